@@ -222,6 +222,8 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::Alles_Anzeigen(QObject* Sender
   }
   ShowTextureKinds();
   ShowTextureFieldInfos();
+  ShowMediaValues();
+  ShowMeshAndTextValues();
 }
 
 void TForm_LumaVISOObjectLoadObjectCommandEditor::ConnectHandlers() {
@@ -270,15 +272,8 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ConnectHandlers() {
     int64_t p = New_PreloadTime;
     if (TimeStrToPosition(T, p)) New_PreloadTime = p;
   });
-  connect(Memo_Text_Content, &QPlainTextEdit::textChanged, this, [this] {
-    if (Within_Alles_Anzeigen() || !Memo_Text_Content->hasFocus()) return;
-    New_SurfaceFont_Text = Memo_Text_Content->toPlainText();
-  });
   connect(ComboBox_MultiheadVisibility, &QComboBox::activated, this, [this](int I) {
     if (!Within_Alles_Anzeigen() && I >= 0) New_MultiheadVisibility = static_cast<TQMT_MultiheadVisibility>(I);
-  });
-  connect(ComboBox_Text_Type, &QComboBox::activated, this, [this](int I) {
-    if (!Within_Alles_Anzeigen() && I >= 0) New_SurfaceFontType = I;
   });
   connect(ComboBox_Text_SurfaceFontTextAlignment_X, &QComboBox::activated, this, [this](int I) {
     if (!Within_Alles_Anzeigen() && I >= 0) New_SurfaceFontTextAlignment_X = I;

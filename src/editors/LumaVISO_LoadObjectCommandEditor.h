@@ -446,6 +446,65 @@ class TForm_LumaVISOObjectLoadObjectCommandEditor : public TForm_CustomSubTrackC
   int32_t FmShaderChangedTAG = kShaderStatusStale;
   int64_t FLastIdleTime = 0;
 
+  // Every handler flags the display through this; the count tells how often.
+  void FlagRefresh();
+  int32_t RefreshRequests = 0;
+
+  // ---- layout type, text numbers, "Mesh Processing" ----
+  void CreateMeshControls();
+  void ConnectMeshHandlers();
+  // One click on mesh box Row: its bit follows the box, a ticked box unticks its partners
+  // (nested runs); only the outermost run flags the display.
+  void MeshBitClicked(size_t Row, bool Ticked);
+  // "Mesh Processing" is shown for a text or 3D model while "Image[0]" is.
+  void ShowMeshPage();
+  void ShowMeshAndTextValues();
+  int32_t MeshBitNesting = 0;
+  std::array<QCheckBox*, 17> MeshBitBoxes{};
+  // Partial edge, singular point, normal edge, normal scaling, adjacency epsilon.
+  std::array<TMouseUpDownEdit*, 5> MeshNumberEdits{};
+  TMouseUpDownEdit* MouseUpDownEdit_Text_3DDepth = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_Text_Deviation = nullptr;
+  QLabel* Label_Text_3DDepth = nullptr;
+  QLabel* Label_Text_Deviation = nullptr;
+
+  // ---- "streamingMEDIA": streams, audio matrix, playback times ----
+  void CreateMediaControls();
+  void ConnectMediaHandlers();
+  // Display: the streaming label and its hint, page captions and visibility, the media values.
+  void ShowMediaValues();
+  void ShowPageCaptions();
+  // The selected video stream's frame duration (100 ns; 0 unknown).
+  int64_t MediaFrameDuration() const;
+  // The audio matrix presets: "1:1" and "Stereo downmix".
+  void AudioChannelMixer_OneToOne();
+  void AudioChannelMixer_StereoDownmix();
+  QLabel* Label_VideoStreamSettings = nullptr;
+  QLabel* Label_ImageTex_FromAnotherObject = nullptr;
+  QLabel* Label_MaskTex_FromAnotherObject = nullptr;
+  QLabel* Label_ImageOriginal_Infos = nullptr;
+  QWidget* TabSheet_streamingMEDIA_Audio = nullptr;
+  QWidget* TabSheet_streamingMEDIA_Video = nullptr;
+  QPushButton* SpeedButton_AudioChannelMixer_OneToOne = nullptr;
+  QPushButton* SpeedButton_AudioChannelMixer_DownMix_Stereo_Default = nullptr;
+  QCheckBox* CheckBox_streaminMEDIA_Synctype_Live = nullptr;
+  QCheckBox* CheckBox_streamingMEDIA_Start_TriggeredByCommand = nullptr;
+  QCheckBox* CheckBox_streamingMEDIA_DUDEVOEnabled = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_streamingMEDIA_LiveStream_LoopDurationOffset = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_streamingMEDIA_Loop_CrossfadeTime = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_IN = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_OUT = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_streamingMEDIA_LiveStream_Delay = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_StreamingMedia_PlayfromPosition = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_StreamingMedia_PlayToPosition = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_StreamingMedia_PlayFromPosition_MAX = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_StreamingMedia_PlayToPosition_MAX = nullptr;
+  QPushButton* SpeedButton_streamingMEDIA_LiveStream_DurationOffset_ToZero = nullptr;
+  QPushButton* SpeedButton_streamingMEDIA_LiveStream_DurationOffset_ToMinusOneFrame = nullptr;
+  QPushButton* SpeedButton_streamingMEDIA_LiveStream_DurationOffset_ToPlusOneFrame = nullptr;
+  QPushButton* SpeedButton_streamingMEDIA_Loop_CrossfadeTime_ToZero = nullptr;
+  QPushButton* SpeedButton_streamingMEDIA_Loop_CrossfadeTime_ToMinusOneFrame = nullptr;
+
   // Selection helpers.
   int32_t ImageAspectRatioIndex() const;
   void SetImageAspectRatioIndex(int32_t Index);

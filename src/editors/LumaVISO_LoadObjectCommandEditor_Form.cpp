@@ -660,9 +660,13 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
   }
 
   CreateBrowseButtons();
+  CreateMeshControls();
+  CreateMediaControls();
   ConnectHandlers();
   ConnectTextureHandlers();
   ConnectShaderHandlers();
+  ConnectMeshHandlers();
+  ConnectMediaHandlers();
   UpdateDragDropRegistrationForAllComponents();
 }
 
