@@ -32,6 +32,7 @@ class QRadioButton;
 class QScrollArea;
 class QPushButton;
 class QSpinBox;
+class QTableWidget;
 class QTabWidget;
 class QToolButton;
 class TMouseUpDownEdit;
@@ -479,6 +480,15 @@ class TForm_LumaVISOObjectLoadObjectCommandEditor : public TForm_CustomSubTrackC
   // The audio matrix presets: "1:1" and "Stereo downmix".
   void AudioChannelMixer_OneToOne();
   void AudioChannelMixer_StereoDownmix();
+  // The channel grid's size: input rows from the selected audio stream, output columns from
+  // the audio mixer (each + 1 header, clamped to 3..11 and 2..11).
+  void ShowAudioGrids();
+  QTableWidget* StringGrid_AudioChannelMixer = nullptr;
+  QTableWidget* StringGrid_WaveplayerAssignment = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_StreamingMedia_AudioMasterVolume = nullptr;
+  QCheckBox* CheckBox_streamingMEDIA_Multibuffer_Enable = nullptr;
+  QCheckBox* CheckBox_streamingMEDIA_Multibuffer_UseProjectSettings = nullptr;
+  QSpinBox* SpinEdit_VideoMultibufferEngine_BufferStepOffset = nullptr;
   QLabel* Label_VideoStreamSettings = nullptr;
   QLabel* Label_ImageTex_FromAnotherObject = nullptr;
   QLabel* Label_MaskTex_FromAnotherObject = nullptr;

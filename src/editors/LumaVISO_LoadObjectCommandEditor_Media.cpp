@@ -3,7 +3,11 @@
 
 #include "editors/LumaVISO_LoadObjectCommandEditor.h"
 
+#include "core/Globale_Definitionen_System.h"
 #include "core/Globale_Definitionen_Text.h"
+#include "playback/GlobalMedia_Manager.h"
+#include "playback/GlobalMedia_Manager_Settings.h"
+#include "render/core/QMT_D3D_Renderer.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_StreamInfos.h"
 #include "ui/QMT_Components.h"
@@ -16,6 +20,8 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QHeaderView>
+#include <QTableWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -105,7 +111,34 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::CreateMediaControls() {
     l->addWidget(SpeedButton_AudioChannelMixer_DownMix_Stereo_Default);
     l->addStretch(1);
     al->addWidget(g);
-    al->addStretch(1);
+    StringGrid_AudioChannelMixer = Named(new QTableWidget(3, 2, TabSheet_streamingMEDIA_Audio), "StringGrid_AudioChannelMixer");
+    al->addWidget(StringGrid_AudioChannelMixer);
+    StringGrid_WaveplayerAssignment = Named(new QTableWidget(2, 4, TabSheet_streamingMEDIA_Audio), "StringGrid_WaveplayerAssignment");
+    StringGrid_WaveplayerAssignment->setFixedHeight(80);
+    al->addWidget(StringGrid_WaveplayerAssignment);
+    auto* vol = new QWidget(TabSheet_streamingMEDIA_Audio);
+    auto* vl = new QFormLayout(vol);
+    MouseUpDownEdit_StreamingMedia_AudioMasterVolume =
+        Named(new TMouseUpDownEdit(vol), "MouseUpDownEdit_StreamingMedia_AudioMasterVolume");
+    vl->addRow(QStringLiteral("Master volume:"), MouseUpDownEdit_StreamingMedia_AudioMasterVolume);
+    al->addWidget(vol);
+    for (QTableWidget* t : {StringGrid_AudioChannelMixer, StringGrid_WaveplayerAssignment}) {
+      t->horizontalHeader()->hide();
+      t->verticalHeader()->hide();
+    }
+  }
+  {
+    auto* mb = TabSheet_streamingMEDIA_Video->findChild<QGroupBox*>(QStringLiteral("GroupBox_Multibuffer"));
+    auto* ml = static_cast<QFormLayout*>(mb->layout());
+    CheckBox_streamingMEDIA_Multibuffer_UseProjectSettings =
+        Named(new QCheckBox(QStringLiteral("Use project settings"), mb), "CheckBox_streamingMEDIA_Multibuffer_UseProjectSettings");
+    CheckBox_streamingMEDIA_Multibuffer_Enable =
+        Named(new QCheckBox(QStringLiteral("Use multibuffer engine"), mb), "CheckBox_streamingMEDIA_Multibuffer_Enable");
+    SpinEdit_VideoMultibufferEngine_BufferStepOffset = Named(new QSpinBox(mb), "SpinEdit_VideoMultibufferEngine_BufferStepOffset");
+    SpinEdit_VideoMultibufferEngine_BufferStepOffset->setRange(0, 300000);
+    ml->insertRow(0, CheckBox_streamingMEDIA_Multibuffer_UseProjectSettings);
+    ml->insertRow(1, CheckBox_streamingMEDIA_Multibuffer_Enable);
+    ml->insertRow(3, QStringLiteral("Step offset (ms):"), SpinEdit_VideoMultibufferEngine_BufferStepOffset);
   }
 
   QWidget* playback = tabs->findChild<QWidget*>(QStringLiteral("TabSheet_streamingMEDIA_Playback"));
@@ -296,6 +329,71 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ConnectMediaHandlers() {
           &TQMT_StreamingMediaDataObject::SetPlayFromPosMS);
   playPos(MouseUpDownEdit_StreamingMedia_PlayToPosition, MouseUpDownEdit_StreamingMedia_PlayToPosition_MAX,
           &TQMT_StreamingMediaDataObject::SetPlayToPosMS);
+
+  // Video page.
+  clicked(CheckBox_streamingMEDIA_Multibuffer_Enable, [](TQMT_StreamingMediaDataObject& M, bool On) {
+    M.VideoMultibufferEnginge_ON = On;
+    return false;
+  });
+  clicked(CheckBox_streamingMEDIA_Multibuffer_UseProjectSettings, [](TQMT_StreamingMediaDataObject& M, bool On) {
+    M.VideoMultibufferEngine_UseProjectSettings = On;
+    return true;
+  });
+  // The spin values the display writes after a preset choice are taken too.
+  const auto bufferSpin = [this](QSpinBox* S, int64_t TQMT_StreamingMediaDataObject::*Field) {
+    connect(S, &QSpinBox::valueChanged, this, [this, S, Field](int V) {
+      if (Within_Alles_Anzeigen() || !New_StreamingMediaData) return;
+      if (!S->hasFocus() && !ComboBox_VideoMultibufferEngine_Presets->hasFocus()) return;
+      (*New_StreamingMediaData).*Field = int64_t(V) * 10000;
+    });
+  };
+  bufferSpin(SpinEdit_VideoMultibufferEngine_BufferTotalLength, &TQMT_StreamingMediaDataObject::VideoMultibufferEnginge_BufferLengthTotal);
+  bufferSpin(SpinEdit_VideoMultibufferEngine_BufferStepOffset, &TQMT_StreamingMediaDataObject::VideoMultibufferEnginge_BufferOffset);
+  connect(ComboBox_VideoMultibufferEngine_Presets, &QComboBox::activated, this, [this](int I) {
+    if (Within_Alles_Anzeigen() || !New_StreamingMediaData || I < 0) return;
+    int64_t total = 0, offset = 0;
+    TQMT_D3D_Renderer::Multibuffer_PresetIndexToValues(I, total, offset);
+    New_StreamingMediaData->VideoMultibufferEnginge_BufferLengthTotal = total * 10000;
+    New_StreamingMediaData->VideoMultibufferEnginge_BufferOffset = offset * 10000;
+    FlagRefresh();
+  });
+  connect(ComboBox_streamingMEDIA_Video_FrameBlending_Technique, &QComboBox::activated, this, [this](int I) {
+    if (!Within_Alles_Anzeigen() && New_StreamingMediaData && I >= 0)
+      New_StreamingMediaData->Video_FrameBlendingTechnique = static_cast<TQMT_FrameBlendingTechnique>(I);
+  });
+  connect(ComboBox_streamingMEDIA_Video_3DStereo, &QComboBox::activated, this, [this](int I) {
+    if (!Within_Alles_Anzeigen() && New_StreamingMediaData && I >= 0)
+      New_StreamingMediaData->Video_3DStereoTechnique = static_cast<TQMT_3DStereoTechnique>(I);
+  });
+
+  // Audio page: a cell that is no number keeps the old factor or volume.
+  const auto cellNumber = [](QTableWidget* T, int R, int C, float Old) {
+    bool ok = false;
+    const QTableWidgetItem* item = T->item(R, C);
+    const float v = item != nullptr ? item->text().trimmed().toFloat(&ok) : 0.0f;
+    return ok ? v : Old;
+  };
+  connect(StringGrid_AudioChannelMixer, &QTableWidget::cellChanged, this, [this, cellNumber](int R, int C) {
+    if (Within_Alles_Anzeigen() || !New_StreamingMediaData || R < 1 || C < 1) return;
+    TQMT_StreamingMediaDataObject& m = *New_StreamingMediaData;
+    m.SetAudioChannelMixer_Factor(R - 1, C - 1,
+                                  cellNumber(StringGrid_AudioChannelMixer, R, C, m.AudioChannelMixer_Factor(R - 1, C - 1)));
+  });
+  connect(StringGrid_WaveplayerAssignment, &QTableWidget::cellChanged, this, [this, cellNumber](int R, int C) {
+    if (Within_Alles_Anzeigen() || !New_StreamingMediaData || R != 1) return;
+    TQMT_StreamingMediaDataObject& m = *New_StreamingMediaData;
+    m.SetAudioMasterVolumeForWavePlayerNr(C, cellNumber(StringGrid_WaveplayerAssignment, R, C, m.AudioMasterVolumeForWavePlayerNr(C)));
+  });
+  const auto masterVolume = [this](QObject*) {
+    TMouseUpDownEdit* e = MouseUpDownEdit_StreamingMedia_AudioMasterVolume;
+    if (Within_Alles_Anzeigen() || !New_StreamingMediaData || !e->hasFocus()) return;
+    bool ok = false;
+    const double v = e->text().trimmed().toDouble(&ok);
+    if (ok) New_StreamingMediaData->SetAudioMasterVolumeFactor(v);
+    FlagRefresh();
+  };
+  MouseUpDownEdit_StreamingMedia_AudioMasterVolume->OnChange = masterVolume;
+  MouseUpDownEdit_StreamingMedia_AudioMasterVolume->OnExit = masterVolume;
 }
 
 void TForm_LumaVISOObjectLoadObjectCommandEditor::ShowPageCaptions() {
@@ -416,4 +514,77 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ShowMediaValues() {
   }
   ShowTime(MouseUpDownEdit_StreamingMedia_PlayFromPosition_MAX, duration);
   ShowTime(MouseUpDownEdit_StreamingMedia_PlayToPosition_MAX, duration);
+
+  // Video page: while the project's settings rule, the copy shows and keeps them.
+  if (m.VideoMultibufferEngine_UseProjectSettings) {
+    TGlobalMediaManager* gm = GlobalMediaManager.load();
+    const TLumaVISO_GlobalDeviceSettings* g =
+        gm != nullptr && gm->ProjectSettings != nullptr ? gm->ProjectSettings->LumaVISOManagerSettings().GlobalDeviceSettings
+                                                        : nullptr;
+    if (g != nullptr) {
+      m.VideoMultibufferEnginge_ON = g->FVideo_Multibuffer_EnabledByDefault;
+      m.VideoMultibufferEnginge_BufferLengthTotal = g->FVideo_Multibuffer_TotalLength;
+      m.VideoMultibufferEnginge_BufferOffset = g->FVideo_Multibuffer_PositionOffset;
+    }
+  }
+  SetCheckedQuiet(CheckBox_streamingMEDIA_Multibuffer_UseProjectSettings, m.VideoMultibufferEngine_UseProjectSettings);
+  SetCheckedQuiet(CheckBox_streamingMEDIA_Multibuffer_Enable, m.VideoMultibufferEnginge_ON);
+  const auto spin = [](QSpinBox* S, int64_t Position) {
+    if (S->hasFocus()) return;
+    const QSignalBlocker block(S);
+    S->setValue(int(Position / 10000));
+  };
+  spin(SpinEdit_VideoMultibufferEngine_BufferTotalLength, m.VideoMultibufferEnginge_BufferLengthTotal);
+  spin(SpinEdit_VideoMultibufferEngine_BufferStepOffset, m.VideoMultibufferEnginge_BufferOffset);
+  const bool own = !m.VideoMultibufferEngine_UseProjectSettings;
+  for (QWidget* w : {static_cast<QWidget*>(CheckBox_streamingMEDIA_Multibuffer_Enable),
+                     static_cast<QWidget*>(SpinEdit_VideoMultibufferEngine_BufferTotalLength),
+                     static_cast<QWidget*>(SpinEdit_VideoMultibufferEngine_BufferStepOffset),
+                     static_cast<QWidget*>(ComboBox_VideoMultibufferEngine_Presets)})
+    w->setEnabled(own);
+  const auto select = [](QComboBox* C, int32_t I) {
+    if (C->hasFocus() || C->currentIndex() == I) return;
+    const QSignalBlocker block(C);
+    C->setCurrentIndex(I);
+  };
+  select(ComboBox_streamingMEDIA_Video_FrameBlending_Technique, int32_t(m.Video_FrameBlendingTechnique));
+  select(ComboBox_streamingMEDIA_Video_3DStereo, int32_t(m.Video_3DStereoTechnique));
+  if (!MouseUpDownEdit_StreamingMedia_AudioMasterVolume->hasFocus()) {
+    const QSignalBlocker block(MouseUpDownEdit_StreamingMedia_AudioMasterVolume);
+    MouseUpDownEdit_StreamingMedia_AudioMasterVolume->setText(FloatToStrFixed(float(m.AudioMasterVolumeFactor()), false, 7, false));
+  }
+  ShowAudioGrids();
+}
+
+void TForm_LumaVISOObjectLoadObjectCommandEditor::ShowAudioGrids() {
+  TQMT_StreamingMediaDataObject& m = *New_StreamingMediaData;
+  int32_t inputs = 0;
+  if (TQMT_MediaInformator* inf = m.MediaInformator()) {
+    const int32_t a = m.AudioSourceIndex() >= 0 ? m.AudioSourceIndex() : 0;
+    if (a < inf->AudioStreamCount()) inputs = inf->AudioStreamInfos(a)->AudioChannelCount();
+  }
+  int32_t outputs = 2;
+  if (TGlobalMediaManager* gm = GlobalMediaManager.load(); gm != nullptr && gm->WaveMixer() != nullptr)
+    outputs = gm->WaveMixer()->Settings().Channels;
+  QTableWidget* g = StringGrid_AudioChannelMixer;
+  const QSignalBlocker block(g);
+  const int rows = std::clamp(inputs + 1, 3, 11), cols = std::clamp(outputs + 1, 2, 11);
+  if (g->rowCount() != rows || g->columnCount() != cols) {
+    g->setRowCount(rows);
+    g->setColumnCount(cols);
+    InitChannelMappingGrid(g);
+  }
+  const auto cell = [](QTableWidget* T, int R, int C, const QString& Text) {
+    QTableWidgetItem* item = T->item(R, C);
+    if (item == nullptr) T->setItem(R, C, new QTableWidgetItem(Text));
+    else if (item->text() != Text && T->currentItem() != item) item->setText(Text);
+  };
+  for (int k = 1; k < rows; ++k)
+    for (int o = 1; o < cols; ++o) cell(g, k, o, FloatToStrFixed(m.AudioChannelMixer_Factor(k - 1, o - 1), true, 5, true));
+  const QSignalBlocker blockPlayers(StringGrid_WaveplayerAssignment);
+  const char* players[4] = {"[A]-Main", "[B]", "[C]", "[D]"};
+  for (int p = 0; p < 4; ++p) {
+    cell(StringGrid_WaveplayerAssignment, 0, p, QString::fromLatin1(players[p]));
+    cell(StringGrid_WaveplayerAssignment, 1, p, QString::number(double(m.AudioMasterVolumeForWavePlayerNr(p)), 'g', 7));
+  }
 }

@@ -9,6 +9,8 @@
 #include "editors/LumaVISO_LoadObjectCommandEditor.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_StreamInfos.h"
+#include "playback/GlobalMedia_Manager.h"
+#include "playback/GlobalMedia_Manager_Settings.h"
 #include "ui/QMT_Components.h"
 
 #include <QCheckBox>
@@ -16,6 +18,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QTabWidget>
 
 namespace {
@@ -158,6 +162,56 @@ TEST_F(LoadObjectEditorMedia, MixerPresetsRouteEveryInput) {
   for (int32_t i = 0; i < 11; ++i)
     for (int32_t o = 0; o < 11; ++o) EXPECT_EQ(Media().AudioChannelMixer_Factor(i, o), i == o ? 1.0f : 0.0f);
   Close();
+}
+
+TEST_F(LoadObjectEditorMedia, TheChannelGridFollowsTheStreamAndTheMixer) {
+  auto* c = Object(1, Sec, Sec);
+  Open(c);
+  auto s = std::make_unique<TQMT_MediaStreamInfos>(0, nullptr);
+  s->FStoredData.FIsAudio = true;
+  s->FStoredData.FAudioChannelCount = 6;
+  Media().MediaInformator()->AddStreamInfos(std::move(s));
+  Media().SetAudioSourceIndex(0);
+  Media().SetAudioChannelMixer_Factor(2, 1, 0.5f);
+  Form()->Alles_Anzeigen(nullptr);
+  QTableWidget* g = Form()->StringGrid_AudioChannelMixer;
+  EXPECT_EQ(g->rowCount(), 7);
+  EXPECT_EQ(g->columnCount(), 3);
+  EXPECT_EQ(g->item(3, 2)->text(), FloatToStrFixed(0.5f, true, 5, true));
+  // A cell that is no number keeps the factor; a number is taken.
+  g->item(3, 2)->setText(QStringLiteral("abc"));
+  EXPECT_FLOAT_EQ(Media().AudioChannelMixer_Factor(2, 1), 0.5f);
+  g->item(3, 2)->setText(QStringLiteral("0.25"));
+  EXPECT_FLOAT_EQ(Media().AudioChannelMixer_Factor(2, 1), 0.25f);
+  EXPECT_EQ(Form()->StringGrid_WaveplayerAssignment->item(0, 0)->text(), QStringLiteral("[A]-Main"));
+  Close();
+}
+
+TEST_F(LoadObjectEditorMedia, ProjectSettingsRuleTheMultibufferWhileChosen) {
+  TGlobalMediaManager transport(true, false);
+  GlobalMediaManager = &transport;
+  TLumaVISO_GlobalDeviceSettings* g = transport.ProjectSettings->LumaVISOManagerSettings().GlobalDeviceSettings;
+  ASSERT_NE(g, nullptr);
+  g->FVideo_Multibuffer_EnabledByDefault = false;
+  g->FVideo_Multibuffer_TotalLength = 700 * 10000;
+  g->FVideo_Multibuffer_PositionOffset = 40 * 10000;
+  auto* c = Object(1, Sec, Sec);
+  Edit([&] {
+    c->StreamingMediaDataObject()->SetStreamVideo(true);
+    c->StreamingMediaDataObject()->VideoMultibufferEngine_UseProjectSettings = false;
+  });
+  Open(c);
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  EXPECT_TRUE(f->SpinEdit_VideoMultibufferEngine_BufferTotalLength->isEnabled());
+  f->CheckBox_streamingMEDIA_Multibuffer_UseProjectSettings->click();
+  f->Alles_Anzeigen(nullptr);
+  EXPECT_FALSE(f->SpinEdit_VideoMultibufferEngine_BufferTotalLength->isEnabled());
+  EXPECT_FALSE(f->CheckBox_streamingMEDIA_Multibuffer_Enable->isEnabled());
+  EXPECT_EQ(f->SpinEdit_VideoMultibufferEngine_BufferTotalLength->value(), 700);
+  EXPECT_EQ(f->SpinEdit_VideoMultibufferEngine_BufferStepOffset->value(), 40);
+  EXPECT_FALSE(f->CheckBox_streamingMEDIA_Multibuffer_Enable->isChecked());
+  Close();
+  GlobalMediaManager = nullptr;
 }
 
 TEST_F(LoadObjectEditorMedia, PlaybackTimesClampAndTheDurationIsTakenWithoutFocus) {
