@@ -191,14 +191,20 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::Alles_Anzeigen(QObject* Sender
     SetChecked(CheckBox_StreamingMedia_PlayVideo, m.StreamVideo());
     SetChecked(CheckBox_StreamingMedia_PlayAudio, m.StreamAudio());
     SetValue(SpinEdit_streaminMEDIA_Loop_NumLoops, m.Loop_NumLoops);
-    auto streams = [](QComboBox* Combo, int32_t Index) {
+    // Refilled on every refresh: the inspection may have found the streams meanwhile.
+    auto streams = [](QComboBox* Combo, const QStringList& Items, int32_t Index) {
       if (Combo->hasFocus()) return;
       const QSignalBlocker block(Combo);
+      Combo->clear();
+      Combo->addItems(Items);
       while (Combo->count() <= Index) Combo->addItem(QStringLiteral("Stream %1").arg(Combo->count()));
       Combo->setCurrentIndex(Index);
     };
-    streams(ComboBox_VideoStreamID, m.VideoSourceIndex());
-    streams(ComboBox_AudioStreamID, m.AudioSourceIndex());
+    QStringList video, audio;
+    New_StreamingMediaData->PopulateStringsWithVideoStreamInfos(video);
+    New_StreamingMediaData->PopulateStringsWithAudioStreamInfos(audio);
+    streams(ComboBox_VideoStreamID, video, m.VideoSourceIndex());
+    streams(ComboBox_AudioStreamID, audio, m.AudioSourceIndex());
   }
   if (ShaderChannelsReassign) {
     ShaderChannelsReassign = false;
@@ -224,6 +230,7 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::Alles_Anzeigen(QObject* Sender
   ShowTextureFieldInfos();
   ShowMediaValues();
   ShowMeshAndTextValues();
+  ShowFontPreview();
 }
 
 void TForm_LumaVISOObjectLoadObjectCommandEditor::ConnectHandlers() {

@@ -36,6 +36,7 @@ class QTableWidget;
 class QTabWidget;
 class QToolButton;
 class TMouseUpDownEdit;
+class TQMTFontDialog;
 class TQMT_StreamingMediaDataObject;
 
 // Filling the form (LoadFromCommand, Alles_Anzeigen): every handler of the form returns while
@@ -65,6 +66,21 @@ class TLoadObjectEditorQuietFiles final : public IVisualTracksPictureFiles {
   IVisualTracksPictureFiles* FInner;
   bool FWasInstalled = false;
 };
+
+// Every raise of the stay-on-top suspension gets its lower, also when a dialog throws.
+class TStayOnTopSuspension {
+ public:
+  explicit TStayOnTopSuspension(TFormORVDialog* Form) : FForm(Form) { FForm->SetDisableStayOnTopUpdate(true); }
+  ~TStayOnTopSuspension() { FForm->SetDisableStayOnTopUpdate(false); }
+  TStayOnTopSuspension(const TStayOnTopSuspension&) = delete;
+  TStayOnTopSuspension& operator=(const TStayOnTopSuspension&) = delete;
+
+ private:
+  TFormORVDialog* FForm;
+};
+
+// "Font-characters: <glyphs> total (in <ranges> ranges)".
+QString LoadObjectFontCharactersCaption(int32_t Glyphs, int32_t Ranges);
 
 class TForm_LumaVISOObjectLoadObjectCommandEditor;
 // The open editor form, set by every LoadFromCommand; the mask frames flag its refresh.
@@ -489,6 +505,22 @@ class TForm_LumaVISOObjectLoadObjectCommandEditor : public TForm_CustomSubTrackC
   QCheckBox* CheckBox_streamingMEDIA_Multibuffer_Enable = nullptr;
   QCheckBox* CheckBox_streamingMEDIA_Multibuffer_UseProjectSettings = nullptr;
   QSpinBox* SpinEdit_VideoMultibufferEngine_BufferStepOffset = nullptr;
+  // ---- text font ----
+  void CreateTextControls();
+  void ConnectTextHandlers();
+  // The font dialog preset with the copy's font; OK (and Apply) take name, size, pitch, style.
+  void SelectTextFont();
+  void TakeDialogFont();
+  // The memos take the font and the character list is rebuilt, when the font name changed.
+  void ShowFontPreview();
+  bool FFontPreviewShown = false;
+  TMouseUpDownEdit* Edit_Text_Font = nullptr;
+  QPushButton* Button_Text_Font = nullptr;
+  QGroupBox* GroupBox_Text_Characters = nullptr;
+  QPlainTextEdit* Memo_TextCharacters = nullptr;
+  TQMTFontDialog* FontDialog_Text = nullptr;
+  QPushButton* Button_AudioGraphicData_CreateOrRefresh = nullptr;
+
   QLabel* Label_VideoStreamSettings = nullptr;
   QLabel* Label_ImageTex_FromAnotherObject = nullptr;
   QLabel* Label_MaskTex_FromAnotherObject = nullptr;

@@ -662,11 +662,13 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
   CreateBrowseButtons();
   CreateMeshControls();
   CreateMediaControls();
+  CreateTextControls();
   ConnectHandlers();
   ConnectTextureHandlers();
   ConnectShaderHandlers();
   ConnectMeshHandlers();
   ConnectMediaHandlers();
+  ConnectTextHandlers();
   UpdateDragDropRegistrationForAllComponents();
 }
 

@@ -116,6 +116,14 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::CreateMediaControls() {
     StringGrid_WaveplayerAssignment = Named(new QTableWidget(2, 4, TabSheet_streamingMEDIA_Audio), "StringGrid_WaveplayerAssignment");
     StringGrid_WaveplayerAssignment->setFixedHeight(80);
     al->addWidget(StringGrid_WaveplayerAssignment);
+    // The only control that acts on the command itself: it queues the waveform overview for a
+    // rebuild, also for a file outside the drives overviews are built for.
+    Button_AudioGraphicData_CreateOrRefresh = Named(new QPushButton(QStringLiteral("(Re)Create audio graphic data"),
+                                                                    TabSheet_streamingMEDIA_Audio),
+                                                    "Button_AudioGraphicData_CreateOrRefresh");
+    Button_AudioGraphicData_CreateOrRefresh->setToolTip(
+        QStringLiteral("Create (or recreate) audio graphic data, no matter if this file is not on the list of allowed drives..."));
+    al->addWidget(Button_AudioGraphicData_CreateOrRefresh);
     auto* vol = new QWidget(TabSheet_streamingMEDIA_Audio);
     auto* vl = new QFormLayout(vol);
     MouseUpDownEdit_StreamingMedia_AudioMasterVolume =
@@ -329,6 +337,10 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ConnectMediaHandlers() {
           &TQMT_StreamingMediaDataObject::SetPlayFromPosMS);
   playPos(MouseUpDownEdit_StreamingMedia_PlayToPosition, MouseUpDownEdit_StreamingMedia_PlayToPosition_MAX,
           &TQMT_StreamingMediaDataObject::SetPlayToPosMS);
+
+  connect(Button_AudioGraphicData_CreateOrRefresh, &QPushButton::clicked, this, [this] {
+    if (TLumaVISOObjectLoadObjectCommand* c = EditedCommand()) c->AudioGraphicData_ForceCreation(true);
+  });
 
   // Video page.
   clicked(CheckBox_streamingMEDIA_Multibuffer_Enable, [](TQMT_StreamingMediaDataObject& M, bool On) {
@@ -554,6 +566,9 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ShowMediaValues() {
     MouseUpDownEdit_StreamingMedia_AudioMasterVolume->setText(FloatToStrFixed(float(m.AudioMasterVolumeFactor()), false, 7, false));
   }
   ShowAudioGrids();
+  QStringList audioStreams;
+  m.PopulateStringsWithAudioStreamInfos(audioStreams);
+  Button_AudioGraphicData_CreateOrRefresh->setEnabled(m.StreamAudio() && !audioStreams.isEmpty());
 }
 
 void TForm_LumaVISOObjectLoadObjectCommandEditor::ShowAudioGrids() {

@@ -14,7 +14,13 @@
 #include "ui/QMT_Components.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <QGroupBox>
+#include <QRawFont>
+#include <QTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -325,6 +331,50 @@ TEST_F(LoadObjectEditorMedia, NumberEditsFallBackAsEachOneShould) {
   EXPECT_TRUE(f->New_SurfaceFont_Text.endsWith(QStringLiteral("Hi")));
   EXPECT_EQ(f->RefreshRequests, before);
   EXPECT_FALSE(f->FNeeds_Alles_Anzeigen);
+  Close();
+}
+
+TEST_F(LoadObjectEditorMedia, TheFontDialogsOkStoresTheFontAndTheCharactersAreCounted) {
+  const QStringList families = QFontDatabase::families();
+  ASSERT_FALSE(families.isEmpty());
+  auto* c = Object(1, Sec, Sec);
+  Edit([&] { c->SetLayoutType(lvltText); });
+  Open(c);
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  QFont chosen(families.first());
+  chosen.setPointSize(24);
+  chosen.setBold(true);
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QFontDialog*>(w); d != nullptr && d->isVisible()) {
+        d->setCurrentFont(chosen);
+        chosen = d->currentFont();  // what the family offers
+        d->accept();
+      }
+  });
+  f->Button_Text_Font->click();
+  EXPECT_EQ(f->New_SurfaceFontName, chosen.family());
+  EXPECT_EQ(f->New_SurfaceFontHeight, 24);
+  EXPECT_EQ(f->New_SurfaceFontStyle, chosen.bold() ? fsBold : 0);
+  EXPECT_EQ(f->New_SurfaceFontPitch, chosen.fixedPitch() ? fpFixed : fpVariable);
+  f->Alles_Anzeigen(nullptr);
+  // The caption counts the font's characters and their runs.
+  QFont system(chosen.family());
+  system.setPixelSize(24);
+  const QRawFont raw = QRawFont::fromFont(system);
+  int32_t glyphs = 0, runs = 0;
+  bool inRun = false;
+  for (uint u = 1; u < 0x10000; ++u) {
+    const bool has = (u < 0xD800 || u > 0xDFFF) && raw.supportsCharacter(u);
+    glyphs += has ? 1 : 0;
+    runs += has && !inRun ? 1 : 0;
+    inRun = has;
+  }
+  EXPECT_GT(glyphs, 0);
+  EXPECT_EQ(f->GroupBox_Text_Characters->title(), LoadObjectFontCharactersCaption(glyphs, runs));
+  EXPECT_EQ(f->Memo_Text_Content->font().family(), chosen.family());
+  Editor()->TransferToCommands();
+  EXPECT_EQ(c->FSurfaceFontName, chosen.family());
   Close();
 }
 
