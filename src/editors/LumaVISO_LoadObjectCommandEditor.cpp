@@ -186,8 +186,6 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::Alles_Anzeigen(QObject* Sender
   SetChecked(CheckBox_MeshProcessing_Enable, New_Mesh_PostProcessing_Enable_Tangents_BiTangents);
   if (New_StreamingMediaData) {
     const TQMT_StreamingMediaDataObject& m = *New_StreamingMediaData;
-    SetText(Edit_StreamingMedia_File, m.SourceName());
-    Select(ComboBox_streaminMedia_SourceType, m.SourceType());
     SetChecked(CheckBox_StreamingMedia_PlayVideo, m.StreamVideo());
     SetChecked(CheckBox_StreamingMedia_PlayAudio, m.StreamAudio());
     SetValue(SpinEdit_streaminMEDIA_Loop_NumLoops, m.Loop_NumLoops);
@@ -228,6 +226,9 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::Alles_Anzeigen(QObject* Sender
   }
   ShowTextureKinds();
   ShowTextureFieldInfos();
+  ShowSourcePages();
+  ShowShaderCaptions();
+  ShowImageSizeCaption();
   ShowMediaValues();
   ShowMeshAndTextValues();
   ShowFontPreview();
@@ -274,6 +275,7 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ConnectHandlers() {
     StreamingMediaFile_UpdateConfig = true;
     New_StreamingMediaData->ResetData(true);
     New_StreamingMediaData->SetSourceName(T);
+    SetSourceTypeTag(-1);
   });
   edited(MouseUpDownEdit_PreloadTime, [this](const QString& T) {
     int64_t p = New_PreloadTime;
@@ -396,6 +398,10 @@ void TLumaVISOObjectLoadObjectCommandEditor::LoadFromCommand() {
     form->Edit_CommentColor->setText(ColorText(c->CommentColor()));
     form->MaskPagesAdded = false;
     form->FmShaderChangedTAG = TForm_LumaVISOObjectLoadObjectCommandEditor::kShaderStatusStale;
+    // Every opening rebuilds the tag-guarded pages and captions once.
+    form->SetSourceTypeTag(-1);
+    form->ShaderListsTag = -1;
+    form->ImageSizeCaptionTag = -1;
     form->FLastIdleTime = 0;
     form->CopyCommandToEditValues();
     form->CreateShaderChannelFrames();

@@ -521,6 +521,22 @@ class TForm_LumaVISOObjectLoadObjectCommandEditor : public TForm_CustomSubTrackC
   TQMTFontDialog* FontDialog_Text = nullptr;
   QPushButton* Button_AudioGraphicData_CreateOrRefresh = nullptr;
 
+  // ---- display steps that run once or on change only ----
+  // Tags of the display: the source type shown (-1 rebuilds the source pages), the shader
+  // lists (1 shown; -1 or 2 rebuild, 2 also reassigns the channels), the picture-size
+  // caption's state. Each rebuild is counted.
+  void ShowSourcePages();
+  void ShowShaderCaptions();
+  void ShowImageSizeCaption();
+  int32_t SourceTypeTag() const;
+  void SetSourceTypeTag(int32_t Tag);
+  int32_t ShaderListsTag = -1;
+  int32_t ImageSizeCaptionTag = -1;
+  int32_t ShaderTechniquePasses = 0;
+  int32_t TagGuardedRebuilds = 0;
+  QWidget* TabSheet_ShaderRendertargets = nullptr;
+  QCheckBox* CheckBox_SRT_Enable = nullptr;
+
   QLabel* Label_VideoStreamSettings = nullptr;
   QLabel* Label_ImageTex_FromAnotherObject = nullptr;
   QLabel* Label_MaskTex_FromAnotherObject = nullptr;

@@ -528,6 +528,7 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
     Memo_ShaderTechniqueVariables = Named(new QPlainTextEdit(vars), "Memo_ShaderTechniqueVariables");
     vars->layout()->addWidget(Memo_ShaderTechniqueVariables);
     QWidget* rt = SubPage(PageControl_ShaderSettings, "TabSheet_ShaderRendertargets", QStringLiteral("Rendertargets"));
+    TabSheet_ShaderRendertargets = rt;
     g = Group(rt, "GroupBox_SRT", QStringLiteral("Rendertarget texture (Enabled by multi-pass shader technique)"));
     ComboBox_SRT_SizeType = Named(new QComboBox(g), "ComboBox_SRT_SizeType");
     ComboBox_SRT_Size = Named(new QComboBox(g), "ComboBox_SRT_Size");
@@ -536,6 +537,9 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
     Row(g, QStringLiteral("Size:"), ComboBox_SRT_SizeType);
     Row(g, QStringLiteral("X:"), ComboBox_SRT_Size);
     Row(g, QStringLiteral("Format:"), ComboBox_SRT_Format);
+    CheckBox_SRT_Enable = Box(g, "CheckBox_SRT_Enable", QStringLiteral("Enabled"));
+    CheckBox_SRT_Enable->setEnabled(false);  // the technique decides
+    Row(g, CheckBox_SRT_Enable);
     Button_SRT_FitSize = Named(new QPushButton(QStringLiteral("Size to target.."), g), "Button_SRT_FitSize");
     Button_SRT_FitSize->setToolTip(QStringLiteral("Set rendertarget size to final target\u00b4s size"));
     Row(g, Button_SRT_FitSize);

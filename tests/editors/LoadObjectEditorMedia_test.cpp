@@ -116,6 +116,34 @@ TEST_F(LoadObjectEditorMedia, ShowsTheObjectAsItIs) {
   }
 }
 
+TEST_F(LoadObjectEditorMedia, ARefreshThatFindsNothingNewRebuildsNothing) {
+  auto* c = Object(1, Sec, Sec);
+  Edit([&] { c->StreamingMediaDataObject()->SetStreamVideo(true); });
+  Open(c);
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  // A technique of three passes, as the shader manager reports it.
+  f->ShaderTechniquePasses = 3;
+  f->ShaderListsTag = -1;
+  f->Alles_Anzeigen(nullptr);
+  EXPECT_EQ(f->PageControl_ShaderSettings->tabText(f->PageControl_ShaderSettings->indexOf(f->TabSheet_ShaderRendertargets)),
+            QStringLiteral("Rendertargets (2)"));
+  EXPECT_EQ(f->CheckBox_SRT_Enable->text(), QStringLiteral("Enabled (2)"));
+  EXPECT_TRUE(f->CheckBox_SRT_Enable->isChecked());
+  AddVideoStream(25, 640, 480);
+  const int32_t rebuilds = f->TagGuardedRebuilds;
+  f->Alles_Anzeigen(nullptr);
+  EXPECT_EQ(f->TagGuardedRebuilds, rebuilds);
+  // The stream lists are refilled all the same: the new stream is listed.
+  EXPECT_EQ(f->ComboBox_VideoStreamID->count(), 1);
+  // A new source type rebuilds the source pages once.
+  Media().SetSourceType(smstCaptureDevice);
+  f->Alles_Anzeigen(nullptr);
+  f->Alles_Anzeigen(nullptr);
+  EXPECT_EQ(f->TagGuardedRebuilds, rebuilds + 1);
+  EXPECT_TRUE(TabShown(f->PageControl_streamingMEDIA_Settings, f->TabSheet_streamingMEDIA_Capture));
+  Close();
+}
+
 TEST_F(LoadObjectEditorMedia, FrameStepsSetOneFrameWhateverTheOffsetWas) {
   auto* c = Object(1, Sec, Sec);
   Open(c);
