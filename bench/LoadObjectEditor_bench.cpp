@@ -14,6 +14,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -232,5 +235,67 @@ void BM_LoadObjectIdleStepUnchangedShader(benchmark::State& State) {
   CountAgainstFloor(State, subjectTotal, floorTotal);
 }
 BENCHMARK(BM_LoadObjectIdleStepUnchangedShader)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// A refresh that finds nothing new on a video object with 8 masks and 20 shader channels, next
+// to writing every control's current value once with its signals blocked (same run).
+void BM_LoadObjectRefreshNothingChanged(benchmark::State& State) {
+  TCommandListmanager store(nullptr, nullptr);
+  TLumaVISOObjectLoadObjectCommand* c = nullptr;
+  {
+    TStoreAccess access(&store, true);
+    c = TCustomCommand::CreateCommand<TLumaVISOObjectLoadObjectCommand>(&store);
+    c->SetAddress(1);
+    c->SetStartZeit(kSec);
+    c->StreamingMediaDataObject()->SetSourceName(QStringLiteral("clip.mp4"));
+    c->StreamingMediaDataObject()->SetStreamVideo(true);
+    c->SetVideoPlayback(0, true);
+    c->SetShaderMaskCount(8);
+  }
+  TLumaVISOObjectLoadObjectCommandEditor editor;
+  editor.Execute(c);
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = editor.Form();
+  f->CheckBox_AutoUpdate->setChecked(false);
+  f->Alles_Anzeigen(nullptr);  // the first refresh builds the tag-guarded pages
+  const QList<QWidget*> controls = f->findChildren<QWidget*>();
+  using TClock = std::chrono::steady_clock;
+  constexpr int32_t kRefreshes = 20;
+  double subjectTotal = 0, floorTotal = 0;
+  int32_t written = 0;
+  const int32_t rebuildsBefore = f->TagGuardedRebuilds;
+  for (auto _ : State) {
+    const TClock::time_point t0 = TClock::now();
+    for (int32_t i = 0; i < kRefreshes; ++i) f->Alles_Anzeigen(nullptr);
+    const TClock::time_point t1 = TClock::now();
+    for (int32_t i = 0; i < kRefreshes; ++i)
+      for (QWidget* w : controls) {
+        const QSignalBlocker block(w);
+        if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(e->text());
+        else if (auto* b = qobject_cast<QCheckBox*>(w)) b->setChecked(b->isChecked());
+        else if (auto* s = qobject_cast<QSpinBox*>(w)) s->setValue(s->value());
+        else if (auto* k = qobject_cast<QComboBox*>(w)) k->setCurrentIndex(k->currentIndex());
+        else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(l->text());
+        else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) m->setPlainText(m->toPlainText());
+        else continue;
+        ++written;
+      }
+    const TClock::time_point t2 = TClock::now();
+    const double subject = std::chrono::duration<double>(t1 - t0).count();
+    subjectTotal += subject;
+    floorTotal += std::chrono::duration<double>(t2 - t1).count();
+    State.SetIterationTime(subject);
+  }
+  const int32_t rebuilds = f->TagGuardedRebuilds - rebuildsBefore;
+  editor.CloseEditor();
+  const double n = double(State.iterations());
+  State.counters["refreshes"] = benchmark::Counter(double(kRefreshes));
+  State.counters["controls_written"] = benchmark::Counter(double(written) / std::max(1.0, n * kRefreshes));
+  State.counters["rebuilds"] = benchmark::Counter(double(rebuilds));
+  CountAgainstFloor(State, subjectTotal, floorTotal);
+}
+BENCHMARK(BM_LoadObjectRefreshNothingChanged)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
