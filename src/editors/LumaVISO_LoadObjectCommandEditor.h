@@ -521,6 +521,22 @@ class TForm_LumaVISOObjectLoadObjectCommandEditor : public TForm_CustomSubTrackC
   TQMTFontDialog* FontDialog_Text = nullptr;
   QPushButton* Button_AudioGraphicData_CreateOrRefresh = nullptr;
 
+  // ---- live capture ----
+  void CreateCaptureControls();
+  void ConnectCaptureHandlers();
+  // The catalogue's capture devices, listed once per form.
+  void FillCaptureDevices();
+  // Selects the stored device (or shows that it is gone) and lists its configurations when
+  // another device is selected.
+  void ShowCaptureDevice();
+  bool CaptureDevicesListed = false;
+  // The device whose configurations are listed; -2 refills.
+  int32_t CaptureConfigurationTag = -2;
+  QComboBox* ComboBox_MediaFoundation_CaptureDevice = nullptr;
+  QComboBox* ComboBox_MediaFoundation_CaptureDevice_Configuration = nullptr;
+  QPushButton* Button_Capture_MediaFoundation_ClearFilter = nullptr;
+  QComboBox* ComboBox_streamingMEDIA_Video_Engine = nullptr;
+
   // ---- display steps that run once or on change only ----
   // Tags of the display: the source type shown (-1 rebuilds the source pages), the shader
   // lists (1 shown; -1 or 2 rebuild, 2 also reassigns the channels), the picture-size

@@ -26,6 +26,10 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::SetSourceTypeTag(int32_t Tag) 
 void TForm_LumaVISOObjectLoadObjectCommandEditor::ShowSourcePages() {
   if (!New_StreamingMediaData) return;
   TQMT_StreamingMediaDataObject& m = *New_StreamingMediaData;
+  if (!ComboBox_streamingMEDIA_Video_Engine->hasFocus()) {
+    const QSignalBlocker block(ComboBox_streamingMEDIA_Video_Engine);
+    ComboBox_streamingMEDIA_Video_Engine->setCurrentIndex(m.VideoUseMediaFoundationEngine() ? 1 : 0);
+  }
   const int32_t type = int32_t(m.SourceType());
   const int32_t tag = SourceTypeTag();
   if (type == tag && tag >= 0) return;
@@ -40,6 +44,7 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ShowSourcePages() {
   for (const char* name : {"TabSheet_streamingMEDIA_File", "TabSheet_streamingMEDIA_Codecs", "TabSheet_streamingMEDIA_Playback"})
     tabs->setTabVisible(tabs->indexOf(tabs->findChild<QWidget*>(QString::fromLatin1(name))), file);
   tabs->setTabVisible(tabs->indexOf(TabSheet_streamingMEDIA_Capture), !file);
+  if (!file) ShowCaptureDevice();
   if (file && !SameTextCI(Edit_StreamingMedia_File->text(), m.SourceName())) {
     m.CheckForUpdate();
     if (!Edit_StreamingMedia_File->hasFocus()) {

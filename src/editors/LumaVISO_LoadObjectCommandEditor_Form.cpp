@@ -642,12 +642,14 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
   CreateMeshControls();
   CreateMediaControls();
   CreateTextControls();
+  CreateCaptureControls();
   ConnectHandlers();
   ConnectTextureHandlers();
   ConnectShaderHandlers();
   ConnectMeshHandlers();
   ConnectMediaHandlers();
   ConnectTextHandlers();
+  ConnectCaptureHandlers();
   UpdateDragDropRegistrationForAllComponents();
 }
 

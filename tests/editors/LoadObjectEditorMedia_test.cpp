@@ -5,7 +5,12 @@
 
 #include "CommandEditorsTestSupport.h"
 
+#include "common/TestEnv.h"
+#include "core/Globale_Definitionen_Setup.h"
 #include "core/Globale_Definitionen_Text.h"
+#include "media/FakeFactories.h"
+#include "media/QMT_StreamingMEDIA_BaseClasses_DevEnum.h"
+#include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
 #include "editors/LumaVISO_LoadObjectCommandEditor.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_StreamInfos.h"
@@ -135,11 +140,13 @@ TEST_F(LoadObjectEditorMedia, ARefreshThatFindsNothingNewRebuildsNothing) {
   EXPECT_EQ(f->TagGuardedRebuilds, rebuilds);
   // The stream lists are refilled all the same: the new stream is listed.
   EXPECT_EQ(f->ComboBox_VideoStreamID->count(), 1);
-  // A new source type rebuilds the source pages once.
+  // A new source type rebuilds the source pages, then nothing more.
   Media().SetSourceType(smstCaptureDevice);
   f->Alles_Anzeigen(nullptr);
+  const int32_t rebuilt = f->TagGuardedRebuilds;
+  EXPECT_GT(rebuilt, rebuilds);
   f->Alles_Anzeigen(nullptr);
-  EXPECT_EQ(f->TagGuardedRebuilds, rebuilds + 1);
+  EXPECT_EQ(f->TagGuardedRebuilds, rebuilt);
   EXPECT_TRUE(TabShown(f->PageControl_streamingMEDIA_Settings, f->TabSheet_streamingMEDIA_Capture));
   Close();
 }
@@ -403,6 +410,76 @@ TEST_F(LoadObjectEditorMedia, TheFontDialogsOkStoresTheFontAndTheCharactersAreCo
   EXPECT_EQ(f->Memo_Text_Content->font().family(), chosen.family());
   Editor()->TransferToCommands();
   EXPECT_EQ(c->FSurfaceFontName, chosen.family());
+  Close();
+}
+
+// Two test cameras stand for the capture devices; none is at hand on a build machine.
+class LoadObjectEditorCapture : public LoadObjectEditorMedia {
+ protected:
+  void SetUp() override {
+    LoadObjectEditorMedia::SetUp();
+    FOldConfig = ConfigurationFolder;
+    ConfigurationFolder = lvtest::NewTempDir(QStringLiteral("capture"));
+    SetCaptureDeviceProvider([] {
+      std::vector<gstown::TGstObject<GstDevice>> d;
+      d.push_back(lvtest::FakeCamera("Desk Camera",
+                                     "video/x-raw,format=NV12,width=640,height=480,framerate=30/1;"
+                                     "video/x-raw,format=YUY2,width=1280,height=720,framerate=25/1",
+                                     "/dev/video-test0"));
+      d.push_back(lvtest::FakeCamera("Hall Camera", "video/x-raw,format=YUY2,width=320,height=240,framerate=15/1",
+                                     "/dev/video-test1"));
+      return d;
+    });
+    StreamingMediaObjectsManager_StartUp();
+  }
+  void TearDown() override {
+    StreamingMediaObjectsManager_ShutDown();
+    SetCaptureDeviceProvider(nullptr);
+    ConfigurationFolder = FOldConfig;
+    LoadObjectEditorMedia::TearDown();
+  }
+  QString FOldConfig;
+};
+
+TEST_F(LoadObjectEditorCapture, TheSameDeviceKeepsItsConfigurationAnotherResetsIt) {
+  ASSERT_NE(GlobalStreamingMediaObjectsManager(), nullptr);
+  auto* c = Object(1, Sec, Sec);
+  Edit([&] { c->StreamingMediaDataObject()->SetStreamVideo(true); });
+  Open(c);
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  emit f->ComboBox_streaminMedia_SourceType->activated(1);
+  f->Alles_Anzeigen(nullptr);
+  QComboBox* devices = f->ComboBox_MediaFoundation_CaptureDevice;
+  QComboBox* configs = f->ComboBox_MediaFoundation_CaptureDevice_Configuration;
+  ASSERT_EQ(devices->count(), 2);
+  emit devices->activated(0);
+  f->Alles_Anzeigen(nullptr);
+  ASSERT_EQ(configs->count(), 3);
+  EXPECT_EQ(configs->itemText(0), QStringLiteral("Default configuration"));
+  emit configs->activated(2);
+  const auto stored = [&] { return Media().MediaFoundation_VideoCaptureSettings(); };
+  EXPECT_EQ(stored()->StreamConfig.ArrayIndex, 2);
+  f->Alles_Anzeigen(nullptr);
+  EXPECT_EQ(configs->currentIndex(), 2);
+  // The same device again: its configuration stays.
+  emit devices->activated(0);
+  f->Alles_Anzeigen(nullptr);
+  EXPECT_EQ(stored()->StreamConfig.ArrayIndex, 2);
+  EXPECT_EQ(configs->currentIndex(), 2);
+  // Another device: reset and listed anew.
+  emit devices->activated(1);
+  f->Alles_Anzeigen(nullptr);
+  EXPECT_EQ(Media().SourceName(), QStringLiteral("Hall Camera"));
+  EXPECT_EQ(configs->count(), 2);
+  EXPECT_EQ(configs->currentIndex(), 0);
+  // A device that is gone keeps its settings and says so.
+  Media().SetSourceName(QStringLiteral("Gone Camera"));
+  stored()->sSymbolicLink = QStringLiteral("/dev/video-gone");
+  f->SetSourceTypeTag(-1);
+  f->Alles_Anzeigen(nullptr);
+  EXPECT_EQ(devices->currentIndex(), -1);
+  EXPECT_EQ(devices->placeholderText(), QStringLiteral("DEVICE NOT FOUND: Gone Camera"));
+  EXPECT_EQ(stored()->sSymbolicLink, QStringLiteral("/dev/video-gone"));
   Close();
 }
 
