@@ -232,6 +232,7 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::Alles_Anzeigen(QObject* Sender
   ShowMediaValues();
   ShowMeshAndTextValues();
   ShowFontPreview();
+  ShowTextLayoutValues();
 }
 
 void TForm_LumaVISOObjectLoadObjectCommandEditor::ConnectHandlers() {

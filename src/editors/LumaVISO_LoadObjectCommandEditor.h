@@ -485,6 +485,21 @@ class TForm_LumaVISOObjectLoadObjectCommandEditor : public TForm_CustomSubTrackC
   QLabel* Label_Text_3DDepth = nullptr;
   QLabel* Label_Text_Deviation = nullptr;
 
+  // Text layout: line width, line, character and blank spacing; parser; 3D-model options.
+  void CreateTextLayoutControls();
+  void ConnectTextLayoutHandlers();
+  void ShowTextLayoutValues();
+  std::array<TMouseUpDownEdit*, 4> TextSpacingEdits{};
+  QSpinBox* SpinEdit_Text_ScalingType = nullptr;
+  QCheckBox* CheckBox_Text_NOT_CharactersOnly = nullptr;
+  QCheckBox* CheckBox_Font_XMLParser_Enabled = nullptr;
+  QCheckBox* CheckBox_Font_Parser_Enabled = nullptr;
+  QPlainTextEdit* Memo_Font_XMLTaglistEditor = nullptr;
+  QCheckBox* CheckBox_ThreedeeModel_Options_Autoscale = nullptr;
+  QCheckBox* CheckBox_ThreeDeeModel_Options_LoadTextures = nullptr;
+  std::array<QComboBox*, 3> ComboBox_ThreeDeeModel_Options_TexCalctype{};
+  std::array<QCheckBox*, 3> CheckBox_ThreeDeeModel_Options_AutoCorrectTexCoords{};
+
   // ---- "streamingMEDIA": streams, audio matrix, playback times ----
   void CreateMediaControls();
   void ConnectMediaHandlers();

@@ -643,6 +643,7 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
   CreateMediaControls();
   CreateTextControls();
   CreateCaptureControls();
+  CreateTextLayoutControls();
   ConnectHandlers();
   ConnectTextureHandlers();
   ConnectShaderHandlers();
@@ -650,6 +651,7 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
   ConnectMediaHandlers();
   ConnectTextHandlers();
   ConnectCaptureHandlers();
+  ConnectTextLayoutHandlers();
   UpdateDragDropRegistrationForAllComponents();
 }
 

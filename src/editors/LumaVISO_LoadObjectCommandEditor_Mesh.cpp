@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -75,6 +76,22 @@ std::optional<float> Number(const QString& Text) {
   return ok ? std::optional<float>(float(v)) : std::nullopt;
 }
 QString Fixed(float V) { return FloatToStrFixed(V, false, 7, false); }
+
+// The text's layout numbers: line width first (0 = no automatic line break), then spacings.
+struct TTextNumberRow {
+  const char* Name;
+  const char* Caption;
+  float TForm_LumaVISOObjectLoadObjectCommandEditor::*Value;
+  bool Trim;
+  int32_t Digits;
+};
+const std::array<TTextNumberRow, 4> kTextNumbers{{
+    {"MouseUpDownEdit_Font_MaxLineWidth", "Line width:", &Form::New_SurfaceFont_MaxLineWidth, true, 7},
+    {"MouseUpDownEdit_Font_LineSpacing", "Line spacing:", &Form::New_SurfaceFont_LineSpacing, false, 4},
+    {"MouseUpDownEdit_Font_CharacterSpacing", "Character spacing:", &Form::New_SurfaceFont_CharacterSpacing, false, 4},
+    {"MouseUpDownEdit_Font_BlankSpacing", "Blank spacing:", &Form::New_SurfaceFont_BlankSpacing, false, 4},
+}};
+QString TextNumber(const TTextNumberRow& R, float V) { return FloatToStrFixed(V, R.Trim, R.Digits, false); }
 void ShowNumber(TMouseUpDownEdit* E, float V) {
   if (E->hasFocus()) return;
   const QSignalBlocker block(E);
@@ -232,4 +249,153 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ShowMeshAndTextValues() {
   for (QWidget* w : {static_cast<QWidget*>(MouseUpDownEdit_Text_3DDepth), static_cast<QWidget*>(MouseUpDownEdit_Text_Deviation),
                      static_cast<QWidget*>(Label_Text_3DDepth), static_cast<QWidget*>(Label_Text_Deviation)})
     w->setEnabled(mesh);
+}
+
+void TForm_LumaVISOObjectLoadObjectCommandEditor::CreateTextLayoutControls() {
+  QWidget* textPage = PageControl_LayoutType->widget(1);
+  auto* layout = new QGroupBox(QStringLiteral("Layout"), textPage);
+  layout->setObjectName(QStringLiteral("GroupBox_Text_Layout"));
+  auto* ll = new QFormLayout(layout);
+  for (size_t i = 0; i < kTextNumbers.size(); ++i) {
+    auto* e = new TMouseUpDownEdit(layout);
+    e->setObjectName(QString::fromLatin1(kTextNumbers[i].Name));
+    ll->addRow(QString::fromLatin1(kTextNumbers[i].Caption), e);
+    TextSpacingEdits[i] = e;
+  }
+  TextSpacingEdits[0]->setToolTip(QStringLiteral("Automatic linebreaking if linewidth >= limit (0 = OFF)"));
+  SpinEdit_Text_ScalingType = new QSpinBox(layout);
+  SpinEdit_Text_ScalingType->setObjectName(QStringLiteral("SpinEdit_Text_ScalingType"));
+  SpinEdit_Text_ScalingType->setRange(0, 10000);
+  SpinEdit_Text_ScalingType->setToolTip(QStringLiteral("Text scaling (0 = Auto, 1 = 1line, 2=lines...)"));
+  ll->addRow(QStringLiteral("Scaling:"), SpinEdit_Text_ScalingType);
+  CheckBox_Text_NOT_CharactersOnly = new QCheckBox(QStringLiteral("Full alphabet"), layout);
+  CheckBox_Text_NOT_CharactersOnly->setObjectName(QStringLiteral("CheckBox_Text_NOT_CharactersOnly"));
+  ll->addRow(CheckBox_Text_NOT_CharactersOnly);
+  textPage->layout()->addWidget(layout);
+
+  auto* parser = new QGroupBox(QStringLiteral("Parser"), textPage);
+  parser->setObjectName(QStringLiteral("GroupBox_Text_Parser"));
+  auto* pl = new QVBoxLayout(parser);
+  CheckBox_Font_XMLParser_Enabled = new QCheckBox(QStringLiteral("XML parsing"), parser);
+  CheckBox_Font_XMLParser_Enabled->setObjectName(QStringLiteral("CheckBox_Font_XMLParser_Enabled"));
+  CheckBox_Font_Parser_Enabled = new QCheckBox(QStringLiteral("Render parsing"), parser);
+  CheckBox_Font_Parser_Enabled->setObjectName(QStringLiteral("CheckBox_Font_Parser_Enabled"));
+  Memo_Font_XMLTaglistEditor = new QPlainTextEdit(parser);
+  Memo_Font_XMLTaglistEditor->setObjectName(QStringLiteral("Memo_Font_XMLTaglistEditor"));
+  pl->addWidget(CheckBox_Font_XMLParser_Enabled);
+  pl->addWidget(CheckBox_Font_Parser_Enabled);
+  pl->addWidget(Memo_Font_XMLTaglistEditor);
+  textPage->layout()->addWidget(parser);
+
+  QWidget* modelPage = PageControl_LayoutType->widget(2);
+  auto* options = new QGroupBox(QStringLiteral("Options"), modelPage);
+  options->setObjectName(QStringLiteral("GroupBox_ThreeDeeModel_Options"));
+  auto* ol = new QFormLayout(options);
+  CheckBox_ThreedeeModel_Options_Autoscale = new QCheckBox(QStringLiteral("Auto scale (to standard size 1)"), options);
+  CheckBox_ThreedeeModel_Options_Autoscale->setObjectName(QStringLiteral("CheckBox_ThreedeeModel_Options_Autoscale"));
+  CheckBox_ThreeDeeModel_Options_LoadTextures = new QCheckBox(QStringLiteral("Load referenced textures"), options);
+  CheckBox_ThreeDeeModel_Options_LoadTextures->setObjectName(QStringLiteral("CheckBox_ThreeDeeModel_Options_LoadTextures"));
+  ol->addRow(CheckBox_ThreedeeModel_Options_Autoscale);
+  ol->addRow(CheckBox_ThreeDeeModel_Options_LoadTextures);
+  for (size_t k = 0; k < 3; ++k) {
+    auto* combo = new QComboBox(options);
+    combo->setObjectName(QStringLiteral("ComboBox_ThreeDeeModel_Options_TexCalctype_%1").arg(k));
+    auto* box = new QCheckBox(QStringLiteral("Auto correct coordinates"), options);
+    box->setObjectName(QStringLiteral("CheckBox_ThreeDeeModel_Options_AutoCorrectTexCoords_%1").arg(k));
+    ol->addRow(QStringLiteral("Texture[%1]:").arg(k), combo);
+    ol->addRow(box);
+    ComboBox_ThreeDeeModel_Options_TexCalctype[k] = combo;
+    CheckBox_ThreeDeeModel_Options_AutoCorrectTexCoords[k] = box;
+  }
+  modelPage->layout()->addWidget(options);
+}
+
+void TForm_LumaVISOObjectLoadObjectCommandEditor::ConnectTextLayoutHandlers() {
+  for (size_t i = 0; i < TextSpacingEdits.size(); ++i) {
+    TMouseUpDownEdit* e = TextSpacingEdits[i];
+    float Form::*value = kTextNumbers[i].Value;
+    const auto take = [this, e, value](QObject*) {
+      if (Within_Alles_Anzeigen() || !e->hasFocus()) return;
+      this->*value = Number(e->text()).value_or(this->*value);
+      FlagRefresh();
+    };
+    e->OnChange = take;
+    e->OnExit = take;
+    // The double-click takes the default and leaves the edit, so the display writes it.
+    const float def = i == 0 ? DefaultImageValues().SurfaceFont_MaxLineWidth : DefaultImageValues().SurfaceFont_LineSpacing;
+    e->OnDblClick = [this, e, value, def](QObject*) {
+      if (Within_Alles_Anzeigen()) return;
+      e->clearFocus();
+      this->*value = def;
+      FlagRefresh();
+    };
+  }
+  connect(SpinEdit_Text_ScalingType, &QSpinBox::valueChanged, this, [this](int V) {
+    if (Within_Alles_Anzeigen()) return;
+    New_SurfaceFontScalingType = V;
+    FlagRefresh();
+  });
+  const auto clicked = [this](QCheckBox* B, auto Apply, bool Refresh) {
+    connect(B, &QCheckBox::clicked, this, [this, Apply, Refresh](bool On) {
+      if (Within_Alles_Anzeigen()) return;
+      Apply(On);
+      if (Refresh) FlagRefresh();
+    });
+  };
+  clicked(CheckBox_Text_NOT_CharactersOnly, [this](bool On) { New_SurfaceFontCharactersOnly = !On; }, true);
+  clicked(CheckBox_Font_XMLParser_Enabled, [this](bool On) { New_SurfaceFont_XMLParserEnabled = On; }, true);
+  clicked(CheckBox_Font_Parser_Enabled, [this](bool On) { New_SurfaceFont_ParserEnabled = On; }, true);
+  clicked(CheckBox_ThreedeeModel_Options_Autoscale, [this](bool On) { New_ThreeDeeModelAutoScale = On; }, false);
+  clicked(CheckBox_ThreeDeeModel_Options_LoadTextures, [this](bool On) { New_ThreeDeeModelLoadOwnTextures = On; }, false);
+  for (size_t k = 0; k < 3; ++k) {
+    connect(ComboBox_ThreeDeeModel_Options_TexCalctype[k], &QComboBox::activated, this, [this, k](int I) {
+      if (!Within_Alles_Anzeigen() && I >= 0) New_ThreeDeeModelTexCalcOp[k] = I;
+    });
+    clicked(CheckBox_ThreeDeeModel_Options_AutoCorrectTexCoords[k],
+            [this, k](bool On) { New_ThreeDeeModelAutoCorrectTexCoords[k] = On; }, false);
+  }
+  connect(Memo_Font_XMLTaglistEditor, &QPlainTextEdit::textChanged, this, [this] {
+    if (!Within_Alles_Anzeigen()) New_SurfaceFont_XMLTagList = Memo_Font_XMLTaglistEditor->toPlainText();
+  });
+  // The blend count is read by the transfer; the display shows the blend file then.
+  connect(SpinEdit_3DModel_Blend_Count, &QSpinBox::valueChanged, this, [this](int) {
+    FlagRefresh();
+    Check_ContentSize();
+  });
+}
+
+void TForm_LumaVISOObjectLoadObjectCommandEditor::ShowTextLayoutValues() {
+  for (size_t i = 0; i < TextSpacingEdits.size(); ++i) {
+    TMouseUpDownEdit* e = TextSpacingEdits[i];
+    const QString t = TextNumber(kTextNumbers[i], this->*kTextNumbers[i].Value);
+    if (e->hasFocus() || SameTextCI(e->text(), t)) continue;
+    const QSignalBlocker block(e);
+    e->setText(t);
+  }
+  const auto check = [](QCheckBox* B, bool On) {
+    const QSignalBlocker block(B);
+    B->setChecked(On);
+  };
+  if (!SpinEdit_Text_ScalingType->hasFocus()) {
+    const QSignalBlocker block(SpinEdit_Text_ScalingType);
+    SpinEdit_Text_ScalingType->setValue(New_SurfaceFontScalingType);
+  }
+  check(CheckBox_Text_NOT_CharactersOnly, !New_SurfaceFontCharactersOnly);
+  check(CheckBox_Font_XMLParser_Enabled, New_SurfaceFont_XMLParserEnabled);
+  check(CheckBox_Font_Parser_Enabled, New_SurfaceFont_ParserEnabled);
+  check(CheckBox_ThreedeeModel_Options_Autoscale, New_ThreeDeeModelAutoScale);
+  check(CheckBox_ThreeDeeModel_Options_LoadTextures, New_ThreeDeeModelLoadOwnTextures);
+  if (!Memo_Font_XMLTaglistEditor->hasFocus() && Memo_Font_XMLTaglistEditor->toPlainText() != New_SurfaceFont_XMLTagList) {
+    const QSignalBlocker block(Memo_Font_XMLTaglistEditor);
+    Memo_Font_XMLTaglistEditor->setPlainText(New_SurfaceFont_XMLTagList);
+  }
+  for (size_t k = 0; k < 3; ++k) {
+    QComboBox* combo = ComboBox_ThreeDeeModel_Options_TexCalctype[k];
+    const QSignalBlocker block(combo);
+    if (combo->count() == 0) combo->addItems({QStringLiteral("none"), QStringLiteral("XY"), QStringLiteral("XZ"), QStringLiteral("YZ")});
+    if (!combo->hasFocus()) combo->setCurrentIndex(New_ThreeDeeModelTexCalcOp[k]);
+    check(CheckBox_ThreeDeeModel_Options_AutoCorrectTexCoords[k], New_ThreeDeeModelAutoCorrectTexCoords[k]);
+  }
+  if (auto* blend = PageControl_LayoutType->widget(2)->findChild<QWidget*>(QStringLiteral("Edit_3DModel_Blend_0")))
+    blend->setEnabled(SpinEdit_3DModel_Blend_Count->value() > 0);
 }
