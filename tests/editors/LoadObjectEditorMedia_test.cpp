@@ -355,6 +355,19 @@ TEST_F(LoadObjectEditorMedia, NumberEditsFallBackAsEachOneShould) {
   EXPECT_EQ(epsilon->text(), FloatToStrFixed(0.0f, false, 7, false));
   EXPECT_TRUE(epsilon->hasFocus());
 
+  // Spacings keep their value for a text that is no number; the boxes store their states.
+  f->New_SurfaceFont_LineSpacing = 1.5f;
+  leave(f->TextSpacingEdits[1], "abc");
+  EXPECT_FLOAT_EQ(f->New_SurfaceFont_LineSpacing, 1.5f);
+  leave(f->TextSpacingEdits[1], "2.25");
+  EXPECT_FLOAT_EQ(f->New_SurfaceFont_LineSpacing, 2.25f);
+  f->CheckBox_Text_NOT_CharactersOnly->click();
+  EXPECT_EQ(f->New_SurfaceFontCharactersOnly, !f->CheckBox_Text_NOT_CharactersOnly->isChecked());
+  f->CheckBox_Font_Parser_Enabled->click();
+  EXPECT_EQ(f->New_SurfaceFont_ParserEnabled, f->CheckBox_Font_Parser_Enabled->isChecked());
+  emit f->ComboBox_ThreeDeeModel_Options_TexCalctype[2]->activated(3);
+  EXPECT_EQ(f->New_ThreeDeeModelTexCalcOp[2], 3);
+
   // The hidden type list always gives a 3D mesh; typing in the memo flags no refresh.
   f->New_SurfaceFontType = sft2DTexture;
   emit f->ComboBox_Text_Type->activated(0);
