@@ -20,7 +20,9 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTableWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -455,6 +457,20 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ShowMediaValues() {
 
   if (!New_StreamingMediaData) return;
   TQMT_StreamingMediaDataObject& m = *New_StreamingMediaData;
+
+  // A slot that plays video or is a render target is never compressed, and never both.
+  for (auto& s : New_ImageData) {
+    if (s.VideoPlayback || s.RenderTarget) s.UseTextureCompression = false;
+    if (s.VideoPlayback && s.RenderTarget) s.RenderTarget = false;
+  }
+  // While video streams, a slot that plays it takes no file name.
+  const bool video = CheckBox_StreamingMedia_PlayVideo->isChecked();
+  ComboBox_VideoStreamID->setEnabled(video);
+  ComboBox_AudioStreamID->setEnabled(CheckBox_StreamingMedia_PlayAudio->isChecked());
+  Edit_Imagefile->setEnabled(!video || !s0.VideoPlayback);
+  Edit_Maskfile->setEnabled(!video || !sm.VideoPlayback);
+  Button_BrowseImagefile->setEnabled(Edit_Imagefile->isEnabled());
+  Button_BrowseMaskFile->setEnabled(Edit_Maskfile->isEnabled());
 
   // The picture's own size: the video stream's for a video, else the loaded picture's.
   int32_t w = Image_OriginalWidth, h = Image_OriginalHeight;
