@@ -586,6 +586,9 @@ class TForm_LumaVISOObjectLoadObjectCommandEditor : public TForm_CustomSubTrackC
   TMouseUpDownEdit* MouseUpDownEdit_streamingMEDIA_LiveStream_Delay = nullptr;
   TMouseUpDownEdit* MouseUpDownEdit_StreamingMedia_PlayfromPosition = nullptr;
   TMouseUpDownEdit* MouseUpDownEdit_StreamingMedia_PlayToPosition = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_StreamingMedia_PlaybackRate = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_StreamingMedia_StartOffsetTime = nullptr;
+  QCheckBox* CheckBox_UseReferenceClock = nullptr;
   TMouseUpDownEdit* MouseUpDownEdit_StreamingMedia_PlayFromPosition_MAX = nullptr;
   TMouseUpDownEdit* MouseUpDownEdit_StreamingMedia_PlayToPosition_MAX = nullptr;
   QPushButton* SpeedButton_streamingMEDIA_LiveStream_DurationOffset_ToZero = nullptr;

@@ -222,6 +222,14 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::CreateMediaControls() {
          "MouseUpDownEdit_StreamingMedia_PlayToPosition", MouseUpDownEdit_StreamingMedia_PlayToPosition_MAX,
          "MouseUpDownEdit_StreamingMedia_PlayToPosition_MAX");
 
+  MouseUpDownEdit_StreamingMedia_PlaybackRate = Named(new TMouseUpDownEdit(pos), "MouseUpDownEdit_StreamingMedia_PlaybackRate");
+  MouseUpDownEdit_StreamingMedia_StartOffsetTime =
+      Named(new TMouseUpDownEdit(pos), "MouseUpDownEdit_StreamingMedia_StartOffsetTime");
+  CheckBox_UseReferenceClock = Named(new QCheckBox(QStringLiteral("Use Reference-Clock"), pos), "CheckBox_UseReferenceClock");
+  pf->addRow(QStringLiteral("Playback rate:"), MouseUpDownEdit_StreamingMedia_PlaybackRate);
+  pf->addRow(QStringLiteral("Start offset:"), MouseUpDownEdit_StreamingMedia_StartOffsetTime);
+  pf->addRow(CheckBox_UseReferenceClock);
+
   const auto texLabel = [](const char* Group, QWidget* Page, const char* Name) {
     auto* grp = Page->findChild<QGroupBox*>(QString::fromLatin1(Group));
     auto* label = Named(new QLabel(grp), Name);
@@ -342,6 +350,30 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ConnectMediaHandlers() {
 
   connect(Button_AudioGraphicData_CreateOrRefresh, &QPushButton::clicked, this, [this] {
     if (TLumaVISOObjectLoadObjectCommand* c = EditedCommand()) c->AudioGraphicData_ForceCreation(true);
+  });
+
+  // The rate keeps its value for a text that is no number; the setters clamp.
+  const auto rate = [this](QObject*) {
+    TMouseUpDownEdit* e = MouseUpDownEdit_StreamingMedia_PlaybackRate;
+    if (Within_Alles_Anzeigen() || !New_StreamingMediaData || !e->hasFocus()) return;
+    bool ok = false;
+    const double v = e->text().trimmed().toDouble(&ok);
+    if (ok) New_StreamingMediaData->SetPlaybackRate(v);
+    FlagRefresh();
+  };
+  MouseUpDownEdit_StreamingMedia_PlaybackRate->OnChange = rate;
+  MouseUpDownEdit_StreamingMedia_PlaybackRate->OnExit = rate;
+  const auto offset = [this](QObject*) {
+    TMouseUpDownEdit* e = MouseUpDownEdit_StreamingMedia_StartOffsetTime;
+    if (Within_Alles_Anzeigen() || !New_StreamingMediaData || !e->hasFocus()) return;
+    New_StreamingMediaData->SetStartOffsetTimeMS(TimeStrToMS(e->text()));
+    FlagRefresh();
+  };
+  MouseUpDownEdit_StreamingMedia_StartOffsetTime->OnChange = offset;
+  MouseUpDownEdit_StreamingMedia_StartOffsetTime->OnExit = offset;
+  clicked(CheckBox_UseReferenceClock, [](TQMT_StreamingMediaDataObject& M, bool On) {
+    if (M.MediaInformator() != nullptr) M.MediaInformator()->SetUseRefClock(On);
+    return true;
   });
 
   // Video page.
@@ -532,6 +564,12 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ShowMediaValues() {
   ShowTime(MouseUpDownEdit_streamingMEDIA_LiveStream_Delay, m.LiveStreamDelayTime);
   ShowTime(MouseUpDownEdit_StreamingMedia_PlayfromPosition, m.PlayFromPosMS() * 10000);
   ShowTime(MouseUpDownEdit_StreamingMedia_PlayToPosition, m.PlayToPosMS() * 10000);
+  ShowTime(MouseUpDownEdit_StreamingMedia_StartOffsetTime, m.StartOffsetTimeMS() * 10000);
+  if (!MouseUpDownEdit_StreamingMedia_PlaybackRate->hasFocus()) {
+    const QSignalBlocker block(MouseUpDownEdit_StreamingMedia_PlaybackRate);
+    MouseUpDownEdit_StreamingMedia_PlaybackRate->setText(FloatToStrFixed(float(m.PlaybackRate()), false, 7, false));
+  }
+  SetCheckedQuiet(CheckBox_UseReferenceClock, m.MediaInformator() != nullptr && m.MediaInformator()->UseRefClock());
   // The media's duration: its longest selected stream.
   int64_t duration = 0;
   if (TQMT_MediaInformator* inf = m.MediaInformator()) {
