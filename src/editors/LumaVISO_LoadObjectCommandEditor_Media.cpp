@@ -352,17 +352,20 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ConnectMediaHandlers() {
     if (TLumaVISOObjectLoadObjectCommand* c = EditedCommand()) c->AudioGraphicData_ForceCreation(true);
   });
 
-  // The rate keeps its value for a text that is no number; the setters clamp.
-  const auto rate = [this](QObject*) {
-    TMouseUpDownEdit* e = MouseUpDownEdit_StreamingMedia_PlaybackRate;
-    if (Within_Alles_Anzeigen() || !New_StreamingMediaData || !e->hasFocus()) return;
-    bool ok = false;
-    const double v = e->text().trimmed().toDouble(&ok);
-    if (ok) New_StreamingMediaData->SetPlaybackRate(v);
-    FlagRefresh();
+  // Rate and master volume keep their value for a text that is no number; the setters clamp.
+  const auto numberEdit = [this](TMouseUpDownEdit* E, void (TQMT_StreamingMediaDataObject::*Set)(double)) {
+    const auto take = [this, E, Set](QObject*) {
+      if (Within_Alles_Anzeigen() || !New_StreamingMediaData || !E->hasFocus()) return;
+      bool ok = false;
+      const double v = E->text().trimmed().toDouble(&ok);
+      if (ok) (New_StreamingMediaData.get()->*Set)(v);
+      FlagRefresh();
+    };
+    E->OnChange = take;
+    E->OnExit = take;
   };
-  MouseUpDownEdit_StreamingMedia_PlaybackRate->OnChange = rate;
-  MouseUpDownEdit_StreamingMedia_PlaybackRate->OnExit = rate;
+  numberEdit(MouseUpDownEdit_StreamingMedia_PlaybackRate, &TQMT_StreamingMediaDataObject::SetPlaybackRate);
+  numberEdit(MouseUpDownEdit_StreamingMedia_AudioMasterVolume, &TQMT_StreamingMediaDataObject::SetAudioMasterVolumeFactor);
   const auto offset = [this](QObject*) {
     TMouseUpDownEdit* e = MouseUpDownEdit_StreamingMedia_StartOffsetTime;
     if (Within_Alles_Anzeigen() || !New_StreamingMediaData || !e->hasFocus()) return;
@@ -430,16 +433,6 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ConnectMediaHandlers() {
     TQMT_StreamingMediaDataObject& m = *New_StreamingMediaData;
     m.SetAudioMasterVolumeForWavePlayerNr(C, cellNumber(StringGrid_WaveplayerAssignment, R, C, m.AudioMasterVolumeForWavePlayerNr(C)));
   });
-  const auto masterVolume = [this](QObject*) {
-    TMouseUpDownEdit* e = MouseUpDownEdit_StreamingMedia_AudioMasterVolume;
-    if (Within_Alles_Anzeigen() || !New_StreamingMediaData || !e->hasFocus()) return;
-    bool ok = false;
-    const double v = e->text().trimmed().toDouble(&ok);
-    if (ok) New_StreamingMediaData->SetAudioMasterVolumeFactor(v);
-    FlagRefresh();
-  };
-  MouseUpDownEdit_StreamingMedia_AudioMasterVolume->OnChange = masterVolume;
-  MouseUpDownEdit_StreamingMedia_AudioMasterVolume->OnExit = masterVolume;
 }
 
 void TForm_LumaVISOObjectLoadObjectCommandEditor::ShowPageCaptions() {
