@@ -186,19 +186,23 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::Alles_Anzeigen(QObject* Sender
   SetChecked(CheckBox_MeshProcessing_Enable, New_Mesh_PostProcessing_Enable_Tangents_BiTangents);
   if (New_StreamingMediaData) {
     const TQMT_StreamingMediaDataObject& m = *New_StreamingMediaData;
-    SetText(Edit_StreamingMedia_File, m.SourceName());
-    Select(ComboBox_streaminMedia_SourceType, m.SourceType());
     SetChecked(CheckBox_StreamingMedia_PlayVideo, m.StreamVideo());
     SetChecked(CheckBox_StreamingMedia_PlayAudio, m.StreamAudio());
     SetValue(SpinEdit_streaminMEDIA_Loop_NumLoops, m.Loop_NumLoops);
-    auto streams = [](QComboBox* Combo, int32_t Index) {
+    // Refilled on every refresh: the inspection may have found the streams meanwhile.
+    auto streams = [](QComboBox* Combo, const QStringList& Items, int32_t Index) {
       if (Combo->hasFocus()) return;
       const QSignalBlocker block(Combo);
+      Combo->clear();
+      Combo->addItems(Items);
       while (Combo->count() <= Index) Combo->addItem(QStringLiteral("Stream %1").arg(Combo->count()));
       Combo->setCurrentIndex(Index);
     };
-    streams(ComboBox_VideoStreamID, m.VideoSourceIndex());
-    streams(ComboBox_AudioStreamID, m.AudioSourceIndex());
+    QStringList video, audio;
+    New_StreamingMediaData->PopulateStringsWithVideoStreamInfos(video);
+    New_StreamingMediaData->PopulateStringsWithAudioStreamInfos(audio);
+    streams(ComboBox_VideoStreamID, video, m.VideoSourceIndex());
+    streams(ComboBox_AudioStreamID, audio, m.AudioSourceIndex());
   }
   if (ShaderChannelsReassign) {
     ShaderChannelsReassign = false;
@@ -222,6 +226,13 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::Alles_Anzeigen(QObject* Sender
   }
   ShowTextureKinds();
   ShowTextureFieldInfos();
+  ShowSourcePages();
+  ShowShaderCaptions();
+  ShowImageSizeCaption();
+  ShowMediaValues();
+  ShowMeshAndTextValues();
+  ShowFontPreview();
+  ShowTextLayoutValues();
 }
 
 void TForm_LumaVISOObjectLoadObjectCommandEditor::ConnectHandlers() {
@@ -265,20 +276,14 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ConnectHandlers() {
     StreamingMediaFile_UpdateConfig = true;
     New_StreamingMediaData->ResetData(true);
     New_StreamingMediaData->SetSourceName(T);
+    SetSourceTypeTag(-1);
   });
   edited(MouseUpDownEdit_PreloadTime, [this](const QString& T) {
     int64_t p = New_PreloadTime;
     if (TimeStrToPosition(T, p)) New_PreloadTime = p;
   });
-  connect(Memo_Text_Content, &QPlainTextEdit::textChanged, this, [this] {
-    if (Within_Alles_Anzeigen() || !Memo_Text_Content->hasFocus()) return;
-    New_SurfaceFont_Text = Memo_Text_Content->toPlainText();
-  });
   connect(ComboBox_MultiheadVisibility, &QComboBox::activated, this, [this](int I) {
     if (!Within_Alles_Anzeigen() && I >= 0) New_MultiheadVisibility = static_cast<TQMT_MultiheadVisibility>(I);
-  });
-  connect(ComboBox_Text_Type, &QComboBox::activated, this, [this](int I) {
-    if (!Within_Alles_Anzeigen() && I >= 0) New_SurfaceFontType = I;
   });
   connect(ComboBox_Text_SurfaceFontTextAlignment_X, &QComboBox::activated, this, [this](int I) {
     if (!Within_Alles_Anzeigen() && I >= 0) New_SurfaceFontTextAlignment_X = I;
@@ -394,6 +399,10 @@ void TLumaVISOObjectLoadObjectCommandEditor::LoadFromCommand() {
     form->Edit_CommentColor->setText(ColorText(c->CommentColor()));
     form->MaskPagesAdded = false;
     form->FmShaderChangedTAG = TForm_LumaVISOObjectLoadObjectCommandEditor::kShaderStatusStale;
+    // Every opening rebuilds the tag-guarded pages and captions once.
+    form->SetSourceTypeTag(-1);
+    form->ShaderListsTag = -1;
+    form->ImageSizeCaptionTag = -1;
     form->FLastIdleTime = 0;
     form->CopyCommandToEditValues();
     form->CreateShaderChannelFrames();

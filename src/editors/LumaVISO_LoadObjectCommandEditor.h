@@ -32,9 +32,11 @@ class QRadioButton;
 class QScrollArea;
 class QPushButton;
 class QSpinBox;
+class QTableWidget;
 class QTabWidget;
 class QToolButton;
 class TMouseUpDownEdit;
+class TQMTFontDialog;
 class TQMT_StreamingMediaDataObject;
 
 // Filling the form (LoadFromCommand, Alles_Anzeigen): every handler of the form returns while
@@ -64,6 +66,21 @@ class TLoadObjectEditorQuietFiles final : public IVisualTracksPictureFiles {
   IVisualTracksPictureFiles* FInner;
   bool FWasInstalled = false;
 };
+
+// Every raise of the stay-on-top suspension gets its lower, also when a dialog throws.
+class TStayOnTopSuspension {
+ public:
+  explicit TStayOnTopSuspension(TFormORVDialog* Form) : FForm(Form) { FForm->SetDisableStayOnTopUpdate(true); }
+  ~TStayOnTopSuspension() { FForm->SetDisableStayOnTopUpdate(false); }
+  TStayOnTopSuspension(const TStayOnTopSuspension&) = delete;
+  TStayOnTopSuspension& operator=(const TStayOnTopSuspension&) = delete;
+
+ private:
+  TFormORVDialog* FForm;
+};
+
+// "Font-characters: <glyphs> total (in <ranges> ranges)".
+QString LoadObjectFontCharactersCaption(int32_t Glyphs, int32_t Ranges);
 
 class TForm_LumaVISOObjectLoadObjectCommandEditor;
 // The open editor form, set by every LoadFromCommand; the mask frames flag its refresh.
@@ -445,6 +462,140 @@ class TForm_LumaVISOObjectLoadObjectCommandEditor : public TForm_CustomSubTrackC
   static constexpr int32_t kShaderStatusStale = -1;
   int32_t FmShaderChangedTAG = kShaderStatusStale;
   int64_t FLastIdleTime = 0;
+
+  // Every handler flags the display through this; the count tells how often.
+  void FlagRefresh();
+  int32_t RefreshRequests = 0;
+
+  // ---- layout type, text numbers, "Mesh Processing" ----
+  void CreateMeshControls();
+  void ConnectMeshHandlers();
+  // One click on mesh box Row: its bit follows the box, a ticked box unticks its partners
+  // (nested runs); only the outermost run flags the display.
+  void MeshBitClicked(size_t Row, bool Ticked);
+  // "Mesh Processing" is shown for a text or 3D model while "Image[0]" is.
+  void ShowMeshPage();
+  void ShowMeshAndTextValues();
+  int32_t MeshBitNesting = 0;
+  std::array<QCheckBox*, 17> MeshBitBoxes{};
+  // Partial edge, singular point, normal edge, normal scaling, adjacency epsilon.
+  std::array<TMouseUpDownEdit*, 5> MeshNumberEdits{};
+  TMouseUpDownEdit* MouseUpDownEdit_Text_3DDepth = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_Text_Deviation = nullptr;
+  QLabel* Label_Text_3DDepth = nullptr;
+  QLabel* Label_Text_Deviation = nullptr;
+
+  // Text layout: line width, line, character and blank spacing; parser; 3D-model options.
+  void CreateTextLayoutControls();
+  void ConnectTextLayoutHandlers();
+  void ShowTextLayoutValues();
+  std::array<TMouseUpDownEdit*, 4> TextSpacingEdits{};
+  QSpinBox* SpinEdit_Text_ScalingType = nullptr;
+  QCheckBox* CheckBox_Text_NOT_CharactersOnly = nullptr;
+  QCheckBox* CheckBox_Font_XMLParser_Enabled = nullptr;
+  QCheckBox* CheckBox_Font_Parser_Enabled = nullptr;
+  QPlainTextEdit* Memo_Font_XMLTaglistEditor = nullptr;
+  QCheckBox* CheckBox_ThreedeeModel_Options_Autoscale = nullptr;
+  QCheckBox* CheckBox_ThreeDeeModel_Options_LoadTextures = nullptr;
+  std::array<QComboBox*, 3> ComboBox_ThreeDeeModel_Options_TexCalctype{};
+  std::array<QCheckBox*, 3> CheckBox_ThreeDeeModel_Options_AutoCorrectTexCoords{};
+
+  // ---- "streamingMEDIA": streams, audio matrix, playback times ----
+  void CreateMediaControls();
+  void ConnectMediaHandlers();
+  // Display: the streaming label and its hint, page captions and visibility, the media values.
+  void ShowMediaValues();
+  void ShowPageCaptions();
+  // The selected video stream's frame duration (100 ns; 0 unknown).
+  int64_t MediaFrameDuration() const;
+  // The audio matrix presets: "1:1" and "Stereo downmix".
+  void AudioChannelMixer_OneToOne();
+  void AudioChannelMixer_StereoDownmix();
+  // The channel grid's size: input rows from the selected audio stream, output columns from
+  // the audio mixer (each + 1 header, clamped to 3..11 and 2..11).
+  void ShowAudioGrids();
+  QTableWidget* StringGrid_AudioChannelMixer = nullptr;
+  QTableWidget* StringGrid_WaveplayerAssignment = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_StreamingMedia_AudioMasterVolume = nullptr;
+  QCheckBox* CheckBox_streamingMEDIA_Multibuffer_Enable = nullptr;
+  QCheckBox* CheckBox_streamingMEDIA_Multibuffer_UseProjectSettings = nullptr;
+  QSpinBox* SpinEdit_VideoMultibufferEngine_BufferStepOffset = nullptr;
+  // ---- text font ----
+  void CreateTextControls();
+  void ConnectTextHandlers();
+  // The font dialog preset with the copy's font; OK (and Apply) take name, size, pitch, style.
+  void SelectTextFont();
+  void TakeDialogFont();
+  // The memos take the font and the character list is rebuilt, when the font name changed.
+  void ShowFontPreview();
+  bool FFontPreviewShown = false;
+  TMouseUpDownEdit* Edit_Text_Font = nullptr;
+  QPushButton* Button_Text_Font = nullptr;
+  QGroupBox* GroupBox_Text_Characters = nullptr;
+  QPlainTextEdit* Memo_TextCharacters = nullptr;
+  TQMTFontDialog* FontDialog_Text = nullptr;
+  QPushButton* Button_AudioGraphicData_CreateOrRefresh = nullptr;
+
+  // ---- live capture ----
+  void CreateCaptureControls();
+  void ConnectCaptureHandlers();
+  // The catalogue's capture devices, listed once per form.
+  void FillCaptureDevices();
+  // Selects the stored device (or shows that it is gone) and lists its configurations when
+  // another device is selected.
+  void ShowCaptureDevice();
+  bool CaptureDevicesListed = false;
+  // The device whose configurations are listed; -2 refills.
+  int32_t CaptureConfigurationTag = -2;
+  QComboBox* ComboBox_MediaFoundation_CaptureDevice = nullptr;
+  QComboBox* ComboBox_MediaFoundation_CaptureDevice_Configuration = nullptr;
+  QPushButton* Button_Capture_MediaFoundation_ClearFilter = nullptr;
+  QComboBox* ComboBox_streamingMEDIA_Video_Engine = nullptr;
+
+  // ---- display steps that run once or on change only ----
+  // Tags of the display: the source type shown (-1 rebuilds the source pages), the shader
+  // lists (1 shown; -1 or 2 rebuild, 2 also reassigns the channels), the picture-size
+  // caption's state. Each rebuild is counted.
+  void ShowSourcePages();
+  void ShowShaderCaptions();
+  void ShowImageSizeCaption();
+  int32_t SourceTypeTag() const;
+  void SetSourceTypeTag(int32_t Tag);
+  int32_t ShaderListsTag = -1;
+  int32_t ImageSizeCaptionTag = -1;
+  int32_t ShaderTechniquePasses = 0;
+  int32_t TagGuardedRebuilds = 0;
+  QWidget* TabSheet_ShaderRendertargets = nullptr;
+  QCheckBox* CheckBox_SRT_Enable = nullptr;
+
+  QLabel* Label_VideoStreamSettings = nullptr;
+  QLabel* Label_ImageTex_FromAnotherObject = nullptr;
+  QLabel* Label_MaskTex_FromAnotherObject = nullptr;
+  QLabel* Label_ImageOriginal_Infos = nullptr;
+  QWidget* TabSheet_streamingMEDIA_Audio = nullptr;
+  QWidget* TabSheet_streamingMEDIA_Video = nullptr;
+  QPushButton* SpeedButton_AudioChannelMixer_OneToOne = nullptr;
+  QPushButton* SpeedButton_AudioChannelMixer_DownMix_Stereo_Default = nullptr;
+  QCheckBox* CheckBox_streaminMEDIA_Synctype_Live = nullptr;
+  QCheckBox* CheckBox_streamingMEDIA_Start_TriggeredByCommand = nullptr;
+  QCheckBox* CheckBox_streamingMEDIA_DUDEVOEnabled = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_streamingMEDIA_LiveStream_LoopDurationOffset = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_streamingMEDIA_Loop_CrossfadeTime = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_IN = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_OUT = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_streamingMEDIA_LiveStream_Delay = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_StreamingMedia_PlayfromPosition = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_StreamingMedia_PlayToPosition = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_StreamingMedia_PlaybackRate = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_StreamingMedia_StartOffsetTime = nullptr;
+  QCheckBox* CheckBox_UseReferenceClock = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_StreamingMedia_PlayFromPosition_MAX = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_StreamingMedia_PlayToPosition_MAX = nullptr;
+  QPushButton* SpeedButton_streamingMEDIA_LiveStream_DurationOffset_ToZero = nullptr;
+  QPushButton* SpeedButton_streamingMEDIA_LiveStream_DurationOffset_ToMinusOneFrame = nullptr;
+  QPushButton* SpeedButton_streamingMEDIA_LiveStream_DurationOffset_ToPlusOneFrame = nullptr;
+  QPushButton* SpeedButton_streamingMEDIA_Loop_CrossfadeTime_ToZero = nullptr;
+  QPushButton* SpeedButton_streamingMEDIA_Loop_CrossfadeTime_ToMinusOneFrame = nullptr;
 
   // Selection helpers.
   int32_t ImageAspectRatioIndex() const;

@@ -29,6 +29,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <functional>
+
 std::atomic<int32_t> WithinAllesAnzeigen_Count{0};
 bool Within_Alles_Anzeigen() { return WithinAllesAnzeigen_Count.load() > 0; }
 void WithinAllesAnzeigen_Change(bool Raise) {
@@ -101,6 +103,37 @@ QWidget* SubPage(QTabWidget* Tabs, const char* Name, const QString& Caption) {
   return p;
 }
 
+// One row of a group: a control made, named and stored in its field, with its label.
+struct TGroupRow {
+  std::function<QWidget*(QGroupBox*)> Make;
+  QString Label;
+};
+template <class W>
+TGroupRow Make(W*& Field, const char* Name, const QString& Label = QString()) {
+  return {[&Field, Name](QGroupBox* G) { return Field = Named(new W(G), Name); }, Label};
+}
+TGroupRow AllSelected(QCheckBox*& Field, const char* Name) {
+  return {[&Field, Name](QGroupBox* G) { return Field = NewAllSelectedBox(G, Name); }, QString()};
+}
+TGroupRow Check(QCheckBox*& Field, const char* Name, const QString& Caption, const QString& Hint = QString()) {
+  return {[&Field, Name, Caption, Hint](QGroupBox* G) { return Field = Box(G, Name, Caption, Hint); }, QString()};
+}
+TGroupRow Spinner(QSpinBox*& Field, const char* Name, int32_t Min, int32_t Max, const QString& Label = QString()) {
+  return {[&Field, Name, Min, Max](QGroupBox* G) { return Field = Spin(G, Name, Min, Max); }, Label};
+}
+// A group of Page whose controls are made in row order.
+QGroupBox* GroupOf(QWidget* Page, const char* Name, const QString& Caption, std::initializer_list<TGroupRow> Rows) {
+  QGroupBox* g = Group(Page, Name, Caption);
+  for (const TGroupRow& r : Rows) {
+    QWidget* w = r.Make(g);
+    if (r.Label.isEmpty())
+      Row(g, w);
+    else
+      Row(g, r.Label, w);
+  }
+  return g;
+}
+
 void Fill(QComboBox* Combo, const QStringList& Items) {
   const QSignalBlocker block(Combo);
   Combo->clear();
@@ -163,20 +196,15 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
   // "Basics"
   TabSheet_Basic = AddPage("TabSheet_Basic", QStringLiteral("Basics"));
   {
-    QGroupBox* g = Group(TabSheet_Basic, "GroupBox_Preload", QStringLiteral("Preload"));
-    MouseUpDownEdit_PreloadTime = Named(new TMouseUpDownEdit(g), "MouseUpDownEdit_PreloadTime");
-    CheckBox_Selected_PreloadTime = NewAllSelectedBox(g, "CheckBox_Selected_PreloadTime");
-    Row(g, QStringLiteral("Preload:"), MouseUpDownEdit_PreloadTime);
-    Row(g, CheckBox_Selected_PreloadTime);
-    g = Group(TabSheet_Basic, "GroupBox_Multihead", QStringLiteral("Multihead"));
-    ComboBox_MultiheadVisibility = Named(new QComboBox(g), "ComboBox_MultiheadVisibility");
-    Edit_HeadsToLoadList = Named(new QLineEdit(g), "Edit_HeadsToLoadList");
-    CheckBox_Selected_MultiheadVisibility = NewAllSelectedBox(g, "CheckBox_Selected_MultiheadVisibility");
-    CheckBox_Selected_HeadsToLoadList = NewAllSelectedBox(g, "CheckBox_Selected_HeadsToLoadList");
-    Row(g, QStringLiteral("Visibility:"), ComboBox_MultiheadVisibility);
-    Row(g, CheckBox_Selected_MultiheadVisibility);
-    Row(g, QStringLiteral("Heads:"), Edit_HeadsToLoadList);
-    Row(g, CheckBox_Selected_HeadsToLoadList);
+    GroupOf(TabSheet_Basic, "GroupBox_Preload", QStringLiteral("Preload"),
+            {Make(MouseUpDownEdit_PreloadTime, "MouseUpDownEdit_PreloadTime", QStringLiteral("Preload:")),
+             AllSelected(CheckBox_Selected_PreloadTime, "CheckBox_Selected_PreloadTime")});
+    GroupOf(TabSheet_Basic, "GroupBox_Multihead", QStringLiteral("Multihead"),
+            {Make(ComboBox_MultiheadVisibility, "ComboBox_MultiheadVisibility", QStringLiteral("Visibility:")),
+             AllSelected(CheckBox_Selected_MultiheadVisibility, "CheckBox_Selected_MultiheadVisibility"),
+             Make(Edit_HeadsToLoadList, "Edit_HeadsToLoadList", QStringLiteral("Heads:")),
+             AllSelected(CheckBox_Selected_HeadsToLoadList, "CheckBox_Selected_HeadsToLoadList")});
+    QGroupBox* g = nullptr;
     g = Group(TabSheet_Basic, "GroupBox_Scaling", QStringLiteral("Scaling"));
     CheckBox_lumaVISO_ScaleNewObjects_BIG = Box(g, "CheckBox_lumaVISO_ScaleNewObjects_BIG", QStringLiteral("Touch from outside"));
     CheckBox_lumaVISO_ScaleNewObjects_SMALL = Box(g, "CheckBox_lumaVISO_ScaleNewObjects_SMALL", QStringLiteral("Touch from inside"));
@@ -210,16 +238,10 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
       Row(g, buttons);
     }
     Row(g, CheckBox_Selected_ImageWorldAspectRatio);
-    g = Group(TabSheet_Basic, "GroupBox_BasicForm", QStringLiteral("Basic form"));
-    ComboBox_BasicForm = Named(new QComboBox(g), "ComboBox_BasicForm");
-    CheckBox_Selected_Appearance = NewAllSelectedBox(g, "CheckBox_Selected_Appearance");
-    Row(g, ComboBox_BasicForm);
-    Row(g, CheckBox_Selected_Appearance);
-    g = Group(TabSheet_Basic, "GroupBox_ZImage", QStringLiteral("Z-Image"));
-    Edit_ZImagefile = Named(new QLineEdit(g), "Edit_ZImagefile");
-    CheckBox_Selected_ZImage = NewAllSelectedBox(g, "CheckBox_Selected_ZImage");
-    Row(g, Edit_ZImagefile);
-    Row(g, CheckBox_Selected_ZImage);
+    GroupOf(TabSheet_Basic, "GroupBox_BasicForm", QStringLiteral("Basic form"),
+            {Make(ComboBox_BasicForm, "ComboBox_BasicForm"), AllSelected(CheckBox_Selected_Appearance, "CheckBox_Selected_Appearance")});
+    GroupOf(TabSheet_Basic, "GroupBox_ZImage", QStringLiteral("Z-Image"),
+            {Make(Edit_ZImagefile, "Edit_ZImagefile"), AllSelected(CheckBox_Selected_ZImage, "CheckBox_Selected_ZImage")});
     TabSheet_Basic->layout()->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding));
   }
 
@@ -232,48 +254,30 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
     QWidget* text = SubPage(PageControl_LayoutType, "TabSheet_Form_Text", QStringLiteral("Text"));
     QWidget* model = SubPage(PageControl_LayoutType, "TabSheet_Form_3DModel", QStringLiteral("3D-Model"));
     static_cast<QVBoxLayout*>(image->layout())->addStretch(1);
-    QGroupBox* g = Group(text, "GroupBox_Text_Font", QStringLiteral("Font"));
-    ComboBox_Text_Type = Named(new QComboBox(g), "ComboBox_Text_Type");
-    Edit_Text_FontName = Named(new QLineEdit(g), "Edit_Text_FontName");
-    SpinEdit_Text_FontHeight = Spin(g, "SpinEdit_Text_FontHeight", 1, 1000);
-    CheckBox_Selected_Text_Font = NewAllSelectedBox(g, "CheckBox_Selected_Text_Font");
-    Row(g, QStringLiteral("Type:"), ComboBox_Text_Type);
-    Row(g, QStringLiteral("Name:"), Edit_Text_FontName);
-    Row(g, QStringLiteral("Size:"), SpinEdit_Text_FontHeight);
-    Row(g, CheckBox_Selected_Text_Font);
-    g = Group(text, "GroupBox_Text_Settings", QStringLiteral("Alignment"));
-    ComboBox_Text_SurfaceFontTextAlignment_X = Named(new QComboBox(g), "ComboBox_Text_SurfaceFontTextAlignment_X");
-    ComboBox_Text_SurfaceFontTextAlignment_Y = Named(new QComboBox(g), "ComboBox_Text_SurfaceFontTextAlignment_Y");
-    CheckBox_Selected_Text_Type = NewAllSelectedBox(g, "CheckBox_Selected_Text_Type");
-    Row(g, QStringLiteral("X:"), ComboBox_Text_SurfaceFontTextAlignment_X);
-    Row(g, QStringLiteral("Y:"), ComboBox_Text_SurfaceFontTextAlignment_Y);
-    Row(g, CheckBox_Selected_Text_Type);
-    g = Group(text, "GroupBox_Text_Content", QStringLiteral("Text"));
-    Memo_Text_Content = Named(new QPlainTextEdit(g), "Memo_Text_Content");
-    CheckBox_Selected_Text_Content = NewAllSelectedBox(g, "CheckBox_Selected_Text_Content");
-    Edit_Text_FilenameURL = Named(new QLineEdit(g), "Edit_Text_FilenameURL");
-    CheckBox_Selected_Text_FilenameURLXML = NewAllSelectedBox(g, "CheckBox_Selected_Text_FilenameURLXML");
-    CheckBox_Selected_Text_Parsing = NewAllSelectedBox(g, "CheckBox_Selected_Text_Parsing");
-    Row(g, Memo_Text_Content);
-    Row(g, CheckBox_Selected_Text_Content);
-    Row(g, QStringLiteral("File/URL:"), Edit_Text_FilenameURL);
-    Row(g, CheckBox_Selected_Text_FilenameURLXML);
-    Row(g, CheckBox_Selected_Text_Parsing);
-    g = Group(model, "GroupBox_3DModel", QStringLiteral("3D-Model"));
-    Edit_3DModel_File = Named(new QLineEdit(g), "Edit_3DModel_File");
-    CheckBox_Selected_3DModel_File = NewAllSelectedBox(g, "CheckBox_Selected_3DModel_File");
-    SpinEdit_3DModel_Blend_Count = Spin(g, "SpinEdit_3DModel_Blend_Count", 0, TLumaVISOObjectLoadObjectCommand::BlendFileMAX);
-    CheckBox_Selected_3DModel_Blend_Count = NewAllSelectedBox(g, "CheckBox_Selected_3DModel_Blend_Count");
-    Edit_3DModel_Blend_0 = Named(new QLineEdit(g), "Edit_3DModel_Blend_0");
-    CheckBox_Selected_3DModel_Blend_0 = NewAllSelectedBox(g, "CheckBox_Selected_3DModel_Blend_0");
-    CheckBox_Selected_ThreedeeModel_Options = NewAllSelectedBox(g, "CheckBox_Selected_ThreedeeModel_Options");
-    Row(g, QStringLiteral("File:"), Edit_3DModel_File);
-    Row(g, CheckBox_Selected_3DModel_File);
-    Row(g, QStringLiteral("Blend files:"), SpinEdit_3DModel_Blend_Count);
-    Row(g, CheckBox_Selected_3DModel_Blend_Count);
-    Row(g, QStringLiteral("Blend[0]:"), Edit_3DModel_Blend_0);
-    Row(g, CheckBox_Selected_3DModel_Blend_0);
-    Row(g, CheckBox_Selected_ThreedeeModel_Options);
+    GroupOf(text, "GroupBox_Text_Font", QStringLiteral("Font"),
+            {Make(ComboBox_Text_Type, "ComboBox_Text_Type", QStringLiteral("Type:")),
+             Make(Edit_Text_FontName, "Edit_Text_FontName", QStringLiteral("Name:")),
+             Spinner(SpinEdit_Text_FontHeight, "SpinEdit_Text_FontHeight", 1, 1000, QStringLiteral("Size:")),
+             AllSelected(CheckBox_Selected_Text_Font, "CheckBox_Selected_Text_Font")});
+    GroupOf(text, "GroupBox_Text_Settings", QStringLiteral("Alignment"),
+            {Make(ComboBox_Text_SurfaceFontTextAlignment_X, "ComboBox_Text_SurfaceFontTextAlignment_X", QStringLiteral("X:")),
+             Make(ComboBox_Text_SurfaceFontTextAlignment_Y, "ComboBox_Text_SurfaceFontTextAlignment_Y", QStringLiteral("Y:")),
+             AllSelected(CheckBox_Selected_Text_Type, "CheckBox_Selected_Text_Type")});
+    GroupOf(text, "GroupBox_Text_Content", QStringLiteral("Text"),
+            {Make(Memo_Text_Content, "Memo_Text_Content"),
+             AllSelected(CheckBox_Selected_Text_Content, "CheckBox_Selected_Text_Content"),
+             Make(Edit_Text_FilenameURL, "Edit_Text_FilenameURL", QStringLiteral("File/URL:")),
+             AllSelected(CheckBox_Selected_Text_FilenameURLXML, "CheckBox_Selected_Text_FilenameURLXML"),
+             AllSelected(CheckBox_Selected_Text_Parsing, "CheckBox_Selected_Text_Parsing")});
+    GroupOf(model, "GroupBox_3DModel", QStringLiteral("3D-Model"),
+            {Make(Edit_3DModel_File, "Edit_3DModel_File", QStringLiteral("File:")),
+             AllSelected(CheckBox_Selected_3DModel_File, "CheckBox_Selected_3DModel_File"),
+             Spinner(SpinEdit_3DModel_Blend_Count, "SpinEdit_3DModel_Blend_Count", 0,
+                     TLumaVISOObjectLoadObjectCommand::BlendFileMAX, QStringLiteral("Blend files:")),
+             AllSelected(CheckBox_Selected_3DModel_Blend_Count, "CheckBox_Selected_3DModel_Blend_Count"),
+             Make(Edit_3DModel_Blend_0, "Edit_3DModel_Blend_0", QStringLiteral("Blend[0]:")),
+             AllSelected(CheckBox_Selected_3DModel_Blend_0, "CheckBox_Selected_3DModel_Blend_0"),
+             AllSelected(CheckBox_Selected_ThreedeeModel_Options, "CheckBox_Selected_ThreedeeModel_Options")});
     // The hidden panel the layout type is stored through.
     auto* hidden = Named(new QWidget(TabSheet_ObjectParameters), "Panel_LayoutTypeHidden");
     auto* hl = new QHBoxLayout(hidden);
@@ -296,33 +300,23 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
     TabSheet_LoadImage_Mask_1 = SubPage(PageControl_Textures, "TabSheet_LoadImage_Mask_1", QStringLiteral("Mask[1]"));
     TabSheet_LoadImage_Mask_2 = SubPage(PageControl_Textures, "TabSheet_LoadImage_Mask_2", QStringLiteral("Mask[2]"));
     QWidget* p = TabSheet_LoadImage_Image;
-    QGroupBox* g = Group(p, "GroupBox_Imagefile", QStringLiteral("Imagefile"));
-    Edit_Imagefile = Named(new QLineEdit(g), "Edit_Imagefile");
-    Label_ImageActualInfos = Named(new QLabel(QStringLiteral("Actual infos"), g), "Label_ImageActualInfos");
+    GroupOf(p, "GroupBox_Imagefile", QStringLiteral("Imagefile"),
+            {Make(Edit_Imagefile, "Edit_Imagefile"), Make(Label_ImageActualInfos, "Label_ImageActualInfos"),
+             AllSelected(CheckBox_Selected_ImageFile, "CheckBox_Selected_ImageFile")});
+    Label_ImageActualInfos->setText(QStringLiteral("Actual infos"));
     Label_ImageActualInfos->setToolTip(
         QStringLiteral("Actual image-infos: SIZE, TEXTURES (texture-fields), VERTEXES (sum of all points)"));
-    CheckBox_Selected_ImageFile = NewAllSelectedBox(g, "CheckBox_Selected_ImageFile");
-    Row(g, Edit_Imagefile);
-    Row(g, Label_ImageActualInfos);
-    Row(g, CheckBox_Selected_ImageFile);
-    g = Group(p, "GroupBox_ImageType", QStringLiteral("Type"));
-    CheckBox_ImageIsImage = Box(g, "CheckBox_ImageIsImage", QStringLiteral("Image"));
-    CheckBox_ImageIsVideo = Box(g, "CheckBox_ImageIsVideo", QStringLiteral("Video"));
-    CheckBox_ImageIsRendertarget = Box(g, "CheckBox_ImageIsRendertarget", QStringLiteral("Rendertarget"));
-    CheckBox_Selected_Image_TextureType = NewAllSelectedBox(g, "CheckBox_Selected_Image_TextureType");
-    for (QWidget* w : {static_cast<QWidget*>(CheckBox_ImageIsImage), static_cast<QWidget*>(CheckBox_ImageIsVideo),
-                       static_cast<QWidget*>(CheckBox_ImageIsRendertarget),
-                       static_cast<QWidget*>(CheckBox_Selected_Image_TextureType)})
-      Row(g, w);
-    g = Group(p, "GroupBox_Image_Rendertarget", QStringLiteral("Rendertarget"));
-    ComboBox_Image_Rendertarget_Format = Named(new QComboBox(g), "ComboBox_Image_Rendertarget_Format");
-    ComboBox_Image_Rendertarget_MotionBlur = Named(new QComboBox(g), "ComboBox_Image_Rendertarget_MotionBlur");
-    ComboBox_Image_Rendertarget_DepthBuffer = Named(new QComboBox(g), "ComboBox_Image_Rendertarget_DepthBuffer");
-    CheckBox_Selected_Image_Rendertarget = NewAllSelectedBox(g, "CheckBox_Selected_Image_Rendertarget");
-    Row(g, QStringLiteral("Format:"), ComboBox_Image_Rendertarget_Format);
-    Row(g, QStringLiteral("Motion blur:"), ComboBox_Image_Rendertarget_MotionBlur);
-    Row(g, QStringLiteral("Depth buffer:"), ComboBox_Image_Rendertarget_DepthBuffer);
-    Row(g, CheckBox_Selected_Image_Rendertarget);
+    GroupOf(p, "GroupBox_ImageType", QStringLiteral("Type"),
+            {Check(CheckBox_ImageIsImage, "CheckBox_ImageIsImage", QStringLiteral("Image")),
+             Check(CheckBox_ImageIsVideo, "CheckBox_ImageIsVideo", QStringLiteral("Video")),
+             Check(CheckBox_ImageIsRendertarget, "CheckBox_ImageIsRendertarget", QStringLiteral("Rendertarget")),
+             AllSelected(CheckBox_Selected_Image_TextureType, "CheckBox_Selected_Image_TextureType")});
+    GroupOf(p, "GroupBox_Image_Rendertarget", QStringLiteral("Rendertarget"),
+            {Make(ComboBox_Image_Rendertarget_Format, "ComboBox_Image_Rendertarget_Format", QStringLiteral("Format:")),
+             Make(ComboBox_Image_Rendertarget_MotionBlur, "ComboBox_Image_Rendertarget_MotionBlur", QStringLiteral("Motion blur:")),
+             Make(ComboBox_Image_Rendertarget_DepthBuffer, "ComboBox_Image_Rendertarget_DepthBuffer", QStringLiteral("Depth buffer:")),
+             AllSelected(CheckBox_Selected_Image_Rendertarget, "CheckBox_Selected_Image_Rendertarget")});
+    QGroupBox* g = nullptr;
     g = Group(p, "GroupBox_ImageSize", QStringLiteral("Max. image-size"));
     MouseUpDownEdit_MaxImageWidth = Named(new TMouseUpDownEdit(g), "MouseUpDownEdit_MaxImageWidth");
     MouseUpDownEdit_MaxImageHeight = Named(new TMouseUpDownEdit(g), "MouseUpDownEdit_MaxImageHeight");
@@ -381,14 +375,11 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
     Row(g, QStringLiteral("Level:"), SpinEdit_ImageTex_FromAnotherObject_TextureLevel);
     Row(g, CheckBox_Selected_ImageTex_FromAnotherObject_Relative);
     Row(g, CheckBox_Selected_ImageTex_FromAnotherObject_Absolute);
-    g = Group(p, "GroupBox_MipmapLevels_Image", QStringLiteral("Mipmap levels"));
-    SpinEdit_ImageMipmapCount = Spin(g, "SpinEdit_ImageMipmapCount", 0, 16);
-    Label_ImageMipmapInfos = Named(new QLabel(g), "Label_ImageMipmapInfos");
+    GroupOf(p, "GroupBox_MipmapLevels_Image", QStringLiteral("Mipmap levels"),
+            {Spinner(SpinEdit_ImageMipmapCount, "SpinEdit_ImageMipmapCount", 0, 16),
+             Make(Label_ImageMipmapInfos, "Label_ImageMipmapInfos"),
+             AllSelected(CheckBox_Selected_ImageMipmapCount, "CheckBox_Selected_ImageMipmapCount")});
     Label_ImageMipmapInfos->setToolTip(QStringLiteral("Size of the smallest created mipmap"));
-    CheckBox_Selected_ImageMipmapCount = NewAllSelectedBox(g, "CheckBox_Selected_ImageMipmapCount");
-    Row(g, SpinEdit_ImageMipmapCount);
-    Row(g, Label_ImageMipmapInfos);
-    Row(g, CheckBox_Selected_ImageMipmapCount);
     g = Group(p, "RadioGroup_ImageAspectRatio", QStringLiteral("Aspect ratio"));
     const char* ratios[4] = {"unchanged (original)", "fit to base aspect ratio", "quadratic", "user defined:"};
     for (int32_t i = 0; i < 4; ++i) {
@@ -400,33 +391,22 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
     CheckBox_Selected_ImageAspectRatio = NewAllSelectedBox(g, "CheckBox_Selected_ImageAspectRatio");
     Row(g, MouseUpDownEdit_UserImageAspectRatio);
     Row(g, CheckBox_Selected_ImageAspectRatio);
-    g = Group(p, "GroupBox_ImageAlphaCalcMethod", QStringLiteral("Alpha- / texture-type"));
-    ComboBox_ImageAlphaCalcMethod = Named(new QComboBox(g), "ComboBox_ImageAlphaCalcMethod");
-    CheckBox_ImageMaskAlphaZeroIfNeighborPixelZero =
-        Box(g, "CheckBox_ImageMaskAlphaZeroIfNeighborPixelZero", QStringLiteral("A = 0 if neighbor-color 0"));
-    CheckBox_Selected_ImageAlphaChannel = NewAllSelectedBox(g, "CheckBox_Selected_ImageAlphaChannel");
-    Row(g, ComboBox_ImageAlphaCalcMethod);
-    Row(g, CheckBox_ImageMaskAlphaZeroIfNeighborPixelZero);
-    Row(g, CheckBox_Selected_ImageAlphaChannel);
-    g = Group(p, "GroupBox_ImageAlphafile", QStringLiteral("Alpha-file"));
-    Edit_ImageAlphafile = Named(new QLineEdit(g), "Edit_ImageAlphafile");
-    CheckBox_ImageAlphafileModulateWithRGB = Box(g, "CheckBox_ImageAlphafileModulateWithRGB",
-                                                 QStringLiteral("Modulate with image-RGB"),
-                                                 QStringLiteral("Mix the alpha-image into the image"));
-    CheckBox_Selected_ImageAlphaSourcefile = NewAllSelectedBox(g, "CheckBox_Selected_ImageAlphaSourcefile");
-    Row(g, Edit_ImageAlphafile);
-    Row(g, CheckBox_ImageAlphafileModulateWithRGB);
-    Row(g, CheckBox_Selected_ImageAlphaSourcefile);
-    g = Group(p, "GroupBox_ImageBorders", QStringLiteral("Border-color-mirroring"));
-    CheckBox_ImageBordered = Box(g, "CheckBox_ImageBordered", QStringLiteral("Enabled"),
-                                 QStringLiteral("Border this image (1 pixel black)"));
-    CheckBox_ImageMirrorBorderRGB = Box(g, "CheckBox_ImageMirrorBorderRGB", QStringLiteral("RGB"));
-    CheckBox_ImageMirrorBorderAlpha = Box(g, "CheckBox_ImageMirrorBorderAlpha", QStringLiteral("Alpha"));
-    CheckBox_Selected_ImageBorders = NewAllSelectedBox(g, "CheckBox_Selected_ImageBorders");
-    Row(g, CheckBox_ImageBordered);
-    Row(g, CheckBox_ImageMirrorBorderRGB);
-    Row(g, CheckBox_ImageMirrorBorderAlpha);
-    Row(g, CheckBox_Selected_ImageBorders);
+    GroupOf(p, "GroupBox_ImageAlphaCalcMethod", QStringLiteral("Alpha- / texture-type"),
+            {Make(ComboBox_ImageAlphaCalcMethod, "ComboBox_ImageAlphaCalcMethod"),
+             Check(CheckBox_ImageMaskAlphaZeroIfNeighborPixelZero, "CheckBox_ImageMaskAlphaZeroIfNeighborPixelZero",
+                   QStringLiteral("A = 0 if neighbor-color 0")),
+             AllSelected(CheckBox_Selected_ImageAlphaChannel, "CheckBox_Selected_ImageAlphaChannel")});
+    GroupOf(p, "GroupBox_ImageAlphafile", QStringLiteral("Alpha-file"),
+            {Make(Edit_ImageAlphafile, "Edit_ImageAlphafile"),
+             Check(CheckBox_ImageAlphafileModulateWithRGB, "CheckBox_ImageAlphafileModulateWithRGB",
+                   QStringLiteral("Modulate with image-RGB"), QStringLiteral("Mix the alpha-image into the image")),
+             AllSelected(CheckBox_Selected_ImageAlphaSourcefile, "CheckBox_Selected_ImageAlphaSourcefile")});
+    GroupOf(p, "GroupBox_ImageBorders", QStringLiteral("Border-color-mirroring"),
+            {Check(CheckBox_ImageBordered, "CheckBox_ImageBordered", QStringLiteral("Enabled"),
+                   QStringLiteral("Border this image (1 pixel black)")),
+             Check(CheckBox_ImageMirrorBorderRGB, "CheckBox_ImageMirrorBorderRGB", QStringLiteral("RGB")),
+             Check(CheckBox_ImageMirrorBorderAlpha, "CheckBox_ImageMirrorBorderAlpha", QStringLiteral("Alpha")),
+             AllSelected(CheckBox_Selected_ImageBorders, "CheckBox_Selected_ImageBorders")});
 
     // The mask panel is shared by Mask[1] and Mask[2]; it shows slot MaskStage.
     p = TabSheet_LoadImage_Mask_1;
@@ -444,19 +424,14 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
     Row(g, Edit_Maskfile);
     Row(g, CheckBox_Selected_MaskFile);
     Row(g, CheckBox_MaskTexture_Compressed);
-    g = Group(p, "GroupBox_MaskSize", QStringLiteral("Mask-size"));
-    ComboBox_MaskSize = Named(new QComboBox(g), "ComboBox_MaskSize");
-    SpinEdit_MaskMipmapCount = Spin(g, "SpinEdit_MaskMipmapCount", 0, 16);
-    ComboBox_MaskAlphaCalcMethod = Named(new QComboBox(g), "ComboBox_MaskAlphaCalcMethod");
-    ComboBox_Mask_Rendertarget_Format = Named(new QComboBox(g), "ComboBox_Mask_Rendertarget_Format");
-    ComboBox_Mask_Rendertarget_MotionBlur = Named(new QComboBox(g), "ComboBox_Mask_Rendertarget_MotionBlur");
-    ComboBox_Mask_Rendertarget_DepthBuffer = Named(new QComboBox(g), "ComboBox_Mask_Rendertarget_DepthBuffer");
-    Row(g, QStringLiteral("pixels"), ComboBox_MaskSize);
-    Row(g, QStringLiteral("Mipmap levels"), SpinEdit_MaskMipmapCount);
-    Row(g, QStringLiteral("Alpha"), ComboBox_MaskAlphaCalcMethod);
-    Row(g, QStringLiteral("Rendertarget"), ComboBox_Mask_Rendertarget_Format);
-    Row(g, QStringLiteral("Motion blur"), ComboBox_Mask_Rendertarget_MotionBlur);
-    Row(g, QStringLiteral("Depth buffer"), ComboBox_Mask_Rendertarget_DepthBuffer);
+    g = GroupOf(p, "GroupBox_MaskSize", QStringLiteral("Mask-size"),
+                {Make(ComboBox_MaskSize, "ComboBox_MaskSize", QStringLiteral("pixels")),
+                 Spinner(SpinEdit_MaskMipmapCount, "SpinEdit_MaskMipmapCount", 0, 16, QStringLiteral("Mipmap levels")),
+                 Make(ComboBox_MaskAlphaCalcMethod, "ComboBox_MaskAlphaCalcMethod", QStringLiteral("Alpha")),
+                 Make(ComboBox_Mask_Rendertarget_Format, "ComboBox_Mask_Rendertarget_Format", QStringLiteral("Rendertarget")),
+                 Make(ComboBox_Mask_Rendertarget_MotionBlur, "ComboBox_Mask_Rendertarget_MotionBlur", QStringLiteral("Motion blur")),
+                 Make(ComboBox_Mask_Rendertarget_DepthBuffer, "ComboBox_Mask_Rendertarget_DepthBuffer",
+                      QStringLiteral("Depth buffer"))});
     for (auto [box, name] : {std::pair{&CheckBox_Selected_MaskTexture, "CheckBox_Selected_MaskTexture"},
                              std::pair{&CheckBox_Selected_MaskMipmapCount, "CheckBox_Selected_MaskMipmapCount"},
                              std::pair{&CheckBox_Selected_MaskAspectRatio, "CheckBox_Selected_MaskAspectRatio"},
@@ -528,6 +503,7 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
     Memo_ShaderTechniqueVariables = Named(new QPlainTextEdit(vars), "Memo_ShaderTechniqueVariables");
     vars->layout()->addWidget(Memo_ShaderTechniqueVariables);
     QWidget* rt = SubPage(PageControl_ShaderSettings, "TabSheet_ShaderRendertargets", QStringLiteral("Rendertargets"));
+    TabSheet_ShaderRendertargets = rt;
     g = Group(rt, "GroupBox_SRT", QStringLiteral("Rendertarget texture (Enabled by multi-pass shader technique)"));
     ComboBox_SRT_SizeType = Named(new QComboBox(g), "ComboBox_SRT_SizeType");
     ComboBox_SRT_Size = Named(new QComboBox(g), "ComboBox_SRT_Size");
@@ -536,6 +512,9 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
     Row(g, QStringLiteral("Size:"), ComboBox_SRT_SizeType);
     Row(g, QStringLiteral("X:"), ComboBox_SRT_Size);
     Row(g, QStringLiteral("Format:"), ComboBox_SRT_Format);
+    CheckBox_SRT_Enable = Box(g, "CheckBox_SRT_Enable", QStringLiteral("Enabled"));
+    CheckBox_SRT_Enable->setEnabled(false);  // the technique decides
+    Row(g, CheckBox_SRT_Enable);
     Button_SRT_FitSize = Named(new QPushButton(QStringLiteral("Size to target.."), g), "Button_SRT_FitSize");
     Button_SRT_FitSize->setToolTip(QStringLiteral("Set rendertarget size to final target\u00b4s size"));
     Row(g, Button_SRT_FitSize);
@@ -660,9 +639,19 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
   }
 
   CreateBrowseButtons();
+  CreateMeshControls();
+  CreateMediaControls();
+  CreateTextControls();
+  CreateCaptureControls();
+  CreateTextLayoutControls();
   ConnectHandlers();
   ConnectTextureHandlers();
   ConnectShaderHandlers();
+  ConnectMeshHandlers();
+  ConnectMediaHandlers();
+  ConnectTextHandlers();
+  ConnectCaptureHandlers();
+  ConnectTextLayoutHandlers();
   UpdateDragDropRegistrationForAllComponents();
 }
 

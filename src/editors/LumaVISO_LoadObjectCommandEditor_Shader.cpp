@@ -207,7 +207,9 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::UpdateShaderData() {
                       QStringLiteral("Shader (Error: No access)")});
   } else {
     try {
-      const TQMT_D3D12_Shader_Technique* t = technique->ShaderTechnique();
+      TQMT_D3D12_Shader_Technique* t = technique->ShaderTechnique();
+      ShaderTechniquePasses = t != nullptr ? t->GetPassesCount() : 0;
+      ShaderListsTag = ShaderListsTag == 2 ? 2 : -1;
       if (t == nullptr) {
         ShowShaderStatus(Label_EffectAction, PageControl_Editor, TabSheet_ShaderRendering,
                          {Qt::red, QStringLiteral("ERROR: ShaderTechnique = nil"), QStringLiteral("Shader (ERROR)")});

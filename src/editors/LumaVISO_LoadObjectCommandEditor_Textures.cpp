@@ -324,22 +324,6 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ConnectTextureHandlers() {
     });
 }
 
-namespace {
-
-// Every raise of the stay-on-top suspension gets its lower, also when the dialog throws.
-class TStayOnTopSuspension {
- public:
-  explicit TStayOnTopSuspension(TFormORVDialog* Form) : FForm(Form) { FForm->SetDisableStayOnTopUpdate(true); }
-  ~TStayOnTopSuspension() { FForm->SetDisableStayOnTopUpdate(false); }
-  TStayOnTopSuspension(const TStayOnTopSuspension&) = delete;
-  TStayOnTopSuspension& operator=(const TStayOnTopSuspension&) = delete;
-
- private:
-  TFormORVDialog* FForm;
-};
-
-}  // namespace
-
 bool TForm_LumaVISOObjectLoadObjectCommandEditor::BrowseFile(bool Picture, QString& Name) {
   const TStayOnTopSuspension suspended(this);
   // The text source may be a URL or a file still to be written: nothing must exist.

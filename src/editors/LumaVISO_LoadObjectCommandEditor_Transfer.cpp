@@ -158,7 +158,8 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
     if (affected(f->CheckBox_Selected_streamingMEDIA_Video_Multibuffer) &&
         (mine->VideoMultibufferEngine_UseProjectSettings != media->VideoMultibufferEngine_UseProjectSettings ||
          mine->VideoMultibufferEnginge_ON != media->VideoMultibufferEnginge_ON ||
-         mine->VideoMultibufferEnginge_BufferLengthTotal != media->VideoMultibufferEnginge_BufferLengthTotal)) {
+         mine->VideoMultibufferEnginge_BufferLengthTotal != media->VideoMultibufferEnginge_BufferLengthTotal ||
+         mine->VideoMultibufferEnginge_BufferOffset != media->VideoMultibufferEnginge_BufferOffset)) {
       announce(QStringLiteral("Video Multibuffer"));
       if (mine->VideoMultibufferEngine_UseProjectSettings != media->VideoMultibufferEngine_UseProjectSettings ||
           mine->VideoMultibufferEnginge_ON != media->VideoMultibufferEnginge_ON)
@@ -166,6 +167,7 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
       media->VideoMultibufferEngine_UseProjectSettings = mine->VideoMultibufferEngine_UseProjectSettings;
       media->VideoMultibufferEnginge_ON = mine->VideoMultibufferEnginge_ON;
       media->VideoMultibufferEnginge_BufferLengthTotal = mine->VideoMultibufferEnginge_BufferLengthTotal;
+      media->VideoMultibufferEnginge_BufferOffset = mine->VideoMultibufferEnginge_BufferOffset;
     }
     if (affected(f->CheckBox_Selected_streamingMEDIA_Video_3DStereo) &&
         mine->Video_3DStereoTechnique != media->Video_3DStereoTechnique) {

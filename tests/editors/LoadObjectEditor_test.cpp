@@ -254,7 +254,7 @@ TEST_F(LoadObjectEditor, ListsAndMaskPages) {
   EXPECT_EQ(Form()->ComboBox_BasicForm->count(), 18);
   QStringList pages;
   for (int32_t i = 0; i < Form()->PageControl_Editor->count(); ++i) pages << Form()->PageControl_Editor->tabText(i);
-  EXPECT_EQ(pages, (QStringList{"Comment", "Basics", "Type", "Textures", "Shader", "streamingMEDIA", "Mesh Processing",
+  EXPECT_EQ(pages, (QStringList{"Comment", "Basics", "Type (Image)", "Textures", "Shader", "streamingMEDIA", "Mesh Processing",
                                 "3D-Stereo"}));
   EXPECT_EQ(Form()->windowTitle(), QStringLiteral("Edit [Object: Load-object #0 at address 2]"));
   EXPECT_EQ(Form()->SpinEdit_QuadersPerTexturefieldX->maximum(), 500);

@@ -1,0 +1,499 @@
+// The load-object editor's media, text and mesh controls and how the dialog shows an object:
+// the frame steps set one frame exactly, negative fades mean "always visible", the stereo
+// downmix routes centre and LFE to both sides, and the mesh boxes keep their partners apart
+// with a single refresh.
+
+#include "CommandEditorsTestSupport.h"
+
+#include "common/TestEnv.h"
+#include "core/Globale_Definitionen_Setup.h"
+#include "core/Globale_Definitionen_Text.h"
+#include "media/FakeFactories.h"
+#include "media/QMT_StreamingMEDIA_BaseClasses_DevEnum.h"
+#include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
+#include "editors/LumaVISO_LoadObjectCommandEditor.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_StreamInfos.h"
+#include "playback/GlobalMedia_Manager.h"
+#include "playback/GlobalMedia_Manager_Settings.h"
+#include "ui/QMT_Components.h"
+
+#include <QCheckBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <QGroupBox>
+#include <QRawFont>
+#include <QTimer>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTabWidget>
+
+namespace {
+
+using namespace edtest;
+
+bool TabShown(QTabWidget* Tabs, QWidget* Page) { return Tabs->isTabVisible(Tabs->indexOf(Page)); }
+
+class LoadObjectEditorMedia : public EditorStore {
+ protected:
+  TLumaVISOObjectLoadObjectCommandEditor* Editor() { return ObjectLoadObjectCommandEditor(); }
+  TForm_LumaVISOObjectLoadObjectCommandEditor* Form() { return Editor()->Form(); }
+  void Open(TLumaVISOObjectLoadObjectCommand* C) {
+    ASSERT_TRUE(Editor()->Execute(C));
+    Form()->Alles_Anzeigen(nullptr);
+  }
+  TQMT_StreamingMediaDataObject& Media() { return *Form()->New_StreamingMediaData; }
+  // A video stream of the edit copy at Fps, Width x Height.
+  void AddVideoStream(double Fps, int32_t Width, int32_t Height) {
+    auto s = std::make_unique<TQMT_MediaStreamInfos>(0, nullptr);
+    s->FStoredData.FIsVideo = true;
+    s->FStoredData.FFramerateFPS = Fps;
+    s->FStoredData.FVideoRect = {0, 0, Width, Height};
+    Media().MediaInformator()->AddStreamInfos(std::move(s));
+    Media().SetVideoSourceIndex(0);
+  }
+  void Close() { QTest::mouseClick(Form()->scButton_OK, Qt::LeftButton); }
+};
+
+TEST_F(LoadObjectEditorMedia, ShowsTheObjectAsItIs) {
+  struct Case {
+    const char* Name;
+    int32_t Address;
+    std::function<void(TLumaVISOObjectLoadObjectCommand*)> Set;
+    std::function<void(LoadObjectEditorMedia&, TForm_LumaVISOObjectLoadObjectCommandEditor*)> Check;
+  };
+  const Case cases[] = {
+      {"video with two video masks", 1,
+       [](TLumaVISOObjectLoadObjectCommand* c) {
+         c->StreamingMediaDataObject()->SetSourceName(QStringLiteral("clip.mp4"));
+         c->StreamingMediaDataObject()->SetStreamVideo(true);
+         for (int32_t s = 0; s < 3; ++s) c->SetVideoPlayback(s, true);
+       },
+       [](LoadObjectEditorMedia&, TForm_LumaVISOObjectLoadObjectCommandEditor* f) {
+         const QString name = f->New_StreamingMediaData->SourceName_Description(true);
+         EXPECT_EQ(f->Label_VideoStreamSettings->text(), name + QStringLiteral(" (Image, M[1], M[2])"));
+         EXPECT_TRUE(f->Label_VideoStreamSettings->toolTip().endsWith(
+             QStringLiteral(" Image texture\n Mask[1] texture\n Mask[2] texture")))
+             << f->Label_VideoStreamSettings->toolTip().toStdString();
+         EXPECT_EQ(f->PageControl_Editor->tabText(f->PageControl_Editor->indexOf(f->TabSheet_StreamingMediaSettings)),
+                   QStringLiteral("streamingMEDIA (V)"));
+         EXPECT_EQ(f->PageControl_Textures->tabText(0), QStringLiteral("Image[0] (V)"));
+       }},
+      {"texture from relative 0", 10, [](TLumaVISOObjectLoadObjectCommand*) {},
+       [](LoadObjectEditorMedia&, TForm_LumaVISOObjectLoadObjectCommandEditor* f) {
+         EXPECT_EQ(f->Label_ImageTex_FromAnotherObject->text(), QStringLiteral("= none"));
+       }},
+      {"texture from +2 level 1", 10,
+       [](TLumaVISOObjectLoadObjectCommand* c) {
+         c->Slot(0)->TextureFromAnotherObject_Address = 2;
+         c->Slot(0)->TextureFromAnotherObject_TextureLevel = 1;
+       },
+       [](LoadObjectEditorMedia&, TForm_LumaVISOObjectLoadObjectCommandEditor* f) {
+         EXPECT_EQ(f->Label_ImageTex_FromAnotherObject->text(), QStringLiteral("= track[12].Tex[1] Mask"));
+       }},
+      {"3D model", 2, [](TLumaVISOObjectLoadObjectCommand* c) { c->SetLayoutType(lvlt3DModel); },
+       [](LoadObjectEditorMedia&, TForm_LumaVISOObjectLoadObjectCommandEditor* f) {
+         EXPECT_TRUE(TabShown(f->PageControl_Editor, f->TabSheet_MeshProcessing));
+         EXPECT_EQ(f->PageControl_Editor->tabText(f->PageControl_Editor->indexOf(f->TabSheet_ObjectParameters)),
+                   QStringLiteral("Type (3D-Model)"));
+       }},
+      {"picture the cache cannot use", 3,
+       [](TLumaVISOObjectLoadObjectCommand* c) { c->Slot(0)->ImageInfos.RGBFileName = QStringLiteral("gone.png"); },
+       [](LoadObjectEditorMedia&, TForm_LumaVISOObjectLoadObjectCommandEditor* f) {
+         EXPECT_FALSE(TabShown(f->PageControl_Editor, f->TabSheet_MeshProcessing));
+         EXPECT_EQ(f->Label_ImageOriginal_Infos->text(), QStringLiteral("Size: (0x0)  Aspect ratio: 0.0000"));
+         EXPECT_EQ(f->PageControl_Textures->tabText(0), QStringLiteral("Image[0] (I)"));
+         EXPECT_FALSE(f->PageControl_streamingMEDIA_Settings->isVisibleTo(f));
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    auto* c = Object(k.Address, Sec, Sec);
+    Edit([&] { k.Set(c); });
+    Open(c);
+    k.Check(*this, Form());
+    Close();
+  }
+}
+
+TEST_F(LoadObjectEditorMedia, ARefreshThatFindsNothingNewRebuildsNothing) {
+  auto* c = Object(1, Sec, Sec);
+  Edit([&] { c->StreamingMediaDataObject()->SetStreamVideo(true); });
+  Open(c);
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  // A technique of three passes, as the shader manager reports it.
+  f->ShaderTechniquePasses = 3;
+  f->ShaderListsTag = -1;
+  f->Alles_Anzeigen(nullptr);
+  EXPECT_EQ(f->PageControl_ShaderSettings->tabText(f->PageControl_ShaderSettings->indexOf(f->TabSheet_ShaderRendertargets)),
+            QStringLiteral("Rendertargets (2)"));
+  EXPECT_EQ(f->CheckBox_SRT_Enable->text(), QStringLiteral("Enabled (2)"));
+  EXPECT_TRUE(f->CheckBox_SRT_Enable->isChecked());
+  AddVideoStream(25, 640, 480);
+  const int32_t rebuilds = f->TagGuardedRebuilds;
+  f->Alles_Anzeigen(nullptr);
+  EXPECT_EQ(f->TagGuardedRebuilds, rebuilds);
+  // The stream lists are refilled all the same: the new stream is listed.
+  EXPECT_EQ(f->ComboBox_VideoStreamID->count(), 1);
+  // A new source type rebuilds the source pages, then nothing more.
+  Media().SetSourceType(smstCaptureDevice);
+  f->Alles_Anzeigen(nullptr);
+  const int32_t rebuilt = f->TagGuardedRebuilds;
+  EXPECT_GT(rebuilt, rebuilds);
+  f->Alles_Anzeigen(nullptr);
+  EXPECT_EQ(f->TagGuardedRebuilds, rebuilt);
+  EXPECT_TRUE(TabShown(f->PageControl_streamingMEDIA_Settings, f->TabSheet_streamingMEDIA_Capture));
+  Close();
+}
+
+TEST_F(LoadObjectEditorMedia, FrameStepsSetOneFrameWhateverTheOffsetWas) {
+  auto* c = Object(1, Sec, Sec);
+  Open(c);
+  AddVideoStream(25, 1920, 1080);
+  Media().Loop_DurationOffset = 123 * 10000;
+  Form()->SpeedButton_streamingMEDIA_LiveStream_DurationOffset_ToMinusOneFrame->click();
+  EXPECT_EQ(Media().Loop_DurationOffset, -40 * 10000);
+  Form()->SpeedButton_streamingMEDIA_LiveStream_DurationOffset_ToPlusOneFrame->click();
+  Form()->SpeedButton_streamingMEDIA_LiveStream_DurationOffset_ToPlusOneFrame->click();
+  EXPECT_EQ(Media().Loop_DurationOffset, 40 * 10000);
+  Close();
+}
+
+TEST_F(LoadObjectEditorMedia, VideoBoxKeepsTheSlotsInStep) {
+  auto* c = Object(1, Sec, Sec);
+  Edit([&] {
+    c->StreamingMediaDataObject()->SetStreamVideo(true);
+    c->SetVideoPlayback(1, true);
+    c->SetVideoPlayback(2, true);
+  });
+  Open(c);
+  Form()->CheckBox_StreamingMedia_PlayVideo->click();
+  EXPECT_FALSE(Media().StreamVideo());
+  for (const auto& s : Form()->New_ImageData) EXPECT_FALSE(s.VideoPlayback);
+  // Again on: slot 0 becomes the video as no slot plays one.
+  Form()->CheckBox_StreamingMedia_PlayVideo->click();
+  EXPECT_TRUE(Media().StreamVideo());
+  EXPECT_TRUE(Form()->New_ImageData[0].VideoPlayback);
+  EXPECT_FALSE(Form()->New_ImageData[1].VideoPlayback);
+  // With a mask already playing video, ticking leaves slot 0 alone.
+  Form()->CheckBox_StreamingMedia_PlayVideo->click();
+  Form()->New_ImageData[2].VideoPlayback = true;
+  Form()->CheckBox_StreamingMedia_PlayVideo->click();
+  EXPECT_FALSE(Form()->New_ImageData[0].VideoPlayback);
+  Close();
+}
+
+TEST_F(LoadObjectEditorMedia, MixerPresetsRouteEveryInput) {
+  auto* c = Object(1, Sec, Sec);
+  Open(c);
+  Form()->SpeedButton_AudioChannelMixer_DownMix_Stereo_Default->click();
+  const float left[11] = {1, 0, 0.8f, 0.8f, 1, 0, 1, 0, 1, 0, 1};
+  for (int32_t i = 0; i < 11; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_FLOAT_EQ(Media().AudioChannelMixer_Factor(i, 0), left[i]);
+    EXPECT_FLOAT_EQ(Media().AudioChannelMixer_Factor(i, 1), i == 2 || i == 3 ? 0.8f : 1.0f - left[i]);
+    for (int32_t o = 2; o < 11; ++o) EXPECT_EQ(Media().AudioChannelMixer_Factor(i, o), 0.0f);
+  }
+  Form()->SpeedButton_AudioChannelMixer_OneToOne->click();
+  for (int32_t i = 0; i < 11; ++i)
+    for (int32_t o = 0; o < 11; ++o) EXPECT_EQ(Media().AudioChannelMixer_Factor(i, o), i == o ? 1.0f : 0.0f);
+  Close();
+}
+
+TEST_F(LoadObjectEditorMedia, TheChannelGridFollowsTheStreamAndTheMixer) {
+  auto* c = Object(1, Sec, Sec);
+  Open(c);
+  auto s = std::make_unique<TQMT_MediaStreamInfos>(0, nullptr);
+  s->FStoredData.FIsAudio = true;
+  s->FStoredData.FAudioChannelCount = 6;
+  Media().MediaInformator()->AddStreamInfos(std::move(s));
+  Media().SetAudioSourceIndex(0);
+  Media().SetAudioChannelMixer_Factor(2, 1, 0.5f);
+  Form()->Alles_Anzeigen(nullptr);
+  QTableWidget* g = Form()->StringGrid_AudioChannelMixer;
+  EXPECT_EQ(g->rowCount(), 7);
+  EXPECT_EQ(g->columnCount(), 3);
+  EXPECT_EQ(g->item(3, 2)->text(), FloatToStrFixed(0.5f, true, 5, true));
+  // A cell that is no number keeps the factor; a number is taken.
+  g->item(3, 2)->setText(QStringLiteral("abc"));
+  EXPECT_FLOAT_EQ(Media().AudioChannelMixer_Factor(2, 1), 0.5f);
+  g->item(3, 2)->setText(QStringLiteral("0.25"));
+  EXPECT_FLOAT_EQ(Media().AudioChannelMixer_Factor(2, 1), 0.25f);
+  EXPECT_EQ(Form()->StringGrid_WaveplayerAssignment->item(0, 0)->text(), QStringLiteral("[A]-Main"));
+  Close();
+}
+
+TEST_F(LoadObjectEditorMedia, ProjectSettingsRuleTheMultibufferWhileChosen) {
+  TGlobalMediaManager transport(true, false);
+  GlobalMediaManager = &transport;
+  TLumaVISO_GlobalDeviceSettings* g = transport.ProjectSettings->LumaVISOManagerSettings().GlobalDeviceSettings;
+  ASSERT_NE(g, nullptr);
+  g->FVideo_Multibuffer_EnabledByDefault = false;
+  g->FVideo_Multibuffer_TotalLength = 700 * 10000;
+  g->FVideo_Multibuffer_PositionOffset = 40 * 10000;
+  auto* c = Object(1, Sec, Sec);
+  Edit([&] {
+    c->StreamingMediaDataObject()->SetStreamVideo(true);
+    c->StreamingMediaDataObject()->VideoMultibufferEngine_UseProjectSettings = false;
+  });
+  Open(c);
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  EXPECT_TRUE(f->SpinEdit_VideoMultibufferEngine_BufferTotalLength->isEnabled());
+  f->CheckBox_streamingMEDIA_Multibuffer_UseProjectSettings->click();
+  f->Alles_Anzeigen(nullptr);
+  EXPECT_FALSE(f->SpinEdit_VideoMultibufferEngine_BufferTotalLength->isEnabled());
+  EXPECT_FALSE(f->CheckBox_streamingMEDIA_Multibuffer_Enable->isEnabled());
+  EXPECT_EQ(f->SpinEdit_VideoMultibufferEngine_BufferTotalLength->value(), 700);
+  EXPECT_EQ(f->SpinEdit_VideoMultibufferEngine_BufferStepOffset->value(), 40);
+  EXPECT_FALSE(f->CheckBox_streamingMEDIA_Multibuffer_Enable->isChecked());
+  Close();
+  GlobalMediaManager = nullptr;
+}
+
+TEST_F(LoadObjectEditorMedia, PlaybackTimesClampAndTheDurationIsTakenWithoutFocus) {
+  auto* c = Object(1, Sec, Sec);
+  Open(c);
+  struct Case {
+    TMouseUpDownEdit* Edit;
+    const char* Text;
+    int64_t TQMT_StreamingMediaDataObject::*Field;
+    int64_t Want;
+  };
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  const Case cases[] = {
+      {f->MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_IN, "-5000", &TQMT_StreamingMediaDataObject::LiveStreamFadeInTime,
+       -10000},
+      {f->MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_OUT, "2500", &TQMT_StreamingMediaDataObject::LiveStreamFadeOutTime,
+       2500 * 10000},
+      {f->MouseUpDownEdit_streamingMEDIA_LiveStream_Delay, "-300", &TQMT_StreamingMediaDataObject::LiveStreamDelayTime, 0},
+      {f->MouseUpDownEdit_streamingMEDIA_LiveStream_Delay, "no time", &TQMT_StreamingMediaDataObject::LiveStreamDelayTime, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Text);
+    k.Edit->setText(QString::fromLatin1(k.Text));
+    k.Edit->OnExit(k.Edit);
+    EXPECT_EQ(Media().*k.Field, k.Want);
+  }
+  Media().SetEndPosMS(60000);
+  f->MouseUpDownEdit_StreamingMedia_PlayFromPosition_MAX->setText(QStringLiteral("00:00:12.000"));
+  ASSERT_FALSE(f->MouseUpDownEdit_StreamingMedia_PlayfromPosition->hasFocus());
+  f->MouseUpDownEdit_StreamingMedia_PlayFromPosition_MAX->OnDblClick(f->MouseUpDownEdit_StreamingMedia_PlayFromPosition_MAX);
+  EXPECT_EQ(f->MouseUpDownEdit_StreamingMedia_PlayfromPosition->text(), QStringLiteral("00:00:12.000"));
+  EXPECT_EQ(Media().PlayFromPosMS(), 12000);
+  Close();
+}
+
+TEST_F(LoadObjectEditorMedia, MeshBoxesKeepTheirPartnersApartWithOneRefresh) {
+  auto* c = Object(1, Sec, Sec);
+  Edit([&] { c->SetLayoutType(lvlt3DModel); });
+  Open(c);
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  const auto box = [f](const char* Name) { return f->findChild<QCheckBox*>(QString::fromLatin1(Name)); };
+  box("CheckBox_MeshPostProcessing_Options_Dont_Orthogonalize")->click();
+  box("CheckBox_MeshPostProcessing_Options_Orthogonalize_From_V")->click();
+  f->New_Mesh_PostProcessing_Compute |= 1u << 3;  // both set, as a stored command may hold them
+  f->Alles_Anzeigen(nullptr);
+  const int32_t before = f->RefreshRequests;
+  box("CheckBox_MeshPostProcessing_Options_Orthogonalize_From_U")->click();
+  EXPECT_EQ(f->New_Mesh_PostProcessing_Compute & 0x38u, 1u << 5);
+  EXPECT_EQ(f->RefreshRequests - before, 1);
+  box("CheckBox_MeshPostProcessing_OptimizeMesh_StripeReOrder")->click();
+  box("CheckBox_MeshPostProcessing_OptimizeMesh_VertexCache")->click();
+  EXPECT_EQ(f->New_Mesh_PostProcessing_Optimize & (3u << 26), 1u << 26);
+  EXPECT_FALSE(box("CheckBox_MeshPostProcessing_OptimizeMesh_StripeReOrder")->isChecked());
+  f->CheckBox_MeshProcessing_Enable->click();
+  f->Alles_Anzeigen(nullptr);
+  EXPECT_EQ(f->PageControl_Editor->tabText(f->PageControl_Editor->indexOf(f->TabSheet_MeshProcessing)),
+            QStringLiteral("Mesh Processing (ON)"));
+  Editor()->TransferToCommands();
+  EXPECT_EQ(c->FMesh_PostProcessing_Compute & 0x38u, 1u << 5);
+  EXPECT_TRUE(c->FMesh_PostProcessing_Enable_Tangents_BiTangents);
+  Close();
+}
+
+TEST_F(LoadObjectEditorMedia, NumberEditsFallBackAsEachOneShould) {
+  auto* c = Object(1, Sec, Sec);
+  Edit([&] {
+    c->SetLayoutType(lvltText);
+    c->FSurfaceFont3DDepth = 0.5f;
+  });
+  Open(c);
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  f->show();
+  f->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+  const auto leave = [f](TMouseUpDownEdit* E, const char* Text) {
+    E->setFocus();
+    E->setText(QString::fromLatin1(Text));
+    E->OnExit(E);
+  };
+  // A threshold falls back to its default, the depth keeps its value.
+  f->New_Mesh_PostProcessing_NormalEdgeThreshold = 0.3f;
+  leave(f->MeshNumberEdits[2], "abc");
+  EXPECT_FLOAT_EQ(f->New_Mesh_PostProcessing_NormalEdgeThreshold, -1.01f);
+  leave(f->MouseUpDownEdit_Text_3DDepth, "abc");
+  EXPECT_FLOAT_EQ(f->New_SurfaceFont3DDepth, 0.5f);
+  leave(f->MouseUpDownEdit_Text_3DDepth, "0.25");
+  EXPECT_FLOAT_EQ(f->New_SurfaceFont3DDepth, 0.25f);
+
+  f->MouseUpDownEdit_Text_Deviation->setFocus();
+  f->New_SurfaceFontDeviation = 0.2f;
+  f->MouseUpDownEdit_Text_Deviation->OnDblClick(f->MouseUpDownEdit_Text_Deviation);
+  EXPECT_FLOAT_EQ(f->New_SurfaceFontDeviation, 0.001f);
+  EXPECT_FALSE(f->MouseUpDownEdit_Text_Deviation->hasFocus());
+
+  TMouseUpDownEdit* epsilon = f->MeshNumberEdits[4];
+  epsilon->setFocus();
+  f->New_Mesh_PostProcessing_AdjacencyEpsilon = 0.5f;
+  epsilon->OnDblClick(epsilon);
+  EXPECT_EQ(f->New_Mesh_PostProcessing_AdjacencyEpsilon, 0.0f);
+  EXPECT_EQ(epsilon->text(), FloatToStrFixed(0.0f, false, 7, false));
+  EXPECT_TRUE(epsilon->hasFocus());
+
+  // Spacings keep their value for a text that is no number; the boxes store their states.
+  f->New_SurfaceFont_LineSpacing = 1.5f;
+  leave(f->TextSpacingEdits[1], "abc");
+  EXPECT_FLOAT_EQ(f->New_SurfaceFont_LineSpacing, 1.5f);
+  leave(f->TextSpacingEdits[1], "2.25");
+  EXPECT_FLOAT_EQ(f->New_SurfaceFont_LineSpacing, 2.25f);
+  f->CheckBox_Text_NOT_CharactersOnly->click();
+  EXPECT_EQ(f->New_SurfaceFontCharactersOnly, !f->CheckBox_Text_NOT_CharactersOnly->isChecked());
+  f->CheckBox_Font_Parser_Enabled->click();
+  EXPECT_EQ(f->New_SurfaceFont_ParserEnabled, f->CheckBox_Font_Parser_Enabled->isChecked());
+  emit f->ComboBox_ThreeDeeModel_Options_TexCalctype[2]->activated(3);
+  EXPECT_EQ(f->New_ThreeDeeModelTexCalcOp[2], 3);
+
+  // The hidden type list always gives a 3D mesh; typing in the memo flags no refresh.
+  f->New_SurfaceFontType = sft2DTexture;
+  emit f->ComboBox_Text_Type->activated(0);
+  EXPECT_EQ(f->New_SurfaceFontType, sft3DMesh);
+  const int32_t before = f->RefreshRequests;
+  f->FNeeds_Alles_Anzeigen = false;
+  f->Memo_Text_Content->setFocus();
+  QTest::keyClicks(f->Memo_Text_Content, QStringLiteral("Hi"));
+  EXPECT_TRUE(f->New_SurfaceFont_Text.endsWith(QStringLiteral("Hi")));
+  EXPECT_EQ(f->RefreshRequests, before);
+  EXPECT_FALSE(f->FNeeds_Alles_Anzeigen);
+  Close();
+}
+
+TEST_F(LoadObjectEditorMedia, TheFontDialogsOkStoresTheFontAndTheCharactersAreCounted) {
+  const QStringList families = QFontDatabase::families();
+  ASSERT_FALSE(families.isEmpty());
+  auto* c = Object(1, Sec, Sec);
+  Edit([&] { c->SetLayoutType(lvltText); });
+  Open(c);
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  QFont chosen(families.first());
+  chosen.setPointSize(24);
+  chosen.setBold(true);
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QFontDialog*>(w); d != nullptr && d->isVisible()) {
+        d->setCurrentFont(chosen);
+        chosen = d->currentFont();  // what the family offers
+        d->accept();
+      }
+  });
+  f->Button_Text_Font->click();
+  EXPECT_EQ(f->New_SurfaceFontName, chosen.family());
+  EXPECT_EQ(f->New_SurfaceFontHeight, 24);
+  EXPECT_EQ(f->New_SurfaceFontStyle, chosen.bold() ? fsBold : 0);
+  EXPECT_EQ(f->New_SurfaceFontPitch, chosen.fixedPitch() ? fpFixed : fpVariable);
+  f->Alles_Anzeigen(nullptr);
+  // The caption counts the font's characters and their runs.
+  QFont system(chosen.family());
+  system.setPixelSize(24);
+  const QRawFont raw = QRawFont::fromFont(system);
+  int32_t glyphs = 0, runs = 0;
+  bool inRun = false;
+  for (uint u = 1; u < 0x10000; ++u) {
+    const bool has = (u < 0xD800 || u > 0xDFFF) && raw.supportsCharacter(u);
+    glyphs += has ? 1 : 0;
+    runs += has && !inRun ? 1 : 0;
+    inRun = has;
+  }
+  EXPECT_GT(glyphs, 0);
+  EXPECT_EQ(f->GroupBox_Text_Characters->title(), LoadObjectFontCharactersCaption(glyphs, runs));
+  EXPECT_EQ(f->Memo_Text_Content->font().family(), chosen.family());
+  Editor()->TransferToCommands();
+  EXPECT_EQ(c->FSurfaceFontName, chosen.family());
+  Close();
+}
+
+// Two test cameras stand for the capture devices; none is at hand on a build machine.
+class LoadObjectEditorCapture : public LoadObjectEditorMedia {
+ protected:
+  void SetUp() override {
+    LoadObjectEditorMedia::SetUp();
+    FOldConfig = ConfigurationFolder;
+    ConfigurationFolder = lvtest::NewTempDir(QStringLiteral("capture"));
+    SetCaptureDeviceProvider([] {
+      std::vector<gstown::TGstObject<GstDevice>> d;
+      d.push_back(lvtest::FakeCamera("Desk Camera",
+                                     "video/x-raw,format=NV12,width=640,height=480,framerate=30/1;"
+                                     "video/x-raw,format=YUY2,width=1280,height=720,framerate=25/1",
+                                     "/dev/video-test0"));
+      d.push_back(lvtest::FakeCamera("Hall Camera", "video/x-raw,format=YUY2,width=320,height=240,framerate=15/1",
+                                     "/dev/video-test1"));
+      return d;
+    });
+    StreamingMediaObjectsManager_StartUp();
+  }
+  void TearDown() override {
+    StreamingMediaObjectsManager_ShutDown();
+    SetCaptureDeviceProvider(nullptr);
+    ConfigurationFolder = FOldConfig;
+    LoadObjectEditorMedia::TearDown();
+  }
+  QString FOldConfig;
+};
+
+TEST_F(LoadObjectEditorCapture, TheSameDeviceKeepsItsConfigurationAnotherResetsIt) {
+  ASSERT_NE(GlobalStreamingMediaObjectsManager(), nullptr);
+  auto* c = Object(1, Sec, Sec);
+  Edit([&] { c->StreamingMediaDataObject()->SetStreamVideo(true); });
+  Open(c);
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  emit f->ComboBox_streaminMedia_SourceType->activated(1);
+  f->Alles_Anzeigen(nullptr);
+  QComboBox* devices = f->ComboBox_MediaFoundation_CaptureDevice;
+  QComboBox* configs = f->ComboBox_MediaFoundation_CaptureDevice_Configuration;
+  ASSERT_EQ(devices->count(), 2);
+  emit devices->activated(0);
+  f->Alles_Anzeigen(nullptr);
+  ASSERT_EQ(configs->count(), 3);
+  EXPECT_EQ(configs->itemText(0), QStringLiteral("Default configuration"));
+  emit configs->activated(2);
+  const auto stored = [&] { return Media().MediaFoundation_VideoCaptureSettings(); };
+  EXPECT_EQ(stored()->StreamConfig.ArrayIndex, 2);
+  f->Alles_Anzeigen(nullptr);
+  EXPECT_EQ(configs->currentIndex(), 2);
+  // The same device again: its configuration stays.
+  emit devices->activated(0);
+  f->Alles_Anzeigen(nullptr);
+  EXPECT_EQ(stored()->StreamConfig.ArrayIndex, 2);
+  EXPECT_EQ(configs->currentIndex(), 2);
+  // Another device: reset and listed anew.
+  emit devices->activated(1);
+  f->Alles_Anzeigen(nullptr);
+  EXPECT_EQ(Media().SourceName(), QStringLiteral("Hall Camera"));
+  EXPECT_EQ(configs->count(), 2);
+  EXPECT_EQ(configs->currentIndex(), 0);
+  // A device that is gone keeps its settings and says so.
+  Media().SetSourceName(QStringLiteral("Gone Camera"));
+  stored()->sSymbolicLink = QStringLiteral("/dev/video-gone");
+  f->SetSourceTypeTag(-1);
+  f->Alles_Anzeigen(nullptr);
+  EXPECT_EQ(devices->currentIndex(), -1);
+  EXPECT_EQ(devices->placeholderText(), QStringLiteral("DEVICE NOT FOUND: Gone Camera"));
+  EXPECT_EQ(stored()->sSymbolicLink, QStringLiteral("/dev/video-gone"));
+  Close();
+}
+
+}  // namespace
