@@ -37,56 +37,10 @@ constexpr uint32_t kSaveDelayMS = 100;
 // The frames alive (main thread only).
 std::vector<TFrame_QMT_WarpEditor*> g_Frames;
 
-QString Fixed(float V) { return FloatToStrFixed(V, false, 6, false); }
-
-// '.' as decimal separator; false (value unchanged) for text that is no number.
-bool ParseFloat(const QString& Text, float& Value) {
-  bool ok = false;
-  const float v = Text.trimmed().toFloat(&ok);
-  if (ok && std::isfinite(v)) Value = v;
-  return ok && std::isfinite(v);
-}
-
-// The preview's mouse as the point editing reads it, in device pixels.
-TQMT_EditorMouseInput MouseInput(const QWindow& W, const QPointF& Pos, Qt::MouseButtons Buttons,
-                                 Qt::KeyboardModifiers Mods) {
-  const qreal dpr = W.devicePixelRatio();
-  TQMT_EditorMouseInput m;
-  m.Pos = QPoint(int(std::lround(Pos.x() * dpr)), int(std::lround(Pos.y() * dpr)));
-  m.ClientSize = QSize(std::max(1, int(W.width() * dpr)), std::max(1, int(W.height() * dpr)));
-  m.LButton = Buttons.testFlag(Qt::LeftButton);
-  m.RButton = Buttons.testFlag(Qt::RightButton);
-  m.Shift = Mods.testFlag(Qt::ShiftModifier);
-  m.Ctrl = Mods.testFlag(Qt::ControlModifier);
-  return m;
-}
+QString Fixed(float V) { return QMT_EditorFixed(V); }
+bool ParseFloat(const QString& Text, float& Value) { return QMT_EditorParseFloat(Text, Value); }
 
 }  // namespace
-
-// ---------------------------------------------------------------- preview window
-
-void TQMT_WarpEditorPreviewWindow::exposeEvent(QExposeEvent*) {
-  if (isExposed()) FFrame->RequestPaint();
-}
-void TQMT_WarpEditorPreviewWindow::resizeEvent(QResizeEvent*) { FFrame->RequestPaint(); }
-bool TQMT_WarpEditorPreviewWindow::event(QEvent* Event) {
-  if (Event->type() == QEvent::UpdateRequest) {
-    FFrame->Paint();
-    return true;
-  }
-  return QWindow::event(Event);
-}
-void TQMT_WarpEditorPreviewWindow::mousePressEvent(QMouseEvent* E) {
-  FFrame->PreviewMouse(E, E->button() == Qt::RightButton ? emmRButtonDown : emmLButtonDown);
-}
-void TQMT_WarpEditorPreviewWindow::mouseReleaseEvent(QMouseEvent* E) {
-  FFrame->PreviewMouse(E, E->button() == Qt::RightButton ? emmRButtonUp : emmLButtonUp);
-}
-void TQMT_WarpEditorPreviewWindow::mouseDoubleClickEvent(QMouseEvent* E) {
-  FFrame->PreviewMouse(E, E->button() == Qt::RightButton ? emmRButtonDown : emmLButtonDblClk);
-}
-void TQMT_WarpEditorPreviewWindow::mouseMoveEvent(QMouseEvent* E) { FFrame->PreviewMouse(E, emmMouseMove); }
-void TQMT_WarpEditorPreviewWindow::wheelEvent(QWheelEvent* E) { FFrame->PreviewWheel(E); }
 
 // ---------------------------------------------------------------- frame
 
@@ -128,7 +82,7 @@ TQMT_D3D_Renderer* TFrame_QMT_WarpEditor::Renderer() const {
 void TFrame_QMT_WarpEditor::BuildControls() {
   auto* root = new QHBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
-  FPreview = new TQMT_WarpEditorPreviewWindow(this);
+  FPreview = new TQMT_EditorPreviewWindow(this);
   FPreviewContainer = QWidget::createWindowContainer(FPreview, this);
   FPreviewContainer->setObjectName(QStringLiteral("QMT_TransparentPanel_Editor"));
   FPreviewContainer->setMinimumSize(200, 200);
@@ -472,7 +426,7 @@ bool TFrame_QMT_WarpEditor::Paint() {
 void TFrame_QMT_WarpEditor::PreviewMouse(QMouseEvent* Event, int32_t Msg) {
   TQMT_WarpConfiguration* w = FAssignedWarpConfiguration;
   if (!w) return;
-  const TQMT_EditorMouseInput m = MouseInput(*FPreview, Event->position(), Event->buttons(), Event->modifiers());
+  const TQMT_EditorMouseInput m = QMT_EditorMouseInput(*FPreview, Event->position(), Event->buttons(), Event->modifiers());
   if (!w->ProccessMouseEditing(m, Msg)) return;
   if (w->IsDirty()) Changed();
   else {

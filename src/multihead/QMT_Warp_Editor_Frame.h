@@ -4,10 +4,10 @@
 // column of settings on the right. Every change goes into the warp at once (the output shows it
 // at its next frame) and the warp file is saved about 100 ms after the first unsaved change.
 
+#include "multihead/QMT_EditorPreviewWindow.h"
 #include "multihead/QMT_WarpConfiguration.h"
 
 #include <QWidget>
-#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -23,32 +23,11 @@ class TMouseUpDownEdit;
 class TQMTSpeedButton;
 class TQMT_ExtraWindowedSwapChain;
 
-class TFrame_QMT_WarpEditor;
-
-// The native child window the swap chain draws into; its mouse goes to the frame.
-class TQMT_WarpEditorPreviewWindow final : public QWindow {
- public:
-  explicit TQMT_WarpEditorPreviewWindow(TFrame_QMT_WarpEditor* Frame) : FFrame(Frame) {}
-
- protected:
-  void exposeEvent(QExposeEvent* Event) override;
-  void resizeEvent(QResizeEvent* Event) override;
-  bool event(QEvent* Event) override;
-  void mousePressEvent(QMouseEvent* Event) override;
-  void mouseReleaseEvent(QMouseEvent* Event) override;
-  void mouseDoubleClickEvent(QMouseEvent* Event) override;
-  void mouseMoveEvent(QMouseEvent* Event) override;
-  void wheelEvent(QWheelEvent* Event) override;
-
- private:
-  TFrame_QMT_WarpEditor* FFrame;
-};
-
 // Every open editor on a warp of Manager saves a pending change and lets go of its warp and
 // swap chain; its dialog closes. Called by the manager before its warps go.
 void QMT_WarpEditors_ManagerGoes(TQMT_WarpConfiguration_Manager* Manager);
 
-class TFrame_QMT_WarpEditor final : public QWidget {
+class TFrame_QMT_WarpEditor final : public QWidget, public IQMT_EditorPreviewOwner {
   Q_OBJECT
  public:
   explicit TFrame_QMT_WarpEditor(QWidget* AOwner = nullptr);
@@ -63,11 +42,11 @@ class TFrame_QMT_WarpEditor final : public QWidget {
   void SetWarpNameOUT(QString* Value) { FWarpNameOUT = Value; }
   std::function<void(QObject* Sender)> WarpNameChangeEvent;
   TQMT_ExtraWindowedSwapChain* ExtraWindowedSwapChain() const { return FExtraWindowedSwapChain.get(); }
-  TQMT_WarpEditorPreviewWindow* PreviewWindow() const { return FPreview; }
+  TQMT_EditorPreviewWindow* PreviewWindow() const { return FPreview; }
 
   // One preview paint; true when it drew.
-  bool Paint();
-  void RequestPaint();
+  bool Paint() override;
+  void RequestPaint() override;
   // The controls from the warp's values (a focused edit keeps its text).
   void Refresh();
   // Saves a pending change once 100 ms have passed since the first (program clock, ms).
@@ -80,10 +59,10 @@ class TFrame_QMT_WarpEditor final : public QWidget {
   // Saves the warp to its file now; false when it failed.
   bool SaveNow();
 
-  void PreviewMouse(QMouseEvent* Event, int32_t Msg);
+  void PreviewMouse(QMouseEvent* Event, int32_t Msg) override;
   // The warp's manager goes: save what is pending, then hold nothing of it.
   void ManagerGoes();
-  void PreviewWheel(QWheelEvent* Event);
+  void PreviewWheel(QWheelEvent* Event) override;
 
   QComboBox* ComboBox_WarpName = nullptr;
   QPushButton *Button_Save = nullptr, *Button_ResetPoints = nullptr, *Button_Exit = nullptr;
@@ -115,7 +94,7 @@ class TFrame_QMT_WarpEditor final : public QWidget {
   bool WithinAssignment = false;
   uint32_t NeedsSavingTimer = 0;
   bool FPaintRequested = false;
-  TQMT_WarpEditorPreviewWindow* FPreview = nullptr;
+  TQMT_EditorPreviewWindow* FPreview = nullptr;
   QWidget* FPreviewContainer = nullptr;
   std::unique_ptr<TQMT_ExtraWindowedSwapChain> FExtraWindowedSwapChain;
   QTimer* Timer_Autosave = nullptr;

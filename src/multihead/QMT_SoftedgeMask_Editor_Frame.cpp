@@ -1,0 +1,757 @@
+// The soft-edge mask editor's frame: preview paints through the frame's swap chain, the preview's
+// mouse fed to the mask's point editing, the settings column and the delayed save.
+#include "multihead/QMT_SoftedgeMask_Editor_Frame.h"
+
+#include "multihead/QMT_ExtraWindowedSwapChain.h"
+#include "multihead/QMT_MultiheadPresentationPreset.h"
+#include "multihead/QMT_SoftedgeMaskConfiguration_Manager.h"
+
+#include "core/Globale_Definitionen_Clock.h"
+#include "core/Globale_Definitionen_FileTypes.h"
+#include "core/Globale_Definitionen_Text.h"
+#include "platform/Win32_Types.h"
+#include "playback/MainWindowLog.h"
+#include "render/core/QMT_D3D_Renderer.h"
+#include "ui/ORVDialogMessage.h"
+#include "ui/QMT_Components.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+constexpr uint32_t kSaveDelayMS = 100;
+constexpr uint32_t kRefreshLockMS = 10000;
+
+std::vector<TFrame_QMT_SoftedgeMaskEditor*> g_MaskFrames;  // main thread only
+
+const QString kTag = QStringLiteral("ORV Softedge mask editor");
+
+void SetBold(QLabel* L, bool Bold) {
+  QFont f = L->font();
+  if (f.bold() == Bold) return;
+  f.setBold(Bold);
+  L->setFont(f);
+}
+
+}  // namespace
+
+void QMT_SoftedgeMaskEditors_ManagerGoes(TQMT_SoftedgeMaskConfiguration_Manager* Manager) {
+  for (TFrame_QMT_SoftedgeMaskEditor* f : std::vector<TFrame_QMT_SoftedgeMaskEditor*>(g_MaskFrames))
+    if (f->AssignedSoftedgeMaskConfiguration() && f->AssignedSoftedgeMaskConfiguration()->Assigned_Manager() == Manager)
+      f->ManagerGoes();
+}
+
+TFrame_QMT_SoftedgeMaskEditor::TFrame_QMT_SoftedgeMaskEditor(QWidget* AOwner) : QWidget(AOwner) {
+  g_MaskFrames.push_back(this);
+  setMinimumSize(451, 304);
+  BuildControls();
+  Timer_Autosave = new QTimer(this);
+  Timer_Autosave->setInterval(10);
+  connect(Timer_Autosave, &QTimer::timeout, this, [this] { AutosaveStep(GetGlobalMSecClock()); });
+  Timer_Autosave->start();
+}
+
+TFrame_QMT_SoftedgeMaskEditor::~TFrame_QMT_SoftedgeMaskEditor() {
+  g_MaskFrames.erase(std::remove(g_MaskFrames.begin(), g_MaskFrames.end(), this), g_MaskFrames.end());
+  // A change not saved yet is not lost with the window.
+  if (NeedsSavingTimer != 0) SaveNow();
+  FExtraWindowedSwapChain.reset();
+}
+
+void TFrame_QMT_SoftedgeMaskEditor::ManagerGoes() {
+  if (NeedsSavingTimer != 0) SaveNow();
+  FExtraWindowedSwapChain.reset();
+  FAssignedSoftedgeMaskConfiguration = nullptr;
+  if (QWidget* w = window(); w && w != this) w->hide();
+}
+
+TQMT_SoftedgeMaskConfiguration_Manager* TFrame_QMT_SoftedgeMaskEditor::Manager() const {
+  return FAssignedSoftedgeMaskConfiguration ? FAssignedSoftedgeMaskConfiguration->Assigned_Manager() : nullptr;
+}
+
+TQMT_D3D_Renderer* TFrame_QMT_SoftedgeMaskEditor::Renderer() const {
+  TQMT_SoftedgeMaskConfiguration_Manager* m = Manager();
+  return m ? m->Assigned_Renderer() : nullptr;
+}
+
+void TFrame_QMT_SoftedgeMaskEditor::BuildControls() {
+  auto* root = new QHBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  FPreviewPanel = new QWidget(this);
+  FPreviewPanel->setObjectName(QStringLiteral("QMT_TransparentPanel_Editor"));
+  auto* pl = new QVBoxLayout(FPreviewPanel);
+  pl->setContentsMargins(0, 0, 0, 0);
+  FPreview = new TQMT_EditorPreviewWindow(this);
+  QWidget* container = QWidget::createWindowContainer(FPreview, FPreviewPanel);
+  container->setObjectName(QStringLiteral("PaintBox_SoftedgeMask"));
+  container->setMinimumSize(100, 100);
+  pl->addWidget(container);
+  // Native, so they stay above the preview's own native window.
+  auto side = [this](const char* Caption) {
+    auto* l = new QLabel(QLatin1String(Caption), FPreviewPanel);
+    l->setAttribute(Qt::WA_NativeWindow);
+    l->setFrameShape(QFrame::Box);
+    l->setAutoFillBackground(true);
+    l->adjustSize();
+    return l;
+  };
+  Panel_TransparentSide = side("Transparent / Inner side");
+  Panel_OpaqueSide = side("Opaque / Outer side");
+  FPreviewPanel->installEventFilter(this);
+  root->addWidget(FPreviewPanel, 1);
+
+  auto* column = new QWidget(this);
+  column->setObjectName(QStringLiteral("QMT_TransparentPanel_Left"));
+  column->setFixedWidth(345);
+  auto* col = new QVBoxLayout(column);
+  root->addWidget(column);
+  auto edit = [this](QWidget* Parent, const char* Name) {
+    auto* e = new TMouseUpDownEdit(Parent);
+    e->setObjectName(QLatin1String(Name));
+    e->StepsPixel = 10;
+    e->OnChange = [this, e](QObject*) { ApplyValue(e); };
+    return e;
+  };
+  auto check = [this](QWidget* Parent) {
+    auto* c = new QCheckBox(Parent);
+    connect(c, &QCheckBox::clicked, this, [this, c] { ApplyValue(c); });
+    return c;
+  };
+  auto button = [](QWidget* Parent, const char* Caption, const char* Hint) {
+    auto* b = new QPushButton(QLatin1String(Caption), Parent);
+    if (Hint) b->setToolTip(QLatin1String(Hint));
+    return b;
+  };
+
+  // ---- Mask
+  auto* mask = new QGroupBox(QStringLiteral("Mask"), column);
+  auto* ml = new QFormLayout(mask);
+  ComboBox_SoftedgeMaskName = new QComboBox(mask);
+  ComboBox_SoftedgeMaskName->setObjectName(QStringLiteral("ComboBox_SoftedgeMaskName"));
+  connect(ComboBox_SoftedgeMaskName, &QComboBox::activated, this, [this](int i) { NameChosen(i); });
+  ml->addRow(QStringLiteral("Mask name:"), ComboBox_SoftedgeMaskName);
+  Button_Save = button(mask, "Save", nullptr);
+  Button_LoadFrom = button(mask, "Load from...", "Import warp-data from another file");
+  Button_ResetPoints = button(mask, "Reset", "Clear all points and reset to an empty warp");
+  Button_SaveAs = button(mask, "Save as...", "Save warp-data to another file");
+  connect(Button_Save, &QPushButton::clicked, this, [this] { SaveNow(); });
+  connect(Button_LoadFrom, &QPushButton::clicked, this, [this] { LoadFrom(); });
+  connect(Button_ResetPoints, &QPushButton::clicked, this, [this] { ResetPoints(); });
+  connect(Button_SaveAs, &QPushButton::clicked, this, [this] { SaveAs(); });
+  auto* mb = new QHBoxLayout;
+  for (QPushButton* b : {Button_Save, Button_LoadFrom, Button_ResetPoints, Button_SaveAs}) mb->addWidget(b);
+  ml->addRow(mb);
+  col->addWidget(mask);
+
+  // ---- Editor view
+  auto* view = new QGroupBox(QStringLiteral("Editor view"), column);
+  auto* vl = new QFormLayout(view);
+  MouseUpDownEdit_View_Zoom = edit(view, "MouseUpDownEdit_View_Zoom");
+  MouseUpDownEdit_View_XPos = edit(view, "MouseUpDownEdit_View_XPos");
+  MouseUpDownEdit_View_YPos = edit(view, "MouseUpDownEdit_View_YPos");
+  vl->addRow(QStringLiteral("Zoom:"), MouseUpDownEdit_View_Zoom);
+  vl->addRow(QStringLiteral("Panning X:"), MouseUpDownEdit_View_XPos);
+  vl->addRow(QStringLiteral("Y:"), MouseUpDownEdit_View_YPos);
+  CheckBox_Preview_EditorView = check(view);
+  vl->addRow(QStringLiteral("Preview:"), CheckBox_Preview_EditorView);
+  auto slider = [this](QWidget* Parent, bool Grid) {
+    auto* s = new QSlider(Qt::Horizontal, Parent);
+    s->setRange(0, 100);
+    s->setPageStep(10);
+    connect(s, &QSlider::valueChanged, this, [this, Grid](int V) {
+      if (!FAssignedSoftedgeMaskConfiguration || WithinAssignment) return;
+      const float b = float(V) / 100;
+      TQMT_SoftedgeMaskConfiguration& m = *FAssignedSoftedgeMaskConfiguration;
+      if (Grid) {
+        m.Editor_GridMaterial.Ambient = {b, b, b, 0};
+      } else {
+        m.Editor_ScreenMaterial.Ambient = m.Editor_ScreenMaterial.Diffuse = {b, b, b, 0};
+      }
+      Paint();
+      Refresh();
+    });
+    return s;
+  };
+  TrackBar_GridBrightness = slider(view, true);
+  TrackBar_ContentBrightness = slider(view, false);
+  vl->addRow(QStringLiteral("Line brightness:"), TrackBar_GridBrightness);
+  vl->addRow(QStringLiteral("Content brightness:"), TrackBar_ContentBrightness);
+  Button_CaptureContent = button(view, "C", "Capture actual frame from Screen/head");
+  connect(Button_CaptureContent, &QPushButton::clicked, this, [this] {
+    if (!FAssignedSoftedgeMaskConfiguration || WithinAssignment) return;
+    FAssignedSoftedgeMaskConfiguration->Editor_ContentUpdateRequested = true;
+    Paint();
+  });
+  Button_EditorViewDefault = button(view, "Default", "Reset to default editor-view");
+  connect(Button_EditorViewDefault, &QPushButton::clicked, this, [this] {
+    if (!FAssignedSoftedgeMaskConfiguration || WithinAssignment) return;
+    FAssignedSoftedgeMaskConfiguration->SetEditorView_Zoom(1);
+    FAssignedSoftedgeMaskConfiguration->SetEditorView_PanX(0);
+    FAssignedSoftedgeMaskConfiguration->SetEditorView_PanY(0);
+    Paint();
+    Refresh();
+  });
+  auto* vb = new QHBoxLayout;
+  vb->addWidget(Button_CaptureContent);
+  vb->addWidget(Button_EditorViewDefault);
+  vl->addRow(vb);
+  col->addWidget(view);
+
+  // ---- Main settings
+  auto* main = new QGroupBox(QStringLiteral("Main settings"), column);
+  auto* sl = new QFormLayout(main);
+  ComboBox_SoftedgeMaskType = new QComboBox(main);
+  ComboBox_SoftedgeMaskType->setObjectName(QStringLiteral("ComboBox_SoftedgeMaskType"));
+  connect(ComboBox_SoftedgeMaskType, &QComboBox::activated, this, [this](int i) {
+    if (!FAssignedSoftedgeMaskConfiguration || WithinAssignment || i < 0) return;
+    FAssignedSoftedgeMaskConfiguration->SetSoftedgeMaskType(TQMT_MeshCalcType(i));
+    FAssignedSoftedgeMaskConfiguration->SetIsDirty(true);
+    FAssignedSoftedgeMaskConfiguration->ForceRecalcAll(true);
+    Paint();
+  });
+  sl->addRow(QStringLiteral("Mask type:"), ComboBox_SoftedgeMaskType);
+  // Shown for its designed value only: the mask's texture has a fixed width.
+  MouseUpDownEdit_ResolutionX = new TMouseUpDownEdit(main);
+  MouseUpDownEdit_ResolutionX->StepsPixel = 10;
+  MouseUpDownEdit_ResolutionX->SetText(QStringLiteral("40"));
+  sl->addRow(QStringLiteral("Resolution:"), MouseUpDownEdit_ResolutionX);
+  auto* modes = new QWidget(main);
+  auto* mo = new QHBoxLayout(modes);
+  mo->setContentsMargins(0, 0, 0, 0);
+  struct TMode {
+    TQMTSpeedButton** Button;
+    const char* Caption;
+    const char* Hint;
+  };
+  const char* single = "Single channel control - select channel to view&edit";
+  const TMode mode[] = {
+      {&SpeedButton_Mode_RGBALinked, "GREY", "If down, only greyscale is used (all color-channels have same values)"},
+      {&SpeedButton_Mode_A, "A", single},
+      {&SpeedButton_Mode_R, "R", single},
+      {&SpeedButton_Mode_G, "G", single},
+      {&SpeedButton_Mode_B, "B", single}};
+  for (const TMode& m : mode) {
+    auto* b = new TQMTSpeedButton(modes);
+    b->setText(QLatin1String(m.Caption));
+    b->setToolTip(QLatin1String(m.Hint));
+    b->GroupIndex = 1;
+    b->AllowAllUp = false;  // one channel is always being edited
+    b->OnClick = [this, b](QObject*) { ModeClicked(b); };
+    *m.Button = b;
+    mo->addWidget(b);
+  }
+  SpeedButton_Mode_RGBALinked->SetDown(true);
+  SpeedButton_Mode_A->hide();
+  SpeedButton_Mode_A->setEnabled(false);
+  sl->addRow(QStringLiteral("Mode:"), modes);
+  col->addWidget(main);
+
+  // ---- Selected Point
+  auto* point = new QGroupBox(QStringLiteral("Selected Point"), column);
+  auto* spl = new QVBoxLayout(point);
+  auto* nav = new QHBoxLayout;
+  Button_Select_Start = button(point, "0", "Select point: Start");
+  Button_Select_End = button(point, "1", "Select point: End");
+  Button_PrevPoint = button(point, "Prev", nullptr);
+  Button_NextPoint = button(point, "Next", nullptr);
+  Button_DeleteSelectedPoint = button(point, "Delete", "Delete selected warp-point (Double-click on point)");
+  for (QPushButton* b : {Button_Select_Start, Button_Select_End, Button_PrevPoint, Button_NextPoint}) {
+    connect(b, &QPushButton::clicked, this, [this, b] {
+      TQMT_SoftedgeMaskConfiguration* m = FAssignedSoftedgeMaskConfiguration;
+      if (!m) return;
+      TQMT_SoftedgeMaskBezierPoint* sel = m->Selected_SoftedgeMaskPoint();
+      if (b == Button_Select_Start) m->SetSelected_SoftedgeMaskPoint(m->StartPoint());
+      else if (b == Button_Select_End) m->SetSelected_SoftedgeMaskPoint(m->EndPoint());
+      else if (sel) m->SetSelected_SoftedgeMaskPoint(b == Button_PrevPoint ? sel->PrevPoint : sel->NextPoint);
+      Paint();
+      Refresh();
+    });
+    nav->addWidget(b);
+  }
+  connect(Button_DeleteSelectedPoint, &QPushButton::clicked, this, [this] {
+    TQMT_SoftedgeMaskConfiguration* m = FAssignedSoftedgeMaskConfiguration;
+    if (!m || WithinAssignment || !m->Selected_SoftedgeMaskPoint()) return;
+    m->DeleteSelectedSoftedgeMaskPoint();
+    Paint();
+    Refresh();
+  });
+  nav->addWidget(Button_DeleteSelectedPoint);
+  spl->addLayout(nav);
+  const std::pair<const char*, const char*> hints[] = {
+      {"DBLCK = insert pt.", "Left double-click inserts a new warp point"},
+      {"+ CTRL = inner pt.", "Hold down CONTROL while double-clicking to insert a new INNER-point"},
+      {"+ SHIFT = line pt.", "Hold down SHIFT while double-clicking to insert a new LINE-point"}};
+  for (const auto& [text, hint] : hints) {
+    auto* l = new QLabel(QLatin1String(text), point);
+    l->setToolTip(QLatin1String(hint));
+    spl->addWidget(l);
+  }
+  col->addWidget(point);
+
+  using P = TQMT_SoftedgeMaskBezierPoint;
+  auto field = [&](QFormLayout* L, QWidget* Parent, const char* Caption, bool Inner,
+                   std::function<float&(P&)> Value) {
+    TMouseUpDownEdit* e = edit(Parent, Caption);
+    auto* label = new QLabel(QLatin1String(Caption), Parent);
+    L->addRow(label, e);
+    FPointFields.push_back({e, Inner, std::move(Value)});
+    return std::pair{e, label};
+  };
+  auto flag = [&](QFormLayout* L, QWidget* Parent, const char* Caption, std::function<bool&(P&)> Value) {
+    QCheckBox* c = check(Parent);
+    L->addRow(QLatin1String(Caption), c);
+    FPointFlags.push_back({c, std::move(Value)});
+    return c;
+  };
+
+  // ---- Selected line-point
+  GroupBox_SelectedLinePoint = new QGroupBox(QStringLiteral("Selected line-point"), column);
+  auto* ll = new QFormLayout(GroupBox_SelectedLinePoint);
+  QWidget* g = GroupBox_SelectedLinePoint;
+  auto [px, pxl] = field(ll, g, "Position X:", false, [](P& p) -> float& { return p.DestPosition.x; });
+  MouseUpDownEdit_SelectedPoint_PositionX = px;
+  MouseUpDownEdit_SelectedPoint_PositionY = field(ll, g, "Y:", false, [](P& p) -> float& { return p.DestPosition.y; }).first;
+  MouseUpDownEdit_SelectedPoint_PositionZ = field(ll, g, "Z:", false, [](P& p) -> float& { return p.DestPosition.z; }).first;
+  QLabel* cvp = field(ll, g, "PREV-Vector X:", false, [](P& p) -> float& { return p.ControlVectorPrev.x; }).second;
+  field(ll, g, "Y:", false, [](P& p) -> float& { return p.ControlVectorPrev.y; });
+  field(ll, g, "Z:", false, [](P& p) -> float& { return p.ControlVectorPrev.z; });
+  MouseUpDownEdit_SelectedPoint_LineFactor =
+      field(ll, g, "Line factor:", false, [](P& p) -> float& { return p.SourceFactor; }).first;
+  flag(ll, g, "Smooth:", [](P& p) -> bool& { return p.ControlVectorsRelative; });
+  field(ll, g, "Length:", false, [](P& p) -> float& { return p.ControlVectorPrevLength; });
+  flag(ll, g, "Linear:", [](P& p) -> bool& { return p.ControlVectorPrevLengthLinear; });
+  flag(ll, g, "Fixed:", [](P& p) -> bool& { return p.ControlVectorPrevLengthFixed; });
+  QLabel* cvn = field(ll, g, "NEXT-Vector X:", false, [](P& p) -> float& { return p.ControlVectorNext.x; }).second;
+  field(ll, g, "Y:", false, [](P& p) -> float& { return p.ControlVectorNext.y; });
+  field(ll, g, "Z:", false, [](P& p) -> float& { return p.ControlVectorNext.z; });
+  field(ll, g, "Length:", false, [](P& p) -> float& { return p.ControlVectorNextLength; });
+  flag(ll, g, "Linear:", [](P& p) -> bool& { return p.ControlVectorNextLengthLinear; });
+  flag(ll, g, "Fixed:", [](P& p) -> bool& { return p.ControlVectorNextLengthFixed; });
+  flag(ll, g, "Length:", [](P& p) -> bool& { return p.ControlVectorsSameLength; })
+      ->setToolTip(QStringLiteral("Same length for both control-vectors"));
+  FLineLabels = {{pxl, mptPosition}, {cvp, mptCVPrev}, {cvn, mptCVNext}};
+  col->addWidget(GroupBox_SelectedLinePoint);
+
+  // ---- Selected inner-point
+  GroupBox_SelectedInnerPoint = new QGroupBox(QStringLiteral("Selected inner-point"), column);
+  auto* il = new QFormLayout(GroupBox_SelectedInnerPoint);
+  g = GroupBox_SelectedInnerPoint;
+  QLabel* src = field(il, g, "Source-Position X:", true, [](P& p) -> float& { return p.SourcePosition.x; }).second;
+  field(il, g, "Y:", true, [](P& p) -> float& { return p.SourcePosition.y; });
+  field(il, g, "Z:", true, [](P& p) -> float& { return p.SourcePosition.z; }).first->setEnabled(false);
+  QLabel* dst = field(il, g, "Dest-Position X:", true, [](P& p) -> float& { return p.DestPosition.x; }).second;
+  field(il, g, "Y:", true, [](P& p) -> float& { return p.DestPosition.y; });
+  field(il, g, "Z:", true, [](P& p) -> float& { return p.DestPosition.z; });
+  QLabel* lb = field(il, g, "Left border:", true, [](P& p) -> float& { return p.LeftAncor; }).second;
+  QLabel* rb = field(il, g, "Right border:", true, [](P& p) -> float& { return p.RightAncor; }).second;
+  QLabel* ub = field(il, g, "Upper border:", true, [](P& p) -> float& { return p.TopAncor; }).second;
+  QLabel* bb = field(il, g, "Lower border:", true, [](P& p) -> float& { return p.BottomAncor; }).second;
+  FInnerLabels = {{src, mptPosition}, {dst, mptDestPosition}, {lb, mptLeftAncor},
+                  {rb, mptRightAncor}, {ub, mptTopAncor},       {bb, mptBottomAncor}};
+  CheckBox_SelectedAdditionalPoint_Smooth = check(g);
+  il->addRow(QStringLiteral("Smooth:"), CheckBox_SelectedAdditionalPoint_Smooth);
+  CheckBox_AdditionalPoint_RelativeMovement = new QCheckBox(QStringLiteral(" (Move point completely, SHIFT)"), g);
+  CheckBox_AdditionalPoint_RelativeMovement->setToolTip(QStringLiteral(
+      "If Soure-Position is moved, all other positions are moved relative (Hold down SHIFT to use this)..."));
+  connect(CheckBox_AdditionalPoint_RelativeMovement, &QCheckBox::clicked, this, [this](bool On) {
+    if (FAssignedSoftedgeMaskConfiguration && !WithinAssignment)
+      FAssignedSoftedgeMaskConfiguration->Editor_AdditionalPoint_AdjustPositionMode = On;
+  });
+  il->addRow(QStringLiteral("Relative-mode:"), CheckBox_AdditionalPoint_RelativeMovement);
+  col->addWidget(GroupBox_SelectedInnerPoint);
+  GroupBox_SelectedLinePoint->hide();
+  GroupBox_SelectedInnerPoint->hide();
+
+  col->addStretch(1);
+  Button_Exit = new QPushButton(QStringLiteral("Exit"), column);
+  Button_Exit->setObjectName(QStringLiteral("Button_Exit"));
+  col->addWidget(Button_Exit);
+  PlaceSidePanels();
+}
+
+bool TFrame_QMT_SoftedgeMaskEditor::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == FPreviewPanel && (Event->type() == QEvent::Resize || Event->type() == QEvent::Show))
+    PlaceSidePanels();
+  return QWidget::eventFilter(Watched, Event);
+}
+
+void TFrame_QMT_SoftedgeMaskEditor::PlaceSidePanels() {
+  const QSize s = FPreviewPanel->size();
+  Panel_TransparentSide->move(s.width() - Panel_TransparentSide->width() - 1, 1);
+  Panel_OpaqueSide->move(1, s.height() - Panel_OpaqueSide->height() - 1);
+  Panel_TransparentSide->raise();
+  Panel_OpaqueSide->raise();
+  Panel_TransparentSide->update();
+  Panel_OpaqueSide->update();
+}
+
+void TFrame_QMT_SoftedgeMaskEditor::SetAssignedSoftedgeMaskConfiguration(TQMT_SoftedgeMaskConfiguration* Value) {
+  if (Value != FAssignedSoftedgeMaskConfiguration) {
+    FExtraWindowedSwapChain.reset();
+    FAssignedSoftedgeMaskConfiguration = Value;
+    if (TQMT_D3D_Renderer* r = Renderer())
+      FExtraWindowedSwapChain = std::make_unique<TQMT_ExtraWindowedSwapChain>(r, FPreview);
+    if (FExtraWindowedSwapChain && !FPreview->isVisible()) FExtraWindowedSwapChain->EnsureWindowSurface();
+  }
+  Refresh();
+  RequestPaint();
+}
+
+void TFrame_QMT_SoftedgeMaskEditor::SelectName(const QString& Name) {
+  if (FSelectName_Rekursion) return;
+  FSelectName_Rekursion = true;
+  int found = -1;
+  for (int i = 0; i < ComboBox_SoftedgeMaskName->count() && found < 0; ++i)
+    if (ComboBox_SoftedgeMaskName->itemText(i).compare(Name, Qt::CaseInsensitive) == 0) found = i;
+  ComboBox_SoftedgeMaskName->setCurrentIndex(found);
+  FSelectName_Rekursion = false;
+}
+
+void TFrame_QMT_SoftedgeMaskEditor::Refresh() {
+  WithinAssignment = true;
+  struct TDone {
+    bool& Flag;
+    ~TDone() { Flag = false; }
+  } done{WithinAssignment};
+  if (ComboBox_SoftedgeMaskType->count() < 2) {
+    ComboBox_SoftedgeMaskType->clear();
+    ComboBox_SoftedgeMaskType->addItems({QStringLiteral("Constant (DONT use this here!)"),
+                                         QStringLiteral("Constant soft (Default)"), QStringLiteral("Progressive")});
+  }
+  TQMT_SoftedgeMaskConfiguration* m = FAssignedSoftedgeMaskConfiguration;
+  if (!m) return;
+  TQMT_D3D_Renderer* r = Renderer();
+  if (r && !r->EnterCriticalSection_Rendering(kRefreshLockMS)) return;
+  struct TLeave {
+    TQMT_D3D_Renderer* R;
+    ~TLeave() {
+      if (R) R->LeaveCriticalSection_Rendering();
+    }
+  } leave{r};
+  try {
+    auto set = [](TMouseUpDownEdit* E, const QString& Text) {
+      if (!E->hasFocus()) E->SetText(Text);
+    };
+    CheckBox_AdditionalPoint_RelativeMovement->setChecked(m->Editor_AdditionalPoint_AdjustPositionMode);
+    TrackBar_GridBrightness->setValue(int(std::lround(m->Editor_GridMaterial.Ambient.r * 100)));
+    TrackBar_ContentBrightness->setValue(int(std::lround(m->Editor_ScreenMaterial.Ambient.r * 100)));
+
+    TQMT_SoftedgeMaskBezierPoint* sel = m->Selected_SoftedgeMaskPoint();
+    const TQMT_SoftedgeMaskPointSelectionType t = m->Edited_SoftedgeMaskPointType();
+    const bool inner = sel && sel->PointType == mptAdditionalPoint;
+    auto emphasise = [t](const std::vector<std::pair<QLabel*, TQMT_SoftedgeMaskPointSelectionType>>& Labels) {
+      // A handle type the group has no field for leaves the emphasis as it is.
+      if (std::none_of(Labels.begin(), Labels.end(), [t](const auto& L) { return L.second == t; })) return;
+      for (const auto& [l, type] : Labels) SetBold(l, type == t);
+    };
+    if (!sel) {
+      for (const auto& [l, type] : FLineLabels) SetBold(l, false);
+      for (const auto& [l, type] : FInnerLabels) SetBold(l, false);
+    } else {
+      emphasise(inner ? FInnerLabels : FLineLabels);
+    }
+
+    if (ComboBox_SoftedgeMaskName->property("Tag").toInt() != 1) {
+      ComboBox_SoftedgeMaskName->setProperty("Tag", 1);
+      QStringList names;
+      if (TQMT_SoftedgeMaskConfiguration_Manager* mm = Manager()) mm->AddAvailableSoftedgeMasksToStrings(&names, true, true);
+      ComboBox_SoftedgeMaskName->clear();
+      ComboBox_SoftedgeMaskName->addItems(names);
+    }
+    SelectName(m->Name());
+
+    if (!ComboBox_SoftedgeMaskType->hasFocus()) ComboBox_SoftedgeMaskType->setCurrentIndex(int(m->SoftedgeMaskType()));
+    CheckBox_Preview_EditorView->setChecked(m->Preview_EditorView());
+    set(MouseUpDownEdit_View_Zoom, QMT_EditorFixed(m->EditorView_Zoom()));
+    set(MouseUpDownEdit_View_XPos, QMT_EditorFixed(m->EditorView_PanX()));
+    set(MouseUpDownEdit_View_YPos, QMT_EditorFixed(m->EditorView_PanY()));
+
+    const std::pair<TQMTSpeedButton*, TQMT_SoftedgeMaskEditorMode> modes[] = {
+        {SpeedButton_Mode_RGBALinked, smemRGBA}, {SpeedButton_Mode_A, smemA}, {SpeedButton_Mode_R, smemR},
+        {SpeedButton_Mode_G, smemG}, {SpeedButton_Mode_B, smemB}};
+    for (const auto& [b, mode] : modes) b->setChecked(m->SoftedgeMaskEditorMode() == mode);
+
+    GroupBox_SelectedLinePoint->setVisible(sel && !inner);
+    GroupBox_SelectedInnerPoint->setVisible(inner);
+    if (sel) {
+      for (const TPointField& f : FPointFields)
+        if (f.Inner == inner) set(f.Edit, QMT_EditorFixed(f.Value(*sel)));
+      if (!inner)
+        for (const TPointFlag& f : FPointFlags) f.Box->setChecked(f.Value(*sel));
+      else
+        CheckBox_SelectedAdditionalPoint_Smooth->setChecked(sel->CalcType == mapctSmooth);
+    }
+  } catch (const std::exception& e) {
+    MainWindowLog(QString::fromUtf8(e.what()), true, kTag, false);
+  }
+  UpdatePointButtons();
+}
+
+void TFrame_QMT_SoftedgeMaskEditor::ApplyValue(QObject* Sender) {
+  TQMT_SoftedgeMaskConfiguration* m = FAssignedSoftedgeMaskConfiguration;
+  if (!m || WithinAssignment) return;
+  auto* box = qobject_cast<QCheckBox*>(Sender);
+  auto* edit = qobject_cast<TMouseUpDownEdit*>(Sender);
+  // A change made by code to an unfocused edit is not an edit.
+  if (!box && !(edit && edit->hasFocus())) return;
+  float v = 0;
+  const bool number = edit && QMT_EditorParseFloat(edit->text(), v);
+  if (edit && !number) return;
+  bool changed = false;
+  if (Sender == MouseUpDownEdit_View_Zoom || Sender == MouseUpDownEdit_View_XPos || Sender == MouseUpDownEdit_View_YPos) {
+    if (Sender == MouseUpDownEdit_View_Zoom) m->SetEditorView_Zoom(v);
+    else if (Sender == MouseUpDownEdit_View_XPos) m->SetEditorView_PanX(v);
+    else m->SetEditorView_PanY(v);
+  } else if (Sender == CheckBox_Preview_EditorView) {
+    m->SetPreview_EditorView(CheckBox_Preview_EditorView->isChecked());
+  } else if (TQMT_SoftedgeMaskBezierPoint* sel = m->Selected_SoftedgeMaskPoint()) {
+    // The render thread reads the points under the Rendering lock.
+    TQMT_D3D_Renderer* r = Renderer();
+    if (r && !r->EnterCriticalSection_Rendering(INFINITE)) return;
+    const bool inner = sel->PointType == mptAdditionalPoint;
+    for (const TPointField& f : FPointFields)
+      if (f.Edit == edit && f.Inner == inner) {
+        f.Value(*sel) = v;
+        changed = true;
+      }
+    if (!inner) {
+      for (const TPointFlag& f : FPointFlags)
+        if (f.Box == box) {
+          f.Value(*sel) = box->isChecked();
+          changed = true;
+        }
+      if (edit == MouseUpDownEdit_SelectedPoint_PositionX) {
+        // The strip's ends stay at its edges whatever is typed.
+        if (sel->PointType == mptStart || sel->PointType == mptEnd) {
+          sel->DestPosition.x = sel->PointType == mptStart ? -0.5f : 0.5f;
+          sel->DestPosition.z = 0;
+        } else {
+          sel->SourceFactor = std::clamp(sel->DestPosition.x + 0.5f, 0.0f, 1.0f);
+        }
+      } else if (edit == MouseUpDownEdit_SelectedPoint_LineFactor) {
+        sel->SourceFactor = std::clamp(sel->SourceFactor, 0.0f, 1.0f);
+      }
+    } else {
+      const TQMT_SoftedgeMaskAdditionalPointCalcType want =
+          CheckBox_SelectedAdditionalPoint_Smooth->isChecked() ? mapctSmooth : mapctLinear;
+      if (sel->CalcType != want) {
+        sel->CalcType = want;
+        changed = true;
+      }
+    }
+    if (changed) {
+      m->SetIsDirty(true);
+      m->CalculateSoftedgeMaskPoints();
+      m->ForceRecalcAll(true);
+    }
+    if (r) r->LeaveCriticalSection_Rendering();
+  }
+  UpdateAfterEdit();
+}
+
+void TFrame_QMT_SoftedgeMaskEditor::UpdateAfterEdit() {
+  if (!FAssignedSoftedgeMaskConfiguration) return;
+  Paint();
+  Refresh();
+  if (NeedsSavingTimer != 0)
+    AutosaveStep(GetGlobalMSecClock());
+  else
+    NeedsSavingTimer = std::max<uint32_t>(1, uint32_t(GetGlobalMSecClock()));
+}
+
+void TFrame_QMT_SoftedgeMaskEditor::UpdatePointButtons() {
+  TQMT_SoftedgeMaskBezierPoint* sel =
+      FAssignedSoftedgeMaskConfiguration ? FAssignedSoftedgeMaskConfiguration->Selected_SoftedgeMaskPoint() : nullptr;
+  Button_NextPoint->setEnabled(sel != nullptr);
+  Button_PrevPoint->setEnabled(sel != nullptr);
+  Button_DeleteSelectedPoint->setEnabled(sel && (sel->PointType == mptPointInLine || sel->PointType == mptAdditionalPoint));
+}
+
+void TFrame_QMT_SoftedgeMaskEditor::StopAutosaveTimer() { Timer_Autosave->stop(); }
+
+void TFrame_QMT_SoftedgeMaskEditor::AutosaveStep(int64_t NowMS) {
+  if (FAssignedSoftedgeMaskConfiguration && NeedsSavingTimer != 0 && !ComboBox_SoftedgeMaskName->hasFocus() &&
+      uint32_t(NowMS) - NeedsSavingTimer >= kSaveDelayMS)
+    SaveNow();
+  UpdatePointButtons();
+}
+
+bool TFrame_QMT_SoftedgeMaskEditor::SaveNow() {
+  NeedsSavingTimer = 0;
+  TQMT_SoftedgeMaskConfiguration* m = FAssignedSoftedgeMaskConfiguration;
+  if (!m) return false;
+  // The file the heads use: the bare name would lose a dotted name's last part to the extension.
+  const bool ok = m->Save(m->FileName(), true);
+  if (ok) {
+    m->SetIsDirty(false);
+    if (TQMT_SoftedgeMaskConfiguration_Manager* mm = Manager()) mm->IncLastChangeTAG();
+  }
+  return ok;
+}
+
+void TFrame_QMT_SoftedgeMaskEditor::ExitClicked() {
+  if (FAssignedSoftedgeMaskConfiguration && (FAssignedSoftedgeMaskConfiguration->IsDirty() || NeedsSavingTimer != 0))
+    SaveNow();
+}
+
+void TFrame_QMT_SoftedgeMaskEditor::ModeClicked(TQMTSpeedButton* Button) {
+  TQMT_SoftedgeMaskConfiguration* m = FAssignedSoftedgeMaskConfiguration;
+  if (!m || WithinAssignment) return;
+  const TQMT_SoftedgeMaskEditorMode mode = Button == SpeedButton_Mode_RGBALinked ? (Button->GetDown() ? smemRGBA : smemA)
+                                           : Button == SpeedButton_Mode_A         ? smemA
+                                           : Button == SpeedButton_Mode_R         ? smemR
+                                           : Button == SpeedButton_Mode_G         ? smemG
+                                                                                  : smemB;
+  m->SetSoftedgeMaskEditorMode(mode);
+  m->UnselectAll();
+  m->ForceRecalcAll(true);
+  Paint();
+  Refresh();
+}
+
+void TFrame_QMT_SoftedgeMaskEditor::ResetPoints() {
+  TQMT_SoftedgeMaskConfiguration* m = FAssignedSoftedgeMaskConfiguration;
+  if (!m) return;
+  // Destructive: a question left alone keeps the points.
+  if (TORVDialogWithTimeOut::Execute(QStringLiteral("Confirm reset"),
+                                     QStringLiteral("Really reset warp?\r\nAll additional points will be deleted..."),
+                                     true, true, 20000, true) != IDYES)
+    return;
+  if (m->SoftedgeMaskType() == mctConstantWeighted) m->SetSoftedgeMaskType(mctHalfConstantWeighted);
+  m->ClearPoints(true);
+  m->SetIsDirty(true);
+  UpdateAfterEdit();
+}
+
+void TFrame_QMT_SoftedgeMaskEditor::SwitchTo(TQMT_SoftedgeMaskConfiguration* Next) {
+  ComboBox_SoftedgeMaskName->setProperty("Tag", 0);
+  SetAssignedSoftedgeMaskConfiguration(Next);
+  if (TQMT_SoftedgeMaskConfiguration_Manager* mm = Next->Assigned_Manager()) mm->IncLastChangeTAG();
+  if (FSoftedgeMaskNameOUT) *FSoftedgeMaskNameOUT = Next->Name();
+  Paint();
+  if (TQMT_SingleAdapterPresentationConfiguration* h = FAssignedMultiheadHead;
+      h && FAssignedSoftedgeArea != vsaCenter) {
+    h->SoftedgeMaskName[size_t(FAssignedSoftedgeArea)] = Next->Name();
+    if (h->AssignedConfiguration) h->AssignedConfiguration->Update_Preset();
+  }
+  if (SoftedgeMaskNameChangeEvent) SoftedgeMaskNameChangeEvent(this);
+}
+
+void TFrame_QMT_SoftedgeMaskEditor::NameChosen(int Index) {
+  TQMT_SoftedgeMaskConfiguration* m = FAssignedSoftedgeMaskConfiguration;
+  if (!m || WithinAssignment || FSelectName_Rekursion || Index < 0) return;
+  const QString name = ComboBox_SoftedgeMaskName->itemText(Index);
+  if (name.compare(m->Name(), Qt::CaseInsensitive) == 0) return;
+  if (m->IsDirty() || NeedsSavingTimer != 0) SaveNow();
+  TQMT_SoftedgeMaskConfiguration_Manager* mm = m->Assigned_Manager();
+  TQMT_SoftedgeMaskConfiguration* next = mm ? mm->GetSoftedgeMaskByName(name) : nullptr;
+  if (!next) return;
+  // The output takes the new mask up at its next frame.
+  if (FAssignedHeadID >= 0 && FAssignedSoftedgeArea != vsaCenter && mm->Assigned_Renderer())
+    if (TQMT_MultiAdapterPresentationConfiguration_Preset* p = mm->RenderedPreset();
+        p && FAssignedHeadID < p->GetAdaptersCount())
+      if (TQMT_SingleAdapterPresentationConfiguration* h = p->GetAdapterConfig(FAssignedHeadID)) {
+        h->SoftedgeMaskName[size_t(FAssignedSoftedgeArea)] = name;
+        h->SoftedgeMaskActuallyAssignedConfiguration[size_t(FAssignedSoftedgeArea)] = nullptr;
+      }
+  SwitchTo(next);
+}
+
+void TFrame_QMT_SoftedgeMaskEditor::LoadFrom() {
+  TQMT_SoftedgeMaskConfiguration* m = FAssignedSoftedgeMaskConfiguration;
+  if (!m) return;
+  TQMTOpenDialog d(this, ofPathMustExist | ofFileMustExist | ofEnableSizing);
+  d.Filter = FileType_ORV_Softedge_mask.Descr + QStringLiteral("|*") + FileType_ORV_Softedge_mask.Ending;
+  d.DefaultExt = FileType_ORV_Softedge_mask.Ending.mid(1);
+  d.InitialDir = QFileInfo(m->FileName()).absolutePath();
+  d.FileName = QFileInfo(m->FileName()).fileName();
+  if (d.Execute()) {
+    m->Load(d.FileName, true);
+    UpdateAfterEdit();
+  }
+  ComboBox_SoftedgeMaskName->setProperty("Tag", 0);
+  if (TQMT_SoftedgeMaskConfiguration_Manager* mm = Manager()) mm->IncLastChangeTAG();
+}
+
+void TFrame_QMT_SoftedgeMaskEditor::SaveAs() {
+  TQMT_SoftedgeMaskConfiguration* m = FAssignedSoftedgeMaskConfiguration;
+  if (!m) return;
+  if (m->IsDirty()) SaveNow();
+  TQMTSaveDialog d(this, ofOverwritePrompt | ofEnableSizing);
+  d.Filter = FileType_ORV_Softedge_mask.Descr + QStringLiteral("|*") + FileType_ORV_Softedge_mask.Ending;
+  d.DefaultExt = FileType_ORV_Softedge_mask.Ending.mid(1);
+  d.InitialDir = QFileInfo(m->FileName()).absolutePath();
+  d.FileName = QFileInfo(m->FileName()).fileName();
+  if (!d.Execute()) return;
+  if (!m->Save(d.FileName, true)) return;
+  TQMT_SoftedgeMaskConfiguration_Manager* mm = m->Assigned_Manager();
+  TQMT_SoftedgeMaskConfiguration* next = mm ? mm->GetSoftedgeMaskByName(d.FileName) : nullptr;
+  if (next) SwitchTo(next);
+}
+
+bool TFrame_QMT_SoftedgeMaskEditor::Paint() {
+  TQMT_SoftedgeMaskConfiguration* m = FAssignedSoftedgeMaskConfiguration;
+  if (!FExtraWindowedSwapChain || !FPreview->isExposed()) return false;
+  TQMT_ExtraWindowedSwapChain& sc = *FExtraWindowedSwapChain;
+  if (FAILED(sc.Prepare(true))) return false;
+  HRESULT hr = E_FAIL;
+  try {
+    if (m) hr = m->Render(sc.CommandManager(), FAssignedHeadID, true);
+  } catch (const std::exception& e) {
+    MainWindowLog(QStringLiteral("Mask editor paint: ") + QString::fromUtf8(e.what()), true, kTag, false);
+  }
+  sc.Present();
+  // A step that could not begin yet (a technique still compiling) draws at the next paint.
+  if (hr == S_FALSE) QTimer::singleShot(50, this, [this] { RequestPaint(); });
+  return SUCCEEDED(hr);
+}
+
+void TFrame_QMT_SoftedgeMaskEditor::RequestPaint() {
+  if (FPreview && FPreview->isExposed()) FPreview->requestUpdate();
+}
+
+void TFrame_QMT_SoftedgeMaskEditor::PreviewMouse(QMouseEvent* Event, int32_t Msg) {
+  TQMT_SoftedgeMaskConfiguration* m = FAssignedSoftedgeMaskConfiguration;
+  if (!m || !FExtraWindowedSwapChain) return;
+  if (Msg == emmLButtonDown || Msg == emmRButtonDown)
+    if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
+  const TQMT_EditorMouseInput in = QMT_EditorMouseInput(*FPreview, Event->position(), Event->buttons(), Event->modifiers());
+  if (m->ProccessMouseEditing(in, Msg)) UpdateAfterEdit();
+}
+
+void TFrame_QMT_SoftedgeMaskEditor::PreviewWheel(QWheelEvent* Event) {
+  TQMT_SoftedgeMaskConfiguration* m = FAssignedSoftedgeMaskConfiguration;
+  if (!m) return;
+  Event->accept();
+  if (Event->angleDelta().y() == 0) return;
+  // Zooms about the pointer: the point under it stays put.
+  const float W = std::max(1, FPreview->width()), H = std::max(1, FPreview->height());
+  const float a = (float(Event->position().x()) - W / 2) / W, b = (float(Event->position().y()) - H / 2) / H;
+  const float z = m->EditorView_Zoom();
+  m->SetEditorView_PanX(m->EditorView_PanX() + a / z);
+  m->SetEditorView_PanY(m->EditorView_PanY() + b / z);
+  m->SetEditorView_Zoom(z * (Event->angleDelta().y() > 0 ? 1.1f : 1 / 1.1f));
+  const float z2 = m->EditorView_Zoom();
+  m->SetEditorView_PanX(m->EditorView_PanX() - a / z2);
+  m->SetEditorView_PanY(m->EditorView_PanY() - b / z2);
+  Paint();
+  Refresh();
+}

@@ -1,0 +1,142 @@
+#pragma once
+// TFrame_QMT_SoftedgeMaskEditor: the soft-edge mask editor's frame. A preview of the edited
+// channel's curve on the left, drawn by the frame's own swap chain and edited with the mouse; a
+// 345-pixel column of settings on the right. Every change goes into the mask at once and the
+// mask file is saved about 100 ms after the first unsaved change.
+
+#include "multihead/QMT_EditorPreviewWindow.h"
+#include "multihead/QMT_SoftedgeMaskConfiguration.h"
+
+#include "render/foundation/QMT_Renderer_Types_DeviceStatus.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QSlider;
+class QTimer;
+class TMouseUpDownEdit;
+class TQMTSpeedButton;
+class TQMT_ExtraWindowedSwapChain;
+class TQMT_SoftedgeMaskConfiguration_Manager;
+struct TQMT_SingleAdapterPresentationConfiguration;
+
+// Every open editor on a mask of Manager saves a pending change and lets go of its mask and
+// swap chain; its dialog closes. Called by the manager before its masks go.
+void QMT_SoftedgeMaskEditors_ManagerGoes(TQMT_SoftedgeMaskConfiguration_Manager* Manager);
+
+class TFrame_QMT_SoftedgeMaskEditor final : public QWidget, public IQMT_EditorPreviewOwner {
+  Q_OBJECT
+ public:
+  explicit TFrame_QMT_SoftedgeMaskEditor(QWidget* AOwner = nullptr);
+  ~TFrame_QMT_SoftedgeMaskEditor() override;
+
+  TQMT_SoftedgeMaskConfiguration* AssignedSoftedgeMaskConfiguration() const { return FAssignedSoftedgeMaskConfiguration; }
+  // Stores the mask and refreshes every control.
+  void SetAssignedSoftedgeMaskConfiguration(TQMT_SoftedgeMaskConfiguration* Value);
+  int32_t AssignedHeadID() const { return FAssignedHeadID; }
+  void SetAssignedHeadID(int32_t Value) { FAssignedHeadID = Value; }
+  TQMT_ViewportSoftedgeArea AssignedSoftedgeArea() const { return FAssignedSoftedgeArea; }
+  void SetAssignedSoftedgeArea(TQMT_ViewportSoftedgeArea Value) { FAssignedSoftedgeArea = Value; }
+  TQMT_SingleAdapterPresentationConfiguration* AssignedMultiheadHead() const { return FAssignedMultiheadHead; }
+  void SetAssignedMultiheadHead(TQMT_SingleAdapterPresentationConfiguration* Value) { FAssignedMultiheadHead = Value; }
+  // Receives the name of a mask the editor switches to.
+  void SetSoftedgeMaskNameOUT(QString* Value) { FSoftedgeMaskNameOUT = Value; }
+  std::function<void(QObject* Sender)> SoftedgeMaskNameChangeEvent;
+  TQMT_ExtraWindowedSwapChain* ExtraWindowedSwapChain() const { return FExtraWindowedSwapChain.get(); }
+  TQMT_EditorPreviewWindow* PreviewWindow() const { return FPreview; }
+  QWidget* PreviewPanel() const { return FPreviewPanel; }
+
+  bool Paint() override;
+  void RequestPaint() override;
+  void PreviewMouse(QMouseEvent* Event, int32_t Msg) override;
+  void PreviewWheel(QWheelEvent* Event) override;
+  // The controls from the mask's values (a focused edit keeps its text).
+  void Refresh();
+  // Saves a pending change once 100 ms have passed since the first (program clock, ms).
+  void AutosaveStep(int64_t NowMS);
+  bool SavePending() const { return NeedsSavingTimer != 0; }
+  // The program-clock time (low 32 bits) of the first unsaved change; 0 when none.
+  uint32_t FirstUnsavedChange() const { return NeedsSavingTimer; }
+  void StopAutosaveTimer();
+  // Saves the mask to its file now; false when it failed.
+  bool SaveNow();
+  void ManagerGoes();
+  // "Exit": a dirty mask is saved to its file.
+  void ExitClicked();
+
+  QComboBox* ComboBox_SoftedgeMaskName = nullptr;
+  QPushButton *Button_Save = nullptr, *Button_LoadFrom = nullptr, *Button_ResetPoints = nullptr,
+              *Button_SaveAs = nullptr, *Button_Exit = nullptr;
+  TMouseUpDownEdit *MouseUpDownEdit_View_Zoom = nullptr, *MouseUpDownEdit_View_XPos = nullptr,
+                   *MouseUpDownEdit_View_YPos = nullptr;
+  QCheckBox* CheckBox_Preview_EditorView = nullptr;
+  QSlider *TrackBar_GridBrightness = nullptr, *TrackBar_ContentBrightness = nullptr;
+  QPushButton *Button_CaptureContent = nullptr, *Button_EditorViewDefault = nullptr;
+  QComboBox* ComboBox_SoftedgeMaskType = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_ResolutionX = nullptr;
+  TQMTSpeedButton *SpeedButton_Mode_RGBALinked = nullptr, *SpeedButton_Mode_A = nullptr,
+                  *SpeedButton_Mode_R = nullptr, *SpeedButton_Mode_G = nullptr, *SpeedButton_Mode_B = nullptr;
+  QPushButton *Button_Select_Start = nullptr, *Button_Select_End = nullptr, *Button_PrevPoint = nullptr,
+              *Button_NextPoint = nullptr, *Button_DeleteSelectedPoint = nullptr;
+  QGroupBox *GroupBox_SelectedLinePoint = nullptr, *GroupBox_SelectedInnerPoint = nullptr;
+  TMouseUpDownEdit *MouseUpDownEdit_SelectedPoint_PositionX = nullptr, *MouseUpDownEdit_SelectedPoint_PositionY = nullptr,
+                   *MouseUpDownEdit_SelectedPoint_PositionZ = nullptr, *MouseUpDownEdit_SelectedPoint_LineFactor = nullptr;
+  QCheckBox *CheckBox_SelectedAdditionalPoint_Smooth = nullptr, *CheckBox_AdditionalPoint_RelativeMovement = nullptr;
+  QLabel *Panel_TransparentSide = nullptr, *Panel_OpaqueSide = nullptr;
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+ private:
+  // One numeric field of the selected point: its edit and the value it shows.
+  struct TPointField {
+    TMouseUpDownEdit* Edit;
+    bool Inner;  // of an additional point, else of a start, end or in-line point
+    std::function<float&(TQMT_SoftedgeMaskBezierPoint&)> Value;
+  };
+  struct TPointFlag {
+    QCheckBox* Box;
+    std::function<bool&(TQMT_SoftedgeMaskBezierPoint&)> Value;
+  };
+
+  void BuildControls();
+  void PlaceSidePanels();
+  void ApplyValue(QObject* Sender);
+  void UpdateAfterEdit();
+  void ModeClicked(TQMTSpeedButton* Button);
+  void NameChosen(int Index);
+  // The editor goes to Mask: name output, the head record's side, the event.
+  void SwitchTo(TQMT_SoftedgeMaskConfiguration* Mask);
+  void SelectName(const QString& Name);
+  void LoadFrom();
+  void SaveAs();
+  void ResetPoints();
+  void UpdatePointButtons();
+  TQMT_SoftedgeMaskConfiguration_Manager* Manager() const;
+  TQMT_D3D_Renderer* Renderer() const;
+
+  TQMT_SoftedgeMaskConfiguration* FAssignedSoftedgeMaskConfiguration = nullptr;
+  int32_t FAssignedHeadID = 0;
+  TQMT_ViewportSoftedgeArea FAssignedSoftedgeArea = vsaCenter;
+  TQMT_SingleAdapterPresentationConfiguration* FAssignedMultiheadHead = nullptr;
+  QString* FSoftedgeMaskNameOUT = nullptr;
+  bool FSelectName_Rekursion = false;
+  bool WithinAssignment = false;
+  uint32_t NeedsSavingTimer = 0;
+  std::vector<TPointField> FPointFields;
+  std::vector<TPointFlag> FPointFlags;
+  // Emphasised while its handle is the edited one.
+  std::vector<std::pair<QLabel*, TQMT_SoftedgeMaskPointSelectionType>> FLineLabels, FInnerLabels;
+  TQMT_EditorPreviewWindow* FPreview = nullptr;
+  QWidget* FPreviewPanel = nullptr;
+  std::unique_ptr<TQMT_ExtraWindowedSwapChain> FExtraWindowedSwapChain;
+  QTimer* Timer_Autosave = nullptr;
+};
