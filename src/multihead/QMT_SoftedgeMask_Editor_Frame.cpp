@@ -44,13 +44,6 @@ std::vector<TFrame_QMT_SoftedgeMaskEditor*> g_MaskFrames;  // main thread only
 
 const QString kTag = QStringLiteral("ORV Softedge mask editor");
 
-void SetBold(QLabel* L, bool Bold) {
-  QFont f = L->font();
-  if (f.bold() == Bold) return;
-  f.setBold(Bold);
-  L->setFont(f);
-}
-
 }  // namespace
 
 void QMT_SoftedgeMaskEditors_ManagerGoes(TQMT_SoftedgeMaskConfiguration_Manager* Manager) {
@@ -306,79 +299,22 @@ void TFrame_QMT_SoftedgeMaskEditor::BuildControls() {
   }
   col->addWidget(point);
 
-  using P = TQMT_SoftedgeMaskBezierPoint;
-  auto field = [&](QFormLayout* L, QWidget* Parent, const char* Caption, bool Inner,
-                   std::function<float&(P&)> Value) {
-    TMouseUpDownEdit* e = edit(Parent, Caption);
-    auto* label = new QLabel(QLatin1String(Caption), Parent);
-    L->addRow(label, e);
-    FPointFields.push_back({e, Inner, std::move(Value)});
-    return std::pair{e, label};
-  };
-  auto flag = [&](QFormLayout* L, QWidget* Parent, const char* Caption, std::function<bool&(P&)> Value) {
-    QCheckBox* c = check(Parent);
-    L->addRow(QLatin1String(Caption), c);
-    FPointFlags.push_back({c, std::move(Value)});
-    return c;
-  };
-
-  // ---- Selected line-point
-  GroupBox_SelectedLinePoint = new QGroupBox(QStringLiteral("Selected line-point"), column);
-  auto* ll = new QFormLayout(GroupBox_SelectedLinePoint);
-  QWidget* g = GroupBox_SelectedLinePoint;
-  auto [px, pxl] = field(ll, g, "Position X:", false, [](P& p) -> float& { return p.DestPosition.x; });
-  MouseUpDownEdit_SelectedPoint_PositionX = px;
-  MouseUpDownEdit_SelectedPoint_PositionY = field(ll, g, "Y:", false, [](P& p) -> float& { return p.DestPosition.y; }).first;
-  MouseUpDownEdit_SelectedPoint_PositionZ = field(ll, g, "Z:", false, [](P& p) -> float& { return p.DestPosition.z; }).first;
-  QLabel* cvp = field(ll, g, "PREV-Vector X:", false, [](P& p) -> float& { return p.ControlVectorPrev.x; }).second;
-  field(ll, g, "Y:", false, [](P& p) -> float& { return p.ControlVectorPrev.y; });
-  field(ll, g, "Z:", false, [](P& p) -> float& { return p.ControlVectorPrev.z; });
-  MouseUpDownEdit_SelectedPoint_LineFactor =
-      field(ll, g, "Line factor:", false, [](P& p) -> float& { return p.SourceFactor; }).first;
-  flag(ll, g, "Smooth:", [](P& p) -> bool& { return p.ControlVectorsRelative; });
-  field(ll, g, "Length:", false, [](P& p) -> float& { return p.ControlVectorPrevLength; });
-  flag(ll, g, "Linear:", [](P& p) -> bool& { return p.ControlVectorPrevLengthLinear; });
-  flag(ll, g, "Fixed:", [](P& p) -> bool& { return p.ControlVectorPrevLengthFixed; });
-  QLabel* cvn = field(ll, g, "NEXT-Vector X:", false, [](P& p) -> float& { return p.ControlVectorNext.x; }).second;
-  field(ll, g, "Y:", false, [](P& p) -> float& { return p.ControlVectorNext.y; });
-  field(ll, g, "Z:", false, [](P& p) -> float& { return p.ControlVectorNext.z; });
-  field(ll, g, "Length:", false, [](P& p) -> float& { return p.ControlVectorNextLength; });
-  flag(ll, g, "Linear:", [](P& p) -> bool& { return p.ControlVectorNextLengthLinear; });
-  flag(ll, g, "Fixed:", [](P& p) -> bool& { return p.ControlVectorNextLengthFixed; });
-  flag(ll, g, "Length:", [](P& p) -> bool& { return p.ControlVectorsSameLength; })
-      ->setToolTip(QStringLiteral("Same length for both control-vectors"));
-  FLineLabels = {{pxl, mptPosition}, {cvp, mptCVPrev}, {cvn, mptCVNext}};
-  col->addWidget(GroupBox_SelectedLinePoint);
-
-  // ---- Selected inner-point
-  GroupBox_SelectedInnerPoint = new QGroupBox(QStringLiteral("Selected inner-point"), column);
-  auto* il = new QFormLayout(GroupBox_SelectedInnerPoint);
-  g = GroupBox_SelectedInnerPoint;
-  QLabel* src = field(il, g, "Source-Position X:", true, [](P& p) -> float& { return p.SourcePosition.x; }).second;
-  field(il, g, "Y:", true, [](P& p) -> float& { return p.SourcePosition.y; });
-  field(il, g, "Z:", true, [](P& p) -> float& { return p.SourcePosition.z; }).first->setEnabled(false);
-  QLabel* dst = field(il, g, "Dest-Position X:", true, [](P& p) -> float& { return p.DestPosition.x; }).second;
-  field(il, g, "Y:", true, [](P& p) -> float& { return p.DestPosition.y; });
-  field(il, g, "Z:", true, [](P& p) -> float& { return p.DestPosition.z; });
-  QLabel* lb = field(il, g, "Left border:", true, [](P& p) -> float& { return p.LeftAncor; }).second;
-  QLabel* rb = field(il, g, "Right border:", true, [](P& p) -> float& { return p.RightAncor; }).second;
-  QLabel* ub = field(il, g, "Upper border:", true, [](P& p) -> float& { return p.TopAncor; }).second;
-  QLabel* bb = field(il, g, "Lower border:", true, [](P& p) -> float& { return p.BottomAncor; }).second;
-  FInnerLabels = {{src, mptPosition}, {dst, mptDestPosition}, {lb, mptLeftAncor},
-                  {rb, mptRightAncor}, {ub, mptTopAncor},       {bb, mptBottomAncor}};
-  CheckBox_SelectedAdditionalPoint_Smooth = check(g);
-  il->addRow(QStringLiteral("Smooth:"), CheckBox_SelectedAdditionalPoint_Smooth);
-  CheckBox_AdditionalPoint_RelativeMovement = new QCheckBox(QStringLiteral(" (Move point completely, SHIFT)"), g);
-  CheckBox_AdditionalPoint_RelativeMovement->setToolTip(QStringLiteral(
-      "If Soure-Position is moved, all other positions are moved relative (Hold down SHIFT to use this)..."));
+  FPointGroups = std::make_unique<TQMT_EditorPointGroups<TQMT_SoftedgeMaskBezierPoint>>(
+      column, mptAdditionalPoint, [this](QObject* Sender) { ApplyValue(Sender); }, " (Move point completely, SHIFT)",
+      false);
+  GroupBox_SelectedLinePoint = FPointGroups->LineGroup;
+  GroupBox_SelectedInnerPoint = FPointGroups->InnerGroup;
+  MouseUpDownEdit_SelectedPoint_PositionX = FPointGroups->PositionX;
+  MouseUpDownEdit_SelectedPoint_PositionY = FPointGroups->PositionY;
+  MouseUpDownEdit_SelectedPoint_LineFactor = FPointGroups->LineFactor;
+  CheckBox_SelectedAdditionalPoint_Smooth = FPointGroups->InnerSmooth;
+  CheckBox_AdditionalPoint_RelativeMovement = FPointGroups->RelativeMovement;
   connect(CheckBox_AdditionalPoint_RelativeMovement, &QCheckBox::clicked, this, [this](bool On) {
     if (FAssignedSoftedgeMaskConfiguration && !WithinAssignment)
       FAssignedSoftedgeMaskConfiguration->Editor_AdditionalPoint_AdjustPositionMode = On;
   });
-  il->addRow(QStringLiteral("Relative-mode:"), CheckBox_AdditionalPoint_RelativeMovement);
+  col->addWidget(GroupBox_SelectedLinePoint);
   col->addWidget(GroupBox_SelectedInnerPoint);
-  GroupBox_SelectedLinePoint->hide();
-  GroupBox_SelectedInnerPoint->hide();
 
   col->addStretch(1);
   Button_Exit = new QPushButton(QStringLiteral("Exit"), column);
@@ -454,21 +390,6 @@ void TFrame_QMT_SoftedgeMaskEditor::Refresh() {
     TrackBar_GridBrightness->setValue(int(std::lround(m->Editor_GridMaterial.Ambient.r * 100)));
     TrackBar_ContentBrightness->setValue(int(std::lround(m->Editor_ScreenMaterial.Ambient.r * 100)));
 
-    TQMT_SoftedgeMaskBezierPoint* sel = m->Selected_SoftedgeMaskPoint();
-    const TQMT_SoftedgeMaskPointSelectionType t = m->Edited_SoftedgeMaskPointType();
-    const bool inner = sel && sel->PointType == mptAdditionalPoint;
-    auto emphasise = [t](const std::vector<std::pair<QLabel*, TQMT_SoftedgeMaskPointSelectionType>>& Labels) {
-      // A handle type the group has no field for leaves the emphasis as it is.
-      if (std::none_of(Labels.begin(), Labels.end(), [t](const auto& L) { return L.second == t; })) return;
-      for (const auto& [l, type] : Labels) SetBold(l, type == t);
-    };
-    if (!sel) {
-      for (const auto& [l, type] : FLineLabels) SetBold(l, false);
-      for (const auto& [l, type] : FInnerLabels) SetBold(l, false);
-    } else {
-      emphasise(inner ? FInnerLabels : FLineLabels);
-    }
-
     if (ComboBox_SoftedgeMaskName->property("Tag").toInt() != 1) {
       ComboBox_SoftedgeMaskName->setProperty("Tag", 1);
       QStringList names;
@@ -489,16 +410,7 @@ void TFrame_QMT_SoftedgeMaskEditor::Refresh() {
         {SpeedButton_Mode_G, smemG}, {SpeedButton_Mode_B, smemB}};
     for (const auto& [b, mode] : modes) b->setChecked(m->SoftedgeMaskEditorMode() == mode);
 
-    GroupBox_SelectedLinePoint->setVisible(sel && !inner);
-    GroupBox_SelectedInnerPoint->setVisible(inner);
-    if (sel) {
-      for (const TPointField& f : FPointFields)
-        if (f.Inner == inner) set(f.Edit, QMT_EditorFixed(f.Value(*sel)));
-      if (!inner)
-        for (const TPointFlag& f : FPointFlags) f.Box->setChecked(f.Value(*sel));
-      else
-        CheckBox_SelectedAdditionalPoint_Smooth->setChecked(sel->CalcType == mapctSmooth);
-    }
+    FPointGroups->Show(m->Selected_SoftedgeMaskPoint(), m->Edited_SoftedgeMaskPointType());
   } catch (const std::exception& e) {
     MainWindowLog(QString::fromUtf8(e.what()), true, kTag, false);
   }
@@ -526,18 +438,8 @@ void TFrame_QMT_SoftedgeMaskEditor::ApplyValue(QObject* Sender) {
     // The render thread reads the points under the Rendering lock.
     TQMT_D3D_Renderer* r = Renderer();
     if (r && !r->EnterCriticalSection_Rendering(INFINITE)) return;
-    const bool inner = sel->PointType == mptAdditionalPoint;
-    for (const TPointField& f : FPointFields)
-      if (f.Edit == edit && f.Inner == inner) {
-        f.Value(*sel) = v;
-        changed = true;
-      }
-    if (!inner) {
-      for (const TPointFlag& f : FPointFlags)
-        if (f.Box == box) {
-          f.Value(*sel) = box->isChecked();
-          changed = true;
-        }
+    changed = FPointGroups->Apply(Sender, *sel, v);
+    if (sel->PointType != mptAdditionalPoint) {
       if (edit == MouseUpDownEdit_SelectedPoint_PositionX) {
         // The strip's ends stay at its edges whatever is typed.
         if (sel->PointType == mptStart || sel->PointType == mptEnd) {
@@ -548,13 +450,6 @@ void TFrame_QMT_SoftedgeMaskEditor::ApplyValue(QObject* Sender) {
         }
       } else if (edit == MouseUpDownEdit_SelectedPoint_LineFactor) {
         sel->SourceFactor = std::clamp(sel->SourceFactor, 0.0f, 1.0f);
-      }
-    } else {
-      const TQMT_SoftedgeMaskAdditionalPointCalcType want =
-          CheckBox_SelectedAdditionalPoint_Smooth->isChecked() ? mapctSmooth : mapctLinear;
-      if (sel->CalcType != want) {
-        sel->CalcType = want;
-        changed = true;
       }
     }
     if (changed) {

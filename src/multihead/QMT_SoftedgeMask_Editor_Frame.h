@@ -4,6 +4,7 @@
 // 345-pixel column of settings on the right. Every change goes into the mask at once and the
 // mask file is saved about 100 ms after the first unsaved change.
 
+#include "multihead/QMT_EditorPointGroups.h"
 #include "multihead/QMT_EditorPreviewWindow.h"
 #include "multihead/QMT_SoftedgeMaskConfiguration.h"
 
@@ -96,17 +97,6 @@ class TFrame_QMT_SoftedgeMaskEditor final : public QWidget, public IQMT_EditorPr
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
-  // One numeric field of the selected point: its edit and the value it shows.
-  struct TPointField {
-    TMouseUpDownEdit* Edit;
-    bool Inner;  // of an additional point, else of a start, end or in-line point
-    std::function<float&(TQMT_SoftedgeMaskBezierPoint&)> Value;
-  };
-  struct TPointFlag {
-    QCheckBox* Box;
-    std::function<bool&(TQMT_SoftedgeMaskBezierPoint&)> Value;
-  };
-
   void BuildControls();
   void PlaceSidePanels();
   void ApplyValue(QObject* Sender);
@@ -131,10 +121,7 @@ class TFrame_QMT_SoftedgeMaskEditor final : public QWidget, public IQMT_EditorPr
   bool FSelectName_Rekursion = false;
   bool WithinAssignment = false;
   uint32_t NeedsSavingTimer = 0;
-  std::vector<TPointField> FPointFields;
-  std::vector<TPointFlag> FPointFlags;
-  // Emphasised while its handle is the edited one.
-  std::vector<std::pair<QLabel*, TQMT_SoftedgeMaskPointSelectionType>> FLineLabels, FInnerLabels;
+  std::unique_ptr<TQMT_EditorPointGroups<TQMT_SoftedgeMaskBezierPoint>> FPointGroups;
   TQMT_EditorPreviewWindow* FPreview = nullptr;
   QWidget* FPreviewPanel = nullptr;
   std::unique_ptr<TQMT_ExtraWindowedSwapChain> FExtraWindowedSwapChain;

@@ -232,15 +232,21 @@ void TFrame_QMT_WarpEditor::BuildControls() {
   });
   nav->addWidget(Button_DeleteSelectedPoint);
   sl->addLayout(nav);
-  auto* pf = new QFormLayout;
-  MouseUpDownEdit_SelectedPoint_PositionX = edit(GroupBox_SelectedPoint, "MouseUpDownEdit_SelectedPoint_PositionX");
-  MouseUpDownEdit_SelectedPoint_PositionY = edit(GroupBox_SelectedPoint, "MouseUpDownEdit_SelectedPoint_PositionY");
-  pf->addRow(QStringLiteral("Position X:"), MouseUpDownEdit_SelectedPoint_PositionX);
-  pf->addRow(QStringLiteral("Y:"), MouseUpDownEdit_SelectedPoint_PositionY);
-  sl->addLayout(pf);
   for (const char* hint : {"Insert pt. = DBLCK", "+ CTRL = inner pt.", "+ SHIFT = line pt."})
     sl->addWidget(new QLabel(QLatin1String(hint), GroupBox_SelectedPoint));
   col->addWidget(GroupBox_SelectedPoint);
+
+  FPointGroups = std::make_unique<TQMT_EditorPointGroups<TQMT_WarpBezierPoint>>(
+      column, wptAdditionalPoint, [this](QObject* Sender) { ApplyEdit(Sender); },
+      " (Move warp-point completely, SHIFT)", true);
+  MouseUpDownEdit_SelectedPoint_PositionX = FPointGroups->PositionX;
+  MouseUpDownEdit_SelectedPoint_PositionY = FPointGroups->PositionY;
+  connect(FPointGroups->RelativeMovement, &QCheckBox::clicked, this, [this](bool On) {
+    if (FAssignedWarpConfiguration && !WithinAssignment)
+      FAssignedWarpConfiguration->Editor_AdditionalPoint_AdjustPositionMode = On;
+  });
+  col->addWidget(FPointGroups->LineGroup);
+  col->addWidget(FPointGroups->InnerGroup);
 
   col->addStretch(1);
   Button_Exit = new QPushButton(QStringLiteral("Exit"), column);
@@ -312,20 +318,17 @@ void TFrame_QMT_WarpEditor::Refresh() {
   Button_PrevPoint->setEnabled(sel && sel->PrevPoint);
   Button_NextPoint->setEnabled(sel && sel->NextPoint);
   Button_DeleteSelectedPoint->setEnabled(sel != nullptr);
-  MouseUpDownEdit_SelectedPoint_PositionX->setEnabled(sel != nullptr);
-  MouseUpDownEdit_SelectedPoint_PositionY->setEnabled(sel != nullptr);
-  if (sel) {
-    set(MouseUpDownEdit_SelectedPoint_PositionX, Fixed(sel->DestPosition.x));
-    set(MouseUpDownEdit_SelectedPoint_PositionY, Fixed(sel->DestPosition.y));
-  }
+  FPointGroups->RelativeMovement->setChecked(w->Editor_AdditionalPoint_AdjustPositionMode);
+  FPointGroups->Show(sel, w->FEdited_WarpPointType);
 }
 
-void TFrame_QMT_WarpEditor::ApplyEdit(TMouseUpDownEdit* Edit) {
+void TFrame_QMT_WarpEditor::ApplyEdit(QObject* Sender) {
   TQMT_WarpConfiguration* w = FAssignedWarpConfiguration;
-  // A change made by code to an unfocused edit is not an edit.
-  if (!w || WithinAssignment || !Edit->hasFocus()) return;
+  auto* Edit = qobject_cast<TMouseUpDownEdit*>(Sender);
+  // A change made by code to an unfocused edit is not an edit; a check box is clicked.
+  if (!w || WithinAssignment || (Edit && !Edit->hasFocus())) return;
   float v = 0;
-  if (!ParseFloat(Edit->text(), v)) return;
+  if (Edit && !ParseFloat(Edit->text(), v)) return;
   if (Edit == MouseUpDownEdit_View_Zoom) {
     w->SetEditorView_Zoom(v);
   } else if (Edit == MouseUpDownEdit_View_XPos) {
@@ -335,7 +338,10 @@ void TFrame_QMT_WarpEditor::ApplyEdit(TMouseUpDownEdit* Edit) {
   } else if (TQMT_WarpBezierPoint* sel = w->Selected_WarpPoint()) {
     TQMT_D3D_Renderer* r = Renderer();
     if (r && !r->EnterCriticalSection_Rendering(INFINITE)) return;
-    (Edit == MouseUpDownEdit_SelectedPoint_PositionX ? sel->DestPosition.x : sel->DestPosition.y) = v;
+    if (!FPointGroups->Apply(Sender, *sel, v)) {
+      if (r) r->LeaveCriticalSection_Rendering();
+      return;
+    }
     w->SetIsDirty(true);
     w->CalculateWarpPoints();
     w->ForceRecalcAll(true);

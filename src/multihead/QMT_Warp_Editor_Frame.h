@@ -4,6 +4,7 @@
 // column of settings on the right. Every change goes into the warp at once (the output shows it
 // at its next frame) and the warp file is saved about 100 ms after the first unsaved change.
 
+#include "multihead/QMT_EditorPointGroups.h"
 #include "multihead/QMT_EditorPreviewWindow.h"
 #include "multihead/QMT_WarpConfiguration.h"
 
@@ -81,7 +82,7 @@ class TFrame_QMT_WarpEditor final : public QWidget, public IQMT_EditorPreviewOwn
  private:
   void BuildControls();
   void Changed();  // a point or setting changed: mark, repaint, save soon
-  void ApplyEdit(TMouseUpDownEdit* Edit);
+  void ApplyEdit(QObject* Sender);
   void SelectPoint(TQMT_WarpBezierPoint* Point);
   void SelectName(const QString& Name);
   void NameChosen(int Index);
@@ -98,4 +99,5 @@ class TFrame_QMT_WarpEditor final : public QWidget, public IQMT_EditorPreviewOwn
   QWidget* FPreviewContainer = nullptr;
   std::unique_ptr<TQMT_ExtraWindowedSwapChain> FExtraWindowedSwapChain;
   QTimer* Timer_Autosave = nullptr;
+  std::unique_ptr<TQMT_EditorPointGroups<TQMT_WarpBezierPoint>> FPointGroups;
 };
