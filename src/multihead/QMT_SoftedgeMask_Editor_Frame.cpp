@@ -37,7 +37,6 @@
 
 namespace {
 
-constexpr uint32_t kSaveDelayMS = 100;
 constexpr uint32_t kRefreshLockMS = 10000;
 
 std::vector<TFrame_QMT_SoftedgeMaskEditor*> g_MaskFrames;  // main thread only
@@ -52,28 +51,23 @@ void QMT_SoftedgeMaskEditors_ManagerGoes(TQMT_SoftedgeMaskConfiguration_Manager*
       f->ManagerGoes();
 }
 
-TFrame_QMT_SoftedgeMaskEditor::TFrame_QMT_SoftedgeMaskEditor(QWidget* AOwner) : QWidget(AOwner) {
+TFrame_QMT_SoftedgeMaskEditor::TFrame_QMT_SoftedgeMaskEditor(QWidget* AOwner) : TQMT_EditorFrame(AOwner) {
   g_MaskFrames.push_back(this);
   setMinimumSize(451, 304);
   BuildControls();
-  Timer_Autosave = new QTimer(this);
-  Timer_Autosave->setInterval(10);
-  connect(Timer_Autosave, &QTimer::timeout, this, [this] { AutosaveStep(GetGlobalMSecClock()); });
-  Timer_Autosave->start();
 }
 
 TFrame_QMT_SoftedgeMaskEditor::~TFrame_QMT_SoftedgeMaskEditor() {
   g_MaskFrames.erase(std::remove(g_MaskFrames.begin(), g_MaskFrames.end(), this), g_MaskFrames.end());
   // A change not saved yet is not lost with the window.
   if (NeedsSavingTimer != 0) SaveNow();
-  FExtraWindowedSwapChain.reset();
 }
 
 void TFrame_QMT_SoftedgeMaskEditor::ManagerGoes() {
   if (NeedsSavingTimer != 0) SaveNow();
-  FExtraWindowedSwapChain.reset();
+  DetachSwapChain();
   FAssignedSoftedgeMaskConfiguration = nullptr;
-  if (QWidget* w = window(); w && w != this) w->hide();
+  CloseWindow();
 }
 
 TQMT_SoftedgeMaskConfiguration_Manager* TFrame_QMT_SoftedgeMaskEditor::Manager() const {
@@ -92,8 +86,7 @@ void TFrame_QMT_SoftedgeMaskEditor::BuildControls() {
   FPreviewPanel->setObjectName(QStringLiteral("QMT_TransparentPanel_Editor"));
   auto* pl = new QVBoxLayout(FPreviewPanel);
   pl->setContentsMargins(0, 0, 0, 0);
-  FPreview = new TQMT_EditorPreviewWindow(this);
-  QWidget* container = QWidget::createWindowContainer(FPreview, FPreviewPanel);
+  QWidget* container = CreatePreview(FPreviewPanel);
   container->setObjectName(QStringLiteral("PaintBox_SoftedgeMask"));
   container->setMinimumSize(100, 100);
   pl->addWidget(container);
@@ -341,32 +334,18 @@ void TFrame_QMT_SoftedgeMaskEditor::PlaceSidePanels() {
 
 void TFrame_QMT_SoftedgeMaskEditor::SetAssignedSoftedgeMaskConfiguration(TQMT_SoftedgeMaskConfiguration* Value) {
   if (Value != FAssignedSoftedgeMaskConfiguration) {
-    FExtraWindowedSwapChain.reset();
+    DetachSwapChain();
     FAssignedSoftedgeMaskConfiguration = Value;
-    if (TQMT_D3D_Renderer* r = Renderer())
-      FExtraWindowedSwapChain = std::make_unique<TQMT_ExtraWindowedSwapChain>(r, FPreview);
-    if (FExtraWindowedSwapChain && !FPreview->isVisible()) FExtraWindowedSwapChain->EnsureWindowSurface();
+    AttachSwapChain(Renderer());
   }
   Refresh();
   RequestPaint();
 }
 
-void TFrame_QMT_SoftedgeMaskEditor::SelectName(const QString& Name) {
-  if (FSelectName_Rekursion) return;
-  FSelectName_Rekursion = true;
-  int found = -1;
-  for (int i = 0; i < ComboBox_SoftedgeMaskName->count() && found < 0; ++i)
-    if (ComboBox_SoftedgeMaskName->itemText(i).compare(Name, Qt::CaseInsensitive) == 0) found = i;
-  ComboBox_SoftedgeMaskName->setCurrentIndex(found);
-  FSelectName_Rekursion = false;
-}
+void TFrame_QMT_SoftedgeMaskEditor::SelectName(const QString& Name) { SelectNameIn(ComboBox_SoftedgeMaskName, Name); }
 
 void TFrame_QMT_SoftedgeMaskEditor::Refresh() {
-  WithinAssignment = true;
-  struct TDone {
-    bool& Flag;
-    ~TDone() { Flag = false; }
-  } done{WithinAssignment};
+  TFlagScope within(WithinAssignment);
   if (ComboBox_SoftedgeMaskType->count() < 2) {
     ComboBox_SoftedgeMaskType->clear();
     ComboBox_SoftedgeMaskType->addItems({QStringLiteral("Constant (DONT use this here!)"),
@@ -469,7 +448,7 @@ void TFrame_QMT_SoftedgeMaskEditor::UpdateAfterEdit() {
   if (NeedsSavingTimer != 0)
     AutosaveStep(GetGlobalMSecClock());
   else
-    NeedsSavingTimer = std::max<uint32_t>(1, uint32_t(GetGlobalMSecClock()));
+    MarkUnsaved();
 }
 
 void TFrame_QMT_SoftedgeMaskEditor::UpdatePointButtons() {
@@ -480,12 +459,8 @@ void TFrame_QMT_SoftedgeMaskEditor::UpdatePointButtons() {
   Button_DeleteSelectedPoint->setEnabled(sel && (sel->PointType == mptPointInLine || sel->PointType == mptAdditionalPoint));
 }
 
-void TFrame_QMT_SoftedgeMaskEditor::StopAutosaveTimer() { Timer_Autosave->stop(); }
-
 void TFrame_QMT_SoftedgeMaskEditor::AutosaveStep(int64_t NowMS) {
-  if (FAssignedSoftedgeMaskConfiguration && NeedsSavingTimer != 0 && !ComboBox_SoftedgeMaskName->hasFocus() &&
-      uint32_t(NowMS) - NeedsSavingTimer >= kSaveDelayMS)
-    SaveNow();
+  if (FAssignedSoftedgeMaskConfiguration && SaveDue(NowMS) && !ComboBox_SoftedgeMaskName->hasFocus()) SaveNow();
   UpdatePointButtons();
 }
 
@@ -604,23 +579,8 @@ void TFrame_QMT_SoftedgeMaskEditor::SaveAs() {
 
 bool TFrame_QMT_SoftedgeMaskEditor::Paint() {
   TQMT_SoftedgeMaskConfiguration* m = FAssignedSoftedgeMaskConfiguration;
-  if (!FExtraWindowedSwapChain || !FPreview->isExposed()) return false;
-  TQMT_ExtraWindowedSwapChain& sc = *FExtraWindowedSwapChain;
-  if (FAILED(sc.Prepare(true))) return false;
-  HRESULT hr = E_FAIL;
-  try {
-    if (m) hr = m->Render(sc.CommandManager(), FAssignedHeadID, true);
-  } catch (const std::exception& e) {
-    MainWindowLog(QStringLiteral("Mask editor paint: ") + QString::fromUtf8(e.what()), true, kTag, false);
-  }
-  sc.Present();
-  // A step that could not begin yet (a technique still compiling) draws at the next paint.
-  if (hr == S_FALSE) QTimer::singleShot(50, this, [this] { RequestPaint(); });
-  return SUCCEEDED(hr);
-}
-
-void TFrame_QMT_SoftedgeMaskEditor::RequestPaint() {
-  if (FPreview && FPreview->isExposed()) FPreview->requestUpdate();
+  return PaintWith([&](TQMT_D3D12_Renderer_CommandManager* M) { return m ? m->Render(M, FAssignedHeadID, true) : E_FAIL; },
+                   kTag);
 }
 
 void TFrame_QMT_SoftedgeMaskEditor::PreviewMouse(QMouseEvent* Event, int32_t Msg) {

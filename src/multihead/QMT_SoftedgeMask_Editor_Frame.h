@@ -5,7 +5,7 @@
 // mask file is saved about 100 ms after the first unsaved change.
 
 #include "multihead/QMT_EditorPointGroups.h"
-#include "multihead/QMT_EditorPreviewWindow.h"
+#include "multihead/QMT_EditorFrame.h"
 #include "multihead/QMT_SoftedgeMaskConfiguration.h"
 
 #include "render/foundation/QMT_Renderer_Types_DeviceStatus.h"
@@ -33,7 +33,7 @@ struct TQMT_SingleAdapterPresentationConfiguration;
 // swap chain; its dialog closes. Called by the manager before its masks go.
 void QMT_SoftedgeMaskEditors_ManagerGoes(TQMT_SoftedgeMaskConfiguration_Manager* Manager);
 
-class TFrame_QMT_SoftedgeMaskEditor final : public QWidget, public IQMT_EditorPreviewOwner {
+class TFrame_QMT_SoftedgeMaskEditor final : public TQMT_EditorFrame {
   Q_OBJECT
  public:
   explicit TFrame_QMT_SoftedgeMaskEditor(QWidget* AOwner = nullptr);
@@ -51,22 +51,15 @@ class TFrame_QMT_SoftedgeMaskEditor final : public QWidget, public IQMT_EditorPr
   // Receives the name of a mask the editor switches to.
   void SetSoftedgeMaskNameOUT(QString* Value) { FSoftedgeMaskNameOUT = Value; }
   std::function<void(QObject* Sender)> SoftedgeMaskNameChangeEvent;
-  TQMT_ExtraWindowedSwapChain* ExtraWindowedSwapChain() const { return FExtraWindowedSwapChain.get(); }
-  TQMT_EditorPreviewWindow* PreviewWindow() const { return FPreview; }
   QWidget* PreviewPanel() const { return FPreviewPanel; }
 
   bool Paint() override;
-  void RequestPaint() override;
   void PreviewMouse(QMouseEvent* Event, int32_t Msg) override;
   void PreviewWheel(QWheelEvent* Event) override;
   // The controls from the mask's values (a focused edit keeps its text).
   void Refresh();
   // Saves a pending change once 100 ms have passed since the first (program clock, ms).
-  void AutosaveStep(int64_t NowMS);
-  bool SavePending() const { return NeedsSavingTimer != 0; }
-  // The program-clock time (low 32 bits) of the first unsaved change; 0 when none.
-  uint32_t FirstUnsavedChange() const { return NeedsSavingTimer; }
-  void StopAutosaveTimer();
+  void AutosaveStep(int64_t NowMS) override;
   // Saves the mask to its file now; false when it failed.
   bool SaveNow();
   void ManagerGoes();
@@ -118,12 +111,6 @@ class TFrame_QMT_SoftedgeMaskEditor final : public QWidget, public IQMT_EditorPr
   TQMT_ViewportSoftedgeArea FAssignedSoftedgeArea = vsaCenter;
   TQMT_SingleAdapterPresentationConfiguration* FAssignedMultiheadHead = nullptr;
   QString* FSoftedgeMaskNameOUT = nullptr;
-  bool FSelectName_Rekursion = false;
-  bool WithinAssignment = false;
-  uint32_t NeedsSavingTimer = 0;
   std::unique_ptr<TQMT_EditorPointGroups<TQMT_SoftedgeMaskBezierPoint>> FPointGroups;
-  TQMT_EditorPreviewWindow* FPreview = nullptr;
   QWidget* FPreviewPanel = nullptr;
-  std::unique_ptr<TQMT_ExtraWindowedSwapChain> FExtraWindowedSwapChain;
-  QTimer* Timer_Autosave = nullptr;
 };

@@ -32,8 +32,6 @@
 
 namespace {
 
-constexpr uint32_t kSaveDelayMS = 100;
-
 // The frames alive (main thread only).
 std::vector<TFrame_QMT_WarpEditor*> g_Frames;
 
@@ -53,25 +51,19 @@ void TFrame_QMT_WarpEditor::ManagerGoes() {
   if (NeedsSavingTimer != 0) SaveNow();
   FExtraWindowedSwapChain.reset();
   FAssignedWarpConfiguration = nullptr;
-  // The dialog's modal loop ends with nothing left to edit.
-  if (QWidget* w = window(); w && w != this) w->hide();
+  CloseWindow();
 }
 
-TFrame_QMT_WarpEditor::TFrame_QMT_WarpEditor(QWidget* AOwner) : QWidget(AOwner) {
+TFrame_QMT_WarpEditor::TFrame_QMT_WarpEditor(QWidget* AOwner) : TQMT_EditorFrame(AOwner) {
   g_Frames.push_back(this);
   setMinimumSize(797, 572);
   BuildControls();
-  Timer_Autosave = new QTimer(this);
-  Timer_Autosave->setInterval(10);
-  connect(Timer_Autosave, &QTimer::timeout, this, [this] { AutosaveStep(GetGlobalMSecClock()); });
-  Timer_Autosave->start();
 }
 
 TFrame_QMT_WarpEditor::~TFrame_QMT_WarpEditor() {
   g_Frames.erase(std::remove(g_Frames.begin(), g_Frames.end(), this), g_Frames.end());
   // A change not saved yet is not lost with the window.
   if (NeedsSavingTimer != 0) SaveNow();
-  FExtraWindowedSwapChain.reset();
 }
 
 TQMT_D3D_Renderer* TFrame_QMT_WarpEditor::Renderer() const {
@@ -82,8 +74,7 @@ TQMT_D3D_Renderer* TFrame_QMT_WarpEditor::Renderer() const {
 void TFrame_QMT_WarpEditor::BuildControls() {
   auto* root = new QHBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
-  FPreview = new TQMT_EditorPreviewWindow(this);
-  FPreviewContainer = QWidget::createWindowContainer(FPreview, this);
+  FPreviewContainer = CreatePreview(this);
   FPreviewContainer->setObjectName(QStringLiteral("QMT_TransparentPanel_Editor"));
   FPreviewContainer->setMinimumSize(200, 200);
   root->addWidget(FPreviewContainer, 1);
@@ -257,34 +248,19 @@ void TFrame_QMT_WarpEditor::BuildControls() {
 
 void TFrame_QMT_WarpEditor::SetAssignedWarpConfiguration(TQMT_WarpConfiguration* Value) {
   if (Value != FAssignedWarpConfiguration) {
-    FExtraWindowedSwapChain.reset();
+    DetachSwapChain();
     FAssignedWarpConfiguration = Value;
-    if (TQMT_D3D_Renderer* r = Renderer())
-      FExtraWindowedSwapChain = std::make_unique<TQMT_ExtraWindowedSwapChain>(r, FPreview);
-    // The panel gets its surface before it is shown, so the first paint need not remake it.
-    if (FExtraWindowedSwapChain && !FPreview->isVisible()) FExtraWindowedSwapChain->EnsureWindowSurface();
+    AttachSwapChain(Renderer());
     ComboBox_WarpName->setProperty("Tag", 0);
   }
   Refresh();
   RequestPaint();
 }
 
-void TFrame_QMT_WarpEditor::SelectName(const QString& Name) {
-  if (FSelectName_Rekursion) return;
-  FSelectName_Rekursion = true;
-  int found = -1;
-  for (int i = 0; i < ComboBox_WarpName->count() && found < 0; ++i)
-    if (ComboBox_WarpName->itemText(i).compare(Name, Qt::CaseInsensitive) == 0) found = i;
-  ComboBox_WarpName->setCurrentIndex(found);
-  FSelectName_Rekursion = false;
-}
+void TFrame_QMT_WarpEditor::SelectName(const QString& Name) { SelectNameIn(ComboBox_WarpName, Name); }
 
 void TFrame_QMT_WarpEditor::Refresh() {
-  WithinAssignment = true;
-  struct TDone {
-    bool& Flag;
-    ~TDone() { Flag = false; }
-  } done{WithinAssignment};
+  TFlagScope within(WithinAssignment);
   TQMT_WarpConfiguration* w = FAssignedWarpConfiguration;
   if (!w) return;
   auto set = [](TMouseUpDownEdit* E, const QString& Text) {
@@ -378,8 +354,7 @@ void TFrame_QMT_WarpEditor::NameChosen(int Index) {
 }
 
 void TFrame_QMT_WarpEditor::Changed() {
-  if (NeedsSavingTimer == 0 && FAssignedWarpConfiguration && FAssignedWarpConfiguration->IsDirty())
-    NeedsSavingTimer = std::max<uint32_t>(1, uint32_t(GetGlobalMSecClock()));
+  if (FAssignedWarpConfiguration && FAssignedWarpConfiguration->IsDirty()) MarkUnsaved();
   Refresh();
   RequestPaint();
 }
@@ -399,34 +374,15 @@ bool TFrame_QMT_WarpEditor::SaveNow() {
   return ok;
 }
 
-void TFrame_QMT_WarpEditor::StopAutosaveTimer() { Timer_Autosave->stop(); }
-
 void TFrame_QMT_WarpEditor::AutosaveStep(int64_t NowMS) {
-  if (NeedsSavingTimer == 0 || ComboBox_WarpName->hasFocus()) return;
-  if (uint32_t(NowMS) - NeedsSavingTimer < kSaveDelayMS) return;
-  SaveNow();
-}
-
-void TFrame_QMT_WarpEditor::RequestPaint() {
-  if (FPreview && FPreview->isExposed()) FPreview->requestUpdate();
+  if (SaveDue(NowMS) && !ComboBox_WarpName->hasFocus()) SaveNow();
 }
 
 bool TFrame_QMT_WarpEditor::Paint() {
   TQMT_WarpConfiguration* w = FAssignedWarpConfiguration;
-  if (!w || !FExtraWindowedSwapChain || !FPreview->isExposed()) return false;
-  TQMT_ExtraWindowedSwapChain& sc = *FExtraWindowedSwapChain;
-  if (FAILED(sc.Prepare(true))) return false;
-  HRESULT hr = E_FAIL;
-  try {
-    hr = w->Render(sc.CommandManager(), FAssignedHeadID, true, 0, 0);
-  } catch (const std::exception& e) {
-    MainWindowLog(QStringLiteral("Warp editor paint: ") + QString::fromUtf8(e.what()), true,
-                  QStringLiteral("ORV Warp editor"), false);
-  }
-  sc.Present();
-  // A step that could not begin yet (a technique still compiling) draws at the next paint.
-  if (hr == S_FALSE) QTimer::singleShot(50, this, [this] { RequestPaint(); });
-  return SUCCEEDED(hr);
+  if (!w) return false;
+  return PaintWith([&](TQMT_D3D12_Renderer_CommandManager* M) { return w->Render(M, FAssignedHeadID, true, 0, 0); },
+                   QStringLiteral("ORV Warp editor"));
 }
 
 void TFrame_QMT_WarpEditor::PreviewMouse(QMouseEvent* Event, int32_t Msg) {

@@ -5,7 +5,7 @@
 // at its next frame) and the warp file is saved about 100 ms after the first unsaved change.
 
 #include "multihead/QMT_EditorPointGroups.h"
-#include "multihead/QMT_EditorPreviewWindow.h"
+#include "multihead/QMT_EditorFrame.h"
 #include "multihead/QMT_WarpConfiguration.h"
 
 #include <QWidget>
@@ -28,7 +28,7 @@ class TQMT_ExtraWindowedSwapChain;
 // swap chain; its dialog closes. Called by the manager before its warps go.
 void QMT_WarpEditors_ManagerGoes(TQMT_WarpConfiguration_Manager* Manager);
 
-class TFrame_QMT_WarpEditor final : public QWidget, public IQMT_EditorPreviewOwner {
+class TFrame_QMT_WarpEditor final : public TQMT_EditorFrame {
   Q_OBJECT
  public:
   explicit TFrame_QMT_WarpEditor(QWidget* AOwner = nullptr);
@@ -42,21 +42,13 @@ class TFrame_QMT_WarpEditor final : public QWidget, public IQMT_EditorPreviewOwn
   // Receives the name of a warp the editor switches to.
   void SetWarpNameOUT(QString* Value) { FWarpNameOUT = Value; }
   std::function<void(QObject* Sender)> WarpNameChangeEvent;
-  TQMT_ExtraWindowedSwapChain* ExtraWindowedSwapChain() const { return FExtraWindowedSwapChain.get(); }
-  TQMT_EditorPreviewWindow* PreviewWindow() const { return FPreview; }
 
   // One preview paint; true when it drew.
   bool Paint() override;
-  void RequestPaint() override;
   // The controls from the warp's values (a focused edit keeps its text).
   void Refresh();
   // Saves a pending change once 100 ms have passed since the first (program clock, ms).
-  void AutosaveStep(int64_t NowMS);
-  bool SavePending() const { return NeedsSavingTimer != 0; }
-  // The program-clock time (low 32 bits) of the first unsaved change; 0 when none.
-  uint32_t FirstUnsavedChange() const { return NeedsSavingTimer; }
-  // Tests drive the autosave by hand.
-  void StopAutosaveTimer();
+  void AutosaveStep(int64_t NowMS) override;
   // Saves the warp to its file now; false when it failed.
   bool SaveNow();
 
@@ -91,13 +83,6 @@ class TFrame_QMT_WarpEditor final : public QWidget, public IQMT_EditorPreviewOwn
   TQMT_WarpConfiguration* FAssignedWarpConfiguration = nullptr;
   int32_t FAssignedHeadID = 0;
   QString* FWarpNameOUT = nullptr;
-  bool FSelectName_Rekursion = false;
-  bool WithinAssignment = false;
-  uint32_t NeedsSavingTimer = 0;
-  bool FPaintRequested = false;
-  TQMT_EditorPreviewWindow* FPreview = nullptr;
   QWidget* FPreviewContainer = nullptr;
-  std::unique_ptr<TQMT_ExtraWindowedSwapChain> FExtraWindowedSwapChain;
-  QTimer* Timer_Autosave = nullptr;
   std::unique_ptr<TQMT_EditorPointGroups<TQMT_WarpBezierPoint>> FPointGroups;
 };
