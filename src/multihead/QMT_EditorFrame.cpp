@@ -78,6 +78,29 @@ bool TQMT_EditorFrame::SaveDue(int64_t NowMS) const {
   return NeedsSavingTimer != 0 && uint32_t(NowMS) - NeedsSavingTimer >= kSaveDelayMS;
 }
 
+TMouseUpDownEdit* TQMT_EditorFrame::NewEdit(QWidget* Parent, const char* Name) {
+  auto* e = new TMouseUpDownEdit(Parent);
+  e->setObjectName(QLatin1String(Name));
+  e->StepsPixel = 10;
+  e->OnChange = [this, e](QObject*) { ValueChanged(e); };
+  return e;
+}
+
+QCheckBox* TQMT_EditorFrame::NewCheck(QWidget* Parent) {
+  auto* c = new QCheckBox(Parent);
+  connect(c, &QCheckBox::clicked, this, [this, c] { ValueChanged(c); });
+  return c;
+}
+
+QWidget* TQMT_EditorFrame::NewColumn(QHBoxLayout* Root, QVBoxLayout*& Col) {
+  auto* column = new QWidget(this);
+  column->setObjectName(QStringLiteral("QMT_TransparentPanel_Left"));
+  column->setFixedWidth(345);
+  Col = new QVBoxLayout(column);
+  Root->addWidget(column);
+  return column;
+}
+
 void TQMT_EditorFrame::CloseWindow() {
   if (QWidget* w = window(); w && w != this) w->hide();
 }

@@ -6,10 +6,19 @@
 #include "multihead/QMT_EditorPreviewWindow.h"
 
 #include "platform/Win32_Types.h"
+#include "ui/QMT_Components.h"
 
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSlider>
 #include <QString>
+#include <QVBoxLayout>
 #include <QWidget>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -34,6 +43,14 @@ class TQMT_EditorFrame : public QWidget, public IQMT_EditorPreviewOwner {
   void StopAutosaveTimer();
   // One autosave tick at the program clock's NowMS (ms).
   virtual void AutosaveStep(int64_t NowMS) = 0;
+  // The controls from the edited object's values (a focused edit keeps its text).
+  virtual void Refresh() = 0;
+
+  TMouseUpDownEdit *MouseUpDownEdit_View_Zoom = nullptr, *MouseUpDownEdit_View_XPos = nullptr,
+                   *MouseUpDownEdit_View_YPos = nullptr;
+  QCheckBox* CheckBox_Preview_EditorView = nullptr;
+  QSlider *TrackBar_GridBrightness = nullptr, *TrackBar_ContentBrightness = nullptr;
+  QPushButton *Button_CaptureContent = nullptr, *Button_EditorViewDefault = nullptr;
 
  protected:
   // The preview window inside its widget container, a child of Parent.
@@ -53,6 +70,86 @@ class TQMT_EditorFrame : public QWidget, public IQMT_EditorPreviewOwner {
   bool SaveDue(int64_t NowMS) const;
   // The dialog's modal loop ends with nothing left to edit.
   void CloseWindow();
+  // Every value edge of the column: a change of an edit (StepsPixel 10) or a check box's click.
+  virtual void ValueChanged(QObject* Sender) = 0;
+  TMouseUpDownEdit* NewEdit(QWidget* Parent, const char* Name);
+  QCheckBox* NewCheck(QWidget* Parent);
+  // The 345-pixel settings column right of the preview; Col stacks its groups.
+  QWidget* NewColumn(QHBoxLayout* Root, QVBoxLayout*& Col);
+
+  // The "Editor view" group of an editor on objects of TConfig (warp or mask share the names):
+  // zoom, pans and preview go through ValueChanged; brightness, capture and the default view
+  // act here.
+  template <class TConfig>
+  void BuildEditorViewGroup(QWidget* Column, QVBoxLayout* Col, std::function<TConfig*()> Config, const char* GridCaption,
+                            const char* ContentCaption, const char* DefaultCaption) {
+    auto* view = new QGroupBox(QStringLiteral("Editor view"), Column);
+    auto* vl = new QFormLayout(view);
+    MouseUpDownEdit_View_Zoom = NewEdit(view, "MouseUpDownEdit_View_Zoom");
+    MouseUpDownEdit_View_XPos = NewEdit(view, "MouseUpDownEdit_View_XPos");
+    MouseUpDownEdit_View_YPos = NewEdit(view, "MouseUpDownEdit_View_YPos");
+    vl->addRow(QStringLiteral("Zoom:"), MouseUpDownEdit_View_Zoom);
+    vl->addRow(QStringLiteral("Panning X:"), MouseUpDownEdit_View_XPos);
+    vl->addRow(QStringLiteral("Y:"), MouseUpDownEdit_View_YPos);
+    CheckBox_Preview_EditorView = NewCheck(view);
+    vl->addRow(QStringLiteral("Preview:"), CheckBox_Preview_EditorView);
+    auto slider = [this, view, Config](bool Grid) {
+      auto* s = new QSlider(Qt::Horizontal, view);
+      s->setRange(0, 100);
+      s->setPageStep(10);
+      connect(s, &QSlider::valueChanged, this, [this, Config, Grid](int V) {
+        TConfig* c = Config();
+        if (!c || WithinAssignment) return;
+        const float b = float(V) / 100;
+        if (Grid)
+          c->Editor_GridMaterial.Ambient = {b, b, b, 0};
+        else
+          c->Editor_ScreenMaterial.Ambient = c->Editor_ScreenMaterial.Diffuse = {b, b, b, 0};
+        Paint();
+        Refresh();
+      });
+      return s;
+    };
+    TrackBar_GridBrightness = slider(true);
+    TrackBar_ContentBrightness = slider(false);
+    vl->addRow(QLatin1String(GridCaption), TrackBar_GridBrightness);
+    vl->addRow(QLatin1String(ContentCaption), TrackBar_ContentBrightness);
+    Button_CaptureContent = new QPushButton(QStringLiteral("C"), view);
+    Button_CaptureContent->setToolTip(QStringLiteral("Capture actual frame from Screen/head"));
+    connect(Button_CaptureContent, &QPushButton::clicked, this, [this, Config] {
+      TConfig* c = Config();
+      if (!c || WithinAssignment) return;
+      c->Editor_ContentUpdateRequested = true;
+      Paint();
+    });
+    Button_EditorViewDefault = new QPushButton(QLatin1String(DefaultCaption), view);
+    Button_EditorViewDefault->setToolTip(QStringLiteral("Reset to default editor-view"));
+    connect(Button_EditorViewDefault, &QPushButton::clicked, this, [this, Config] {
+      TConfig* c = Config();
+      if (!c || WithinAssignment) return;
+      c->SetEditorView_Zoom(1);
+      c->SetEditorView_PanX(0);
+      c->SetEditorView_PanY(0);
+      Paint();
+      Refresh();
+    });
+    auto* vb = new QHBoxLayout;
+    vb->addWidget(Button_CaptureContent);
+    vb->addWidget(Button_EditorViewDefault);
+    vl->addRow(vb);
+    Col->addWidget(view);
+  }
+  // The group's values from TConfig's (unfocused edits only).
+  template <class TConfig>
+  void ShowEditorView(const TConfig& C) {
+    for (const auto& [e, v] : {std::pair{MouseUpDownEdit_View_Zoom, C.EditorView_Zoom()},
+                               std::pair{MouseUpDownEdit_View_XPos, C.EditorView_PanX()},
+                               std::pair{MouseUpDownEdit_View_YPos, C.EditorView_PanY()}})
+      if (!e->hasFocus()) e->SetText(QMT_EditorFixed(v));
+    CheckBox_Preview_EditorView->setChecked(C.Preview_EditorView());
+    TrackBar_GridBrightness->setValue(int(std::lround(C.Editor_GridMaterial.Ambient.r * 100)));
+    TrackBar_ContentBrightness->setValue(int(std::lround(C.Editor_ScreenMaterial.Ambient.r * 100)));
+  }
 
   // Sets a flag for a scope.
   struct TFlagScope {

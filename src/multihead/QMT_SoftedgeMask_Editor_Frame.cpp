@@ -104,23 +104,8 @@ void TFrame_QMT_SoftedgeMaskEditor::BuildControls() {
   FPreviewPanel->installEventFilter(this);
   root->addWidget(FPreviewPanel, 1);
 
-  auto* column = new QWidget(this);
-  column->setObjectName(QStringLiteral("QMT_TransparentPanel_Left"));
-  column->setFixedWidth(345);
-  auto* col = new QVBoxLayout(column);
-  root->addWidget(column);
-  auto edit = [this](QWidget* Parent, const char* Name) {
-    auto* e = new TMouseUpDownEdit(Parent);
-    e->setObjectName(QLatin1String(Name));
-    e->StepsPixel = 10;
-    e->OnChange = [this, e](QObject*) { ApplyValue(e); };
-    return e;
-  };
-  auto check = [this](QWidget* Parent) {
-    auto* c = new QCheckBox(Parent);
-    connect(c, &QCheckBox::clicked, this, [this, c] { ApplyValue(c); });
-    return c;
-  };
+  QVBoxLayout* col = nullptr;
+  QWidget* column = NewColumn(root, col);
   auto button = [](QWidget* Parent, const char* Caption, const char* Hint) {
     auto* b = new QPushButton(QLatin1String(Caption), Parent);
     if (Hint) b->setToolTip(QLatin1String(Hint));
@@ -147,59 +132,9 @@ void TFrame_QMT_SoftedgeMaskEditor::BuildControls() {
   ml->addRow(mb);
   col->addWidget(mask);
 
-  // ---- Editor view
-  auto* view = new QGroupBox(QStringLiteral("Editor view"), column);
-  auto* vl = new QFormLayout(view);
-  MouseUpDownEdit_View_Zoom = edit(view, "MouseUpDownEdit_View_Zoom");
-  MouseUpDownEdit_View_XPos = edit(view, "MouseUpDownEdit_View_XPos");
-  MouseUpDownEdit_View_YPos = edit(view, "MouseUpDownEdit_View_YPos");
-  vl->addRow(QStringLiteral("Zoom:"), MouseUpDownEdit_View_Zoom);
-  vl->addRow(QStringLiteral("Panning X:"), MouseUpDownEdit_View_XPos);
-  vl->addRow(QStringLiteral("Y:"), MouseUpDownEdit_View_YPos);
-  CheckBox_Preview_EditorView = check(view);
-  vl->addRow(QStringLiteral("Preview:"), CheckBox_Preview_EditorView);
-  auto slider = [this](QWidget* Parent, bool Grid) {
-    auto* s = new QSlider(Qt::Horizontal, Parent);
-    s->setRange(0, 100);
-    s->setPageStep(10);
-    connect(s, &QSlider::valueChanged, this, [this, Grid](int V) {
-      if (!FAssignedSoftedgeMaskConfiguration || WithinAssignment) return;
-      const float b = float(V) / 100;
-      TQMT_SoftedgeMaskConfiguration& m = *FAssignedSoftedgeMaskConfiguration;
-      if (Grid) {
-        m.Editor_GridMaterial.Ambient = {b, b, b, 0};
-      } else {
-        m.Editor_ScreenMaterial.Ambient = m.Editor_ScreenMaterial.Diffuse = {b, b, b, 0};
-      }
-      Paint();
-      Refresh();
-    });
-    return s;
-  };
-  TrackBar_GridBrightness = slider(view, true);
-  TrackBar_ContentBrightness = slider(view, false);
-  vl->addRow(QStringLiteral("Line brightness:"), TrackBar_GridBrightness);
-  vl->addRow(QStringLiteral("Content brightness:"), TrackBar_ContentBrightness);
-  Button_CaptureContent = button(view, "C", "Capture actual frame from Screen/head");
-  connect(Button_CaptureContent, &QPushButton::clicked, this, [this] {
-    if (!FAssignedSoftedgeMaskConfiguration || WithinAssignment) return;
-    FAssignedSoftedgeMaskConfiguration->Editor_ContentUpdateRequested = true;
-    Paint();
-  });
-  Button_EditorViewDefault = button(view, "Default", "Reset to default editor-view");
-  connect(Button_EditorViewDefault, &QPushButton::clicked, this, [this] {
-    if (!FAssignedSoftedgeMaskConfiguration || WithinAssignment) return;
-    FAssignedSoftedgeMaskConfiguration->SetEditorView_Zoom(1);
-    FAssignedSoftedgeMaskConfiguration->SetEditorView_PanX(0);
-    FAssignedSoftedgeMaskConfiguration->SetEditorView_PanY(0);
-    Paint();
-    Refresh();
-  });
-  auto* vb = new QHBoxLayout;
-  vb->addWidget(Button_CaptureContent);
-  vb->addWidget(Button_EditorViewDefault);
-  vl->addRow(vb);
-  col->addWidget(view);
+  BuildEditorViewGroup<TQMT_SoftedgeMaskConfiguration>(
+      column, col, [this] { return FAssignedSoftedgeMaskConfiguration; }, "Line brightness:", "Content brightness:",
+      "Default");
 
   // ---- Main settings
   auto* main = new QGroupBox(QStringLiteral("Main settings"), column);
@@ -293,7 +228,7 @@ void TFrame_QMT_SoftedgeMaskEditor::BuildControls() {
   col->addWidget(point);
 
   FPointGroups = std::make_unique<TQMT_EditorPointGroups<TQMT_SoftedgeMaskBezierPoint>>(
-      column, mptAdditionalPoint, [this](QObject* Sender) { ApplyValue(Sender); }, " (Move point completely, SHIFT)",
+      column, mptAdditionalPoint, [this](QObject* Sender) { ValueChanged(Sender); }, " (Move point completely, SHIFT)",
       false);
   GroupBox_SelectedLinePoint = FPointGroups->LineGroup;
   GroupBox_SelectedInnerPoint = FPointGroups->InnerGroup;
@@ -362,12 +297,7 @@ void TFrame_QMT_SoftedgeMaskEditor::Refresh() {
     }
   } leave{r};
   try {
-    auto set = [](TMouseUpDownEdit* E, const QString& Text) {
-      if (!E->hasFocus()) E->SetText(Text);
-    };
     CheckBox_AdditionalPoint_RelativeMovement->setChecked(m->Editor_AdditionalPoint_AdjustPositionMode);
-    TrackBar_GridBrightness->setValue(int(std::lround(m->Editor_GridMaterial.Ambient.r * 100)));
-    TrackBar_ContentBrightness->setValue(int(std::lround(m->Editor_ScreenMaterial.Ambient.r * 100)));
 
     if (ComboBox_SoftedgeMaskName->property("Tag").toInt() != 1) {
       ComboBox_SoftedgeMaskName->setProperty("Tag", 1);
@@ -379,10 +309,7 @@ void TFrame_QMT_SoftedgeMaskEditor::Refresh() {
     SelectName(m->Name());
 
     if (!ComboBox_SoftedgeMaskType->hasFocus()) ComboBox_SoftedgeMaskType->setCurrentIndex(int(m->SoftedgeMaskType()));
-    CheckBox_Preview_EditorView->setChecked(m->Preview_EditorView());
-    set(MouseUpDownEdit_View_Zoom, QMT_EditorFixed(m->EditorView_Zoom()));
-    set(MouseUpDownEdit_View_XPos, QMT_EditorFixed(m->EditorView_PanX()));
-    set(MouseUpDownEdit_View_YPos, QMT_EditorFixed(m->EditorView_PanY()));
+    ShowEditorView(*m);
 
     const std::pair<TQMTSpeedButton*, TQMT_SoftedgeMaskEditorMode> modes[] = {
         {SpeedButton_Mode_RGBALinked, smemRGBA}, {SpeedButton_Mode_A, smemA}, {SpeedButton_Mode_R, smemR},
@@ -396,7 +323,7 @@ void TFrame_QMT_SoftedgeMaskEditor::Refresh() {
   UpdatePointButtons();
 }
 
-void TFrame_QMT_SoftedgeMaskEditor::ApplyValue(QObject* Sender) {
+void TFrame_QMT_SoftedgeMaskEditor::ValueChanged(QObject* Sender) {
   TQMT_SoftedgeMaskConfiguration* m = FAssignedSoftedgeMaskConfiguration;
   if (!m || WithinAssignment) return;
   auto* box = qobject_cast<QCheckBox*>(Sender);

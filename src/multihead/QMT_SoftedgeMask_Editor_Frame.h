@@ -57,7 +57,7 @@ class TFrame_QMT_SoftedgeMaskEditor final : public TQMT_EditorFrame {
   void PreviewMouse(QMouseEvent* Event, int32_t Msg) override;
   void PreviewWheel(QWheelEvent* Event) override;
   // The controls from the mask's values (a focused edit keeps its text).
-  void Refresh();
+  void Refresh() override;
   // Saves a pending change once 100 ms have passed since the first (program clock, ms).
   void AutosaveStep(int64_t NowMS) override;
   // Saves the mask to its file now; false when it failed.
@@ -69,11 +69,6 @@ class TFrame_QMT_SoftedgeMaskEditor final : public TQMT_EditorFrame {
   QComboBox* ComboBox_SoftedgeMaskName = nullptr;
   QPushButton *Button_Save = nullptr, *Button_LoadFrom = nullptr, *Button_ResetPoints = nullptr,
               *Button_SaveAs = nullptr, *Button_Exit = nullptr;
-  TMouseUpDownEdit *MouseUpDownEdit_View_Zoom = nullptr, *MouseUpDownEdit_View_XPos = nullptr,
-                   *MouseUpDownEdit_View_YPos = nullptr;
-  QCheckBox* CheckBox_Preview_EditorView = nullptr;
-  QSlider *TrackBar_GridBrightness = nullptr, *TrackBar_ContentBrightness = nullptr;
-  QPushButton *Button_CaptureContent = nullptr, *Button_EditorViewDefault = nullptr;
   QComboBox* ComboBox_SoftedgeMaskType = nullptr;
   TMouseUpDownEdit* MouseUpDownEdit_ResolutionX = nullptr;
   TQMTSpeedButton *SpeedButton_Mode_RGBALinked = nullptr, *SpeedButton_Mode_A = nullptr,
@@ -92,7 +87,7 @@ class TFrame_QMT_SoftedgeMaskEditor final : public TQMT_EditorFrame {
  private:
   void BuildControls();
   void PlaceSidePanels();
-  void ApplyValue(QObject* Sender);
+  void ValueChanged(QObject* Sender) override;
   void UpdateAfterEdit();
   void ModeClicked(TQMTSpeedButton* Button);
   void NameChosen(int Index);

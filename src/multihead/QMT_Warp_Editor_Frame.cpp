@@ -35,7 +35,6 @@ namespace {
 // The frames alive (main thread only).
 std::vector<TFrame_QMT_WarpEditor*> g_Frames;
 
-QString Fixed(float V) { return QMT_EditorFixed(V); }
 bool ParseFloat(const QString& Text, float& Value) { return QMT_EditorParseFloat(Text, Value); }
 
 }  // namespace
@@ -79,18 +78,8 @@ void TFrame_QMT_WarpEditor::BuildControls() {
   FPreviewContainer->setMinimumSize(200, 200);
   root->addWidget(FPreviewContainer, 1);
 
-  auto* column = new QWidget(this);
-  column->setObjectName(QStringLiteral("QMT_TransparentPanel_Left"));
-  column->setFixedWidth(345);
-  auto* col = new QVBoxLayout(column);
-  root->addWidget(column);
-  auto edit = [this](QWidget* Parent, const char* Name) {
-    auto* e = new TMouseUpDownEdit(Parent);
-    e->setObjectName(QLatin1String(Name));
-    e->StepsPixel = 10;
-    e->OnChange = [this, e](QObject*) { ApplyEdit(e); };
-    return e;
-  };
+  QVBoxLayout* col = nullptr;
+  QWidget* column = NewColumn(root, col);
 
   auto* warp = new QGroupBox(QStringLiteral("Warp"), column);
   auto* wl = new QFormLayout(warp);
@@ -117,38 +106,13 @@ void TFrame_QMT_WarpEditor::BuildControls() {
   wl->addRow(wb);
   col->addWidget(warp);
 
-  auto* view = new QGroupBox(QStringLiteral("Editor view"), column);
-  auto* vl = new QFormLayout(view);
-  MouseUpDownEdit_View_Zoom = edit(view, "MouseUpDownEdit_View_Zoom");
-  vl->addRow(QStringLiteral("Zoom:"), MouseUpDownEdit_View_Zoom);
-  MouseUpDownEdit_View_XPos = edit(view, "MouseUpDownEdit_View_XPos");
-  vl->addRow(QStringLiteral("Panning X:"), MouseUpDownEdit_View_XPos);
-  MouseUpDownEdit_View_YPos = edit(view, "MouseUpDownEdit_View_YPos");
-  vl->addRow(QStringLiteral("Y:"), MouseUpDownEdit_View_YPos);
-  CheckBox_Preview_EditorView = new QCheckBox(view);
-  connect(CheckBox_Preview_EditorView, &QCheckBox::clicked, this, [this](bool On) {
-    if (!FAssignedWarpConfiguration || WithinAssignment) return;
-    FAssignedWarpConfiguration->SetPreview_EditorView(On);
-    RequestPaint();
-  });
-  vl->addRow(QStringLiteral("Preview:"), CheckBox_Preview_EditorView);
-  auto* def = new QPushButton(QStringLiteral("D E F ."), view);
-  def->setToolTip(QStringLiteral("Reset to default editor-view"));
-  connect(def, &QPushButton::clicked, this, [this] {
-    if (!FAssignedWarpConfiguration) return;
-    FAssignedWarpConfiguration->SetEditorView_Zoom(1);
-    FAssignedWarpConfiguration->SetEditorView_PanX(0);
-    FAssignedWarpConfiguration->SetEditorView_PanY(0);
-    Refresh();
-    RequestPaint();
-  });
-  vl->addRow(def);
-  col->addWidget(view);
+  BuildEditorViewGroup<TQMT_WarpConfiguration>(
+      column, col, [this] { return FAssignedWarpConfiguration; }, "Grid:", "Content:", "D E F .");
 
   auto* mesh = new QGroupBox(QStringLiteral("Mesh settings"), column);
   auto* ml = new QFormLayout(mesh);
-  MouseUpDownEdit_ResolutionX = edit(mesh, "MouseUpDownEdit_ResolutionX");
-  MouseUpDownEdit_ResolutionY = edit(mesh, "MouseUpDownEdit_ResolutionY");
+  MouseUpDownEdit_ResolutionX = NewEdit(mesh, "MouseUpDownEdit_ResolutionX");
+  MouseUpDownEdit_ResolutionY = NewEdit(mesh, "MouseUpDownEdit_ResolutionY");
   // Applied when the edit is left: a half-typed number must not rebuild the grid.
   for (TMouseUpDownEdit* e : {MouseUpDownEdit_ResolutionX, MouseUpDownEdit_ResolutionY}) {
     e->OnChange = nullptr;
@@ -228,7 +192,7 @@ void TFrame_QMT_WarpEditor::BuildControls() {
   col->addWidget(GroupBox_SelectedPoint);
 
   FPointGroups = std::make_unique<TQMT_EditorPointGroups<TQMT_WarpBezierPoint>>(
-      column, wptAdditionalPoint, [this](QObject* Sender) { ApplyEdit(Sender); },
+      column, wptAdditionalPoint, [this](QObject* Sender) { ValueChanged(Sender); },
       " (Move warp-point completely, SHIFT)", true);
   MouseUpDownEdit_SelectedPoint_PositionX = FPointGroups->PositionX;
   MouseUpDownEdit_SelectedPoint_PositionY = FPointGroups->PositionY;
@@ -279,10 +243,7 @@ void TFrame_QMT_WarpEditor::Refresh() {
     ComboBox_WarpName->addItems(names);
   }
   SelectName(w->Name());
-  set(MouseUpDownEdit_View_Zoom, Fixed(w->EditorView_Zoom()));
-  set(MouseUpDownEdit_View_XPos, Fixed(w->EditorView_PanX()));
-  set(MouseUpDownEdit_View_YPos, Fixed(w->EditorView_PanY()));
-  CheckBox_Preview_EditorView->setChecked(w->Preview_EditorView());
+  ShowEditorView(*w);
   set(MouseUpDownEdit_ResolutionX, QString::number(w->GridResolutionX()));
   set(MouseUpDownEdit_ResolutionY, QString::number(w->GridResolutionY()));
   TQMT_WarpBezierPoint* sel = w->Selected_WarpPoint();
@@ -298,14 +259,16 @@ void TFrame_QMT_WarpEditor::Refresh() {
   FPointGroups->Show(sel, w->FEdited_WarpPointType);
 }
 
-void TFrame_QMT_WarpEditor::ApplyEdit(QObject* Sender) {
+void TFrame_QMT_WarpEditor::ValueChanged(QObject* Sender) {
   TQMT_WarpConfiguration* w = FAssignedWarpConfiguration;
   auto* Edit = qobject_cast<TMouseUpDownEdit*>(Sender);
   // A change made by code to an unfocused edit is not an edit; a check box is clicked.
   if (!w || WithinAssignment || (Edit && !Edit->hasFocus())) return;
   float v = 0;
   if (Edit && !ParseFloat(Edit->text(), v)) return;
-  if (Edit == MouseUpDownEdit_View_Zoom) {
+  if (Sender == CheckBox_Preview_EditorView) {
+    w->SetPreview_EditorView(CheckBox_Preview_EditorView->isChecked());
+  } else if (Edit == MouseUpDownEdit_View_Zoom) {
     w->SetEditorView_Zoom(v);
   } else if (Edit == MouseUpDownEdit_View_XPos) {
     w->SetEditorView_PanX(v);

@@ -46,7 +46,7 @@ class TFrame_QMT_WarpEditor final : public TQMT_EditorFrame {
   // One preview paint; true when it drew.
   bool Paint() override;
   // The controls from the warp's values (a focused edit keeps its text).
-  void Refresh();
+  void Refresh() override;
   // Saves a pending change once 100 ms have passed since the first (program clock, ms).
   void AutosaveStep(int64_t NowMS) override;
   // Saves the warp to its file now; false when it failed.
@@ -59,9 +59,6 @@ class TFrame_QMT_WarpEditor final : public TQMT_EditorFrame {
 
   QComboBox* ComboBox_WarpName = nullptr;
   QPushButton *Button_Save = nullptr, *Button_ResetPoints = nullptr, *Button_Exit = nullptr;
-  TMouseUpDownEdit *MouseUpDownEdit_View_Zoom = nullptr, *MouseUpDownEdit_View_XPos = nullptr,
-                   *MouseUpDownEdit_View_YPos = nullptr;
-  QCheckBox* CheckBox_Preview_EditorView = nullptr;
   TMouseUpDownEdit *MouseUpDownEdit_ResolutionX = nullptr, *MouseUpDownEdit_ResolutionY = nullptr;
   TQMTSpeedButton *SpeedButton_Select_TopLeft = nullptr, *SpeedButton_Select_BottomLeft = nullptr,
                   *SpeedButton_Select_BottomRight = nullptr, *SpeedButton_Select_TopRight = nullptr,
@@ -74,7 +71,7 @@ class TFrame_QMT_WarpEditor final : public TQMT_EditorFrame {
  private:
   void BuildControls();
   void Changed();  // a point or setting changed: mark, repaint, save soon
-  void ApplyEdit(QObject* Sender);
+  void ValueChanged(QObject* Sender) override;
   void SelectPoint(TQMT_WarpBezierPoint* Point);
   void SelectName(const QString& Name);
   void NameChosen(int Index);
