@@ -67,6 +67,7 @@ class TFrame_QMT_WarpEditor final : public TQMT_EditorFrame {
   TMouseUpDownEdit *MouseUpDownEdit_SelectedPoint_PositionX = nullptr,
                    *MouseUpDownEdit_SelectedPoint_PositionY = nullptr;
   QGroupBox* GroupBox_SelectedPoint = nullptr;
+  TQMT_EditorPointGroups<TQMT_WarpBezierPoint>& PointGroups() const { return *FPointGroups; }
 
  private:
   void BuildControls();

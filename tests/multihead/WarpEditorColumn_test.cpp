@@ -1,0 +1,85 @@
+// The warp editor's column offscreen, without a device: the selected point's groups follow the
+// selection, a corner's typed position and check boxes reach the warp and open the save window,
+// a length is typed only while fixed, and an inner point's "Smooth:" sets its calculation.
+#include "multihead/QMT_Warp_Editor_Frame.h"
+#include "multihead/QMT_WarpConfiguration_Manager.h"
+
+#include "common/TestEnv.h"
+#include "core/Globale_Definitionen_Setup.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+namespace {
+
+class WarpEditorColumn : public testing::Test {
+ protected:
+  void SetUp() override {
+    FOld = WarpPresetsFolder;
+    WarpPresetsFolder = lvtest::NewTempDir(QStringLiteral("warpcolumn")) + QLatin1Char('/');
+    Manager = std::make_unique<TQMT_WarpConfiguration_Manager>(nullptr);
+    Warp = Manager->GetWarpByName(QStringLiteral("Screen"));
+    ASSERT_NE(Warp, nullptr);
+    Frame = std::make_unique<TFrame_QMT_WarpEditor>();
+    Frame->StopAutosaveTimer();
+    Frame->SetAssignedWarpConfiguration(Warp);
+    Frame->show();
+    QApplication::processEvents();  // the preview's native window is shown first
+    QApplication::setActiveWindow(Frame.get());
+  }
+  void TearDown() override {
+    Frame.reset();
+    Manager.reset();
+    WarpPresetsFolder = FOld;
+  }
+  void Select(TQMT_WarpBezierPoint* P) {
+    Warp->SetSelected_WarpPoint(P);
+    Frame->Refresh();
+  }
+  std::unique_ptr<TQMT_WarpConfiguration_Manager> Manager;
+  TQMT_WarpConfiguration* Warp = nullptr;
+  std::unique_ptr<TFrame_QMT_WarpEditor> Frame;
+
+ private:
+  QString FOld;
+};
+
+TEST_F(WarpEditorColumn, ACornersFieldsReachTheWarpAndALengthIsTypedOnlyWhileFixed) {
+  auto& g = Frame->PointGroups();
+  EXPECT_FALSE(g.LineGroup->isVisibleTo(Frame.get()));
+  TQMT_WarpBezierPoint* corner = Warp->TopLine();
+  Select(corner);
+  ASSERT_TRUE(g.LineGroup->isVisibleTo(Frame.get()));
+  EXPECT_FALSE(g.InnerGroup->isVisibleTo(Frame.get()));
+  EXPECT_EQ(g.PrevLength->isEnabled(), corner->ControlVectorPrevLengthFixed);
+
+  g.PositionX->setFocus(Qt::OtherFocusReason);
+  g.PositionX->selectAll();
+  g.PositionX->insert(QStringLiteral("0.25"));
+  EXPECT_FLOAT_EQ(corner->DestPosition.x, 0.25f);
+  EXPECT_TRUE(Frame->SavePending());
+
+  const bool fixed = corner->ControlVectorPrevLengthFixed;
+  g.PrevFixed->click();
+  EXPECT_EQ(corner->ControlVectorPrevLengthFixed, !fixed);
+  EXPECT_EQ(g.PrevLength->isEnabled(), !fixed);
+}
+
+TEST_F(WarpEditorColumn, AnInnerPointShowsItsOwnGroupAndSmoothSetsItsCalculation) {
+  TQMT_WarpBezierPoint* inner = Warp->AddAdditionalPoint(Vec3_Set(0.1f, 0.1f, 0));
+  ASSERT_NE(inner, nullptr);
+  inner->CalcType = wapctLinear;
+  Select(inner);
+  auto& g = Frame->PointGroups();
+  EXPECT_TRUE(g.InnerGroup->isVisibleTo(Frame.get()));
+  EXPECT_FALSE(g.LineGroup->isVisibleTo(Frame.get()));
+  EXPECT_FALSE(g.InnerSmooth->isChecked());
+  g.InnerSmooth->click();
+  EXPECT_EQ(inner->CalcType, wapctSmooth);
+  EXPECT_TRUE(Warp->IsDirty());
+  Select(nullptr);
+  EXPECT_FALSE(g.InnerGroup->isVisibleTo(Frame.get()));
+}
+
+}  // namespace
