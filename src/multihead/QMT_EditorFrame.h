@@ -19,6 +19,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -138,6 +139,21 @@ class TQMT_EditorFrame : public QWidget, public IQMT_EditorPreviewOwner {
     vb->addWidget(Button_EditorViewDefault);
     vl->addRow(vb);
     Col->addWidget(view);
+  }
+  // One wheel step zooms the editor view by 1.1 about the pointer: the point under it stays.
+  template <class TConfig>
+  void ZoomAboutPointer(TConfig& C, QPointF Pos, int Delta) {
+    const float W = float(std::max(1, FPreview->width())), H = float(std::max(1, FPreview->height()));
+    const float a = (float(Pos.x()) - W / 2) / W, b = (float(Pos.y()) - H / 2) / H;
+    const float z = C.EditorView_Zoom();
+    C.SetEditorView_PanX(C.EditorView_PanX() + a / z);
+    C.SetEditorView_PanY(C.EditorView_PanY() + b / z);
+    C.SetEditorView_Zoom(z * (Delta > 0 ? 1.1f : 1 / 1.1f));
+    const float z2 = C.EditorView_Zoom();
+    C.SetEditorView_PanX(C.EditorView_PanX() - a / z2);
+    C.SetEditorView_PanY(C.EditorView_PanY() - b / z2);
+    Paint();
+    Refresh();
   }
   // The group's values from TConfig's (unfocused edits only).
   template <class TConfig>

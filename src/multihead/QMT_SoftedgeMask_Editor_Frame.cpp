@@ -523,17 +523,5 @@ void TFrame_QMT_SoftedgeMaskEditor::PreviewWheel(QWheelEvent* Event) {
   TQMT_SoftedgeMaskConfiguration* m = FAssignedSoftedgeMaskConfiguration;
   if (!m) return;
   Event->accept();
-  if (Event->angleDelta().y() == 0) return;
-  // Zooms about the pointer: the point under it stays put.
-  const float W = std::max(1, FPreview->width()), H = std::max(1, FPreview->height());
-  const float a = (float(Event->position().x()) - W / 2) / W, b = (float(Event->position().y()) - H / 2) / H;
-  const float z = m->EditorView_Zoom();
-  m->SetEditorView_PanX(m->EditorView_PanX() + a / z);
-  m->SetEditorView_PanY(m->EditorView_PanY() + b / z);
-  m->SetEditorView_Zoom(z * (Event->angleDelta().y() > 0 ? 1.1f : 1 / 1.1f));
-  const float z2 = m->EditorView_Zoom();
-  m->SetEditorView_PanX(m->EditorView_PanX() - a / z2);
-  m->SetEditorView_PanY(m->EditorView_PanY() - b / z2);
-  Paint();
-  Refresh();
+  if (Event->angleDelta().y() != 0) ZoomAboutPointer(*m, Event->position(), Event->angleDelta().y());
 }

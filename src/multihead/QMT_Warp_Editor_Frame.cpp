@@ -7,6 +7,7 @@
 
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Log.h"
+#include "core/Globale_Definitionen_Setup.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "platform/Win32_Types.h"
 #include "playback/MainWindowLog.h"
@@ -16,6 +17,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -100,14 +103,35 @@ void TFrame_QMT_WarpEditor::BuildControls() {
     FAssignedWarpConfiguration->SetIsDirty(true);
     Changed();
   });
+  Button_LoadFrom = new QPushButton(QStringLiteral("Load from..."), warp);
+  Button_LoadFrom->setToolTip(QStringLiteral("Import warp-data from another file"));
+  connect(Button_LoadFrom, &QPushButton::clicked, this, [this] { LoadFrom(); });
+  Button_SaveAs = new QPushButton(QStringLiteral("Save as..."), warp);
+  Button_SaveAs->setToolTip(QStringLiteral("Save warp-data to another file"));
+  connect(Button_SaveAs, &QPushButton::clicked, this, [this] { SaveAs(); });
   auto* wb = new QHBoxLayout;
-  wb->addWidget(Button_Save);
-  wb->addWidget(Button_ResetPoints);
+  for (QPushButton* b : {Button_Save, Button_LoadFrom, Button_ResetPoints, Button_SaveAs}) wb->addWidget(b);
   wl->addRow(wb);
   col->addWidget(warp);
 
   BuildEditorViewGroup<TQMT_WarpConfiguration>(
       column, col, [this] { return FAssignedWarpConfiguration; }, "Grid:", "Content:", "D E F .");
+
+  auto* wv = new QGroupBox(QStringLiteral("Warp view"), column);
+  auto* wvl = new QFormLayout(wv);
+  const std::pair<TMouseUpDownEdit**, const char*> warpView[] = {
+      {&MouseUpDownEdit_Warp_Zoom, "Zoom:"},          {&MouseUpDownEdit_Warp_PositionX, "Position X:"},
+      {&MouseUpDownEdit_Warp_PositionY, "Y:"},        {&MouseUpDownEdit_Warp_KeystoneX, "Keystone (Rot.) X:"},
+      {&MouseUpDownEdit_Warp_KeystoneY, "Y:"},        {&MouseUpDownEdit_Warp_KeystoneZ, "Z:"}};
+  for (const auto& [e, caption] : warpView) {
+    *e = NewEdit(wv, caption);
+    wvl->addRow(QLatin1String(caption), *e);
+  }
+  CheckBox_Preview_WarpView = NewCheck(wv);
+  wvl->addRow(QStringLiteral("Preview:"), CheckBox_Preview_WarpView);
+  MouseUpDownEdit_Warp_Stretch = NewEdit(wv, "Stretch:");
+  wvl->addRow(QStringLiteral("Stretch:"), MouseUpDownEdit_Warp_Stretch);
+  col->addWidget(wv);
 
   auto* mesh = new QGroupBox(QStringLiteral("Mesh settings"), column);
   auto* ml = new QFormLayout(mesh);
@@ -129,8 +153,24 @@ void TFrame_QMT_WarpEditor::BuildControls() {
       Changed();
     };
   }
+  ComboBox_WarpMeshType = new QComboBox(mesh);
+  ComboBox_WarpMeshType->addItems(
+      {QStringLiteral("Constant (Default)"), QStringLiteral("Constant soft"), QStringLiteral("Progressive")});
+  connect(ComboBox_WarpMeshType, &QComboBox::activated, this, [this](int i) {
+    TQMT_WarpConfiguration* w = FAssignedWarpConfiguration;
+    if (!w || WithinAssignment || i < 0) return;
+    w->SetWarpCalcType(TQMT_MeshCalcType(i));
+    w->SetIsDirty(true);
+    w->ForceRecalcAll(true);
+    Paint();
+  });
+  ml->addRow(QStringLiteral("Mesh type:"), ComboBox_WarpMeshType);
   ml->addRow(QStringLiteral("Mesh resolution X:"), MouseUpDownEdit_ResolutionX);
   ml->addRow(QStringLiteral("Y:"), MouseUpDownEdit_ResolutionY);
+  CheckBox_UseDepthBuffer = NewCheck(mesh);
+  CheckBox_UseDepthBuffer->setText(QStringLiteral("Z-buffer"));
+  CheckBox_UseDepthBuffer->setToolTip(QStringLiteral("Render this warp using a depth-buffer (useful only for 3D-warps)"));
+  ml->addRow(CheckBox_UseDepthBuffer);
   col->addWidget(mesh);
 
   GroupBox_SelectedPoint = new QGroupBox(QStringLiteral("Selected Point"), column);
@@ -244,6 +284,15 @@ void TFrame_QMT_WarpEditor::Refresh() {
   }
   SelectName(w->Name());
   ShowEditorView(*w);
+  const std::pair<TMouseUpDownEdit*, float> warpView[] = {
+      {MouseUpDownEdit_Warp_Zoom, w->WarpView_Zoom()},           {MouseUpDownEdit_Warp_PositionX, w->WarpView_PanX()},
+      {MouseUpDownEdit_Warp_PositionY, w->WarpView_PanY()},      {MouseUpDownEdit_Warp_KeystoneX, w->WarpView_KeyStoneX()},
+      {MouseUpDownEdit_Warp_KeystoneY, w->WarpView_KeyStoneY()}, {MouseUpDownEdit_Warp_KeystoneZ, w->WarpView_KeyStoneZ()},
+      {MouseUpDownEdit_Warp_Stretch, w->WarpView_Stretch()}};
+  for (const auto& [e, v] : warpView) set(e, QMT_EditorFixed(v));
+  CheckBox_Preview_WarpView->setChecked(w->Preview_WarpView());
+  if (!ComboBox_WarpMeshType->hasFocus()) ComboBox_WarpMeshType->setCurrentIndex(int(w->WarpCalcType()));
+  CheckBox_UseDepthBuffer->setChecked(w->UseDepthBuffer());
   set(MouseUpDownEdit_ResolutionX, QString::number(w->GridResolutionX()));
   set(MouseUpDownEdit_ResolutionY, QString::number(w->GridResolutionY()));
   TQMT_WarpBezierPoint* sel = w->Selected_WarpPoint();
@@ -266,8 +315,31 @@ void TFrame_QMT_WarpEditor::ValueChanged(QObject* Sender) {
   if (!w || WithinAssignment || (Edit && !Edit->hasFocus())) return;
   float v = 0;
   if (Edit && !ParseFloat(Edit->text(), v)) return;
+  using TSetter = void (TQMT_WarpConfiguration::*)(float);
+  const std::pair<TMouseUpDownEdit*, TSetter> warpView[] = {
+      {MouseUpDownEdit_Warp_Zoom, &TQMT_WarpConfiguration::SetWarpView_Zoom},
+      {MouseUpDownEdit_Warp_PositionX, &TQMT_WarpConfiguration::SetWarpView_PanX},
+      {MouseUpDownEdit_Warp_PositionY, &TQMT_WarpConfiguration::SetWarpView_PanY},
+      {MouseUpDownEdit_Warp_KeystoneX, &TQMT_WarpConfiguration::SetWarpView_KeyStoneX},
+      {MouseUpDownEdit_Warp_KeystoneY, &TQMT_WarpConfiguration::SetWarpView_KeyStoneY},
+      {MouseUpDownEdit_Warp_KeystoneZ, &TQMT_WarpConfiguration::SetWarpView_KeyStoneZ},
+      {MouseUpDownEdit_Warp_Stretch, &TQMT_WarpConfiguration::SetWarpView_Stretch}};
+  for (const auto& [e, set] : warpView)
+    if (Edit == e) {
+      (w->*set)(v);
+      RequestPaint();
+      return;
+    }
   if (Sender == CheckBox_Preview_EditorView) {
     w->SetPreview_EditorView(CheckBox_Preview_EditorView->isChecked());
+  } else if (Sender == CheckBox_Preview_WarpView) {
+    w->SetPreview_WarpView(CheckBox_Preview_WarpView->isChecked());
+  } else if (Sender == CheckBox_UseDepthBuffer) {
+    w->SetUseDepthBuffer(CheckBox_UseDepthBuffer->isChecked());
+    w->SetIsDirty(true);
+    w->ForceRecalcAll(true);
+    Changed();
+    return;
   } else if (Edit == MouseUpDownEdit_View_Zoom) {
     w->SetEditorView_Zoom(v);
   } else if (Edit == MouseUpDownEdit_View_XPos) {
@@ -362,8 +434,49 @@ void TFrame_QMT_WarpEditor::PreviewMouse(QMouseEvent* Event, int32_t Msg) {
 
 void TFrame_QMT_WarpEditor::PreviewWheel(QWheelEvent* Event) {
   TQMT_WarpConfiguration* w = FAssignedWarpConfiguration;
-  if (!w || Event->angleDelta().y() == 0) return;
-  w->SetEditorView_Zoom(w->EditorView_Zoom() * (Event->angleDelta().y() > 0 ? 1.1f : 1 / 1.1f));
-  Refresh();
-  RequestPaint();
+  if (!w) return;
+  Event->accept();
+  if (Event->angleDelta().y() != 0) ZoomAboutPointer(*w, Event->position(), Event->angleDelta().y());
+}
+
+void TFrame_QMT_WarpEditor::LoadFrom() {
+  TQMT_WarpConfiguration* w = FAssignedWarpConfiguration;
+  if (!w) return;
+  TQMTOpenDialog d(this, ofPathMustExist | ofFileMustExist | ofEnableSizing);
+  d.Filter = w->Ending().Descr + QStringLiteral("|*") + w->Ending().Ending;
+  d.DefaultExt = w->Ending().Ending.mid(1);
+  d.InitialDir = QFileInfo(w->FileName()).absolutePath();
+  d.FileName = QFileInfo(w->FileName()).fileName();
+  if (d.Execute()) {
+    // The points come from the other file; the warp keeps its own file.
+    w->Load(d.FileName, true);
+    w->SetIsDirty(true);
+    Changed();
+  }
+  if (TQMT_WarpConfiguration_Manager* m = w->Assigned_Manager()) m->IncLastChangeTAG();
+}
+
+void TFrame_QMT_WarpEditor::SaveAs() {
+  TQMT_WarpConfiguration* w = FAssignedWarpConfiguration;
+  if (!w) return;
+  if (w->IsDirty() || NeedsSavingTimer != 0) SaveNow();
+  TQMTSaveDialog d(this, ofOverwritePrompt | ofEnableSizing);
+  d.Filter = w->Ending().Descr + QStringLiteral("|*") + w->Ending().Ending;
+  d.DefaultExt = w->Ending().Ending.mid(1);
+  d.InitialDir = QFileInfo(w->FileName()).absolutePath();
+  d.FileName = QFileInfo(w->FileName()).fileName();
+  if (!d.Execute() || !w->Save(d.FileName, true)) return;
+  // A copy saved outside the warp folder is no warp the heads can name: the editor stays.
+  const QString folder = QDir::cleanPath(QFileInfo(d.FileName).absolutePath());
+  if (folder.compare(QDir::cleanPath(QFileInfo(WarpPresetsFolder).absoluteFilePath()), Qt::CaseInsensitive) != 0) return;
+  TQMT_WarpConfiguration_Manager* m = w->Assigned_Manager();
+  TQMT_WarpConfiguration* next = !m ? nullptr
+                                 : w->WarpType() == wtSoftedgeMaskWarp ? m->GetSoftedgeWarpByName(d.FileName)
+                                                                       : m->GetWarpByName(d.FileName);
+  if (!next || next == w) return;
+  next->Editor_Mode = w->Editor_Mode;
+  if (FWarpNameOUT) *FWarpNameOUT = next->Name();
+  SetAssignedWarpConfiguration(next);
+  m->IncLastChangeTAG();
+  if (WarpNameChangeEvent) WarpNameChangeEvent(this);
 }

@@ -58,7 +58,14 @@ class TFrame_QMT_WarpEditor final : public TQMT_EditorFrame {
   void PreviewWheel(QWheelEvent* Event) override;
 
   QComboBox* ComboBox_WarpName = nullptr;
-  QPushButton *Button_Save = nullptr, *Button_ResetPoints = nullptr, *Button_Exit = nullptr;
+  QPushButton *Button_Save = nullptr, *Button_LoadFrom = nullptr, *Button_ResetPoints = nullptr,
+              *Button_SaveAs = nullptr, *Button_Exit = nullptr;
+  TMouseUpDownEdit *MouseUpDownEdit_Warp_Zoom = nullptr, *MouseUpDownEdit_Warp_PositionX = nullptr,
+                   *MouseUpDownEdit_Warp_PositionY = nullptr, *MouseUpDownEdit_Warp_KeystoneX = nullptr,
+                   *MouseUpDownEdit_Warp_KeystoneY = nullptr, *MouseUpDownEdit_Warp_KeystoneZ = nullptr,
+                   *MouseUpDownEdit_Warp_Stretch = nullptr;
+  QCheckBox *CheckBox_Preview_WarpView = nullptr, *CheckBox_UseDepthBuffer = nullptr;
+  QComboBox* ComboBox_WarpMeshType = nullptr;
   TMouseUpDownEdit *MouseUpDownEdit_ResolutionX = nullptr, *MouseUpDownEdit_ResolutionY = nullptr;
   TQMTSpeedButton *SpeedButton_Select_TopLeft = nullptr, *SpeedButton_Select_BottomLeft = nullptr,
                   *SpeedButton_Select_BottomRight = nullptr, *SpeedButton_Select_TopRight = nullptr,
@@ -76,6 +83,8 @@ class TFrame_QMT_WarpEditor final : public TQMT_EditorFrame {
   void SelectPoint(TQMT_WarpBezierPoint* Point);
   void SelectName(const QString& Name);
   void NameChosen(int Index);
+  void LoadFrom();
+  void SaveAs();
   TQMT_D3D_Renderer* Renderer() const;
 
   TQMT_WarpConfiguration* FAssignedWarpConfiguration = nullptr;
