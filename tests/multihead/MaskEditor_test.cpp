@@ -196,4 +196,26 @@ TEST_F(MaskEditor, SideCaptionsKeepToTheirCornersOnResizing) {
   }
 }
 
+TEST_F(MaskEditor, SaveAsIntoAnyFolderSwitchesAndRenamesTheHeadsSide) {
+  TQMT_SingleAdapterPresentationConfiguration head;
+  head.SoftedgeMaskName[vsaLeft] = Mask->Name();
+  Frame->SetAssignedMultiheadHead(&head);
+  Frame->SetAssignedSoftedgeArea(vsaLeft);
+  Mask->StartPoint()->DestPosition.y = 0.375f;
+  QString nameOut;
+  Frame->SetSoftedgeMaskNameOUT(&nameOut);
+  int events = 0;
+  Frame->SoftedgeMaskNameChangeEvent = [&events](QObject*) { ++events; };
+  const QString copy = lvtest::NewTempDir(QStringLiteral("elsewhere")) + QStringLiteral("/Wide.ORV_Softedge_mask");
+  AnswerFileDialog(copy);
+  Frame->Button_SaveAs->click();
+  ASSERT_TRUE(QFileInfo::exists(copy));
+  ASSERT_NE(Frame->AssignedSoftedgeMaskConfiguration(), Mask);
+  // The copy's curve, under the name the heads know it by.
+  EXPECT_FLOAT_EQ(Frame->AssignedSoftedgeMaskConfiguration()->StartPoint()->DestPosition.y, 0.375f);
+  EXPECT_EQ(nameOut, QStringLiteral("Wide"));
+  EXPECT_EQ(head.SoftedgeMaskName[vsaLeft], QStringLiteral("Wide"));
+  EXPECT_EQ(events, 1);
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 // The warp editor's column offscreen, without a device: the selected point's groups follow the
 // selection, a corner's typed position and check boxes reach the warp and open the save window,
 // a length is typed only while fixed, and an inner point's "Smooth:" sets its calculation.
+#include "MultiheadTestSupport.h"
+
 #include "multihead/QMT_Warp_Editor_Frame.h"
 #include "multihead/QMT_WarpConfiguration_Manager.h"
 
@@ -10,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QPushButton>
 
 namespace {
 
@@ -81,5 +85,33 @@ TEST_F(WarpEditorColumn, AnInnerPointShowsItsOwnGroupAndSmoothSetsItsCalculation
   Select(nullptr);
   EXPECT_FALSE(g.InnerGroup->isVisibleTo(Frame.get()));
 }
+
+struct TSaveAsCase {
+  const char* Name;
+  bool IntoWarpFolder;
+};
+class WarpEditorSaveAs : public WarpEditorColumn, public testing::WithParamInterface<TSaveAsCase> {};
+
+TEST_P(WarpEditorSaveAs, SwitchesOnlyToACopyInTheWarpFolder) {
+  const QString folder = GetParam().IntoWarpFolder ? WarpPresetsFolder : lvtest::NewTempDir(QStringLiteral("elsewhere")) + QLatin1Char('/');
+  const QString copy = folder + QStringLiteral("Copy.ORV_Warp");
+  QString nameOut;
+  Frame->SetWarpNameOUT(&nameOut);
+  mhtest::AnswerFileDialog(copy);
+  Frame->Button_SaveAs->click();
+  EXPECT_TRUE(QFileInfo::exists(copy));
+  if (GetParam().IntoWarpFolder) {
+    ASSERT_NE(Frame->AssignedWarpConfiguration(), Warp);
+    EXPECT_EQ(Frame->AssignedWarpConfiguration()->Name(), QStringLiteral("Copy"));
+    EXPECT_EQ(nameOut, QStringLiteral("Copy"));
+  } else {
+    EXPECT_EQ(Frame->AssignedWarpConfiguration(), Warp);
+    EXPECT_TRUE(nameOut.isEmpty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, WarpEditorSaveAs,
+                         testing::Values(TSaveAsCase{"IntoTheWarpFolder", true}, TSaveAsCase{"Elsewhere", false}),
+                         [](const testing::TestParamInfo<TSaveAsCase>& I) { return std::string(I.param.Name); });
 
 }  // namespace
