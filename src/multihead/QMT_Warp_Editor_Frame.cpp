@@ -240,7 +240,13 @@ void TFrame_QMT_WarpEditor::BuildControls() {
     if (FAssignedWarpConfiguration && !WithinAssignment)
       FAssignedWarpConfiguration->Editor_AdditionalPoint_AdjustPositionMode = On;
   });
+  Button_EdgePoint_Reset = new QPushButton(QStringLiteral("D E F A U L T"), FPointGroups->LineGroup);
+  Button_EdgePoint_Reset->setToolTip(QStringLiteral("Reset this point to its default values"));
+  connect(Button_EdgePoint_Reset, &QPushButton::clicked, this, [this] { ResetCorner(false); });
+  FPointGroups->LineLayout->addRow(Button_EdgePoint_Reset);
   col->addWidget(FPointGroups->LineGroup);
+  BuildTextureGroup(column);
+  col->addWidget(GroupBox_TextureWarp);
   col->addWidget(FPointGroups->InnerGroup);
 
   col->addStretch(1);
@@ -248,6 +254,90 @@ void TFrame_QMT_WarpEditor::BuildControls() {
   Button_Exit->setObjectName(QStringLiteral("Button_Exit"));
   Button_Exit->setDefault(true);
   col->addWidget(Button_Exit);
+}
+
+void TFrame_QMT_WarpEditor::BuildTextureGroup(QWidget* Column) {
+  using X = TQMT_WarpBezierTexPoint;
+  GroupBox_TextureWarp = new QGroupBox(QStringLiteral("Texture-warp @ selected edge-point"), Column);
+  auto* l = new QFormLayout(GroupBox_TextureWarp);
+  QWidget* g = GroupBox_TextureWarp;
+  SpeedButton_TextureWarpMode = new TQMTSpeedButton(g);
+  SpeedButton_TextureWarpMode->setText(QStringLiteral("TEX-warp"));
+  SpeedButton_TextureWarpMode->setToolTip(QStringLiteral("Texture-warp mode (For edge points only)"));
+  SpeedButton_TextureWarpMode->GroupIndex = 2;
+  SpeedButton_TextureWarpMode->AllowAllUp = true;
+  SpeedButton_TextureWarpMode->OnClick = [this](QObject*) {
+    if (!FAssignedWarpConfiguration || WithinAssignment) return;
+    FAssignedWarpConfiguration->Editor_InTexMode = !FAssignedWarpConfiguration->Editor_InTexMode;
+    Paint();
+    Refresh();
+  };
+  l->addRow(SpeedButton_TextureWarpMode);
+  auto field = [&](const char* Caption, std::function<float&(X&)> Value) {
+    TMouseUpDownEdit* e = NewEdit(g, Caption);
+    l->addRow(QLatin1String(Caption), e);
+    FTexFields.push_back({e, std::move(Value)});
+    return e;
+  };
+  auto flag = [&](const char* Caption, std::function<bool&(X&)> Value) {
+    QCheckBox* c = NewCheck(g);
+    l->addRow(QLatin1String(Caption), c);
+    FTexFlags.push_back({c, std::move(Value)});
+  };
+  field("Position X:", [](X& x) -> float& { return x.DestPosition.x; });
+  field("Y:", [](X& x) -> float& { return x.DestPosition.y; });
+  field("PREV-Vector X:", [](X& x) -> float& { return x.ControlVectorPrev.x; });
+  field("Y:", [](X& x) -> float& { return x.ControlVectorPrev.y; });
+  FTexPrevLength = field("Length:", [](X& x) -> float& { return x.ControlVectorPrevLength; });
+  flag("Lin.", [](X& x) -> bool& { return x.ControlVectorPrevLengthLinear; });
+  flag("Fix.", [](X& x) -> bool& { return x.ControlVectorPrevLengthFixed; });
+  field("NEXT-Vector X:", [](X& x) -> float& { return x.ControlVectorNext.x; });
+  field("Y:", [](X& x) -> float& { return x.ControlVectorNext.y; });
+  FTexNextLength = field("Length:", [](X& x) -> float& { return x.ControlVectorNextLength; });
+  flag("Lin.", [](X& x) -> bool& { return x.ControlVectorNextLengthLinear; });
+  flag("Fix.", [](X& x) -> bool& { return x.ControlVectorNextLengthFixed; });
+  Button_TexPoint_Reset = new QPushButton(QStringLiteral("D E F A U L T"), g);
+  Button_TexPoint_Reset->setToolTip(QStringLiteral("Reset this point to its default values"));
+  connect(Button_TexPoint_Reset, &QPushButton::clicked, this, [this] { ResetCorner(true); });
+  l->addRow(Button_TexPoint_Reset);
+  GroupBox_TextureWarp->hide();
+}
+
+void TFrame_QMT_WarpEditor::ResetCorner(bool Tex) {
+  TQMT_WarpConfiguration* w = FAssignedWarpConfiguration;
+  if (!w || WithinAssignment) return;
+  TQMT_WarpBezierPoint* sel = w->Selected_WarpPoint();
+  TQMT_WarpBezierScreen& s = w->WarpBezierScreen();
+  struct TCorner {
+    TQMT_WarpBezierPoint* Line;
+    TQMT_WarpBezierTexPoint* Texture;
+    const char* Name;
+    void (TQMT_WarpBezierScreen::*Reset)();
+  };
+  const TCorner corners[] = {{&s.TopLine, &s.TexTopLeft, "top-left", &TQMT_WarpBezierScreen::ResetTopLeftPoint},
+                             {&s.RightLine, &s.TexTopRight, "top-right", &TQMT_WarpBezierScreen::ResetTopRightPoint},
+                             {&s.BottomLine, &s.TexBottomRight, "bottom-right", &TQMT_WarpBezierScreen::ResetBottomRightPoint},
+                             {&s.LeftLine, &s.TexBottomLeft, "bottom-left", &TQMT_WarpBezierScreen::ResetBottomLeftPoint}};
+  for (const TCorner& c : corners) {
+    if (sel != c.Line) continue;
+    const QString text = QStringLiteral("Really reset ") + QLatin1String(c.Name) +
+                         (Tex ? QStringLiteral(" texture-warp point?") : QStringLiteral(" warp point?")) +
+                         QStringLiteral("\r\nAll values will be set to default...");
+    // Destructive: a question left alone keeps the point.
+    if (TORVDialogWithTimeOut::Execute(QStringLiteral("Confirm reset"), text, true, true, 20000, true) != IDYES) return;
+    TQMT_D3D_Renderer* r = Renderer();
+    if (r && !r->EnterCriticalSection_Rendering(INFINITE)) return;
+    if (Tex)
+      s.ResetTex(*c.Texture, true, true, true, true);
+    else
+      (s.*c.Reset)();
+    w->SetIsDirty(true);
+    w->CalculateWarpPoints();
+    w->ForceRecalcAll(true);
+    if (r) r->LeaveCriticalSection_Rendering();
+    Changed();
+    return;
+  }
 }
 
 void TFrame_QMT_WarpEditor::SetAssignedWarpConfiguration(TQMT_WarpConfiguration* Value) {
@@ -306,6 +396,16 @@ void TFrame_QMT_WarpEditor::Refresh() {
   Button_DeleteSelectedPoint->setEnabled(sel != nullptr);
   FPointGroups->RelativeMovement->setChecked(w->Editor_AdditionalPoint_AdjustPositionMode);
   FPointGroups->Show(sel, w->FEdited_WarpPointType);
+  TQMT_WarpBezierTexPoint* tex = sel && sel->PointType != wptAdditionalPoint ? w->Selected_WarpTexPoint() : nullptr;
+  GroupBox_TextureWarp->setVisible(tex != nullptr);
+  SpeedButton_TextureWarpMode->setEnabled(tex != nullptr);
+  SpeedButton_TextureWarpMode->setChecked(tex && w->Editor_InTexMode);
+  if (tex) {
+    for (const TTexField& f : FTexFields) set(f.Edit, QMT_EditorFixed(f.Value(*tex)));
+    for (const TTexFlag& f : FTexFlags) f.Box->setChecked(f.Value(*tex));
+    FTexPrevLength->setEnabled(tex->ControlVectorPrevLengthFixed);
+    FTexNextLength->setEnabled(tex->ControlVectorNextLengthFixed);
+  }
 }
 
 void TFrame_QMT_WarpEditor::ValueChanged(QObject* Sender) {
@@ -349,7 +449,20 @@ void TFrame_QMT_WarpEditor::ValueChanged(QObject* Sender) {
   } else if (TQMT_WarpBezierPoint* sel = w->Selected_WarpPoint()) {
     TQMT_D3D_Renderer* r = Renderer();
     if (r && !r->EnterCriticalSection_Rendering(INFINITE)) return;
-    if (!FPointGroups->Apply(Sender, *sel, v)) {
+    bool changed = FPointGroups->Apply(Sender, *sel, v);
+    if (TQMT_WarpBezierTexPoint* tex = sel->PointType != wptAdditionalPoint ? w->Selected_WarpTexPoint() : nullptr) {
+      for (const TTexField& f : FTexFields)
+        if (f.Edit == Edit) {
+          f.Value(*tex) = v;
+          changed = true;
+        }
+      for (const TTexFlag& f : FTexFlags)
+        if (f.Box == Sender) {
+          f.Value(*tex) = f.Box->isChecked();
+          changed = true;
+        }
+    }
+    if (!changed) {
       if (r) r->LeaveCriticalSection_Rendering();
       return;
     }

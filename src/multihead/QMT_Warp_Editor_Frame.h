@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QButtonGroup;
 class QCheckBox;
@@ -66,6 +67,9 @@ class TFrame_QMT_WarpEditor final : public TQMT_EditorFrame {
                    *MouseUpDownEdit_Warp_Stretch = nullptr;
   QCheckBox *CheckBox_Preview_WarpView = nullptr, *CheckBox_UseDepthBuffer = nullptr;
   QComboBox* ComboBox_WarpMeshType = nullptr;
+  QPushButton *Button_EdgePoint_Reset = nullptr, *Button_TexPoint_Reset = nullptr;
+  QGroupBox* GroupBox_TextureWarp = nullptr;
+  TQMTSpeedButton* SpeedButton_TextureWarpMode = nullptr;
   TMouseUpDownEdit *MouseUpDownEdit_ResolutionX = nullptr, *MouseUpDownEdit_ResolutionY = nullptr;
   TQMTSpeedButton *SpeedButton_Select_TopLeft = nullptr, *SpeedButton_Select_BottomLeft = nullptr,
                   *SpeedButton_Select_BottomRight = nullptr, *SpeedButton_Select_TopRight = nullptr,
@@ -85,6 +89,21 @@ class TFrame_QMT_WarpEditor final : public TQMT_EditorFrame {
   void NameChosen(int Index);
   void LoadFrom();
   void SaveAs();
+  void BuildTextureGroup(QWidget* Column);
+  // The selected corner (its line point, Tex false) or its texture point back to the default,
+  // after the operator's Yes.
+  void ResetCorner(bool Tex);
+  struct TTexField {
+    TMouseUpDownEdit* Edit;
+    std::function<float&(TQMT_WarpBezierTexPoint&)> Value;
+  };
+  struct TTexFlag {
+    QCheckBox* Box;
+    std::function<bool&(TQMT_WarpBezierTexPoint&)> Value;
+  };
+  std::vector<TTexField> FTexFields;
+  std::vector<TTexFlag> FTexFlags;
+  TMouseUpDownEdit *FTexPrevLength = nullptr, *FTexNextLength = nullptr;
   TQMT_D3D_Renderer* Renderer() const;
 
   TQMT_WarpConfiguration* FAssignedWarpConfiguration = nullptr;

@@ -8,6 +8,8 @@
 
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Setup.h"
+#include "platform/Win32_Types.h"
+#include "ui/ORVDialogMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +87,41 @@ TEST_F(WarpEditorColumn, AnInnerPointShowsItsOwnGroupAndSmoothSetsItsCalculation
   Select(nullptr);
   EXPECT_FALSE(g.InnerGroup->isVisibleTo(Frame.get()));
 }
+
+struct TResetCase {
+  const char* Name;
+  int32_t Answer;
+  bool Resets;
+};
+class WarpEditorCornerReset : public WarpEditorColumn, public testing::WithParamInterface<TResetCase> {};
+
+TEST_P(WarpEditorCornerReset, AsksAndPutsTheCornerBackOnlyOnYes) {
+  TQMT_WarpBezierPoint* corner = Warp->TopLine();
+  const TD3DXVector3 home = corner->DestPosition;
+  corner->DestPosition.x += 0.2f;
+  Select(corner);
+  EXPECT_TRUE(Frame->GroupBox_TextureWarp->isVisibleTo(Frame.get()));  // a corner has a texture point
+  QString asked;
+  const int32_t answer = GetParam().Answer;
+  TORVDialogWithTimeOut::SetShownHook([&asked, answer](TORVDialogWithTimeOut* Box) {
+    asked = Box->windowTitle();
+    for (QPushButton* b : Box->Buttons())
+      if (Box->ButtonResult(b) == answer) b->click();
+  });
+  Frame->Button_EdgePoint_Reset->click();
+  TORVDialogWithTimeOut::SetShownHook(nullptr);
+  EXPECT_EQ(asked, QStringLiteral("Confirm reset"));
+  if (GetParam().Resets) {
+    EXPECT_FLOAT_EQ(corner->DestPosition.x, home.x);
+    EXPECT_TRUE(Frame->SavePending());
+  } else {
+    EXPECT_FLOAT_EQ(corner->DestPosition.x, home.x + 0.2f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, WarpEditorCornerReset,
+                         testing::Values(TResetCase{"Yes", IDYES, true}, TResetCase{"No", IDNO, false}),
+                         [](const testing::TestParamInfo<TResetCase>& I) { return std::string(I.param.Name); });
 
 struct TSaveAsCase {
   const char* Name;
