@@ -91,15 +91,23 @@ bool TQMT_SoftedgeMaskConfiguration::RebuildCurve(TQMT_MeshDataForCommandManager
   CalculateSoftedgeMaskPoints();
   const uint32_t n = kCurveVertices;
   D.MeshFromBezierScreenNumVertexes = n;
-  D.MeshFromBezierScreenVertexbufferSize = n * uint32_t(sizeof(TQMT_D3D_SoftedgeMask_Vertex));
+  // Drawn under the warp pipeline, whose vertex layout is the warp's: the curve goes up in that
+  // record, or the draw would read past the buffer.
+  D.MeshFromBezierScreenVertexbufferSize = n * uint32_t(sizeof(TQMT_D3D_Warp_Vertex));
   D.MeshFromBezierScreenNumIndexex = D.MeshFromBezierScreenIndexbufferSize = 0;
   std::vector<TQMT_D3D_SoftedgeMask_Vertex>& verts = D.VertexBufferFromMeshTriangleList_SoftedgeMask;
   if (verts.size() < n) verts.resize(n);
   for (uint32_t i = 0; i < n; ++i) CalcSoftedgeMaskVertexFor(float(i) / float(n), 0, verts[i]);
   if (!r || !r->FD3D12_Device) return true;  // CPU only: no device to upload to
+  std::vector<TQMT_D3D_Warp_Vertex> upload(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    upload[i].x = verts[i].x;
+    upload[i].y = verts[i].y;
+    upload[i].z = verts[i].z;
+  }
   const HRESULT vb = r->D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
       Name() + QStringLiteral(".VertexBufferFromMesh"), D.VertexBufferFromMesh,
-      int32_t(D.MeshFromBezierScreenVertexbufferSize), int32_t(sizeof(TQMT_D3D_SoftedgeMask_Vertex)), verts.data(),
+      int32_t(D.MeshFromBezierScreenVertexbufferSize), int32_t(sizeof(TQMT_D3D_Warp_Vertex)), upload.data(),
       D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, nullptr, false, nullptr, false);
   DXCheckResult(vb, false, false, QString());
   return SUCCEEDED(vb);
