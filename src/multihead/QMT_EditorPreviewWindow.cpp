@@ -2,6 +2,7 @@
 
 #include "core/Globale_Definitionen_Text.h"
 
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -19,17 +20,35 @@ bool TQMT_EditorPreviewWindow::event(QEvent* Event) {
   }
   return QWindow::event(Event);
 }
+void TQMT_EditorPreviewWindow::DropInputQueuedDuring(const QInputEvent& Trigger, qint64 ElapsedMs) {
+  FDropBefore = std::max(FDropBefore, Trigger.timestamp() + quint64(std::max<qint64>(ElapsedMs, 0)));
+}
+bool TQMT_EditorPreviewWindow::Dropped(const QInputEvent* E) const { return E->timestamp() < FDropBefore; }
+
 void TQMT_EditorPreviewWindow::mousePressEvent(QMouseEvent* E) {
-  FOwner->PreviewMouse(E, E->button() == Qt::RightButton ? emmRButtonDown : emmLButtonDown);
+  if (!Dropped(E)) FOwner->PreviewMouse(E, E->button() == Qt::RightButton ? emmRButtonDown : emmLButtonDown);
 }
 void TQMT_EditorPreviewWindow::mouseReleaseEvent(QMouseEvent* E) {
-  FOwner->PreviewMouse(E, E->button() == Qt::RightButton ? emmRButtonUp : emmLButtonUp);
+  if (!Dropped(E)) FOwner->PreviewMouse(E, E->button() == Qt::RightButton ? emmRButtonUp : emmLButtonUp);
 }
 void TQMT_EditorPreviewWindow::mouseDoubleClickEvent(QMouseEvent* E) {
+  if (Dropped(E)) return;
+  QElapsedTimer t;
+  t.start();
   FOwner->PreviewMouse(E, E->button() == Qt::RightButton ? emmRButtonDown : emmLButtonDblClk);
+  // A double click may have asked whether to delete; what the operator did meanwhile is void.
+  DropInputQueuedDuring(*E, t.elapsed());
 }
-void TQMT_EditorPreviewWindow::mouseMoveEvent(QMouseEvent* E) { FOwner->PreviewMouse(E, emmMouseMove); }
-void TQMT_EditorPreviewWindow::wheelEvent(QWheelEvent* E) { FOwner->PreviewWheel(E); }
+void TQMT_EditorPreviewWindow::mouseMoveEvent(QMouseEvent* E) {
+  if (!Dropped(E)) FOwner->PreviewMouse(E, emmMouseMove);
+}
+void TQMT_EditorPreviewWindow::wheelEvent(QWheelEvent* E) {
+  if (Dropped(E)) return;
+  QElapsedTimer t;
+  t.start();
+  FOwner->PreviewWheel(E);
+  DropInputQueuedDuring(*E, t.elapsed());
+}
 
 TQMT_EditorMouseInput QMT_EditorMouseInput(const QWindow& W, const QPointF& Pos, Qt::MouseButtons Buttons,
                                            Qt::KeyboardModifiers Mods) {

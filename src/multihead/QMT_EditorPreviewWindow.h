@@ -20,9 +20,15 @@ struct IQMT_EditorPreviewOwner {
   virtual void PreviewWheel(QWheelEvent* Event) = 0;
 };
 
+class QInputEvent;
+
 class TQMT_EditorPreviewWindow final : public QWindow {
  public:
   explicit TQMT_EditorPreviewWindow(IQMT_EditorPreviewOwner* Owner) : FOwner(Owner) {}
+  // Input stamped (platform time, ms) before Trigger's time plus Elapsed ms is dropped: it was
+  // queued while that step or its question ran, so one wheel burst makes one step and a declined
+  // delete's click ends there.
+  void DropInputQueuedDuring(const QInputEvent& Trigger, qint64 ElapsedMs);
 
  protected:
   void exposeEvent(QExposeEvent* Event) override;
@@ -35,7 +41,9 @@ class TQMT_EditorPreviewWindow final : public QWindow {
   void wheelEvent(QWheelEvent* Event) override;
 
  private:
+  bool Dropped(const QInputEvent* E) const;
   IQMT_EditorPreviewOwner* FOwner;
+  quint64 FDropBefore = 0;
 };
 
 // The preview's mouse in device pixels.
