@@ -64,6 +64,9 @@ TFrame_QMT_WarpEditor::TFrame_QMT_WarpEditor(QWidget* AOwner) : TQMT_EditorFrame
 
 TFrame_QMT_WarpEditor::~TFrame_QMT_WarpEditor() {
   g_Frames.erase(std::remove(g_Frames.begin(), g_Frames.end(), this), g_Frames.end());
+  // The children outlive this part of the frame: a focus leaving an edit as they go must not
+  // reach it.
+  for (TMouseUpDownEdit* e : {MouseUpDownEdit_ResolutionX, MouseUpDownEdit_ResolutionY}) e->OnExit = nullptr;
   // A change not saved yet is not lost with the window.
   if (NeedsSavingTimer != 0) SaveNow();
 }

@@ -20,7 +20,7 @@ namespace mhtest {
 
 // Answers the next file dialog with Path once it runs its modal loop.
 inline void AnswerFileDialog(const QString& Path) {
-  auto* poll = new QTimer;
+  auto* poll = new QTimer(QCoreApplication::instance());
   QObject::connect(poll, &QTimer::timeout, poll, [poll, Path] {
     auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     if (!d) return;
