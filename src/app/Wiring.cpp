@@ -348,7 +348,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"GMMClockFunc", "none: the program clock is the default"},
       {"GMM_ProcessPriority", "system queries"},  // SetGMMProcessPriorityHook
       {"GlobalSettingsExitHook", "main window"},  // SetGlobalSettingsExitHook
-      {"HeadEditorWarpAndMaskEditorsHook", "warp and mask editors"},  // SetHeadEditorWarpAndMaskEditorsHook
       {"InitNewSubTrackCommand", "control track"},  // SetInitNewSubTrackCommandHook
       {"MainLoopTransport", "transport"},  // SetMainLoopTransportHook
       {"MenuItemPainterHook", "visual styles"},  // SetMenuItemPainterHook

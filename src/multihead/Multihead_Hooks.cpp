@@ -1,9 +1,12 @@
 #include "multihead/Multihead_Hooks.h"
 
+#include "multihead/QMT_MultiheadPresentationPreset_HeadConfigurator_Editor_Frame.h"
 #include "multihead/QMT_MultiheadPresentationPreset_Manager.h"
 #include "multihead/QMT_ORV_OpenVR_Manager.h"
 #include "multihead/QMT_SoftedgeMaskConfiguration_Manager.h"
+#include "multihead/QMT_SoftedgeMask_Editor_Dialog.h"
 #include "multihead/QMT_WarpConfiguration_Manager.h"
+#include "multihead/QMT_Warp_Editor_Dialog.h"
 
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/core/QMT_D3D_Renderer_Hooks.h"
@@ -83,14 +86,59 @@ class TRenderedHeads final : public IVisualHeadLayout {
 };
 TRenderedHeads g_Heads;
 
+// The head preset editor's "Edit" buttons: the warp editor on the head's warp or on a side's
+// soft-edge warp, the mask editor on a side's mask; Name takes the one the editor ended on.
+class THeadEditors final : public IHeadEditorWarpAndMaskEditors {
+ public:
+  bool EditWarp(QString& Name, TQMT_SingleAdapterPresentationConfiguration* Head) override {
+    TQMT_WarpConfiguration_Manager* m = Warps();
+    return m && RunWarpEditor(m->GetWarpByName(Name), Name, Head, weemDododizeWarp);
+  }
+  bool EditMaskWarp(QString& Name, TQMT_SingleAdapterPresentationConfiguration* Head,
+                    TQMT_ViewportSoftedgeArea Area) override {
+    TQMT_WarpConfiguration_Manager* m = Warps();
+    if (!m || Area == vsaCenter) return false;
+    // The sides are numbered alike in both: left, right, top, bottom after the centre.
+    return RunWarpEditor(m->GetSoftedgeWarpByName(Name), Name, Head, TQMT_WarpEditorEditingMode(Area));
+  }
+  bool EditMask(QString& Name, TQMT_SingleAdapterPresentationConfiguration* Head,
+                TQMT_ViewportSoftedgeArea Area) override {
+    TQMT_D3D_Renderer* r = GlobalRenderer.load();
+    auto* m = r ? dynamic_cast<TQMT_SoftedgeMaskConfiguration_Manager*>(r->FSoftedgeMaskManager) : nullptr;
+    TQMT_SoftedgeMaskConfiguration* mask = m ? m->GetSoftedgeMaskByName(Name) : nullptr;
+    if (!mask) return false;
+    QString out = mask->Name();
+    if (!QMT_SoftedgeMaskEditorDialog().Execute(mask, &out, Head, Head ? Head->HeadID : -1, Area)) return false;
+    Name = out;
+    return true;
+  }
+
+ private:
+  static TQMT_WarpConfiguration_Manager* Warps() {
+    TQMT_D3D_Renderer* r = GlobalRenderer.load();
+    return r ? dynamic_cast<TQMT_WarpConfiguration_Manager*>(r->FWarpManager) : nullptr;
+  }
+  static bool RunWarpEditor(TQMT_WarpConfiguration* Warp, QString& Name, TQMT_SingleAdapterPresentationConfiguration* Head,
+                            TQMT_WarpEditorEditingMode Mode) {
+    if (!Warp) return false;
+    QString out = Warp->Name();
+    if (!QMT_WarpEditorDialog().Execute(Warp, &out, Head ? Head->HeadID : -1, Mode)) return false;
+    Name = out;
+    return true;
+  }
+};
+THeadEditors g_HeadEditors;
+
 }  // namespace
 
 void InstallMultiheadHooks() {
   g_Factory.Install();
   SetVisualHeadLayout(&g_Heads);
+  SetHeadEditorWarpAndMaskEditorsHook(&g_HeadEditors);
 }
 
 void RemoveMultiheadHooks() {
+  SetHeadEditorWarpAndMaskEditorsHook(nullptr);
   SetVisualHeadLayout(nullptr);
   g_Factory.Remove();
 }

@@ -176,6 +176,8 @@ class TQMT_SoftedgeMaskConfiguration {
     return FMouseOver_SoftedgeMaskPointType;
   }
   bool Editor_AdditionalPoint_AdjustPositionMode = false;
+  // The editor asks for the head's current frame as the view's content.
+  bool Editor_ContentUpdateRequested = false;
   // The editor writes its grid brightness into the grid's ambient colour: the curve's colour.
   TQMT_WarpMaterial Editor_GridMaterial{{}, {1, 1, 1, 0}, {}, {}, 0}, Editor_ScreenMaterial;
   // Draws the editor view of the current set into the command manager's targets; 1 asks for

@@ -4,7 +4,7 @@
 // and panning or centring the view.
 #include "multihead/QMT_SoftedgeMaskConfiguration.h"
 
-#include "multihead/QMT_EditorPicking.h"
+#include "multihead/QMT_EditorPointEditing.h"
 #include "multihead/QMT_EditorRecord.h"
 
 #include "render/core/QMT_D3D_Renderer.h"
@@ -30,29 +30,11 @@ QString MeshKey(const TQMT_D3D12_Renderer_CommandManager* CmdManager, int32_t He
          QString::number(FullStateRender ? -1 : 0);
 }
 
-const TD3DXVector3* LineHandle(const TQMT_SoftedgeMaskBezierPoint& P, TQMT_SoftedgeMaskPointSelectionType T) {
-  switch (T) {
-    case mptPosition: return &P.DestPosition;
-    case mptCVPrev: return &P.MouseControlVectorPrev;
-    case mptCVNext: return &P.MouseControlVectorNext;
-    default: return nullptr;
-  }
-}
-
-const TD3DXVector3* AdditionalHandle(const TQMT_SoftedgeMaskBezierPoint& A, TQMT_SoftedgeMaskPointSelectionType T) {
-  switch (T) {
-    case mptPosition: return &A.MouseControlVectorSource;
-    case mptDestPosition: return &A.MouseControlVectorDest;
-    case mptTopAncor: return &A.MouseControlVectorTopAncor;
-    case mptBottomAncor: return &A.MouseControlVectorBottomAncor;
-    case mptLeftAncor: return &A.MouseControlVectorLeftAncor;
-    case mptRightAncor: return &A.MouseControlVectorRightAncor;
-    default: return nullptr;
-  }
-}
+static_assert(int32_t(mptBottomAncor) == hkBottomAncor && int32_t(mptDestPosition) == hkDestPosition &&
+              int32_t(mptCVNext) == hkCVNext && int32_t(mptTopAncor) == hkTopAncor);
 
 const TD3DXVector3* HandleOf(const TQMT_SoftedgeMaskBezierPoint& P, TQMT_SoftedgeMaskPointSelectionType T) {
-  return P.PointType == mptAdditionalPoint ? AdditionalHandle(P, T) : LineHandle(P, T);
+  return P.PointType == mptAdditionalPoint ? AdditionalHandleOf(P, T) : LineHandleOf(P, T);
 }
 
 }  // namespace
@@ -109,15 +91,23 @@ bool TQMT_SoftedgeMaskConfiguration::RebuildCurve(TQMT_MeshDataForCommandManager
   CalculateSoftedgeMaskPoints();
   const uint32_t n = kCurveVertices;
   D.MeshFromBezierScreenNumVertexes = n;
-  D.MeshFromBezierScreenVertexbufferSize = n * uint32_t(sizeof(TQMT_D3D_SoftedgeMask_Vertex));
+  // Drawn under the warp pipeline, whose vertex layout is the warp's: the curve goes up in that
+  // record, or the draw would read past the buffer.
+  D.MeshFromBezierScreenVertexbufferSize = n * uint32_t(sizeof(TQMT_D3D_Warp_Vertex));
   D.MeshFromBezierScreenNumIndexex = D.MeshFromBezierScreenIndexbufferSize = 0;
   std::vector<TQMT_D3D_SoftedgeMask_Vertex>& verts = D.VertexBufferFromMeshTriangleList_SoftedgeMask;
   if (verts.size() < n) verts.resize(n);
   for (uint32_t i = 0; i < n; ++i) CalcSoftedgeMaskVertexFor(float(i) / float(n), 0, verts[i]);
   if (!r || !r->FD3D12_Device) return true;  // CPU only: no device to upload to
+  std::vector<TQMT_D3D_Warp_Vertex> upload(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    upload[i].x = verts[i].x;
+    upload[i].y = verts[i].y;
+    upload[i].z = verts[i].z;
+  }
   const HRESULT vb = r->D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
       Name() + QStringLiteral(".VertexBufferFromMesh"), D.VertexBufferFromMesh,
-      int32_t(D.MeshFromBezierScreenVertexbufferSize), int32_t(sizeof(TQMT_D3D_SoftedgeMask_Vertex)), verts.data(),
+      int32_t(D.MeshFromBezierScreenVertexbufferSize), int32_t(sizeof(TQMT_D3D_Warp_Vertex)), upload.data(),
       D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, nullptr, false, nullptr, false);
   DXCheckResult(vb, false, false, QString());
   return SUCCEEDED(vb);
@@ -227,6 +217,7 @@ bool TQMT_SoftedgeMaskConfiguration::ProccessMouseEditing(const TQMT_EditorMouse
 
   const float W = float(Mouse.ClientSize.width()), H = float(Mouse.ClientSize.height());
   const TEditorPick pick(D, M, Mouse.ClientSize);
+  const TEditorViewState view{FPreview_EditorView, FEditorView_Zoom, FEditorView_PanX, FEditorView_PanY};
   const bool hasRay = pick.Ray;
   if (!hasRay)
     RendererLog(QStringLiteral("TQMT_SoftedgeMaskConfiguration.ProccessMouseEditing() error: the view cannot be inverted"));
@@ -255,33 +246,17 @@ bool TQMT_SoftedgeMaskConfiguration::ProccessMouseEditing(const TQMT_EditorMouse
   if (R && !L) {
     // A right click where the pointer kept its x or its y centres the view there. Only the press
     // acts, so its release does not move the view a second time.
-    if (Msg == emmRButtonDown && (M.x() == FEdited_MousePosOld.x() || M.y() == FEdited_MousePosOld.y())) {
-      FPreview_EditorView = true;
-      FEditorView_PanX += (float(M.x()) - W / 2) / W / FEditorView_Zoom;
-      FEditorView_PanY += (float(M.y()) - H / 2) / H / FEditorView_Zoom;
-      changed(false);
-    }
+    if (Msg == emmRButtonDown && CentreViewAt(view, M, FEdited_MousePosOld, W, H)) changed(false);
     return result;
   }
 
   if (Msg == emmLButtonDblClk && !R) {
     TQMT_SoftedgeMaskBezierPoint* sel = FSelected_SoftedgeMaskPoint;
-    if (hasRay && sel) {
-      bool onHandle = false;
-      if (sel->PointType == mptAdditionalPoint) {
-        for (TQMT_SoftedgeMaskPointSelectionType t :
-             {mptPosition, mptDestPosition, mptTopAncor, mptBottomAncor, mptLeftAncor, mptRightAncor})
-          onHandle = onHandle || hit(*AdditionalHandle(*sel, t));
-      } else {
-        for (TQMT_SoftedgeMaskPointSelectionType t : {mptPosition, mptCVPrev, mptCVNext})
-          onHandle = onHandle || hit(*LineHandle(*sel, t));
-      }
-      if (onHandle) {
-        // The question is asked with the output running; the delete takes the lock itself.
-        leave.Held = false;
-        LeaveRendering();
-        return DeleteSelectedSoftedgeMaskPoint();
-      }
+    if (hasRay && sel && OnAnyHandle(*sel, sel->PointType == mptAdditionalPoint, hit)) {
+      // The question is asked with the output running; the delete takes the lock itself.
+      leave.Held = false;
+      LeaveRendering();
+      return DeleteSelectedSoftedgeMaskPoint();
     }
     const TD3DXVector3 Q = planePoint();
     float f = 0.5f;
@@ -308,31 +283,7 @@ bool TQMT_SoftedgeMaskConfiguration::ProccessMouseEditing(const TQMT_EditorMouse
     if (!P.MouseOver[T]) return result;
     const TD3DXVector3 G = planePoint() - FMouseOffsetVector;
     if (P.PointType == mptAdditionalPoint) {
-      const TD3DXVector3* h = AdditionalHandle(P, T);
-      if (!h) return result;
-      const TD3DXVector3 d{G.x - h->x, h->y - G.y, 0};
-      const bool both = Editor_AdditionalPoint_AdjustPositionMode || Mouse.Shift;
-      if (T == mptPosition || T == mptDestPosition) {
-        if (T == mptPosition || both) {
-          P.SourcePosition = P.SourcePosition + d;
-          P.SourcePosition.z = 0;
-        }
-        if (T == mptDestPosition || both) P.DestPosition = P.DestPosition + d;
-        if (both) {
-          P.LeftAncor += d.x;
-          P.RightAncor += d.x;
-          P.TopAncor += d.y;
-          P.BottomAncor += d.y;
-        }
-      } else if (T == mptLeftAncor) {
-        P.LeftAncor += d.x;
-      } else if (T == mptRightAncor) {
-        P.RightAncor += d.x;
-      } else if (T == mptTopAncor) {
-        P.TopAncor += d.y;
-      } else {
-        P.BottomAncor += d.y;
-      }
+      if (!DragAdditionalPoint(P, T, G, Editor_AdditionalPoint_AdjustPositionMode || Mouse.Shift)) return result;
     } else if (T == mptCVPrev) {
       P.ControlVectorPrev = P.ControlVectorPrev + Vec3_Scale(P.MouseControlVectorPrev - G, 4);
     } else if (T == mptCVNext) {
@@ -355,12 +306,7 @@ bool TQMT_SoftedgeMaskConfiguration::ProccessMouseEditing(const TQMT_EditorMouse
   if (!hasRay) return result;
   if (!L || Msg == emmLButtonDown || Msg == emmLButtonUp) {
     const TD3DXVector3 Q = planePoint();
-    struct THandle {
-      TQMT_SoftedgeMaskBezierPoint* P;
-      TQMT_SoftedgeMaskPointSelectionType T;
-      const TD3DXVector3* H;
-    };
-    std::vector<THandle> order;
+    std::vector<THandleRef<TQMT_SoftedgeMaskBezierPoint, TQMT_SoftedgeMaskPointSelectionType>> order;
     TQMT_SoftedgeMaskBezierPoint* sel = FSelected_SoftedgeMaskPoint;
     if (sel)
       if (const TD3DXVector3* h = HandleOf(*sel, FEdited_SoftedgeMaskPointType))
@@ -369,45 +315,18 @@ bool TQMT_SoftedgeMaskConfiguration::ProccessMouseEditing(const TQMT_EditorMouse
     TQMT_SoftedgeMaskBezierPoint* p = start;
     do {
       for (TQMT_SoftedgeMaskPointSelectionType t : {mptPosition, mptCVPrev, mptCVNext})
-        order.push_back({p, t, LineHandle(*p, t)});
+        order.push_back({p, t, LineHandleOf(*p, t)});
       p = p->NextPoint;
     } while (p && p != start);
-    for (TQMT_SoftedgeMaskBezierPoint* a = FSoftedgeMaskBezierScreen->AdditionalPoints; a; a = a->NextPoint) {
-      order.push_back({a, mptPosition, &a->MouseControlVectorSource});
-      order.push_back({a, mptDestPosition, &a->MouseControlVectorDest});
-      if (a == sel)
-        for (TQMT_SoftedgeMaskPointSelectionType t : {mptTopAncor, mptBottomAncor, mptLeftAncor, mptRightAncor})
-          order.push_back({a, t, AdditionalHandle(*a, t)});
-    }
-    for (const THandle& c : order) {
-      bool& over = c.P->MouseOver[c.T];
-      if (hit(*c.H)) {
-        result = result || !over;
-        over = true;
-        FMouseOver_SoftedgeMaskPoint = c.P;
-        FMouseOver_SoftedgeMaskPointType = c.T;
-        if (L) {
-          FSelected_SoftedgeMaskPoint = FEdited_SoftedgeMaskPoint = c.P;
-          FEdited_SoftedgeMaskPointType = c.T;
-          result = true;
-        }
-        FMouseOffsetVector = Q - *c.H;
-        break;
-      }
-      if (over) {
-        over = false;
-        if (FMouseOver_SoftedgeMaskPoint == c.P && FMouseOver_SoftedgeMaskPointType == c.T)
-          FMouseOver_SoftedgeMaskPoint = nullptr;
-        result = true;
-        break;
-      }
-    }
+    AppendAdditionalHandles(order, FSoftedgeMaskBezierScreen->AdditionalPoints, sel);
+    result = HoverPass(order, hit, L, Q,
+                       TPointEditState<TQMT_SoftedgeMaskBezierPoint, TQMT_SoftedgeMaskPointSelectionType>{
+                           FSelected_SoftedgeMaskPoint, FEdited_SoftedgeMaskPoint, FEdited_SoftedgeMaskPointType,
+                           FMouseOver_SoftedgeMaskPoint, FMouseOver_SoftedgeMaskPointType, FMouseOffsetVector}) ||
+             result;
   }
   if (!result && L && Msg != emmLButtonDown && Msg != emmLButtonUp) {
-    // The left button dragged over empty space pans the view.
-    FPreview_EditorView = true;
-    FEditorView_PanX -= float(M.x() - FEdited_MousePosOld.x()) / W / FEditorView_Zoom / 0.9f;
-    FEditorView_PanY -= float(M.y() - FEdited_MousePosOld.y()) / H / FEditorView_Zoom / 0.9f;
+    PanView(view, M, FEdited_MousePosOld, W, H);
     changed(false);
   }
   return result;

@@ -1,5 +1,7 @@
 #include "multihead/QMT_SoftedgeMaskConfiguration_Manager.h"
 
+#include "multihead/QMT_SoftedgeMask_Editor_Frame.h"
+
 #include "multihead/QMT_MultiheadPresentationPreset.h"
 #include "multihead/QMT_MultiheadPresentationPreset_Manager.h"
 
@@ -30,7 +32,10 @@ TQMT_SoftedgeMaskConfiguration_Manager::TQMT_SoftedgeMaskConfiguration_Manager(
     TQMT_D3D_Renderer* Assigned_Renderer)
     : FAssigned_Renderer(Assigned_Renderer) {}
 
-TQMT_SoftedgeMaskConfiguration_Manager::~TQMT_SoftedgeMaskConfiguration_Manager() { UnloadSoftedgeMasks(); }
+TQMT_SoftedgeMaskConfiguration_Manager::~TQMT_SoftedgeMaskConfiguration_Manager() {
+  QMT_SoftedgeMaskEditors_ManagerGoes(this);
+  UnloadSoftedgeMasks();
+}
 
 bool TQMT_SoftedgeMaskConfiguration_Manager::EnterRendering() {
   return !FAssigned_Renderer || FAssigned_Renderer->EnterCriticalSection_Rendering(INFINITE);

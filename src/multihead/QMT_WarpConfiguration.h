@@ -167,6 +167,10 @@ class TQMT_WarpConfiguration final : public IQMT_RendererWarp {
   float WarpView_Zoom() const { return FWarpView_Zoom; }
   float WarpView_PanX() const { return FWarpView_PanX; }
   float WarpView_KeyStoneX() const { return FWarpView_KeyStoneX; }
+  float WarpView_PanY() const { return FWarpView_PanY; }
+  float WarpView_KeyStoneY() const { return FWarpView_KeyStoneY; }
+  float WarpView_KeyStoneZ() const { return FWarpView_KeyStoneZ; }
+  float WarpView_Stretch() const { return FWarpView_Stretch; }
   TQMT_WarpBezierScreen& WarpBezierScreen() { return *FWarpBezierScreen; }
   TQMT_WarpBezierPoint* TopLine() { return &FWarpBezierScreen->TopLine; }
   TQMT_WarpBezierPoint* BottomLine() { return &FWarpBezierScreen->BottomLine; }

@@ -3,7 +3,7 @@
 // inserting and deleting points by double click, and panning or centring the view.
 #include "multihead/QMT_WarpConfiguration.h"
 
-#include "multihead/QMT_EditorPicking.h"
+#include "multihead/QMT_EditorPointEditing.h"
 
 #include "render/foundation/QMT_Renderer_Types_Log.h"
 
@@ -17,27 +17,8 @@ namespace {
 
 bool IsBorderCorner(const TQMT_WarpBezierPoint* P) { return P && P->PointType <= wptBottomLeft; }
 
-// The handle of an inner point for a handle type; nullptr for none.
-const TD3DXVector3* InnerHandle(const TQMT_WarpBezierPoint& A, TQMT_WarpPointSelectionType T) {
-  switch (T) {
-    case wptPosition: return &A.MouseControlVectorSource;
-    case wptDestPosition: return &A.MouseControlVectorDest;
-    case wptTopAncor: return &A.MouseControlVectorTopAncor;
-    case wptBottomAncor: return &A.MouseControlVectorBottomAncor;
-    case wptLeftAncor: return &A.MouseControlVectorLeftAncor;
-    case wptRightAncor: return &A.MouseControlVectorRightAncor;
-    default: return nullptr;
-  }
-}
-
-const TD3DXVector3* BorderHandle(const TQMT_WarpBezierPoint& P, TQMT_WarpPointSelectionType T) {
-  switch (T) {
-    case wptPosition: return &P.DestPosition;
-    case wptCVPrev: return &P.MouseControlVectorPrev;
-    case wptCVNext: return &P.MouseControlVectorNext;
-    default: return nullptr;
-  }
-}
+static_assert(int32_t(wptBottomAncor) == hkBottomAncor && int32_t(wptDestPosition) == hkDestPosition &&
+              int32_t(wptCVNext) == hkCVNext && int32_t(wptTopAncor) == hkTopAncor);
 
 const TD3DXVector3* TexHandle(const TQMT_WarpBezierTexPoint& X, TQMT_WarpPointSelectionType T) {
   switch (T) {
@@ -117,6 +98,7 @@ bool TQMT_WarpConfiguration::ProccessMouseEditing(const TQMT_EditorMouseInput& M
 
   const float W = float(Mouse.ClientSize.width()), H = float(Mouse.ClientSize.height());
   const TEditorPick pick(D, M, Mouse.ClientSize);
+  const TEditorViewState view{FPreview_EditorView, FEditorView_Zoom, FEditorView_PanX, FEditorView_PanY};
   const bool hasRay = pick.Ray;
   if (!hasRay)
     RendererLog(QStringLiteral("TQMT_WarpConfiguration.ProccessMouseEditing() error: the view cannot be inverted"));
@@ -144,34 +126,18 @@ bool TQMT_WarpConfiguration::ProccessMouseEditing(const TQMT_EditorMouseInput& M
   if (R && !L) {
     // A right click where the pointer kept its x or its y centres the view there. Only the press
     // acts, so its release does not move the view a second time.
-    if (Msg == emmRButtonDown && (M.x() == FEdited_MousePosOld.x() || M.y() == FEdited_MousePosOld.y())) {
-      FPreview_EditorView = true;
-      FEditorView_PanX += (float(M.x()) - W / 2) / W / FEditorView_Zoom;
-      FEditorView_PanY += (float(M.y()) - H / 2) / H / FEditorView_Zoom;
-      changed(false);
-    }
+    if (Msg == emmRButtonDown && CentreViewAt(view, M, FEdited_MousePosOld, W, H)) changed(false);
     return result;
   }
 
   if (Msg == emmLButtonDblClk && !R) {
     if (Editor_InTexMode) return result;
     TQMT_WarpBezierPoint* sel = FSelected_WarpPoint;
-    if (hasRay && sel) {
-      bool onHandle = false;
-      if (sel->PointType == wptAdditionalPoint) {
-        for (TQMT_WarpPointSelectionType t :
-             {wptPosition, wptDestPosition, wptTopAncor, wptBottomAncor, wptLeftAncor, wptRightAncor})
-          onHandle = onHandle || hit(*InnerHandle(*sel, t));
-      } else {
-        for (TQMT_WarpPointSelectionType t : {wptPosition, wptCVPrev, wptCVNext})
-          onHandle = onHandle || hit(*BorderHandle(*sel, t));
-      }
-      if (onHandle) {
-        // The question is asked with the output running; the delete takes the lock itself.
-        leave.Held = false;
-        LeaveRendering();
-        return DeleteSelectedWarpPoint();
-      }
+    if (hasRay && sel && OnAnyHandle(*sel, sel->PointType == wptAdditionalPoint, hit)) {
+      // The question is asked with the output running; the delete takes the lock itself.
+      leave.Held = false;
+      LeaveRendering();
+      return DeleteSelectedWarpPoint();
     }
     const TD3DXVector3 Q = planePoint();
     float f = 0.5f;
@@ -207,31 +173,7 @@ bool TQMT_WarpConfiguration::ProccessMouseEditing(const TQMT_EditorMouseInput& M
     const TD3DXVector3 G = planePoint() - FMouseOffsetVector;
     TQMT_WarpBezierTexPoint* X = P.AssignedWarpTexPoint;
     if (P.PointType == wptAdditionalPoint) {
-      const TD3DXVector3* h = InnerHandle(P, T);
-      if (!h) return result;
-      const TD3DXVector3 d{G.x - h->x, h->y - G.y, 0};
-      const bool both = Editor_AdditionalPoint_AdjustPositionMode || Mouse.Shift;
-      if (T == wptPosition || T == wptDestPosition) {
-        if (T == wptPosition || both) {
-          P.SourcePosition = P.SourcePosition + d;
-          P.SourcePosition.z = 0;
-        }
-        if (T == wptDestPosition || both) P.DestPosition = P.DestPosition + d;
-        if (both) {
-          P.LeftAncor += d.x;
-          P.RightAncor += d.x;
-          P.TopAncor += d.y;
-          P.BottomAncor += d.y;
-        }
-      } else if (T == wptLeftAncor) {
-        P.LeftAncor += d.x;
-      } else if (T == wptRightAncor) {
-        P.RightAncor += d.x;
-      } else if (T == wptTopAncor) {
-        P.TopAncor += d.y;
-      } else {
-        P.BottomAncor += d.y;
-      }
+      if (!DragAdditionalPoint(P, T, G, Editor_AdditionalPoint_AdjustPositionMode || Mouse.Shift)) return result;
     } else if (Editor_InTexMode && X && FWarpType == wtWarp && TexHandle(*X, T)) {
       TD3DXVector3 d;
       if (T == wptCVPrev) {
@@ -278,19 +220,14 @@ bool TQMT_WarpConfiguration::ProccessMouseEditing(const TQMT_EditorMouseInput& M
   if (!hasRay) return result;
   if (!L || Msg == emmLButtonDown || Msg == emmLButtonUp) {
     const TD3DXVector3 Q = planePoint();
-    struct THandle {
-      TQMT_WarpBezierPoint* P;
-      TQMT_WarpPointSelectionType T;
-      const TD3DXVector3* H;
-    };
-    std::vector<THandle> order;
+    std::vector<THandleRef<TQMT_WarpBezierPoint, TQMT_WarpPointSelectionType>> order;
     TQMT_WarpBezierPoint* sel = FSelected_WarpPoint;
     const bool texMode = Editor_InTexMode && sel && sel->AssignedWarpTexPoint;
     if (sel) {
       const TQMT_WarpPointSelectionType t = FEdited_WarpPointType;
-      const TD3DXVector3* h = sel->PointType == wptAdditionalPoint ? InnerHandle(*sel, t)
+      const TD3DXVector3* h = sel->PointType == wptAdditionalPoint ? AdditionalHandleOf(*sel, t)
                               : texMode && IsBorderCorner(sel) ? TexHandle(*sel->AssignedWarpTexPoint, t)
-                                                               : BorderHandle(*sel, t);
+                                                               : LineHandleOf(*sel, t);
       if (h) order.push_back({sel, t, h});
     }
     if (texMode) {
@@ -313,41 +250,15 @@ bool TQMT_WarpConfiguration::ProccessMouseEditing(const TQMT_EditorMouseInput& M
         p = p->NextPoint;
       } while (p && p != &s.TopLine);
     }
-    for (TQMT_WarpBezierPoint* a = s.AdditionalPoints; a; a = a->NextPoint) {
-      order.push_back({a, wptPosition, &a->MouseControlVectorSource});
-      order.push_back({a, wptDestPosition, &a->MouseControlVectorDest});
-      if (a == sel)
-        for (TQMT_WarpPointSelectionType t : {wptTopAncor, wptBottomAncor, wptLeftAncor, wptRightAncor})
-          order.push_back({a, t, InnerHandle(*a, t)});
-    }
-    for (const THandle& c : order) {
-      bool& over = c.P->MouseOver[c.T];
-      if (hit(*c.H)) {
-        result = result || !over;
-        over = true;
-        FMouseOver_WarpPoint = c.P;
-        FMouseOver_WarpPointType = c.T;
-        if (L) {
-          FSelected_WarpPoint = FEdited_WarpPoint = c.P;
-          FEdited_WarpPointType = c.T;
-          result = true;
-        }
-        FMouseOffsetVector = Q - *c.H;
-        break;
-      }
-      if (over) {
-        over = false;
-        if (FMouseOver_WarpPoint == c.P && FMouseOver_WarpPointType == c.T) FMouseOver_WarpPoint = nullptr;
-        result = true;
-        break;
-      }
-    }
+    AppendAdditionalHandles(order, s.AdditionalPoints, sel);
+    result = HoverPass(order, hit, L, Q,
+                       TPointEditState<TQMT_WarpBezierPoint, TQMT_WarpPointSelectionType>{
+                           FSelected_WarpPoint, FEdited_WarpPoint, FEdited_WarpPointType, FMouseOver_WarpPoint,
+                           FMouseOver_WarpPointType, FMouseOffsetVector}) ||
+             result;
   }
   if (!result && L && Msg != emmLButtonDown && Msg != emmLButtonUp) {
-    // The left button dragged over empty space pans the view.
-    FPreview_EditorView = true;
-    FEditorView_PanX -= float(M.x() - FEdited_MousePosOld.x()) / W / FEditorView_Zoom / 0.9f;
-    FEditorView_PanY -= float(M.y() - FEdited_MousePosOld.y()) / H / FEditorView_Zoom / 0.9f;
+    PanView(view, M, FEdited_MousePosOld, W, H);
     changed(false);
   }
   return result;

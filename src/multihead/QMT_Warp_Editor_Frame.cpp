@@ -7,6 +7,7 @@
 
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Log.h"
+#include "core/Globale_Definitionen_Setup.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "platform/Win32_Types.h"
 #include "playback/MainWindowLog.h"
@@ -16,6 +17,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -32,61 +35,12 @@
 
 namespace {
 
-constexpr uint32_t kSaveDelayMS = 100;
-
 // The frames alive (main thread only).
 std::vector<TFrame_QMT_WarpEditor*> g_Frames;
 
-QString Fixed(float V) { return FloatToStrFixed(V, false, 6, false); }
-
-// '.' as decimal separator; false (value unchanged) for text that is no number.
-bool ParseFloat(const QString& Text, float& Value) {
-  bool ok = false;
-  const float v = Text.trimmed().toFloat(&ok);
-  if (ok && std::isfinite(v)) Value = v;
-  return ok && std::isfinite(v);
-}
-
-// The preview's mouse as the point editing reads it, in device pixels.
-TQMT_EditorMouseInput MouseInput(const QWindow& W, const QPointF& Pos, Qt::MouseButtons Buttons,
-                                 Qt::KeyboardModifiers Mods) {
-  const qreal dpr = W.devicePixelRatio();
-  TQMT_EditorMouseInput m;
-  m.Pos = QPoint(int(std::lround(Pos.x() * dpr)), int(std::lround(Pos.y() * dpr)));
-  m.ClientSize = QSize(std::max(1, int(W.width() * dpr)), std::max(1, int(W.height() * dpr)));
-  m.LButton = Buttons.testFlag(Qt::LeftButton);
-  m.RButton = Buttons.testFlag(Qt::RightButton);
-  m.Shift = Mods.testFlag(Qt::ShiftModifier);
-  m.Ctrl = Mods.testFlag(Qt::ControlModifier);
-  return m;
-}
+bool ParseFloat(const QString& Text, float& Value) { return QMT_EditorParseFloat(Text, Value); }
 
 }  // namespace
-
-// ---------------------------------------------------------------- preview window
-
-void TQMT_WarpEditorPreviewWindow::exposeEvent(QExposeEvent*) {
-  if (isExposed()) FFrame->RequestPaint();
-}
-void TQMT_WarpEditorPreviewWindow::resizeEvent(QResizeEvent*) { FFrame->RequestPaint(); }
-bool TQMT_WarpEditorPreviewWindow::event(QEvent* Event) {
-  if (Event->type() == QEvent::UpdateRequest) {
-    FFrame->Paint();
-    return true;
-  }
-  return QWindow::event(Event);
-}
-void TQMT_WarpEditorPreviewWindow::mousePressEvent(QMouseEvent* E) {
-  FFrame->PreviewMouse(E, E->button() == Qt::RightButton ? emmRButtonDown : emmLButtonDown);
-}
-void TQMT_WarpEditorPreviewWindow::mouseReleaseEvent(QMouseEvent* E) {
-  FFrame->PreviewMouse(E, E->button() == Qt::RightButton ? emmRButtonUp : emmLButtonUp);
-}
-void TQMT_WarpEditorPreviewWindow::mouseDoubleClickEvent(QMouseEvent* E) {
-  FFrame->PreviewMouse(E, E->button() == Qt::RightButton ? emmRButtonDown : emmLButtonDblClk);
-}
-void TQMT_WarpEditorPreviewWindow::mouseMoveEvent(QMouseEvent* E) { FFrame->PreviewMouse(E, emmMouseMove); }
-void TQMT_WarpEditorPreviewWindow::wheelEvent(QWheelEvent* E) { FFrame->PreviewWheel(E); }
 
 // ---------------------------------------------------------------- frame
 
@@ -99,25 +53,22 @@ void TFrame_QMT_WarpEditor::ManagerGoes() {
   if (NeedsSavingTimer != 0) SaveNow();
   FExtraWindowedSwapChain.reset();
   FAssignedWarpConfiguration = nullptr;
-  // The dialog's modal loop ends with nothing left to edit.
-  if (QWidget* w = window(); w && w != this) w->hide();
+  CloseWindow();
 }
 
-TFrame_QMT_WarpEditor::TFrame_QMT_WarpEditor(QWidget* AOwner) : QWidget(AOwner) {
+TFrame_QMT_WarpEditor::TFrame_QMT_WarpEditor(QWidget* AOwner) : TQMT_EditorFrame(AOwner) {
   g_Frames.push_back(this);
   setMinimumSize(797, 572);
   BuildControls();
-  Timer_Autosave = new QTimer(this);
-  Timer_Autosave->setInterval(10);
-  connect(Timer_Autosave, &QTimer::timeout, this, [this] { AutosaveStep(GetGlobalMSecClock()); });
-  Timer_Autosave->start();
 }
 
 TFrame_QMT_WarpEditor::~TFrame_QMT_WarpEditor() {
   g_Frames.erase(std::remove(g_Frames.begin(), g_Frames.end(), this), g_Frames.end());
+  // The children outlive this part of the frame: a focus leaving an edit as they go must not
+  // reach it.
+  for (TMouseUpDownEdit* e : {MouseUpDownEdit_ResolutionX, MouseUpDownEdit_ResolutionY}) e->OnExit = nullptr;
   // A change not saved yet is not lost with the window.
   if (NeedsSavingTimer != 0) SaveNow();
-  FExtraWindowedSwapChain.reset();
 }
 
 TQMT_D3D_Renderer* TFrame_QMT_WarpEditor::Renderer() const {
@@ -128,24 +79,13 @@ TQMT_D3D_Renderer* TFrame_QMT_WarpEditor::Renderer() const {
 void TFrame_QMT_WarpEditor::BuildControls() {
   auto* root = new QHBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
-  FPreview = new TQMT_WarpEditorPreviewWindow(this);
-  FPreviewContainer = QWidget::createWindowContainer(FPreview, this);
+  FPreviewContainer = CreatePreview(this);
   FPreviewContainer->setObjectName(QStringLiteral("QMT_TransparentPanel_Editor"));
   FPreviewContainer->setMinimumSize(200, 200);
   root->addWidget(FPreviewContainer, 1);
 
-  auto* column = new QWidget(this);
-  column->setObjectName(QStringLiteral("QMT_TransparentPanel_Left"));
-  column->setFixedWidth(345);
-  auto* col = new QVBoxLayout(column);
-  root->addWidget(column);
-  auto edit = [this](QWidget* Parent, const char* Name) {
-    auto* e = new TMouseUpDownEdit(Parent);
-    e->setObjectName(QLatin1String(Name));
-    e->StepsPixel = 10;
-    e->OnChange = [this, e](QObject*) { ApplyEdit(e); };
-    return e;
-  };
+  QVBoxLayout* col = nullptr;
+  QWidget* column = NewColumn(root, col);
 
   auto* warp = new QGroupBox(QStringLiteral("Warp"), column);
   auto* wl = new QFormLayout(warp);
@@ -166,44 +106,40 @@ void TFrame_QMT_WarpEditor::BuildControls() {
     FAssignedWarpConfiguration->SetIsDirty(true);
     Changed();
   });
+  Button_LoadFrom = new QPushButton(QStringLiteral("Load from..."), warp);
+  Button_LoadFrom->setToolTip(QStringLiteral("Import warp-data from another file"));
+  connect(Button_LoadFrom, &QPushButton::clicked, this, [this] { LoadFrom(); });
+  Button_SaveAs = new QPushButton(QStringLiteral("Save as..."), warp);
+  Button_SaveAs->setToolTip(QStringLiteral("Save warp-data to another file"));
+  connect(Button_SaveAs, &QPushButton::clicked, this, [this] { SaveAs(); });
   auto* wb = new QHBoxLayout;
-  wb->addWidget(Button_Save);
-  wb->addWidget(Button_ResetPoints);
+  for (QPushButton* b : {Button_Save, Button_LoadFrom, Button_ResetPoints, Button_SaveAs}) wb->addWidget(b);
   wl->addRow(wb);
   col->addWidget(warp);
 
-  auto* view = new QGroupBox(QStringLiteral("Editor view"), column);
-  auto* vl = new QFormLayout(view);
-  MouseUpDownEdit_View_Zoom = edit(view, "MouseUpDownEdit_View_Zoom");
-  vl->addRow(QStringLiteral("Zoom:"), MouseUpDownEdit_View_Zoom);
-  MouseUpDownEdit_View_XPos = edit(view, "MouseUpDownEdit_View_XPos");
-  vl->addRow(QStringLiteral("Panning X:"), MouseUpDownEdit_View_XPos);
-  MouseUpDownEdit_View_YPos = edit(view, "MouseUpDownEdit_View_YPos");
-  vl->addRow(QStringLiteral("Y:"), MouseUpDownEdit_View_YPos);
-  CheckBox_Preview_EditorView = new QCheckBox(view);
-  connect(CheckBox_Preview_EditorView, &QCheckBox::clicked, this, [this](bool On) {
-    if (!FAssignedWarpConfiguration || WithinAssignment) return;
-    FAssignedWarpConfiguration->SetPreview_EditorView(On);
-    RequestPaint();
-  });
-  vl->addRow(QStringLiteral("Preview:"), CheckBox_Preview_EditorView);
-  auto* def = new QPushButton(QStringLiteral("D E F ."), view);
-  def->setToolTip(QStringLiteral("Reset to default editor-view"));
-  connect(def, &QPushButton::clicked, this, [this] {
-    if (!FAssignedWarpConfiguration) return;
-    FAssignedWarpConfiguration->SetEditorView_Zoom(1);
-    FAssignedWarpConfiguration->SetEditorView_PanX(0);
-    FAssignedWarpConfiguration->SetEditorView_PanY(0);
-    Refresh();
-    RequestPaint();
-  });
-  vl->addRow(def);
-  col->addWidget(view);
+  BuildEditorViewGroup<TQMT_WarpConfiguration>(
+      column, col, [this] { return FAssignedWarpConfiguration; }, "Grid:", "Content:", "D E F .");
+
+  auto* wv = new QGroupBox(QStringLiteral("Warp view"), column);
+  auto* wvl = new QFormLayout(wv);
+  const std::pair<TMouseUpDownEdit**, const char*> warpView[] = {
+      {&MouseUpDownEdit_Warp_Zoom, "Zoom:"},          {&MouseUpDownEdit_Warp_PositionX, "Position X:"},
+      {&MouseUpDownEdit_Warp_PositionY, "Y:"},        {&MouseUpDownEdit_Warp_KeystoneX, "Keystone (Rot.) X:"},
+      {&MouseUpDownEdit_Warp_KeystoneY, "Y:"},        {&MouseUpDownEdit_Warp_KeystoneZ, "Z:"}};
+  for (const auto& [e, caption] : warpView) {
+    *e = NewEdit(wv, caption);
+    wvl->addRow(QLatin1String(caption), *e);
+  }
+  CheckBox_Preview_WarpView = NewCheck(wv);
+  wvl->addRow(QStringLiteral("Preview:"), CheckBox_Preview_WarpView);
+  MouseUpDownEdit_Warp_Stretch = NewEdit(wv, "Stretch:");
+  wvl->addRow(QStringLiteral("Stretch:"), MouseUpDownEdit_Warp_Stretch);
+  col->addWidget(wv);
 
   auto* mesh = new QGroupBox(QStringLiteral("Mesh settings"), column);
   auto* ml = new QFormLayout(mesh);
-  MouseUpDownEdit_ResolutionX = edit(mesh, "MouseUpDownEdit_ResolutionX");
-  MouseUpDownEdit_ResolutionY = edit(mesh, "MouseUpDownEdit_ResolutionY");
+  MouseUpDownEdit_ResolutionX = NewEdit(mesh, "MouseUpDownEdit_ResolutionX");
+  MouseUpDownEdit_ResolutionY = NewEdit(mesh, "MouseUpDownEdit_ResolutionY");
   // Applied when the edit is left: a half-typed number must not rebuild the grid.
   for (TMouseUpDownEdit* e : {MouseUpDownEdit_ResolutionX, MouseUpDownEdit_ResolutionY}) {
     e->OnChange = nullptr;
@@ -220,8 +156,24 @@ void TFrame_QMT_WarpEditor::BuildControls() {
       Changed();
     };
   }
+  ComboBox_WarpMeshType = new QComboBox(mesh);
+  ComboBox_WarpMeshType->addItems(
+      {QStringLiteral("Constant (Default)"), QStringLiteral("Constant soft"), QStringLiteral("Progressive")});
+  connect(ComboBox_WarpMeshType, &QComboBox::activated, this, [this](int i) {
+    TQMT_WarpConfiguration* w = FAssignedWarpConfiguration;
+    if (!w || WithinAssignment || i < 0) return;
+    w->SetWarpCalcType(TQMT_MeshCalcType(i));
+    w->SetIsDirty(true);
+    w->ForceRecalcAll(true);
+    Paint();
+  });
+  ml->addRow(QStringLiteral("Mesh type:"), ComboBox_WarpMeshType);
   ml->addRow(QStringLiteral("Mesh resolution X:"), MouseUpDownEdit_ResolutionX);
   ml->addRow(QStringLiteral("Y:"), MouseUpDownEdit_ResolutionY);
+  CheckBox_UseDepthBuffer = NewCheck(mesh);
+  CheckBox_UseDepthBuffer->setText(QStringLiteral("Z-buffer"));
+  CheckBox_UseDepthBuffer->setToolTip(QStringLiteral("Render this warp using a depth-buffer (useful only for 3D-warps)"));
+  ml->addRow(CheckBox_UseDepthBuffer);
   col->addWidget(mesh);
 
   GroupBox_SelectedPoint = new QGroupBox(QStringLiteral("Selected Point"), column);
@@ -278,15 +230,27 @@ void TFrame_QMT_WarpEditor::BuildControls() {
   });
   nav->addWidget(Button_DeleteSelectedPoint);
   sl->addLayout(nav);
-  auto* pf = new QFormLayout;
-  MouseUpDownEdit_SelectedPoint_PositionX = edit(GroupBox_SelectedPoint, "MouseUpDownEdit_SelectedPoint_PositionX");
-  MouseUpDownEdit_SelectedPoint_PositionY = edit(GroupBox_SelectedPoint, "MouseUpDownEdit_SelectedPoint_PositionY");
-  pf->addRow(QStringLiteral("Position X:"), MouseUpDownEdit_SelectedPoint_PositionX);
-  pf->addRow(QStringLiteral("Y:"), MouseUpDownEdit_SelectedPoint_PositionY);
-  sl->addLayout(pf);
   for (const char* hint : {"Insert pt. = DBLCK", "+ CTRL = inner pt.", "+ SHIFT = line pt."})
     sl->addWidget(new QLabel(QLatin1String(hint), GroupBox_SelectedPoint));
   col->addWidget(GroupBox_SelectedPoint);
+
+  FPointGroups = std::make_unique<TQMT_EditorPointGroups<TQMT_WarpBezierPoint>>(
+      column, wptAdditionalPoint, [this](QObject* Sender) { ValueChanged(Sender); },
+      " (Move warp-point completely, SHIFT)", true);
+  MouseUpDownEdit_SelectedPoint_PositionX = FPointGroups->PositionX;
+  MouseUpDownEdit_SelectedPoint_PositionY = FPointGroups->PositionY;
+  connect(FPointGroups->RelativeMovement, &QCheckBox::clicked, this, [this](bool On) {
+    if (FAssignedWarpConfiguration && !WithinAssignment)
+      FAssignedWarpConfiguration->Editor_AdditionalPoint_AdjustPositionMode = On;
+  });
+  Button_EdgePoint_Reset = new QPushButton(QStringLiteral("D E F A U L T"), FPointGroups->LineGroup);
+  Button_EdgePoint_Reset->setToolTip(QStringLiteral("Reset this point to its default values"));
+  connect(Button_EdgePoint_Reset, &QPushButton::clicked, this, [this] { ResetCorner(false); });
+  FPointGroups->LineLayout->addRow(Button_EdgePoint_Reset);
+  col->addWidget(FPointGroups->LineGroup);
+  BuildTextureGroup(column);
+  col->addWidget(GroupBox_TextureWarp);
+  col->addWidget(FPointGroups->InnerGroup);
 
   col->addStretch(1);
   Button_Exit = new QPushButton(QStringLiteral("Exit"), column);
@@ -295,36 +259,105 @@ void TFrame_QMT_WarpEditor::BuildControls() {
   col->addWidget(Button_Exit);
 }
 
+void TFrame_QMT_WarpEditor::BuildTextureGroup(QWidget* Column) {
+  using X = TQMT_WarpBezierTexPoint;
+  GroupBox_TextureWarp = new QGroupBox(QStringLiteral("Texture-warp @ selected edge-point"), Column);
+  auto* l = new QFormLayout(GroupBox_TextureWarp);
+  QWidget* g = GroupBox_TextureWarp;
+  SpeedButton_TextureWarpMode = new TQMTSpeedButton(g);
+  SpeedButton_TextureWarpMode->setText(QStringLiteral("TEX-warp"));
+  SpeedButton_TextureWarpMode->setToolTip(QStringLiteral("Texture-warp mode (For edge points only)"));
+  SpeedButton_TextureWarpMode->GroupIndex = 2;
+  SpeedButton_TextureWarpMode->AllowAllUp = true;
+  SpeedButton_TextureWarpMode->OnClick = [this](QObject*) {
+    if (!FAssignedWarpConfiguration || WithinAssignment) return;
+    FAssignedWarpConfiguration->Editor_InTexMode = !FAssignedWarpConfiguration->Editor_InTexMode;
+    Paint();
+    Refresh();
+  };
+  l->addRow(SpeedButton_TextureWarpMode);
+  auto field = [&](const char* Caption, std::function<float&(X&)> Value) {
+    TMouseUpDownEdit* e = NewEdit(g, Caption);
+    l->addRow(QLatin1String(Caption), e);
+    FTexFields.push_back({e, std::move(Value)});
+    return e;
+  };
+  auto flag = [&](const char* Caption, std::function<bool&(X&)> Value) {
+    QCheckBox* c = NewCheck(g);
+    l->addRow(QLatin1String(Caption), c);
+    FTexFlags.push_back({c, std::move(Value)});
+  };
+  field("Position X:", [](X& x) -> float& { return x.DestPosition.x; });
+  field("Y:", [](X& x) -> float& { return x.DestPosition.y; });
+  field("PREV-Vector X:", [](X& x) -> float& { return x.ControlVectorPrev.x; });
+  field("Y:", [](X& x) -> float& { return x.ControlVectorPrev.y; });
+  FTexPrevLength = field("Length:", [](X& x) -> float& { return x.ControlVectorPrevLength; });
+  flag("Lin.", [](X& x) -> bool& { return x.ControlVectorPrevLengthLinear; });
+  flag("Fix.", [](X& x) -> bool& { return x.ControlVectorPrevLengthFixed; });
+  field("NEXT-Vector X:", [](X& x) -> float& { return x.ControlVectorNext.x; });
+  field("Y:", [](X& x) -> float& { return x.ControlVectorNext.y; });
+  FTexNextLength = field("Length:", [](X& x) -> float& { return x.ControlVectorNextLength; });
+  flag("Lin.", [](X& x) -> bool& { return x.ControlVectorNextLengthLinear; });
+  flag("Fix.", [](X& x) -> bool& { return x.ControlVectorNextLengthFixed; });
+  Button_TexPoint_Reset = new QPushButton(QStringLiteral("D E F A U L T"), g);
+  Button_TexPoint_Reset->setToolTip(QStringLiteral("Reset this point to its default values"));
+  connect(Button_TexPoint_Reset, &QPushButton::clicked, this, [this] { ResetCorner(true); });
+  l->addRow(Button_TexPoint_Reset);
+  GroupBox_TextureWarp->hide();
+}
+
+void TFrame_QMT_WarpEditor::ResetCorner(bool Tex) {
+  TQMT_WarpConfiguration* w = FAssignedWarpConfiguration;
+  if (!w || WithinAssignment) return;
+  TQMT_WarpBezierPoint* sel = w->Selected_WarpPoint();
+  TQMT_WarpBezierScreen& s = w->WarpBezierScreen();
+  struct TCorner {
+    TQMT_WarpBezierPoint* Line;
+    TQMT_WarpBezierTexPoint* Texture;
+    const char* Name;
+    void (TQMT_WarpBezierScreen::*Reset)();
+  };
+  const TCorner corners[] = {{&s.TopLine, &s.TexTopLeft, "top-left", &TQMT_WarpBezierScreen::ResetTopLeftPoint},
+                             {&s.RightLine, &s.TexTopRight, "top-right", &TQMT_WarpBezierScreen::ResetTopRightPoint},
+                             {&s.BottomLine, &s.TexBottomRight, "bottom-right", &TQMT_WarpBezierScreen::ResetBottomRightPoint},
+                             {&s.LeftLine, &s.TexBottomLeft, "bottom-left", &TQMT_WarpBezierScreen::ResetBottomLeftPoint}};
+  for (const TCorner& c : corners) {
+    if (sel != c.Line) continue;
+    const QString text = QStringLiteral("Really reset ") + QLatin1String(c.Name) +
+                         (Tex ? QStringLiteral(" texture-warp point?") : QStringLiteral(" warp point?")) +
+                         QStringLiteral("\r\nAll values will be set to default...");
+    // Destructive: a question left alone keeps the point.
+    if (TORVDialogWithTimeOut::Execute(QStringLiteral("Confirm reset"), text, true, true, 20000, true) != IDYES) return;
+    TQMT_D3D_Renderer* r = Renderer();
+    if (r && !r->EnterCriticalSection_Rendering(INFINITE)) return;
+    if (Tex)
+      s.ResetTex(*c.Texture, true, true, true, true);
+    else
+      (s.*c.Reset)();
+    w->SetIsDirty(true);
+    w->CalculateWarpPoints();
+    w->ForceRecalcAll(true);
+    if (r) r->LeaveCriticalSection_Rendering();
+    Changed();
+    return;
+  }
+}
+
 void TFrame_QMT_WarpEditor::SetAssignedWarpConfiguration(TQMT_WarpConfiguration* Value) {
   if (Value != FAssignedWarpConfiguration) {
-    FExtraWindowedSwapChain.reset();
+    DetachSwapChain();
     FAssignedWarpConfiguration = Value;
-    if (TQMT_D3D_Renderer* r = Renderer())
-      FExtraWindowedSwapChain = std::make_unique<TQMT_ExtraWindowedSwapChain>(r, FPreview);
-    // The panel gets its surface before it is shown, so the first paint need not remake it.
-    if (FExtraWindowedSwapChain && !FPreview->isVisible()) FExtraWindowedSwapChain->EnsureWindowSurface();
+    AttachSwapChain(Renderer());
     ComboBox_WarpName->setProperty("Tag", 0);
   }
   Refresh();
   RequestPaint();
 }
 
-void TFrame_QMT_WarpEditor::SelectName(const QString& Name) {
-  if (FSelectName_Rekursion) return;
-  FSelectName_Rekursion = true;
-  int found = -1;
-  for (int i = 0; i < ComboBox_WarpName->count() && found < 0; ++i)
-    if (ComboBox_WarpName->itemText(i).compare(Name, Qt::CaseInsensitive) == 0) found = i;
-  ComboBox_WarpName->setCurrentIndex(found);
-  FSelectName_Rekursion = false;
-}
+void TFrame_QMT_WarpEditor::SelectName(const QString& Name) { SelectNameIn(ComboBox_WarpName, Name); }
 
 void TFrame_QMT_WarpEditor::Refresh() {
-  WithinAssignment = true;
-  struct TDone {
-    bool& Flag;
-    ~TDone() { Flag = false; }
-  } done{WithinAssignment};
+  TFlagScope within(WithinAssignment);
   TQMT_WarpConfiguration* w = FAssignedWarpConfiguration;
   if (!w) return;
   auto set = [](TMouseUpDownEdit* E, const QString& Text) {
@@ -343,10 +376,16 @@ void TFrame_QMT_WarpEditor::Refresh() {
     ComboBox_WarpName->addItems(names);
   }
   SelectName(w->Name());
-  set(MouseUpDownEdit_View_Zoom, Fixed(w->EditorView_Zoom()));
-  set(MouseUpDownEdit_View_XPos, Fixed(w->EditorView_PanX()));
-  set(MouseUpDownEdit_View_YPos, Fixed(w->EditorView_PanY()));
-  CheckBox_Preview_EditorView->setChecked(w->Preview_EditorView());
+  ShowEditorView(*w);
+  const std::pair<TMouseUpDownEdit*, float> warpView[] = {
+      {MouseUpDownEdit_Warp_Zoom, w->WarpView_Zoom()},           {MouseUpDownEdit_Warp_PositionX, w->WarpView_PanX()},
+      {MouseUpDownEdit_Warp_PositionY, w->WarpView_PanY()},      {MouseUpDownEdit_Warp_KeystoneX, w->WarpView_KeyStoneX()},
+      {MouseUpDownEdit_Warp_KeystoneY, w->WarpView_KeyStoneY()}, {MouseUpDownEdit_Warp_KeystoneZ, w->WarpView_KeyStoneZ()},
+      {MouseUpDownEdit_Warp_Stretch, w->WarpView_Stretch()}};
+  for (const auto& [e, v] : warpView) set(e, QMT_EditorFixed(v));
+  CheckBox_Preview_WarpView->setChecked(w->Preview_WarpView());
+  if (!ComboBox_WarpMeshType->hasFocus()) ComboBox_WarpMeshType->setCurrentIndex(int(w->WarpCalcType()));
+  CheckBox_UseDepthBuffer->setChecked(w->UseDepthBuffer());
   set(MouseUpDownEdit_ResolutionX, QString::number(w->GridResolutionX()));
   set(MouseUpDownEdit_ResolutionY, QString::number(w->GridResolutionY()));
   TQMT_WarpBezierPoint* sel = w->Selected_WarpPoint();
@@ -358,21 +397,53 @@ void TFrame_QMT_WarpEditor::Refresh() {
   Button_PrevPoint->setEnabled(sel && sel->PrevPoint);
   Button_NextPoint->setEnabled(sel && sel->NextPoint);
   Button_DeleteSelectedPoint->setEnabled(sel != nullptr);
-  MouseUpDownEdit_SelectedPoint_PositionX->setEnabled(sel != nullptr);
-  MouseUpDownEdit_SelectedPoint_PositionY->setEnabled(sel != nullptr);
-  if (sel) {
-    set(MouseUpDownEdit_SelectedPoint_PositionX, Fixed(sel->DestPosition.x));
-    set(MouseUpDownEdit_SelectedPoint_PositionY, Fixed(sel->DestPosition.y));
+  FPointGroups->RelativeMovement->setChecked(w->Editor_AdditionalPoint_AdjustPositionMode);
+  FPointGroups->Show(sel, w->FEdited_WarpPointType);
+  TQMT_WarpBezierTexPoint* tex = sel && sel->PointType != wptAdditionalPoint ? w->Selected_WarpTexPoint() : nullptr;
+  GroupBox_TextureWarp->setVisible(tex != nullptr);
+  SpeedButton_TextureWarpMode->setEnabled(tex != nullptr);
+  SpeedButton_TextureWarpMode->setChecked(tex && w->Editor_InTexMode);
+  if (tex) {
+    for (const TTexField& f : FTexFields) set(f.Edit, QMT_EditorFixed(f.Value(*tex)));
+    for (const TTexFlag& f : FTexFlags) f.Box->setChecked(f.Value(*tex));
+    FTexPrevLength->setEnabled(tex->ControlVectorPrevLengthFixed);
+    FTexNextLength->setEnabled(tex->ControlVectorNextLengthFixed);
   }
 }
 
-void TFrame_QMT_WarpEditor::ApplyEdit(TMouseUpDownEdit* Edit) {
+void TFrame_QMT_WarpEditor::ValueChanged(QObject* Sender) {
   TQMT_WarpConfiguration* w = FAssignedWarpConfiguration;
-  // A change made by code to an unfocused edit is not an edit.
-  if (!w || WithinAssignment || !Edit->hasFocus()) return;
+  auto* Edit = qobject_cast<TMouseUpDownEdit*>(Sender);
+  // A change made by code to an unfocused edit is not an edit; a check box is clicked.
+  if (!w || WithinAssignment || (Edit && !Edit->hasFocus())) return;
   float v = 0;
-  if (!ParseFloat(Edit->text(), v)) return;
-  if (Edit == MouseUpDownEdit_View_Zoom) {
+  if (Edit && !ParseFloat(Edit->text(), v)) return;
+  using TSetter = void (TQMT_WarpConfiguration::*)(float);
+  const std::pair<TMouseUpDownEdit*, TSetter> warpView[] = {
+      {MouseUpDownEdit_Warp_Zoom, &TQMT_WarpConfiguration::SetWarpView_Zoom},
+      {MouseUpDownEdit_Warp_PositionX, &TQMT_WarpConfiguration::SetWarpView_PanX},
+      {MouseUpDownEdit_Warp_PositionY, &TQMT_WarpConfiguration::SetWarpView_PanY},
+      {MouseUpDownEdit_Warp_KeystoneX, &TQMT_WarpConfiguration::SetWarpView_KeyStoneX},
+      {MouseUpDownEdit_Warp_KeystoneY, &TQMT_WarpConfiguration::SetWarpView_KeyStoneY},
+      {MouseUpDownEdit_Warp_KeystoneZ, &TQMT_WarpConfiguration::SetWarpView_KeyStoneZ},
+      {MouseUpDownEdit_Warp_Stretch, &TQMT_WarpConfiguration::SetWarpView_Stretch}};
+  for (const auto& [e, set] : warpView)
+    if (Edit == e) {
+      (w->*set)(v);
+      RequestPaint();
+      return;
+    }
+  if (Sender == CheckBox_Preview_EditorView) {
+    w->SetPreview_EditorView(CheckBox_Preview_EditorView->isChecked());
+  } else if (Sender == CheckBox_Preview_WarpView) {
+    w->SetPreview_WarpView(CheckBox_Preview_WarpView->isChecked());
+  } else if (Sender == CheckBox_UseDepthBuffer) {
+    w->SetUseDepthBuffer(CheckBox_UseDepthBuffer->isChecked());
+    w->SetIsDirty(true);
+    w->ForceRecalcAll(true);
+    Changed();
+    return;
+  } else if (Edit == MouseUpDownEdit_View_Zoom) {
     w->SetEditorView_Zoom(v);
   } else if (Edit == MouseUpDownEdit_View_XPos) {
     w->SetEditorView_PanX(v);
@@ -381,7 +452,23 @@ void TFrame_QMT_WarpEditor::ApplyEdit(TMouseUpDownEdit* Edit) {
   } else if (TQMT_WarpBezierPoint* sel = w->Selected_WarpPoint()) {
     TQMT_D3D_Renderer* r = Renderer();
     if (r && !r->EnterCriticalSection_Rendering(INFINITE)) return;
-    (Edit == MouseUpDownEdit_SelectedPoint_PositionX ? sel->DestPosition.x : sel->DestPosition.y) = v;
+    bool changed = FPointGroups->Apply(Sender, *sel, v);
+    if (TQMT_WarpBezierTexPoint* tex = sel->PointType != wptAdditionalPoint ? w->Selected_WarpTexPoint() : nullptr) {
+      for (const TTexField& f : FTexFields)
+        if (f.Edit == Edit) {
+          f.Value(*tex) = v;
+          changed = true;
+        }
+      for (const TTexFlag& f : FTexFlags)
+        if (f.Box == Sender) {
+          f.Value(*tex) = f.Box->isChecked();
+          changed = true;
+        }
+    }
+    if (!changed) {
+      if (r) r->LeaveCriticalSection_Rendering();
+      return;
+    }
     w->SetIsDirty(true);
     w->CalculateWarpPoints();
     w->ForceRecalcAll(true);
@@ -418,8 +505,7 @@ void TFrame_QMT_WarpEditor::NameChosen(int Index) {
 }
 
 void TFrame_QMT_WarpEditor::Changed() {
-  if (NeedsSavingTimer == 0 && FAssignedWarpConfiguration && FAssignedWarpConfiguration->IsDirty())
-    NeedsSavingTimer = std::max<uint32_t>(1, uint32_t(GetGlobalMSecClock()));
+  if (FAssignedWarpConfiguration && FAssignedWarpConfiguration->IsDirty()) MarkUnsaved();
   Refresh();
   RequestPaint();
 }
@@ -439,40 +525,21 @@ bool TFrame_QMT_WarpEditor::SaveNow() {
   return ok;
 }
 
-void TFrame_QMT_WarpEditor::StopAutosaveTimer() { Timer_Autosave->stop(); }
-
 void TFrame_QMT_WarpEditor::AutosaveStep(int64_t NowMS) {
-  if (NeedsSavingTimer == 0 || ComboBox_WarpName->hasFocus()) return;
-  if (uint32_t(NowMS) - NeedsSavingTimer < kSaveDelayMS) return;
-  SaveNow();
-}
-
-void TFrame_QMT_WarpEditor::RequestPaint() {
-  if (FPreview && FPreview->isExposed()) FPreview->requestUpdate();
+  if (SaveDue(NowMS) && !ComboBox_WarpName->hasFocus()) SaveNow();
 }
 
 bool TFrame_QMT_WarpEditor::Paint() {
   TQMT_WarpConfiguration* w = FAssignedWarpConfiguration;
-  if (!w || !FExtraWindowedSwapChain || !FPreview->isExposed()) return false;
-  TQMT_ExtraWindowedSwapChain& sc = *FExtraWindowedSwapChain;
-  if (FAILED(sc.Prepare(true))) return false;
-  HRESULT hr = E_FAIL;
-  try {
-    hr = w->Render(sc.CommandManager(), FAssignedHeadID, true, 0, 0);
-  } catch (const std::exception& e) {
-    MainWindowLog(QStringLiteral("Warp editor paint: ") + QString::fromUtf8(e.what()), true,
-                  QStringLiteral("ORV Warp editor"), false);
-  }
-  sc.Present();
-  // A step that could not begin yet (a technique still compiling) draws at the next paint.
-  if (hr == S_FALSE) QTimer::singleShot(50, this, [this] { RequestPaint(); });
-  return SUCCEEDED(hr);
+  if (!w) return false;
+  return PaintWith([&](TQMT_D3D12_Renderer_CommandManager* M) { return w->Render(M, FAssignedHeadID, true, 0, 0); },
+                   QStringLiteral("ORV Warp editor"));
 }
 
 void TFrame_QMT_WarpEditor::PreviewMouse(QMouseEvent* Event, int32_t Msg) {
   TQMT_WarpConfiguration* w = FAssignedWarpConfiguration;
   if (!w) return;
-  const TQMT_EditorMouseInput m = MouseInput(*FPreview, Event->position(), Event->buttons(), Event->modifiers());
+  const TQMT_EditorMouseInput m = QMT_EditorMouseInput(*FPreview, Event->position(), Event->buttons(), Event->modifiers());
   if (!w->ProccessMouseEditing(m, Msg)) return;
   if (w->IsDirty()) Changed();
   else {
@@ -483,8 +550,49 @@ void TFrame_QMT_WarpEditor::PreviewMouse(QMouseEvent* Event, int32_t Msg) {
 
 void TFrame_QMT_WarpEditor::PreviewWheel(QWheelEvent* Event) {
   TQMT_WarpConfiguration* w = FAssignedWarpConfiguration;
-  if (!w || Event->angleDelta().y() == 0) return;
-  w->SetEditorView_Zoom(w->EditorView_Zoom() * (Event->angleDelta().y() > 0 ? 1.1f : 1 / 1.1f));
-  Refresh();
-  RequestPaint();
+  if (!w) return;
+  Event->accept();
+  if (Event->angleDelta().y() != 0) ZoomAboutPointer(*w, Event->position(), Event->angleDelta().y());
+}
+
+void TFrame_QMT_WarpEditor::LoadFrom() {
+  TQMT_WarpConfiguration* w = FAssignedWarpConfiguration;
+  if (!w) return;
+  TQMTOpenDialog d(this, ofPathMustExist | ofFileMustExist | ofEnableSizing);
+  d.Filter = w->Ending().Descr + QStringLiteral("|*") + w->Ending().Ending;
+  d.DefaultExt = w->Ending().Ending.mid(1);
+  d.InitialDir = QFileInfo(w->FileName()).absolutePath();
+  d.FileName = QFileInfo(w->FileName()).fileName();
+  if (d.Execute()) {
+    // The points come from the other file; the warp keeps its own file.
+    w->Load(d.FileName, true);
+    w->SetIsDirty(true);
+    Changed();
+  }
+  if (TQMT_WarpConfiguration_Manager* m = w->Assigned_Manager()) m->IncLastChangeTAG();
+}
+
+void TFrame_QMT_WarpEditor::SaveAs() {
+  TQMT_WarpConfiguration* w = FAssignedWarpConfiguration;
+  if (!w) return;
+  if (w->IsDirty() || NeedsSavingTimer != 0) SaveNow();
+  TQMTSaveDialog d(this, ofOverwritePrompt | ofEnableSizing);
+  d.Filter = w->Ending().Descr + QStringLiteral("|*") + w->Ending().Ending;
+  d.DefaultExt = w->Ending().Ending.mid(1);
+  d.InitialDir = QFileInfo(w->FileName()).absolutePath();
+  d.FileName = QFileInfo(w->FileName()).fileName();
+  if (!d.Execute() || !w->Save(d.FileName, true)) return;
+  // A copy saved outside the warp folder is no warp the heads can name: the editor stays.
+  const QString folder = QDir::cleanPath(QFileInfo(d.FileName).absolutePath());
+  if (folder.compare(QDir::cleanPath(QFileInfo(WarpPresetsFolder).absoluteFilePath()), Qt::CaseInsensitive) != 0) return;
+  TQMT_WarpConfiguration_Manager* m = w->Assigned_Manager();
+  TQMT_WarpConfiguration* next = !m ? nullptr
+                                 : w->WarpType() == wtSoftedgeMaskWarp ? m->GetSoftedgeWarpByName(d.FileName)
+                                                                       : m->GetWarpByName(d.FileName);
+  if (!next || next == w) return;
+  next->Editor_Mode = w->Editor_Mode;
+  if (FWarpNameOUT) *FWarpNameOUT = next->Name();
+  SetAssignedWarpConfiguration(next);
+  m->IncLastChangeTAG();
+  if (WarpNameChangeEvent) WarpNameChangeEvent(this);
 }

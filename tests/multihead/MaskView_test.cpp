@@ -123,19 +123,27 @@ class PaintsTheView : public MaskViewInner {
     ASSERT_FALSE(px.empty());
     EXPECT_GT(Lit(px), 0u);
 
-    // The curve's middle is lit at brightness 1 and dark at 0; the handles stay.
+    // The curve's middle is lit at brightness 1 and dark at 0; the handles stay. Its far part is
+    // lit and nothing beyond it: the curve once went up in records narrower than the pipeline
+    // reads, which drew a third of it and then whatever lay past the buffer.
     const QPoint mid = PixelOf(Mask->BezierLinePositionAt(0.5f, Mask->StartPoint()));
-    auto litNear = [&](const std::vector<uint8_t>& P) {
+    const QPoint far = PixelOf(Mask->BezierLinePositionAt(0.8f, Mask->StartPoint()));
+    auto litNear = [&](const std::vector<uint8_t>& P, QPoint At_ = QPoint(-1, -1)) {
+      const QPoint at = At_.x() < 0 ? mid : At_;
       int n = 0;
       for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx) {
-          const TPx c = At(P, mid + QPoint(dx, dy));
+          const TPx c = At(P, at + QPoint(dx, dy));
           n += c.r + c.g + c.b > 150;
         }
       return n;
     };
     Mask->Editor_GridMaterial.Ambient = {1, 1, 1, 0};
-    EXPECT_GT(litNear(Paint()), 0);
+    const std::vector<uint8_t> lit = Paint();
+    EXPECT_GT(litNear(lit), 0);
+    EXPECT_GT(litNear(lit, far), 0);
+    // Nothing past the curve's end: the diagonal from the end back to the middle stays dark.
+    EXPECT_EQ(litNear(lit, PixelOf(Vec3_Set(0.25f, 0.25f, 0))), 0);
     Mask->Editor_GridMaterial.Ambient = {0, 0, 0, 0};
     px = Paint();
     EXPECT_EQ(litNear(px), 0);

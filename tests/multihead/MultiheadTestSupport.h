@@ -10,9 +10,26 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
+
 #include <memory>
 
 namespace mhtest {
+
+// Answers the next file dialog with Path once it runs its modal loop.
+inline void AnswerFileDialog(const QString& Path) {
+  auto* poll = new QTimer(QCoreApplication::instance());
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, Path] {
+    auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!d) return;
+    poll->deleteLater();
+    d->selectFile(Path);
+    QMetaObject::invokeMethod(d, "accept");
+  });
+  poll->start(10);
+}
 
 inline void FillDefaultColorStatus() {
   TQMT_ColormanagementShaderStatus& cm = Default_ColormanagementShaderStatus;
