@@ -2,6 +2,7 @@
 
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_FileTypes.h"
+#include "core/Globale_Definitionen_Formats.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
@@ -24,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -38,6 +40,7 @@ enum TName : int {
   kDeliverCompleteStatus, kDeliverServerSessionData, kRequestFullscreenResolutions, kRequestClientPCClockSpeedrate,
   kSendHeadConfig, kDeliverDeviceEnabledStatus, kSendBlackScreenMode, kSendFreezeScreenModeBegin,
   kSendFreezeScreenModeEnd, kSendClientPCClockSpeedrate, kResetStreamingClient, kSendGlobalColorManagementStatus,
+  kDeliverLiveClockStreamTimes, kSendLiveClockSlaveStatus, kSendFreezeScreenMode, kSendFullscreen, kSendInfoMode,
 };
 
 std::vector<lan::TLANCommandName> ClientReaderNames() {
@@ -53,7 +56,9 @@ std::vector<lan::TLANCommandName> ClientReaderNames() {
       {"^RequestClientPCClockSpeedrate" + x, false}, {"^SendHeadConfig=", true},
       {"^DeliverDeviceEnabledStatus=", true}, {"^SendBlackScreenMode=", true}, {"^SendFreezeScreenModeBegin=", true},
       {"^SendFreezeScreenModeEnd=", true}, {"^SendClientPCClockSpeedrate=", true}, {"^ResetStreamingClient" + x, false},
-      {"^SendGlobalColorManagementStatus" + x, true},
+      {"^SendGlobalColorManagementStatus" + x, true}, {"^Deliver_LiveClockStreamTimes=", true},
+      {"^SendLiveClockSlaveStatus" + x, true}, {"^SendFreezeScreenMode=", true}, {"^SendFullscreen=", true},
+      {"^SendInfoMode=", true},
   };
   return names;
 }
@@ -61,6 +66,12 @@ std::vector<lan::TLANCommandName> ClientReaderNames() {
 const std::vector<lan::TLANCommandName>& Names() {
   static const std::vector<lan::TLANCommandName> names = ClientReaderNames();
   return names;
+}
+
+int ReadInt(const QString& Text, int Default) {
+  bool ok = false;
+  const int n = Text.trimmed().toInt(&ok);
+  return ok ? n : Default;
 }
 
 QString StatusName(int Status) {
@@ -238,7 +249,11 @@ void TFrame_ORVLANClient::CommandConnected() {
   SetStatus(QStringLiteral("Connected"));
   FIdentified = false;
   FIdentificationTime = now;
+  FConnectedAt = now;
   FMainSocketNextTimeOut = now + kDeadConnectionMS;
+  FMultiheadConfiguration.clear();
+  FActualMultiheadConfiguration.clear();
+  FMultiheadConfigurationChanged = false;
   FProjectRequested = false;
   FDecoder.Reset();
   FReader->Clear();
@@ -260,6 +275,9 @@ void TFrame_ORVLANClient::IdleAction(int64_t IdleTime) {
       SetStatus(QStringLiteral("Client disabled"));
       Log(QStringLiteral("Client disabled"));
     }
+    // The computer's own screen set-up returns once it follows no server.
+    if (FServices) FServices->RestoreOwnMultiheadPreset();
+    FActualMultiheadConfiguration.clear();
     return;
   }
   const auto state = FCommand.state();
@@ -289,6 +307,16 @@ void TFrame_ORVLANClient::IdleAction(int64_t IdleTime) {
     ResynctoNormalSpeedTimeOut = 0;
     if (FServices) FServices->SetPlaybackRate(FServerPlaybackRate);
     FSyncState.clear();
+  }
+  if (ILANLiveClocks* clocks = FServices ? FServices->LiveClocks() : nullptr) clocks->EndResyncs(now);
+  // The live clocks' round trip, every 2 s while following.
+  if (now >= FNextIdleActionTime_UpdateStatus) {
+    FNextIdleActionTime_UpdateStatus = now + 2000;
+    if (FServices && FServices->LiveClocks()) {
+      const QString request = Get_ORV_LANConnectionManager()->LiveClockStreams_CheckRequestSync(
+          Identified() && FConnectedAt > 0 && now - FConnectedAt > 3000);
+      if (!request.isEmpty()) SendCommandString(request);
+    }
   }
   // The complete-status cycle: every 2 s, a lost answer given up after 5 s.
   if (FCompleteStatusRequestTime >= 0 && now - FCompleteStatusRequestTime > 5000) FCompleteStatusRequestTime = -1;
@@ -324,7 +352,9 @@ void TFrame_ORVLANClient::CommandRead() {
 void TFrame_ORVLANClient::ProcessNewData(const QString& Data) {
   if (Data.isEmpty()) return;
   FMainSocketNextTimeOut = Now() + kDeadConnectionMS;
+  FMultiheadReceived = false;
   FReader->Append(Data, [this](int i, const QString& p) { Handle(i, p); });
+  if (FMultiheadReceived && Identified() && CheckBox_ClientEnabled->isChecked()) ApplyReceivedMultiheadConfiguration();
   SendCommandString_Flush();
 }
 
@@ -355,7 +385,6 @@ void TFrame_ORVLANClient::Handle(int Index, const QString& Params) {
       return;
     }
     case kSendPing:
-    case kDeliverServerSessionData:
     case kRequestFullscreenResolutions:
     case kRequestClientPCClockSpeedrate:
     case kDeliverDeviceEnabledStatus:
@@ -414,8 +443,34 @@ void TFrame_ORVLANClient::Handle(int Index, const QString& Params) {
     case kResetStreamingClient:
       FStream.abort();
       break;
+    case kDeliverServerSessionData:
+      HandleSessionData(Params);
+      break;
+    case kSendHeadConfig:
+      FMultiheadReceived = true;
+      if (Params != FActualMultiheadConfiguration) {
+        FMultiheadConfiguration = Params;
+        FMultiheadConfigurationChanged = true;
+      }
+      break;
+    case kDeliverLiveClockStreamTimes:
+      if (ILANLiveClocks* clocks = FServices ? FServices->LiveClocks() : nullptr)
+        Get_ORV_LANConnectionManager()->LiveClockStreams_EvaluateSyncString(Params, *clocks);
+      break;
+    case kSendLiveClockSlaveStatus:
+      if (FServices)
+        FServices->ProcessLiveClockSlaveStatus(lan::Message(Names()[size_t(Index)].Name, Params));
+      break;
+    case kSendBlackScreenMode:
+    case kSendFreezeScreenModeBegin:
+    case kSendFreezeScreenModeEnd:
+    case kSendFreezeScreenMode:
+    case kSendFullscreen:
+    case kSendInfoMode:
+      HandleScreenOrder(Index, Params);
+      break;
     default:
-      break;  // screens and head configurations: taken, not applied on this client yet
+      break;
   }
 }
 
@@ -480,23 +535,148 @@ void TFrame_ORVLANClient::HandleCompleteStatus(QString Params) {
   const int64_t requestTime = FCompleteStatusRequestTime;
   FCompleteStatusRequestTime = -1;
   // Empty from a server on this computer; a late answer has no round trip to go by.
-  if (!Params.startsWith(QStringLiteral("CS")) || requestTime < 0) return;
-  Params.remove(0, 2);
-  bool okStatus = false, okPosition = false, okDelay = false, okRate = false;
-  const int status = lan::ExtractToNextSpacer_A(Params, true).trimmed().toInt(&okStatus);
-  const qint64 position = lan::ExtractToNextSpacer_A(Params, true).trimmed().toLongLong(&okPosition);
-  const qint64 delay = lan::ExtractToNextSpacer_A(Params, true).trimmed().toLongLong(&okDelay);
-  const double rate = lan::ExtractToNextSpacer_A(Params, true).trimmed().toDouble(&okRate);
-  lan::ExtractToNextSpacer_A(Params, true);  // server date and time
-  lan::ExtractToNextSpacer_A(Params, true);  // stretch output
-  lan::ExtractToNextSpacer_A(Params, true);  // sync to PC clock without audio
-  bool okMode = false;
-  const int mode = lan::ExtractToNextSpacer_A(Params, true).trimmed().toInt(&okMode);
-  if (!okStatus || !okPosition || !okDelay || !okRate || status < 0 || status > 4) {
+  if (requestTime < 0) return;
+  if (Params.startsWith(QStringLiteral("CS")) && !ProcessCompleteStatus(Params, requestTime))
     Log(QStringLiteral("Dropped a malformed complete status"));
-    return;
+}
+
+bool TFrame_ORVLANClient::ProcessCompleteStatus(QString Text, int64_t RequestTime) {
+  if (!Text.startsWith(QStringLiteral("CS"))) return false;
+  Text.remove(0, 2);
+  // Fields in order; reading stops at the first one missing.
+  auto next = [&Text](QString& Field) {
+    const qsizetype at = Text.indexOf(u';');
+    if (at <= 0) return false;
+    Field = Text.left(at);
+    Text.remove(0, at + 1);
+    return true;
+  };
+  QString f;
+  bool okStatus = false, okPosition = false, okDelay = false, okRate = false;
+  if (!next(f)) return false;
+  const int status = f.trimmed().toInt(&okStatus);
+  if (!next(f)) return false;
+  const qint64 position = f.trimmed().toLongLong(&okPosition);
+  if (!next(f)) return false;
+  const qint64 delay = f.trimmed().toLongLong(&okDelay);
+  if (!next(f)) return false;
+  const double rate = f.trimmed().toDouble(&okRate);
+  if (!okStatus || !okPosition || !okDelay || !okRate || status < 0 || status > 4) return false;
+  if (!next(f)) return false;
+  const QString serverText = f.trimmed();
+  const QDateTime serverTime = QDateTime::fromString(serverText, QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+  const int64_t ping = Now() - RequestTime;
+  if (serverTime.isValid()) AdjustComputerClock(serverTime, serverText, ping);
+  else Log(QStringLiteral("Error changing server-time format: ") + lan::CutForLog(serverText));
+  bool skip = false;
+  int mode = 0;
+  if (next(f)) {
+    next(f);  // stretch output to the screen: the screen's own setting stays
+    if (!f.isEmpty() && FServices) {
+      const bool noAudio = lan::TextToBool(f, false);
+      // A changed clock source moves the transport's base: no correction this round.
+      if (noAudio != FServices->SyncToPCClockNoAudio()) {
+        FServices->SetSyncToPCClockNoAudio(noAudio);
+        skip = true;
+      }
+    }
+    mode = next(f) ? ReadInt(f, 0) : 0;
   }
-  UpdatePlaybackStatus(status, position, delay, rate, requestTime, okMode ? mode : 0);
+  if (FServices) FServices->SetSyncMode(mode);
+  if (!skip) UpdatePlaybackStatus(status, position, delay, rate, RequestTime, mode);
+  return true;
+}
+
+void TFrame_ORVLANClient::AdjustComputerClock(const QDateTime& ServerTime, const QString& ServerText, int64_t Ping) {
+  const int64_t now = Now();
+  if (!FServices || now < FNextTimeToCheckServerTime || Ping < 0 || Ping > 99) return;
+  const QDateTime local = FServices->LocalTime();
+  if (std::abs(local.msecsTo(ServerTime)) <= 2000) return;
+  QString reason;
+  const TLANClockResult result = FServices->SetComputerClock(ServerTime, reason);
+  QString text = QStringLiteral("Adjusting local-time(") + DateTimeToStrProgram(local) + QStringLiteral(") to server-time(") +
+                 ServerText + QStringLiteral(") (Ping: ") + QString::number(Ping) + QStringLiteral("ms): ");
+  switch (result) {
+    case TLANClockResult::Set:
+      text += QStringLiteral("OK");
+      FNextTimeToCheckServerTime = now + 10000;
+      break;
+    case TLANClockResult::SetFailed:
+      text += QStringLiteral("SetLocalTime(") + ServerText + QStringLiteral(") FAILED");
+      FNextTimeToCheckServerTime = now + 60000;
+      break;
+    case TLANClockResult::PrivilegeFailed:
+      text += QStringLiteral("Adjusting privilege-level FAILED: ") + reason;
+      FNextTimeToCheckServerTime = now + 60000;
+      break;
+  }
+  FClockAdjustText = text;
+  Log(text);
+  SetDownloadStatus(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral(": ") + text);
+}
+
+void TFrame_ORVLANClient::ApplyReceivedMultiheadConfiguration() {
+  if (!FServices || !FMultiheadConfigurationChanged || FServices->ProjectLoading() ||
+      Get_ORV_LANConnectionManager()->EvaluateMultiheadConfigurationStringInProgress())
+    return;
+  SetStatus(QStringLiteral("Updating Multihead configuration..."));
+  Log(FStatusText);
+  if (FServices->ApplyMultiheadConfiguration(FMultiheadConfiguration)) {
+    FActualMultiheadConfiguration = FMultiheadConfiguration;
+    FMultiheadConfigurationChanged = false;
+    SetStatus(QStringLiteral("Updating Multihead configuration OK"));
+  } else {
+    FActualMultiheadConfiguration.clear();
+    SetStatus(QStringLiteral("Updating Multihead configuration FAILED"));
+  }
+  Log(FStatusText);
+}
+
+void TFrame_ORVLANClient::HandleSessionData(const QString& Params) {
+  const QString started = Params.trimmed();
+  if (started.isEmpty()) return;
+  const bool restarted = !FServerSessionData.isEmpty() && FServerSessionData != started;
+  FServerSessionData = started;
+  if (!restarted) return;
+  // The server restarted: what it had open may differ now; the project sync fetches it again.
+  Log(QStringLiteral("Server restarted [") + lan::CutForLog(started) + QStringLiteral("]: closing all projects"));
+  FProjectFileName.clear();
+  if (FServices) FServices->CloseAllProjects();
+}
+
+void TFrame_ORVLANClient::HandleScreenOrder(int Index, QString Params) {
+  if (!FServices) return;
+  const bool loading = FServices->ProjectLoading();
+  switch (Index) {
+    case kSendBlackScreenMode: {
+      const bool on = lan::TextToBool(lan::ExtractToNextSpacer_A(Params, true), false);
+      FServices->SetBlackScreen(on, ReadInt(lan::ExtractToNextSpacer_A(Params, true), 0));
+      break;
+    }
+    case kSendFreezeScreenModeBegin: {
+      const int timeOut = ReadInt(lan::ExtractToNextSpacer_A(Params, true), 0);
+      FServices->BeginFreezeScreen(timeOut, ReadInt(lan::ExtractToNextSpacer_A(Params, true), 0));
+      break;
+    }
+    case kSendFreezeScreenModeEnd:
+      if (!loading) FServices->EndFreezeScreen(ReadInt(lan::ExtractToNextSpacer_A(Params, true), 0));
+      break;
+    case kSendFreezeScreenMode: {
+      const bool on = lan::TextToBool(lan::ExtractToNextSpacer_A(Params, true), false);
+      const int fade = ReadInt(lan::ExtractToNextSpacer_A(Params, true), 0);
+      if (on) FServices->BeginFreezeScreen(0, fade);
+      else FServices->EndFreezeScreen(fade);
+      break;
+    }
+    case kSendFullscreen:
+      if (!loading) FServices->SetFullScreen(lan::TextToBool(Params, false));
+      break;
+    case kSendInfoMode:
+      FServices->SetInfoMode(lan::TextToBool(Params, false));
+      break;
+    default:
+      break;
+  }
 }
 
 void TFrame_ORVLANClient::UpdatePlaybackStatus(int Status, int64_t Position, int64_t ClientDelay, double Rate,

@@ -7,6 +7,7 @@
 
 #include "lan_group/LANProtocol.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QHostAddress>
 #include <QString>
@@ -22,6 +23,10 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+struct ILANLiveClocks;
+
+// Setting the computer clock: set, refused for lack of the privilege, or failed otherwise.
+enum class TLANClockResult { Set, PrivilegeFailed, SetFailed };
 
 // What the client changes on this computer; the program installs the real one, tests a fake.
 struct ILANClientServices {
@@ -36,6 +41,36 @@ struct ILANClientServices {
   virtual int TransportStatus() { return 1; }
   virtual int64_t TransportPosition() { return 0; }  // 100 ns
   virtual double TransportRate() { return 1.0; }
+  // The transport's client settings the complete status carries (sync mode 0 full, 1 none,
+  // 2 state only, 3 state changes only).
+  virtual bool SyncToPCClockNoAudio() { return false; }
+  virtual void SetSyncToPCClockNoAudio(bool Value) { (void)Value; }
+  virtual void SetSyncMode(int Mode) { (void)Mode; }
+  virtual bool ProjectLoading() { return false; }
+  // The server restarted: every open project tab closes.
+  virtual void CloseAllProjects() {}
+  // The screen as the server leads it; fades in ms.
+  virtual void SetBlackScreen(bool On, int FadeMS) { (void)On, (void)FadeMS; }
+  virtual void BeginFreezeScreen(int TimeOutMS, int FadeMS) { (void)TimeOutMS, (void)FadeMS; }
+  virtual void EndFreezeScreen(int FadeMS) { (void)FadeMS; }
+  virtual void SetFullScreen(bool On) { (void)On; }
+  virtual void SetInfoMode(bool On) { (void)On; }
+  // A received head configuration (the text after "^SendHeadConfig=") made the screen set-up;
+  // false when it could not be applied. Restoring brings back this computer's own set-up when
+  // a server's replaced it.
+  virtual bool ApplyMultiheadConfiguration(const QString& Text) { (void)Text; return false; }
+  virtual void RestoreOwnMultiheadPreset() {}
+  // The transport's live clock streams; nullptr without a transport.
+  virtual ILANLiveClocks* LiveClocks() { return nullptr; }
+  // One "^SendLiveClockSlaveStatus" message, whole; false when it was not one.
+  virtual bool ProcessLiveClockSlaveStatus(const QString& Message) { (void)Message; return false; }
+  // The computer clock: what it reads now and setting it (Reason tells a failure).
+  virtual QDateTime LocalTime() { return QDateTime::currentDateTime(); }
+  virtual TLANClockResult SetComputerClock(const QDateTime& Time, QString& Reason) {
+    (void)Time;
+    Reason = QStringLiteral("no clock here");
+    return TLANClockResult::PrivilegeFailed;
+  }
 };
 
 class TFrame_ORVLANClient : public QWidget {
@@ -69,6 +104,12 @@ class TFrame_ORVLANClient : public QWidget {
   void UpdatePlaybackStatus(int Status, int64_t Position, int64_t ClientDelay, double Rate, int64_t RequestTime,
                             int SyncMode);
   const QString& SyncStateText() const { return FSyncState; }
+  // A complete-status text ("CS" + fields) answering a request queued at RequestTime (ms):
+  // sets the computer clock when it is off by more than 2 s on a short ping, takes the
+  // transport's client settings and follows the play state. True when the server time was read.
+  bool ProcessCompleteStatus(QString Text, int64_t RequestTime);
+  // The log line of the last clock adjustment, empty before one.
+  const QString& ClockAdjustText() const { return FClockAdjustText; }
   QString DownloadText() const { return FDownloadText; }
   uint16_t CommandPort() const { return FPort; }
   uint16_t StreamTransferPort() const { return uint16_t(FPort + 1); }
@@ -118,6 +159,10 @@ class TFrame_ORVLANClient : public QWidget {
   void HandleProjectName(QString Params);
   void HandleSendFile(QString Params);
   void HandleInPlaceFile(const QString& Params);
+  void HandleSessionData(const QString& Params);
+  void ApplyReceivedMultiheadConfiguration();
+  void HandleScreenOrder(int Index, QString Params);
+  void AdjustComputerClock(const QDateTime& ServerTime, const QString& ServerText, int64_t Ping);
   void RequestFile(const QString& ServerName);
   void FinishDownload();
   void AbortDownload(const QString& Why);
@@ -140,6 +185,7 @@ class TFrame_ORVLANClient : public QWidget {
   int64_t FConnectStartedAt = 0;
   int64_t FMainSocketNextTimeOut = 0;
   int64_t FIdentificationTime = 0;
+  int64_t FConnectedAt = 0;
   int64_t FNextOwnServerCheck = 0;
   bool FIdentified = false;
   bool FOwnServer = false;
@@ -159,6 +205,13 @@ class TFrame_ORVLANClient : public QWidget {
   QString FProjectFileName;
   bool FProjectRequested = false;
   int64_t FNextCompleteStatusRequest = 0;
+  int64_t FNextTimeToCheckServerTime = 0;
+  int64_t FNextIdleActionTime_UpdateStatus = 0;
+  QString FServerSessionData;
+  QString FMultiheadConfiguration, FActualMultiheadConfiguration;
+  bool FMultiheadConfigurationChanged = false;
+  bool FMultiheadReceived = false;
+  QString FClockAdjustText;
   int64_t FCompleteStatusRequestTime = -1;
   int64_t ResynctoNormalSpeedTimeOut = 0;
   double FServerPlaybackRate = 1.0;

@@ -122,7 +122,9 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   QString HeadConfigurationMessage(const TORVLANServerClientsListItem& Record) override;
   QString DevicesStatusMessage() override;
   bool TransportPlaying() const override { return FTransportStatus == 3; }
-  const ILANLiveClocks* LiveClocks() const override { return nullptr; }
+  const ILANLiveClocks* LiveClocks() const override { return FLiveClocks; }
+  // The transport's live clocks the clients follow; nullptr answers no times.
+  void SetLiveClocks(const ILANLiveClocks* Clocks) { FLiveClocks = Clocks; }
   bool Send_FileToClient(TORVLANServerClientsListItem& Record, const QString& FileName) override;
   bool PushPossible() const override;
   QString GetStatusText() const;
@@ -224,6 +226,7 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   QHash<QString, int64_t> FRefusalLogged;
   QHash<TSimpleTCPClient*, lan::TLANCaptureConnectReader> FCaptureConnections;
   QHash<const TORVLANServerClientsListItem*, bool> FBlackScreen;
+  const ILANLiveClocks* FLiveClocks = nullptr;
   QHash<const TORVLANServerClientsListItem*, QString> FRowInfo;
   QString FSharedSecret;
   QString FUsedMotionCaptureIP;

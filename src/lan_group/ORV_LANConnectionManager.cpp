@@ -20,6 +20,7 @@
 #include <QHostAddress>
 #include <QHostInfo>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -320,6 +321,57 @@ QString TORV_LANConnectionManager::BuildMultiheadConfigurationString(
                  QStringLiteral("#NumHeads:") + QString::number(n) + u'#' + Preset.PresetMainConfigToString();
   for (int i = 0; i < n; ++i) text += Preset.AdapterConfigToString(std::clamp(Heads[size_t(i)], 0, available - 1));
   return lan::Message(u"^SendHeadConfig=", text + u']');
+}
+
+bool TORV_LANConnectionManager::EvaluateMultiheadConfigurationString(const QString& Text, bool CalledFromClient,
+                                                                     ILANMultiheadTarget& Target) {
+  if (FEvaluateMultiheadRekursion || Text.indexOf(u']', 1) < 0) return false;
+  FEvaluateMultiheadRekursion = true;
+  struct TReset {
+    bool& Flag;
+    ~TReset() { Flag = false; }
+  } reset{FEvaluateMultiheadRekursion};
+  const QString nameTag = QStringLiteral("#Name:"), countTag = QStringLiteral("#NumHeads:");
+  const qsizetype name = Text.indexOf(nameTag), count = Text.indexOf(countTag);
+  if (name < 0 || count < name) return false;
+  const QString heads = Text.mid(name + nameTag.size(), count - name - nameTag.size());
+  const qsizetype hash = Text.indexOf(u'#', count + countTag.size());
+  if (hash < 0) return false;
+  bool ok = false;
+  int n = Text.mid(count + countTag.size(), hash - count - countTag.size()).trimmed().toInt(&ok);
+  if (!ok) return false;
+  n = std::clamp(n, 0, 100);
+  QString rest = Text.mid(hash + 1);
+  auto preset = std::make_unique<TQMT_MultiAdapterPresentationConfiguration_Preset>(nullptr);
+  preset->FORVLANClientMode = CalledFromClient;
+  preset->FORVLANServerMode = !CalledFromClient;
+  if (!preset->StringToPresetMainConfig(rest)) return false;
+  if (n == 0) return Target.MultiheadOff();
+  preset->SetName(QStringLiteral("ORV-NET client head"));
+  preset->SetDescriptionText(QStringList{heads});
+  preset->SetAdaptersCount(n);
+  for (int i = 0; i < n; ++i)
+    if (!preset->StringToAdapterConfig(i, rest)) return false;
+  // A name that would leave the client's folders maps to empty: that head shows no warp or mask.
+  auto map = [this](QString& Name, const QString& Ending) {
+    if (Name.isEmpty()) return;
+    // Server names may carry either separator.
+    const qsizetype folder = std::max(Name.lastIndexOf(u'/'), Name.lastIndexOf(u'\\'));
+    const qsizetype dot = Name.lastIndexOf(u'.');
+    if (dot > folder) Name.truncate(dot);
+    Name = AdjustFileNameToDUDEVOPath(Name + Ending, true, true);
+  };
+  for (int i = 0; i < n; ++i) {
+    TQMT_SingleAdapterPresentationConfiguration* head = preset->GetAdapterConfig(i);
+    if (!head) return false;
+    map(head->WarpName, FileType_ORV_Warp.Ending);
+    for (size_t a = 0; a < head->SoftedgeMaskName.size(); ++a) {
+      if (!head->Resulting_SoftedgeArea[a]) continue;
+      if (head->SoftedgeMaskWarpEnabled[a]) map(head->SoftedgeMaskWarpName[a], FileType_ORV_Softedge_warp.Ending);
+      map(head->SoftedgeMaskName[a], FileType_ORV_Softedge_mask.Ending);
+    }
+  }
+  return Target.ApplyPreset(*preset);
 }
 
 void TORV_LANConnectionManager::EvaluateDevicesONOFFStatusText(QString Text,

@@ -555,6 +555,8 @@ struct TFakeClientServices final : ILANClientServices {
   QList<int> Status;
   QStringList Opened;
   int Exits = 0, PowerOffs = 0;
+  QList<std::pair<bool, int>> BlackScreens;
+  void SetBlackScreen(bool On, int FadeMS) override { BlackScreens.append({On, FadeMS}); }
   void SetTransportStatus(int S) override { Status << S; }
   void SetPlayPosition(int64_t) override {}
   void SetPlaybackRate(double) override {}
@@ -636,6 +638,9 @@ TEST_F(LANFollow, TheClientFetchesTheProjectAndFollowsTheTransport) {
   F().Send_NewPlaybackStatus(3, 0);
   ASSERT_TRUE(BothUntil([&] { return Services.Status.contains(3); }));
   EXPECT_EQ(Client->StatusText(), QStringLiteral("Server status: Playing"));
+  F().Send_BlackScreenMode(true, 1500);
+  ASSERT_TRUE(BothUntil([&] { return !Services.BlackScreens.isEmpty(); }));
+  EXPECT_EQ(Services.BlackScreens.front(), std::make_pair(true, 1500));
   F().Send_ExitProgram();
   ASSERT_TRUE(BothUntil([&] { return Services.Exits == 1; }));
   EXPECT_EQ(Services.PowerOffs, 0);
