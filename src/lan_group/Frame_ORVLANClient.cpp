@@ -250,6 +250,7 @@ void TFrame_ORVLANClient::CommandConnected() {
   FIdentified = false;
   FIdentificationTime = now;
   FConnectedAt = now;
+  FSessionDataRequestNeeded = true;
   FMainSocketNextTimeOut = now + kDeadConnectionMS;
   FMultiheadConfiguration.clear();
   FActualMultiheadConfiguration.clear();
@@ -298,6 +299,11 @@ void TFrame_ORVLANClient::IdleAction(int64_t IdleTime) {
   if (Connected() && FStream.state() == QAbstractSocket::UnconnectedState) {
     if (!FLocalAddress.isEmpty()) FStream.bind(QHostAddress(FLocalAddress));
     FStream.connectToHost(FCommand.peerAddress(), uint16_t(FPort + 1));
+  }
+  // Asked once a connection: a later start-up time tells the server restarted meanwhile.
+  if (Identified() && FSessionDataRequestNeeded) {
+    FSessionDataRequestNeeded = false;
+    SendCommandString(lan::MessageNoParams(u"^Request_Server_SessionData"));
   }
   if (Identified() && !FProjectRequested) {
     FProjectRequested = true;

@@ -208,6 +208,7 @@ class TFrame_ORVLANClient : public QWidget {
   int64_t FNextTimeToCheckServerTime = 0;
   int64_t FNextIdleActionTime_UpdateStatus = 0;
   QString FServerSessionData;
+  bool FSessionDataRequestNeeded = false;
   QString FMultiheadConfiguration, FActualMultiheadConfiguration;
   bool FMultiheadConfigurationChanged = false;
   bool FMultiheadReceived = false;

@@ -556,6 +556,8 @@ struct TFakeClientServices final : ILANClientServices {
   QStringList Opened;
   int Exits = 0, PowerOffs = 0;
   QList<std::pair<bool, int>> BlackScreens;
+  int Closes = 0;
+  void CloseAllProjects() override { ++Closes; }
   void SetBlackScreen(bool On, int FadeMS) override { BlackScreens.append({On, FadeMS}); }
   void SetTransportStatus(int S) override { Status << S; }
   void SetPlayPosition(int64_t) override {}
@@ -623,6 +625,12 @@ TEST_F(LANFollow, TheClientFetchesTheProjectAndFollowsTheTransport) {
   EXPECT_EQ(lvtest::ReadFile(Client->ProjectFileName()), ProjectBytes);
   EXPECT_TRUE(log.Contains(QStringLiteral("Received OK ") + Client->ProjectFileName()));
   EXPECT_FALSE(QFileInfo::exists(QDir::cleanPath(ClientProjectsFolder) + QStringLiteral("/ORV_DownloadInProgress.tmp")));
+  // The server's start-up time came before its project; another one means it restarted.
+  EXPECT_EQ(Services.Closes, 0);
+  const QString restarted = lan::Message(u"^Deliver_Server_SessionData=", u"01.01.2020 00:00:00");
+  Client->ProcessNewData(restarted);
+  Client->ProcessNewData(restarted);
+  EXPECT_EQ(Services.Closes, 1);
 
   // A file the program misses is fetched while it waits.
   const QString wav = Served.Folder + QStringLiteral("/clips/a.wav");
