@@ -9,7 +9,9 @@
 #include "lan_group/LANClientSync.h"
 #include "lan_group/LANIdentification.h"
 #include "lan_group/ORV_LANConnectionManager.h"
+#include "ui/ORVDialogMessage.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -18,6 +20,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStorageInfo>
@@ -795,14 +798,47 @@ bool TFrame_ORVLANClient::ReceiveFileFromServer(QString& FileName, int32_t TimeO
     return FDownloadServerName.compare(server, Qt::CaseInsensitive) == 0 ||
            FDownloadQueue.contains(server, Qt::CaseInsensitive);
   };
+  FEscapePressed = false;
+  qApp->installEventFilter(this);
+  bool aborted = false;
   while (pending() && Connected() && !deadline.hasExpired()) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     SendCommandString_Flush();
+    if (FEscapePressed) {
+      FEscapePressed = false;
+      constexpr int32_t kYesNoQuestion = 36, kYes = 6;
+      if (TORVDialogWithTimeOut::MessageBox(QStringLiteral("Abort download ?"), QStringLiteral("You pressed ESC"),
+                                            kYesNoQuestion, 20000) == kYes) {
+        aborted = true;
+        break;
+      }
+    }
   }
+  qApp->removeEventFilter(this);
   --FReceiving;
+  if (aborted) {
+    FDownloadQueue.removeAll(server);
+    if (FDownloadServerName.compare(server, Qt::CaseInsensitive) == 0) {
+      SendCommandString(lan::MessageNoParams(u"^SendFileBREAK"));
+      AbortDownload(QStringLiteral("Download aborted: ") + server);
+      // Bytes of the given-up file may still be on their way: a fresh stream connection
+      // keeps them out of the next download.
+      FStream.abort();
+    }
+    return DefaultResult;
+  }
   if (!QFileInfo(local).isFile()) return DefaultResult;
   FileName = local;
   return true;
+}
+
+bool TFrame_ORVLANClient::eventFilter(QObject* Watched, QEvent* Event) {
+  if (FReceiving > 0 && Event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape &&
+      !qobject_cast<TORVDialogWithTimeOut*>(QApplication::activeModalWidget())) {
+    FEscapePressed = true;
+    return true;
+  }
+  return QWidget::eventFilter(Watched, Event);
 }
 
 void TFrame_ORVLANClient::HandleSendFile(QString Params) {

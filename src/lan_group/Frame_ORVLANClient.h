@@ -130,6 +130,9 @@ class TFrame_ORVLANClient : public QWidget {
   void ComboBox_HostExit();
   void Edit_PortExit();
 
+  // Escape while a file is awaited.
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
   QGroupBox* GroupBox_ORVLANClient = nullptr;
   QComboBox* ComboBox_Host = nullptr;
   QComboBox* ComboBox_Port = nullptr;
@@ -219,4 +222,5 @@ class TFrame_ORVLANClient : public QWidget {
   int UpdatePlaybackStatus_LastIncoming_Status = -1;
   QString FSyncState;
   int FReceiving = 0;  // ReceiveFileFromServer waits
+  bool FEscapePressed = false;
 };

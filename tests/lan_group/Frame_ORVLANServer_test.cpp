@@ -19,6 +19,7 @@
 #include "multihead/QMT_MultiheadPresentationPreset.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
+#include "ui/ORVDialogMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -641,6 +643,33 @@ TEST_F(LANFollow, TheClientFetchesTheProjectAndFollowsTheTransport) {
   EXPECT_EQ(lvtest::ReadFile(name), QByteArray(300000, 'w'));
   QString missing = Served.Folder + QStringLiteral("/clips/none.wav");
   EXPECT_FALSE(Client->ReceiveFileFromServer(missing, 20000, false, false));
+
+  // Escape while it waits asks; "No" goes on, "Yes" gives the file up and the next one still
+  // arrives whole.
+  QStringList boxes;
+  int answer = 7;
+  TORVDialogWithTimeOut::SetShownHook([&](TORVDialogWithTimeOut* Box) {
+    boxes << Box->windowTitle();
+    Box->Press(answer);
+  });
+  auto fetchWithEscape = [&](const char* File, char Fill) {
+    const QString path = Served.Folder + QStringLiteral("/clips/") + QLatin1String(File);
+    EXPECT_TRUE(lvtest::WriteFile(path, QByteArray(300000, Fill)));
+    QCoreApplication::postEvent(Client.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    QString local = path;
+    const bool got = Client->ReceiveFileFromServer(local, 20000, false, false);
+    return got && lvtest::ReadFile(local) == QByteArray(300000, Fill);
+  };
+  EXPECT_TRUE(fetchWithEscape("b.wav", 'b'));
+  answer = 6;
+  EXPECT_FALSE(fetchWithEscape("c.wav", 'c'));
+  EXPECT_EQ(boxes, (QStringList{"You pressed ESC", "You pressed ESC"}));
+  TORVDialogWithTimeOut::SetShownHook(nullptr);
+  QString d = Served.Folder + QStringLiteral("/clips/d.wav");
+  ASSERT_TRUE(lvtest::WriteFile(d, QByteArray(200000, 'd')));
+  ASSERT_TRUE(BothUntil([&] { return Client->Identified(); }));
+  ASSERT_TRUE(Client->ReceiveFileFromServer(d, 20000, false, false));
+  EXPECT_EQ(lvtest::ReadFile(d), QByteArray(200000, 'd'));
 
   F().UpdateClientsStatus();
   F().Send_NewPlaybackStatus(3, 0);
