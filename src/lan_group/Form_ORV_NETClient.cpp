@@ -5,6 +5,7 @@
 #include "lan_group/Form_ORV_NETServer.h"
 #include "lan_group/Frame_ORVLANClient.h"
 #include "lan_group/Frame_ORVLANServer.h"
+#include "lan_group/LANServingRule.h"
 #include "lan_group/LANTransportLiveClocks.h"
 #include "lan_group/ORV_LANConnectionManager.h"
 #include "main_window/MehrspurEditor_Projekte.h"
@@ -134,6 +135,10 @@ struct TProgramClientServices final : ILANClientServices {
   }
   void SetInfoMode(bool On) override {
     if (TQMT_D3D_Renderer* r = Renderer()) r->InfoMode = On;
+  }
+  QStringList ProjectUsedFiles() override { return ProgramLANServedFiles().UsedFiles(); }
+  void CloseProject(const QString& FileName) override {
+    if (TMehrspurEditorProjekte* p = TMehrspurEditorProjekte::Current()) p->CloseSheetOfFile(FileName);
   }
   bool ApplyMultiheadConfiguration(const QString& Text) override {
     TRendererMultihead target;

@@ -44,6 +44,7 @@ enum TName : int {
   kSendHeadConfig, kDeliverDeviceEnabledStatus, kSendBlackScreenMode, kSendFreezeScreenModeBegin,
   kSendFreezeScreenModeEnd, kSendClientPCClockSpeedrate, kResetStreamingClient, kSendGlobalColorManagementStatus,
   kDeliverLiveClockStreamTimes, kSendLiveClockSlaveStatus, kSendFreezeScreenMode, kSendFullscreen, kSendInfoMode,
+  kAddFileToSyncList, kForceClientFilesUpdate, kDeliverFileInfosBREAK, kDeliverFileInfos, kCloseProjectName,
 };
 
 std::vector<lan::TLANCommandName> ClientReaderNames() {
@@ -61,7 +62,8 @@ std::vector<lan::TLANCommandName> ClientReaderNames() {
       {"^SendFreezeScreenModeEnd=", true}, {"^SendClientPCClockSpeedrate=", true}, {"^ResetStreamingClient" + x, false},
       {"^SendGlobalColorManagementStatus" + x, true}, {"^Deliver_LiveClockStreamTimes=", true},
       {"^SendLiveClockSlaveStatus" + x, true}, {"^SendFreezeScreenMode=", true}, {"^SendFullscreen=", true},
-      {"^SendInfoMode=", true},
+      {"^SendInfoMode=", true}, {"^AddFileToSyncList=", true}, {"^ForceClientFilesUpdate" + x, false},
+      {"^DeliverFileInfosBREAK:", true}, {"^DeliverFileInfos=", true}, {"^CloseProjectName=", true},
   };
   return names;
 }
@@ -258,6 +260,10 @@ void TFrame_ORVLANClient::CommandConnected() {
   FMultiheadConfiguration.clear();
   FActualMultiheadConfiguration.clear();
   FMultiheadConfigurationChanged = false;
+  // A question asked on the last connection is asked again.
+  if (!FPendingInfoName.isEmpty()) QueueUsedFile(FPendingInfoName);
+  FPendingInfoName.clear();
+  FInfoRequestTimeOut = 0;
   FProjectRequested = false;
   FDecoder.Reset();
   FReader->Clear();
@@ -308,6 +314,7 @@ void TFrame_ORVLANClient::IdleAction(int64_t IdleTime) {
     FSessionDataRequestNeeded = false;
     SendCommandString(lan::MessageNoParams(u"^Request_Server_SessionData"));
   }
+  if (Identified()) RequestNextFileInfos(now);
   if (Identified() && !FProjectRequested) {
     FProjectRequested = true;
     SendCommandString(lan::MessageNoParams(u"^RequestProjectName"));
@@ -455,6 +462,31 @@ void TFrame_ORVLANClient::Handle(int Index, const QString& Params) {
     case kDeliverServerSessionData:
       HandleSessionData(Params);
       break;
+    case kAddFileToSyncList:
+      QueueUsedFile(Params.trimmed());
+      break;
+    case kForceClientFilesUpdate:
+      if (FServices)
+        for (const QString& f : FServices->ProjectUsedFiles()) QueueUsedFile(f);
+      QueueUsedFile(FServerProjectName);
+      break;
+    case kDeliverFileInfos:
+      HandleFileInfos(Params);
+      break;
+    case kDeliverFileInfosBREAK:
+      if (FPendingInfoName.isEmpty()) break;
+      Log(QStringLiteral("Received file infos BREAK [") + lan::CutForLog(FPendingInfoName) + u']');
+      SetDownloadStatus(QStringLiteral("Received file infos BREAK [") + FPendingInfoName + u']');
+      FPendingInfoName.clear();
+      FInfoRequestTimeOut = Now() + 1000;
+      break;
+    case kCloseProjectName: {
+      const QString local = Get_ORV_LANConnectionManager()->AdjustFileNameToDUDEVOPath(Params.trimmed(), true, false);
+      if (local.isEmpty()) break;
+      if (local.compare(FProjectFileName, Qt::CaseInsensitive) == 0) FProjectFileName.clear();
+      if (FServices) FServices->CloseProject(local);
+      break;
+    }
     case kSendHeadConfig:
       FMultiheadReceived = true;
       if (Params != FActualMultiheadConfiguration) {
@@ -641,6 +673,53 @@ void TFrame_ORVLANClient::ApplyReceivedMultiheadConfiguration() {
   Log(FStatusText);
 }
 
+void TFrame_ORVLANClient::QueueUsedFile(const QString& ServerName) {
+  if (ServerName.isEmpty() || FUsedFileQueue.contains(ServerName, Qt::CaseInsensitive)) return;
+  FUsedFileQueue << ServerName;
+}
+
+void TFrame_ORVLANClient::RequestNextFileInfos(int64_t Now) {
+  if (!FPendingInfoName.isEmpty() && Now > FInfoRequestTimeOut) FPendingInfoName.clear();  // the answer was lost
+  // One question at a time, and none while a file arrives.
+  if (FUsedFileQueue.isEmpty() || !FPendingInfoName.isEmpty() || Now < FInfoRequestTimeOut || FDownloadFile ||
+      !FDownloadServerName.isEmpty())
+    return;
+  FPendingInfoName = FUsedFileQueue.takeFirst();
+  FInfoRequestTimeOut = Now + 10000;
+  SetDownloadStatus(QStringLiteral("Requesting file infos: ") + FPendingInfoName);
+  SendCommandString(lan::Message(u"^RequestFileInfos=", FPendingInfoName));
+}
+
+void TFrame_ORVLANClient::HandleFileInfos(QString Params) {
+  if (FPendingInfoName.isEmpty()) return;
+  const QString pending = FPendingInfoName;
+  FPendingInfoName.clear();
+  FInfoRequestTimeOut = 0;
+  bool okSize = false, okTime = false;
+  const qint64 size = lan::ExtractToNextSpacer_A(Params, true).trimmed().toLongLong(&okSize);
+  const qint64 time = lan::ExtractToNextSpacer_A(Params, true).trimmed().toLongLong(&okTime);
+  const QString name = Params.trimmed();
+  if (!okSize || !okTime) return;
+  if (size == -1 && time == -1) {
+    // The server cannot tell yet: ask again a little later.
+    SetDownloadStatus(QStringLiteral("Received file infos Re-Request for: ") + pending + QStringLiteral("  -> re-requesting..."));
+    Log(FDownloadText);
+    QueueUsedFile(pending);
+    FInfoRequestTimeOut = Now() + 500;
+    return;
+  }
+  SetDownloadStatus(QStringLiteral("Received file infos: ") + name);
+  auto plain = [](const QString& N) { return N.mid(std::max(N.lastIndexOf(u'/'), N.lastIndexOf(u'\\')) + 1); };
+  if (plain(name).compare(plain(pending), Qt::CaseInsensitive) != 0) return;
+  const QString local = Get_ORV_LANConnectionManager()->AdjustFileNameToDUDEVOPath(name, true, false);
+  if (local.isEmpty()) return;
+  const QFileInfo info(local);
+  const bool needed = !info.isFile() || lan::WindowsFileTime(info.lastModified()) < time ||
+                      (info.size() != size && !IsProjectFile(local, true));
+  // While another file arrives this one waits in the download list.
+  if (needed) RequestFile(name);
+}
+
 void TFrame_ORVLANClient::HandleSessionData(const QString& Params) {
   const QString started = Params.trimmed();
   if (started.isEmpty()) return;
@@ -747,14 +826,19 @@ void TFrame_ORVLANClient::UpdatePlaybackStatus(int Status, int64_t Position, int
 void TFrame_ORVLANClient::HandleProjectName(QString Params) {
   bool ok = false;
   const qint64 size = lan::ExtractToNextSpacer_A(Params, true).trimmed().toLongLong(&ok);
-  lan::ExtractToNextSpacer_A(Params, true);  // file time
+  bool okTime = false;
+  const qint64 fileTime = lan::ExtractToNextSpacer_A(Params, true).trimmed().toLongLong(&okTime);
   lan::ExtractToNextSpacer_A(Params, true);  // last save time
   const QString name = Params;
   if (!ok || name.isEmpty()) return;
   FServerProjectName = name;
   const QString local = Get_ORV_LANConnectionManager()->AdjustFileNameToDUDEVOPath(name, true, true);
   if (local.isEmpty()) return;
-  if (QFileInfo(local).isFile() && QFileInfo(local).size() == size) {
+  // The local copy serves while it is not older than the server's file.
+  const QFileInfo info(local);
+  const bool current = info.isFile() && (okTime && fileTime > 0 ? lan::WindowsFileTime(info.lastModified()) >= fileTime
+                                                                 : info.size() == size);
+  if (current) {
     if (FProjectFileName != local) {
       FProjectFileName = local;
       if (FServices) FServices->OpenProject(local);

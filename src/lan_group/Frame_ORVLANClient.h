@@ -55,6 +55,10 @@ struct ILANClientServices {
   virtual void EndFreezeScreen(int FadeMS) { (void)FadeMS; }
   virtual void SetFullScreen(bool On) { (void)On; }
   virtual void SetInfoMode(bool On) { (void)On; }
+  // Files the open project's commands use, as the project names them.
+  virtual QStringList ProjectUsedFiles() { return {}; }
+  // The server closed this project (local name): its tab closes when it is open.
+  virtual void CloseProject(const QString& FileName) { (void)FileName; }
   // A received head configuration (the text after "^SendHeadConfig=") made the screen set-up;
   // false when it could not be applied. Restoring brings back this computer's own set-up when
   // a server's replaced it.
@@ -163,6 +167,9 @@ class TFrame_ORVLANClient : public QWidget {
   void HandleSendFile(QString Params);
   void HandleInPlaceFile(const QString& Params);
   void HandleSessionData(const QString& Params);
+  void QueueUsedFile(const QString& ServerName);
+  void HandleFileInfos(QString Params);
+  void RequestNextFileInfos(int64_t Now);
   void ApplyReceivedMultiheadConfiguration();
   void HandleScreenOrder(int Index, QString Params);
   void AdjustComputerClock(const QDateTime& ServerTime, const QString& ServerText, int64_t Ping);
@@ -211,6 +218,10 @@ class TFrame_ORVLANClient : public QWidget {
   int64_t FNextTimeToCheckServerTime = 0;
   int64_t FNextIdleActionTime_UpdateStatus = 0;
   QString FServerSessionData;
+  // Files whose information is still to be asked for, and the one asked for now.
+  QStringList FUsedFileQueue;
+  QString FPendingInfoName;
+  int64_t FInfoRequestTimeOut = 0;
   bool FSessionDataRequestNeeded = false;
   QString FMultiheadConfiguration, FActualMultiheadConfiguration;
   bool FMultiheadConfigurationChanged = false;

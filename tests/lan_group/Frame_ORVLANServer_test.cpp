@@ -683,6 +683,43 @@ TEST_F(LANFollow, TheClientFetchesTheProjectAndFollowsTheTransport) {
   EXPECT_EQ(Services.PowerOffs, 0);
 }
 
+// Files on the sync list: a missing one is fetched, one the server cannot tell about yet is
+// asked for again, and a local copy not older than the server's is left alone.
+TEST_F(LANFollow, SyncListFilesAreFetchedWhenMissingOrOlder) {
+  lvtest::TLogCapture log;
+  Start();
+  StartClient(0x5EC0);
+  ASSERT_TRUE(BothUntil([&] { return !Services.Opened.isEmpty(); }));
+  TORV_LANConnectionManager* m = Get_ORV_LANConnectionManager();
+  const QString e = Served.Folder + QStringLiteral("/clips/e.wav"), f = Served.Folder + QStringLiteral("/clips/f.wav");
+  ASSERT_TRUE(lvtest::WriteFile(e, QByteArray(100000, 'e')));
+  ASSERT_TRUE(lvtest::WriteFile(f, QByteArray(1000, 'f')));
+  const QString localE = m->AdjustFileNameToDUDEVOPath(e, true, false), localF = m->AdjustFileNameToDUDEVOPath(f, true, false);
+  Client->ProcessNewData(lan::Message(u"^AddFileToSyncList=", e));
+  ASSERT_TRUE(BothUntil([&] { return log.Contains(QStringLiteral("Received OK ") + localE); }));
+  EXPECT_EQ(lvtest::ReadFile(localE), QByteArray(100000, 'e'));
+
+  Client->ProcessNewData(lan::Message(u"^AddFileToSyncList=", f));
+  Client->IdleAction(Clock);  // asks for f's information
+  Client->ProcessNewData(lan::Message(u"^DeliverFileInfos=", QStringLiteral("-1;-1;") + f));
+  EXPECT_TRUE(log.Contains(QStringLiteral("Received file infos Re-Request for: ") + f));
+  ASSERT_TRUE(Until([&] {
+    Step();
+    Clock += 100;
+    Client->IdleAction(Clock);
+    return log.Contains(QStringLiteral("Received OK ") + localF);
+  }));
+
+  Client->ProcessNewData(lan::Message(u"^AddFileToSyncList=", e));
+  ASSERT_TRUE(BothUntil([&] { return Client->DownloadText() == QStringLiteral("Received file infos: ") + e; }));
+  for (int i = 0; i < 10; ++i) {
+    Step();
+    Client->IdleAction(Clock);
+    lvtest::Pump(2);
+  }
+  EXPECT_EQ(log.Count(QStringLiteral("Received OK ") + localE), 1);
+}
+
 TEST_F(LANFollow, AWrongSecretIsNeverIdentifiedAndGetsNoFile) {
   GlobalSettings_WriteString(kSection, QStringLiteral("SharedSecret"), QStringLiteral("stage"));
   GlobalSettings_WriteString(kClient, QStringLiteral("SharedSecret"), QStringLiteral("wrong"));
