@@ -124,6 +124,9 @@ TFrame_ORVLANClient::TFrame_ORVLANClient(QWidget* AOwner)
   outer->addWidget(download);
   outer->addStretch(1);
 
+  // Double-click refreshes the network computers; an empty list fills when it first opens.
+  ComboBox_Host->lineEdit()->installEventFilter(this);
+  ComboBox_Host->installEventFilter(this);
   connect(CheckBox_ClientEnabled, &QCheckBox::clicked, this, [this] { CheckBox_ClientEnabledClick(); });
   connect(ComboBox_Host->lineEdit(), &QLineEdit::editingFinished, this, [this] { ComboBox_HostExit(); });
   connect(ComboBox_Port->lineEdit(), &QLineEdit::editingFinished, this, [this] { Edit_PortExit(); });
@@ -916,7 +919,19 @@ bool TFrame_ORVLANClient::ReceiveFileFromServer(QString& FileName, int32_t TimeO
   return true;
 }
 
+void TFrame_ORVLANClient::FillHostList(bool Refresh) {
+  TORV_LANConnectionManager* m = Get_ORV_LANConnectionManager();
+  if (Refresh) m->UpdateStatus(true);
+  const QString text = ComboBox_Host->currentText();
+  ComboBox_Host->clear();
+  ComboBox_Host->addItems(m->GetAvailableComputers());
+  ComboBox_Host->setEditText(text);
+}
+
 bool TFrame_ORVLANClient::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == ComboBox_Host->lineEdit() && Event->type() == QEvent::MouseButtonDblClick) FillHostList(true);
+  if (Watched == ComboBox_Host && Event->type() == QEvent::MouseButtonPress && ComboBox_Host->count() == 0)
+    FillHostList(false);
   if (FReceiving > 0 && Event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape &&
       !qobject_cast<TORVDialogWithTimeOut*>(QApplication::activeModalWidget())) {
     FEscapePressed = true;

@@ -136,6 +136,8 @@ class TFrame_ORVLANClient : public QWidget {
 
   // Escape while a file is awaited.
   bool eventFilter(QObject* Watched, QEvent* Event) override;
+  // The host box's list: the network computers (Refresh reads the neighbourhood again).
+  void FillHostList(bool Refresh);
 
   QGroupBox* GroupBox_ORVLANClient = nullptr;
   QComboBox* ComboBox_Host = nullptr;

@@ -7,6 +7,8 @@
 #include "common/LogCapture.h"
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Settings.h"
+#include "core/ProtectedSetting.h"
+#include "lan_group/Form_CaptureServer.h"
 #include "lan_group/Form_ORV_NETServer.h"
 #include "lan_group/Dialog_ORVLANServerHeadConfiguration.h"
 #include "lan_group/Frame_ORVLANClient.h"
@@ -343,7 +345,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, ConnectionRow,
                          ::testing::Values(TRowCase{"abc", "x", 0, 1.0}, TRowCase{"250", "1.1", 250, 1.1},
                                            TRowCase{"-5", "1,1", -5, 1.0}, TRowCase{"", "3.0", 0, 1.2}));
 
-TEST_F(LANServer, CaptureRecordsFlowOnlyWhileACapturePeerIsConnected) {
+TEST_F(LANServer, CaptureRecordsFlowOnlyWhileAnIdentifiedCapturePeerIsConnected) {
   GlobalSettings_WriteBool(kSection, QStringLiteral("CaptureServer_Enabled"), true);
   GlobalSettings_WriteBool(kSection, QStringLiteral("CaptureInputTimeOut_Enabled"), true);
   GlobalSettings_WriteInteger(kSection, QStringLiteral("CaptureServerTime_TimeOut_Exec"), 1000);
@@ -369,6 +371,8 @@ TEST_F(LANServer, CaptureRecordsFlowOnlyWhileACapturePeerIsConnected) {
   TPeer capture(Port + 2);
   ASSERT_TRUE(StepUntil([&] { return F().CaptureConnectionsCount() == 1; }));
   F().UpdateClientsStatus();
+  EXPECT_FALSE(sendAndDrain());  // connected but not yet identified
+  ASSERT_TRUE(capture.Identify());
   EXPECT_TRUE(sendAndDrain());
   EXPECT_EQ(F().CaptureInput()->LastInputTime(), Clock);
 
@@ -395,6 +399,53 @@ TEST_F(LANServer, CaptureRecordsFlowOnlyWhileACapturePeerIsConnected) {
   Step();
   EXPECT_EQ(log.Count(fired), 2);
 }
+
+// The program's capture window against the program's server frame: only a window holding the
+// server's secret is identified and has its records taken; another is refused and closed.
+struct TCaptureSecretCase {
+  const char* Server;
+  const char* Window;
+  bool Identified;
+};
+
+class CaptureSecrets : public LANServer, public ::testing::WithParamInterface<TCaptureSecretCase> {};
+
+TEST_P(CaptureSecrets, OnlyAWindowWithTheServersSecretIsIdentified) {
+  const TCaptureSecretCase& c = GetParam();
+  GlobalSettings_WriteBool(kSection, QStringLiteral("CaptureServer_Enabled"), true);
+  ProtectedSetting_Write(kSection, QStringLiteral("SharedSecret"), QString::fromLatin1(c.Server));
+  const QString window = QStringLiteral("FormCaptureServer");
+  GlobalSettings_WriteString(window, QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
+  GlobalSettings_WriteString(window, QStringLiteral("Port"), QString::number(Port));
+  GlobalSettings_WriteBool(window, QStringLiteral("Enabled"), true);
+  ProtectedSetting_Write(window, QStringLiteral("SharedSecret"), QString::fromLatin1(c.Window));
+  lvtest::TLogCapture log;
+  Start();
+  ASSERT_TRUE(StepUntil([&] { return F().SimpleTCPServer_MotionCaptureConnect->Listen(); }));
+  TFormCaptureServer capture;
+  const QString refused = QStringLiteral("Client identification failed [");
+  ASSERT_TRUE(StepUntil([&] { return capture.Identified() || log.Contains(refused); }));
+  EXPECT_EQ(capture.Identified(), c.Identified);
+  EXPECT_EQ(log.Contains(refused), !c.Identified);
+  if (!c.Identified) {
+    EXPECT_TRUE(StepUntil([&] { return !capture.Connected(); }));
+    return;
+  }
+  // Its records count: a datagram from its address reaches the capture rules.
+  QUdpSocket sender;
+  const QByteArray record = ("^CaptureMotionData=0;1;2;3;4;5;6;7;8;9;10" + kEnd).toUtf8();
+  EXPECT_TRUE(StepUntil([&] {
+    sender.writeDatagram(record, QHostAddress(F().UsedMotionCaptureIP()), Port + 4);
+    lvtest::Pump(2);
+    TFrame_ORVLANServer::ReceiveAndProcessDataFromMotionCaptureSocket(1);
+    return F().CaptureInput()->LastInputTime() > 0;
+  }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Secrets, CaptureSecrets,
+                         ::testing::Values(TCaptureSecretCase{"stage", "stage", true},
+                                           TCaptureSecretCase{"", "", true},
+                                           TCaptureSecretCase{"stage", "other", false}));
 
 // The show's folder as the served files.
 struct TServedShow final : ILANServedFiles {
