@@ -10,6 +10,7 @@
 #include "lan_group/LANIdentification.h"
 #include "lan_group/ORV_LANConnectionManager.h"
 #include "ui/ORVDialogMessage.h"
+#include "visual/QMT_InteractivityManagementClasses_LAN.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -45,6 +46,7 @@ enum TName : int {
   kSendFreezeScreenModeEnd, kSendClientPCClockSpeedrate, kResetStreamingClient, kSendGlobalColorManagementStatus,
   kDeliverLiveClockStreamTimes, kSendLiveClockSlaveStatus, kSendFreezeScreenMode, kSendFullscreen, kSendInfoMode,
   kAddFileToSyncList, kForceClientFilesUpdate, kDeliverFileInfosBREAK, kDeliverFileInfos, kCloseProjectName,
+  kIAInputData, kIAInputLiveCorrectionData,
 };
 
 std::vector<lan::TLANCommandName> ClientReaderNames() {
@@ -64,6 +66,7 @@ std::vector<lan::TLANCommandName> ClientReaderNames() {
       {"^SendLiveClockSlaveStatus" + x, true}, {"^SendFreezeScreenMode=", true}, {"^SendFullscreen=", true},
       {"^SendInfoMode=", true}, {"^AddFileToSyncList=", true}, {"^ForceClientFilesUpdate" + x, false},
       {"^DeliverFileInfosBREAK:", true}, {"^DeliverFileInfos=", true}, {"^CloseProjectName=", true},
+      {"^IA_InputData=", true}, {"^IA_InputLiveCorrectionData=", true},
   };
   return names;
 }
@@ -468,6 +471,14 @@ void TFrame_ORVLANClient::Handle(int Index, const QString& Params) {
     case kAddFileToSyncList:
       QueueUsedFile(Params.trimmed());
       break;
+    case kIAInputData:
+    case kIAInputLiveCorrectionData: {
+      // The interactivity parsers check the message against the value set it names.
+      QString message = lan::Message(Names()[size_t(Index)].Name, Params);
+      if (Index == kIAInputData) Eval_InteractivityInputDataString(message);
+      else Eval_InteractivityInputLiveCorrectionDataString(message);
+      break;
+    }
     case kForceClientFilesUpdate:
       if (FServices)
         for (const QString& f : FServices->ProjectUsedFiles()) QueueUsedFile(f);

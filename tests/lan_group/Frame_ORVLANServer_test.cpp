@@ -22,6 +22,7 @@
 #include "core/Globale_Definitionen_Setup.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "ui/ORVDialogMessage.h"
+#include "visual/QMT_InteractivityManagementClasses.h"
 
 #include <gtest/gtest.h>
 
@@ -726,6 +727,9 @@ TEST_F(LANFollow, TheClientFetchesTheProjectAndFollowsTheTransport) {
   F().Send_NewPlaybackStatus(3, 0);
   ASSERT_TRUE(BothUntil([&] { return Services.Status.contains(3); }));
   EXPECT_EQ(Client->StatusText(), QStringLiteral("Server status: Playing"));
+  // Interactivity input reaches the client's value sets (this one names none).
+  F().Send_Interactivity_InputData(5, 7, TQMT_InteractivityInput{});
+  EXPECT_TRUE(BothUntil([&] { return log.Contains(QStringLiteral("Interactivity message for no value set (destination 5, address 7)")); }));
   F().Send_BlackScreenMode(true, 1500);
   ASSERT_TRUE(BothUntil([&] { return !Services.BlackScreens.isEmpty(); }));
   EXPECT_EQ(Services.BlackScreens.front(), std::make_pair(true, 1500));
