@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -76,6 +77,21 @@ const std::vector<lan::TLANCommandName>& Names() {
   return names;
 }
 
+// A whole decimal number, spaces around allowed; positions come thousands a second.
+bool ReadInt64(QStringView Text, qint64& Value) {
+  Text = Text.trimmed();
+  const bool negative = !Text.isEmpty() && Text.front() == u'-';
+  if (negative) Text = Text.mid(1);
+  if (Text.isEmpty() || Text.size() > 18) return false;
+  qint64 v = 0;
+  for (QChar c : Text) {
+    if (c < u'0' || c > u'9') return false;
+    v = v * 10 + (c.unicode() - u'0');
+  }
+  Value = negative ? -v : v;
+  return true;
+}
+
 int ReadInt(const QString& Text, int Default) {
   bool ok = false;
   const int n = Text.trimmed().toInt(&ok);
@@ -88,6 +104,8 @@ QString StatusName(int Status) {
 }
 
 }  // namespace
+
+const std::vector<lan::TLANCommandName>& TFrame_ORVLANClient::CommandNames() { return Names(); }
 
 TFrame_ORVLANClient::TFrame_ORVLANClient(QWidget* AOwner)
     : QWidget(AOwner), FReader(std::make_unique<lan::TLANCommandReader>(Names(), kLogTag)), FClientID(lan::InstanceID()) {
@@ -375,7 +393,9 @@ void TFrame_ORVLANClient::ProcessNewData(const QString& Data) {
   if (Data.isEmpty()) return;
   FMainSocketNextTimeOut = Now() + kDeadConnectionMS;
   FMultiheadReceived = false;
+  FBatch = TPlayStateBatch{};
   FReader->Append(Data, [this](int i, const QString& p) { Handle(i, p); });
+  ApplyPlayStateBatch();
   if (FMultiheadReceived && Identified() && CheckBox_ClientEnabled->isChecked()) ApplyReceivedMultiheadConfiguration();
   SendCommandString_Flush();
 }
@@ -427,15 +447,15 @@ void TFrame_ORVLANClient::Handle(int Index, const QString& Params) {
       HandleCompleteStatus(Params);
       break;
     case kSendPlayPosition: {
-      bool ok = false;
-      const qint64 position = Params.trimmed().toLongLong(&ok);
-      if (ok && FServices) FServices->SetPlayPosition(position);
+      // Kept for the batch: of several, the last one counts.
+      qint64 position = 0;
+      if (ReadInt64(Params, position)) FBatch.Position = position;
       break;
     }
     case kSendPlaybackRate: {
       bool ok = false;
       const double rate = Params.trimmed().toDouble(&ok);
-      if (ok && FServices) FServices->SetPlaybackRate(std::max(rate, 0.0001));
+      if (ok) FBatch.Rate = FServerPlaybackRate = std::max(rate, 0.0001);
       break;
     }
     case kSendProjectName:
@@ -581,9 +601,31 @@ void TFrame_ORVLANClient::HandleStatus(QString Params) {
   bool ok = false;
   const int status = lan::ExtractToNextSpacer_A(Params, true).trimmed().toInt(&ok);
   if (!ok || status < 0 || status > 4) return;
-  // The transport logs the change itself.
-  if (FServices) FServices->SetTransportStatus(status);
+  FBatch.Status = status;
   SetStatus(QStringLiteral("Server status: ") + StatusName(status));
+}
+
+void TFrame_ORVLANClient::ApplyPlayStateBatch() {
+  const TPlayStateBatch b = std::exchange(FBatch, TPlayStateBatch{});
+  const int last = FLastIncomingStatus;
+  if (b.Status) FLastIncomingStatus = *b.Status;
+  if (!FServices || (!b.Position && !b.Rate && !b.Status)) return;
+  constexpr int kFullSync = 0, kStateOnly = 2, kStateChangesOnly = 3;
+  const bool changed = b.Status && *b.Status != last;
+  if (FSyncMode != kFullSync && FSyncMode != kStateOnly && !(FSyncMode == kStateChangesOnly && changed)) return;
+  // The transport logs its changes itself; a change makes the next complete status due now.
+  if (FSyncMode == kFullSync && b.Position && *b.Position != FServices->TransportPosition()) {
+    FServices->SetPlayPosition(*b.Position);
+    if (FCompleteStatusRequestTime < 0) FNextCompleteStatusRequest = 0;
+  }
+  if (FSyncMode == kFullSync && b.Rate) {
+    FServices->SetPlaybackRate(*b.Rate);
+    ResynctoNormalSpeedTimeOut = 0;
+  }
+  if ((FSyncMode == kFullSync || FSyncMode == kStateOnly) && b.Status && *b.Status != FServices->TransportStatus()) {
+    FServices->SetTransportStatus(*b.Status);
+    if (FCompleteStatusRequestTime < 0) FNextCompleteStatusRequest = 0;
+  }
 }
 
 void TFrame_ORVLANClient::HandleCompleteStatus(QString Params) {
@@ -637,6 +679,7 @@ bool TFrame_ORVLANClient::ProcessCompleteStatus(QString Text, int64_t RequestTim
     }
     mode = next(f) ? ReadInt(f, 0) : 0;
   }
+  FSyncMode = mode;
   if (FServices) FServices->SetSyncMode(mode);
   if (!skip) UpdatePlaybackStatus(status, position, delay, rate, RequestTime, mode);
   return true;

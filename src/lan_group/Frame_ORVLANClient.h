@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -125,6 +127,8 @@ class TFrame_ORVLANClient : public QWidget {
   // local name. DefaultResult when this client cannot fetch it.
   bool ReceiveFileFromServer(QString& FileName, int32_t TimeOutMS, bool ForceDownload, bool DefaultResult);
 
+  // The messages the command connection's reader knows.
+  static const std::vector<lan::TLANCommandName>& CommandNames();
   // Received text of the command connection (decoded).
   void ProcessNewData(const QString& Data);
   void SendCommandString(const QString& Text);
@@ -173,6 +177,8 @@ class TFrame_ORVLANClient : public QWidget {
   void HandleFileInfos(QString Params);
   void RequestNextFileInfos(int64_t Now);
   void ApplyReceivedMultiheadConfiguration();
+  // Position, rate and status of one read, applied after it by the sync mode.
+  void ApplyPlayStateBatch();
   void HandleScreenOrder(int Index, QString Params);
   void AdjustComputerClock(const QDateTime& ServerTime, const QString& ServerText, int64_t Ping);
   void RequestFile(const QString& ServerName);
@@ -220,6 +226,13 @@ class TFrame_ORVLANClient : public QWidget {
   int64_t FNextTimeToCheckServerTime = 0;
   int64_t FNextIdleActionTime_UpdateStatus = 0;
   QString FServerSessionData;
+  struct TPlayStateBatch {
+    std::optional<int64_t> Position;  // 100 ns
+    std::optional<double> Rate;
+    std::optional<int> Status;
+  } FBatch;
+  int FLastIncomingStatus = 1;
+  int FSyncMode = 0;  // the server's last complete status says it
   // Files whose information is still to be asked for, and the one asked for now.
   QStringList FUsedFileQueue;
   QString FPendingInfoName;

@@ -6,6 +6,7 @@
 #include "core/Globale_Definitionen_Settings.h"
 #include "lan_group/Frame_ORVLANClient.h"
 #include "lan_group/LANClientSync.h"
+#include "lan_group/LANProtocol.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,8 @@ struct TTransport final : ILANClientServices {
   int64_t Position = 0;
   double Rate = 1.0;
   QList<double> Rates;
+  QList<int64_t> Positions;
+  QList<int> Statuses;
   bool NoAudio = false;
   int Mode = -1;
   QDateTime Local = QDateTime(QDate(2026, 12, 28), QTime(10, 0, 0));
@@ -79,8 +82,14 @@ struct TTransport final : ILANClientServices {
     Reason = QStringLiteral("Operation not permitted");
     return ClockAnswer;
   }
-  void SetTransportStatus(int S) override { Status = S; }
-  void SetPlayPosition(int64_t P) override { Position = P; }
+  void SetTransportStatus(int S) override {
+    Status = S;
+    Statuses << S;
+  }
+  void SetPlayPosition(int64_t P) override {
+    Position = P;
+    Positions << P;
+  }
   void SetPlaybackRate(double R) override {
     Rate = R;
     Rates << R;
@@ -205,5 +214,53 @@ TEST_F(LANClientFollowsRate, AChangedClockSourceSkipsThatRoundsCorrection) {
   EXPECT_FALSE(Client->ProcessCompleteStatus(QStringLiteral("CS3;100000000;0;1.0;"), Clock - 120));
   EXPECT_EQ(Transport.Rates.size(), 1);
 }
+
+}  // namespace
+
+// Play state of one read waits for the read's end and follows the sync mode: a split message
+// counts once whole, of two positions the later, "No Sync" changes nothing, "State only"
+// starts the transport without moving it.
+
+namespace {
+
+struct TBatchCase {
+  const char* Name;
+  int Mode;
+  std::vector<QString> Reads;
+  QList<int64_t> Positions;  // after the last read
+  QList<int> Statuses;
+  QList<int64_t> PositionsAfterFirstRead;
+};
+
+QString Msg(const char16_t* Name, const char* Params) { return lan::Message(Name, QString::fromLatin1(Params)); }
+
+class LANClientBatch : public LANClientFollowsRate, public testing::WithParamInterface<TBatchCase> {};
+
+TEST_P(LANClientBatch, PlayStateFollowsTheReadAndTheSyncMode) {
+  const TBatchCase& c = GetParam();
+  Client->SetInstanceID(1);
+  Client->ProcessNewData(QStringLiteral("^Authentification:505;") + lan::EndTag());  // no secret
+  ASSERT_TRUE(Client->ProcessCompleteStatus(CompleteStatus(1, 0, Transport.Local, "0", c.Mode), Clock - 1));
+  Transport.Positions.clear();
+  Transport.Statuses.clear();
+  for (size_t i = 0; i < c.Reads.size(); ++i) {
+    Client->ProcessNewData(c.Reads[i]);
+    if (i == 0) EXPECT_EQ(Transport.Positions, c.PositionsAfterFirstRead) << c.Name;
+  }
+  EXPECT_EQ(Transport.Positions, c.Positions) << c.Name;
+  EXPECT_EQ(Transport.Statuses, c.Statuses) << c.Name;
+}
+
+const QString kPosition = Msg(u"^SendPlayPosition=", "5000000");
+const QString kPlaying = Msg(u"^SendStatus=", "3;0");
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, LANClientBatch,
+    testing::Values(TBatchCase{"split over two reads", 0, {kPosition.left(9), kPosition.mid(9) + kPlaying},
+                               {5000000}, {3}, {}},
+                    TBatchCase{"two positions in one read", 0,
+                               {Msg(u"^SendPlayPosition=", "100") + kPosition}, {5000000}, {}, {5000000}},
+                    TBatchCase{"no sync", 1, {kPosition + kPlaying}, {}, {}, {}},
+                    TBatchCase{"state only", 2, {kPosition + kPlaying}, {}, {3}, {}}));
 
 }  // namespace
