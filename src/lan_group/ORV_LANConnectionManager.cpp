@@ -13,6 +13,7 @@
 #include "lan_group/Form_ORV_NETServer.h"
 #include "lan_group/LANProtocol.h"
 #include "lan_group/LANServingRule.h"
+#include "remote/Frame_ORV_TCPIPClient.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -488,9 +489,17 @@ void Free_ORV_LANConnectionManager() { g_Manager.reset(); }
 namespace {
 bool g_LANEntered = false;
 bool g_LANFirst = false;
+
+// The TCP/IP client frames' host boxes list the computers this manager knows.
+QStringList NetworkComputers(bool Refresh) {
+  TORV_LANConnectionManager* m = Get_ORV_LANConnectionManager();
+  if (Refresh) m->UpdateStatus(true);
+  return m->GetAvailableComputers();
+}
 }  // namespace
 
 void InstallLANGroupHooks() {
+  SetRemoteNetworkComputersHook(&NetworkComputers);
   InstallLANServerTransportHook();
   InstallLANClientHooks();
   SetLANServedFiles(&ProgramLANServedFiles());
@@ -504,6 +513,7 @@ void InstallLANGroupHooks() {
 }
 
 void RemoveLANGroupHooks() {
+  SetRemoteNetworkComputersHook(nullptr);
   RemoveLANServerTransportHook();
   RemoveLANClientHooks();
   SetLANServedFiles(nullptr);
