@@ -133,6 +133,10 @@ struct TProgramClientServices final : ILANClientServices {
     TLumaVISOManager* e = GlobalLumaVISOManager.load();
     if (e && e->FullScreen() != On) e->SetFullScreen(On);
   }
+  bool ScreenBusy() override {
+    TQMT_D3D_Renderer* r = Renderer();
+    return r && r->AnyObjectLoadingOrBusy(0, true, nullptr, nullptr);
+  }
   void SetInfoMode(bool On) override {
     if (TQMT_D3D_Renderer* r = Renderer()) r->InfoMode = On;
   }

@@ -280,6 +280,7 @@ void TFrame_ORVLANClient::CommandConnected() {
   FIdentificationTime = now;
   FConnectedAt = now;
   FSessionDataRequestNeeded = true;
+  FForceSendIsScreenReady = true;
   FMainSocketNextTimeOut = now + kDeadConnectionMS;
   FMultiheadConfiguration.clear();
   FActualMultiheadConfiguration.clear();
@@ -338,7 +339,10 @@ void TFrame_ORVLANClient::IdleAction(int64_t IdleTime) {
     FSessionDataRequestNeeded = false;
     SendCommandString(lan::MessageNoParams(u"^Request_Server_SessionData"));
   }
-  if (Identified()) RequestNextFileInfos(now);
+  if (Identified()) {
+    RequestNextFileInfos(now);
+    SendScreenReady();
+  }
   if (Identified() && !FProjectRequested) {
     FProjectRequested = true;
     SendCommandString(lan::MessageNoParams(u"^RequestProjectName"));
@@ -605,6 +609,14 @@ void TFrame_ORVLANClient::HandleStatus(QString Params) {
   SetStatus(QStringLiteral("Server status: ") + StatusName(status));
 }
 
+void TFrame_ORVLANClient::SendScreenReady() {
+  const bool ready = !FServices || !FServices->ScreenBusy();
+  if (!FForceSendIsScreenReady && ready == FIsScreenReady) return;
+  FForceSendIsScreenReady = false;
+  FIsScreenReady = ready;
+  SendCommandString(lan::Message(u"^SendScreenReady=", lan::BoolText(ready)));
+}
+
 void TFrame_ORVLANClient::ApplyPlayStateBatch() {
   const TPlayStateBatch b = std::exchange(FBatch, TPlayStateBatch{});
   const int last = FLastIncomingStatus;
@@ -631,6 +643,7 @@ void TFrame_ORVLANClient::ApplyPlayStateBatch() {
 void TFrame_ORVLANClient::HandleCompleteStatus(QString Params) {
   const int64_t requestTime = FCompleteStatusRequestTime;
   FCompleteStatusRequestTime = -1;
+  FForceSendIsScreenReady = true;
   // Empty from a server on this computer; a late answer has no round trip to go by.
   if (requestTime < 0) return;
   if (Params.startsWith(QStringLiteral("CS")) && !ProcessCompleteStatus(Params, requestTime))
@@ -801,6 +814,7 @@ void TFrame_ORVLANClient::HandleScreenOrder(int Index, QString Params) {
     case kSendFreezeScreenModeBegin: {
       const int timeOut = ReadInt(lan::ExtractToNextSpacer_A(Params, true), 0);
       FServices->BeginFreezeScreen(timeOut, ReadInt(lan::ExtractToNextSpacer_A(Params, true), 0));
+      FForceSendIsScreenReady = true;
       break;
     }
     case kSendFreezeScreenModeEnd:

@@ -57,6 +57,8 @@ struct ILANClientServices {
   virtual void EndFreezeScreen(int FadeMS) { (void)FadeMS; }
   virtual void SetFullScreen(bool On) { (void)On; }
   virtual void SetInfoMode(bool On) { (void)On; }
+  // An object of the output is loading or busy: the screen is not ready.
+  virtual bool ScreenBusy() { return false; }
   // Files the open project's commands use, as the project names them.
   virtual QStringList ProjectUsedFiles() { return {}; }
   // The server closed this project (local name): its tab closes when it is open.
@@ -179,6 +181,8 @@ class TFrame_ORVLANClient : public QWidget {
   void ApplyReceivedMultiheadConfiguration();
   // Position, rate and status of one read, applied after it by the sync mode.
   void ApplyPlayStateBatch();
+  // "^SendScreenReady=" when forced or changed since the last one sent.
+  void SendScreenReady();
   void HandleScreenOrder(int Index, QString Params);
   void AdjustComputerClock(const QDateTime& ServerTime, const QString& ServerText, int64_t Ping);
   void RequestFile(const QString& ServerName);
@@ -232,6 +236,7 @@ class TFrame_ORVLANClient : public QWidget {
     std::optional<int> Status;
   } FBatch;
   int FLastIncomingStatus = 1;
+  bool FForceSendIsScreenReady = false, FIsScreenReady = true;
   int FSyncMode = 0;  // the server's last complete status says it
   // Files whose information is still to be asked for, and the one asked for now.
   QStringList FUsedFileQueue;

@@ -730,6 +730,10 @@ TEST_F(LANFollow, TheClientFetchesTheProjectAndFollowsTheTransport) {
   // Interactivity input reaches the client's value sets (this one names none).
   F().Send_Interactivity_InputData(5, 7, TQMT_InteractivityInput{});
   EXPECT_TRUE(BothUntil([&] { return log.Contains(QStringLiteral("Interactivity message for no value set (destination 5, address 7)")); }));
+  // A freeze makes the server wait for the client's screen, which reports ready.
+  F().BeginFreezeScreen(0, 0);
+  EXPECT_TRUE(F().AnyClientScreenBusy());
+  EXPECT_TRUE(BothUntil([&] { return !F().AnyClientScreenBusy(); }));
   F().Send_BlackScreenMode(true, 1500);
   ASSERT_TRUE(BothUntil([&] { return !Services.BlackScreens.isEmpty(); }));
   EXPECT_EQ(Services.BlackScreens.front(), std::make_pair(true, 1500));
