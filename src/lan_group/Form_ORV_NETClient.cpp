@@ -24,12 +24,16 @@
 #include <QVBoxLayout>
 
 #include <cerrno>
+#include <mutex>
 #include <cstring>
 #include <ctime>
 
 namespace {
 
 QPointer<TForm_ORV_NETClient> g_Client;
+// The frame as other threads reach it; cleared under the lock before the window goes.
+std::mutex g_FrameLock;
+TFrame_ORVLANClient* g_Frame = nullptr;
 
 TQMT_D3D_Renderer* Renderer() {
   TLumaVISOManager* e = GlobalLumaVISOManager.load();
@@ -219,9 +223,23 @@ TForm_ORV_NETClient::TForm_ORV_NETClient(QWidget* AOwner) : QWidget(AOwner, Qt::
   FIdleTimer->start();
 }
 
-TForm_ORV_NETClient::~TForm_ORV_NETClient() { ShutDown(); }
+TForm_ORV_NETClient::~TForm_ORV_NETClient() {
+  {
+    std::scoped_lock lock(g_FrameLock);
+    if (g_Frame == Frame_ORVLANClient1) g_Frame = nullptr;
+  }
+  ShutDown();
+}
 
-void TForm_ORV_NETClient::IdleAction(int64_t IdleTime) { Frame_ORVLANClient1->IdleAction(IdleTime); }
+void TForm_ORV_NETClient::IdleAction(int64_t IdleTime) {
+  Frame_ORVLANClient1->IdleAction(IdleTime);
+  if (IdleTime < NextCaptionUpdateTime || !isVisible()) return;
+  NextCaptionUpdateTime = IdleTime + 2000;
+  QString caption = QStringLiteral("ORV-NET Client");
+  if (Frame_ORVLANClient1->CheckBox_ClientEnabled->isChecked())
+    caption += Frame_ORVLANClient1->IsConnectedAndInSlaveMode() ? QStringLiteral(" (ON)") : QStringLiteral(" (Connecting...)");
+  setWindowTitle(caption);
+}
 
 void TForm_ORV_NETClient::ShutDown() {
   FIdleTimer->stop();
@@ -239,6 +257,8 @@ QWidget* CreateLANClientToolWindow(QWidget* Owner) {
   auto* w = new TForm_ORV_NETClient(Owner);
   w->Frame()->SetServices(&g_Services);
   g_Client = w;
+  std::scoped_lock lock(g_FrameLock);
+  g_Frame = w->Frame();
   return w;
 }
 
@@ -248,6 +268,11 @@ void RemoveLANClientHooks() { SetSearchPathLANGroupHook(nullptr); }
 bool LANClientIdentified() {
   TFrame_ORVLANClient* c = TSearchPathLANGroup::Client();
   return c && c->CheckBox_ClientEnabled->isChecked() && c->Identified();
+}
+
+void LANClient_Send_ClientTrigger_End(int32_t ListID, int32_t ListIndex) {
+  std::scoped_lock lock(g_FrameLock);
+  if (g_Frame) g_Frame->Send_ClientTrigger_End(ListID, ListIndex);
 }
 
 void ShutDownLANClientWindow() {

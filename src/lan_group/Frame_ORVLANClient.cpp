@@ -151,9 +151,17 @@ TFrame_ORVLANClient::TFrame_ORVLANClient(QWidget* AOwner)
   connect(CheckBox_ClientEnabled, &QCheckBox::clicked, this, [this] { CheckBox_ClientEnabledClick(); });
   connect(ComboBox_Host->lineEdit(), &QLineEdit::editingFinished, this, [this] { ComboBox_HostExit(); });
   connect(ComboBox_Port->lineEdit(), &QLineEdit::editingFinished, this, [this] { Edit_PortExit(); });
-  connect(&FCommand, &QTcpSocket::connected, this, [this] { CommandConnected(); });
+  connect(&FCommand, &QTcpSocket::connected, this, [this] {
+    FConnectedFlag = true;
+    CommandConnected();
+  });
   connect(&FCommand, &QTcpSocket::readyRead, this, [this] { CommandRead(); });
   connect(&FCommand, &QTcpSocket::disconnected, this, [this] {
+    FConnectedFlag = false;
+    {
+      std::scoped_lock lock(FCommandsFromOtherThreadsToSend_CS);
+      FCommandsFromOtherThreadsToSend.clear();
+    }
     FIdentified = false;
     CheckBox_ClientConnected->setChecked(false);
     if (!FIsDEInitialized && !FOwnServer) SetStatus(QStringLiteral("Disconnected"));
@@ -342,6 +350,12 @@ void TFrame_ORVLANClient::IdleAction(int64_t IdleTime) {
   if (Identified()) {
     RequestNextFileInfos(now);
     SendScreenReady();
+    QStringList queued;
+    {
+      std::scoped_lock lock(FCommandsFromOtherThreadsToSend_CS);
+      queued.swap(FCommandsFromOtherThreadsToSend);
+    }
+    for (const QString& text : queued) SendCommandString(text);
   }
   if (Identified() && !FProjectRequested) {
     FProjectRequested = true;
@@ -370,6 +384,21 @@ void TFrame_ORVLANClient::IdleAction(int64_t IdleTime) {
     SendCommandString(lan::MessageNoParams(u"^RequestCompleteStatus"));
   }
   SendCommandString_Flush();
+}
+
+void TFrame_ORVLANClient::AddCommandToSendFromOtherThread(const QString& Text) {
+  if (Text.isEmpty() || !FConnectedFlag.load()) return;
+  std::scoped_lock lock(FCommandsFromOtherThreadsToSend_CS);
+  FCommandsFromOtherThreadsToSend << Text;
+}
+
+void TFrame_ORVLANClient::Send_ClientTrigger_End(int32_t ListID, int32_t ListIndex) {
+  AddCommandToSendFromOtherThread(
+      lan::Message(u"^ClientTriggered_End=", QString::number(ListID) + u';' + QString::number(ListIndex)));
+}
+
+bool TFrame_ORVLANClient::IsConnectedAndInSlaveMode() const {
+  return CheckBox_ClientEnabled->isChecked() && Connected();
 }
 
 void TFrame_ORVLANClient::SendCommandString(const QString& Text) {

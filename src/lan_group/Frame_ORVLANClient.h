@@ -15,9 +15,11 @@
 #include <QTcpSocket>
 #include <QWidget>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -135,6 +137,12 @@ class TFrame_ORVLANClient : public QWidget {
   void ProcessNewData(const QString& Data);
   void SendCommandString(const QString& Text);
   void SendCommandString_Flush();
+  // Any thread: queued while connected, sent by the next idle step.
+  void AddCommandToSendFromOtherThread(const QString& Text);
+  // Any thread: a trigger of list ListID, entry ListIndex ended on this computer.
+  void Send_ClientTrigger_End(int32_t ListID, int32_t ListIndex);
+  // Enabled and the command connection up.
+  bool IsConnectedAndInSlaveMode() const;
 
   void CheckBox_ClientEnabledClick();
   void ComboBox_HostExit();
@@ -194,6 +202,9 @@ class TFrame_ORVLANClient : public QWidget {
   lan::TLANWireDecoder FDecoder;
   std::unique_ptr<lan::TLANCommandReader> FReader;
   QByteArray FSendBuffer;
+  std::mutex FCommandsFromOtherThreadsToSend_CS;
+  QStringList FCommandsFromOtherThreadsToSend;  // under the lock above
+  std::atomic<bool> FConnectedFlag{false};  // the command connection, for other threads
   ILANClientServices* FServices = nullptr;
   std::function<int64_t()> FClock;
 

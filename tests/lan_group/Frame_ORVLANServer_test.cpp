@@ -845,6 +845,40 @@ TEST_F(LANFollow, AServerOfAnotherVersionIsToldAndLeft) {
   EXPECT_EQ(Client->StreamTransferPort(), 47002);
 }
 
+// A trigger that ends on a video thread reaches the server through the next idle step; one
+// reported while no server is connected is not kept for later.
+TEST_F(LANFollow, TriggerEndsFromOtherThreadsGoOutWithTheNextIdleStep) {
+  QTcpServer scripted;
+  ASSERT_TRUE(scripted.listen(QHostAddress::LocalHost, 0));
+  GlobalSettings_WriteString(kClient, QStringLiteral("Port"), QString::number(scripted.serverPort()));
+  GlobalSettings_WriteString(kClient, QStringLiteral("LocalAddress"), QString());
+  StartClient(0x5EC0);
+  Client->Send_ClientTrigger_End(9, 9);  // not connected yet
+  Client->IdleAction(Clock);
+  ASSERT_TRUE(scripted.waitForNewConnection(10000));
+  std::unique_ptr<QTcpSocket> peer(scripted.nextPendingConnection());
+  lan::TLANWireDecoder decoder;
+  QString got;
+  auto until = [&](const QString& Part) {
+    return Until([&] {
+      Client->IdleAction(Clock);
+      got += decoder.Decode(peer->readAll());
+      return got.contains(Part);
+    });
+  };
+  peer->write(lan::TextToWire(lan::BuildIdentificationRequest(42, QStringLiteral("n1"))));
+  ASSERT_TRUE(until(QStringLiteral("^SendIdentification=505;")));
+  peer->write(lan::TextToWire(QStringLiteral("^Authentification:505;x") + kEnd));  // no secret: no proof
+  ASSERT_TRUE(Until([&] {
+    Client->IdleAction(Clock);
+    return Client->Identified();
+  }));
+  std::thread video([&] { Client->Send_ClientTrigger_End(4, 2); });
+  video.join();
+  ASSERT_TRUE(until(QStringLiteral("^ClientTriggered_End=4;2") + kEnd)) << got.toStdString();
+  EXPECT_FALSE(got.contains(QStringLiteral("^ClientTriggered_End=9;9")));
+}
+
 TEST(HeadConfiguration, FewerHeadsKeepTheFirstAndEveryChangeReachesTheRecord) {
   TORVLANServerClientsListItem record(nullptr, [] { return int64_t(1); });
   TDialog_ORVLANServerHeadConfiguration dialog(&record);
