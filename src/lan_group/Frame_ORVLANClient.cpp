@@ -709,17 +709,15 @@ bool TFrame_ORVLANClient::ProcessCompleteStatus(QString Text, int64_t RequestTim
   else Log(QStringLiteral("Error changing server-time format: ") + lan::CutForLog(serverText));
   bool skip = false;
   int mode = 0;
-  if (next(f)) {
-    next(f);  // stretch output to the screen: the screen's own setting stays
-    if (!f.isEmpty() && FServices) {
-      const bool noAudio = lan::TextToBool(f, false);
-      // A changed clock source moves the transport's base: no correction this round.
-      if (noAudio != FServices->SyncToPCClockNoAudio()) {
-        FServices->SetSyncToPCClockNoAudio(noAudio);
-        skip = true;
-      }
+  // Stretch output to the screen is read past: the screen's own setting stays.
+  if (next(f) && next(f)) {
+    const bool noAudio = lan::TextToBool(f, false);
+    // A changed clock source moves the transport's base: no correction this round.
+    if (FServices && noAudio != FServices->SyncToPCClockNoAudio()) {
+      FServices->SetSyncToPCClockNoAudio(noAudio);
+      skip = true;
     }
-    mode = next(f) ? ReadInt(f, 0) : 0;
+    if (next(f)) mode = ReadInt(f, 0);
   }
   FSyncMode = mode;
   if (FServices) FServices->SetSyncMode(mode);
@@ -983,7 +981,8 @@ bool TFrame_ORVLANClient::ReceiveFileFromServer(QString& FileName, int32_t TimeO
            FDownloadQueue.contains(server, Qt::CaseInsensitive);
   };
   FEscapePressed = false;
-  qApp->installEventFilter(this);
+  // Nested waits share the outermost one's filter.
+  if (FReceiving == 1) qApp->installEventFilter(this);
   bool aborted = false;
   while (pending() && Connected() && !deadline.hasExpired()) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -998,7 +997,7 @@ bool TFrame_ORVLANClient::ReceiveFileFromServer(QString& FileName, int32_t TimeO
       }
     }
   }
-  qApp->removeEventFilter(this);
+  if (FReceiving == 1) qApp->removeEventFilter(this);
   --FReceiving;
   if (aborted) {
     FDownloadQueue.removeAll(server);
