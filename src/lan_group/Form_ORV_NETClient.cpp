@@ -152,6 +152,10 @@ struct TProgramClientServices final : ILANClientServices {
     TRendererMultihead target;
     return Get_ORV_LANConnectionManager()->EvaluateMultiheadConfigurationString(Text, true, target);
   }
+  int32_t MultiheadChangeTag() override {
+    TQMT_MultiAdapterPresentationConfiguration_Preset_Manager* presets = Presets(Renderer());
+    return presets ? presets->LastChangeTAG() : 0;
+  }
   void RestoreOwnMultiheadPreset() override {
     TQMT_MultiAdapterPresentationConfiguration_Preset_Manager* presets = Presets(Renderer());
     TQMT_MultiAdapterPresentationConfiguration_Preset* current = presets ? presets->GetCurrentPreset() : nullptr;

@@ -370,6 +370,11 @@ void TFrame_ORVLANClient::IdleAction(int64_t IdleTime) {
   // The live clocks' round trip, every 2 s while following.
   if (now >= FNextIdleActionTime_UpdateStatus) {
     FNextIdleActionTime_UpdateStatus = now + 2000;
+    // The screen set-up changed here since the server's was applied: take the server's again.
+    if (FServices && FServices->MultiheadChangeTag() != FMultiheadChangeTag) {
+      FMultiheadChangeTag = FServices->MultiheadChangeTag();
+      FActualMultiheadConfiguration.clear();
+    }
     if (FServices && FServices->LiveClocks()) {
       const QString request = Get_ORV_LANConnectionManager()->LiveClockStreams_CheckRequestSync(
           Identified() && FConnectedAt > 0 && now - FConnectedAt > 3000);
@@ -760,6 +765,7 @@ void TFrame_ORVLANClient::ApplyReceivedMultiheadConfiguration() {
   SetStatus(QStringLiteral("Updating Multihead configuration..."));
   Log(FStatusText);
   if (FServices->ApplyMultiheadConfiguration(FMultiheadConfiguration)) {
+    FMultiheadChangeTag = FServices->MultiheadChangeTag();  // this change is the server's own
     FActualMultiheadConfiguration = FMultiheadConfiguration;
     FMultiheadConfigurationChanged = false;
     SetStatus(QStringLiteral("Updating Multihead configuration OK"));

@@ -70,6 +70,8 @@ struct ILANClientServices {
   // a server's replaced it.
   virtual bool ApplyMultiheadConfiguration(const QString& Text) { (void)Text; return false; }
   virtual void RestoreOwnMultiheadPreset() {}
+  // Grows with every change of the screen set-up made here.
+  virtual int32_t MultiheadChangeTag() { return 0; }
   // The transport's live clock streams; nullptr without a transport.
   virtual ILANLiveClocks* LiveClocks() { return nullptr; }
   // One "^SendLiveClockSlaveStatus" message, whole; false when it was not one.
@@ -257,6 +259,7 @@ class TFrame_ORVLANClient : public QWidget {
   QString FMultiheadConfiguration, FActualMultiheadConfiguration;
   bool FMultiheadConfigurationChanged = false;
   bool FMultiheadReceived = false;
+  int32_t FMultiheadChangeTag = 0;
   QString FClockAdjustText;
   int64_t FCompleteStatusRequestTime = -1;
   int64_t ResynctoNormalSpeedTimeOut = 0;

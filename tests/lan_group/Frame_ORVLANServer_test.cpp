@@ -612,6 +612,14 @@ struct TFakeClientServices final : ILANClientServices {
   QList<std::pair<bool, int>> BlackScreens;
   int Closes = 0;
   void CloseAllProjects() override { ++Closes; }
+  QStringList HeadConfigurations;
+  int32_t Tag = 0;
+  bool ApplyMultiheadConfiguration(const QString& Text) override {
+    HeadConfigurations << Text;
+    ++Tag;  // applying changes the screen set-up too
+    return true;
+  }
+  int32_t MultiheadChangeTag() override { return Tag; }
   void SetBlackScreen(bool On, int FadeMS) override { BlackScreens.append({On, FadeMS}); }
   void SetTransportStatus(int S) override { Status << S; }
   void SetPlayPosition(int64_t) override {}
@@ -777,6 +785,28 @@ TEST_F(LANFollow, SyncListFilesAreFetchedWhenMissingOrOlder) {
     lvtest::Pump(2);
   }
   EXPECT_EQ(log.Count(QStringLiteral("Received OK ") + localE), 1);
+}
+
+// A head configuration is applied once; after a change of the screen set-up here the server's
+// next one is applied again.
+TEST_F(LANFollow, AHeadConfigurationIsAppliedAgainOnlyAfterALocalChange) {
+  Start();
+  StartClient(0x5EC0);
+  ASSERT_TRUE(BothUntil([&] { return Client->Identified(); }));
+  const QString config = QStringLiteral("[#Name:(def.) of Wall#NumHeads:0#]");
+  auto sent = [&] {
+    Client->ProcessNewData(lan::Message(u"^SendHeadConfig=", config));
+    return Services.HeadConfigurations.count(config);
+  };
+  EXPECT_EQ(sent(), 1);
+  EXPECT_EQ(Client->StatusText(), QStringLiteral("Updating Multihead configuration OK"));
+  Clock += 2001;
+  Client->IdleAction(Clock);
+  EXPECT_EQ(sent(), 1);
+  ++Services.Tag;  // the operator changed the set-up on this computer
+  Clock += 2001;
+  Client->IdleAction(Clock);
+  EXPECT_EQ(sent(), 2);
 }
 
 TEST_F(LANFollow, AWrongSecretIsNeverIdentifiedAndGetsNoFile) {
