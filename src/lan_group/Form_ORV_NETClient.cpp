@@ -137,6 +137,9 @@ struct TProgramClientServices final : ILANClientServices {
     TLumaVISOManager* e = GlobalLumaVISOManager.load();
     if (e && e->FullScreen() != On) e->SetFullScreen(On);
   }
+  void ReloadObjects() override {
+    if (TLumaVISOManager* e = GlobalLumaVISOManager.load()) e->ForceReloadObjects(false);
+  }
   bool ScreenBusy() override {
     TQMT_D3D_Renderer* r = Renderer();
     return r && r->AnyObjectLoadingOrBusy(0, true, nullptr, nullptr);

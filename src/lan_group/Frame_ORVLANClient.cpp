@@ -47,7 +47,7 @@ enum TName : int {
   kSendFreezeScreenModeEnd, kSendClientPCClockSpeedrate, kResetStreamingClient, kSendGlobalColorManagementStatus,
   kDeliverLiveClockStreamTimes, kSendLiveClockSlaveStatus, kSendFreezeScreenMode, kSendFullscreen, kSendInfoMode,
   kAddFileToSyncList, kForceClientFilesUpdate, kDeliverFileInfosBREAK, kDeliverFileInfos, kCloseProjectName,
-  kIAInputData, kIAInputLiveCorrectionData,
+  kIAInputData, kIAInputLiveCorrectionData, kReloadObjects,
 };
 
 std::vector<lan::TLANCommandName> ClientReaderNames() {
@@ -67,7 +67,7 @@ std::vector<lan::TLANCommandName> ClientReaderNames() {
       {"^SendLiveClockSlaveStatus" + x, true}, {"^SendFreezeScreenMode=", true}, {"^SendFullscreen=", true},
       {"^SendInfoMode=", true}, {"^AddFileToSyncList=", true}, {"^ForceClientFilesUpdate" + x, false},
       {"^DeliverFileInfosBREAK:", true}, {"^DeliverFileInfos=", true}, {"^CloseProjectName=", true},
-      {"^IA_InputData=", true}, {"^IA_InputLiveCorrectionData=", true},
+      {"^IA_InputData=", true}, {"^IA_InputLiveCorrectionData=", true}, {"^ReloadObjects" + x, false},
   };
   return names;
 }
@@ -466,9 +466,7 @@ void TFrame_ORVLANClient::Handle(int Index, const QString& Params) {
     }
     case kSendPing:
     case kRequestFullscreenResolutions:
-    case kRequestClientPCClockSpeedrate:
     case kDeliverDeviceEnabledStatus:
-    case kSendClientPCClockSpeedrate:
     case kSendGlobalColorManagementStatus:
     case kSendFileFrom:
       return;  // taken; nothing here acts on them yet
@@ -526,6 +524,19 @@ void TFrame_ORVLANClient::Handle(int Index, const QString& Params) {
     case kDeliverServerSessionData:
       HandleSessionData(Params);
       break;
+    case kReloadObjects:
+      if (FServices) FServices->ReloadObjects();
+      break;
+    case kRequestClientPCClockSpeedrate:
+      SendCommandString(lan::Message(u"^DeliverClientPCClockSpeedrate=", lan::FloatText(GetRealtimeClockSpeedRate())));
+      break;
+    case kSendClientPCClockSpeedrate: {
+      bool ok = false;
+      const double rate = Params.trimmed().toDouble(&ok);
+      // The server keeps it within 0.8 .. 1.2; a text that is no number changes nothing.
+      if (ok && rate > 0) SetRealtimeClockSpeedRate(rate);
+      break;
+    }
     case kAddFileToSyncList:
       QueueUsedFile(Params.trimmed());
       break;

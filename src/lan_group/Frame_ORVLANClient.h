@@ -59,6 +59,8 @@ struct ILANClientServices {
   virtual void EndFreezeScreen(int FadeMS) { (void)FadeMS; }
   virtual void SetFullScreen(bool On) { (void)On; }
   virtual void SetInfoMode(bool On) { (void)On; }
+  // Every object of the output loads again.
+  virtual void ReloadObjects() {}
   // An object of the output is loading or busy: the screen is not ready.
   virtual bool ScreenBusy() { return false; }
   // Files the open project's commands use, as the project names them.

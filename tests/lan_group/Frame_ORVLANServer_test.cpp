@@ -6,6 +6,7 @@
 #include "common/LANPeer.h"
 #include "common/LogCapture.h"
 #include "common/TestEnv.h"
+#include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/ProtectedSetting.h"
 #include "lan_group/Form_CaptureServer.h"
@@ -738,7 +739,15 @@ TEST_F(LANFollow, TheClientFetchesTheProjectAndFollowsTheTransport) {
   // Interactivity input reaches the client's value sets (this one names none).
   F().Send_Interactivity_InputData(5, 7, TQMT_InteractivityInput{});
   EXPECT_TRUE(BothUntil([&] { return log.Contains(QStringLiteral("Interactivity message for no value set (destination 5, address 7)")); }));
-  // A freeze makes the server wait for the client's screen, which reports ready.
+  // The server sets this computer's clock speed and reads it back.
+  const double ownRate = GetRealtimeClockSpeedRate();
+  Client->ProcessNewData(lan::Message(u"^SendClientPCClockSpeedrate=", u"1.1"));
+  Client->ProcessNewData(lan::Message(u"^SendClientPCClockSpeedrate=", u"fast"));
+  EXPECT_DOUBLE_EQ(GetRealtimeClockSpeedRate(), 1.1);
+  Client->ProcessNewData(QStringLiteral("^RequestClientPCClockSpeedrate") + QChar(0xFFFD));
+  EXPECT_TRUE(BothUntil([&] { return Record(0)->PCClockSpeed() == 1.1; }));
+  SetRealtimeClockSpeedRate(ownRate);
+    // A freeze makes the server wait for the client's screen, which reports ready.
   F().BeginFreezeScreen(0, 0);
   EXPECT_TRUE(F().AnyClientScreenBusy());
   EXPECT_TRUE(BothUntil([&] { return !F().AnyClientScreenBusy(); }));
