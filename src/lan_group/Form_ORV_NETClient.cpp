@@ -137,6 +137,11 @@ struct TProgramClientServices final : ILANClientServices {
     TLumaVISOManager* e = GlobalLumaVISOManager.load();
     if (e && e->FullScreen() != On) e->SetFullScreen(On);
   }
+  void ApplyDevicesStatus(const QString& Text) override {
+    auto flags = ReadProgramDevicesStatus();
+    TORV_LANConnectionManager::EvaluateDevicesONOFFStatusText(Text, flags);
+    ApplyProgramDevicesStatus(flags);
+  }
   void ReloadObjects() override {
     if (TLumaVISOManager* e = GlobalLumaVISOManager.load()) e->ForceReloadObjects(false);
   }

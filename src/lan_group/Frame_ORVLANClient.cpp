@@ -288,6 +288,7 @@ void TFrame_ORVLANClient::CommandConnected() {
   FIdentificationTime = now;
   FConnectedAt = now;
   FSessionDataRequestNeeded = true;
+  FNeeds_Request_DevicesONOFFStatus = false;
   FForceSendIsScreenReady = true;
   FMainSocketNextTimeOut = now + kDeadConnectionMS;
   FMultiheadConfiguration.clear();
@@ -350,6 +351,8 @@ void TFrame_ORVLANClient::IdleAction(int64_t IdleTime) {
   if (Identified()) {
     RequestNextFileInfos(now);
     SendScreenReady();
+    if (FNeeds_Request_DevicesONOFFStatus.exchange(false))
+      SendCommandString(lan::MessageNoParams(u"^RequestDevicesEnabledStatus"));
     QStringList queued;
     {
       std::scoped_lock lock(FCommandsFromOtherThreadsToSend_CS);
@@ -400,6 +403,10 @@ void TFrame_ORVLANClient::AddCommandToSendFromOtherThread(const QString& Text) {
 void TFrame_ORVLANClient::Send_ClientTrigger_End(int32_t ListID, int32_t ListIndex) {
   AddCommandToSendFromOtherThread(
       lan::Message(u"^ClientTriggered_End=", QString::number(ListID) + u';' + QString::number(ListIndex)));
+}
+
+void TFrame_ORVLANClient::Request_DevicesONOFFStatus() {
+  if (FConnectedFlag.load()) FNeeds_Request_DevicesONOFFStatus = true;
 }
 
 bool TFrame_ORVLANClient::IsConnectedAndInSlaveMode() const {
@@ -466,7 +473,6 @@ void TFrame_ORVLANClient::Handle(int Index, const QString& Params) {
     }
     case kSendPing:
     case kRequestFullscreenResolutions:
-    case kDeliverDeviceEnabledStatus:
     case kSendGlobalColorManagementStatus:
     case kSendFileFrom:
       return;  // taken; nothing here acts on them yet
@@ -523,6 +529,9 @@ void TFrame_ORVLANClient::Handle(int Index, const QString& Params) {
       break;
     case kDeliverServerSessionData:
       HandleSessionData(Params);
+      break;
+    case kDeliverDeviceEnabledStatus:
+      if (FServices) FServices->ApplyDevicesStatus(Params);
       break;
     case kReloadObjects:
       if (FServices) FServices->ReloadObjects();

@@ -59,6 +59,8 @@ struct ILANClientServices {
   virtual void EndFreezeScreen(int FadeMS) { (void)FadeMS; }
   virtual void SetFullScreen(bool On) { (void)On; }
   virtual void SetInfoMode(bool On) { (void)On; }
+  // The server's devices on/off text: this computer's devices take it.
+  virtual void ApplyDevicesStatus(const QString& Text) { (void)Text; }
   // Every object of the output loads again.
   virtual void ReloadObjects() {}
   // An object of the output is loading or busy: the screen is not ready.
@@ -145,6 +147,8 @@ class TFrame_ORVLANClient : public QWidget {
   void AddCommandToSendFromOtherThread(const QString& Text);
   // Any thread: a trigger of list ListID, entry ListIndex ended on this computer.
   void Send_ClientTrigger_End(int32_t ListID, int32_t ListIndex);
+  // Asks the server for its devices' on/off state with the next identified idle step.
+  void Request_DevicesONOFFStatus();
   // Enabled and the command connection up.
   bool IsConnectedAndInSlaveMode() const;
 
@@ -208,7 +212,8 @@ class TFrame_ORVLANClient : public QWidget {
   QByteArray FSendBuffer;
   std::mutex FCommandsFromOtherThreadsToSend_CS;
   QStringList FCommandsFromOtherThreadsToSend;  // under the lock above
-  std::atomic<bool> FConnectedFlag{false};  // the command connection, for other threads
+  std::atomic<bool> FConnectedFlag{false};
+  std::atomic<bool> FNeeds_Request_DevicesONOFFStatus{false};  // the command connection, for other threads
   ILANClientServices* FServices = nullptr;
   std::function<int64_t()> FClock;
 

@@ -874,19 +874,8 @@ QString TFrame_ORVLANServer::HeadConfigurationMessage(const TORVLANServerClients
 }
 
 QString TFrame_ORVLANServer::DevicesStatusMessage() {
-  std::array<bool, TORV_LANConnectionManager::kDevicesStatusCount> flags{};
-  flags.fill(true);
-  if (TLumaVISOManager* engine = GlobalLumaVISOManager.load()) {
-    if (TLumaVISO_GlobalDevice* g = engine->GetLumaVISO_GlobalDevice(0)) flags[0] = g->GetEnabled();
-    for (int a = 0; a < 300; ++a)
-      if (TLumaVISO_ObjectDevice* d = engine->ObjectDevice(a)) flags[size_t(2 + a)] = d->GetEnabled();
-  }
-  // The control track has no switch of its own on this server: it stays on.
-  if (TWaveMixer* mixer = GlobalWaveMixer())
-    for (int a = 0; a < 8; ++a) flags[size_t(302 + a)] = mixer->MutedForAddress(a);
-  else
-    for (int a = 0; a < 8; ++a) flags[size_t(302 + a)] = false;
-  return lan::Message(u"^DeliverDeviceEnabledStatus=", TORV_LANConnectionManager::DevicesONOFFStatusText(flags));
+  return lan::Message(u"^DeliverDeviceEnabledStatus=",
+                      TORV_LANConnectionManager::DevicesONOFFStatusText(ReadProgramDevicesStatus()));
 }
 
 int32_t TFrame_ORVLANServer::PushChunkSize() const {

@@ -13,6 +13,10 @@
 #include "lan_group/Form_ORV_NETServer.h"
 #include "lan_group/LANProtocol.h"
 #include "lan_group/LANServingRule.h"
+#include "audio/WaveMixer.h"
+#include "visual/LumaVISO_GlobalDevice.h"
+#include "visual/LumaVISO_Manager.h"
+#include "visual/LumaVISO_ObjectDevice.h"
 #include "remote/Frame_ORV_TCPIPClient.h"
 
 #include <QDateTime>
@@ -373,6 +377,33 @@ bool TORV_LANConnectionManager::EvaluateMultiheadConfigurationString(const QStri
     }
   }
   return Target.ApplyPreset(*preset);
+}
+
+std::array<bool, TORV_LANConnectionManager::kDevicesStatusCount> ReadProgramDevicesStatus() {
+  std::array<bool, TORV_LANConnectionManager::kDevicesStatusCount> flags{};
+  flags.fill(true);
+  if (TLumaVISOManager* engine = GlobalLumaVISOManager.load()) {
+    if (TLumaVISO_GlobalDevice* g = engine->GetLumaVISO_GlobalDevice(0)) flags[0] = g->GetEnabled();
+    for (int a = 0; a < 300; ++a)
+      if (TLumaVISO_ObjectDevice* d = engine->ObjectDevice(a)) flags[size_t(2 + a)] = d->GetEnabled();
+  }
+  TWaveMixer* mixer = GlobalWaveMixer();
+  for (int a = 0; a < 8; ++a) flags[size_t(302 + a)] = mixer && mixer->MutedForAddress(a);
+  return flags;
+}
+
+void ApplyProgramDevicesStatus(const std::array<bool, TORV_LANConnectionManager::kDevicesStatusCount>& Flags) {
+  const auto now = ReadProgramDevicesStatus();
+  if (TLumaVISOManager* engine = GlobalLumaVISOManager.load()) {
+    if (TLumaVISO_GlobalDevice* g = engine->GetLumaVISO_GlobalDevice(0); g && Flags[0] != now[0]) g->SetEnabled(Flags[0]);
+    for (int a = 0; a < 300; ++a) {
+      const size_t i = size_t(2 + a);
+      if (TLumaVISO_ObjectDevice* d = engine->ObjectDevice(a); d && Flags[i] != now[i]) d->SetEnabled(Flags[i]);
+    }
+  }
+  if (TWaveMixer* mixer = GlobalWaveMixer())
+    for (int a = 0; a < 8; ++a)
+      if (Flags[size_t(302 + a)] != now[size_t(302 + a)]) mixer->SetMutedForAddress(a, Flags[size_t(302 + a)]);
 }
 
 void TORV_LANConnectionManager::EvaluateDevicesONOFFStatusText(QString Text,

@@ -134,6 +134,11 @@ class TORV_LANConnectionManager {
   bool FEvaluateMultiheadRekursion = false;
 };
 
+// The program's devices in the order of the devices status: read, and applied where a flag
+// differs. The control track has no switch of its own here: it reads on and is left alone.
+std::array<bool, TORV_LANConnectionManager::kDevicesStatusCount> ReadProgramDevicesStatus();
+void ApplyProgramDevicesStatus(const std::array<bool, TORV_LANConnectionManager::kDevicesStatusCount>& Flags);
+
 // The one instance, made on the first call; freed by the start-up's remove.
 TORV_LANConnectionManager* Get_ORV_LANConnectionManager();
 void Free_ORV_LANConnectionManager();

@@ -613,6 +613,8 @@ struct TFakeClientServices final : ILANClientServices {
   QList<std::pair<bool, int>> BlackScreens;
   int Closes = 0;
   void CloseAllProjects() override { ++Closes; }
+  QStringList DevicesTexts;
+  void ApplyDevicesStatus(const QString& Text) override { DevicesTexts << Text; }
   QStringList HeadConfigurations;
   int32_t Tag = 0;
   bool ApplyMultiheadConfiguration(const QString& Text) override {
@@ -747,6 +749,10 @@ TEST_F(LANFollow, TheClientFetchesTheProjectAndFollowsTheTransport) {
   Client->ProcessNewData(QStringLiteral("^RequestClientPCClockSpeedrate") + QChar(0xFFFD));
   EXPECT_TRUE(BothUntil([&] { return Record(0)->PCClockSpeed() == 1.1; }));
   SetRealtimeClockSpeedRate(ownRate);
+    // The devices' on/off state is asked for and arrives whole.
+  Client->Request_DevicesONOFFStatus();
+  ASSERT_TRUE(BothUntil([&] { return !Services.DevicesTexts.isEmpty(); }));
+  EXPECT_EQ(Services.DevicesTexts.front().count(u';'), TORV_LANConnectionManager::kDevicesStatusCount);
     // A freeze makes the server wait for the client's screen, which reports ready.
   F().BeginFreezeScreen(0, 0);
   EXPECT_TRUE(F().AnyClientScreenBusy());
