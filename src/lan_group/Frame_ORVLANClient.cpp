@@ -746,7 +746,11 @@ bool TFrame_ORVLANClient::ProcessCompleteStatus(QString Text, int64_t RequestTim
   }
   FSyncMode = mode;
   if (FServices) FServices->SetSyncMode(mode);
-  if (!skip) UpdatePlaybackStatus(status, position, delay, rate, RequestTime, mode);
+  if (!skip) {
+    UpdatePlaybackStatus(status, position, delay, rate, RequestTime, mode);
+    // The server's row shows how this client follows.
+    if (!FSyncState.isEmpty()) SendCommandString(lan::Message(u"^SendClientStatusInfos=", FSyncState));
+  }
   return true;
 }
 

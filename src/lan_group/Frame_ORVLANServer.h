@@ -127,6 +127,9 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   void SetLiveClocks(const ILANLiveClocks* Clocks) { FLiveClocks = Clocks; }
   bool Send_FileToClient(TORVLANServerClientsListItem& Record, const QString& FileName) override;
   bool PushPossible() const override;
+  void SetClientStatusInfo(const TORVLANServerClientsListItem& Record, const QString& Text) override {
+    SetRowInfo(Record, Text);
+  }
   QString GetStatusText() const;
 
   QGroupBox* GroupBox_ORVLANServer = nullptr;

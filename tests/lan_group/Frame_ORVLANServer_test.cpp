@@ -251,6 +251,9 @@ TEST_F(LANServer, BroadcastsReachIdentifiedClientsOnly) {
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(F().RowInfo(*r), QStringLiteral("Sended status: Playing"));
   for (int i = 0; i < 2; ++i) EXPECT_TRUE(F().BlackScreenMode(*Record(i)));
+  // A client's own line about how it follows takes its row.
+  identified.Send(QStringLiteral("^SendClientStatusInfos=In sync. (Ping: 3ms)") + kEnd);
+  EXPECT_TRUE(StepUntil([&] { return F().RowInfo(*r) == QStringLiteral("In sync. (Ping: 3ms)"); }));
   lvtest::Pump();
   EXPECT_FALSE(silent.Text.contains(QStringLiteral("^SendPlayPosition=")));
   EXPECT_FALSE(silent.Text.contains(QStringLiteral("^SendBlackScreenMode=")));
@@ -741,7 +744,7 @@ TEST_F(LANFollow, TheClientFetchesTheProjectAndFollowsTheTransport) {
   // Interactivity input reaches the client's value sets (this one names none).
   F().Send_Interactivity_InputData(5, 7, TQMT_InteractivityInput{});
   EXPECT_TRUE(BothUntil([&] { return log.Contains(QStringLiteral("Interactivity message for no value set (destination 5, address 7)")); }));
-  // The server sets this computer's clock speed and reads it back.
+    // The server sets this computer's clock speed and reads it back.
   const double ownRate = GetRealtimeClockSpeedRate();
   Client->ProcessNewData(lan::Message(u"^SendClientPCClockSpeedrate=", u"1.1"));
   Client->ProcessNewData(lan::Message(u"^SendClientPCClockSpeedrate=", u"fast"));
