@@ -149,8 +149,13 @@ struct TServedFolder final : ILANServedFiles {
 };
 
 struct TNoServices final : ILANClientServices {
+  int64_t Positions = 0, Last = -1;
   void SetTransportStatus(int) override {}
-  void SetPlayPosition(int64_t) override {}
+  void SetPlayPosition(int64_t P) override {
+    ++Positions;
+    Last = P;
+  }
+  int64_t TransportPosition() override { return -1; }  // every read moves it
   void SetPlaybackRate(double) override {}
   bool OpenProject(const QString&) override { return true; }
   void ExitProgram() override {}
@@ -256,6 +261,31 @@ void BM_Push64MiBIntoAClientFolder(benchmark::State& State) {
   SetGlobalSettingsFolder(QString(), QString());
 }
 BENCHMARK(BM_Push64MiBIntoAClientFolder)->UseManualTime()->Iterations(3);
+
+// The client taking 10,000 play positions in one read from an identified server (the last one
+// moves the transport), against a reader of the same messages only cutting them.
+void BM_ClientTakesTenThousandPositions(benchmark::State& State) {
+  constexpr int kPositions = 10000;
+  QString text;
+  for (int i = 0; i < kPositions; ++i) text += lan::Message(u"^SendPlayPosition=", QString::number(int64_t(i) * 10000));
+  TNoServices services;
+  TFrame_ORVLANClient client;
+  client.SetServices(&services);
+  client.SetInstanceID(1);
+  client.ProcessNewData(QStringLiteral("^Authentification:505;") + lan::EndTag());  // no secret: identified
+  int64_t cut = 0;
+  RunAgainstFloor(
+      State, [&] { client.ProcessNewData(text); },
+      [&] {
+        lan::TLANCommandReader reader(TFrame_ORVLANClient::CommandNames(), QStringLiteral("bench"));
+        cut += reader.Append(text, [](int, const QString&) {});
+      });
+  State.counters["messages"] = benchmark::Counter(double(cut), benchmark::Counter::kIsRate);
+  if (cut != int64_t(State.iterations()) * kPositions || services.Positions != int64_t(State.iterations()) ||
+      services.Last != int64_t(kPositions - 1) * 10000)
+    State.SkipWithError("positions lost");
+}
+BENCHMARK(BM_ClientTakesTenThousandPositions)->UseManualTime();
 
 }  // namespace
 

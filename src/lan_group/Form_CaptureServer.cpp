@@ -359,6 +359,7 @@ void TFormCaptureServer::ProcessServerText(QString Text) {
       const bool ok = lan::VerifyAuthentification(params, FSharedSecret, FServerID, lan::InstanceID(), FNonce, &version);
       // Only an answer to our own answered request identifies.
       if (version == lan::kProtocolVersion && ok && !FNonce.isEmpty() && Connected()) {
+        if (!FIdentified) Log(QStringLiteral("Connected and authentified..."));
         FIdentified = true;
         SetStatus(QStringLiteral("Connected and authentified..."));
       } else {

@@ -5,10 +5,16 @@
 #include "lan_group/Form_ORV_NETServer.h"
 #include "lan_group/Frame_ORVLANClient.h"
 #include "lan_group/Frame_ORVLANServer.h"
+#include "lan_group/LANServingRule.h"
+#include "lan_group/LANTransportLiveClocks.h"
 #include "lan_group/ORV_LANConnectionManager.h"
 #include "main_window/MehrspurEditor_Projekte.h"
+#include "multihead/QMT_MultiheadPresentationPreset_Manager.h"
 #include "playback/GlobalMedia_Manager.h"
+#include "playback/GlobalMedia_Manager_LiveClock.h"
 #include "remote/QMT_RemoteCommands_Manager.h"
+#include "render/core/QMT_D3D_Renderer.h"
+#include "visual/LumaVISO_Manager.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -17,9 +23,49 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cerrno>
+#include <mutex>
+#include <cstring>
+#include <ctime>
+
 namespace {
 
 QPointer<TForm_ORV_NETClient> g_Client;
+// The frame as other threads reach it; cleared under the lock before the window goes.
+std::mutex g_FrameLock;
+TFrame_ORVLANClient* g_Frame = nullptr;
+
+TQMT_D3D_Renderer* Renderer() {
+  TLumaVISOManager* e = GlobalLumaVISOManager.load();
+  return e ? e->Renderer() : nullptr;
+}
+
+TQMT_MultiAdapterPresentationConfiguration_Preset_Manager* Presets(TQMT_D3D_Renderer* R) {
+  return R ? dynamic_cast<TQMT_MultiAdapterPresentationConfiguration_Preset_Manager*>(R->AdapterConfigurator())
+           : nullptr;
+}
+
+// The renderer's multi-head set-up as a server's head configuration drives it.
+struct TRendererMultihead final : ILANMultiheadTarget {
+  bool ApplyPreset(TQMT_MultiAdapterPresentationConfiguration_Preset& Preset) override {
+    TQMT_D3D_Renderer* r = Renderer();
+    TQMT_MultiAdapterPresentationConfiguration_Preset_Manager* presets = Presets(r);
+    if (!presets || !presets->GetCurrentPreset()) return false;
+    presets->GetCurrentPreset()->FORVLANClientMode = false;
+    // Takes a copy, the client mark included, so the manager never saves it over the own file.
+    presets->SetCurrentPreset(&Preset);
+    presets->GetCurrentPreset()->FORVLANClientMode = true;
+    if (!r->GetUseMultiheadMode()) r->SetUseMultiheadMode(true);
+    r->SetWindowedMultihead(true);
+    return true;
+  }
+  bool MultiheadOff() override {
+    TQMT_D3D_Renderer* r = Renderer();
+    if (!r) return false;
+    r->SetUseMultiheadMode(false);
+    return true;
+  }
+};
 
 void RunCommand(const QString& Command) {
   if (TQMT_RemoteCommands_Manager* m = RemoteCommandsManager()) m->ExecuteCommand(Command, nullptr, true, false);
@@ -54,6 +100,93 @@ struct TProgramClientServices final : ILANClientServices {
   double TransportRate() override {
     TGlobalMediaManager* t = GlobalMediaManager.load();
     return t ? t->GetPlaybackRate() : 1.0;
+  }
+  bool SyncToPCClockNoAudio() override {
+    TGlobalMediaManager* t = GlobalMediaManager.load();
+    return t && t->SyncToPCClockNoAudio_NETClient();
+  }
+  void SetSyncToPCClockNoAudio(bool Value) override {
+    if (TGlobalMediaManager* t = GlobalMediaManager.load()) t->SetSyncToPCClockNoAudio_NETClient(Value);
+  }
+  void SetSyncMode(int Mode) override {
+    TGlobalMediaManager* t = GlobalMediaManager.load();
+    if (t && t->SyncMode_NETClient() != Mode) t->SetSyncMode_NETClient(Mode);
+  }
+  bool ProjectLoading() override {
+    TGlobalMediaManager* t = GlobalMediaManager.load();
+    return t && t->IsProjectLoading();
+  }
+  void CloseAllProjects() override {
+    TMehrspurEditorProjekte* p = TMehrspurEditorProjekte::Current();
+    // Each close makes the next tab active; bounded in case one refuses to go.
+    for (int i = 0; p && i < 1000 && !p->ActiveFileName().isEmpty(); ++i) p->CloseSheetOfFile(p->ActiveFileName());
+  }
+  void SetBlackScreen(bool On, int FadeMS) override {
+    if (TQMT_D3D_Renderer* r = Renderer()) {
+      r->SetBlendOutDurationActual(FadeMS);
+      r->SetBlendOutScreen(On);
+    }
+  }
+  void BeginFreezeScreen(int TimeOutMS, int FadeMS) override {
+    if (TQMT_D3D_Renderer* r = Renderer()) r->BeginFreezeScreen(TimeOutMS, FadeMS, frmFreezeUntilManualOFF);
+  }
+  void EndFreezeScreen(int FadeMS) override {
+    if (TQMT_D3D_Renderer* r = Renderer()) r->EndFreezeScreen(FadeMS, rfmImmediate);
+  }
+  void SetFullScreen(bool On) override {
+    TLumaVISOManager* e = GlobalLumaVISOManager.load();
+    if (e && e->FullScreen() != On) e->SetFullScreen(On);
+  }
+  void ApplyDevicesStatus(const QString& Text) override {
+    auto flags = ReadProgramDevicesStatus();
+    TORV_LANConnectionManager::EvaluateDevicesONOFFStatusText(Text, flags);
+    ApplyProgramDevicesStatus(flags);
+  }
+  void ReloadObjects() override {
+    if (TLumaVISOManager* e = GlobalLumaVISOManager.load()) e->ForceReloadObjects(false);
+  }
+  bool ScreenBusy() override {
+    TQMT_D3D_Renderer* r = Renderer();
+    return r && r->AnyObjectLoadingOrBusy(0, true, nullptr, nullptr);
+  }
+  void SetInfoMode(bool On) override {
+    if (TQMT_D3D_Renderer* r = Renderer()) r->InfoMode = On;
+  }
+  QStringList ProjectUsedFiles() override { return ProgramLANServedFiles().UsedFiles(); }
+  void CloseProject(const QString& FileName) override {
+    if (TMehrspurEditorProjekte* p = TMehrspurEditorProjekte::Current()) p->CloseSheetOfFile(FileName);
+  }
+  bool ApplyMultiheadConfiguration(const QString& Text) override {
+    TRendererMultihead target;
+    return Get_ORV_LANConnectionManager()->EvaluateMultiheadConfigurationString(Text, true, target);
+  }
+  int32_t MultiheadChangeTag() override {
+    TQMT_MultiAdapterPresentationConfiguration_Preset_Manager* presets = Presets(Renderer());
+    return presets ? presets->LastChangeTAG() : 0;
+  }
+  void RestoreOwnMultiheadPreset() override {
+    TQMT_MultiAdapterPresentationConfiguration_Preset_Manager* presets = Presets(Renderer());
+    TQMT_MultiAdapterPresentationConfiguration_Preset* current = presets ? presets->GetCurrentPreset() : nullptr;
+    if (!current || !current->FORVLANClientMode) return;
+    current->FORVLANClientMode = false;
+    presets->LoadCurrentPreset(presets->CurrentFileName());
+  }
+  ILANLiveClocks* LiveClocks() override { return &TransportLiveClocks(); }
+  bool ProcessLiveClockSlaveStatus(const QString& Message) override {
+    TGlobalMediaManager* t = GlobalMediaManager.load();
+    TLiveClockStreamManager* m = t ? t->LiveClockStreamManager() : nullptr;
+    return m && m->DUDEVO_SyncLiveClockSlaves_Process(Message);
+  }
+  // Needs CAP_SYS_TIME; without it the kernel refuses and the clock stays.
+  TLANClockResult SetComputerClock(const QDateTime& Time, QString& Reason) override {
+    const qint64 ms = Time.toMSecsSinceEpoch();
+    timespec ts{};
+    ts.tv_sec = time_t(ms / 1000);
+    ts.tv_nsec = long(ms % 1000) * 1000000L;
+    if (clock_settime(CLOCK_REALTIME, &ts) == 0) return TLANClockResult::Set;
+    const int error = errno;
+    Reason = QString::fromLocal8Bit(std::strerror(error));
+    return error == EPERM ? TLANClockResult::PrivilegeFailed : TLANClockResult::SetFailed;
   }
 };
 
@@ -102,9 +235,23 @@ TForm_ORV_NETClient::TForm_ORV_NETClient(QWidget* AOwner) : QWidget(AOwner, Qt::
   FIdleTimer->start();
 }
 
-TForm_ORV_NETClient::~TForm_ORV_NETClient() { ShutDown(); }
+TForm_ORV_NETClient::~TForm_ORV_NETClient() {
+  {
+    std::scoped_lock lock(g_FrameLock);
+    if (g_Frame == Frame_ORVLANClient1) g_Frame = nullptr;
+  }
+  ShutDown();
+}
 
-void TForm_ORV_NETClient::IdleAction(int64_t IdleTime) { Frame_ORVLANClient1->IdleAction(IdleTime); }
+void TForm_ORV_NETClient::IdleAction(int64_t IdleTime) {
+  Frame_ORVLANClient1->IdleAction(IdleTime);
+  if (IdleTime < NextCaptionUpdateTime || !isVisible()) return;
+  NextCaptionUpdateTime = IdleTime + 2000;
+  QString caption = QStringLiteral("ORV-NET Client");
+  if (Frame_ORVLANClient1->CheckBox_ClientEnabled->isChecked())
+    caption += Frame_ORVLANClient1->IsConnectedAndInSlaveMode() ? QStringLiteral(" (ON)") : QStringLiteral(" (Connecting...)");
+  setWindowTitle(caption);
+}
 
 void TForm_ORV_NETClient::ShutDown() {
   FIdleTimer->stop();
@@ -122,6 +269,8 @@ QWidget* CreateLANClientToolWindow(QWidget* Owner) {
   auto* w = new TForm_ORV_NETClient(Owner);
   w->Frame()->SetServices(&g_Services);
   g_Client = w;
+  std::scoped_lock lock(g_FrameLock);
+  g_Frame = w->Frame();
   return w;
 }
 
@@ -131,6 +280,11 @@ void RemoveLANClientHooks() { SetSearchPathLANGroupHook(nullptr); }
 bool LANClientIdentified() {
   TFrame_ORVLANClient* c = TSearchPathLANGroup::Client();
   return c && c->CheckBox_ClientEnabled->isChecked() && c->Identified();
+}
+
+void LANClient_Send_ClientTrigger_End(int32_t ListID, int32_t ListIndex) {
+  std::scoped_lock lock(g_FrameLock);
+  if (g_Frame) g_Frame->Send_ClientTrigger_End(ListID, ListIndex);
 }
 
 void ShutDownLANClientWindow() {

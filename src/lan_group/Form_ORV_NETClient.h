@@ -28,6 +28,7 @@ class TForm_ORV_NETClient : public QWidget {
  private:
   TFrame_ORVLANClient* Frame_ORVLANClient1 = nullptr;
   QTimer* FIdleTimer = nullptr;
+  int64_t NextCaptionUpdateTime = 0;
 };
 
 // The program's client window (nullptr before it is made or after it is gone).
@@ -41,3 +42,6 @@ void RemoveLANClientHooks();
 bool LANClientIdentified();
 // The main window's step "Shutdown ORV NET client" (nothing without a window).
 void ShutDownLANClientWindow();
+// Any thread: a trigger of list ListID, entry ListIndex ended here; the server hears of it
+// while the client is connected (nothing without a window).
+void LANClient_Send_ClientTrigger_End(int32_t ListID, int32_t ListIndex);

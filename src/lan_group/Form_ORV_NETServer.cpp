@@ -4,6 +4,7 @@
 #include "lan_group/Form_ORV_NETClient.h"
 #include "lan_group/Frame_ORVLANClient.h"
 #include "lan_group/Frame_ORVLANServer.h"
+#include "lan_group/LANTransportLiveClocks.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "playback/GlobalMedia_Manager_LiveClock.h"
@@ -203,6 +204,7 @@ TForm_ORV_NETServer* FORV_NETServer() { return g_Server.data(); }
 
 QWidget* CreateLANServerToolWindow(QWidget* Owner) {
   auto* w = new TForm_ORV_NETServer(Owner);
+  w->Frame()->SetLiveClocks(&TransportLiveClocks());
   g_Server = w;
   return w;
 }

@@ -2,13 +2,17 @@
 
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_FileTypes.h"
+#include "core/Globale_Definitionen_Formats.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "lan_group/LANClientSync.h"
 #include "lan_group/LANIdentification.h"
 #include "lan_group/ORV_LANConnectionManager.h"
+#include "ui/ORVDialogMessage.h"
+#include "visual/QMT_InteractivityManagementClasses_LAN.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -17,6 +21,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStorageInfo>
@@ -24,6 +29,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -38,6 +45,9 @@ enum TName : int {
   kDeliverCompleteStatus, kDeliverServerSessionData, kRequestFullscreenResolutions, kRequestClientPCClockSpeedrate,
   kSendHeadConfig, kDeliverDeviceEnabledStatus, kSendBlackScreenMode, kSendFreezeScreenModeBegin,
   kSendFreezeScreenModeEnd, kSendClientPCClockSpeedrate, kResetStreamingClient, kSendGlobalColorManagementStatus,
+  kDeliverLiveClockStreamTimes, kSendLiveClockSlaveStatus, kSendFreezeScreenMode, kSendFullscreen, kSendInfoMode,
+  kAddFileToSyncList, kForceClientFilesUpdate, kDeliverFileInfosBREAK, kDeliverFileInfos, kCloseProjectName,
+  kIAInputData, kIAInputLiveCorrectionData, kReloadObjects,
 };
 
 std::vector<lan::TLANCommandName> ClientReaderNames() {
@@ -53,7 +63,11 @@ std::vector<lan::TLANCommandName> ClientReaderNames() {
       {"^RequestClientPCClockSpeedrate" + x, false}, {"^SendHeadConfig=", true},
       {"^DeliverDeviceEnabledStatus=", true}, {"^SendBlackScreenMode=", true}, {"^SendFreezeScreenModeBegin=", true},
       {"^SendFreezeScreenModeEnd=", true}, {"^SendClientPCClockSpeedrate=", true}, {"^ResetStreamingClient" + x, false},
-      {"^SendGlobalColorManagementStatus" + x, true},
+      {"^SendGlobalColorManagementStatus" + x, true}, {"^Deliver_LiveClockStreamTimes=", true},
+      {"^SendLiveClockSlaveStatus" + x, true}, {"^SendFreezeScreenMode=", true}, {"^SendFullscreen=", true},
+      {"^SendInfoMode=", true}, {"^AddFileToSyncList=", true}, {"^ForceClientFilesUpdate" + x, false},
+      {"^DeliverFileInfosBREAK:", true}, {"^DeliverFileInfos=", true}, {"^CloseProjectName=", true},
+      {"^IA_InputData=", true}, {"^IA_InputLiveCorrectionData=", true}, {"^ReloadObjects" + x, false},
   };
   return names;
 }
@@ -63,12 +77,35 @@ const std::vector<lan::TLANCommandName>& Names() {
   return names;
 }
 
+// A whole decimal number, spaces around allowed; positions come thousands a second.
+bool ReadInt64(QStringView Text, qint64& Value) {
+  Text = Text.trimmed();
+  const bool negative = !Text.isEmpty() && Text.front() == u'-';
+  if (negative) Text = Text.mid(1);
+  if (Text.isEmpty() || Text.size() > 18) return false;
+  qint64 v = 0;
+  for (QChar c : Text) {
+    if (c < u'0' || c > u'9') return false;
+    v = v * 10 + (c.unicode() - u'0');
+  }
+  Value = negative ? -v : v;
+  return true;
+}
+
+int ReadInt(const QString& Text, int Default) {
+  bool ok = false;
+  const int n = Text.trimmed().toInt(&ok);
+  return ok ? n : Default;
+}
+
 QString StatusName(int Status) {
   static const char* names[] = {"Closed", "Stopped", "Paused", "Playing", "Recording"};
   return Status >= 0 && Status < 5 ? QString::fromLatin1(names[Status]) : QString::number(Status);
 }
 
 }  // namespace
+
+const std::vector<lan::TLANCommandName>& TFrame_ORVLANClient::CommandNames() { return Names(); }
 
 TFrame_ORVLANClient::TFrame_ORVLANClient(QWidget* AOwner)
     : QWidget(AOwner), FReader(std::make_unique<lan::TLANCommandReader>(Names(), kLogTag)), FClientID(lan::InstanceID()) {
@@ -108,12 +145,23 @@ TFrame_ORVLANClient::TFrame_ORVLANClient(QWidget* AOwner)
   outer->addWidget(download);
   outer->addStretch(1);
 
+  // Double-click refreshes the network computers; an empty list fills when it first opens.
+  ComboBox_Host->lineEdit()->installEventFilter(this);
+  ComboBox_Host->installEventFilter(this);
   connect(CheckBox_ClientEnabled, &QCheckBox::clicked, this, [this] { CheckBox_ClientEnabledClick(); });
   connect(ComboBox_Host->lineEdit(), &QLineEdit::editingFinished, this, [this] { ComboBox_HostExit(); });
   connect(ComboBox_Port->lineEdit(), &QLineEdit::editingFinished, this, [this] { Edit_PortExit(); });
-  connect(&FCommand, &QTcpSocket::connected, this, [this] { CommandConnected(); });
+  connect(&FCommand, &QTcpSocket::connected, this, [this] {
+    FConnectedFlag = true;
+    CommandConnected();
+  });
   connect(&FCommand, &QTcpSocket::readyRead, this, [this] { CommandRead(); });
   connect(&FCommand, &QTcpSocket::disconnected, this, [this] {
+    FConnectedFlag = false;
+    {
+      std::scoped_lock lock(FCommandsFromOtherThreadsToSend_CS);
+      FCommandsFromOtherThreadsToSend.clear();
+    }
     FIdentified = false;
     CheckBox_ClientConnected->setChecked(false);
     if (!FIsDEInitialized && !FOwnServer) SetStatus(QStringLiteral("Disconnected"));
@@ -238,7 +286,18 @@ void TFrame_ORVLANClient::CommandConnected() {
   SetStatus(QStringLiteral("Connected"));
   FIdentified = false;
   FIdentificationTime = now;
+  FConnectedAt = now;
+  FSessionDataRequestNeeded = true;
+  FNeeds_Request_DevicesONOFFStatus = false;
+  FForceSendIsScreenReady = true;
   FMainSocketNextTimeOut = now + kDeadConnectionMS;
+  FMultiheadConfiguration.clear();
+  FActualMultiheadConfiguration.clear();
+  FMultiheadConfigurationChanged = false;
+  // A question asked on the last connection is asked again.
+  if (!FPendingInfoName.isEmpty()) QueueUsedFile(FPendingInfoName);
+  FPendingInfoName.clear();
+  FInfoRequestTimeOut = 0;
   FProjectRequested = false;
   FDecoder.Reset();
   FReader->Clear();
@@ -260,6 +319,9 @@ void TFrame_ORVLANClient::IdleAction(int64_t IdleTime) {
       SetStatus(QStringLiteral("Client disabled"));
       Log(QStringLiteral("Client disabled"));
     }
+    // The computer's own screen set-up returns once it follows no server.
+    if (FServices) FServices->RestoreOwnMultiheadPreset();
+    FActualMultiheadConfiguration.clear();
     return;
   }
   const auto state = FCommand.state();
@@ -281,6 +343,23 @@ void TFrame_ORVLANClient::IdleAction(int64_t IdleTime) {
     if (!FLocalAddress.isEmpty()) FStream.bind(QHostAddress(FLocalAddress));
     FStream.connectToHost(FCommand.peerAddress(), uint16_t(FPort + 1));
   }
+  // Asked once a connection: a later start-up time tells the server restarted meanwhile.
+  if (Identified() && FSessionDataRequestNeeded) {
+    FSessionDataRequestNeeded = false;
+    SendCommandString(lan::MessageNoParams(u"^Request_Server_SessionData"));
+  }
+  if (Identified()) {
+    RequestNextFileInfos(now);
+    SendScreenReady();
+    if (FNeeds_Request_DevicesONOFFStatus.exchange(false))
+      SendCommandString(lan::MessageNoParams(u"^RequestDevicesEnabledStatus"));
+    QStringList queued;
+    {
+      std::scoped_lock lock(FCommandsFromOtherThreadsToSend_CS);
+      queued.swap(FCommandsFromOtherThreadsToSend);
+    }
+    for (const QString& text : queued) SendCommandString(text);
+  }
   if (Identified() && !FProjectRequested) {
     FProjectRequested = true;
     SendCommandString(lan::MessageNoParams(u"^RequestProjectName"));
@@ -290,6 +369,21 @@ void TFrame_ORVLANClient::IdleAction(int64_t IdleTime) {
     if (FServices) FServices->SetPlaybackRate(FServerPlaybackRate);
     FSyncState.clear();
   }
+  if (ILANLiveClocks* clocks = FServices ? FServices->LiveClocks() : nullptr) clocks->EndResyncs(now);
+  // The live clocks' round trip, every 2 s while following.
+  if (now >= FNextIdleActionTime_UpdateStatus) {
+    FNextIdleActionTime_UpdateStatus = now + 2000;
+    // The screen set-up changed here since the server's was applied: take the server's again.
+    if (FServices && FServices->MultiheadChangeTag() != FMultiheadChangeTag) {
+      FMultiheadChangeTag = FServices->MultiheadChangeTag();
+      FActualMultiheadConfiguration.clear();
+    }
+    if (FServices && FServices->LiveClocks()) {
+      const QString request = Get_ORV_LANConnectionManager()->LiveClockStreams_CheckRequestSync(
+          Identified() && FConnectedAt > 0 && now - FConnectedAt > 3000);
+      if (!request.isEmpty()) SendCommandString(request);
+    }
+  }
   // The complete-status cycle: every 2 s, a lost answer given up after 5 s.
   if (FCompleteStatusRequestTime >= 0 && now - FCompleteStatusRequestTime > 5000) FCompleteStatusRequestTime = -1;
   if (Identified() && FCompleteStatusRequestTime < 0 && now >= FNextCompleteStatusRequest) {
@@ -298,6 +392,25 @@ void TFrame_ORVLANClient::IdleAction(int64_t IdleTime) {
     SendCommandString(lan::MessageNoParams(u"^RequestCompleteStatus"));
   }
   SendCommandString_Flush();
+}
+
+void TFrame_ORVLANClient::AddCommandToSendFromOtherThread(const QString& Text) {
+  if (Text.isEmpty() || !FConnectedFlag.load()) return;
+  std::scoped_lock lock(FCommandsFromOtherThreadsToSend_CS);
+  FCommandsFromOtherThreadsToSend << Text;
+}
+
+void TFrame_ORVLANClient::Send_ClientTrigger_End(int32_t ListID, int32_t ListIndex) {
+  AddCommandToSendFromOtherThread(
+      lan::Message(u"^ClientTriggered_End=", QString::number(ListID) + u';' + QString::number(ListIndex)));
+}
+
+void TFrame_ORVLANClient::Request_DevicesONOFFStatus() {
+  if (FConnectedFlag.load()) FNeeds_Request_DevicesONOFFStatus = true;
+}
+
+bool TFrame_ORVLANClient::IsConnectedAndInSlaveMode() const {
+  return CheckBox_ClientEnabled->isChecked() && Connected();
 }
 
 void TFrame_ORVLANClient::SendCommandString(const QString& Text) {
@@ -324,7 +437,11 @@ void TFrame_ORVLANClient::CommandRead() {
 void TFrame_ORVLANClient::ProcessNewData(const QString& Data) {
   if (Data.isEmpty()) return;
   FMainSocketNextTimeOut = Now() + kDeadConnectionMS;
+  FMultiheadReceived = false;
+  FBatch = TPlayStateBatch{};
   FReader->Append(Data, [this](int i, const QString& p) { Handle(i, p); });
+  ApplyPlayStateBatch();
+  if (FMultiheadReceived && Identified() && CheckBox_ClientEnabled->isChecked()) ApplyReceivedMultiheadConfiguration();
   SendCommandString_Flush();
 }
 
@@ -355,11 +472,7 @@ void TFrame_ORVLANClient::Handle(int Index, const QString& Params) {
       return;
     }
     case kSendPing:
-    case kDeliverServerSessionData:
     case kRequestFullscreenResolutions:
-    case kRequestClientPCClockSpeedrate:
-    case kDeliverDeviceEnabledStatus:
-    case kSendClientPCClockSpeedrate:
     case kSendGlobalColorManagementStatus:
     case kSendFileFrom:
       return;  // taken; nothing here acts on them yet
@@ -376,15 +489,15 @@ void TFrame_ORVLANClient::Handle(int Index, const QString& Params) {
       HandleCompleteStatus(Params);
       break;
     case kSendPlayPosition: {
-      bool ok = false;
-      const qint64 position = Params.trimmed().toLongLong(&ok);
-      if (ok && FServices) FServices->SetPlayPosition(position);
+      // Kept for the batch: of several, the last one counts.
+      qint64 position = 0;
+      if (ReadInt64(Params, position)) FBatch.Position = position;
       break;
     }
     case kSendPlaybackRate: {
       bool ok = false;
       const double rate = Params.trimmed().toDouble(&ok);
-      if (ok && FServices) FServices->SetPlaybackRate(std::max(rate, 0.0001));
+      if (ok) FBatch.Rate = FServerPlaybackRate = std::max(rate, 0.0001);
       break;
     }
     case kSendProjectName:
@@ -414,8 +527,83 @@ void TFrame_ORVLANClient::Handle(int Index, const QString& Params) {
     case kResetStreamingClient:
       FStream.abort();
       break;
+    case kDeliverServerSessionData:
+      HandleSessionData(Params);
+      break;
+    case kDeliverDeviceEnabledStatus:
+      if (FServices) FServices->ApplyDevicesStatus(Params);
+      break;
+    case kReloadObjects:
+      if (FServices) FServices->ReloadObjects();
+      break;
+    case kRequestClientPCClockSpeedrate:
+      SendCommandString(lan::Message(u"^DeliverClientPCClockSpeedrate=", lan::FloatText(GetRealtimeClockSpeedRate())));
+      break;
+    case kSendClientPCClockSpeedrate: {
+      bool ok = false;
+      const double rate = Params.trimmed().toDouble(&ok);
+      // The server keeps it within 0.8 .. 1.2; a text that is no number changes nothing.
+      if (ok && rate > 0) SetRealtimeClockSpeedRate(rate);
+      break;
+    }
+    case kAddFileToSyncList:
+      QueueUsedFile(Params.trimmed());
+      break;
+    case kIAInputData:
+    case kIAInputLiveCorrectionData: {
+      // The interactivity parsers check the message against the value set it names.
+      QString message = lan::Message(Names()[size_t(Index)].Name, Params);
+      if (Index == kIAInputData) Eval_InteractivityInputDataString(message);
+      else Eval_InteractivityInputLiveCorrectionDataString(message);
+      break;
+    }
+    case kForceClientFilesUpdate:
+      if (FServices)
+        for (const QString& f : FServices->ProjectUsedFiles()) QueueUsedFile(f);
+      QueueUsedFile(FServerProjectName);
+      break;
+    case kDeliverFileInfos:
+      HandleFileInfos(Params);
+      break;
+    case kDeliverFileInfosBREAK:
+      if (FPendingInfoName.isEmpty()) break;
+      Log(QStringLiteral("Received file infos BREAK [") + lan::CutForLog(FPendingInfoName) + u']');
+      SetDownloadStatus(QStringLiteral("Received file infos BREAK [") + FPendingInfoName + u']');
+      FPendingInfoName.clear();
+      FInfoRequestTimeOut = Now() + 1000;
+      break;
+    case kCloseProjectName: {
+      const QString local = Get_ORV_LANConnectionManager()->AdjustFileNameToDUDEVOPath(Params.trimmed(), true, false);
+      if (local.isEmpty()) break;
+      if (local.compare(FProjectFileName, Qt::CaseInsensitive) == 0) FProjectFileName.clear();
+      if (FServices) FServices->CloseProject(local);
+      break;
+    }
+    case kSendHeadConfig:
+      FMultiheadReceived = true;
+      if (Params != FActualMultiheadConfiguration) {
+        FMultiheadConfiguration = Params;
+        FMultiheadConfigurationChanged = true;
+      }
+      break;
+    case kDeliverLiveClockStreamTimes:
+      if (ILANLiveClocks* clocks = FServices ? FServices->LiveClocks() : nullptr)
+        Get_ORV_LANConnectionManager()->LiveClockStreams_EvaluateSyncString(Params, *clocks);
+      break;
+    case kSendLiveClockSlaveStatus:
+      if (FServices)
+        FServices->ProcessLiveClockSlaveStatus(lan::Message(Names()[size_t(Index)].Name, Params));
+      break;
+    case kSendBlackScreenMode:
+    case kSendFreezeScreenModeBegin:
+    case kSendFreezeScreenModeEnd:
+    case kSendFreezeScreenMode:
+    case kSendFullscreen:
+    case kSendInfoMode:
+      HandleScreenOrder(Index, Params);
+      break;
     default:
-      break;  // screens and head configurations: taken, not applied on this client yet
+      break;
   }
 }
 
@@ -471,32 +659,240 @@ void TFrame_ORVLANClient::HandleStatus(QString Params) {
   bool ok = false;
   const int status = lan::ExtractToNextSpacer_A(Params, true).trimmed().toInt(&ok);
   if (!ok || status < 0 || status > 4) return;
-  // The transport logs the change itself.
-  if (FServices) FServices->SetTransportStatus(status);
+  FBatch.Status = status;
   SetStatus(QStringLiteral("Server status: ") + StatusName(status));
+}
+
+void TFrame_ORVLANClient::SendScreenReady() {
+  const bool ready = !FServices || !FServices->ScreenBusy();
+  if (!FForceSendIsScreenReady && ready == FIsScreenReady) return;
+  FForceSendIsScreenReady = false;
+  FIsScreenReady = ready;
+  SendCommandString(lan::Message(u"^SendScreenReady=", lan::BoolText(ready)));
+}
+
+void TFrame_ORVLANClient::ApplyPlayStateBatch() {
+  const TPlayStateBatch b = std::exchange(FBatch, TPlayStateBatch{});
+  const int last = FLastIncomingStatus;
+  if (b.Status) FLastIncomingStatus = *b.Status;
+  if (!FServices || (!b.Position && !b.Rate && !b.Status)) return;
+  constexpr int kFullSync = 0, kStateOnly = 2, kStateChangesOnly = 3;
+  const bool changed = b.Status && *b.Status != last;
+  if (FSyncMode != kFullSync && FSyncMode != kStateOnly && !(FSyncMode == kStateChangesOnly && changed)) return;
+  // The transport logs its changes itself; a change makes the next complete status due now.
+  if (FSyncMode == kFullSync && b.Position && *b.Position != FServices->TransportPosition()) {
+    FServices->SetPlayPosition(*b.Position);
+    if (FCompleteStatusRequestTime < 0) FNextCompleteStatusRequest = 0;
+  }
+  if (FSyncMode == kFullSync && b.Rate) {
+    FServices->SetPlaybackRate(*b.Rate);
+    ResynctoNormalSpeedTimeOut = 0;
+  }
+  if ((FSyncMode == kFullSync || FSyncMode == kStateOnly) && b.Status && *b.Status != FServices->TransportStatus()) {
+    FServices->SetTransportStatus(*b.Status);
+    if (FCompleteStatusRequestTime < 0) FNextCompleteStatusRequest = 0;
+  }
 }
 
 void TFrame_ORVLANClient::HandleCompleteStatus(QString Params) {
   const int64_t requestTime = FCompleteStatusRequestTime;
   FCompleteStatusRequestTime = -1;
+  FForceSendIsScreenReady = true;
   // Empty from a server on this computer; a late answer has no round trip to go by.
-  if (!Params.startsWith(QStringLiteral("CS")) || requestTime < 0) return;
-  Params.remove(0, 2);
-  bool okStatus = false, okPosition = false, okDelay = false, okRate = false;
-  const int status = lan::ExtractToNextSpacer_A(Params, true).trimmed().toInt(&okStatus);
-  const qint64 position = lan::ExtractToNextSpacer_A(Params, true).trimmed().toLongLong(&okPosition);
-  const qint64 delay = lan::ExtractToNextSpacer_A(Params, true).trimmed().toLongLong(&okDelay);
-  const double rate = lan::ExtractToNextSpacer_A(Params, true).trimmed().toDouble(&okRate);
-  lan::ExtractToNextSpacer_A(Params, true);  // server date and time
-  lan::ExtractToNextSpacer_A(Params, true);  // stretch output
-  lan::ExtractToNextSpacer_A(Params, true);  // sync to PC clock without audio
-  bool okMode = false;
-  const int mode = lan::ExtractToNextSpacer_A(Params, true).trimmed().toInt(&okMode);
-  if (!okStatus || !okPosition || !okDelay || !okRate || status < 0 || status > 4) {
+  if (requestTime < 0) return;
+  if (Params.startsWith(QStringLiteral("CS")) && !ProcessCompleteStatus(Params, requestTime))
     Log(QStringLiteral("Dropped a malformed complete status"));
+}
+
+bool TFrame_ORVLANClient::ProcessCompleteStatus(QString Text, int64_t RequestTime) {
+  if (!Text.startsWith(QStringLiteral("CS"))) return false;
+  Text.remove(0, 2);
+  // Fields in order; reading stops at the first one missing.
+  auto next = [&Text](QString& Field) {
+    const qsizetype at = Text.indexOf(u';');
+    if (at <= 0) return false;
+    Field = Text.left(at);
+    Text.remove(0, at + 1);
+    return true;
+  };
+  QString f;
+  bool okStatus = false, okPosition = false, okDelay = false, okRate = false;
+  if (!next(f)) return false;
+  const int status = f.trimmed().toInt(&okStatus);
+  if (!next(f)) return false;
+  const qint64 position = f.trimmed().toLongLong(&okPosition);
+  if (!next(f)) return false;
+  const qint64 delay = f.trimmed().toLongLong(&okDelay);
+  if (!next(f)) return false;
+  const double rate = f.trimmed().toDouble(&okRate);
+  if (!okStatus || !okPosition || !okDelay || !okRate || status < 0 || status > 4) return false;
+  if (!next(f)) return false;
+  const QString serverText = f.trimmed();
+  const QDateTime serverTime = QDateTime::fromString(serverText, QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+  const int64_t ping = Now() - RequestTime;
+  if (serverTime.isValid()) AdjustComputerClock(serverTime, serverText, ping);
+  else Log(QStringLiteral("Error changing server-time format: ") + lan::CutForLog(serverText));
+  bool skip = false;
+  int mode = 0;
+  // Stretch output to the screen is read past: the screen's own setting stays.
+  if (next(f) && next(f)) {
+    const bool noAudio = lan::TextToBool(f, false);
+    // A changed clock source moves the transport's base: no correction this round.
+    if (FServices && noAudio != FServices->SyncToPCClockNoAudio()) {
+      FServices->SetSyncToPCClockNoAudio(noAudio);
+      skip = true;
+    }
+    if (next(f)) mode = ReadInt(f, 0);
+  }
+  FSyncMode = mode;
+  if (FServices) FServices->SetSyncMode(mode);
+  if (!skip) {
+    UpdatePlaybackStatus(status, position, delay, rate, RequestTime, mode);
+    // The server's row shows how this client follows.
+    if (!FSyncState.isEmpty()) SendCommandString(lan::Message(u"^SendClientStatusInfos=", FSyncState));
+  }
+  return true;
+}
+
+void TFrame_ORVLANClient::AdjustComputerClock(const QDateTime& ServerTime, const QString& ServerText, int64_t Ping) {
+  const int64_t now = Now();
+  if (!FServices || now < FNextTimeToCheckServerTime || Ping < 0 || Ping > 99) return;
+  const QDateTime local = FServices->LocalTime();
+  if (std::abs(local.msecsTo(ServerTime)) <= 2000) return;
+  QString reason;
+  const TLANClockResult result = FServices->SetComputerClock(ServerTime, reason);
+  QString text = QStringLiteral("Adjusting local-time(") + DateTimeToStrProgram(local) + QStringLiteral(") to server-time(") +
+                 ServerText + QStringLiteral(") (Ping: ") + QString::number(Ping) + QStringLiteral("ms): ");
+  switch (result) {
+    case TLANClockResult::Set:
+      text += QStringLiteral("OK");
+      FNextTimeToCheckServerTime = now + 10000;
+      break;
+    case TLANClockResult::SetFailed:
+      text += QStringLiteral("SetLocalTime(") + ServerText + QStringLiteral(") FAILED");
+      FNextTimeToCheckServerTime = now + 60000;
+      break;
+    case TLANClockResult::PrivilegeFailed:
+      text += QStringLiteral("Adjusting privilege-level FAILED: ") + reason;
+      FNextTimeToCheckServerTime = now + 60000;
+      break;
+  }
+  FClockAdjustText = text;
+  Log(text);
+  SetDownloadStatus(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral(": ") + text);
+}
+
+void TFrame_ORVLANClient::ApplyReceivedMultiheadConfiguration() {
+  if (!FServices || !FMultiheadConfigurationChanged || FServices->ProjectLoading() ||
+      Get_ORV_LANConnectionManager()->EvaluateMultiheadConfigurationStringInProgress())
+    return;
+  SetStatus(QStringLiteral("Updating Multihead configuration..."));
+  Log(FStatusText);
+  if (FServices->ApplyMultiheadConfiguration(FMultiheadConfiguration)) {
+    FMultiheadChangeTag = FServices->MultiheadChangeTag();  // this change is the server's own
+    FActualMultiheadConfiguration = FMultiheadConfiguration;
+    FMultiheadConfigurationChanged = false;
+    SetStatus(QStringLiteral("Updating Multihead configuration OK"));
+  } else {
+    FActualMultiheadConfiguration.clear();
+    SetStatus(QStringLiteral("Updating Multihead configuration FAILED"));
+  }
+  Log(FStatusText);
+}
+
+void TFrame_ORVLANClient::QueueUsedFile(const QString& ServerName) {
+  if (ServerName.isEmpty() || FUsedFileQueue.contains(ServerName, Qt::CaseInsensitive)) return;
+  FUsedFileQueue << ServerName;
+}
+
+void TFrame_ORVLANClient::RequestNextFileInfos(int64_t Now) {
+  if (!FPendingInfoName.isEmpty() && Now > FInfoRequestTimeOut) FPendingInfoName.clear();  // the answer was lost
+  // One question at a time, and none while a file arrives.
+  if (FUsedFileQueue.isEmpty() || !FPendingInfoName.isEmpty() || Now < FInfoRequestTimeOut || FDownloadFile ||
+      !FDownloadServerName.isEmpty())
+    return;
+  FPendingInfoName = FUsedFileQueue.takeFirst();
+  FInfoRequestTimeOut = Now + 10000;
+  SetDownloadStatus(QStringLiteral("Requesting file infos: ") + FPendingInfoName);
+  SendCommandString(lan::Message(u"^RequestFileInfos=", FPendingInfoName));
+}
+
+void TFrame_ORVLANClient::HandleFileInfos(QString Params) {
+  if (FPendingInfoName.isEmpty()) return;
+  const QString pending = FPendingInfoName;
+  FPendingInfoName.clear();
+  FInfoRequestTimeOut = 0;
+  bool okSize = false, okTime = false;
+  const qint64 size = lan::ExtractToNextSpacer_A(Params, true).trimmed().toLongLong(&okSize);
+  const qint64 time = lan::ExtractToNextSpacer_A(Params, true).trimmed().toLongLong(&okTime);
+  const QString name = Params.trimmed();
+  if (!okSize || !okTime) return;
+  if (size == -1 && time == -1) {
+    // The server cannot tell yet: ask again a little later.
+    SetDownloadStatus(QStringLiteral("Received file infos Re-Request for: ") + pending + QStringLiteral("  -> re-requesting..."));
+    Log(FDownloadText);
+    QueueUsedFile(pending);
+    FInfoRequestTimeOut = Now() + 500;
     return;
   }
-  UpdatePlaybackStatus(status, position, delay, rate, requestTime, okMode ? mode : 0);
+  SetDownloadStatus(QStringLiteral("Received file infos: ") + name);
+  auto plain = [](const QString& N) { return N.mid(std::max(N.lastIndexOf(u'/'), N.lastIndexOf(u'\\')) + 1); };
+  if (plain(name).compare(plain(pending), Qt::CaseInsensitive) != 0) return;
+  const QString local = Get_ORV_LANConnectionManager()->AdjustFileNameToDUDEVOPath(name, true, false);
+  if (local.isEmpty()) return;
+  const QFileInfo info(local);
+  const bool needed = !info.isFile() || lan::WindowsFileTime(info.lastModified()) < time ||
+                      (info.size() != size && !IsProjectFile(local, true));
+  // While another file arrives this one waits in the download list.
+  if (needed) RequestFile(name);
+}
+
+void TFrame_ORVLANClient::HandleSessionData(const QString& Params) {
+  const QString started = Params.trimmed();
+  if (started.isEmpty()) return;
+  const bool restarted = !FServerSessionData.isEmpty() && FServerSessionData != started;
+  FServerSessionData = started;
+  if (!restarted) return;
+  // The server restarted: what it had open may differ now; the project sync fetches it again.
+  Log(QStringLiteral("Server restarted [") + lan::CutForLog(started) + QStringLiteral("]: closing all projects"));
+  FProjectFileName.clear();
+  if (FServices) FServices->CloseAllProjects();
+}
+
+void TFrame_ORVLANClient::HandleScreenOrder(int Index, QString Params) {
+  if (!FServices) return;
+  const bool loading = FServices->ProjectLoading();
+  switch (Index) {
+    case kSendBlackScreenMode: {
+      const bool on = lan::TextToBool(lan::ExtractToNextSpacer_A(Params, true), false);
+      FServices->SetBlackScreen(on, ReadInt(lan::ExtractToNextSpacer_A(Params, true), 0));
+      break;
+    }
+    case kSendFreezeScreenModeBegin: {
+      const int timeOut = ReadInt(lan::ExtractToNextSpacer_A(Params, true), 0);
+      FServices->BeginFreezeScreen(timeOut, ReadInt(lan::ExtractToNextSpacer_A(Params, true), 0));
+      FForceSendIsScreenReady = true;
+      break;
+    }
+    case kSendFreezeScreenModeEnd:
+      if (!loading) FServices->EndFreezeScreen(ReadInt(lan::ExtractToNextSpacer_A(Params, true), 0));
+      break;
+    case kSendFreezeScreenMode: {
+      const bool on = lan::TextToBool(lan::ExtractToNextSpacer_A(Params, true), false);
+      const int fade = ReadInt(lan::ExtractToNextSpacer_A(Params, true), 0);
+      if (on) FServices->BeginFreezeScreen(0, fade);
+      else FServices->EndFreezeScreen(fade);
+      break;
+    }
+    case kSendFullscreen:
+      if (!loading) FServices->SetFullScreen(lan::TextToBool(Params, false));
+      break;
+    case kSendInfoMode:
+      FServices->SetInfoMode(lan::TextToBool(Params, false));
+      break;
+    default:
+      break;
+  }
 }
 
 void TFrame_ORVLANClient::UpdatePlaybackStatus(int Status, int64_t Position, int64_t ClientDelay, double Rate,
@@ -558,14 +954,19 @@ void TFrame_ORVLANClient::UpdatePlaybackStatus(int Status, int64_t Position, int
 void TFrame_ORVLANClient::HandleProjectName(QString Params) {
   bool ok = false;
   const qint64 size = lan::ExtractToNextSpacer_A(Params, true).trimmed().toLongLong(&ok);
-  lan::ExtractToNextSpacer_A(Params, true);  // file time
+  bool okTime = false;
+  const qint64 fileTime = lan::ExtractToNextSpacer_A(Params, true).trimmed().toLongLong(&okTime);
   lan::ExtractToNextSpacer_A(Params, true);  // last save time
   const QString name = Params;
   if (!ok || name.isEmpty()) return;
   FServerProjectName = name;
   const QString local = Get_ORV_LANConnectionManager()->AdjustFileNameToDUDEVOPath(name, true, true);
   if (local.isEmpty()) return;
-  if (QFileInfo(local).isFile() && QFileInfo(local).size() == size) {
+  // The local copy serves while it is not older than the server's file.
+  const QFileInfo info(local);
+  const bool current = info.isFile() && (okTime && fileTime > 0 ? lan::WindowsFileTime(info.lastModified()) >= fileTime
+                                                                 : info.size() == size);
+  if (current) {
     if (FProjectFileName != local) {
       FProjectFileName = local;
       if (FServices) FServices->OpenProject(local);
@@ -609,14 +1010,60 @@ bool TFrame_ORVLANClient::ReceiveFileFromServer(QString& FileName, int32_t TimeO
     return FDownloadServerName.compare(server, Qt::CaseInsensitive) == 0 ||
            FDownloadQueue.contains(server, Qt::CaseInsensitive);
   };
+  FEscapePressed = false;
+  // Nested waits share the outermost one's filter.
+  if (FReceiving == 1) qApp->installEventFilter(this);
+  bool aborted = false;
   while (pending() && Connected() && !deadline.hasExpired()) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     SendCommandString_Flush();
+    if (FEscapePressed) {
+      FEscapePressed = false;
+      constexpr int32_t kYesNoQuestion = 36, kYes = 6;
+      if (TORVDialogWithTimeOut::MessageBox(QStringLiteral("Abort download ?"), QStringLiteral("You pressed ESC"),
+                                            kYesNoQuestion, 20000) == kYes) {
+        aborted = true;
+        break;
+      }
+    }
   }
+  if (FReceiving == 1) qApp->removeEventFilter(this);
   --FReceiving;
+  if (aborted) {
+    FDownloadQueue.removeAll(server);
+    if (FDownloadServerName.compare(server, Qt::CaseInsensitive) == 0) {
+      SendCommandString(lan::MessageNoParams(u"^SendFileBREAK"));
+      AbortDownload(QStringLiteral("Download aborted: ") + server);
+      // Bytes of the given-up file may still be on their way: a fresh stream connection
+      // keeps them out of the next download.
+      FStream.abort();
+    }
+    return DefaultResult;
+  }
   if (!QFileInfo(local).isFile()) return DefaultResult;
   FileName = local;
   return true;
+}
+
+void TFrame_ORVLANClient::FillHostList(bool Refresh) {
+  TORV_LANConnectionManager* m = Get_ORV_LANConnectionManager();
+  if (Refresh) m->UpdateStatus(true);
+  const QString text = ComboBox_Host->currentText();
+  ComboBox_Host->clear();
+  ComboBox_Host->addItems(m->GetAvailableComputers());
+  ComboBox_Host->setEditText(text);
+}
+
+bool TFrame_ORVLANClient::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == ComboBox_Host->lineEdit() && Event->type() == QEvent::MouseButtonDblClick) FillHostList(true);
+  if (Watched == ComboBox_Host && Event->type() == QEvent::MouseButtonPress && ComboBox_Host->count() == 0)
+    FillHostList(false);
+  if (FReceiving > 0 && Event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape &&
+      !qobject_cast<TORVDialogWithTimeOut*>(QApplication::activeModalWidget())) {
+    FEscapePressed = true;
+    return true;
+  }
+  return QWidget::eventFilter(Watched, Event);
 }
 
 void TFrame_ORVLANClient::HandleSendFile(QString Params) {

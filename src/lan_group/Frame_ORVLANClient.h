@@ -7,6 +7,7 @@
 
 #include "lan_group/LANProtocol.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QHostAddress>
 #include <QString>
@@ -14,14 +15,22 @@
 #include <QTcpSocket>
 #include <QWidget>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+struct ILANLiveClocks;
+
+// Setting the computer clock: set, refused for lack of the privilege, or failed otherwise.
+enum class TLANClockResult { Set, PrivilegeFailed, SetFailed };
 
 // What the client changes on this computer; the program installs the real one, tests a fake.
 struct ILANClientServices {
@@ -36,6 +45,48 @@ struct ILANClientServices {
   virtual int TransportStatus() { return 1; }
   virtual int64_t TransportPosition() { return 0; }  // 100 ns
   virtual double TransportRate() { return 1.0; }
+  // The transport's client settings the complete status carries (sync mode 0 full, 1 none,
+  // 2 state only, 3 state changes only).
+  virtual bool SyncToPCClockNoAudio() { return false; }
+  virtual void SetSyncToPCClockNoAudio(bool Value) { (void)Value; }
+  virtual void SetSyncMode(int Mode) { (void)Mode; }
+  virtual bool ProjectLoading() { return false; }
+  // The server restarted: every open project tab closes.
+  virtual void CloseAllProjects() {}
+  // The screen as the server leads it; fades in ms.
+  virtual void SetBlackScreen(bool On, int FadeMS) { (void)On, (void)FadeMS; }
+  virtual void BeginFreezeScreen(int TimeOutMS, int FadeMS) { (void)TimeOutMS, (void)FadeMS; }
+  virtual void EndFreezeScreen(int FadeMS) { (void)FadeMS; }
+  virtual void SetFullScreen(bool On) { (void)On; }
+  virtual void SetInfoMode(bool On) { (void)On; }
+  // The server's devices on/off text: this computer's devices take it.
+  virtual void ApplyDevicesStatus(const QString& Text) { (void)Text; }
+  // Every object of the output loads again.
+  virtual void ReloadObjects() {}
+  // An object of the output is loading or busy: the screen is not ready.
+  virtual bool ScreenBusy() { return false; }
+  // Files the open project's commands use, as the project names them.
+  virtual QStringList ProjectUsedFiles() { return {}; }
+  // The server closed this project (local name): its tab closes when it is open.
+  virtual void CloseProject(const QString& FileName) { (void)FileName; }
+  // A received head configuration (the text after "^SendHeadConfig=") made the screen set-up;
+  // false when it could not be applied. Restoring brings back this computer's own set-up when
+  // a server's replaced it.
+  virtual bool ApplyMultiheadConfiguration(const QString& Text) { (void)Text; return false; }
+  virtual void RestoreOwnMultiheadPreset() {}
+  // Grows with every change of the screen set-up made here.
+  virtual int32_t MultiheadChangeTag() { return 0; }
+  // The transport's live clock streams; nullptr without a transport.
+  virtual ILANLiveClocks* LiveClocks() { return nullptr; }
+  // One "^SendLiveClockSlaveStatus" message, whole; false when it was not one.
+  virtual bool ProcessLiveClockSlaveStatus(const QString& Message) { (void)Message; return false; }
+  // The computer clock: what it reads now and setting it (Reason tells a failure).
+  virtual QDateTime LocalTime() { return QDateTime::currentDateTime(); }
+  virtual TLANClockResult SetComputerClock(const QDateTime& Time, QString& Reason) {
+    (void)Time;
+    Reason = QStringLiteral("no clock here");
+    return TLANClockResult::PrivilegeFailed;
+  }
 };
 
 class TFrame_ORVLANClient : public QWidget {
@@ -69,6 +120,12 @@ class TFrame_ORVLANClient : public QWidget {
   void UpdatePlaybackStatus(int Status, int64_t Position, int64_t ClientDelay, double Rate, int64_t RequestTime,
                             int SyncMode);
   const QString& SyncStateText() const { return FSyncState; }
+  // A complete-status text ("CS" + fields) answering a request queued at RequestTime (ms):
+  // sets the computer clock when it is off by more than 2 s on a short ping, takes the
+  // transport's client settings and follows the play state. True when the server time was read.
+  bool ProcessCompleteStatus(QString Text, int64_t RequestTime);
+  // The log line of the last clock adjustment, empty before one.
+  const QString& ClockAdjustText() const { return FClockAdjustText; }
   QString DownloadText() const { return FDownloadText; }
   uint16_t CommandPort() const { return FPort; }
   uint16_t StreamTransferPort() const { return uint16_t(FPort + 1); }
@@ -80,14 +137,29 @@ class TFrame_ORVLANClient : public QWidget {
   // local name. DefaultResult when this client cannot fetch it.
   bool ReceiveFileFromServer(QString& FileName, int32_t TimeOutMS, bool ForceDownload, bool DefaultResult);
 
+  // The messages the command connection's reader knows.
+  static const std::vector<lan::TLANCommandName>& CommandNames();
   // Received text of the command connection (decoded).
   void ProcessNewData(const QString& Data);
   void SendCommandString(const QString& Text);
   void SendCommandString_Flush();
+  // Any thread: queued while connected, sent by the next idle step.
+  void AddCommandToSendFromOtherThread(const QString& Text);
+  // Any thread: a trigger of list ListID, entry ListIndex ended on this computer.
+  void Send_ClientTrigger_End(int32_t ListID, int32_t ListIndex);
+  // Asks the server for its devices' on/off state with the next identified idle step.
+  void Request_DevicesONOFFStatus();
+  // Enabled and the command connection up.
+  bool IsConnectedAndInSlaveMode() const;
 
   void CheckBox_ClientEnabledClick();
   void ComboBox_HostExit();
   void Edit_PortExit();
+
+  // Escape while a file is awaited.
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+  // The host box's list: the network computers (Refresh reads the neighbourhood again).
+  void FillHostList(bool Refresh);
 
   QGroupBox* GroupBox_ORVLANClient = nullptr;
   QComboBox* ComboBox_Host = nullptr;
@@ -118,6 +190,17 @@ class TFrame_ORVLANClient : public QWidget {
   void HandleProjectName(QString Params);
   void HandleSendFile(QString Params);
   void HandleInPlaceFile(const QString& Params);
+  void HandleSessionData(const QString& Params);
+  void QueueUsedFile(const QString& ServerName);
+  void HandleFileInfos(QString Params);
+  void RequestNextFileInfos(int64_t Now);
+  void ApplyReceivedMultiheadConfiguration();
+  // Position, rate and status of one read, applied after it by the sync mode.
+  void ApplyPlayStateBatch();
+  // "^SendScreenReady=" when forced or changed since the last one sent.
+  void SendScreenReady();
+  void HandleScreenOrder(int Index, QString Params);
+  void AdjustComputerClock(const QDateTime& ServerTime, const QString& ServerText, int64_t Ping);
   void RequestFile(const QString& ServerName);
   void FinishDownload();
   void AbortDownload(const QString& Why);
@@ -127,6 +210,10 @@ class TFrame_ORVLANClient : public QWidget {
   lan::TLANWireDecoder FDecoder;
   std::unique_ptr<lan::TLANCommandReader> FReader;
   QByteArray FSendBuffer;
+  std::mutex FCommandsFromOtherThreadsToSend_CS;
+  QStringList FCommandsFromOtherThreadsToSend;  // under the lock above
+  std::atomic<bool> FConnectedFlag{false};
+  std::atomic<bool> FNeeds_Request_DevicesONOFFStatus{false};  // the command connection, for other threads
   ILANClientServices* FServices = nullptr;
   std::function<int64_t()> FClock;
 
@@ -140,6 +227,7 @@ class TFrame_ORVLANClient : public QWidget {
   int64_t FConnectStartedAt = 0;
   int64_t FMainSocketNextTimeOut = 0;
   int64_t FIdentificationTime = 0;
+  int64_t FConnectedAt = 0;
   int64_t FNextOwnServerCheck = 0;
   bool FIdentified = false;
   bool FOwnServer = false;
@@ -159,10 +247,32 @@ class TFrame_ORVLANClient : public QWidget {
   QString FProjectFileName;
   bool FProjectRequested = false;
   int64_t FNextCompleteStatusRequest = 0;
+  int64_t FNextTimeToCheckServerTime = 0;
+  int64_t FNextIdleActionTime_UpdateStatus = 0;
+  QString FServerSessionData;
+  struct TPlayStateBatch {
+    std::optional<int64_t> Position;  // 100 ns
+    std::optional<double> Rate;
+    std::optional<int> Status;
+  } FBatch;
+  int FLastIncomingStatus = 1;
+  bool FForceSendIsScreenReady = false, FIsScreenReady = true;
+  int FSyncMode = 0;  // the server's last complete status says it
+  // Files whose information is still to be asked for, and the one asked for now.
+  QStringList FUsedFileQueue;
+  QString FPendingInfoName;
+  int64_t FInfoRequestTimeOut = 0;
+  bool FSessionDataRequestNeeded = false;
+  QString FMultiheadConfiguration, FActualMultiheadConfiguration;
+  bool FMultiheadConfigurationChanged = false;
+  bool FMultiheadReceived = false;
+  int32_t FMultiheadChangeTag = 0;
+  QString FClockAdjustText;
   int64_t FCompleteStatusRequestTime = -1;
   int64_t ResynctoNormalSpeedTimeOut = 0;
   double FServerPlaybackRate = 1.0;
   int UpdatePlaybackStatus_LastIncoming_Status = -1;
   QString FSyncState;
   int FReceiving = 0;  // ReceiveFileFromServer waits
+  bool FEscapePressed = false;
 };

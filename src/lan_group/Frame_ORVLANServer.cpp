@@ -172,6 +172,7 @@ TFrame_ORVLANServer::TFrame_ORVLANServer(QWidget* AOwner) : QWidget(AOwner) {
     SetStatusText(line);
     Log(line);
     FCaptureInput->ResetLastInputTime();
+    if (c) SendCaptureIdentificationRequest(c, FCaptureConnections[c]);
     UpdateCaptureInput();
   };
   SimpleTCPServer_MotionCaptureConnect->OnClientDisconnected = [this](QObject*, TSimpleTCPClient* c) {
@@ -566,8 +567,12 @@ void TFrame_ORVLANServer::MotionCaptureConnectClientGone(TSimpleTCPClient* Clien
 
 void TFrame_ORVLANServer::UpdateCaptureInput() {
   QList<QHostAddress> senders;
-  for (TSimpleTCPClient* c : SimpleTCPServer_MotionCaptureConnect->FConnections)
+  // Records count only from capture windows that proved who they are.
+  for (TSimpleTCPClient* c : SimpleTCPServer_MotionCaptureConnect->FConnections) {
+    auto peer = FCaptureConnections.constFind(c);
+    if (peer == FCaptureConnections.cend() || !peer->Identified) continue;
     if (QTcpSocket* q = QtSocketOf(c); q && q->state() == QAbstractSocket::ConnectedState) senders << q->peerAddress();
+  }
   FCaptureInput->SetAllowedSenders(senders);
   FCaptureInput->SetProcessing(CheckBox_CaptureServerEnabled->isChecked() && !senders.isEmpty() &&
                                FCaptureInput->IsBound());
@@ -586,6 +591,35 @@ bool TFrame_ORVLANServer::ReceiveAndProcessDataFromMotionCaptureSocket(int64_t F
   return false;
 }
 
+void TFrame_ORVLANServer::SendCaptureIdentificationRequest(TSimpleTCPClient* Client, TCapturePeer& Peer) {
+  Peer.Nonce = lan::NewNonce();
+  Peer.NextRequestTime = Now() + TORVLANServerClientsListItem::kIdentificationIntervalMS;
+  SendCaptureAnswer(Client, lan::BuildIdentificationRequest(lan::InstanceID(), Peer.Nonce));
+}
+
+void TFrame_ORVLANServer::CaptureIdentification(TSimpleTCPClient* Client, const QString& Params) {
+  TCapturePeer& peer = FCaptureConnections[Client];
+  lan::TLANIdentificationAnswer answer;
+  const bool ok = !peer.Nonce.isEmpty() && lan::ParseIdentificationAnswer(Params, answer) &&
+                  lan::VerifyIdentificationAnswer(answer, FSharedSecret, lan::InstanceID(), peer.Nonce);
+  peer.Nonce.clear();  // one answer per request
+  if (!ok) {
+    const QString line = QStringLiteral("Client identification failed [") + PeerText(Client) + u']';
+    SetStatusText(line);
+    Log(line);
+    peer.Identified = false;
+    UpdateCaptureInput();
+    // Closed from the event loop: this runs inside the connection's own reader.
+    if (QTcpSocket* q = QtSocketOf(Client)) QMetaObject::invokeMethod(q, [q] { q->disconnectFromHost(); }, Qt::QueuedConnection);
+    return;
+  }
+  peer.Identified = true;
+  SendCaptureAnswer(Client, lan::BuildAuthentification(lan::IdentificationProof(
+                                FSharedSecret, lan::TLANProofRole::Server, answer.ClientNonce, lan::InstanceID(),
+                                answer.ClientID)));
+  UpdateCaptureInput();
+}
+
 void TFrame_ORVLANServer::SendCaptureAnswer(TSimpleTCPClient* Client, const QString& Text) {
   const QByteArray wire = lan::TextToWire(Text);
   SimpleTCPServer_MotionCaptureConnect->Send(Client, wire.constData(), int32_t(wire.size()));
@@ -593,9 +627,9 @@ void TFrame_ORVLANServer::SendCaptureAnswer(TSimpleTCPClient* Client, const QStr
 
 void TFrame_ORVLANServer::MotionCaptureConnectClientRead(TSimpleTCPClient* Client, QBuffer& Stream) {
   if (!Client) return;
-  FCaptureConnections[Client].Receive(
+  FCaptureConnections[Client].Reader.Receive(
       Stream.readAll(),
-      [&](lan::TCaptureRequest Request, const QString&) {
+      [&](lan::TCaptureRequest Request, const QString& Params) {
         switch (Request) {
           case lan::TCaptureRequest::MotionCaptureConnectionData:
             SendCaptureAnswer(Client, lan::Message(u"^DeliverMotionCaptureServerConnectionData=",
@@ -608,7 +642,11 @@ void TFrame_ORVLANServer::MotionCaptureConnectClientRead(TSimpleTCPClient* Clien
             SendCaptureAnswer(Client, lan::Message(u"^SendPING=", u"1"));
             break;
           case lan::TCaptureRequest::LiveClockStreamTimes:
-            // Needs the transport's clocks, which the server frame does not hold yet.
+            if (FLiveClocks && FCaptureConnections.value(Client).Identified)
+              SendCaptureAnswer(Client, TORV_LANConnectionManager::LiveClockStreams_SyncString(Params, *FLiveClocks));
+            break;
+          case lan::TCaptureRequest::Identification:
+            CaptureIdentification(Client, Params);
             break;
         }
       },
@@ -691,6 +729,10 @@ void TFrame_ORVLANServer::IdleAction(QObject*, int64_t IdleTime) {
     for (int i = 0; i < FDefinedClients->ClientsCount(); ++i)
       if (TORVLANServerClientsListItem* r = FDefinedClients->GetORVLANServerClientsListItem(i)) r->IdleStep();
   CaptureTimeOutStep(IdleTime);
+  // Capture windows are asked again every cycle, as the clients are.
+  for (TSimpleTCPClient* c : FCaptureConnections.keys())
+    if (auto it = FCaptureConnections.find(c); c && it != FCaptureConnections.end() && IdleTime >= it->NextRequestTime)
+      SendCaptureIdentificationRequest(c, it.value());
   FIdleRekursion = false;
 }
 
@@ -832,19 +874,8 @@ QString TFrame_ORVLANServer::HeadConfigurationMessage(const TORVLANServerClients
 }
 
 QString TFrame_ORVLANServer::DevicesStatusMessage() {
-  std::array<bool, TORV_LANConnectionManager::kDevicesStatusCount> flags{};
-  flags.fill(true);
-  if (TLumaVISOManager* engine = GlobalLumaVISOManager.load()) {
-    if (TLumaVISO_GlobalDevice* g = engine->GetLumaVISO_GlobalDevice(0)) flags[0] = g->GetEnabled();
-    for (int a = 0; a < 300; ++a)
-      if (TLumaVISO_ObjectDevice* d = engine->ObjectDevice(a)) flags[size_t(2 + a)] = d->GetEnabled();
-  }
-  // The control track has no switch of its own on this server: it stays on.
-  if (TWaveMixer* mixer = GlobalWaveMixer())
-    for (int a = 0; a < 8; ++a) flags[size_t(302 + a)] = mixer->MutedForAddress(a);
-  else
-    for (int a = 0; a < 8; ++a) flags[size_t(302 + a)] = false;
-  return lan::Message(u"^DeliverDeviceEnabledStatus=", TORV_LANConnectionManager::DevicesONOFFStatusText(flags));
+  return lan::Message(u"^DeliverDeviceEnabledStatus=",
+                      TORV_LANConnectionManager::DevicesONOFFStatusText(ReadProgramDevicesStatus()));
 }
 
 int32_t TFrame_ORVLANServer::PushChunkSize() const {

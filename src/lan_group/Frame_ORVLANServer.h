@@ -122,9 +122,14 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   QString HeadConfigurationMessage(const TORVLANServerClientsListItem& Record) override;
   QString DevicesStatusMessage() override;
   bool TransportPlaying() const override { return FTransportStatus == 3; }
-  const ILANLiveClocks* LiveClocks() const override { return nullptr; }
+  const ILANLiveClocks* LiveClocks() const override { return FLiveClocks; }
+  // The transport's live clocks the clients follow; nullptr answers no times.
+  void SetLiveClocks(const ILANLiveClocks* Clocks) { FLiveClocks = Clocks; }
   bool Send_FileToClient(TORVLANServerClientsListItem& Record, const QString& FileName) override;
   bool PushPossible() const override;
+  void SetClientStatusInfo(const TORVLANServerClientsListItem& Record, const QString& Text) override {
+    SetRowInfo(Record, Text);
+  }
   QString GetStatusText() const;
 
   QGroupBox* GroupBox_ORVLANServer = nullptr;
@@ -166,6 +171,15 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   void ServerError(TSimpleTCPServer* Server, TSocketHandle Socket, int32_t ErrorCode, const QString& Message);
   void TCPClientDestroyed(TSimpleTCPClient* Client);
   void SendShutdownCommand(const QString& Kind, QStringView Name);
+  // A capture window's connection: its reader and its identification.
+  struct TCapturePeer {
+    lan::TLANCaptureConnectReader Reader;
+    QString Nonce;  // of the request awaiting its answer; empty when none does
+    int64_t NextRequestTime = 0;
+    bool Identified = false;
+  };
+  void SendCaptureIdentificationRequest(TSimpleTCPClient* Client, TCapturePeer& Peer);
+  void CaptureIdentification(TSimpleTCPClient* Client, const QString& Params);
   void SendCaptureAnswer(TSimpleTCPClient* Client, const QString& Text);
   void ListeningStep(int64_t Now);
   // A client reporting the name of a record without connections moves to that record.
@@ -222,8 +236,9 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   TAllowedPeers FAllowedPeers;
   TInterfaceNetworksSource FInterfaces;
   QHash<QString, int64_t> FRefusalLogged;
-  QHash<TSimpleTCPClient*, lan::TLANCaptureConnectReader> FCaptureConnections;
+  QHash<TSimpleTCPClient*, TCapturePeer> FCaptureConnections;
   QHash<const TORVLANServerClientsListItem*, bool> FBlackScreen;
+  const ILANLiveClocks* FLiveClocks = nullptr;
   QHash<const TORVLANServerClientsListItem*, QString> FRowInfo;
   QString FSharedSecret;
   QString FUsedMotionCaptureIP;

@@ -53,7 +53,10 @@ void TFrame_ORVLANServerConnection::UpdateFromListItem(const QString& Info) {
   CheckBox_Enabled->setChecked(FListItem->Enabled());
   Button_HeadConfiguration->setText(FListItem->GetHeadsModeDescr(true));
   Button_HeadConfiguration->setToolTip(FListItem->GetHeadsModeDescr(false));
-  if (!Info.isNull()) Panel_Info->setText(Info);
+  if (!Info.isNull()) {
+    Panel_Info->setText(Info);
+    Panel_Info->setToolTip(Info);
+  }
   if (!FListItem->AssignedTCPClient()) {
     Panel_Ping->setText(QStringLiteral("9.999ms "));
     Panel_Ping->setToolTip(QStringLiteral("no connection"));

@@ -16,6 +16,7 @@ constexpr TCaptureCommand kCaptureCommands[] = {
     {u"^RequestInteractivityServerConnectionData\uFFFD", false, TCaptureRequest::InteractivityConnectionData},
     {u"^Request_LiveClockStreamTimes=", true, TCaptureRequest::LiveClockStreamTimes},
     {u"^RequestPING\uFFFD", false, TCaptureRequest::Ping},
+    {u"^SendIdentification=", true, TCaptureRequest::Identification},
 };
 
 }  // namespace

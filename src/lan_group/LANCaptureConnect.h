@@ -13,7 +13,13 @@
 
 namespace lan {
 
-enum class TCaptureRequest { MotionCaptureConnectionData, InteractivityConnectionData, LiveClockStreamTimes, Ping };
+enum class TCaptureRequest {
+  MotionCaptureConnectionData,
+  InteractivityConnectionData,
+  LiveClockStreamTimes,
+  Ping,
+  Identification,  // the answer to the server's identification request
+};
 
 class TLANCaptureConnectReader {
  public:

@@ -241,6 +241,9 @@ void TORVLANServerClientsListItem::Handle(int Index, const QString& Params) {
     case kSendIdentification:
       HandleIdentification(Params);
       break;
+    case kSendClientStatusInfos:
+      if (FFrame) FFrame->SetClientStatusInfo(*this, lan::CutForLog(Params));
+      break;
     case kRequestServerSessionData:
       SendCommandString(
           lan::Message(u"^Deliver_Server_SessionData=", Get_ORV_LANConnectionManager()->ServerSessionDataText()));

@@ -47,6 +47,8 @@ struct ILANServerFrame {
   virtual bool Send_FileToClient(TORVLANServerClientsListItem& /*Record*/, const QString& /*FileName*/) {
     return false;
   }
+  // The client's own line about its sync state, for its row.
+  virtual void SetClientStatusInfo(const TORVLANServerClientsListItem& /*Record*/, const QString& /*Text*/) {}
   // The stream-transfer port listens and no push step runs now.
   virtual bool PushPossible() const { return false; }
 };

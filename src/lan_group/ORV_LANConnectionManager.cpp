@@ -13,6 +13,11 @@
 #include "lan_group/Form_ORV_NETServer.h"
 #include "lan_group/LANProtocol.h"
 #include "lan_group/LANServingRule.h"
+#include "audio/WaveMixer.h"
+#include "visual/LumaVISO_GlobalDevice.h"
+#include "visual/LumaVISO_Manager.h"
+#include "visual/LumaVISO_ObjectDevice.h"
+#include "remote/Frame_ORV_TCPIPClient.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -20,6 +25,7 @@
 #include <QHostAddress>
 #include <QHostInfo>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -322,6 +328,84 @@ QString TORV_LANConnectionManager::BuildMultiheadConfigurationString(
   return lan::Message(u"^SendHeadConfig=", text + u']');
 }
 
+bool TORV_LANConnectionManager::EvaluateMultiheadConfigurationString(const QString& Text, bool CalledFromClient,
+                                                                     ILANMultiheadTarget& Target) {
+  if (FEvaluateMultiheadRekursion || Text.indexOf(u']', 1) < 0) return false;
+  FEvaluateMultiheadRekursion = true;
+  struct TReset {
+    bool& Flag;
+    ~TReset() { Flag = false; }
+  } reset{FEvaluateMultiheadRekursion};
+  const QString nameTag = QStringLiteral("#Name:"), countTag = QStringLiteral("#NumHeads:");
+  const qsizetype name = Text.indexOf(nameTag), count = Text.indexOf(countTag);
+  if (name < 0 || count < name) return false;
+  const QString heads = Text.mid(name + nameTag.size(), count - name - nameTag.size());
+  const qsizetype hash = Text.indexOf(u'#', count + countTag.size());
+  if (hash < 0) return false;
+  bool ok = false;
+  int n = Text.mid(count + countTag.size(), hash - count - countTag.size()).trimmed().toInt(&ok);
+  if (!ok) return false;
+  n = std::clamp(n, 0, 100);
+  QString rest = Text.mid(hash + 1);
+  auto preset = std::make_unique<TQMT_MultiAdapterPresentationConfiguration_Preset>(nullptr);
+  preset->FORVLANClientMode = CalledFromClient;
+  preset->FORVLANServerMode = !CalledFromClient;
+  if (!preset->StringToPresetMainConfig(rest)) return false;
+  if (n == 0) return Target.MultiheadOff();
+  preset->SetName(QStringLiteral("ORV-NET client head"));
+  preset->SetDescriptionText(QStringList{heads});
+  preset->SetAdaptersCount(n);
+  for (int i = 0; i < n; ++i)
+    if (!preset->StringToAdapterConfig(i, rest)) return false;
+  // A name that would leave the client's folders maps to empty: that head shows no warp or mask.
+  auto map = [this](QString& Name, const QString& Ending) {
+    if (Name.isEmpty()) return;
+    // Server names may carry either separator.
+    const qsizetype folder = std::max(Name.lastIndexOf(u'/'), Name.lastIndexOf(u'\\'));
+    const qsizetype dot = Name.lastIndexOf(u'.');
+    if (dot > folder) Name.truncate(dot);
+    Name = AdjustFileNameToDUDEVOPath(Name + Ending, true, true);
+  };
+  for (int i = 0; i < n; ++i) {
+    TQMT_SingleAdapterPresentationConfiguration* head = preset->GetAdapterConfig(i);
+    if (!head) return false;
+    map(head->WarpName, FileType_ORV_Warp.Ending);
+    for (size_t a = 0; a < head->SoftedgeMaskName.size(); ++a) {
+      if (!head->Resulting_SoftedgeArea[a]) continue;
+      if (head->SoftedgeMaskWarpEnabled[a]) map(head->SoftedgeMaskWarpName[a], FileType_ORV_Softedge_warp.Ending);
+      map(head->SoftedgeMaskName[a], FileType_ORV_Softedge_mask.Ending);
+    }
+  }
+  return Target.ApplyPreset(*preset);
+}
+
+std::array<bool, TORV_LANConnectionManager::kDevicesStatusCount> ReadProgramDevicesStatus() {
+  std::array<bool, TORV_LANConnectionManager::kDevicesStatusCount> flags{};
+  flags.fill(true);
+  if (TLumaVISOManager* engine = GlobalLumaVISOManager.load()) {
+    if (TLumaVISO_GlobalDevice* g = engine->GetLumaVISO_GlobalDevice(0)) flags[0] = g->GetEnabled();
+    for (int a = 0; a < 300; ++a)
+      if (TLumaVISO_ObjectDevice* d = engine->ObjectDevice(a)) flags[size_t(2 + a)] = d->GetEnabled();
+  }
+  TWaveMixer* mixer = GlobalWaveMixer();
+  for (int a = 0; a < 8; ++a) flags[size_t(302 + a)] = mixer && mixer->MutedForAddress(a);
+  return flags;
+}
+
+void ApplyProgramDevicesStatus(const std::array<bool, TORV_LANConnectionManager::kDevicesStatusCount>& Flags) {
+  const auto now = ReadProgramDevicesStatus();
+  if (TLumaVISOManager* engine = GlobalLumaVISOManager.load()) {
+    if (TLumaVISO_GlobalDevice* g = engine->GetLumaVISO_GlobalDevice(0); g && Flags[0] != now[0]) g->SetEnabled(Flags[0]);
+    for (int a = 0; a < 300; ++a) {
+      const size_t i = size_t(2 + a);
+      if (TLumaVISO_ObjectDevice* d = engine->ObjectDevice(a); d && Flags[i] != now[i]) d->SetEnabled(Flags[i]);
+    }
+  }
+  if (TWaveMixer* mixer = GlobalWaveMixer())
+    for (int a = 0; a < 8; ++a)
+      if (Flags[size_t(302 + a)] != now[size_t(302 + a)]) mixer->SetMutedForAddress(a, Flags[size_t(302 + a)]);
+}
+
 void TORV_LANConnectionManager::EvaluateDevicesONOFFStatusText(QString Text,
                                                                 std::array<bool, kDevicesStatusCount>& Flags) {
   for (bool& flag : Flags) {
@@ -436,9 +520,17 @@ void Free_ORV_LANConnectionManager() { g_Manager.reset(); }
 namespace {
 bool g_LANEntered = false;
 bool g_LANFirst = false;
+
+// The TCP/IP client frames' host boxes list the computers this manager knows.
+QStringList NetworkComputers(bool Refresh) {
+  TORV_LANConnectionManager* m = Get_ORV_LANConnectionManager();
+  if (Refresh) m->UpdateStatus(true);
+  return m->GetAvailableComputers();
+}
 }  // namespace
 
 void InstallLANGroupHooks() {
+  SetRemoteNetworkComputersHook(&NetworkComputers);
   InstallLANServerTransportHook();
   InstallLANClientHooks();
   SetLANServedFiles(&ProgramLANServedFiles());
@@ -452,6 +544,7 @@ void InstallLANGroupHooks() {
 }
 
 void RemoveLANGroupHooks() {
+  SetRemoteNetworkComputersHook(nullptr);
   RemoveLANServerTransportHook();
   RemoveLANClientHooks();
   SetLANServedFiles(nullptr);

@@ -25,8 +25,19 @@ struct ILANLiveClocks {
   virtual void SetPosition(int Index, int64_t Position) = 0;
   virtual void SetSpeedRate(int Index, double Rate) = 0;
   virtual void SetServerSpeedRate(int Index, double Rate) = 0;
-  // 0 clears it; after it the stream returns to its normal rate.
+  // 0 clears it; after it the stream returns to the server's rate.
   virtual void SetResyncTimeOut(int Index, int64_t TimeMS) = 0;
+  // Every stream whose resync time has come takes the server's rate again.
+  virtual void EndResyncs(int64_t NowMS) { (void)NowMS; }
+};
+
+// Where a received head configuration goes: the renderer's multi-head set-up in the program,
+// a fake in tests.
+struct ILANMultiheadTarget {
+  virtual ~ILANMultiheadTarget() = default;
+  // Preset (marked as received from a server) becomes the current one; true when it did.
+  virtual bool ApplyPreset(TQMT_MultiAdapterPresentationConfiguration_Preset& Preset) = 0;
+  virtual bool MultiheadOff() = 0;
 };
 
 // The transport's state as the complete status carries it.
@@ -81,6 +92,11 @@ class TORV_LANConnectionManager {
   // last head.
   static QString BuildMultiheadConfigurationString(TQMT_MultiAdapterPresentationConfiguration_Preset& Preset,
                                                    const std::vector<int>& Heads, const QString& HeadsText);
+  // Applies a received "^SendHeadConfig=" text: "#NumHeads:" 0 switches multi-head off, else a
+  // preset of that many heads is read whole (warp and mask names mapped into the client's
+  // folders) and handed to Target. False, nothing changed, on any fault or while one runs.
+  bool EvaluateMultiheadConfigurationString(const QString& Text, bool CalledFromClient, ILANMultiheadTarget& Target);
+  bool EvaluateMultiheadConfigurationStringInProgress() const { return FEvaluateMultiheadRekursion; }
   // Current index, then one description per mode up to the first empty field; a last field
   // without ";" ends the list. False (list empty) when the index does not convert.
   static bool EvaluateFullscreenResolutionText(QString Text, int& CurrentIndex, QStringList& Modes);
@@ -115,7 +131,13 @@ class TORV_LANConnectionManager {
   QString FProjectsFolder, FWarpFolder, FMaskFolder;
   QString FStartTimeText;
   TClock FClock = nullptr;
+  bool FEvaluateMultiheadRekursion = false;
 };
+
+// The program's devices in the order of the devices status: read, and applied where a flag
+// differs. The control track has no switch of its own here: it reads on and is left alone.
+std::array<bool, TORV_LANConnectionManager::kDevicesStatusCount> ReadProgramDevicesStatus();
+void ApplyProgramDevicesStatus(const std::array<bool, TORV_LANConnectionManager::kDevicesStatusCount>& Flags);
 
 // The one instance, made on the first call; freed by the start-up's remove.
 TORV_LANConnectionManager* Get_ORV_LANConnectionManager();

@@ -1,5 +1,7 @@
 #include "remote/Frame_ORV_TCPIPClient.h"
 
+#include "core/HookSlot.h"
+
 #include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Log.h"
@@ -11,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -18,6 +21,12 @@
 #include <QVBoxLayout>
 
 #include <exception>
+
+namespace {
+THookSlot<TRemoteNetworkComputersHook> g_NetworkComputers{"RemoteNetworkComputers"};
+}  // namespace
+
+void SetRemoteNetworkComputersHook(TRemoteNetworkComputersHook Hook) { g_NetworkComputers.Set(Hook); }
 
 TFrame_ORV_TCPIPClient::TFrame_ORV_TCPIPClient(QWidget* AOwner) : QWidget(AOwner) {
   auto* outer = new QVBoxLayout(this);
@@ -55,6 +64,25 @@ TFrame_ORV_TCPIPClient::TFrame_ORV_TCPIPClient(QWidget* AOwner) : QWidget(AOwner
   connect(Box.ComboBox_Host, &QComboBox::activated, this, &TFrame_ORV_TCPIPClient::ComboBox_HostExit);
   connect(Box.ComboBox_Host->lineEdit(), &QLineEdit::editingFinished, this, &TFrame_ORV_TCPIPClient::ComboBox_HostExit);
   connect(Page.Edit_DataToSend, &QLineEdit::returnPressed, this, [this] { SendData(Page.Edit_DataToSend->text()); });
+  // Double-click refreshes the list; opening it shows the computers known now.
+  Box.ComboBox_Host->lineEdit()->installEventFilter(this);
+  Box.ComboBox_Host->installEventFilter(this);
+}
+
+void TFrame_ORV_TCPIPClient::FillHostList(bool Refresh) {
+  TRemoteNetworkComputersHook computers = g_NetworkComputers.Installed();
+  if (!computers) return;
+  const QString text = Box.ComboBox_Host->currentText();
+  const QStringList names = computers(Refresh);
+  Box.ComboBox_Host->clear();
+  Box.ComboBox_Host->addItems(names);
+  Box.ComboBox_Host->setEditText(text);
+}
+
+bool TFrame_ORV_TCPIPClient::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == Box.ComboBox_Host->lineEdit() && Event->type() == QEvent::MouseButtonDblClick) FillHostList(true);
+  if (Watched == Box.ComboBox_Host && Event->type() == QEvent::MouseButtonPress) FillHostList(false);
+  return QWidget::eventFilter(Watched, Event);
 }
 
 TFrame_ORV_TCPIPClient::~TFrame_ORV_TCPIPClient() {

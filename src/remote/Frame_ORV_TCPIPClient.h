@@ -17,6 +17,11 @@ class QComboBox;
 class QLineEdit;
 class TQMT_RemoteCommand_InputsPreset;
 
+// The network computers for the host box (Refresh reads the neighbourhood again); the LAN group
+// installs it. Without one the box keeps what was typed.
+using TRemoteNetworkComputersHook = QStringList (*)(bool Refresh);
+void SetRemoteNetworkComputersHook(TRemoteNetworkComputersHook Hook);
+
 class TFrame_ORV_TCPIPClient : public QWidget {
   Q_OBJECT
  public:
@@ -51,6 +56,9 @@ class TFrame_ORV_TCPIPClient : public QWidget {
   const QStringList& LogLines() const { return FLog.Lines(); }
 
   void ComboBox_HostExit();
+  // The host box's list from the network computers (Refresh: read them again first).
+  void FillHostList(bool Refresh);
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
   void Edit_PortExit();
   void CheckBox_UDPClick();
 

@@ -1,6 +1,7 @@
 // Two programs on one machine, each in a home folder of its own: the first leads as LAN server
-// with a show open, the second follows as LAN client from 127.0.0.2. The client fetches the
-// show into its client-projects folder, and the server's start and stop reach its transport.
+// with a show open, the second follows as LAN client from 127.0.0.2 (or runs the capture
+// window). The client fetches the show into its client-projects folder, and the server's start
+// and stop reach its transport.
 
 #include "ProgramTestSupport.h"
 #include "core/Globale_Definitionen_Settings.h"
@@ -125,6 +126,52 @@ TEST(LANClientFollows, TheClientFetchesTheShowAndFollowsStartAndStop) {
         << apptest::ReadUtf16(LogOf(clientHome)).toStdString();
   }
   Terminate(client);
+  Terminate(server);
+}
+
+// The capture window of a second program connects to the server's capture port, identifies
+// itself, learns where its records go, and goes when the server sends its clients away.
+TEST(LANClientFollows, TheCaptureWindowIdentifiesAndObeysTheServersExit) {
+  const uint16_t port = FreePortTriple();
+  ASSERT_NE(port, 0);
+  const QString serverHome = lvtest::NewTempDir(QStringLiteral("lancaptureleader"));
+  const QString captureHome = lvtest::NewTempDir(QStringLiteral("lancapturer"));
+  WriteSettings(serverHome, [&] {
+    const QString s = QStringLiteral("ORV_LAN_SERVER_Settings");
+    GlobalSettings_WriteString(s, QStringLiteral("Port"), QString::number(port));
+    GlobalSettings_WriteString(s, QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
+    GlobalSettings_WriteBool(s, QStringLiteral("Enabled"), true);
+    GlobalSettings_WriteBool(s, QStringLiteral("CaptureServer_Enabled"), true);
+  });
+  WriteSettings(captureHome, [&] {
+    const QString s = QStringLiteral("FormCaptureServer");
+    GlobalSettings_WriteString(s, QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
+    GlobalSettings_WriteString(s, QStringLiteral("Port"), QString::number(port));
+    GlobalSettings_WriteBool(s, QStringLiteral("Enabled"), true);
+  });
+  QProcess server, capture;
+  Start(server, serverHome);
+  Start(capture, captureHome);
+  bool ready = apptest::WaitForText(LogOf(captureHome), QStringLiteral("Received motion-capture socket connection data: ["),
+                                    90000) &&
+               apptest::WaitForText(LogOf(captureHome), QStringLiteral("Connected and authentified..."), 20000);
+  if (!ready) {
+    Terminate(capture);
+    Terminate(server);
+  }
+  ASSERT_TRUE(ready) << apptest::ReadUtf16(LogOf(captureHome)).toStdString();
+  QProcess second;
+  Start(second, serverHome, {QStringLiteral(".SHUTDOWN_PROGRAM_CLIENTS")});
+  ASSERT_TRUE(second.waitForFinished(60000));
+  EXPECT_TRUE(apptest::WaitForText(LogOf(serverHome), QStringLiteral(" Capture-client ]")))
+      << GroupLines(LogOf(serverHome)).toStdString();
+  const bool gone = capture.waitForFinished(90000);
+  EXPECT_TRUE(gone) << apptest::ReadUtf16(LogOf(captureHome)).toStdString();
+  if (gone) {
+    EXPECT_EQ(capture.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(capture.exitCode(), 0);
+  }
+  Terminate(capture);
   Terminate(server);
 }
 

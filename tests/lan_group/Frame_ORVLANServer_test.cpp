@@ -6,7 +6,10 @@
 #include "common/LANPeer.h"
 #include "common/LogCapture.h"
 #include "common/TestEnv.h"
+#include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Settings.h"
+#include "core/ProtectedSetting.h"
+#include "lan_group/Form_CaptureServer.h"
 #include "lan_group/Form_ORV_NETServer.h"
 #include "lan_group/Dialog_ORVLANServerHeadConfiguration.h"
 #include "lan_group/Frame_ORVLANClient.h"
@@ -19,6 +22,8 @@
 #include "multihead/QMT_MultiheadPresentationPreset.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
+#include "ui/ORVDialogMessage.h"
+#include "visual/QMT_InteractivityManagementClasses.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +31,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -245,6 +251,9 @@ TEST_F(LANServer, BroadcastsReachIdentifiedClientsOnly) {
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(F().RowInfo(*r), QStringLiteral("Sended status: Playing"));
   for (int i = 0; i < 2; ++i) EXPECT_TRUE(F().BlackScreenMode(*Record(i)));
+  // A client's own line about how it follows takes its row.
+  identified.Send(QStringLiteral("^SendClientStatusInfos=In sync. (Ping: 3ms)") + kEnd);
+  EXPECT_TRUE(StepUntil([&] { return F().RowInfo(*r) == QStringLiteral("In sync. (Ping: 3ms)"); }));
   lvtest::Pump();
   EXPECT_FALSE(silent.Text.contains(QStringLiteral("^SendPlayPosition=")));
   EXPECT_FALSE(silent.Text.contains(QStringLiteral("^SendBlackScreenMode=")));
@@ -341,7 +350,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, ConnectionRow,
                          ::testing::Values(TRowCase{"abc", "x", 0, 1.0}, TRowCase{"250", "1.1", 250, 1.1},
                                            TRowCase{"-5", "1,1", -5, 1.0}, TRowCase{"", "3.0", 0, 1.2}));
 
-TEST_F(LANServer, CaptureRecordsFlowOnlyWhileACapturePeerIsConnected) {
+TEST_F(LANServer, CaptureRecordsFlowOnlyWhileAnIdentifiedCapturePeerIsConnected) {
   GlobalSettings_WriteBool(kSection, QStringLiteral("CaptureServer_Enabled"), true);
   GlobalSettings_WriteBool(kSection, QStringLiteral("CaptureInputTimeOut_Enabled"), true);
   GlobalSettings_WriteInteger(kSection, QStringLiteral("CaptureServerTime_TimeOut_Exec"), 1000);
@@ -367,6 +376,8 @@ TEST_F(LANServer, CaptureRecordsFlowOnlyWhileACapturePeerIsConnected) {
   TPeer capture(Port + 2);
   ASSERT_TRUE(StepUntil([&] { return F().CaptureConnectionsCount() == 1; }));
   F().UpdateClientsStatus();
+  EXPECT_FALSE(sendAndDrain());  // connected but not yet identified
+  ASSERT_TRUE(capture.Identify());
   EXPECT_TRUE(sendAndDrain());
   EXPECT_EQ(F().CaptureInput()->LastInputTime(), Clock);
 
@@ -393,6 +404,53 @@ TEST_F(LANServer, CaptureRecordsFlowOnlyWhileACapturePeerIsConnected) {
   Step();
   EXPECT_EQ(log.Count(fired), 2);
 }
+
+// The program's capture window against the program's server frame: only a window holding the
+// server's secret is identified and has its records taken; another is refused and closed.
+struct TCaptureSecretCase {
+  const char* Server;
+  const char* Window;
+  bool Identified;
+};
+
+class CaptureSecrets : public LANServer, public ::testing::WithParamInterface<TCaptureSecretCase> {};
+
+TEST_P(CaptureSecrets, OnlyAWindowWithTheServersSecretIsIdentified) {
+  const TCaptureSecretCase& c = GetParam();
+  GlobalSettings_WriteBool(kSection, QStringLiteral("CaptureServer_Enabled"), true);
+  ProtectedSetting_Write(kSection, QStringLiteral("SharedSecret"), QString::fromLatin1(c.Server));
+  const QString window = QStringLiteral("FormCaptureServer");
+  GlobalSettings_WriteString(window, QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
+  GlobalSettings_WriteString(window, QStringLiteral("Port"), QString::number(Port));
+  GlobalSettings_WriteBool(window, QStringLiteral("Enabled"), true);
+  ProtectedSetting_Write(window, QStringLiteral("SharedSecret"), QString::fromLatin1(c.Window));
+  lvtest::TLogCapture log;
+  Start();
+  ASSERT_TRUE(StepUntil([&] { return F().SimpleTCPServer_MotionCaptureConnect->Listen(); }));
+  TFormCaptureServer capture;
+  const QString refused = QStringLiteral("Client identification failed [");
+  ASSERT_TRUE(StepUntil([&] { return capture.Identified() || log.Contains(refused); }));
+  EXPECT_EQ(capture.Identified(), c.Identified);
+  EXPECT_EQ(log.Contains(refused), !c.Identified);
+  if (!c.Identified) {
+    EXPECT_TRUE(StepUntil([&] { return !capture.Connected(); }));
+    return;
+  }
+  // Its records count: a datagram from its address reaches the capture rules.
+  QUdpSocket sender;
+  const QByteArray record = ("^CaptureMotionData=0;1;2;3;4;5;6;7;8;9;10" + kEnd).toUtf8();
+  EXPECT_TRUE(StepUntil([&] {
+    sender.writeDatagram(record, QHostAddress(F().UsedMotionCaptureIP()), Port + 4);
+    lvtest::Pump(2);
+    TFrame_ORVLANServer::ReceiveAndProcessDataFromMotionCaptureSocket(1);
+    return F().CaptureInput()->LastInputTime() > 0;
+  }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Secrets, CaptureSecrets,
+                         ::testing::Values(TCaptureSecretCase{"stage", "stage", true},
+                                           TCaptureSecretCase{"", "", true},
+                                           TCaptureSecretCase{"stage", "other", false}));
 
 // The show's folder as the served files.
 struct TServedShow final : ILANServedFiles {
@@ -555,6 +613,20 @@ struct TFakeClientServices final : ILANClientServices {
   QList<int> Status;
   QStringList Opened;
   int Exits = 0, PowerOffs = 0;
+  QList<std::pair<bool, int>> BlackScreens;
+  int Closes = 0;
+  void CloseAllProjects() override { ++Closes; }
+  QStringList DevicesTexts;
+  void ApplyDevicesStatus(const QString& Text) override { DevicesTexts << Text; }
+  QStringList HeadConfigurations;
+  int32_t Tag = 0;
+  bool ApplyMultiheadConfiguration(const QString& Text) override {
+    HeadConfigurations << Text;
+    ++Tag;  // applying changes the screen set-up too
+    return true;
+  }
+  int32_t MultiheadChangeTag() override { return Tag; }
+  void SetBlackScreen(bool On, int FadeMS) override { BlackScreens.append({On, FadeMS}); }
   void SetTransportStatus(int S) override { Status << S; }
   void SetPlayPosition(int64_t) override {}
   void SetPlaybackRate(double) override {}
@@ -621,6 +693,12 @@ TEST_F(LANFollow, TheClientFetchesTheProjectAndFollowsTheTransport) {
   EXPECT_EQ(lvtest::ReadFile(Client->ProjectFileName()), ProjectBytes);
   EXPECT_TRUE(log.Contains(QStringLiteral("Received OK ") + Client->ProjectFileName()));
   EXPECT_FALSE(QFileInfo::exists(QDir::cleanPath(ClientProjectsFolder) + QStringLiteral("/ORV_DownloadInProgress.tmp")));
+  // The server's start-up time came before its project; another one means it restarted.
+  EXPECT_EQ(Services.Closes, 0);
+  const QString restarted = lan::Message(u"^Deliver_Server_SessionData=", u"01.01.2020 00:00:00");
+  Client->ProcessNewData(restarted);
+  Client->ProcessNewData(restarted);
+  EXPECT_EQ(Services.Closes, 1);
 
   // A file the program misses is fetched while it waits.
   const QString wav = Served.Folder + QStringLiteral("/clips/a.wav");
@@ -632,13 +710,121 @@ TEST_F(LANFollow, TheClientFetchesTheProjectAndFollowsTheTransport) {
   QString missing = Served.Folder + QStringLiteral("/clips/none.wav");
   EXPECT_FALSE(Client->ReceiveFileFromServer(missing, 20000, false, false));
 
+  // Escape while it waits asks; "No" goes on, "Yes" gives the file up and the next one still
+  // arrives whole.
+  QStringList boxes;
+  int answer = 7;
+  TORVDialogWithTimeOut::SetShownHook([&](TORVDialogWithTimeOut* Box) {
+    boxes << Box->windowTitle();
+    Box->Press(answer);
+  });
+  auto fetchWithEscape = [&](const char* File, char Fill) {
+    const QString path = Served.Folder + QStringLiteral("/clips/") + QLatin1String(File);
+    EXPECT_TRUE(lvtest::WriteFile(path, QByteArray(300000, Fill)));
+    QCoreApplication::postEvent(Client.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    QString local = path;
+    const bool got = Client->ReceiveFileFromServer(local, 20000, false, false);
+    return got && lvtest::ReadFile(local) == QByteArray(300000, Fill);
+  };
+  EXPECT_TRUE(fetchWithEscape("b.wav", 'b'));
+  answer = 6;
+  EXPECT_FALSE(fetchWithEscape("c.wav", 'c'));
+  EXPECT_EQ(boxes, (QStringList{"You pressed ESC", "You pressed ESC"}));
+  TORVDialogWithTimeOut::SetShownHook(nullptr);
+  QString d = Served.Folder + QStringLiteral("/clips/d.wav");
+  ASSERT_TRUE(lvtest::WriteFile(d, QByteArray(200000, 'd')));
+  ASSERT_TRUE(BothUntil([&] { return Client->Identified(); }));
+  ASSERT_TRUE(Client->ReceiveFileFromServer(d, 20000, false, false));
+  EXPECT_EQ(lvtest::ReadFile(d), QByteArray(200000, 'd'));
+
   F().UpdateClientsStatus();
   F().Send_NewPlaybackStatus(3, 0);
   ASSERT_TRUE(BothUntil([&] { return Services.Status.contains(3); }));
   EXPECT_EQ(Client->StatusText(), QStringLiteral("Server status: Playing"));
+  // Interactivity input reaches the client's value sets (this one names none).
+  F().Send_Interactivity_InputData(5, 7, TQMT_InteractivityInput{});
+  EXPECT_TRUE(BothUntil([&] { return log.Contains(QStringLiteral("Interactivity message for no value set (destination 5, address 7)")); }));
+    // The server sets this computer's clock speed and reads it back.
+  const double ownRate = GetRealtimeClockSpeedRate();
+  Client->ProcessNewData(lan::Message(u"^SendClientPCClockSpeedrate=", u"1.1"));
+  Client->ProcessNewData(lan::Message(u"^SendClientPCClockSpeedrate=", u"fast"));
+  EXPECT_DOUBLE_EQ(GetRealtimeClockSpeedRate(), 1.1);
+  Client->ProcessNewData(QStringLiteral("^RequestClientPCClockSpeedrate") + QChar(0xFFFD));
+  EXPECT_TRUE(BothUntil([&] { return Record(0)->PCClockSpeed() == 1.1; }));
+  SetRealtimeClockSpeedRate(ownRate);
+    // The devices' on/off state is asked for and arrives whole.
+  Client->Request_DevicesONOFFStatus();
+  ASSERT_TRUE(BothUntil([&] { return !Services.DevicesTexts.isEmpty(); }));
+  EXPECT_EQ(Services.DevicesTexts.front().count(u';'), TORV_LANConnectionManager::kDevicesStatusCount);
+    // A freeze makes the server wait for the client's screen, which reports ready.
+  F().BeginFreezeScreen(0, 0);
+  EXPECT_TRUE(F().AnyClientScreenBusy());
+  EXPECT_TRUE(BothUntil([&] { return !F().AnyClientScreenBusy(); }));
+  F().Send_BlackScreenMode(true, 1500);
+  ASSERT_TRUE(BothUntil([&] { return !Services.BlackScreens.isEmpty(); }));
+  EXPECT_EQ(Services.BlackScreens.front(), std::make_pair(true, 1500));
   F().Send_ExitProgram();
   ASSERT_TRUE(BothUntil([&] { return Services.Exits == 1; }));
   EXPECT_EQ(Services.PowerOffs, 0);
+}
+
+// Files on the sync list: a missing one is fetched, one the server cannot tell about yet is
+// asked for again, and a local copy not older than the server's is left alone.
+TEST_F(LANFollow, SyncListFilesAreFetchedWhenMissingOrOlder) {
+  lvtest::TLogCapture log;
+  Start();
+  StartClient(0x5EC0);
+  ASSERT_TRUE(BothUntil([&] { return !Services.Opened.isEmpty(); }));
+  TORV_LANConnectionManager* m = Get_ORV_LANConnectionManager();
+  const QString e = Served.Folder + QStringLiteral("/clips/e.wav"), f = Served.Folder + QStringLiteral("/clips/f.wav");
+  ASSERT_TRUE(lvtest::WriteFile(e, QByteArray(100000, 'e')));
+  ASSERT_TRUE(lvtest::WriteFile(f, QByteArray(1000, 'f')));
+  const QString localE = m->AdjustFileNameToDUDEVOPath(e, true, false), localF = m->AdjustFileNameToDUDEVOPath(f, true, false);
+  Client->ProcessNewData(lan::Message(u"^AddFileToSyncList=", e));
+  ASSERT_TRUE(BothUntil([&] { return log.Contains(QStringLiteral("Received OK ") + localE); }));
+  EXPECT_EQ(lvtest::ReadFile(localE), QByteArray(100000, 'e'));
+
+  Client->ProcessNewData(lan::Message(u"^AddFileToSyncList=", f));
+  Client->IdleAction(Clock);  // asks for f's information
+  Client->ProcessNewData(lan::Message(u"^DeliverFileInfos=", QStringLiteral("-1;-1;") + f));
+  EXPECT_TRUE(log.Contains(QStringLiteral("Received file infos Re-Request for: ") + f));
+  ASSERT_TRUE(Until([&] {
+    Step();
+    Clock += 100;
+    Client->IdleAction(Clock);
+    return log.Contains(QStringLiteral("Received OK ") + localF);
+  }));
+
+  Client->ProcessNewData(lan::Message(u"^AddFileToSyncList=", e));
+  ASSERT_TRUE(BothUntil([&] { return Client->DownloadText() == QStringLiteral("Received file infos: ") + e; }));
+  for (int i = 0; i < 10; ++i) {
+    Step();
+    Client->IdleAction(Clock);
+    lvtest::Pump(2);
+  }
+  EXPECT_EQ(log.Count(QStringLiteral("Received OK ") + localE), 1);
+}
+
+// A head configuration is applied once; after a change of the screen set-up here the server's
+// next one is applied again.
+TEST_F(LANFollow, AHeadConfigurationIsAppliedAgainOnlyAfterALocalChange) {
+  Start();
+  StartClient(0x5EC0);
+  ASSERT_TRUE(BothUntil([&] { return Client->Identified(); }));
+  const QString config = QStringLiteral("[#Name:(def.) of Wall#NumHeads:0#]");
+  auto sent = [&] {
+    Client->ProcessNewData(lan::Message(u"^SendHeadConfig=", config));
+    return Services.HeadConfigurations.count(config);
+  };
+  EXPECT_EQ(sent(), 1);
+  EXPECT_EQ(Client->StatusText(), QStringLiteral("Updating Multihead configuration OK"));
+  Clock += 2001;
+  Client->IdleAction(Clock);
+  EXPECT_EQ(sent(), 1);
+  ++Services.Tag;  // the operator changed the set-up on this computer
+  Clock += 2001;
+  Client->IdleAction(Clock);
+  EXPECT_EQ(sent(), 2);
 }
 
 TEST_F(LANFollow, AWrongSecretIsNeverIdentifiedAndGetsNoFile) {
@@ -705,6 +891,40 @@ TEST_F(LANFollow, AServerOfAnotherVersionIsToldAndLeft) {
   Client->ComboBox_Port->setEditText(QStringLiteral("47001"));
   Client->Edit_PortExit();
   EXPECT_EQ(Client->StreamTransferPort(), 47002);
+}
+
+// A trigger that ends on a video thread reaches the server through the next idle step; one
+// reported while no server is connected is not kept for later.
+TEST_F(LANFollow, TriggerEndsFromOtherThreadsGoOutWithTheNextIdleStep) {
+  QTcpServer scripted;
+  ASSERT_TRUE(scripted.listen(QHostAddress::LocalHost, 0));
+  GlobalSettings_WriteString(kClient, QStringLiteral("Port"), QString::number(scripted.serverPort()));
+  GlobalSettings_WriteString(kClient, QStringLiteral("LocalAddress"), QString());
+  StartClient(0x5EC0);
+  Client->Send_ClientTrigger_End(9, 9);  // not connected yet
+  Client->IdleAction(Clock);
+  ASSERT_TRUE(scripted.waitForNewConnection(10000));
+  std::unique_ptr<QTcpSocket> peer(scripted.nextPendingConnection());
+  lan::TLANWireDecoder decoder;
+  QString got;
+  auto until = [&](const QString& Part) {
+    return Until([&] {
+      Client->IdleAction(Clock);
+      got += decoder.Decode(peer->readAll());
+      return got.contains(Part);
+    });
+  };
+  peer->write(lan::TextToWire(lan::BuildIdentificationRequest(42, QStringLiteral("n1"))));
+  ASSERT_TRUE(until(QStringLiteral("^SendIdentification=505;")));
+  peer->write(lan::TextToWire(QStringLiteral("^Authentification:505;x") + kEnd));  // no secret: no proof
+  ASSERT_TRUE(Until([&] {
+    Client->IdleAction(Clock);
+    return Client->Identified();
+  }));
+  std::thread video([&] { Client->Send_ClientTrigger_End(4, 2); });
+  video.join();
+  ASSERT_TRUE(until(QStringLiteral("^ClientTriggered_End=4;2") + kEnd)) << got.toStdString();
+  EXPECT_FALSE(got.contains(QStringLiteral("^ClientTriggered_End=9;9")));
 }
 
 TEST(HeadConfiguration, FewerHeadsKeepTheFirstAndEveryChangeReachesTheRecord) {

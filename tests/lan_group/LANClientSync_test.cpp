@@ -6,6 +6,7 @@
 #include "core/Globale_Definitionen_Settings.h"
 #include "lan_group/Frame_ORVLANClient.h"
 #include "lan_group/LANClientSync.h"
+#include "lan_group/LANProtocol.h"
 
 #include <gtest/gtest.h>
 
@@ -65,8 +66,30 @@ struct TTransport final : ILANClientServices {
   int64_t Position = 0;
   double Rate = 1.0;
   QList<double> Rates;
-  void SetTransportStatus(int S) override { Status = S; }
-  void SetPlayPosition(int64_t P) override { Position = P; }
+  QList<int64_t> Positions;
+  QList<int> Statuses;
+  bool NoAudio = false;
+  int Mode = -1;
+  QDateTime Local = QDateTime(QDate(2026, 12, 28), QTime(10, 0, 0));
+  QList<QDateTime> ClockSets;
+  TLANClockResult ClockAnswer = TLANClockResult::Set;
+  bool SyncToPCClockNoAudio() override { return NoAudio; }
+  void SetSyncToPCClockNoAudio(bool V) override { NoAudio = V; }
+  void SetSyncMode(int M) override { Mode = M; }
+  QDateTime LocalTime() override { return Local; }
+  TLANClockResult SetComputerClock(const QDateTime& T, QString& Reason) override {
+    ClockSets << T;
+    Reason = QStringLiteral("Operation not permitted");
+    return ClockAnswer;
+  }
+  void SetTransportStatus(int S) override {
+    Status = S;
+    Statuses << S;
+  }
+  void SetPlayPosition(int64_t P) override {
+    Position = P;
+    Positions << P;
+  }
   void SetPlaybackRate(double R) override {
     Rate = R;
     Rates << R;
@@ -128,5 +151,116 @@ TEST_F(LANClientFollowsRate, AStartTakesTheExtrapolatedPositionAndNoSyncChangesN
   Client->UpdatePlaybackStatus(3, 50'000'000, 0, 1.0, Clock - 40, 0);
   EXPECT_EQ(Transport.Status, 1);
 }
+
+}  // namespace
+
+// The complete status sets the computer clock only on a short ping and a real offset, and a
+// changed clock source skips the play correction of that round rather than correcting against
+// a base that just moved.
+
+namespace {
+
+QString CompleteStatus(int Status, int64_t Position, const QDateTime& ServerTime, const char* NoAudio, int Mode) {
+  return QStringLiteral("CS%1;%2;0;1.0000000;").arg(Status).arg(Position) +
+         ServerTime.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) + QStringLiteral(";0;") +
+         QString::fromLatin1(NoAudio) + u';' + QString::number(Mode) + u';';
+}
+
+struct TClockCase {
+  int64_t OffsetMS, Ping;
+  TLANClockResult Answer;
+  bool Called;
+  const char* Ending;  // of the log line; empty when nothing is set
+};
+
+class LANClientClock : public LANClientFollowsRate, public testing::WithParamInterface<TClockCase> {};
+
+TEST_P(LANClientClock, OffsetAndPingDecideTheClockSeam) {
+  const TClockCase& c = GetParam();
+  Transport.ClockAnswer = c.Answer;
+  const QDateTime server = Transport.Local.addMSecs(c.OffsetMS);
+  ASSERT_TRUE(Client->ProcessCompleteStatus(CompleteStatus(1, 0, server, "0", 0), Clock - c.Ping));
+  ASSERT_EQ(Transport.ClockSets.size(), c.Called ? 1 : 0);
+  if (c.Called) {
+    EXPECT_EQ(Transport.ClockSets[0], server);
+    EXPECT_TRUE(Client->ClockAdjustText().endsWith(QString::fromUtf8(c.Ending))) << Client->ClockAdjustText().toStdString();
+    // No second try before the next check time.
+    Client->ProcessCompleteStatus(CompleteStatus(1, 0, server, "0", 0), Clock - c.Ping);
+    EXPECT_EQ(Transport.ClockSets.size(), 1);
+  } else {
+    EXPECT_TRUE(Client->ClockAdjustText().isEmpty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Offsets, LANClientClock,
+    testing::Values(TClockCase{3000, 50, TLANClockResult::Set, true, "(Ping: 50ms): OK"},
+                    TClockCase{-3000, 50, TLANClockResult::PrivilegeFailed, true,
+                               "Adjusting privilege-level FAILED: Operation not permitted"},
+                    TClockCase{3000, 50, TLANClockResult::SetFailed, true, ") FAILED"},
+                    TClockCase{3000, 150, TLANClockResult::Set, false, ""},
+                    TClockCase{1000, 5, TLANClockResult::Set, false, ""}));
+
+TEST_F(LANClientFollowsRate, AChangedClockSourceSkipsThatRoundsCorrection) {
+  Transport.Status = 3;
+  Transport.Position = 100'000'000 - 3'000'000;  // 300 ms behind
+  ASSERT_TRUE(Client->ProcessCompleteStatus(CompleteStatus(3, 100'000'000, Transport.Local, "-1", 0), Clock - 120));
+  EXPECT_TRUE(Transport.NoAudio);
+  EXPECT_EQ(Transport.Mode, 0);
+  EXPECT_TRUE(Transport.Rates.isEmpty());
+  ASSERT_TRUE(Client->ProcessCompleteStatus(CompleteStatus(3, 100'000'000, Transport.Local, "True", 0), Clock - 120));
+  EXPECT_EQ(Transport.Rates, QList<double>{1.2});
+  // Fields stop at the first one missing: without the server time nothing follows.
+  EXPECT_FALSE(Client->ProcessCompleteStatus(QStringLiteral("CS3;100000000;0;1.0;"), Clock - 120));
+  EXPECT_EQ(Transport.Rates.size(), 1);
+}
+
+}  // namespace
+
+// Play state of one read waits for the read's end and follows the sync mode: a split message
+// counts once whole, of two positions the later, "No Sync" changes nothing, "State only"
+// starts the transport without moving it.
+
+namespace {
+
+struct TBatchCase {
+  const char* Name;
+  int Mode;
+  std::vector<QString> Reads;
+  QList<int64_t> Positions;  // after the last read
+  QList<int> Statuses;
+  QList<int64_t> PositionsAfterFirstRead;
+};
+
+QString Msg(const char16_t* Name, const char* Params) { return lan::Message(Name, QString::fromLatin1(Params)); }
+
+class LANClientBatch : public LANClientFollowsRate, public testing::WithParamInterface<TBatchCase> {};
+
+TEST_P(LANClientBatch, PlayStateFollowsTheReadAndTheSyncMode) {
+  const TBatchCase& c = GetParam();
+  Client->SetInstanceID(1);
+  Client->ProcessNewData(QStringLiteral("^Authentification:505;") + lan::EndTag());  // no secret
+  ASSERT_TRUE(Client->ProcessCompleteStatus(CompleteStatus(1, 0, Transport.Local, "0", c.Mode), Clock - 1));
+  Transport.Positions.clear();
+  Transport.Statuses.clear();
+  for (size_t i = 0; i < c.Reads.size(); ++i) {
+    Client->ProcessNewData(c.Reads[i]);
+    if (i == 0) EXPECT_EQ(Transport.Positions, c.PositionsAfterFirstRead) << c.Name;
+  }
+  EXPECT_EQ(Transport.Positions, c.Positions) << c.Name;
+  EXPECT_EQ(Transport.Statuses, c.Statuses) << c.Name;
+}
+
+const QString kPosition = Msg(u"^SendPlayPosition=", "5000000");
+const QString kPlaying = Msg(u"^SendStatus=", "3;0");
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, LANClientBatch,
+    testing::Values(TBatchCase{"split over two reads", 0, {kPosition.left(9), kPosition.mid(9) + kPlaying},
+                               {5000000}, {3}, {}},
+                    TBatchCase{"two positions in one read", 0,
+                               {Msg(u"^SendPlayPosition=", "100") + kPosition}, {5000000}, {}, {5000000}},
+                    TBatchCase{"no sync", 1, {kPosition + kPlaying}, {}, {}, {}},
+                    TBatchCase{"state only", 2, {kPosition + kPlaying}, {}, {3}, {}}));
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "common/LogCapture.h"
 #include "common/TestEnv.h"
+#include "core/Globale_Definitionen_FileTypes.h"
 #include "lan_group/LANProtocol.h"
 #include "lan_group/ORV_LANConnectionManager.h"
 #include "multihead/QMT_MultiheadPresentationPreset.h"
@@ -96,6 +97,14 @@ INSTANTIATE_TEST_SUITE_P(
                     ClockCase{"25 ms off with 20 ms round trip is left", 25, 20, -1, 0.9, -1},
                     ClockCase{"a 1000 ms round trip changes nothing", 1500, 1000, -1, 0.9, -1}));
 
+// Three heads, the last two described.
+void MakeWall(TQMT_MultiAdapterPresentationConfiguration_Preset& Preset) {
+  Preset.SetName(QStringLiteral("Wall"));
+  Preset.SetAdaptersCount(3);
+  Preset.SetHeadDescription(1, QStringLiteral("middle"));
+  Preset.SetHeadDescription(2, QStringLiteral("right"));
+}
+
 class PathMapping : public testing::Test {
  protected:
   void SetUp() override {
@@ -118,6 +127,51 @@ TEST_F(PathMapping, DrivelessAndDrivePathsMapBothWays) {
     EXPECT_EQ(local, FClient + QString::fromLatin1(c.local)) << c.server;
     EXPECT_EQ(TORV_LANConnectionManager::AdjustFileNameFromDUDEVOPath(local), server) << c.server;
   }
+}
+
+// A received head configuration: the client shows the server's chosen heads with their warps
+// mapped into its own warp folder, zero heads switch multi-head off, a cut text changes nothing.
+struct TMultiheadTarget final : ILANMultiheadTarget {
+  int Applied = 0, Offs = 0;
+  QStringList Descriptions, Warps;
+  bool ClientMode = false;
+  bool ApplyPreset(TQMT_MultiAdapterPresentationConfiguration_Preset& Preset) override {
+    ++Applied;
+    ClientMode = Preset.FORVLANClientMode;
+    for (int i = 0; i < Preset.GetAdaptersCount(); ++i) {
+      Descriptions << Preset.GetHeadDescription(i);
+      Warps << Preset.GetAdapterConfig(i)->WarpName;
+    }
+    return true;
+  }
+  bool MultiheadOff() override { return ++Offs, true; }
+};
+
+TEST_F(PathMapping, AHeadConfigurationBecomesTheClientsScreenSetUp) {
+  TQMT_MultiAdapterPresentationConfiguration_Preset preset(nullptr);
+  MakeWall(preset);
+  preset.GetAdapterConfig(2)->WarpEnabled = true;
+  preset.GetAdapterConfig(2)->WarpName = QStringLiteral("D:\\show\\WARP1.bak");
+  auto params = [](const QString& Message) {
+    QString p = Message.mid(QStringLiteral("^SendHeadConfig=").size());
+    return p.left(p.size() - lan::EndTag().size());
+  };
+  TMultiheadTarget target;
+  const QString two = params(TORV_LANConnectionManager::BuildMultiheadConfigurationString(preset, {2, 1}, "2, 1"));
+  ASSERT_TRUE(M.EvaluateMultiheadConfigurationString(two, true, target));
+  EXPECT_EQ(target.Descriptions, (QStringList{"right", "middle"}));
+  ASSERT_EQ(target.Warps.size(), 2);
+  EXPECT_EQ(target.Warps[0], QDir::cleanPath(FRoot + QStringLiteral("/warp")) + QStringLiteral("/WARP1") +
+                                 FileType_ORV_Warp.Ending);
+  EXPECT_TRUE(target.ClientMode);
+
+  const QString none = params(TORV_LANConnectionManager::BuildMultiheadConfigurationString(preset, {}, "def."));
+  EXPECT_TRUE(M.EvaluateMultiheadConfigurationString(none, true, target));
+  EXPECT_EQ(target.Offs, 1);
+  for (const QString& bad : {two.left(two.size() / 2), QStringLiteral("[#Name:(x)#NumHeads:x#]"), QStringLiteral("no bracket")})
+    EXPECT_FALSE(M.EvaluateMultiheadConfigurationString(bad, true, target)) << bad.toStdString();
+  EXPECT_EQ(target.Applied, 1);
+  EXPECT_EQ(target.Offs, 1);
 }
 
 TEST_F(PathMapping, NamesLeavingTheClientFolderAreRefused) {
@@ -165,10 +219,7 @@ TEST(FieldLoops, FullscreenModesEndAtALastFieldWithoutSeparator) {
 
 TEST(HeadConfigurationText, CarriesTheChosenHeadsOfThePresetAndNoMoreThanItHas) {
   TQMT_MultiAdapterPresentationConfiguration_Preset preset(nullptr);
-  preset.SetName(QStringLiteral("Wall"));
-  preset.SetAdaptersCount(3);
-  preset.SetHeadDescription(1, QStringLiteral("middle"));
-  preset.SetHeadDescription(2, QStringLiteral("right"));
+  MakeWall(preset);
   const QString main = preset.PresetMainConfigToString();
   const QString h1 = preset.AdapterConfigToString(1), h2 = preset.AdapterConfigToString(2);
   ASSERT_NE(h1, h2);

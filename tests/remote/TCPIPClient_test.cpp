@@ -6,6 +6,9 @@
 #include "remote/Frame_QMT_CommandsInputsPreset.h"
 #include "remote/QMT_RemoteCommand_InputsPreset.h"
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -40,6 +43,29 @@ class TCPIPClient : public RemoteFixture {
 TEST_F(TCPIPClient, SectionIsTheNamePlusSettings) {
   EXPECT_EQ(Section, QStringLiteral("Frame_Client1_Settings"));
   EXPECT_EQ(F->ColumnsFile(), ConfigurationFolder + QStringLiteral("Frame_Client1_Settings_Header.cfg"));
+}
+
+// The host box lists the network computers: opening it shows those known, a double-click
+// reads them again first; what was typed stays.
+TEST_F(TCPIPClient, HostBoxListsTheNetworkComputers) {
+  static QList<bool> asked;
+  asked.clear();
+  SetRemoteNetworkComputersHook([](bool Refresh) {
+    asked << Refresh;
+    return QStringList{QStringLiteral("STAGE1"), QStringLiteral("STAGE2")};
+  });
+  F->Box.ComboBox_Host->setEditText(QStringLiteral("10.0.0.9"));
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  F->eventFilter(F->Box.ComboBox_Host, &press);
+  F->eventFilter(F->Box.ComboBox_Host->lineEdit(), &twice);
+  SetRemoteNetworkComputersHook(nullptr);
+  EXPECT_EQ(asked, (QList<bool>{false, true}));
+  ASSERT_EQ(F->Box.ComboBox_Host->count(), 2);
+  EXPECT_EQ(F->Box.ComboBox_Host->itemText(1), QStringLiteral("STAGE2"));
+  EXPECT_EQ(F->Box.ComboBox_Host->currentText(), QStringLiteral("10.0.0.9"));
 }
 
 TEST_F(TCPIPClient, ClosedPortLogsTheErrorAndRetriesEveryFiveSeconds) {
