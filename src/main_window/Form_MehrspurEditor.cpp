@@ -1311,14 +1311,20 @@ void TFormMehrspurEditor::Update_InfoSections() {
   if (ComboBox_Informations->view()->isVisible() &&
       !ComboBox_Informations->rect().contains(ComboBox_Informations->mapFromGlobal(QCursor::pos())))
     return;
-  TGlobalMediaManager* gmm = GlobalMediaManager.load();
-  auto* mixer = gmm ? dynamic_cast<TWaveMixer*>(gmm->WaveMixer()) : nullptr;
-  if (FMixerInfoLine < 0) {
-    ComboBox_Informations->addItem(QString());
-    FMixerInfoLine = ComboBox_Informations->count() - 1;
+  // A reader needs the mixer's figures once a second; at the idle rate the box would repaint
+  // whenever a number moved.
+  const int64_t now = GMM_Clock();
+  if (FMixerInfoLine < 0 || now - FMixerInfoRefreshed >= kInfoLineRefreshMs || now < FMixerInfoRefreshed) {
+    FMixerInfoRefreshed = now;
+    TGlobalMediaManager* gmm = GlobalMediaManager.load();
+    auto* mixer = gmm ? dynamic_cast<TWaveMixer*>(gmm->WaveMixer()) : nullptr;
+    if (FMixerInfoLine < 0) {
+      ComboBox_Informations->addItem(QString());
+      FMixerInfoLine = ComboBox_Informations->count() - 1;
+    }
+    const QString line = QStringLiteral("Wavemixer: ") + (mixer ? mixer->GetInformations() : QString());
+    if (ComboBox_Informations->itemText(FMixerInfoLine) != line) ComboBox_Informations->setItemText(FMixerInfoLine, line);
   }
-  const QString line = QStringLiteral("Wavemixer: ") + (mixer ? mixer->GetInformations() : QString());
-  if (ComboBox_Informations->itemText(FMixerInfoLine) != line) ComboBox_Informations->setItemText(FMixerInfoLine, line);
   const int wanted = FInfoLineSelected >= 0 && FInfoLineSelected < ComboBox_Informations->count() ? FInfoLineSelected : FMixerInfoLine;
   if (ComboBox_Informations->currentIndex() != wanted) ComboBox_Informations->setCurrentIndex(wanted);
 }

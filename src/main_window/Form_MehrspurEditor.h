@@ -580,6 +580,8 @@ class TFormMehrspurEditor : public TForm_Editor,
   QSystemTrayIcon* TrayIcon1 = nullptr;
   bool FTrayUnavailableLogged = false;
   int FMixerInfoLine = -1;
+  static constexpr int64_t kInfoLineRefreshMs = 1000;
+  int64_t FMixerInfoRefreshed = 0;  // program clock, ms
   int FInfoLineSelected = -1;
   bool FActivateMainFormRekursion = false;
   void CreateTrayMenu();

@@ -283,6 +283,33 @@ TEST_F(MainWindow, TheTrayMenuOffersTransportWindowsAndExitWithoutATrayToo) {
       << Log().join('\n').toStdString();
 }
 
+int64_t g_InfoClock = 0;
+int64_t InfoClock() { return g_InfoClock; }
+
+TEST_F(MainWindow, TheMixersLineIsRefreshedOnceASecondNotEveryIdleStep) {
+  // Fault: the line was rebuilt at the idle rate, repainting the box whenever a figure moved.
+  Window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Window));
+  QComboBox* box = Window->ComboBox_Informations;
+  g_InfoClock = 50'000;
+  SetGlobalMediaManagerClock(&InfoClock);
+  struct TClockBack {
+    ~TClockBack() { SetGlobalMediaManagerClock(nullptr); }
+  } clockBack;
+  Window->Update_InfoSections();
+  const QString fresh = box->itemText(0);
+  ASSERT_TRUE(fresh.startsWith(QStringLiteral("Wavemixer: ")));
+  box->setItemText(0, QStringLiteral("stale"));  // stands for figures that moved meanwhile
+  for (const int64_t step : {10, 500, 999}) {
+    g_InfoClock = 50'000 + step;
+    Window->Update_InfoSections();
+    EXPECT_EQ(box->itemText(0), QStringLiteral("stale")) << "at +" << step << " ms";
+  }
+  g_InfoClock = 51'000;
+  Window->Update_InfoSections();
+  EXPECT_EQ(box->itemText(0), fresh) << "a second later the line is rebuilt";
+}
+
 TEST_F(MainWindow, TheInformationBoxKeepsTheMixersLineAndTheOperatorsChoice) {
   Window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(Window));
