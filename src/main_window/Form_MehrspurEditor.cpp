@@ -2,6 +2,7 @@
 
 #include "main_window/AboutCaldrix2_DLG.h"
 #include "main_window/Form_HintText.h"
+#include "main_window/MainWindow_InfoComboBox.h"
 #include "main_window/MainWindow_CoreHooks.h"
 #include "main_window/MainWindow_Hooks.h"
 
@@ -473,7 +474,7 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   layout->addLayout(bottom);
   // Panel_Infos: the devices' state lines, then the status text.
   auto* infos = new QHBoxLayout;
-  ComboBox_Informations = new QComboBox(this);
+  ComboBox_Informations = new TMainWindowInfoComboBox(this);
   ComboBox_Informations->setObjectName(QStringLiteral("ComboBox_Informations"));
   ComboBox_Informations->setToolTip(QStringLiteral("Shows the state of all output-devices"));
   ComboBox_Informations->setFocusPolicy(Qt::NoFocus);

@@ -24,6 +24,7 @@
 #include <QToolTip>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QThread>
 
@@ -325,4 +326,12 @@ TEST_F(MainWindow, TheInformationBoxKeepsTheMixersLineAndTheOperatorsChoice) {
   EXPECT_EQ(box->count(), 2) << "the mixer keeps its one line";
   EXPECT_EQ(box->currentIndex(), 1);
   EXPECT_TRUE(box->itemText(0).startsWith(QStringLiteral("Wavemixer: ")));
+
+  // The dropped list reaches the window's left client edge and keeps the box's right edge.
+  box->showPopup();
+  const QRect list = box->view()->window()->geometry();
+  EXPECT_EQ(list.left(), Window->mapToGlobal(QPoint(0, 0)).x());
+  EXPECT_EQ(list.right(), box->mapToGlobal(QPoint(box->width() - 1, 0)).x());
+  box->hidePopup();
+  EXPECT_EQ(box->currentIndex(), 1);
 }
