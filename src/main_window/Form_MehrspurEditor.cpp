@@ -79,6 +79,9 @@
 #include <QSessionManager>
 #include <QTimer>
 #include <QToolButton>
+#include <QFrame>
+#include <QStyle>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -433,7 +436,20 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
     meters->addWidget(m);
   }
   toolbar->addWidget(scExPanel_SysInfos);
-  layout->insertLayout(0, toolbar);
+  // The tool panels scroll sideways rather than forcing the window wider than a small screen.
+  auto* strip = new QWidget;
+  strip->setObjectName(QStringLiteral("Panel_ToolPanels_Oben"));
+  toolbar->setContentsMargins(0, 0, 0, 0);
+  strip->setLayout(toolbar);
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("ScrollBox_ToolPanels"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  scroll->setWidget(strip);
+  scroll->setFixedHeight(strip->sizeHint().height() + scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+  layout->insertWidget(0, scroll);
   TabSheet_NoProjectLoaded = new QWidget(PageControl_Dateien);
   TabSheet_NoProjectLoaded->setObjectName(QStringLiteral("TabSheet_NoProjectLoaded"));
   auto* noProject = new QVBoxLayout(TabSheet_NoProjectLoaded);

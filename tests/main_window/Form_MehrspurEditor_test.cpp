@@ -26,6 +26,8 @@
 #include <QSystemTrayIcon>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QThread>
 
 #include <optional>
@@ -282,6 +284,18 @@ TEST_F(MainWindow, TheTrayMenuOffersTransportWindowsAndExitWithoutATrayToo) {
   Window->MI_TaskbarIcon_Application_MinimizeClick();
   EXPECT_TRUE(Log().contains(QStringLiteral("MI_TaskbarIcon_Application_MinimizeClick: Application.Minimize")))
       << Log().join('\n').toStdString();
+}
+
+TEST_F(MainWindow, TheWindowFitsASmallScreenAndItsToolPanelsScrollInstead) {
+  // Fault: the tool panels' row forced a minimum width wider than a 1280 px screen.
+  Window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Window));
+  EXPECT_LE(Window->minimumSizeHint().width(), 800);
+  Window->resize(800, 600);
+  auto* strip = Window->findChild<QScrollArea*>(QStringLiteral("ScrollBox_ToolPanels"));
+  ASSERT_NE(strip, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Window->width() == 800; }, 5000));
+  EXPECT_GT(strip->horizontalScrollBar()->maximum(), 0) << "the panels that do not fit are scrolled to";
 }
 
 int64_t g_InfoClock = 0;
