@@ -21,9 +21,7 @@ constexpr int kRowRole = Qt::UserRole + 1;
 enum TColumn { colDescription = 0, colEnding, colLinkedTo, colContent };
 
 // The desktop's icon for a file of this ending, found by name alone: no file is touched.
-QIcon FileTypeIcon(const QString& Ending) {
-  static QMimeDatabase db;
-  static QFileIconProvider provider;
+QIcon FileTypeIcon(const QString& Ending, const QMimeDatabase& db, const QFileIconProvider& provider) {
   const QMimeType type = db.mimeTypeForFile(QStringLiteral("dummy") + Ending, QMimeDatabase::MatchExtension);
   QIcon icon = QIcon::fromTheme(type.iconName());
   if (icon.isNull()) icon = QIcon::fromTheme(type.genericIconName());
@@ -83,6 +81,8 @@ void TGlobalSettingsAssociationsPage::BuildTree(TFileTypeDescrArray& Table) {
     int32_t level = 0;
     QTreeWidgetItem* parent = nullptr;  // nullptr: the root
     QTreeWidgetItem* last = nullptr;
+    const QMimeDatabase mimeTypes;
+    const QFileIconProvider icons;
     for (TFileTypeDescr& row : Table) {
       if (row.Treelevel > level && last) {
         parent = last;
@@ -95,14 +95,14 @@ void TGlobalSettingsAssociationsPage::BuildTree(TFileTypeDescrArray& Table) {
       node->setData(colDescription, kRowRole, QVariant::fromValue<void*>(&row));
       node->setText(colDescription, row.Descr);
       node->setText(colEnding, row.Ending);
-      node->setIcon(colDescription, FileTypeIcon(row.Ending));
+      node->setIcon(colDescription, FileTypeIcon(row.Ending, mimeTypes, icons));
       const bool container = row.Attributes.Contains(ftaIsContainer);
       if (container || row.Attributes.Contains(ftaIsLinkable)) {
         // A container has no state of its own: Qt derives it from the rows below it.
         node->setFlags(node->flags() | Qt::ItemIsUserCheckable | (container ? Qt::ItemIsAutoTristate : Qt::NoItemFlags));
-        if (!container) SetMark(node, registry->IsLinkedToApplication(row));
       }
-      ShowLinkTexts(node);
+      const bool linked = ShowLinkTexts(node);
+      if ((node->flags() & Qt::ItemIsUserCheckable) && !container) SetMark(node, linked);
       last = node;
     }
     // A container without checkable rows below it shows an empty box.
@@ -116,18 +116,19 @@ void TGlobalSettingsAssociationsPage::BuildTree(TFileTypeDescrArray& Table) {
   tree->expandAll();
 }
 
-void TGlobalSettingsAssociationsPage::ShowLinkTexts(QTreeWidgetItem* Node) {
+bool TGlobalSettingsAssociationsPage::ShowLinkTexts(QTreeWidgetItem* Node) {
   TFileTypeDescr* row = RowOf(Node);
   TGlobalRegistryManager* registry = Registry();
-  if (!row || !registry) return;
+  if (!row || !registry) return false;
   if (!registry->IsLinkableFileType(*row)) {
     Node->setText(colLinkedTo, QString());
     Node->setText(colContent, QString());
-    return;
+    return false;
   }
   const bool linked = registry->IsLinkedToApplication(*row);
   Node->setText(colLinkedTo, registry->IsLinkedToApplication_ReadStringValue);
   Node->setText(colContent, linked ? registry->IsLinkedToApplication_ReadStringValue_OutReaded : QString());
+  return linked;
 }
 
 void TGlobalSettingsAssociationsPage::ApplyNode(QTreeWidgetItem* Node, bool Always, TApplyCount& Count) {

@@ -39,7 +39,8 @@ class TGlobalSettingsAssociationsPage : public QWidget {
   };
   // Writes the node's (for a group, its rows') mark; without Always only where it differs.
   void ApplyNode(QTreeWidgetItem* Node, bool Always, TApplyCount& Count);
-  void ShowLinkTexts(QTreeWidgetItem* Node);
+  // Shows what the desktop holds for the node's type; true when it is linked to the program.
+  bool ShowLinkTexts(QTreeWidgetItem* Node);
   TGlobalRegistryManager* Registry() const;
 
   bool FNeeds_Update_Associations = false;
