@@ -479,6 +479,7 @@ class TFormMehrspurEditor : public TForm_Editor,
   TMouseUpDownEdit* MouseUpDownEdit_FreezeScreen_FadeTime = nullptr;
   TMouseUpDownEdit* MouseUpDownEdit_Screen_ActualCamera = nullptr;
   QToolButton* scButton_Screen_UserControlledCamera = nullptr;
+  QToolButton* scButton_Screen_Fullscreen = nullptr;
   QMenu* PopupMenu_Screen_Cameras = nullptr;
   // The camera edit's text changed (acts only while it has the focus).
   void MouseUpDownEdit_Screen_ActualCameraChange();

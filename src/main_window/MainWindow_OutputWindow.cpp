@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QToolButton>
 #include <QPointer>
 #include <QScreen>
 #include <QHash>
@@ -332,6 +333,7 @@ void TFormMehrspurEditor::CreateOutputToolActions() {
 void TFormMehrspurEditor::CreateOutputModeMenus(QMenu* Screen) {
   PopupMenu_lumaVISO_FullscreenResolutions = Screen->addMenu(QStringLiteral("Fullscreen resolution"));
   PopupMenu_lumaVISO_FullscreenResolutions->setObjectName(QStringLiteral("PopupMenu_lumaVISO_FullscreenResolutions"));
+  if (scButton_Screen_Fullscreen) scButton_Screen_Fullscreen->setMenu(PopupMenu_lumaVISO_FullscreenResolutions);
   MI_lumaVISO_AntiAliasingModes = Screen->addMenu(QStringLiteral("Antialiasing"));
   MI_lumaVISO_AntiAliasingModes->setObjectName(QStringLiteral("MI_lumaVISO_AntiAliasingModes"));
 }

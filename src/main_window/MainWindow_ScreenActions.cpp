@@ -369,6 +369,16 @@ void TFormMehrspurEditor::CreateScreenControls(QHBoxLayout* Toolbar) {
     b->setPopupMode(QToolButton::MenuButtonPopup);
     row->addWidget(b);
   };
+  // Full screen on a click; its arrow drops the resolutions, which the main menu builds later.
+  scButton_Screen_Fullscreen = new QToolButton(scExPanel_Screen);
+  scButton_Screen_Fullscreen->setObjectName(QStringLiteral("scButton_Screen_Fullscreen"));
+  scButton_Screen_Fullscreen->setText(QStringLiteral("Full"));
+  if (QAction* full = Action(QStringLiteral("Action_lumaVISO_Fullscreen"))) {
+    scButton_Screen_Fullscreen->setToolTip(full->toolTip());
+    connect(scButton_Screen_Fullscreen, &QToolButton::clicked, full, &QAction::trigger);
+  }
+  scButton_Screen_Fullscreen->setPopupMode(QToolButton::MenuButtonPopup);
+  row->addWidget(scButton_Screen_Fullscreen);
   presetButton("scButton_Screen_BlackScreen", "Black", "PopupMenu_lumaVISO_Presets_BlackScreen",
                Action_lumaVISO_Toggle_BlackScreen, [](int32_t Ms) {
                  if (TQMT_D3D_Renderer* r = Renderer()) r->SetBlendOutDurationDefault(Ms);
