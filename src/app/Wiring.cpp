@@ -58,6 +58,7 @@
 #include "timeline/MehrSpur_Component.h"
 #include "timeline/CustomCommand_Editor.h"
 #include "timeline/Timeline_Hooks.h"
+#include "ui/ORV_MenuItemPainter.h"
 #include "ui/ORVDialogMessage.h"
 #include "ui/UIFoundation_Hooks.h"
 #include "visual/LumaVISO_PictureFiles.h"
@@ -239,6 +240,8 @@ const TWiringStep kProgramSteps[] = {
      [] { SetVisualTracksWebCommands(nullptr); }},  // interactivity limits reach the web remote
     // Nothing installs the curve editor's hooks yet; naming the setter links its slot into every
     // program, so the slot list is the same in every build.
+    // Popup menus, the main menu's included, draw their items through the active style.
+    {"menu item painter", &InstallMenuItemPainterHook, &RemoveMenuItemPainterHook},  // SetMenuItemPainterHook
     {"curve editor", nullptr, [] { SetCurveEditorHooks(nullptr); }},
 };
 
@@ -350,7 +353,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"GlobalSettingsExitHook", "main window"},  // SetGlobalSettingsExitHook
       {"InitNewSubTrackCommand", "control track"},  // SetInitNewSubTrackCommandHook
       {"MainLoopTransport", "transport"},  // SetMainLoopTransportHook
-      {"MenuItemPainterHook", "visual styles"},  // SetMenuItemPainterHook
       {"NullSRVDescriptorHook", "renderer"},  // SetNullSRVDescriptorHook
       {"PlaceholderHandlerHook", "visual styles"},  // SetPlaceholderHandlerHook
       {"PrePumpHook", "main window (status-bar hint, installed while one is shown)"},

@@ -19,6 +19,10 @@
 #include "ui/UI_TextRoutines.h"
 
 #include <QDrag>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+#include <QPolygonF>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -100,6 +104,28 @@ class TWaveDragPanel : public QLabel {
  private:
   TFormWaveEditor* FEditor;
 };
+
+
+// The display-method button's glyph, drawn in the button's text colour: min/max bars or a line
+// through the same wave.
+QIcon DisplayMethodGlyph(TWaveDarstellung Method, const QColor& Ink) {
+  constexpr int kSide = 16;
+  QPixmap pm(kSide, kSide);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  const int heights[] = {3, 6, 9, 6, 3, 7, 12, 7};  // half-heights around the middle row
+  if (Method == Balken) {
+    p.setPen(Ink);
+    for (int i = 0; i < 8; ++i) p.drawLine(2 * i, 8 - heights[i] / 2, 2 * i, 8 + heights[i] / 2);
+  } else {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Ink, 1.5));
+    QPolygonF wave;
+    for (int i = 0; i < 8; ++i) wave << QPointF(2.0 * i, 8.0 + (i % 2 ? 1 : -1) * heights[i] / 2.0);
+    p.drawPolyline(wave);
+  }
+  return QIcon(pm);
+}
 
 }  // namespace
 
@@ -514,6 +540,8 @@ void TFormWaveEditor::BuildToolbars() {
     if (TWaveEditControl* c = AssignedWaveEditControl()) c->Darstellungsmethode_Umschalten();
     Update_Darstellungsmethode();
   });
+  SpeedButton_Darstellungsmethode_umschalten->setIcon(
+      DisplayMethodGlyph(Balken, SpeedButton_Darstellungsmethode_umschalten->palette().color(QPalette::ButtonText)));
   FFileControls << SpeedButton_Darstellungsmethode_umschalten;
   AddDropDown(QStringLiteral("DropDownButton_Zoom"), QStringLiteral("Zoom"), QStringLiteral("Zoom"), ToolBar_ZoomFunktionen);
   AddDropDown(QStringLiteral("DropDownButton_Scroll"), QStringLiteral("Scroll"), QStringLiteral("Scroll"), ToolBar_ScrollFunktionen);
@@ -996,6 +1024,8 @@ void TFormWaveEditor::Update_Darstellungsmethode() {
   if (!active) return;
   const TWaveDarstellung method = active->WaveDarstellung();
   SpeedButton_Darstellungsmethode_umschalten->setText(method == Balken ? QStringLiteral("Bars") : QStringLiteral("Lines"));
+  SpeedButton_Darstellungsmethode_umschalten->setIcon(
+      DisplayMethodGlyph(method, SpeedButton_Darstellungsmethode_umschalten->palette().color(QPalette::ButtonText)));
   for (TWaveEditControl* c : PageControl_Dateien->findChildren<TWaveEditControl*>())
     if (c != active && c->WaveDarstellung() != method) c->SetWaveDarstellung(method);
 }

@@ -2,6 +2,7 @@
 
 #include "main_window/AboutCaldrix2_DLG.h"
 #include "main_window/Form_HintText.h"
+#include "main_window/MainWindow_InfoComboBox.h"
 #include "main_window/MainWindow_CoreHooks.h"
 #include "main_window/MainWindow_Hooks.h"
 
@@ -80,6 +81,9 @@
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 #include <QToolButton>
+#include <QFrame>
+#include <QStyle>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -455,7 +459,20 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
     meters->addWidget(m);
   }
   toolbar->addWidget(scExPanel_SysInfos);
-  layout->insertLayout(0, toolbar);
+  // The tool panels scroll sideways rather than forcing the window wider than a small screen.
+  auto* strip = new QWidget;
+  strip->setObjectName(QStringLiteral("Panel_ToolPanels_Oben"));
+  toolbar->setContentsMargins(0, 0, 0, 0);
+  strip->setLayout(toolbar);
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("ScrollBox_ToolPanels"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  scroll->setWidget(strip);
+  scroll->setFixedHeight(strip->sizeHint().height() + scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+  layout->insertWidget(0, scroll);
   TabSheet_NoProjectLoaded = new QWidget(PageControl_Dateien);
   TabSheet_NoProjectLoaded->setObjectName(QStringLiteral("TabSheet_NoProjectLoaded"));
   auto* noProject = new QVBoxLayout(TabSheet_NoProjectLoaded);
@@ -496,7 +513,7 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   layout->addLayout(bottom);
   // Panel_Infos: the devices' state lines, then the status text.
   auto* infos = new QHBoxLayout;
-  ComboBox_Informations = new QComboBox(this);
+  ComboBox_Informations = new TMainWindowInfoComboBox(this);
   ComboBox_Informations->setObjectName(QStringLiteral("ComboBox_Informations"));
   ComboBox_Informations->setToolTip(QStringLiteral("Shows the state of all output-devices"));
   ComboBox_Informations->setFocusPolicy(Qt::NoFocus);
@@ -1340,14 +1357,20 @@ void TFormMehrspurEditor::Update_InfoSections() {
   if (ComboBox_Informations->view()->isVisible() &&
       !ComboBox_Informations->rect().contains(ComboBox_Informations->mapFromGlobal(QCursor::pos())))
     return;
-  TGlobalMediaManager* gmm = GlobalMediaManager.load();
-  auto* mixer = gmm ? dynamic_cast<TWaveMixer*>(gmm->WaveMixer()) : nullptr;
-  if (FMixerInfoLine < 0) {
-    ComboBox_Informations->addItem(QString());
-    FMixerInfoLine = ComboBox_Informations->count() - 1;
+  // A reader needs the mixer's figures once a second; at the idle rate the box would repaint
+  // whenever a number moved.
+  const int64_t now = GMM_Clock();
+  if (FMixerInfoLine < 0 || now - FMixerInfoRefreshed >= kInfoLineRefreshMs || now < FMixerInfoRefreshed) {
+    FMixerInfoRefreshed = now;
+    TGlobalMediaManager* gmm = GlobalMediaManager.load();
+    auto* mixer = gmm ? dynamic_cast<TWaveMixer*>(gmm->WaveMixer()) : nullptr;
+    if (FMixerInfoLine < 0) {
+      ComboBox_Informations->addItem(QString());
+      FMixerInfoLine = ComboBox_Informations->count() - 1;
+    }
+    const QString line = QStringLiteral("Wavemixer: ") + (mixer ? mixer->GetInformations() : QString());
+    if (ComboBox_Informations->itemText(FMixerInfoLine) != line) ComboBox_Informations->setItemText(FMixerInfoLine, line);
   }
-  const QString line = QStringLiteral("Wavemixer: ") + (mixer ? mixer->GetInformations() : QString());
-  if (ComboBox_Informations->itemText(FMixerInfoLine) != line) ComboBox_Informations->setItemText(FMixerInfoLine, line);
   const int wanted = FInfoLineSelected >= 0 && FInfoLineSelected < ComboBox_Informations->count() ? FInfoLineSelected : FMixerInfoLine;
   if (ComboBox_Informations->currentIndex() != wanted) ComboBox_Informations->setCurrentIndex(wanted);
 }

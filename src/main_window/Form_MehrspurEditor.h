@@ -479,6 +479,7 @@ class TFormMehrspurEditor : public TForm_Editor,
   TMouseUpDownEdit* MouseUpDownEdit_FreezeScreen_FadeTime = nullptr;
   TMouseUpDownEdit* MouseUpDownEdit_Screen_ActualCamera = nullptr;
   QToolButton* scButton_Screen_UserControlledCamera = nullptr;
+  QToolButton* scButton_Screen_Fullscreen = nullptr;
   QMenu* PopupMenu_Screen_Cameras = nullptr;
   // The camera edit's text changed (acts only while it has the focus).
   void MouseUpDownEdit_Screen_ActualCameraChange();
@@ -580,6 +581,8 @@ class TFormMehrspurEditor : public TForm_Editor,
   QSystemTrayIcon* TrayIcon1 = nullptr;
   bool FTrayUnavailableLogged = false;
   int FMixerInfoLine = -1;
+  static constexpr int64_t kInfoLineRefreshMs = 1000;
+  int64_t FMixerInfoRefreshed = 0;  // program clock, ms
   int FInfoLineSelected = -1;
   bool FActivateMainFormRekursion = false;
   void CreateTrayMenu();

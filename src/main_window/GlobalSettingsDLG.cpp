@@ -1,6 +1,7 @@
 #include "main_window/GlobalSettingsDLG.h"
 
 #include "main_window/GlobalSettings_AppearancePage.h"
+#include "main_window/GlobalSettings_AssociationsPage.h"
 #include "multihead/QMT_Multihead_Editor_Frame.h"
 
 #include "core/Global_StartupManager_State.h"
@@ -68,8 +69,9 @@ TForm_GlobalSettingsDLG::TForm_GlobalSettingsDLG(TGlobalSettingsDLG* Holder, QWi
   BuildScreenPage();
   BuildFiltersPage();
   BuildAppearancePage();
+  BuildAssociationsPage();
   // The pages in the order the operator knows them.
-  const char* order[] = {"TabSheet_SearchPath", "TabSheet_Filters", "TabSheet_FileCaching", "TabSheet_EditorSettings_UndoBackup",
+  const char* order[] = {"TabSheet_FileAssociations", "TabSheet_SearchPath", "TabSheet_Filters", "TabSheet_FileCaching", "TabSheet_EditorSettings_UndoBackup",
                          "TabSheet_LumaVISOSettings", "TabSheet_Sound", "TabSheet_PCOMSettings", "TabSheet_System",
                          "TabSheet_EditorSettings_Presenter", "TabSheet_EditorSettings_Appearance"};
   for (int to = 0; to < int(std::size(order)); ++to)
@@ -97,6 +99,11 @@ TForm_GlobalSettingsDLG::~TForm_GlobalSettingsDLG() = default;
 void TForm_GlobalSettingsDLG::BuildAppearancePage() {
   TabSheet_EditorSettings_Appearance = new TGlobalSettingsAppearancePage(PageControl);
   PageControl->addTab(TabSheet_EditorSettings_Appearance, QStringLiteral("Theme / Appearance"));
+}
+
+void TForm_GlobalSettingsDLG::BuildAssociationsPage() {
+  TabSheet_FileAssociations = new TGlobalSettingsAssociationsPage(PageControl);
+  PageControl->addTab(TabSheet_FileAssociations, QStringLiteral("Associations"));
 }
 
 void TForm_GlobalSettingsDLG::showEvent(QShowEvent* Event) {
@@ -168,6 +175,7 @@ bool TGlobalSettingsDLG::Execute(const QString& Name_TabSheetToShow, bool FirstS
     } catch (const std::exception& E) {
       DialogLog(QStringLiteral("Global settings dialog: Restore Tabsheets exception: ") + QString::fromUtf8(E.what()));
     }
+    if (!showing) f->TabSheet_FileAssociations->BuildTree(OpenableFileTypes);
     f->FillGeneralPages(!showing);
     f->DisplayFilters(false);
     UnusedFiltersChanged = false;
@@ -203,6 +211,7 @@ void TGlobalSettingsDLG::SetData(bool Force, bool BelongsToOK) {
   FSettingData = true;
   try {
     f->WriteGeneralPages_BeforeAudio();
+    f->TabSheet_FileAssociations->ApplyAssociations();
     if (UnusedFiltersChanged) {
       UnusedFiltersChanged = false;
       f->DisplayFilters(true, BelongsToOK);

@@ -25,6 +25,7 @@ class TFrame_CacheFileManager;
 class TFrame_MultiheadEditor;
 class TGlobalSettingsDLG;
 class TGlobalSettingsAppearancePage;
+class TGlobalSettingsAssociationsPage;
 
 class TForm_GlobalSettingsDLG : public TForm_DododizeDLG {
   Q_OBJECT
@@ -44,6 +45,7 @@ class TForm_GlobalSettingsDLG : public TForm_DododizeDLG {
   QWidget* TabSheet_System = nullptr;
   QWidget* TabSheet_EditorSettings_Presenter = nullptr;
   TGlobalSettingsAppearancePage* TabSheet_EditorSettings_Appearance = nullptr;
+  TGlobalSettingsAssociationsPage* TabSheet_FileAssociations = nullptr;
 
   // Search-path
   QPlainTextEdit* Memo_SearchPath = nullptr;
@@ -218,6 +220,7 @@ class TForm_GlobalSettingsDLG : public TForm_DododizeDLG {
   void BuildScreenPage();
   void BuildFiltersPage();
   void BuildAppearancePage();
+  void BuildAssociationsPage();
   bool FFillingFilters = false;
   bool FFillingDrives = false;
   void BuildScreenDevicePage();

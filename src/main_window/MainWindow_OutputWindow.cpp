@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QToolButton>
 #include <QPointer>
 #include <QScreen>
 #include <QHash>
@@ -314,9 +315,11 @@ void TFormMehrspurEditor::CreateOutputToolActions() {
       am.Add(screen, QStringLiteral("Action_lumaVISO_EnableAllCameras"), QStringLiteral("Enable all cameras"), {},
              tool(&TFormLumaVISOOutput::MI_EnableAllCamerasClick));
   Action_lumaVISO_EnableAllCameras->setToolTip(QStringLiteral("All cameras follow the show again"));
-  Action_lumaVISO_Screenshot = am.Add(screen, QStringLiteral("Action_lumaVISO_Screenshot"),
-                                      QStringLiteral("Make a screenshot"), {}, tool(&TFormLumaVISOOutput::MakeAScreenShot));
-  Action_lumaVISO_Screenshot->setToolTip(QStringLiteral("Save the screen's picture into the screenshots folder"));
+  Action_lumaVISO_Screenshot =
+      am.Add(screen, QStringLiteral("Action_lumaVISO_Screenshot"), QStringLiteral("Screenshot"),
+             {QKeySequence(Qt::CTRL | Qt::Key_S)}, tool(&TFormLumaVISOOutput::MakeAScreenShot));
+  Action_lumaVISO_Screenshot->setToolTip(QStringLiteral(
+      "Save the contrents of the screen to a bitmap, stored in the same directory as the executable"));
   Action_ScreenOnly = am.Add(QStringLiteral("MainMenu_Windows"), QStringLiteral("Action_ScreenOnly"),
                              QStringLiteral("Screen only"), {QKeySequence(Qt::CTRL | Qt::Key_F4)},
                              [this] { Action_ScreenOnlyExecute(); });
@@ -330,6 +333,7 @@ void TFormMehrspurEditor::CreateOutputToolActions() {
 void TFormMehrspurEditor::CreateOutputModeMenus(QMenu* Screen) {
   PopupMenu_lumaVISO_FullscreenResolutions = Screen->addMenu(QStringLiteral("Fullscreen resolution"));
   PopupMenu_lumaVISO_FullscreenResolutions->setObjectName(QStringLiteral("PopupMenu_lumaVISO_FullscreenResolutions"));
+  if (scButton_Screen_Fullscreen) scButton_Screen_Fullscreen->setMenu(PopupMenu_lumaVISO_FullscreenResolutions);
   MI_lumaVISO_AntiAliasingModes = Screen->addMenu(QStringLiteral("Antialiasing"));
   MI_lumaVISO_AntiAliasingModes->setObjectName(QStringLiteral("MI_lumaVISO_AntiAliasingModes"));
 }

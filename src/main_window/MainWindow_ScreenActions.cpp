@@ -11,6 +11,7 @@
 #include "main_window/MainWindow_WindowManager.h"
 #include "main_window/MehrspurEditor_Projekte.h"
 #include "multihead/QMT_MultiheadPresentationPreset_Manager.h"
+#include "multihead/QMT_ORV_OpenVR_Manager.h"
 #include "multihead/QMT_Warp_Editor_Dialog.h"
 #include "multihead/QMT_WarpConfiguration_Manager.h"
 #include "render/core/QMT_D3D_Renderer.h"
@@ -115,6 +116,21 @@ void TFormMehrspurEditor::CreateScreenActions() {
                              if (TLumaVISOManager* e = Engine()) e->SetFullScreen(!e->FullScreen());
                            });
   toggle->setVisible(false);
+  // The headset's eyes take the current head pose as their origin; no menu item either.
+  am.Add(QStringLiteral("Shortcuts"), QStringLiteral("Action_Screen_VR_Reset_Eyes"), QStringLiteral("VR: Reset eyes"),
+         {QKeySequence(Qt::ALT | Qt::Key_Space)}, [] {
+           TLumaVISOManager* e = Engine();
+           TQMT_D3D_Renderer* r = e ? e->Renderer() : nullptr;
+           if (!r || !r->FRenderer_Initialized.load()) return;
+           if (auto* vr = dynamic_cast<TORV_OpenVR_Manager*>(r->FORV_OpenVR_Manager); vr && vr->Active())
+             vr->ResetEyeViewMatrixes();
+         })
+      ->setVisible(false);
+  // Refresh rates come with the resolutions' entries; the item stays for the menu's known shape.
+  QAction* refresh = am.Add(screen, QStringLiteral("Action_lumaVISO_FullscreenRefreshrate"),
+                            QStringLiteral("Fullscreen refreshrate"), {}, [] {});
+  refresh->setVisible(false);
+  refresh->setEnabled(false);
   am.Add(screen, QStringLiteral("Action_lumaVISO_Toggle_FreezeScreen"), QStringLiteral("Freeze Screen"),
          {QKeySequence(Qt::CTRL | Qt::Key_F)}, [] { ToggleManualFreeze(); })
       ->setToolTip(QStringLiteral("Freeze Screen"));
@@ -353,6 +369,16 @@ void TFormMehrspurEditor::CreateScreenControls(QHBoxLayout* Toolbar) {
     b->setPopupMode(QToolButton::MenuButtonPopup);
     row->addWidget(b);
   };
+  // Full screen on a click; its arrow drops the resolutions, which the main menu builds later.
+  scButton_Screen_Fullscreen = new QToolButton(scExPanel_Screen);
+  scButton_Screen_Fullscreen->setObjectName(QStringLiteral("scButton_Screen_Fullscreen"));
+  scButton_Screen_Fullscreen->setText(QStringLiteral("Full"));
+  if (QAction* full = Action(QStringLiteral("Action_lumaVISO_Fullscreen"))) {
+    scButton_Screen_Fullscreen->setToolTip(full->toolTip());
+    connect(scButton_Screen_Fullscreen, &QToolButton::clicked, full, &QAction::trigger);
+  }
+  scButton_Screen_Fullscreen->setPopupMode(QToolButton::MenuButtonPopup);
+  row->addWidget(scButton_Screen_Fullscreen);
   presetButton("scButton_Screen_BlackScreen", "Black", "PopupMenu_lumaVISO_Presets_BlackScreen",
                Action_lumaVISO_Toggle_BlackScreen, [](int32_t Ms) {
                  if (TQMT_D3D_Renderer* r = Renderer()) r->SetBlendOutDurationDefault(Ms);
@@ -543,7 +569,7 @@ void TFormMehrspurEditor::ArrangeScreenMenu(QMenu* Screen) {
       "Action_lumaVISO_ReInitialize", "-", "Action_ScreenOnly", "MI_lumaVISO_StayonTop",
       "Action_Screen_NoBorders_Windowed", "Action_Screen_NoBorders_Maximized", "Action_Screen_Maximized", "-",
       "Action_Screen_KeepAspectRatio", "Action_Screen_StretchToScreen", "-", "Action_lumaVISO_Fullscreen",
-      "PopupMenu_lumaVISO_FullscreenResolutions", ">Fullscreen brightness", "Action_lumaVISO_BrightnessFullscreen_Default",
+      "PopupMenu_lumaVISO_FullscreenResolutions", "Action_lumaVISO_FullscreenRefreshrate", ">Fullscreen brightness", "Action_lumaVISO_BrightnessFullscreen_Default",
       "Action_lumaVISO_BrightnessFullscreen_Increase", "Action_lumaVISO_BrightnessFullscreen_Decrease", "<", "-",
       "MI_lumaVISO_AntiAliasingModes", "-", "Action_lumaVISO_Multihead", "Action_lumaVISO_WindowedMultihead",
       "Action_Multihead_HeadsToShow", "MI_lumaVISO_Multihead_Presets", "Action_lumaVISO_Managepresets", "MI_Screen_Softedge", "-",

@@ -17,6 +17,8 @@
 #include "timeline/MehrSpur_Component.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 #include "visual_tracks/LumaVISO_ModifierLoadObjectCommand.h"
+#include "visual/LumaVISO_Manager.h"
+#include "visual/LumaVISO_SceneDevice.h"
 
 #include <QAction>
 #include <QMenu>
@@ -97,6 +99,7 @@ TMehrspurEditorCommandMenus::TMehrspurEditorCommandMenus(TFormMehrspurEditor* Wi
   AddHeaderBlock(PopupMenu_HeaderPanel_ControlSpur, QString());
   PopupMenu_HeaderPanel_LumaVISOSpur =
       MakeMenu(QStringLiteral("PopupMenu_HeaderPanel_LumaVISOSpur"), QStringLiteral("- lumaVISO-track-header -"));
+  AddCameraBlock(PopupMenu_HeaderPanel_LumaVISOSpur);
   AddHeaderBlock(PopupMenu_HeaderPanel_LumaVISOSpur, QStringLiteral("(un)select all lumaVISO-tracks"));
 }
 
@@ -208,6 +211,90 @@ void TMehrspurEditorCommandMenus::AddHeaderBlock(QMenu* Menu, const QString& Own
   AddActionItem(Menu, QStringLiteral("Add / Remove tracks..."), QStringLiteral("Action_Tracks_Configure"));
 }
 
+void TMehrspurEditorCommandMenus::AddCameraBlock(QMenu* Menu) {
+  const auto item = [&](const char* Caption, const char* Hint, auto Handler) {
+    QAction* a = Menu->addAction(QString::fromLatin1(Caption));
+    a->setToolTip(QString::fromLatin1(Hint));
+    a->setCheckable(true);
+    connect(a, &QAction::triggered, this, Handler);
+    return a;
+  };
+  FCameraActual = item("Actual camera", "Make this camera the actual one", [this] {
+    TLumaVISOManager* e = GlobalLumaVISOManager.load();
+    TLumaVISO_SceneDevice* d = e && FHeaderTrack ? e->SceneDevice(FHeaderTrack->FAddress) : nullptr;
+    if (!d) return;
+    e->SetLumaVISO_ActiveSceneDevice(d);
+    if (TMehrSpurControl* t = Timeline()) t->Invalidate_Tracks();
+  });
+  Menu->addSeparator();
+  FCameraUser = item("Camera actually controlled by user", "Activate User-Camera-Control for this camera", [this] {
+    TLumaVISOManager* e = GlobalLumaVISOManager.load();
+    TLumaVISO_SceneDevice* d = e && FHeaderTrack ? e->SceneDevice(FHeaderTrack->FAddress) : nullptr;
+    if (!d || !e->Enabled()) return;
+    if (e->UserCameraControlActive()) {
+      e->SetUserCameraControlActive(false);
+    } else {
+      e->SetLumaVISO_ActiveSceneDevice(d);  // stays the actual camera
+      e->SetUserCameraControlActive(true);
+    }
+    if (TMehrSpurControl* t = Timeline()) t->Invalidate_Tracks();
+  });
+  FCameraSynced = item("Camera synchronized to project (default)", "Camera is controled by project (default)",
+                       [this] { WithHeaderCamera([](TLumaVISOManager& E) { E.ActiveCameraToShowPosition(); }); });
+  FCameraFree = item("Camera free", "Camera is controlled by user inputs", [this] {
+    WithHeaderCamera([](TLumaVISOManager& E) {
+      E.SetUserCameraControlActive(true);
+      E.ActiveCameraToFreeCameraMode();
+    });
+  });
+  FCameraInitial = item("Camera at initial position",
+                        "If checked, the actual camera is at initial-position.     If clicked: Camera is set to free "
+                        "mode and initial position",
+                        [this] { WithHeaderCamera([](TLumaVISOManager& E) { E.ActiveCameraToInitialPosition(); }); });
+  Menu->addSeparator();
+}
+
+void TMehrspurEditorCommandMenus::WithHeaderCamera(void (*Step)(TLumaVISOManager&)) {
+  TLumaVISOManager* e = GlobalLumaVISOManager.load();
+  TLumaVISO_SceneDevice* d = e && FHeaderTrack ? e->SceneDevice(FHeaderTrack->FAddress) : nullptr;
+  if (!d || !e->Enabled()) return;
+  TLumaVISO_SceneDevice* before = e->LumaVISO_ActiveSceneDevice();
+  e->SetLumaVISO_ActiveSceneDevice(d);
+  Step(*e);
+  e->SetLumaVISO_ActiveSceneDevice(before);
+  if (TMehrSpurControl* t = Timeline()) t->Invalidate_Tracks();
+}
+
+void TMehrspurEditorCommandMenus::PrepareCameraItems() {
+  TLumaVISOManager* e = GlobalLumaVISOManager.load();
+  TLumaVISO_SceneDevice* d = e && FHeaderTrack ? e->SceneDevice(FHeaderTrack->FAddress) : nullptr;
+  TLumaVISO_SceneDevice* actual = e ? e->LumaVISO_ActiveSceneDevice() : nullptr;
+  for (QAction* a : {FCameraActual, FCameraUser, FCameraSynced, FCameraFree, FCameraInitial}) {
+    a->setChecked(false);
+    a->setEnabled(d != nullptr);
+  }
+  if (!d) return;
+  const bool isActual = actual == d;
+  const bool free = d->GetFreeCameraMode();
+  FCameraUser->setChecked(e->UserCameraControlActive() && free && isActual);
+  FCameraSynced->setChecked(!free);
+  FCameraFree->setChecked(free);
+  FCameraInitial->setChecked(d->CameraHasInitialStatus());
+  if (QAction* a = FWindow->Action(QStringLiteral("Action_lumaVISO_FreeCameraMode_Toggle"))) FCameraUser->setShortcut(a->shortcut());
+  if (QAction* a = FWindow->Action(QStringLiteral("Action_lumaVISO_ActualCamera_EnabledSyncronizedToProject")))
+    FCameraSynced->setShortcut(a->shortcut());
+  QString caption = isActual || !actual ? QStringLiteral("Actual camera")
+                                         : QStringLiteral("Actual camera [") + QString::number(actual->GetAddress()) + QLatin1Char(']');
+  if (actual) {
+    if (e->UserCameraControlActive() && actual->GetFreeCameraMode()) caption += QStringLiteral(" [Controlled-Camera]");
+    else if (actual->GetFreeCameraMode()) caption += QStringLiteral(" [free]");
+    else caption += QStringLiteral(" [synced to project]");
+  }
+  FCameraActual->setText(caption);
+  FCameraActual->setChecked(isActual);
+  FCameraActual->setEnabled(!isActual);
+}
+
 QMenu* TMehrspurEditorCommandMenus::MenuFor(TCustomSpurControl* Track, TCustomCommand* Command) {
   QMenu* menu = nullptr;
   if (Command != nullptr) {
@@ -248,6 +335,7 @@ QMenu* TMehrspurEditorCommandMenus::HeaderMenuFor(TCustomSpurControl* Track) {
     }
   if (menu == PopupMenu_HeaderPanel_LumaVISOSpur && Track != nullptr)
     menu->actions().first()->setText(QStringLiteral("- lumaVISO-track[") + QString::number(Track->FAddress) + QStringLiteral("]-header -"));
+  if (menu == PopupMenu_HeaderPanel_LumaVISOSpur) PrepareCameraItems();
   return menu;
 }
 

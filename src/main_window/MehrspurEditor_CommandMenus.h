@@ -18,6 +18,7 @@ class QMenu;
 class TCustomCommand;
 class TCustomSpurControl;
 class TFormMehrspurEditor;
+class TLumaVISOManager;
 class TMehrSpurControl;
 
 class TMehrspurEditorCommandMenus final : public QObject, public ITrackMenusHook {
@@ -64,6 +65,11 @@ class TMehrspurEditorCommandMenus final : public QObject, public ITrackMenusHook
   void AddTrackBlock(QMenu* Menu);
   void AddCommandBlock(QMenu* Menu, bool CutCopies);
   void AddHeaderBlock(QMenu* Menu, const QString& OwnClassCaption);
+  void AddCameraBlock(QMenu* Menu);
+  // Checks and captions of the camera items for the header's track.
+  void PrepareCameraItems();
+  // Runs Step with the header track's camera active, then makes the one before active again.
+  void WithHeaderCamera(void (*Step)(TLumaVISOManager&));
   // Title and the clipboard, group and edit items by the selection; mode items checked.
   void Prepare(QMenu* Menu, TCustomCommand* Command);
   void PrepareLoadObject(TCustomCommand* Command);
@@ -71,4 +77,9 @@ class TMehrspurEditorCommandMenus final : public QObject, public ITrackMenusHook
   TFormMehrspurEditor* FWindow;
   QPointer<TCustomSpurControl> FHeaderTrack;
   QList<QAction*> FStreamingItems;
+  QAction* FCameraActual = nullptr;
+  QAction* FCameraUser = nullptr;
+  QAction* FCameraSynced = nullptr;
+  QAction* FCameraFree = nullptr;
+  QAction* FCameraInitial = nullptr;
 };

@@ -4,6 +4,7 @@
 
 #include "main_window/Form_MehrspurEditor.h"
 
+#include "core/Globale_Definitionen_Window.h"
 #include "core/ORV_ThemeManager.h"
 #include "main_window/ActionManager_Main.h"
 #include "main_window/GlobalSettingsDLG.h"
@@ -100,6 +101,7 @@ void TFormMehrspurEditor::CreateMainMenu(QVBoxLayout* Layout) {
   addMenu("Help", "MainMenu_Help");
   Update_ApplicationStyleMenuChecks();
   Update_ApplicationThemeSubMenu(ORV_ThemeManager);
+  for (QAction* item : MainMenu->actions()) SetMenuItemOwnerDraw(item);
   Layout->setMenuBar(MainMenu);
 }
 

@@ -201,6 +201,22 @@ TEST_F(WaveEditorWindow, AFileStillInUseKeepsItsSheetAndTheLastCloseDisablesAllB
   EXPECT_FALSE(Form->Panel_Unten->isEnabled());
 }
 
+TEST_F(WaveEditorWindow, TheDisplayMethodButtonShowsTheMethodAndSetsItOnEverySheet) {
+  TWaveEditControl* first = Open(QStringLiteral("bars.wav"), 1000);
+  TWaveEditControl* second = Open(QStringLiteral("lines.wav"), 1000);
+  ASSERT_TRUE(first && second);
+  QToolButton* button = Form->SpeedButton_Darstellungsmethode_umschalten;
+  const QImage before = button->icon().pixmap(16, 16).toImage();
+  ASSERT_FALSE(before.isNull());
+  const TWaveDarstellung was = second->WaveDarstellung();
+  button->click();
+  EXPECT_NE(second->WaveDarstellung(), was);
+  EXPECT_EQ(first->WaveDarstellung(), second->WaveDarstellung()) << "every sheet takes the method";
+  EXPECT_NE(button->icon().pixmap(16, 16).toImage(), before) << "the glyph follows the method";
+  button->click();
+  EXPECT_EQ(button->icon().pixmap(16, 16).toImage(), before);
+}
+
 TEST_F(WaveEditorWindow, TheTabTitleShowsTheRateAndAReadOnlyFile) {
   Open(QStringLiteral("title.wav"), 1000);
   EXPECT_TRUE(Form->PageControl_Dateien->tabText(0).endsWith(QStringLiteral(" (44100 Hz)")))

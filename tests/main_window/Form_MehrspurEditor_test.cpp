@@ -25,7 +25,10 @@
 #include <QToolTip>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QThread>
 
 #include <optional>
@@ -284,6 +287,45 @@ TEST_F(MainWindow, TheTrayMenuOffersTransportWindowsAndExitWithoutATrayToo) {
       << Log().join('\n').toStdString();
 }
 
+TEST_F(MainWindow, TheWindowFitsASmallScreenAndItsToolPanelsScrollInstead) {
+  // Fault: the tool panels' row forced a minimum width wider than a 1280 px screen.
+  Window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Window));
+  EXPECT_LE(Window->minimumSizeHint().width(), 800);
+  Window->resize(800, 600);
+  auto* strip = Window->findChild<QScrollArea*>(QStringLiteral("ScrollBox_ToolPanels"));
+  ASSERT_NE(strip, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Window->width() == 800; }, 5000));
+  EXPECT_GT(strip->horizontalScrollBar()->maximum(), 0) << "the panels that do not fit are scrolled to";
+}
+
+int64_t g_InfoClock = 0;
+int64_t InfoClock() { return g_InfoClock; }
+
+TEST_F(MainWindow, TheMixersLineIsRefreshedOnceASecondNotEveryIdleStep) {
+  // Fault: the line was rebuilt at the idle rate, repainting the box whenever a figure moved.
+  Window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Window));
+  QComboBox* box = Window->ComboBox_Informations;
+  g_InfoClock = 50'000;
+  SetGlobalMediaManagerClock(&InfoClock);
+  struct TClockBack {
+    ~TClockBack() { SetGlobalMediaManagerClock(nullptr); }
+  } clockBack;
+  Window->Update_InfoSections();
+  const QString fresh = box->itemText(0);
+  ASSERT_TRUE(fresh.startsWith(QStringLiteral("Wavemixer: ")));
+  box->setItemText(0, QStringLiteral("stale"));  // stands for figures that moved meanwhile
+  for (const int64_t step : {10, 500, 999}) {
+    g_InfoClock = 50'000 + step;
+    Window->Update_InfoSections();
+    EXPECT_EQ(box->itemText(0), QStringLiteral("stale")) << "at +" << step << " ms";
+  }
+  g_InfoClock = 51'000;
+  Window->Update_InfoSections();
+  EXPECT_EQ(box->itemText(0), fresh) << "a second later the line is rebuilt";
+}
+
 TEST_F(MainWindow, TheInformationBoxKeepsTheMixersLineAndTheOperatorsChoice) {
   Window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(Window));
@@ -299,6 +341,14 @@ TEST_F(MainWindow, TheInformationBoxKeepsTheMixersLineAndTheOperatorsChoice) {
   EXPECT_EQ(box->count(), 2) << "the mixer keeps its one line";
   EXPECT_EQ(box->currentIndex(), 1);
   EXPECT_TRUE(box->itemText(0).startsWith(QStringLiteral("Wavemixer: ")));
+
+  // The dropped list reaches the window's left client edge and keeps the box's right edge.
+  box->showPopup();
+  const QRect list = box->view()->window()->geometry();
+  EXPECT_EQ(list.left(), Window->mapToGlobal(QPoint(0, 0)).x());
+  EXPECT_EQ(list.right(), box->mapToGlobal(QPoint(box->width() - 1, 0)).x());
+  box->hidePopup();
+  EXPECT_EQ(box->currentIndex(), 1);
 }
 
 // A checked transport button stands in the highlight colour, painted without a style sheet: a

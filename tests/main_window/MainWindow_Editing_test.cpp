@@ -18,6 +18,8 @@
 #include "ui/ORVDialogMessage.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 #include "visual_tracks/LumaVISO_SpurControls.h"
+#include "visual/LumaVISO_Manager.h"
+#include "visual/LumaVISO_SceneDevice.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -600,6 +602,48 @@ QByteArray SilentWav(int32_t Frames) {
   u32(uint32_t(Frames) * 2);
   b.append(QByteArray(Frames * 2, '\0'));
   return b;
+}
+
+// Guards against the visual-track header's camera items working on the wrong camera: "Actual
+// camera" makes the header's track the actual camera, the others leave the actual one as it was
+// (and do nothing at all while the output is off).
+TEST_F(MainWindowEditing, TheHeaderCameraItemsWorkOnTheHeadersTrack) {
+  TLumaVISOManager* e = GlobalLumaVISOManager.load();
+  ASSERT_NE(e, nullptr);
+  TCustomSpurControl* track = T->AddTrack(-1, TLumaVISOObjectSpurControl::StaticClass(), false, true);
+  ASSERT_NE(track, nullptr);
+  TLumaVISO_SceneDevice* own = e->SceneDevice(track->FAddress);
+  TLumaVISO_SceneDevice* other = e->SceneDevice(track->FAddress == 3 ? 4 : 3);
+  ASSERT_TRUE(own && other);
+  e->SetLumaVISO_ActiveSceneDevice(other);
+  QMenu* header = Window->CommandMenus()->HeaderMenuFor(track);
+  ASSERT_EQ(header, Window->CommandMenus()->PopupMenu_HeaderPanel_LumaVISOSpur);
+  const auto item = [header](const QString& Prefix) -> QAction* {
+    for (QAction* a : header->actions())
+      if (a->text().startsWith(Prefix)) return a;
+    return nullptr;
+  };
+  QAction* actual = item(QStringLiteral("Actual camera"));
+  ASSERT_NE(actual, nullptr);
+  EXPECT_EQ(actual->text(), QStringLiteral("Actual camera [%1] [synced to project]").arg(other->GetAddress()));
+  EXPECT_TRUE(actual->isEnabled());
+  EXPECT_TRUE(item(QStringLiteral("Camera synchronized to project"))->isChecked());
+
+  const bool userControl = e->UserCameraControlActive();
+  item(QStringLiteral("Camera free"))->trigger();
+  EXPECT_EQ(e->LumaVISO_ActiveSceneDevice(), other) << "the actual camera comes back";
+  EXPECT_EQ(own->GetFreeCameraMode(), e->Enabled()) << "only with the output on";
+  EXPECT_FALSE(other->GetFreeCameraMode());
+  if (e->Enabled()) e->SetUserCameraControlActive(userControl);
+  own->SetFreeCameraMode(false);
+
+  actual->trigger();
+  EXPECT_EQ(e->LumaVISO_ActiveSceneDevice(), own);
+  Window->CommandMenus()->HeaderMenuFor(track);
+  EXPECT_EQ(actual->text(), QStringLiteral("Actual camera [synced to project]"));
+  EXPECT_TRUE(actual->isChecked());
+  EXPECT_FALSE(actual->isEnabled()) << "already the actual camera";
+  e->SetLumaVISO_ActiveSceneDevice(e->SceneDevice(0));
 }
 
 // Guards against a codec scan that counts commands without a source as streams, visits the

@@ -182,6 +182,9 @@ TEST_F(MainWindowOutputTools, TheCaptionButtonsPopUpTheEnginesModes) {
   ItemWithTag(resolutions, 3)->trigger();
   EXPECT_EQ(R->FFullscreenMode_Index, 3);
   resolutions->close();
+  // The Screen panel's full-screen button drops the same resolutions.
+  ASSERT_NE(Window->scButton_Screen_Fullscreen, nullptr);
+  EXPECT_EQ(Window->scButton_Screen_Fullscreen->menu(), resolutions);
 }
 
 // Guards against stale mode menus: the resolutions are built again only after another

@@ -6,7 +6,9 @@
 #include "common/LogCapture.h"
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_FileTypes.h"
+#include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Threads.h"
+#include "main_window/Form_HintText.h"
 #include "main_window/Form_MehrspurEditor.h"
 #include "main_window/MehrspurEditor_Projekte.h"
 #include "playback/GlobalMedia_Manager.h"
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QImage>
@@ -147,6 +150,38 @@ class MainWindowOnScreen : public lvtest::TOnScreenSuite {
   TFormMehrspurEditor* Window = nullptr;
   QString Folder;
 };
+
+// Guards against hints that never reach the operator: the mouse resting on the Start button
+// brings up the program's hint window beside the cursor, and moving away hides it again.
+TEST_F(MainWindowOnScreen, TheMouseRestingOnStartShowsItsHintBesideTheCursor) {
+  QToolButton* start = nullptr;
+  for (QToolButton* b : Window->findChildren<QToolButton*>())
+    if (b->defaultAction() == Window->Action_Playback_Start) start = b;
+  ASSERT_NE(start, nullptr);
+  TFormHintText* hint = Window->HintWindow();
+  ASSERT_NE(hint, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return start->isVisible() && !ProgramNotRunning.load(); }));
+  const QPoint rest = start->mapToGlobal(start->rect().center());
+  QScreen* screen = start->screen();
+  const QRect beside(rest, QSize(240, 120));
+  const QImage before = screen->grabWindow(0, beside.x(), beside.y(), beside.width(), beside.height()).toImage();
+
+  QCursor::setPos(screen, rest);
+  const QString text = Window->Action_Playback_Start->toolTip();
+  ASSERT_TRUE(WaitFor([&] { return hint->WindowVisible() && hint->ActualHintText() == text; }))
+      << "no hint window over the Start button: " << hint->ActualHintText().toStdString();
+  const QRect shown = hint->frameGeometry();
+  EXPECT_LT((shown.center() - rest).manhattanLength(), 400) << "the window stands beside the cursor";
+  EXPECT_FALSE(shown.contains(rest)) << "it does not cover the cursor";
+  QTest::qWait(100);
+  const QImage after = screen->grabWindow(0, beside.x(), beside.y(), beside.width(), beside.height()).toImage();
+  EXPECT_GT(DifferentPixels(before, after), 0) << "nothing new on the screen beside the cursor";
+
+  // Once the full text stood its 2 s at rest, moving away hides the window at the next update.
+  QTest::qWait(2500);
+  QCursor::setPos(screen, Window->PageControl_Dateien->mapToGlobal(Window->PageControl_Dateien->rect().center()));
+  EXPECT_TRUE(WaitFor([&] { return !hint->WindowVisible(); })) << "the hint stayed after the mouse left";
+}
 
 // Guards against an empty start screen: the placeholder tab shows the version text.
 TEST_F(MainWindowOnScreen, BeforeAnyProjectTheVersionLabelIsShown) {
