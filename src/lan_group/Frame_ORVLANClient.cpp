@@ -903,6 +903,11 @@ void TFrame_ORVLANClient::UpdatePlaybackStatus(int Status, int64_t Position, int
   const int last = UpdatePlaybackStatus_LastIncoming_Status;
   UpdatePlaybackStatus_LastIncoming_Status = Status;
   if (!FServices) return;
+  // A project still loading or a file still arriving: the transport is not ready to follow.
+  if (FServices->ProjectLoading() || FDownloadFile) {
+    FSyncState.clear();
+    return;
+  }
   if (c > 999 || c < 0) {
     FSyncState = QStringLiteral("High Ping:") + QString::number(c) + QStringLiteral("ms");
     return;

@@ -73,6 +73,8 @@ struct TTransport final : ILANClientServices {
   QDateTime Local = QDateTime(QDate(2026, 12, 28), QTime(10, 0, 0));
   QList<QDateTime> ClockSets;
   TLANClockResult ClockAnswer = TLANClockResult::Set;
+  bool Loading = false;
+  bool ProjectLoading() override { return Loading; }
   bool SyncToPCClockNoAudio() override { return NoAudio; }
   void SetSyncToPCClockNoAudio(bool V) override { NoAudio = V; }
   void SetSyncMode(int M) override { Mode = M; }
@@ -140,6 +142,10 @@ TEST_F(LANClientFollowsRate, ALagIsPlayedOffAndTheServerRateComesBack) {
 }
 
 TEST_F(LANClientFollowsRate, AStartTakesTheExtrapolatedPositionAndNoSyncChangesNothing) {
+  Transport.Loading = true;  // a project still loading is not started
+  Client->UpdatePlaybackStatus(3, 50'000'000, 0, 1.0, Clock - 40, 0);
+  EXPECT_EQ(Transport.Status, 1);
+  Transport.Loading = false;
   Client->UpdatePlaybackStatus(3, 50'000'000, 0, 1.0, Clock - 1500, 1);  // no sync
   Client->UpdatePlaybackStatus(3, 50'000'000, 0, 1.0, Clock - 40, 1);
   EXPECT_EQ(Transport.Status, 1);
