@@ -90,6 +90,15 @@ class TDialogCopyHost final : public IProjectCopyHost {
   TFrame_Export_CopyProject& FFrame;
 };
 
+// ESC is watched program-wide for the scope of one copy.
+struct TEscapeWatch {
+  explicit TEscapeWatch(QObject* Filter) : FFilter(Filter) { qApp->installEventFilter(FFilter); }
+  ~TEscapeWatch() { qApp->removeEventFilter(FFilter); }
+  TEscapeWatch(const TEscapeWatch&) = delete;
+  TEscapeWatch& operator=(const TEscapeWatch&) = delete;
+  QObject* FFilter;
+};
+
 }  // namespace
 
 // ---- frame ------------------------------------------------------------------------------------
@@ -284,7 +293,11 @@ bool TFrame_Export_CopyProject::CopyFiles() {
   TProgressDialog::SetMaxProgress(BytesToCopy);
   TProgressDialog::SetProgress(0);
   TProgressDialog::Show();
-  const TProjectCopyResult r = CopyProjectWithFiles(files, ProjectFile, options, host);
+  TProjectCopyResult r;
+  {
+    TEscapeWatch watch(this);
+    r = CopyProjectWithFiles(files, ProjectFile, options, host);
+  }
   TProgressDialog::Hide(true);
   Canceled = r.Canceled;
   if (r.Succeeded()) {
@@ -325,17 +338,16 @@ TForm_Export_CopyProject::TForm_Export_CopyProject(QWidget* AOwner) : QDialog(AO
     Button_CANCEL->setEnabled(true);
   });
   connect(Button_CANCEL, &QPushButton::clicked, this, &QDialog::reject);
-  qApp->installEventFilter(this);
   resize(760, 560);
 }
 
-bool TForm_Export_CopyProject::eventFilter(QObject* Watched, QEvent* Event) {
-  // ESC while a copy runs reaches the copy, not the dialog's close.
-  if (Event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape && TProgressDialog::Showing()) {
-    Frame_Export_CopyProject->EscapePressed = true;
+bool TFrame_Export_CopyProject::eventFilter(QObject* Watched, QEvent* Event) {
+  // Installed only while a copy runs: ESC reaches the copy, not the dialog's close.
+  if (Event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape) {
+    EscapePressed = true;
     return true;
   }
-  return QDialog::eventFilter(Watched, Event);
+  return QWidget::eventFilter(Watched, Event);
 }
 
 // ---- dialog object ----------------------------------------------------------------------------

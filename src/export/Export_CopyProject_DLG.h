@@ -38,7 +38,7 @@ class TFrame_Export_CopyProject : public QWidget {
   int64_t BytesTotal = 0;
   int64_t BytesToCopy = 0;
   bool Canceled = false;
-  bool EscapePressed = false;  // set by the form while a copy runs
+  bool EscapePressed = false;  // ESC was pressed while the copy ran
   QString ProjectFile;
 
   QGroupBox* GroupBox_SourceFiles = nullptr;
@@ -54,6 +54,9 @@ class TFrame_Export_CopyProject : public QWidget {
   QCheckBox* CheckBox_OverwriteAll = nullptr;
   QCheckBox* CheckBox_IgnoreErrors = nullptr;
 
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
  private:
   void Browse();
 };
@@ -66,9 +69,6 @@ class TForm_Export_CopyProject : public QDialog {
   TFrame_Export_CopyProject* Frame_Export_CopyProject = nullptr;
   QPushButton* Button_OK = nullptr;
   QPushButton* Button_CANCEL = nullptr;
-
- protected:
-  bool eventFilter(QObject* Watched, QEvent* Event) override;
 };
 
 class TExport_CopyProjectDialog {

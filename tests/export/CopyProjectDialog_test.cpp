@@ -13,7 +13,9 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QCoreApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -134,6 +136,21 @@ const TCopyCase kCopyCases[] = {
      "There was an error copying files!",
      [](CopyProjectDialog& t, const QString& root) {
        EXPECT_TRUE(QFileInfo::exists(root + t.B.mid(1)));
+     }},
+    {"EscDuringALargeFileAsksAndStops",
+     [](CopyProjectDialog& t, TFrame_Export_CopyProject& f, const QString&) {
+       lvtest::WriteFile(t.A, QByteArray(64 << 20, 'a'));
+       f.Initialize(t.Show, {t.Show, t.A, t.B});
+       f.Edit_Destination->setText(t.Dir + QStringLiteral("/out/Copy") + EditionProjectFileType.Ending);
+       // Delivered between the first blocks, while the progress window shows.
+       QCoreApplication::postEvent(&f, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+     },
+     "There was an error copying files!",
+     [](CopyProjectDialog& t, const QString& root) {
+       EXPECT_TRUE(t.Boxes.join(QLatin1Char('\n')).contains(QStringLiteral("Copy interrupted")));
+       EXPECT_TRUE(t.Boxes.join(QLatin1Char('\n')).contains(QStringLiteral("Canceled copying files")));
+       EXPECT_FALSE(QFileInfo::exists(root + t.A.mid(1))) << "no fallback copy after ESC";
+       EXPECT_FALSE(QFileInfo::exists(root + t.B.mid(1))) << "the copy stopped";
      }},
     {"AnExistingDestinationProjectIsKeptWhenNobodyAnswers",
      [](CopyProjectDialog&, TFrame_Export_CopyProject&, const QString& root) {
