@@ -9,21 +9,30 @@
 #include "XvfbSupport.h"
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Settings.h"
+#include "editors/LumaVISO_LoadObjectCommandEditor.h"
 #include "main_window/Form_MehrspurEditor.h"
 #include "playback/GlobalMedia_Manager.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QThread>
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -76,29 +85,125 @@ int ModesTitleX() {
   return x;
 }
 
+// Where a control of the load-object editor lies in a dialog of Size: the same form, made in
+// this process with the same fonts, laid out at that size (so no offset depends on a font).
+// Prepare chooses the pages; Pick names the control, or a tab by index.
+QPoint EditorPoint(QSize Size, const std::function<void(TForm_LumaVISOObjectLoadObjectCommandEditor*)>& Prepare,
+                   const std::function<QPoint(TForm_LumaVISOObjectLoadObjectCommandEditor*)>& Pick) {
+  TForm_LumaVISOObjectLoadObjectCommandEditor form;
+  form.resize(Size);
+  form.show();
+  Prepare(&form);
+  QCoreApplication::processEvents();
+  const QPoint p = Pick(&form);
+  form.hide();
+  return p;
+}
+QPoint CentreOf(QWidget* W, QWidget* Form) { return W->mapTo(Form, W->rect().center()); }
+QPoint TabCentre(QTabWidget* Tabs, QWidget* Page, QWidget* Form) {
+  return Tabs->tabBar()->mapTo(Form, Tabs->tabBar()->tabRect(Tabs->indexOf(Page)).center());
+}
+
 class EditLoadObject : public apptest::TXvfbProgram {
  protected:
-  // One tall object track on address 1 whose picture command covers the whole visible view.
-  QString WriteShow() {
-    const QString picture = Home + QStringLiteral("/red.png");
-    QImage red(64, 64, QImage::Format_RGB32);
-    red.fill(qRgb(255, 0, 0));
-    EXPECT_TRUE(red.save(picture));
+  // One tall object track on address 1 whose load-object command (Keys) covers the whole
+  // visible view.
+  QString WriteShow(const QString& Name, const QString& Keys) {
     const QString text =
         QStringLiteral(
             "[ORV Caldrix 2 Multitrack Project]\r\nFiletype=lumaVISO server-Project \r\nVersion=5.80\r\n\r\n"
             "[Global_Settings]\r\nLength=6000000000\r\nTrackCount=1\r\n\r\n"
             "[TrackInfos_0]\r\nType=TLumaVISOObjectSpurControl\r\nAddress=1\r\nHeight=225\r\nEnabled=1\r\n"
-            "Name=picture\r\n\r\n"
+            "Name=object\r\n\r\n"
             "[Project_Globals]\r\nCommandCount=1\r\n\r\n"
-            "[Command_0]\r\nType=13\r\nCommandGUID=1\r\nAddress=1\r\nStartTime=%1\r\nDuration=%2\r\n"
-            "ImageFile=%3\r\nImageTouchFromOutside=1\r\n\r\n")
+            "[Command_0]\r\nType=13\r\nCommandGUID=1\r\nAddress=1\r\nStartTime=%1\r\nDuration=%2\r\n%3\r\n")
             .arg(1 * Sec)
             .arg(3000 * Sec)
-            .arg(picture);
-    const QString show = Home + QStringLiteral("/Picture.ORV_Project_lumaVISO_dedovodedada");
+            .arg(Keys);
+    const QString show = Home + QLatin1Char('/') + Name + QStringLiteral(".ORV_Project_lumaVISO_dedovodedada");
     EXPECT_TRUE(lvtest::WriteFile(show, text.toUtf8()));
     return show;
+  }
+  // The program on Show, the X input connected, the editor of its command open (Dialog).
+  void StartAndOpenEditor(const QString& Show, std::unique_ptr<apptest::TXvfbInput>& Input, QRect& Dialog) {
+    const int titleX = ModesTitleX();
+    ASSERT_GT(titleX, 0) << "the main window has no Modes menu";
+    ASSERT_NO_FATAL_FAILURE(StartProgram({Show}));
+    ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + Show + QStringLiteral("...OK")));
+    ASSERT_NE(ProgramPid(), 0);
+    Input = std::make_unique<apptest::TXvfbInput>(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+    ASSERT_TRUE(*Input) << "no XTest connection to the program's X server";
+    Input->MoveWindow(QStringLiteral("ORV-NET Server"), 0, 960);
+    Input->MoveWindow(QStringLiteral("ORV-NET Client"), 0, 960);
+    ASSERT_NO_FATAL_FAILURE(OpenEditor(*Input, titleX, Dialog));
+  }
+  // OK closes the editor, "Save" writes the project, and the project comes to hold Wanted.
+  void OkSaveAndExpect(apptest::TXvfbInput& Input, QPoint Ok, const QRect& Dialog, const QString& Show, const QString& Wanted) {
+    const QString title = QStringLiteral("Edit [Object: Load-object #0 at address 1]");
+    Input.Click(Dialog.left() + Ok.x(), Dialog.top() + Ok.y());
+    QDeadlineTimer closed(20000);
+    while (!Input.MappedWindowRect(title).isEmpty() && !closed.hasExpired()) QThread::msleep(100);
+    EXPECT_TRUE(Input.MappedWindowRect(title).isEmpty()) << "OK did not close the editor";
+    Input.Click(172, 32);
+    // The command's own line (the project's new-object settings have a key ending alike).
+    const auto stored = [&] {
+      const QByteArray bytes = lvtest::ReadFile(Show);
+      const QString text = bytes.contains('\0') ? apptest::ReadUtf16(Show) : QString::fromUtf8(bytes);
+      return QStringLiteral("\n") + text;
+    };
+    QDeadlineTimer saved(30000);
+    while (!stored().contains(QStringLiteral("\n") + Wanted) && !saved.hasExpired()) QThread::msleep(200);
+    EXPECT_TRUE(stored().contains(QStringLiteral("\n") + Wanted)) << "the project does not hold " << Wanted.toStdString();
+    Input.Disconnect();
+    ::kill(ProgramPid(), SIGTERM);
+    EXPECT_TRUE(P.waitForFinished(90000));
+  }
+  // "Unlock" from the Modes menu, then a double click on the command's block: its editor
+  // opens (Dialog: where it lies, once it stands still).
+  void OpenEditor(apptest::TXvfbInput& input, int titleX, QRect& Dialog) {
+    // Unlock: the first entry of the Modes menu.
+    const QRect area(0, 20, 760, 600);
+    const QImage before = StillShot(QRect(0, 0, 760, 640));
+    int line = -1;
+    QRect popup;
+    for (int attempt = 0; attempt < 3 && line < 0; ++attempt) {
+      input.MoveTo(titleX, 8);
+      QThread::msleep(300);
+      input.Click(titleX, 8);
+      const QImage menu = StillShot(area);
+      popup = Changed(before, menu, area);
+      if (!popup.isEmpty()) line = FirstTextLine(menu, popup);
+    }
+    ASSERT_GE(line, 0) << "the Modes menu did not open";
+    input.Click(popup.left() + 40, line);
+    StillShot(QRect(0, 0, 760, 640));
+
+    // The command's block is the teal bar across the right part of the track (from 1 s on).
+    const QImage screen = Shot();
+    const int x = screen.width() * 7 / 8;
+    int y = -1;
+    for (int row = 90; row < std::min(screen.height(), 400) && y < 0; ++row) {
+      const QRgb p = screen.pixel(x, row);
+      if (qGreen(p) > qRed(p) + 40 && qBlue(p) > qRed(p) + 40) y = row + 2;
+    }
+    ASSERT_GT(y, 0) << "the load-object command is not on the screen";
+    bool opened = false;
+    const QString title = QStringLiteral("Edit [Object: Load-object #0 at address 1]");
+    for (int attempt = 0; attempt < 4 && !opened; ++attempt) {
+      input.MoveTo(x, y);
+      QThread::msleep(200);
+      input.Click(x, y);
+      input.Click(x, y);
+      // A double click the busy program split into two clicks is sent again.
+      QDeadlineTimer deadline(10000);
+      while (!opened && !deadline.hasExpired()) {
+        opened = !input.MappedWindowRect(title).isEmpty();
+        if (!opened) QThread::msleep(200);
+      }
+    }
+    ASSERT_TRUE(opened) << "no window titled " << title.toStdString();
+    Dialog = input.MappedWindowRect(title);
+    StillShot(Dialog);
   }
   QImage StillShot(QRect Area) {
     QDeadlineTimer deadline(30000);
@@ -115,81 +220,73 @@ class EditLoadObject : public apptest::TXvfbProgram {
 };
 
 TEST_F(EditLoadObject, ADoubleClickOnThePictureOpensTheLoadObjectEditor) {
-  const int titleX = ModesTitleX();
-  ASSERT_GT(titleX, 0) << "the main window has no Modes menu";
-  const QString show = WriteShow();
-  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
-  const pid_t program = ProgramPid();
-  ASSERT_NE(program, 0);
-  apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
-  ASSERT_TRUE(input) << "no XTest connection to the program's X server";
-  input.MoveWindow(QStringLiteral("ORV-NET Server"), 0, 960);
-  input.MoveWindow(QStringLiteral("ORV-NET Client"), 0, 960);
-
-  // Unlock: the first entry of the Modes menu.
-  const QRect area(0, 20, 760, 600);
-  const QImage before = StillShot(QRect(0, 0, 760, 640));
-  int line = -1;
-  QRect popup;
-  for (int attempt = 0; attempt < 3 && line < 0; ++attempt) {
-    input.MoveTo(titleX, 8);
-    QThread::msleep(300);
-    input.Click(titleX, 8);
-    const QImage menu = StillShot(area);
-    popup = Changed(before, menu, area);
-    if (!popup.isEmpty()) line = FirstTextLine(menu, popup);
-  }
-  ASSERT_GE(line, 0) << "the Modes menu did not open";
-  input.Click(popup.left() + 40, line);
-  StillShot(QRect(0, 0, 760, 640));
-
-  // The command's block is the teal bar across the right part of the track (from 1 s on).
-  const QImage screen = Shot();
-  const int x = screen.width() * 7 / 8;
-  int y = -1;
-  for (int row = 90; row < std::min(screen.height(), 400) && y < 0; ++row) {
-    const QRgb p = screen.pixel(x, row);
-    if (qGreen(p) > qRed(p) + 40 && qBlue(p) > qRed(p) + 40) y = row + 2;
-  }
-  ASSERT_GT(y, 0) << "the load-object command is not on the screen";
-  bool opened = false;
-  const QString title = QStringLiteral("Edit [Object: Load-object #0 at address 1]");
-  for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-    input.MoveTo(x, y);
-    QThread::msleep(200);
-    input.Click(x, y);
-    input.Click(x, y);
-    QDeadlineTimer deadline(20000);
-    while (!opened && !deadline.hasExpired()) {
-      opened = !input.MappedWindowRect(title).isEmpty();
-      if (!opened) QThread::msleep(200);
-    }
-  }
-  ASSERT_TRUE(opened) << "no window titled " << title.toStdString();
+  const QString picture = Home + QStringLiteral("/red.png");
+  QImage red(64, 64, QImage::Format_RGB32);
+  red.fill(qRgb(255, 0, 0));
+  ASSERT_TRUE(red.save(picture));
+  const QString show =
+      WriteShow(QStringLiteral("Picture"), QStringLiteral("ImageFile=%1\r\nImageTouchFromOutside=1\r\n").arg(picture));
+  std::unique_ptr<apptest::TXvfbInput> input;
+  QRect dialog;
+  ASSERT_NO_FATAL_FAILURE(StartAndOpenEditor(show, input, dialog));
   // The dialog opens on its "Basics" page at the top of the screen (no window manager moves
   // it): "Touch from outside" is unticked, OK transfers, and "Save" writes the project.
-  const QRect dialog = input.MappedWindowRect(title);
-  StillShot(dialog);
-  input.Click(dialog.left() + 52, dialog.top() + 410);
-  StillShot(dialog);
-  input.Click(dialog.left() + 466, dialog.top() + 469);
-  QDeadlineTimer closed(20000);
-  while (!input.MappedWindowRect(title).isEmpty() && !closed.hasExpired()) QThread::msleep(100);
-  EXPECT_TRUE(input.MappedWindowRect(title).isEmpty()) << "OK did not close the editor";
-  input.Click(172, 32);
-  // The command's own line (the project's new-object settings have a key ending alike).
-  const auto stored = [&] {
-    const QByteArray bytes = lvtest::ReadFile(show);
-    const QString text = bytes.contains('\0') ? apptest::ReadUtf16(show) : QString::fromUtf8(bytes);
-    return QStringLiteral("\n") + text;
+  const auto basics = [](TForm_LumaVISOObjectLoadObjectCommandEditor* F) {
+    F->PageControl_Editor->setCurrentWidget(F->TabSheet_Basic);
   };
-  QDeadlineTimer saved(30000);
-  while (!stored().contains(QStringLiteral("\nImageTouchFromOutside=0")) && !saved.hasExpired()) QThread::msleep(200);
-  EXPECT_TRUE(stored().contains(QStringLiteral("\nImageTouchFromOutside=0"))) << "the project does not hold the edit";
-  input.Disconnect();
-  ::kill(program, SIGTERM);
-  EXPECT_TRUE(P.waitForFinished(90000));
+  const QPoint touch = EditorPoint(dialog.size(), basics, [](TForm_LumaVISOObjectLoadObjectCommandEditor* F) {
+    QCheckBox* b = F->CheckBox_lumaVISO_ScaleNewObjects_BIG;
+    return CentreOf(b, F) - QPoint(b->width() / 2 - 8, 0);  // on the box, not its caption's end
+  });
+  const QPoint ok = EditorPoint(dialog.size(), basics, [](TForm_LumaVISOObjectLoadObjectCommandEditor* F) {
+    return CentreOf(F->scButton_OK, F);
+  });
+  input->Click(dialog.left() + touch.x(), dialog.top() + touch.y());
+  StillShot(dialog);
+  OkSaveAndExpect(*input, ok, dialog, show, QStringLiteral("ImageTouchFromOutside=0"));
+}
+
+TEST_F(EditLoadObject, TextTypedIntoATextObjectReachesTheCommand) {
+  const QString show = WriteShow(QStringLiteral("Text"), QStringLiteral("LayoutType=2\r\nSurfaceFont_Text=\r\n"));
+  std::unique_ptr<apptest::TXvfbInput> input;
+  QRect dialog;
+  ASSERT_NO_FATAL_FAILURE(StartAndOpenEditor(show, input, dialog));
+
+  // "Type" shows the text's own page; the content takes the typed text, OK transfers it.
+  const auto typePage = [](TForm_LumaVISOObjectLoadObjectCommandEditor* F) {
+    F->PageControl_Editor->setCurrentWidget(F->TabSheet_ObjectParameters);
+    F->PageControl_LayoutType->setCurrentIndex(1);
+  };
+  const QPoint tab = EditorPoint(dialog.size(), [](auto*) {}, [](TForm_LumaVISOObjectLoadObjectCommandEditor* F) {
+    return TabCentre(F->PageControl_Editor, F->TabSheet_ObjectParameters, F);
+  });
+  // The content lies below the dialog's visible part: the font size edit is clicked, and Tab
+  // goes on to the content as often as the same form's focus chain says.
+  const QPoint size = EditorPoint(dialog.size(), typePage, [](TForm_LumaVISOObjectLoadObjectCommandEditor* F) {
+    return CentreOf(F->SpinEdit_Text_FontHeight, F);
+  });
+  int tabs = 0;
+  EditorPoint(dialog.size(), typePage, [&tabs](TForm_LumaVISOObjectLoadObjectCommandEditor* F) {
+    QWidget* w = F->SpinEdit_Text_FontHeight;
+    for (int guard = 0; guard < 200 && w != F->Memo_Text_Content; ++guard) {
+      w = w->nextInFocusChain();
+      if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(F) && w->isEnabled() && w->focusProxy() == nullptr) ++tabs;
+    }
+    return QPoint();
+  });
+  ASSERT_GT(tabs, 0);
+  const QPoint ok = EditorPoint(dialog.size(), typePage, [](TForm_LumaVISOObjectLoadObjectCommandEditor* F) {
+    return CentreOf(F->scButton_OK, F);
+  });
+  input->Click(dialog.left() + tab.x(), dialog.top() + tab.y());
+  StillShot(dialog);
+  input->Click(dialog.left() + size.x(), dialog.top() + size.y());
+  input->FocusWindow(QStringLiteral("Edit [Object: Load-object #0 at address 1]"));
+  for (int i = 0; i < tabs; ++i) input->Press(0xff09);  // Tab
+  input->Key(0x0048, false, true);                       // H
+  for (unsigned long k : {0x0065ul, 0x006cul, 0x006cul, 0x006ful}) input->Press(k);
+  StillShot(dialog);
+  OkSaveAndExpect(*input, ok, dialog, show, QStringLiteral("SurfaceFont_Text=Hello"));
 }
 
 }  // namespace
