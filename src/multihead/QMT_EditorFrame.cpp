@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <exception>
@@ -69,6 +70,13 @@ void TQMT_EditorFrame::SelectNameIn(QComboBox* Box, const QString& Name) {
 }
 
 void TQMT_EditorFrame::StopAutosaveTimer() { Timer_Autosave->stop(); }
+
+void TQMT_EditorFrame::WheelFromForm(QWheelEvent* Event) {
+  QWheelEvent mapped(FPreview->mapFromGlobal(Event->globalPosition()), Event->globalPosition(), Event->pixelDelta(),
+                     Event->angleDelta(), Event->buttons(), Event->modifiers(), Event->phase(), Event->inverted());
+  PreviewWheel(&mapped);
+  Event->accept();
+}
 
 void TQMT_EditorFrame::MarkUnsaved() {
   if (NeedsSavingTimer == 0) NeedsSavingTimer = std::max<uint32_t>(1, uint32_t(GetGlobalMSecClock()));

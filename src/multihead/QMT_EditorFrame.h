@@ -24,6 +24,7 @@
 #include <memory>
 
 class QComboBox;
+class QWheelEvent;
 class QTimer;
 class TQMT_D3D_Renderer;
 class TQMT_D3D12_Renderer_CommandManager;
@@ -42,6 +43,8 @@ class TQMT_EditorFrame : public QWidget, public IQMT_EditorPreviewOwner {
   uint32_t FirstUnsavedChange() const { return NeedsSavingTimer; }
   // Tests drive the autosave by hand.
   void StopAutosaveTimer();
+  // The dialog's own wheel: a step about the pointer as the preview sees it.
+  void WheelFromForm(QWheelEvent* Event);
   // One autosave tick at the program clock's NowMS (ms).
   virtual void AutosaveStep(int64_t NowMS) = 0;
   // The controls from the edited object's values (a focused edit keeps its text).

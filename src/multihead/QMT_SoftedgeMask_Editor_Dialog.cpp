@@ -27,7 +27,7 @@ TForm_QMT_SoftedgeMask_Editor::TForm_QMT_SoftedgeMask_Editor(QWidget* AOwner) : 
   });
 }
 
-void TForm_QMT_SoftedgeMask_Editor::wheelEvent(QWheelEvent* Event) { Frame_QMT_SoftedgeMaskEditor->PreviewWheel(Event); }
+void TForm_QMT_SoftedgeMask_Editor::wheelEvent(QWheelEvent* Event) { Frame_QMT_SoftedgeMaskEditor->WheelFromForm(Event); }
 
 TForm_QMT_SoftedgeMask_Editor* TQMT_SoftedgeMaskEditorDialog::OpenForm() { return g_OpenMaskForm.data(); }
 

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 QPointer<TForm_QMT_Warp_Editor> g_OpenForm;
@@ -18,6 +19,8 @@ TForm_QMT_Warp_Editor::TForm_QMT_Warp_Editor(QWidget* AOwner) : TFormORVDialog(A
   l->addWidget(Frame_QMT_WarpEditor);
   connect(Frame_QMT_WarpEditor->Button_Exit, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
 }
+
+void TForm_QMT_Warp_Editor::wheelEvent(QWheelEvent* Event) { Frame_QMT_WarpEditor->WheelFromForm(Event); }
 
 TForm_QMT_Warp_Editor* TQMT_WarpEditorDialog::OpenForm() { return g_OpenForm.data(); }
 

@@ -13,6 +13,9 @@ class TForm_QMT_Warp_Editor final : public TFormORVDialog {
  public:
   explicit TForm_QMT_Warp_Editor(QWidget* AOwner = nullptr);
   TFrame_QMT_WarpEditor* Frame_QMT_WarpEditor = nullptr;
+
+ protected:
+  void wheelEvent(QWheelEvent* Event) override;
 };
 
 class TQMT_WarpEditorDialog {

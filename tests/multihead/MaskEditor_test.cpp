@@ -8,7 +8,11 @@
 #include "multihead/QMT_SoftedgeMask_Editor_Frame.h"
 #include "multihead/QMT_SoftedgeMaskConfiguration_Manager.h"
 
+#include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Setup.h"
+#include "multihead/Multihead_Hooks.h"
+#include "multihead/QMT_MultiheadPresentationPreset_Manager.h"
+#include "render/core/QMT_D3D_Renderer.h"
 #include "platform/Win32_Types.h"
 #include "ui/ORVDialogMessage.h"
 #include "ui/QMT_Components.h"
@@ -216,6 +220,64 @@ TEST_F(MaskEditor, SaveAsIntoAnyFolderSwitchesAndRenamesTheHeadsSide) {
   EXPECT_EQ(nameOut, QStringLiteral("Wide"));
   EXPECT_EQ(head.SoftedgeMaskName[vsaLeft], QStringLiteral("Wide"));
   EXPECT_EQ(events, 1);
+}
+
+// The editor on the left side of head 0 of the renderer's rendered preset: another name chosen
+// in the list goes to that head at once, its cached mask dropped, so the output's next frame
+// looks the new mask up.
+class MaskEditorOnAHead : public PresetTest {
+ protected:
+  void SetUp() override {
+    PresetTest::SetUp();
+    FOld = SoftedgeMaskPresetsFolder;
+    SoftedgeMaskPresetsFolder = lvtest::NewTempDir(QStringLiteral("maskhead")) + QLatin1Char('/');
+    FNotRunningBefore = ProgramNotRunning.exchange(false);
+    InstallMultiheadHooks();
+    R = std::make_unique<TQMT_D3D_Renderer>(nullptr);
+    RemoveMultiheadHooks();
+    auto* presets = dynamic_cast<TQMT_MultiAdapterPresentationConfiguration_Preset_Manager*>(R->AdapterConfigurator());
+    ASSERT_NE(presets, nullptr);
+    ASSERT_TRUE(presets->UpdateToRendererMode());
+    Rendered = presets->GetCurrentPreset_Rendered();
+    ASSERT_NE(Rendered, nullptr);
+    Masks = dynamic_cast<TQMT_SoftedgeMaskConfiguration_Manager*>(R->FSoftedgeMaskManager);
+    ASSERT_NE(Masks, nullptr);
+  }
+  void TearDown() override {
+    R.reset();
+    ProgramNotRunning = FNotRunningBefore;
+    SoftedgeMaskPresetsFolder = FOld;
+    PresetTest::TearDown();
+  }
+  std::unique_ptr<TQMT_D3D_Renderer> R;
+  TQMT_MultiAdapterPresentationConfiguration_Preset* Rendered = nullptr;
+  TQMT_SoftedgeMaskConfiguration_Manager* Masks = nullptr;
+
+ private:
+  QString FOld;
+  bool FNotRunningBefore = true;
+};
+
+TEST_F(MaskEditorOnAHead, AnotherNameChosenGoesToTheRenderedHeadsSideAtOnce) {
+  TQMT_SoftedgeMaskConfiguration* left = Masks->GetSoftedgeMaskByName(QStringLiteral("Left"));
+  ASSERT_NE(left, nullptr);
+  ASSERT_NE(Masks->GetSoftedgeMaskByName(QStringLiteral("Other")), nullptr);  // its file is written
+  TQMT_SingleAdapterPresentationConfiguration* head = Rendered->GetAdapterConfig(0);
+  ASSERT_NE(head, nullptr);
+  head->SoftedgeMaskName[vsaLeft] = QStringLiteral("Left");
+  head->SoftedgeMaskActuallyAssignedConfiguration[vsaLeft] = left;
+  TFrame_QMT_SoftedgeMaskEditor frame;
+  frame.StopAutosaveTimer();
+  frame.SetAssignedHeadID(0);
+  frame.SetAssignedSoftedgeArea(vsaLeft);
+  frame.SetAssignedSoftedgeMaskConfiguration(left);
+  const int other = frame.ComboBox_SoftedgeMaskName->findText(QStringLiteral("Other"), Qt::MatchFixedString);
+  ASSERT_GE(other, 0);
+  emit frame.ComboBox_SoftedgeMaskName->activated(other);
+  EXPECT_EQ(frame.AssignedSoftedgeMaskConfiguration()->Name(), QStringLiteral("Other"));
+  EXPECT_EQ(head->SoftedgeMaskName[vsaLeft].compare(QStringLiteral("Other"), Qt::CaseInsensitive), 0);
+  EXPECT_EQ(head->SoftedgeMaskActuallyAssignedConfiguration[vsaLeft], nullptr);
+  EXPECT_EQ(Masks->GetSoftedgeMaskByHead(0, vsaLeft), frame.AssignedSoftedgeMaskConfiguration());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // A mask's editor view painted into the editors' preview swap chain (lavapipe, own X display):
 // no full-state view draws nothing, and the curve is left out at grid brightness 0 while the
-// outline and frame stay.
+// outline and frame stay; the mask editor's frame paints and drags on its own swap chain.
 #include "../render/core/RendererFixture.h"
 #include "MultiheadTestSupport.h"
 #include "WarpEditorSupport.h"
@@ -9,6 +9,7 @@
 #include "multihead/QMT_ExtraWindowedSwapChain.h"
 #include "multihead/QMT_SoftedgeMaskConfiguration.h"
 #include "multihead/QMT_SoftedgeMaskConfiguration_Manager.h"
+#include "multihead/QMT_SoftedgeMask_Editor_Frame.h"
 #include "multihead/QMT_WarpConfiguration_Manager.h"
 
 #include "core/Globale_Definitionen_Setup.h"
@@ -16,6 +17,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QWindow>
 
 #include <cstdlib>
@@ -151,18 +153,76 @@ class PaintsTheView : public MaskViewInner {
   }
 };
 
+// The editor's frame on its own swap chain: its preview paints, the start handle dragged upwards
+// moves only in y, and "Exit" writes the dirty mask to its file.
+class EditorDragsTheStart : public MaskViewInner {
+ public:
+  void TestBody() override {
+    TQMT_SoftedgeMaskConfiguration* mask = Masks->GetSoftedgeMaskByName(QStringLiteral("Left"));
+    ASSERT_NE(mask, nullptr);
+    TFrame_QMT_SoftedgeMaskEditor frame;
+    frame.StopAutosaveTimer();
+    frame.SetAssignedSoftedgeMaskConfiguration(mask);
+    frame.resize(994, 787);
+    frame.show();
+    QWindow* pw = frame.PreviewWindow();
+    QElapsedTimer t;
+    t.start();
+    while ((!pw->isExposed() || pw->width() < 400) && t.elapsed() < 5000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(pw->isExposed());
+    ASSERT_NE(frame.ExtraWindowedSwapChain(), nullptr);
+    bool painted = false;
+    for (int i = 0; i < 50 && !painted; ++i) {
+      painted = frame.Paint();
+      if (!painted) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_TRUE(painted);
+    ASSERT_NE(mask->Edited_SoftedgeMaskMeshData(), nullptr);
+
+    const TD3DXVector3 start = mask->StartPoint()->DestPosition;
+    const QPoint from = mhtest::EditorPixelOf(*mask->Edited_SoftedgeMaskMeshData(), start, pw->width(), pw->height());
+    const QPoint to = from + QPoint(30, -60);
+    auto mouse = [pw](QEvent::Type Type, QPoint At, Qt::MouseButton Button, Qt::MouseButtons Held) {
+      QMouseEvent e(Type, QPointF(At), pw->mapToGlobal(QPointF(At)), Button, Held, Qt::NoModifier);
+      QCoreApplication::sendEvent(pw, &e);
+    };
+    mouse(QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
+    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(mask->Selected_SoftedgeMaskPoint(), mask->StartPoint());
+    EXPECT_FLOAT_EQ(mask->StartPoint()->DestPosition.x, -0.5f);
+    EXPECT_GT(mask->StartPoint()->DestPosition.y, start.y + 0.05f);
+    // An edit 100 ms after the first may already have saved (a busy host paints in between).
+    frame.ExitClicked();
+    EXPECT_FALSE(mask->IsDirty());
+    TQMT_SoftedgeMaskConfiguration reread(Masks.get(), mask->FileName());
+    EXPECT_NEAR(reread.StartPoint()->DestPosition.y, mask->StartPoint()->DestPosition.y, 1e-5f);
+  }
+};
+
 [[maybe_unused]] const bool g_InnerRegistered = [] {
-  if (std::getenv(kInnerVar))
+  if (std::getenv(kInnerVar)) {
     testing::RegisterTest("MaskViewInner", "PaintsTheView", nullptr, nullptr, __FILE__, __LINE__,
                           []() -> MaskViewInner* { return new PaintsTheView; });
+    testing::RegisterTest("MaskViewInner", "EditorDragsTheStart", nullptr, nullptr, __FILE__, __LINE__,
+                          []() -> MaskViewInner* { return new EditorDragsTheStart; });
+  }
   return true;
 }();
 
-TEST(MaskView, PaintsOnThePreviewAndTheCurveOnlyWhenTheGridIsLit) {
+// Each inner test runs in a display of its own.
+class MaskView : public testing::TestWithParam<const char*> {};
+
+TEST_P(MaskView, RunsUnderXvfb) {
   if (std::getenv(kInnerVar)) GTEST_SKIP() << "inner run";
-  const TInnerRun run = RunUnderXvfb(kInnerVar, QStringLiteral("MaskViewInner.*"));
+  const TInnerRun run = RunUnderXvfb(kInnerVar, QStringLiteral("MaskViewInner.") + QLatin1String(GetParam()));
   if (!run.SkipReason.isEmpty()) GTEST_SKIP() << run.SkipReason.toStdString();
   EXPECT_TRUE(run.Passed) << run.Output.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Inner, MaskView, testing::Values("PaintsTheView", "EditorDragsTheStart"),
+                         [](const testing::TestParamInfo<const char*>& I) { return std::string(I.param); });
 
 }  // namespace

@@ -14,6 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QWheelEvent>
+#include <QWindow>
+
+#include <cmath>
 #include <QFileInfo>
 #include <QPushButton>
 
@@ -87,6 +91,37 @@ TEST_F(WarpEditorColumn, AnInnerPointShowsItsOwnGroupAndSmoothSetsItsCalculation
   Select(nullptr);
   EXPECT_FALSE(g.InnerGroup->isVisibleTo(Frame.get()));
 }
+
+// The wheel zooms about the pointer: at the centre the pans stay, at a corner the corner's
+// point of the plane stays where it was.
+struct TWheelCase {
+  const char* Name;
+  double FX, FY;  // the pointer as a fraction of the preview
+};
+class WarpEditorWheel : public WarpEditorColumn, public testing::WithParamInterface<TWheelCase> {};
+
+TEST_P(WarpEditorWheel, ZoomsAboutThePointer) {
+  QWindow* pw = Frame->PreviewWindow();
+  ASSERT_GT(pw->width(), 100);
+  const QPointF at(pw->width() * GetParam().FX, pw->height() * GetParam().FY);
+  const float a = float(at.x() - pw->width() / 2.0) / float(pw->width());
+  // The plane's x under the pointer, in pan units: pan + a / zoom.
+  const float before = Warp->EditorView_PanX() + a / Warp->EditorView_Zoom();
+  QWheelEvent e(at, pw->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(pw, &e);
+  EXPECT_NEAR(Warp->EditorView_Zoom(), 1.1f, 1e-5f);
+  EXPECT_NEAR(Warp->EditorView_PanX() + a / Warp->EditorView_Zoom(), before, 1e-5f);
+  if (GetParam().FX == 0.5) {
+    EXPECT_NEAR(Warp->EditorView_PanX(), 0, 1e-5f);
+    EXPECT_NEAR(Warp->EditorView_PanY(), 0, 1e-5f);
+  } else {
+    EXPECT_GT(std::abs(Warp->EditorView_PanX()), 0.01f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pointer, WarpEditorWheel,
+                         testing::Values(TWheelCase{"AtTheCentre", 0.5, 0.5}, TWheelCase{"AtACorner", 0.0, 0.0}),
+                         [](const testing::TestParamInfo<TWheelCase>& I) { return std::string(I.param.Name); });
 
 struct TResetCase {
   const char* Name;
