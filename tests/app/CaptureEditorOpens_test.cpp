@@ -5,20 +5,16 @@
 // editor), with no rules to edit.
 
 #include "ProgramTestSupport.h"
+#include "ScreenMenuSupport.h"
 #include "XvfbInput.h"
 #include "XvfbSupport.h"
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Settings.h"
-#include "main_window/Form_MehrspurEditor.h"
-#include "playback/GlobalMedia_Manager.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QImage>
-#include <QMenu>
-#include <QMenuBar>
 #include <QThread>
 
 #include <csignal>
@@ -27,27 +23,6 @@ namespace {
 
 constexpr int64_t Sec = 10'000'000;
 constexpr int32_t kSetCaptureCommands = 93;
-constexpr unsigned long kDown = 0xff54, kReturn = 0xff0d;
-
-// Where the program's menu bar puts the title of the Modes menu.
-int ModesMenuX() {
-  CloseGlobalSettings();
-  SetGlobalSettingsFolder(lvtest::NewTempDir(QStringLiteral("modesmenu")) + QLatin1Char('/'), QStringLiteral("lumaVISO_test"));
-  GlobalMediaManager = new TGlobalMediaManager(true, false);
-  int x = -1;
-  {
-    TFormMehrspurEditor window;
-    if (QMenu* modes = window.findChild<QMenu*>(QStringLiteral("MI_Modes"))) {
-      window.show();
-      x = window.MainMenu->actionGeometry(modes->menuAction()).center().x();
-    }
-  }
-  FreeGlobalMediaManager();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  CloseGlobalSettings();
-  SetGlobalSettingsFolder(QString(), QString());
-  return x;
-}
 
 class CaptureEditorOpens : public apptest::TXvfbProgram {
  protected:
@@ -70,7 +45,7 @@ class CaptureEditorOpens : public apptest::TXvfbProgram {
 };
 
 TEST_F(CaptureEditorOpens, ADoubleClickOnTheCommandOpensTheCaptureCommandsEditor) {
-  const int modesX = ModesMenuX();
+  const int modesX = apptest::MenuTitleX(QStringLiteral("MI_Modes"));
   ASSERT_GT(modesX, 0) << "the main window has no Modes menu";
   const QString show = WriteShow();
   ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
@@ -79,19 +54,7 @@ TEST_F(CaptureEditorOpens, ADoubleClickOnTheCommandOpensTheCaptureCommandsEditor
   ASSERT_NE(program, 0);
   apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
   ASSERT_TRUE(input) << "no XTest connection to the program's X server";
-  // Without a window manager the tool windows stand over the menu bar: moved below it.
-  QThread::msleep(1000);
-  input.MoveWindow(QStringLiteral("ORV-NET Server"), 0, 960);
-  input.MoveWindow(QStringLiteral("ORV-NET Client"), 0, 960);
-  QThread::msleep(300);
-  // Modes, its first entry: "Unlock: Editing and playback".
-  input.MoveTo(modesX, 8);
-  QThread::msleep(300);
-  input.Click(modesX, 8);
-  QThread::msleep(500);
-  input.Press(kDown);
-  input.Press(kReturn);
-  QThread::msleep(500);
+  apptest::UnlockEditingThroughModes(input, modesX);
 
   // The command's mark stands at 100 s, right of the locator at 0 s: the first teal pixel
   // there, row by row from the top of the tracks.

@@ -362,8 +362,8 @@ TEST_P(Programs, RemoteServerStartsPlaybackOnStartFromALoopbackPeer) {
         positions << params.value(QStringLiteral("message")).toString();
     }
   }
-  // Sent only on change: a second value means the position moved.
-  ASSERT_EQ(positions.size(), 2) << ReadUtf16(LogFile()).toStdString();
+  // Sent only on change: a second value means the position moved (one pump may bring more).
+  ASSERT_GE(positions.size(), 2) << ReadUtf16(LogFile()).toStdString();
   EXPECT_NE(positions[0], positions[1]);
   ExpectInOrder(LogTexts(ReadUtf16(LogFile())), {QStringLiteral("Created TCP/IP Server"), QStringLiteral("Creating forms...OK")});
   Terminate(p);
