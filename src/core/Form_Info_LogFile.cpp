@@ -64,10 +64,10 @@ QString LogFileName() { return LogsFolder + QLatin1Char('/') + ProgramName + QSt
 
 void AppendToMemoryLog(const QString& Text) {
   std::scoped_lock lock(g_LogLock);
-  QString t = Text;
-  g_MemoryLineCount += static_cast<int32_t>(t.count(QLatin1Char('\n')));
-  t.replace(QChar(0), QLatin1Char(' '));
-  g_MemoryLog += t;
+  g_MemoryLineCount += static_cast<int32_t>(Text.count(QLatin1Char('\n')));
+  // A copy only for the rare text that holds a NUL.
+  if (Text.contains(QChar(0))) g_MemoryLog += QString(Text).replace(QChar(0), QLatin1Char(' '));
+  else g_MemoryLog += Text;
   if (g_MemoryLineLimit > 0 && g_MemoryLineCount > g_MemoryLineLimit) {
     qsizetype cut = -1;
     for (qsizetype i = 0; i < g_MemoryLog.size(); ++i) {
@@ -97,11 +97,13 @@ void WriteToLogFile(const QString& Text) {
   }
   if (!g_LogStream) return;
   // UTF-16LE code units as they are; each line goes to the system at once.
-  QByteArray bytes(reinterpret_cast<const char*>(Text.utf16()), Text.size() * 2);
   if constexpr (QSysInfo::ByteOrder == QSysInfo::BigEndian) {
+    QByteArray bytes(reinterpret_cast<const char*>(Text.utf16()), Text.size() * 2);
     for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
+    g_LogStream->write(bytes);
+  } else {
+    g_LogStream->write(reinterpret_cast<const char*>(Text.utf16()), Text.size() * 2);
   }
-  g_LogStream->write(bytes);
 }
 
 void OpenLog() {
@@ -134,11 +136,15 @@ void WriteLogLine(const QString& Text, const QString& Tag) {
   if (g_StartupFinished.load() && !g_Opened.load()) return;
   if (IsMainThread()) OpenLog();
   if (!g_Opened.load()) return;
-  QString text = Text;
-  text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
   QString line = LineHead(g_LineCounter.fetch_add(1) + 1, false);
+  line.reserve(line.size() + Tag.size() + Text.size() + 6);
   if (!Tag.isEmpty()) line += QLatin1Char('[') + Tag + QStringLiteral("]: ");
-  line += text + kCRLF;
+  const qsizetype at = line.size();
+  line += Text;
+  // One line per entry: line breaks inside the text become blanks (rare: no copy otherwise).
+  for (qsizetype i = at; i < line.size(); ++i)
+    if (line[i] == QLatin1Char('\r') || line[i] == QLatin1Char('\n')) line[i] = QLatin1Char(' ');
+  line += kCRLF;
   std::scoped_lock lock(g_LogLock);
   WriteToLogFile(line);
   AppendToMemoryLog(line);
