@@ -15,6 +15,7 @@
 #include "project/CommandList_Manager_Store.h"
 #include "project/CommandList_Manager_StoreAccess.h"
 #include "timeline/MehrSpur_Component.h"
+#include "timeline/Timeline_Hooks.h"
 
 #include <QContextMenuEvent>
 #include <QDateTime>
@@ -447,9 +448,16 @@ TCustomCommand* TWaveSpurControl::WaveCommandAt(const QPoint& P) {
   return nullptr;
 }
 
+// A wave command opens its editor as every command does: made the actual command, then through the
+// main window's editor table (which also keeps a locked timeline from editing).
 void TWaveSpurControl::mouseDoubleClickEvent(QMouseEvent* Event) {
   if (TCustomCommand* c = WaveCommandAt(Event->position().toPoint())) {
-    EditWaveCommand(c);
+    if (TCommandListmanager* store = Store()) {
+      TStoreAccess access(store, true);
+      if (access) store->SetActualCommand(c);
+    }
+    TrackMenusHook().EditCommand(this, c);
+    Event->accept();
     return;
   }
   TCustomSubTracksSpurControl::mouseDoubleClickEvent(Event);

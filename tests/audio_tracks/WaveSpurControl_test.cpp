@@ -7,11 +7,13 @@
 #include "audio_tracks/WaveSpurControl.h"
 #include "audio_tracks/WaveTrack_Commands.h"
 #include "timeline/MehrSpurTestSupport.h"
+#include "timeline/Timeline_Hooks.h"
 
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
 #include <QSlider>
+#include <QTest>
 #include <QToolButton>
 #include <QUrl>
 
@@ -261,6 +263,27 @@ TEST_F(WaveSpur, ADropInsertsOnEmptyGroundAndReplacesOnACommand) {
   EXPECT_EQ(refs[0]->WaveDateiName(), b);
   EXPECT_EQ(refs[0]->StartZeit(), start);
   EXPECT_EQ(refs[0]->PlayFromPosition(), Sec / 2);
+}
+
+// A double click on a wave command goes the way of every command: it becomes the actual command
+// and the main window's editor table opens its editor (which keeps a locked timeline from
+// editing); it opened the wave editor itself, past the lock.
+TEST_F(WaveSpur, ADoubleClickOnACommandGoesThroughTheEditorTable) {
+  struct TRecorder : ITrackMenusHook {
+    void EditCommand(TCustomSpurControl* Track, TCustomCommand* Command) override { Edited.emplace_back(Track, Command); }
+    std::vector<std::pair<TCustomSpurControl*, TCustomCommand*>> Edited;
+  } recorder;
+  SetTrackMenusHook(&recorder);
+  TWaveReferenceCommand* c = Ref(Sec, 2 * Sec, Wav(QStringLiteral("edit.wav"), 2.0));
+  QTest::mouseDClick(Track, Qt::LeftButton, {}, QPoint(X(2 * Sec), 50));
+  QTest::mouseDClick(Track, Qt::LeftButton, {}, QPoint(X(5 * Sec), 50));  // free ground
+  SetTrackMenusHook(nullptr);
+  ASSERT_EQ(recorder.Edited.size(), 1u);
+  EXPECT_EQ(recorder.Edited[0].first, Track);
+  EXPECT_EQ(recorder.Edited[0].second, c);
+  ASSERT_TRUE(S()->Enter_CS_CommandListManager(false));
+  EXPECT_EQ(S()->ActualCommand(), c);
+  S()->Leave_CS_CommandListManager(false);
 }
 
 // ---- painting -------------------------------------------------------------------------------------
