@@ -5,6 +5,7 @@
 #include "devices/PCOMDeviceSettings_DLG.h"
 #include "devices/PCOM_Commands.h"
 #include "devices/PCOM_SpurControl.h"
+#include "devices/TrackMenuHelpers.h"
 #include "project/CommandList_Manager_Hooks.h"
 #include "project/CommandList_Manager_Store.h"
 #include "project/CommandList_Manager_StoreAccess.h"
@@ -158,14 +159,7 @@ void TDeviceTrackMenus::AddCommandBlock(QMenu* Menu, bool CutCopies) {
     if (c != nullptr && FPopupTrack) EditCommand(FPopupTrack, c);
   });
   connect(Menu->addAction(QStringLiteral("Unselect")), &QAction::triggered, this, [this] {
-    TMehrSpurControl* t = FActiveTimeline ? FActiveTimeline() : nullptr;
-    TCustomCommand* c = ActualCommand();
-    if (t == nullptr || c == nullptr) return;
-    {
-      TStoreAccess access(t->Store(), true);
-      if (access) t->Store()->UnSelect(c);
-    }
-    t->Invalidate_Tracks();
+    trackmenus::UnselectCommand(FActiveTimeline ? FActiveTimeline() : nullptr, ActualCommand());
   });
   Menu->addSeparator();
   AddActionItem(Menu, QStringLiteral("Group"), QStringLiteral("Action_Edit_Group"))->setShortcut(QKeySequence(Qt::Key_G));
@@ -175,23 +169,13 @@ void TDeviceTrackMenus::AddCommandBlock(QMenu* Menu, bool CutCopies) {
 }
 
 void TDeviceTrackMenus::AddHeaderBlock(QMenu* Menu, const QString& OwnClassCaption) {
-  const std::pair<const char*, int32_t> sizes[] = {{"minimum size", 0}, {"dododize size", 1}, {"big size", 2}};
-  for (const auto& [caption, kind] : sizes)
-    connect(Menu->addAction(QString::fromLatin1(caption)), &QAction::triggered, this, [this, k = kind] {
-      if (FHeaderTrack && FHeaderTrack->FSpurPanel) FHeaderTrack->FSpurPanel->SetPredefinedTrackHeight(k, false);
-    });
+  trackmenus::AddSizeItems(Menu, this, [this] { return FHeaderTrack; });
   Menu->addSeparator();
   const auto select = [this](bool AllTracks, bool OwnClass) {
     TMehrSpurControl* t = FActiveTimeline ? FActiveTimeline() : nullptr;
     if (!FHeaderTrack || t == nullptr) return;
-    const bool value = !FHeaderTrack->GetTrackSelected();
-    if (!AllTracks) {
-      FHeaderTrack->SetTrackSelected(value);
-    } else {
-      for (int32_t i = 0; i < t->TrackCount(); ++i)
-        if (TCustomSpurControl* track = t->GetTrack(i); track && (!OwnClass || track->SpurClass() == FHeaderTrack->SpurClass()))
-          track->SetTrackSelected(value);
-    }
+    if (AllTracks) return trackmenus::ToggleTracksSelected(t, FHeaderTrack, OwnClass);
+    FHeaderTrack->SetTrackSelected(!FHeaderTrack->GetTrackSelected());
     t->Invalidate_Tracks();
   };
   connect(Menu->addAction(QStringLiteral("(un)select track")), &QAction::triggered, this, [select] { select(false, false); });

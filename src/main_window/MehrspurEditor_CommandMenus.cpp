@@ -1,5 +1,6 @@
 #include "main_window/MehrspurEditor_CommandMenus.h"
 
+#include "devices/TrackMenuHelpers.h"
 #include "main_window/Form_MehrspurEditor.h"
 #include "main_window/MehrspurEditor_EditingRules.h"
 #include "main_window/MehrspurEditor_Projekte.h"
@@ -162,14 +163,8 @@ void TMehrspurEditorCommandMenus::AddTrackBlock(QMenu* Menu) {
 
 void TMehrspurEditorCommandMenus::AddCommandBlock(QMenu* Menu, bool CutCopies) {
   connect(Menu->addAction(QStringLiteral("Edit...")), &QAction::triggered, FWindow, [this] { FWindow->EditActualCommand(); });
-  connect(Menu->addAction(QStringLiteral("Unselect")), &QAction::triggered, this, [this] {
-    TMehrSpurControl* t = Timeline();
-    TCustomCommand* c = ActualCommand();
-    if (t == nullptr || c == nullptr) return;
-    TStoreAccess access(t->Store(), true);
-    if (access) t->Store()->UnSelect(c);
-    t->Invalidate_Tracks();
-  });
+  connect(Menu->addAction(QStringLiteral("Unselect")), &QAction::triggered, this,
+          [this] { trackmenus::UnselectCommand(Timeline(), ActualCommand()); });
   Menu->addSeparator();
   AddActionItem(Menu, QStringLiteral("Group"), QStringLiteral("Action_Edit_Group"))->setShortcut(QKeySequence(Qt::Key_G));
   AddActionItem(Menu, QStringLiteral("Total UnGroup"), QStringLiteral("Action_Edit_TotalUngroup"));
@@ -184,26 +179,14 @@ void TMehrspurEditorCommandMenus::AddCommandBlock(QMenu* Menu, bool CutCopies) {
 }
 
 void TMehrspurEditorCommandMenus::AddHeaderBlock(QMenu* Menu, const QString& OwnClassCaption) {
-  const std::pair<const char*, int32_t> sizes[] = {{"minimum size", 0}, {"dododize size", 1}, {"big size", 2}};
-  for (const auto& [caption, kind] : sizes)
-    connect(Menu->addAction(QString::fromLatin1(caption)), &QAction::triggered, this, [this, k = kind] {
-      if (FHeaderTrack && FHeaderTrack->FSpurPanel) FHeaderTrack->FSpurPanel->SetPredefinedTrackHeight(k, false);
-    });
+  trackmenus::AddSizeItems(Menu, this, [this] { return FHeaderTrack; });
   connect(Menu->addAction(QStringLiteral("fit to window")), &QAction::triggered, this,
           [this] { FWindow->TracksToFitPanelsWindow(FHeaderTrack); });
   Menu->addSeparator();
   connect(Menu->addAction(QStringLiteral("(un)select track")), &QAction::triggered, this, [this] {
     if (FHeaderTrack) FHeaderTrack->SetTrackSelected(!FHeaderTrack->GetTrackSelected());
   });
-  const auto selectAll = [this](bool OwnClass) {
-    TMehrSpurControl* t = Timeline();
-    if (!FHeaderTrack || t == nullptr) return;
-    const bool value = !FHeaderTrack->GetTrackSelected();
-    const TSpurControlClass own = FHeaderTrack->SpurClass();
-    for (int32_t i = 0; i < t->TrackCount(); ++i)
-      if (!OwnClass || t->GetTrack(i)->SpurClass() == own) t->GetTrack(i)->SetTrackSelected(value);
-    t->Invalidate_Tracks();
-  };
+  const auto selectAll = [this](bool OwnClass) { trackmenus::ToggleTracksSelected(Timeline(), FHeaderTrack, OwnClass); };
   connect(Menu->addAction(QStringLiteral("(un)select all tracks")), &QAction::triggered, this, [selectAll] { selectAll(false); });
   if (!OwnClassCaption.isEmpty())
     connect(Menu->addAction(OwnClassCaption), &QAction::triggered, this, [selectAll] { selectAll(true); });

@@ -21,12 +21,15 @@
 #include "ui/QMT_Components.h"
 #include "ui/SchiebeRegler_Component.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QListWidget>
 #include <QToolButton>
@@ -106,6 +109,20 @@ class DeviceTracks : public TimelineTest {
   TPCOMSpurControl* Pcom = nullptr;
   TDMXSpurControl* Dmx = nullptr;
 };
+
+// Guards against the insert-mode lookup missing device tracks: as the pointer goes from track to
+// track without a button held, the track under it is found.
+TEST_F(DeviceTracks, TheTrackUnderTheMouseIsTheDeviceTrack) {
+  Timeline->show();
+  for (TCustomSpurControl* track : {static_cast<TCustomSpurControl*>(Pcom), static_cast<TCustomSpurControl*>(Dmx),
+                                    static_cast<TCustomSpurControl*>(Pcom)}) {
+    const QPoint p(X(5 * Sec), track->height() / 2);
+    QCursor::setPos(track->mapToGlobal(p));
+    QMouseEvent hover(QEvent::MouseMove, p, track->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(track, &hover);
+    EXPECT_EQ(Timeline->FindTrackAtMouse(), track) << (track == Pcom ? "D-AVE" : "DMX");
+  }
+}
 
 TEST_F(DeviceTracks, ProjectorHeaderShowsAddressFieldsAndSlider) {
   EXPECT_EQ(Pcom->PCOMAddressField->text(), QStringLiteral("A0"));
