@@ -360,6 +360,12 @@ struct IGMM_VideoObjectsManager {
   static int32_t StoredSleepTime_VideoLoaderSerializer();
   // Every playing video opens its source again (new codec settings).
   virtual void ForceReload() {}
+  // A live-stream message the LAN group received. FromServer: over the client's connection to its
+  // server; else from the identified client connection ClientID. True: checked and taken (from a
+  // client: the server may pass it on to its other clients).
+  virtual bool LiveStream_ProcessMessage(const QString& /*Text*/, bool /*FromServer*/, const QString& /*ClientID*/) {
+    return false;
+  }
 };
 void SetGMMVideoObjectsManagerHook(IGMM_VideoObjectsManager* Hook);
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <shared_mutex>
 #include <vector>
 
@@ -106,3 +107,7 @@ class TQMT_LivePlayerServices {
   std::mutex FOwnersLock;
   std::map<QString, TOwner> FDUDEVO_BroadcastFirstActiveClients;
 };
+
+// The running program's link (transport, visual engine, LAN-group windows) and its live clock 0.
+std::unique_ptr<IQMT_LivePlayersLink> QMT_ProgramLivePlayersLink();
+int64_t QMT_ProgramLiveClockNow();

@@ -31,7 +31,10 @@ void SetSleepSetting(int32_t& Field, int32_t Value, const QString& Key) {
 
 TGlobal_VideoObjectsManager* QMT_CurrentVideoObjectsManager() { return g_Current.load(); }
 
-TGlobal_VideoObjectsManager::TGlobal_VideoObjectsManager(TQMT_D3D_Renderer* Renderer) : FRenderer(Renderer) {
+TGlobal_VideoObjectsManager::TGlobal_VideoObjectsManager(TQMT_D3D_Renderer* Renderer)
+    : FRenderer(Renderer),
+      FLivePlayersLink(QMT_ProgramLivePlayersLink()),
+      FLivePlayers(std::make_unique<TQMT_LivePlayerServices>(FLivePlayersLink.get())) {
   SetSleepTime_forVideoThread_PerFrame_InPreloadArea(
       GlobalSettings_ReadInteger(kSettingsSection, kPreloadSleepKey, 100));
   SetSleepTime_VideoLoaderSerializer(GlobalSettings_ReadInteger(kSettingsSection, kSerializerSleepKey, 100));
@@ -223,9 +226,17 @@ void TGlobal_VideoObjectsManager::UpdatePlayPosition(int64_t Position, bool Chan
 
 int64_t TGlobal_VideoObjectsManager::CalcTimeUntilNextLoopVideoEndsMS(int32_t Address, bool FromCommandEnd,
                                                                       int64_t* EndPosition) {
-  // No loop players yet: nothing ends, the out-value stays as it was.
-  (void)Address, (void)FromCommandEnd, (void)EndPosition;
-  return 0;
+  // The first live player of the address (any with -1) whose loop end lies ahead; 0: none, and
+  // the out-value stays as it was.
+  int64_t result = 0;
+  FLivePlayers->Players().ForEach([&](TQMT_AV_LoopAndPlaylist_Player& p) {
+    if (Address >= 0 && p.UsedAddress() != Address) return true;
+    const int64_t t = p.CalcTimeUntilNextLoopEndsMS(FromCommandEnd, EndPosition);
+    if (t < 0) return true;
+    result = t;
+    return false;
+  });
+  return result;
 }
 
 bool TGlobal_VideoObjectsManager::UpdatePlayersStreamingMediaData(int32_t Address) {
@@ -310,6 +321,10 @@ class TGMMVideos final : public IGMM_VideoObjectsManager {
   bool UpdatePlayersStreamingMediaData(int32_t Address) override {
     TGlobal_VideoObjectsManager* m = QMT_CurrentVideoObjectsManager();
     return m ? m->UpdatePlayersStreamingMediaData(Address) : false;
+  }
+  bool LiveStream_ProcessMessage(const QString& Text, bool FromServer, const QString& ClientID) override {
+    TGlobal_VideoObjectsManager* m = QMT_CurrentVideoObjectsManager();
+    return m ? m->LiveStream_ProcessMessage(Text, FromServer, ClientID) : false;
   }
   void CheckVideos() override {
     if (TGlobal_VideoObjectsManager* m = QMT_CurrentVideoObjectsManager()) m->CheckVideos();

@@ -7,6 +7,7 @@
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "render/core/QMT_D3D_Renderer_Hooks.h"
 #include "render/objects/QMT_D3D_Image_LoadVideo.h"
+#include "video/QMT_AV_LoopAndPlaylist_Manager.h"
 #include "video/QMT_VideoOnTexture_Object_Player.h"
 #include "visual/LumaVISO_Manager.h"
 
@@ -54,6 +55,12 @@ class TGlobal_VideoObjectsManager final : public IQMT_RendererVideoObjectsManage
   bool UpdatePlayersStreamingMediaData(int32_t Address) override;
   void CheckVideos() override { CheckVideoGraphs(false, false); }
   void ForceReload() override;
+  bool LiveStream_ProcessMessage(const QString& Text, bool FromServer, const QString& ClientID) override {
+    return FLivePlayers->ProcessReceivedMessage(Text, FromServer, ClientID);
+  }
+
+  // The live (loop and playlist) players of the object addresses.
+  TQMT_LivePlayerServices& LivePlayers() { return *FLivePlayers; }
 
   // The players' environment.
   int64_t PlayPosition() override { return FPlayPosition.load(std::memory_order_relaxed); }
@@ -90,6 +97,8 @@ class TGlobal_VideoObjectsManager final : public IQMT_RendererVideoObjectsManage
   std::atomic<int64_t> FPlayPosition{0};
   int32_t FSleepTime_forVideoThread_PerFrame_InPreloadArea = 0;
   int32_t FSleepTime_VideoLoaderSerializer = 0;
+  std::unique_ptr<IQMT_LivePlayersLink> FLivePlayersLink;
+  std::unique_ptr<TQMT_LivePlayerServices> FLivePlayers;
 };
 
 // The manager that lives (nullptr: none), for the program's slots.

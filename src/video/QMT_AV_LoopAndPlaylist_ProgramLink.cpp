@@ -1,0 +1,45 @@
+// The live players as the running program sees them: the transport's live clock and time text,
+// the visual engine's object devices and the LAN-group windows.
+
+#include "video/QMT_AV_LoopAndPlaylist_Manager.h"
+
+#include "core/Globale_Definitionen_Clock.h"
+#include "playback/GlobalMedia_Manager.h"
+#include "playback/GlobalMedia_Manager_Interfaces.h"
+#include "playback/GlobalMedia_Manager_LiveClock.h"
+#include "visual/LumaVISO_Manager.h"
+#include "visual/LumaVISO_ObjectDevice.h"
+
+namespace {
+
+class TProgramLivePlayersLink final : public IQMT_LivePlayersLink {
+ public:
+  bool ServerEnabled() override {
+    IGMM_LANGroup* g = GMMLANGroup();
+    return g && g->Server_GetIsEnabled();
+  }
+  void Send_CommandStrToClients(const QString& Text) override {
+    if (IGMM_LANGroup* g = GMMLANGroup()) g->Send_CommandStrToClients(Text);
+  }
+  int64_t ClockMS() override { return GetGlobalMSecClock2(); }
+  QString TimeText(int64_t Position) override {
+    TGlobalMediaManager* t = GlobalMediaManager.load();
+    return t ? t->PositionToTimeStr(Position, true) : QString::number(Position / 10'000);
+  }
+  int64_t LiveStreamStartZeit(int32_t Address) override {
+    TLumaVISOManager* v = GlobalLumaVISOManager.load();
+    TLumaVISO_ObjectDevice* d = v ? v->ObjectDevice(Address) : nullptr;
+    return d ? d->Merker_LiveStreamStartZeit() : -1;
+  }
+};
+
+}  // namespace
+
+int64_t QMT_ProgramLiveClockNow() {
+  TGlobalMediaManager* t = GlobalMediaManager.load();
+  TLiveClockStreamManager* m = t ? t->LiveClockStreamManager() : nullptr;
+  TLiveClockStream* s = m ? m->GetLiveClockStream(0) : nullptr;
+  return s ? s->GetPosition() : GetGlobalMSecClock2() * 10'000;
+}
+
+std::unique_ptr<IQMT_LivePlayersLink> QMT_ProgramLivePlayersLink() { return std::make_unique<TProgramLivePlayersLink>(); }
