@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <shared_mutex>
@@ -111,3 +112,8 @@ class TQMT_LivePlayerServices {
 // The running program's link (transport, visual engine, LAN-group windows) and its live clock 0.
 std::unique_ptr<IQMT_LivePlayersLink> QMT_ProgramLivePlayersLink();
 int64_t QMT_ProgramLiveClockNow();
+// The loop players' environment in the program: live clock 0, the visual engine's position Vis,
+// its object devices, and the services' LAN sending.
+std::unique_ptr<IQMT_AV_LoopPlayerEnvironment> QMT_ProgramLoopPlayerEnvironment(TQMT_LivePlayerServices& Services,
+                                                                               IQMT_LivePlayersLink& Link,
+                                                                               const std::atomic<int64_t>& Vis);

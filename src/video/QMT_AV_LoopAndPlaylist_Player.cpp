@@ -58,6 +58,28 @@ void TQMT_AV_LoopAndPlaylist_Player::SetMedia(const TQMT_AV_LoopMedia& Media, bo
   CalcLoopDurationAndCrossfadeLocked();
 }
 
+void TQMT_AV_LoopAndPlaylist_Player::RefreshMedia(const TQMT_AV_LoopMedia& Media) {
+  std::scoped_lock l(FPlayer_CS, FGetPlayPosition_CS);
+  if (FHasMedia && Media == FMedia) return;
+  const int64_t L = FLoop_Duration, P0 = FCachedPlayPosition[0], P1 = FCachedPlayPosition[1];
+  FMedia = Media;
+  FHasMedia = true;
+  CalcLoopDurationAndCrossfadeLocked();
+  if (FLoop_Duration == L) {
+    FCachedPlayPosition[0] = P0;
+    FCachedPlayPosition[1] = P1;
+  }
+}
+
+void TQMT_AV_LoopAndPlaylist_Player::ForcePlayerDataUpdate(TQMT_StreamingMediaDataObject* Media) {
+  if (!Media) {
+    std::scoped_lock l(FPlayer_CS, FGetPlayPosition_CS);
+    FHasMedia = false;
+    return;
+  }
+  RefreshMedia(QMT_AV_LoopMediaFrom(*Media));
+}
+
 void TQMT_AV_LoopAndPlaylist_Player::SetSlotVideo(bool Slot, IQMT_AV_LoopSlotVideo* Video) {
   std::scoped_lock l(FPlayer_CS, FGetPlayPosition_CS);
   FVideoPlayers[Slot] = Video;

@@ -6,6 +6,8 @@
 // slots' video players and sound readers ask this player for their positions.
 // Positions and times are 100 ns unless a name ends in MS.
 
+#include "render/objects/QMT_D3D_Image_Engine.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -31,6 +33,7 @@ struct TQMT_AV_LoopMedia {
   bool LiveStreamShowInDUDEVO = false;
   bool StreamAudio = false;
   double AudioMasterVolumeFactor = 1.0;
+  bool operator==(const TQMT_AV_LoopMedia&) const = default;
 };
 TQMT_AV_LoopMedia QMT_AV_LoopMediaFrom(TQMT_StreamingMediaDataObject& Media);
 
@@ -93,7 +96,7 @@ struct IQMT_AV_LoopPlayerEnvironment {
   virtual void SendLiveStreamBaseTime(const TQMT_LiveStreamBaseTime& /*State*/) {}
 };
 
-class TQMT_AV_LoopAndPlaylist_Player {
+class TQMT_AV_LoopAndPlaylist_Player final : public IQMT_AV_LoopAndPlaylist_Player {
  public:
   static constexpr int64_t kNone = std::numeric_limits<int64_t>::min();
   static constexpr int64_t kUnitsPerMS = 10'000;
@@ -108,6 +111,10 @@ class TQMT_AV_LoopAndPlaylist_Player {
 
   // The followed description; false: nothing to play (triggers refuse, positions are 0).
   void SetMedia(const TQMT_AV_LoopMedia& Media, bool Follows = true);
+  // The description changed (a loaded source told its length, an edit): the run goes on, the
+  // loop length follows. nullptr: the command is gone, nothing plays.
+  void ForcePlayerDataUpdate(TQMT_StreamingMediaDataObject* Media) override;
+  void RefreshMedia(const TQMT_AV_LoopMedia& Media);
   bool HasMedia() const { return FHasMedia; }
   const TQMT_AV_LoopMedia& Media() const { return FMedia; }
   // Not owned; nullptr: the slot has none.

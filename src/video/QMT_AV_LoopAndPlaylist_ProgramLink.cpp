@@ -43,3 +43,41 @@ int64_t QMT_ProgramLiveClockNow() {
 }
 
 std::unique_ptr<IQMT_LivePlayersLink> QMT_ProgramLivePlayersLink() { return std::make_unique<TProgramLivePlayersLink>(); }
+
+namespace {
+
+class TProgramLoopPlayerEnvironment final : public IQMT_AV_LoopPlayerEnvironment {
+ public:
+  TProgramLoopPlayerEnvironment(TQMT_LivePlayerServices& Services, IQMT_LivePlayersLink& Link,
+                                const std::atomic<int64_t>& Vis)
+      : FServices(Services), FLink(Link), FVis(Vis) {}
+  int64_t LiveClockNow() override { return QMT_ProgramLiveClockNow(); }
+  int64_t VisualPlayPosition() override { return FVis.load(std::memory_order_relaxed); }
+  int64_t ClockMS() override { return GetGlobalMSecClock2(); }
+  bool FindLiveStreamBaseTimeInUse(int32_t Address, int64_t StartPos, int64_t PlayPosition,
+                                   int64_t& BaseTime) override {
+    TLumaVISOManager* v = GlobalLumaVISOManager.load();
+    return v && v->FindLiveStreamBaseTimeInUseAndSyncToIt(Address, StartPos, PlayPosition, BaseTime);
+  }
+  void LiveStreamBaseTime_Reset(int32_t Address) override {
+    TLumaVISOManager* v = GlobalLumaVISOManager.load();
+    if (TLumaVISO_ObjectDevice* d = v ? v->ObjectDevice(Address) : nullptr) d->LiveStreamBaseTime_Reset();
+  }
+  bool MayBroadcastBaseTime() override {
+    return FLink.ServerEnabled() || FLink.ClientConnectedInSlaveModeToOtherServer();
+  }
+  void SendLiveStreamBaseTime(const TQMT_LiveStreamBaseTime& State) override { FServices.SendLiveStreamBaseTime(State); }
+
+ private:
+  TQMT_LivePlayerServices& FServices;
+  IQMT_LivePlayersLink& FLink;
+  const std::atomic<int64_t>& FVis;
+};
+
+}  // namespace
+
+std::unique_ptr<IQMT_AV_LoopPlayerEnvironment> QMT_ProgramLoopPlayerEnvironment(TQMT_LivePlayerServices& Services,
+                                                                               IQMT_LivePlayersLink& Link,
+                                                                               const std::atomic<int64_t>& Vis) {
+  return std::make_unique<TProgramLoopPlayerEnvironment>(Services, Link, Vis);
+}

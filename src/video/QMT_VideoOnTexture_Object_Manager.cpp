@@ -52,6 +52,7 @@ void TGlobal_VideoObjectsManager::SetSleepTime_VideoLoaderSerializer(int32_t Val
 TGlobal_VideoObjectsManager::~TGlobal_VideoObjectsManager() {
   TGlobal_VideoObjectsManager* self = this;
   g_Current.compare_exchange_strong(self, nullptr);
+  StopAllLivePlayers();
   std::scoped_lock l(FMutex);
   for (TQMT_VideoOnTexture_Player* p : FPlayers) {
     p->ReleaseVideoDeviceObjects();  // before the renderer's device goes, hung or not
@@ -74,8 +75,15 @@ int64_t TGlobal_VideoObjectsManager::ClockMS() { return GetGlobalMSecClock(); }
 IQMT_VideoOnTexture_Player* TGlobal_VideoObjectsManager::StartVideoOnTexturePlayer(
     TQMT_StreamingMediaDataObject* Media, TQMT_Renderer_Texture* Texture, int32_t Address, TQMT_D3D_Image* Object,
     bool DontStretch) {
-  // Object loader thread. After 10 s the start goes on without the serializer.
   (void)Object;
+  return StartPlayer(Media, Texture, Address, DontStretch, nullptr);
+}
+
+TQMT_VideoOnTexture_Player* TGlobal_VideoObjectsManager::StartPlayer(TQMT_StreamingMediaDataObject* Media,
+                                                                     TQMT_Renderer_Texture* Texture, int32_t Address,
+                                                                     bool DontStretch,
+                                                                     IQMT_VideoPlayerPositionSource* Source) {
+  // Object loader thread. After 10 s the start goes on without the serializer.
   const bool serial = FVideoPlayerLoadSerializer.try_lock_for(std::chrono::milliseconds(10'000));
   struct TRelease {
     std::timed_mutex& M;
@@ -105,6 +113,8 @@ IQMT_VideoOnTexture_Player* TGlobal_VideoObjectsManager::StartVideoOnTexturePlay
       ManagerLog(QStringLiteral("Created new videoplayer [") + QString::number(count) + QStringLiteral("]"));
     }
     p->SetAssignedAddress(Address);
+    p->SetPositionSource(Source);
+    p->SetRenderFramesBlendFactor(Source ? 0.0f : 1.0f);
     p->SetAssigned_StreamingMediaDataObject(Media);
     p->SetDestTexture(Texture, DontStretch);
     p->SetEnabled(true);
@@ -132,6 +142,8 @@ void TGlobal_VideoObjectsManager::StopVideoOnTexturePlayer(IQMT_VideoOnTexture_P
     FActive.erase(std::remove(FActive.begin(), FActive.end(), p), FActive.end());
   }
   p->SetEnabled(false);
+  p->SetPositionSource(nullptr);
+  p->SetRenderFramesBlendFactor(1.0f);
   p->SetAssigned_StreamingMediaDataObject(nullptr);
   p->SetDestTexture(nullptr, false);
   p->SetAssignedAddress(-1);
@@ -222,6 +234,7 @@ void TGlobal_VideoObjectsManager::UpdatePlayPosition(int64_t Position, bool Chan
   // Render thread every frame: players read it when they sync.
   FPlayPosition.store(Position, std::memory_order_relaxed);
   if (Changed) SyncVideos(false);
+  UpdateLivePlayers();
 }
 
 int64_t TGlobal_VideoObjectsManager::CalcTimeUntilNextLoopVideoEndsMS(int32_t Address, bool FromCommandEnd,

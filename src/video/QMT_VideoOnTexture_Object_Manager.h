@@ -37,6 +37,14 @@ class TGlobal_VideoObjectsManager final : public IQMT_RendererVideoObjectsManage
   void AddDestTexture(IQMT_VideoOnTexture_Player* Player, TQMT_Renderer_Texture* Texture,
                       bool DontStretch) override;
   void StopVideoOnTexturePlayer(IQMT_VideoOnTexture_Player* Player, bool ResetData) override;
+  // Live players: one loop player per object on the live clock, its slots' video players from
+  // the pool following the positions it computes.
+  IQMT_AV_LoopAndPlaylist_Player* Start_AV_LoopAndPlaylist_Player(TQMT_StreamingMediaDataObject* Media,
+                                                                  TQMT_Renderer_Texture* Texture, int32_t Address,
+                                                                  TQMT_D3D_Image* Object, bool DontStretch) override;
+  void AddDestTextureData(IQMT_AV_LoopAndPlaylist_Player* Player, TQMT_Renderer_Texture* Texture,
+                          bool DontStretch) override;
+  void Stop_AV_LoopAndPlaylist_Player(IQMT_AV_LoopAndPlaylist_Player* Player, bool ResetData) override;
 
   // Renderer.
   int32_t CheckVideoGraphs(bool ForceUnload, bool ForceRelease) override;
@@ -85,6 +93,19 @@ class TGlobal_VideoObjectsManager final : public IQMT_RendererVideoObjectsManage
 
  private:
   bool HasDevice() const;
+  TQMT_VideoOnTexture_Player* StartPlayer(TQMT_StreamingMediaDataObject* Media, TQMT_Renderer_Texture* Texture,
+                                          int32_t Address, bool DontStretch, IQMT_VideoPlayerPositionSource* Source);
+  // Render thread, every frame: each live player computes its slots' positions and fades.
+  void UpdateLivePlayers();
+  void StopAllLivePlayers();
+  struct TLiveSlots {
+    TQMT_AV_LoopAndPlaylist_Player* Loop = nullptr;  // in the services' list
+    std::unique_ptr<IQMT_AV_LoopSlotVideo> Slot[2];
+    TQMT_VideoOnTexture_Player* Video[2] = {nullptr, nullptr};
+  };
+  bool StartLiveSlot(TLiveSlots& Live, bool Slot, TQMT_StreamingMediaDataObject* Media, TQMT_Renderer_Texture* Texture,
+                     int32_t Address, bool DontStretch);
+
   std::vector<TQMT_VideoOnTexture_Player*> ActiveSnapshot();
 
   TQMT_D3D_Renderer* const FRenderer;
@@ -99,6 +120,9 @@ class TGlobal_VideoObjectsManager final : public IQMT_RendererVideoObjectsManage
   int32_t FSleepTime_VideoLoaderSerializer = 0;
   std::unique_ptr<IQMT_LivePlayersLink> FLivePlayersLink;
   std::unique_ptr<TQMT_LivePlayerServices> FLivePlayers;
+  std::unique_ptr<IQMT_AV_LoopPlayerEnvironment> FLiveEnvironment;
+  std::mutex FLiveSlotsLock;  // FLiveSlots
+  std::vector<std::unique_ptr<TLiveSlots>> FLiveSlots;
 };
 
 // The manager that lives (nullptr: none), for the program's slots.
