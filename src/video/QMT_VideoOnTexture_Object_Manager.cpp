@@ -308,6 +308,21 @@ class TImagePlayers final : public IQMT_ImageVideoPlayers {
   void StopVideoOnTexturePlayer(IQMT_VideoOnTexture_Player* Player, bool ResetData) override {
     if (TGlobal_VideoObjectsManager* m = QMT_CurrentVideoObjectsManager()) m->StopVideoOnTexturePlayer(Player, ResetData);
   }
+  IQMT_AV_LoopAndPlaylist_Player* Start_AV_LoopAndPlaylist_Player(TQMT_StreamingMediaDataObject* Media,
+                                                                  TQMT_Renderer_Texture* Texture, int32_t Address,
+                                                                  TQMT_D3D_Image* Object, bool DontStretch) override {
+    TGlobal_VideoObjectsManager* m = QMT_CurrentVideoObjectsManager();
+    return m ? m->Start_AV_LoopAndPlaylist_Player(Media, Texture, Address, Object, DontStretch) : nullptr;
+  }
+  void AddDestTextureData(IQMT_AV_LoopAndPlaylist_Player* Player, TQMT_Renderer_Texture* Texture,
+                          bool DontStretch) override {
+    if (TGlobal_VideoObjectsManager* m = QMT_CurrentVideoObjectsManager())
+      m->AddDestTextureData(Player, Texture, DontStretch);
+  }
+  void Stop_AV_LoopAndPlaylist_Player(IQMT_AV_LoopAndPlaylist_Player* Player, bool ResetData) override {
+    if (TGlobal_VideoObjectsManager* m = QMT_CurrentVideoObjectsManager())
+      m->Stop_AV_LoopAndPlaylist_Player(Player, ResetData);
+  }
 };
 TImagePlayers g_ImagePlayers;
 
