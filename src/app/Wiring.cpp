@@ -166,6 +166,17 @@ class TRemoteLivePlayersAdapter final : public IRemoteLivePlayers {
     TGlobal_VideoObjectsManager* m = QMT_CurrentVideoObjectsManager();
     return m && m->LivePlayers().TriggerPlayPositionRelativeForPlayerAtAddress(Address, Delta);
   }
+  bool TriggerStartChecked(int32_t Address, int64_t At, int32_t FadeInMS, bool CheckOnly, bool& Exists,
+                           bool& Triggered, int32_t ListID, int32_t ListIndex) override {
+    Exists = Triggered = false;
+    TGlobal_VideoObjectsManager* m = QMT_CurrentVideoObjectsManager();
+    return m && m->LivePlayers().TriggerStartForPlayerAtAddress(Address, At, FadeInMS, CheckOnly, &Exists, &Triggered,
+                                                                ListID, ListIndex);
+  }
+  bool WebChannelText(QString& Text) override {
+    TGlobal_VideoObjectsManager* m = QMT_CurrentVideoObjectsManager();
+    return m && m->LivePlayers().ORVWeb_ChannelData_LivePlayers(Text);
+  }
 };
 TRemoteLivePlayersAdapter g_RemoteLivePlayers;
 
