@@ -91,6 +91,21 @@ std::optional<TQMT_LiveStreamMessage> QMT_ReadLiveStreamMessage(const QString& T
     return std::nullopt;
   }
   auto in32 = [](int64_t x) { return x >= INT32_MIN && x <= INT32_MAX; };
+  // Clock times and positions stay far inside 64 bits, so the players' sums cannot overflow; a
+  // base of a slot that has not started is the one marker outside.
+  constexpr int64_t kTimeLimit = int64_t(1) << 60;
+  auto time = [&](int i) {
+    const bool marker = form->Kind == TQMT_LiveStreamMessageKind::BaseTime && (i == 3 || i == 4) &&
+                        v[i] == TQMT_AV_LoopAndPlaylist_Player::kNone;
+    return marker || (v[i] > -kTimeLimit && v[i] < kTimeLimit);
+  };
+  for (int i : {1, 2, 3, 4, 5, 6, 11, 12, 13, 14}) {
+    if (i >= form->Fields || (form->Kind != TQMT_LiveStreamMessageKind::BaseTime && i != 1)) continue;
+    if (!time(i)) {
+      Refuse(*form->Name, QStringLiteral("field %1 out of range").arg(i + 1));
+      return std::nullopt;
+    }
+  }
   TQMT_LiveStreamMessage m;
   m.Kind = form->Kind;
   if (form->Kind != TQMT_LiveStreamMessageKind::BaseTime) {

@@ -76,6 +76,8 @@ TEST(LiveStreamMessages, MalformedOrOutOfRangeFieldsAreDropped) {
       "^SendLiveStreamBaseTime=5;1;2;3;4;5;6;7;1;2;1;11;12;13;14;1;",      // pause 2
       "^SendLiveStreamBaseTime=5;1;2;3;4;5;6;7;1;0;1;11;12;13;14;2;",      // ready 2
       "^SendLiveStreamBaseTime=5;1;2;3;4;5;6;-1;1;0;1;11;12;13;14;1;",     // negative loop count
+      "^SendLiveStreamBaseTime=5;1;-9223372036854775807;3;4;5;6;7;1;0;1;11;12;13;14;1;",  // base beyond any clock
+      "^SendLiveStreamTriggerStop=5;9223372036854775807;0",                // stop beyond any clock
   };
   for (const char* t : bad) EXPECT_FALSE(QMT_ReadLiveStreamMessage(QString::fromLatin1(t) + kEnd)) << t;
   EXPECT_FALSE(QMT_ReadLiveStreamMessage(QStringLiteral("^SendPing=1")));
