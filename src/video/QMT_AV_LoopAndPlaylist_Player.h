@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <mutex>
@@ -205,7 +206,8 @@ class TQMT_AV_LoopAndPlaylist_Player final : public IQMT_AV_LoopAndPlaylist_Play
   int32_t FInteractivity_ListID = 0, FInteractivity_ListIndex = 0;
 
   bool FActivePlayerIndex = false;
-  int64_t FCachedPlayPosition[2] = {0, 0};   // P
+  // P; the slots' players read it from their own threads without a lock.
+  std::atomic<int64_t> FCachedPlayPosition[2] = {0, 0};
   int64_t FPlayPositionBaseTime[2] = {0, 0};  // B
   float FFade[2] = {0, 0};                    // last fade applied
   int64_t FGetTickCountSubtract = 0;          // S
