@@ -1,5 +1,7 @@
 #include "lan_group/Frame_ORVLANClient.h"
 
+#include "playback/GlobalMedia_Manager_Interfaces.h"
+
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Log.h"
@@ -38,6 +40,7 @@ enum TName : int {
   kDeliverCompleteStatus, kDeliverServerSessionData, kRequestFullscreenResolutions, kRequestClientPCClockSpeedrate,
   kSendHeadConfig, kDeliverDeviceEnabledStatus, kSendBlackScreenMode, kSendFreezeScreenModeBegin,
   kSendFreezeScreenModeEnd, kSendClientPCClockSpeedrate, kResetStreamingClient, kSendGlobalColorManagementStatus,
+  kSendLiveStreamBaseTime, kSendLiveStreamTriggerStart, kSendLiveStreamTriggerPause, kSendLiveStreamTriggerStop,
 };
 
 std::vector<lan::TLANCommandName> ClientReaderNames() {
@@ -54,6 +57,8 @@ std::vector<lan::TLANCommandName> ClientReaderNames() {
       {"^DeliverDeviceEnabledStatus=", true}, {"^SendBlackScreenMode=", true}, {"^SendFreezeScreenModeBegin=", true},
       {"^SendFreezeScreenModeEnd=", true}, {"^SendClientPCClockSpeedrate=", true}, {"^ResetStreamingClient" + x, false},
       {"^SendGlobalColorManagementStatus" + x, true},
+      {"^SendLiveStreamBaseTime=", true}, {"^SendLiveStreamTriggerStart=", true},
+      {"^SendLiveStreamTriggerPause=", true}, {"^SendLiveStreamTriggerStop=", true},
   };
   return names;
 }
@@ -413,6 +418,14 @@ void TFrame_ORVLANClient::Handle(int Index, const QString& Params) {
       break;
     case kResetStreamingClient:
       FStream.abort();
+      break;
+    case kSendLiveStreamBaseTime:
+    case kSendLiveStreamTriggerStart:
+    case kSendLiveStreamTriggerPause:
+    case kSendLiveStreamTriggerStop:
+      // The live players check every field before they take it.
+      if (IGMM_VideoObjectsManager* v = GMMVideoObjectsManager())
+        v->LiveStream_ProcessMessage(Names()[size_t(Index)].Name + Params, true, QString());
       break;
     default:
       break;  // screens and head configurations: taken, not applied on this client yet
