@@ -4,6 +4,7 @@
 #include "video/QMT_AV_LoopAndPlaylist_Manager.h"
 
 #include "core/Globale_Definitionen_Clock.h"
+#include "platform/PlatformThreads.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "playback/GlobalMedia_Manager_LiveClock.h"
@@ -14,9 +15,14 @@ namespace {
 
 class TProgramLivePlayersLink final : public IQMT_LivePlayersLink {
  public:
+  // The server window answers on the main thread only; the render thread's broadcasts read what
+  // the main thread saw last.
   bool ServerEnabled() override {
+    if (!IsMainThread()) return FServerEnabled.load();
     IGMM_LANGroup* g = GMMLANGroup();
-    return g && g->Server_GetIsEnabled();
+    const bool on = g && g->Server_GetIsEnabled();
+    FServerEnabled.store(on);
+    return on;
   }
   void Send_CommandStrToClients(const QString& Text) override {
     if (IGMM_LANGroup* g = GMMLANGroup()) g->Send_CommandStrToClients(Text);
@@ -31,6 +37,9 @@ class TProgramLivePlayersLink final : public IQMT_LivePlayersLink {
     TLumaVISO_ObjectDevice* d = v ? v->ObjectDevice(Address) : nullptr;
     return d ? d->Merker_LiveStreamStartZeit() : -1;
   }
+
+ private:
+  std::atomic<bool> FServerEnabled{false};
 };
 
 }  // namespace

@@ -58,7 +58,11 @@ class TGlobal_VideoObjectsManager final : public IQMT_RendererVideoObjectsManage
   void UpdatePlayPosition(int64_t Position, bool Changed) override;
 
   // Transport.
-  void IdleAction(QObject* Sender, int64_t IdleTime) override { (void)Sender, (void)IdleTime; }
+  // Main thread: the live players' broadcasts learn whether this computer serves a LAN group.
+  void IdleAction(QObject* Sender, int64_t IdleTime) override {
+    (void)Sender, (void)IdleTime;
+    FLivePlayersLink->ServerEnabled();
+  }
   int64_t CalcTimeUntilNextLoopVideoEndsMS(int32_t Address, bool FromCommandEnd, int64_t* EndPosition) override;
   bool UpdatePlayersStreamingMediaData(int32_t Address) override;
   void CheckVideos() override { CheckVideoGraphs(false, false); }
