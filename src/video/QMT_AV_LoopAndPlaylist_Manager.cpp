@@ -156,6 +156,16 @@ bool TQMT_LivePlayerServices::DUDEVO_CheckForBroadcastFirstActiveClient(const QS
   return false;
 }
 
+double TQMT_LivePlayerServices::ChangeSpeed_ForFirst_AV_LoopAndPlaylist_Player(double Offset) {
+  double last = 1.0;
+  FPlayers.ForEach([&](TQMT_AV_LoopAndPlaylist_Player& p) {
+    last = p.PlaybackRate() + Offset;
+    p.SetPlaybackRate(last);
+    return true;
+  });
+  return last;
+}
+
 bool TQMT_LivePlayerServices::ORVWeb_ChannelData_LivePlayers(QString& ResultData) {
   QString text;
   FPlayers.ForEach([&](TQMT_AV_LoopAndPlaylist_Player& p) {

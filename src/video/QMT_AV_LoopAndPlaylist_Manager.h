@@ -85,6 +85,9 @@ class TQMT_LivePlayerServices {
   // The first to use a tag keeps it while it sends; after 6000 ms of silence another takes it.
   bool DUDEVO_CheckForBroadcastFirstActiveClient(const QString& Tag, const QString& ClientID);
 
+  // Every live player's rate moves by Offset; the last rate set, 1.0 without a player.
+  double ChangeSpeed_ForFirst_AV_LoopAndPlaylist_Player(double Offset);
+
   // True when the text changed; Text becomes the current one in any case.
   bool ORVWeb_ChannelData_LivePlayers(QString& ResultData);
 

@@ -239,17 +239,26 @@ void TGlobal_VideoObjectsManager::UpdatePlayPosition(int64_t Position, bool Chan
 
 int64_t TGlobal_VideoObjectsManager::CalcTimeUntilNextLoopVideoEndsMS(int32_t Address, bool FromCommandEnd,
                                                                       int64_t* EndPosition) {
-  // The first live player of the address (any with -1) whose loop end lies ahead; 0: none, and
-  // the out-value stays as it was.
-  int64_t result = 0;
+  // The program clock time of the nearest loop end among the live players of the address (all
+  // with a negative one); 0 when none lies ahead, and the out-value stays as it was.
+  int64_t best = -1, bestEnd = 0;
   FLivePlayers->Players().ForEach([&](TQMT_AV_LoopAndPlaylist_Player& p) {
     if (Address >= 0 && p.UsedAddress() != Address) return true;
-    const int64_t t = p.CalcTimeUntilNextLoopEndsMS(FromCommandEnd, EndPosition);
-    if (t < 0) return true;
-    result = t;
-    return false;
+    int64_t end = 0;
+    const int64_t t = p.CalcTimeUntilNextLoopEndsMS(FromCommandEnd, &end);
+    if (t >= 0 && (best < 0 || t < best)) {
+      best = t;
+      bestEnd = end;
+    }
+    return true;
   });
-  return result;
+  if (best <= 0) return 0;
+  if (EndPosition) *EndPosition = bestEnd;
+  return ClockMS() + best;
+}
+
+double TGlobal_VideoObjectsManager::ChangeSpeed_ForFirst_AV_LoopAndPlaylist_Player(double Offset) {
+  return FLivePlayers->ChangeSpeed_ForFirst_AV_LoopAndPlaylist_Player(Offset);
 }
 
 bool TGlobal_VideoObjectsManager::UpdatePlayersStreamingMediaData(int32_t Address) {

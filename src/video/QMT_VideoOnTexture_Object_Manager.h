@@ -71,6 +71,8 @@ class TGlobal_VideoObjectsManager final : public IQMT_RendererVideoObjectsManage
     return FLivePlayers->ProcessReceivedMessage(Text, FromServer, ClientID);
   }
 
+  // The main window's speed actions: every live player's rate moves by Offset.
+  double ChangeSpeed_ForFirst_AV_LoopAndPlaylist_Player(double Offset);
   // The live (loop and playlist) players of the object addresses.
   TQMT_LivePlayerServices& LivePlayers() { return *FLivePlayers; }
 

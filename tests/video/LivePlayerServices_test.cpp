@@ -176,6 +176,15 @@ TEST_F(Services, TheWebTextJoinsTheShownPlayersAndTellsOnlyAChange) {
   EXPECT_FALSE(S.ORVWeb_ChannelData_LivePlayers(text));
 }
 
+TEST_F(Services, TheSpeedActionsMoveEveryPlayersRate) {
+  EXPECT_EQ(S.ChangeSpeed_ForFirst_AV_LoopAndPlaylist_Player(0.1), 1.0) << "no player";
+  TQMT_AV_LoopAndPlaylist_Player* a = AddPlayer(5);
+  TQMT_AV_LoopAndPlaylist_Player* b = AddPlayer(6);
+  EXPECT_DOUBLE_EQ(S.ChangeSpeed_ForFirst_AV_LoopAndPlaylist_Player(0.1), 1.1);
+  EXPECT_DOUBLE_EQ(a->PlaybackRate(), 1.1);
+  EXPECT_DOUBLE_EQ(b->PlaybackRate(), 1.1);
+}
+
 TEST_F(Services, OnlyTheBaseTimeGoesFromAClientToItsServer) {
   Link.ClientSlave = true;
   AddPlayer(5);
