@@ -395,6 +395,8 @@ struct IGMM_LANGroup {
   virtual void Send_NewPlaybackStatus(TMediaStatus Status, bool UseStartSyncOffsetTime) = 0;
   virtual void Send_PlaybackRate(float Rate) = 0;
   virtual void Send_PlayPosition(int64_t Position) = 0;
+  // To the server this client is identified with; any thread (queued to the main thread).
+  virtual void Client_SendCommandString(const QString& /*Text*/) {}
   // TORV_LANConnectionManager.ExtractCommandString: true when "^" + Name is in Text; Parameter
   // gets the text after it up to the next U+FFFD (or the end).
   virtual bool ExtractCommandString(const QString& Name, const QString& Text, QString& Parameter);

@@ -27,6 +27,17 @@ class TProgramLivePlayersLink final : public IQMT_LivePlayersLink {
   void Send_CommandStrToClients(const QString& Text) override {
     if (IGMM_LANGroup* g = GMMLANGroup()) g->Send_CommandStrToClients(Text);
   }
+  // The client refuses its own program's server, so identified means another computer's.
+  bool ClientConnectedInSlaveModeToOtherServer() override {
+    if (!IsMainThread()) return FClientIdentified.load();
+    IGMM_LANGroup* g = GMMLANGroup();
+    const bool on = g && g->Client_GetIsEnabled() && g->Client_GetIsIdentified();
+    FClientIdentified.store(on);
+    return on;
+  }
+  void SendCommandString(const QString& Text) override {
+    if (IGMM_LANGroup* g = GMMLANGroup()) g->Client_SendCommandString(Text);
+  }
   int64_t ClockMS() override { return GetGlobalMSecClock2(); }
   QString TimeText(int64_t Position) override {
     TGlobalMediaManager* t = GlobalMediaManager.load();
@@ -40,6 +51,7 @@ class TProgramLivePlayersLink final : public IQMT_LivePlayersLink {
 
  private:
   std::atomic<bool> FServerEnabled{false};
+  std::atomic<bool> FClientIdentified{false};
 };
 
 }  // namespace

@@ -58,10 +58,11 @@ class TGlobal_VideoObjectsManager final : public IQMT_RendererVideoObjectsManage
   void UpdatePlayPosition(int64_t Position, bool Changed) override;
 
   // Transport.
-  // Main thread: the live players' broadcasts learn whether this computer serves a LAN group.
+  // Main thread: the live players' broadcasts learn this computer's role in a LAN group.
   void IdleAction(QObject* Sender, int64_t IdleTime) override {
     (void)Sender, (void)IdleTime;
     FLivePlayersLink->ServerEnabled();
+    FLivePlayersLink->ClientConnectedInSlaveModeToOtherServer();
   }
   int64_t CalcTimeUntilNextLoopVideoEndsMS(int32_t Address, bool FromCommandEnd, int64_t* EndPosition) override;
   bool UpdatePlayersStreamingMediaData(int32_t Address) override;
