@@ -217,7 +217,7 @@ class TQMT_AV_LoopAndPlaylist_Player final : public IQMT_AV_LoopAndPlaylist_Play
   int64_t FCachedTotalPlayingTime = -1;
   double FPlaybackRate = 1.0;  // R
 
-  // Received state; kNone: not received.
+  // A received state waiting for its stamp (0: none); Full: the whole state, else only the base.
   int64_t FClientMode_LiveClockPosition = 0;
   bool FClientModeFull = false;
   TQMT_LiveStreamBaseTime FClientMode;
