@@ -52,6 +52,10 @@ TRenderGraphCatalogueView CatalogueView() {
       int32_t index = -1;
       return c ? c->CreateCaptureDevice(Name, Dup, index, &Caps) : gstown::TElement();
     };
+    v.CaptureDeviceByClass = [](const QString& Descr, const TGUID& CLSID, QString& Name, int32_t& Dup) {
+      TGlobal_streamingMEDIAObjectsManager* c = GlobalStreamingMediaObjectsManager();
+      return c && c->CaptureDeviceByClass(Descr, CLSID, Name, Dup);
+    };
   }
   return v;
 }
@@ -538,13 +542,22 @@ bool TBuilderRun::AddCaptureSource() {
     return failed(E_NOINTERFACE_);
   }
   gstown::TCaps caps;
-  gstown::TElement src = b.Cat.CreateCaptureDevice
-                             ? b.Cat.CreateCaptureDevice(name, DupNumberOf(pref.FilterNameDescr()), caps)
-                             : gstown::TElement();
-  const int32_t r = src ? 0 : E_NOINTERFACE_;
-  StreamingMediaLog(QStringLiteral("BuildRendergraph.CaptureDevice[") + name + QStringLiteral("].Add-Source-by-Name: ") +
-                    HResultToText(r));
-  if (!src) return failed(r);
+  gstown::TElement src;
+  // The stored class and description first; a device whose class is not found goes by name.
+  QString byClass;
+  int32_t byClassDup = 0;
+  if (b.Cat.CreateCaptureDevice && b.Cat.CaptureDeviceByClass && !pref.FilterNameDescr().isEmpty() &&
+      b.Cat.CaptureDeviceByClass(pref.FilterNameDescr(), pref.FilterCLSID(), byClass, byClassDup)) {
+    src = b.Cat.CreateCaptureDevice(byClass, byClassDup, caps);
+    StreamingMediaLog(QStringLiteral("BuildRendergraph.CaptureDevice.Add-Source[") + pref.FilterNameDescr() +
+                      QStringLiteral("][%1] by-CLSID: ").arg(byClassDup) + HResultToText(src ? 0 : E_NOINTERFACE_));
+  }
+  if (!src && b.Cat.CreateCaptureDevice) {
+    src = b.Cat.CreateCaptureDevice(name, DupNumberOf(pref.FilterNameDescr()), caps);
+    StreamingMediaLog(QStringLiteral("BuildRendergraph.CaptureDevice[") + name +
+                      QStringLiteral("].Add-Source-by-Name: ") + HResultToText(src ? 0 : E_NOINTERFACE_));
+  }
+  if (!src) return failed(E_NOINTERFACE_);
   gst_object_set_name(GST_OBJECT(src.get()), "ORV-Sourcefilter");
   b.Source = src.get();
   gst_bin_add(GST_BIN(b.Pipeline.get()), src.get());
