@@ -1,8 +1,6 @@
 // A stored camera is found again by its class and description: two devices of one name are told
 // apart only by the " (Dup n)" count, so a miscount opens the wrong camera.
 
-#include "common/TestEnv.h"
-#include "core/Globale_Definitionen_Setup.h"
 #include "media/FakeFactories.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
 
@@ -24,26 +22,11 @@ struct SelectCase {
 };
 class CaptureSelect : public testing::TestWithParam<SelectCase> {
  protected:
-  void SetUp() override {
-    RegisterFakeFactories();
-    FOldConfig = ConfigurationFolder;
-    ConfigurationFolder = NewTempDir(QStringLiteral("captureselect"));
-    SetCaptureDeviceProvider([] {
-      std::vector<gstown::TGstObject<GstDevice>> d;
-      d.push_back(FakeCamera("Cam", kThreeFormats, nullptr));
-      d.push_back(FakeCamera("Cam", kThreeFormats, nullptr));
-      d.push_back(FakeCamera("Desk", kThreeFormats, nullptr));
-      return d;
-    });
-    M = std::make_unique<TGlobal_streamingMEDIAObjectsManager>();
-  }
-  void TearDown() override {
-    M.reset();
-    SetCaptureDeviceProvider(nullptr);
-    ConfigurationFolder = FOldConfig;
-  }
-  std::unique_ptr<TGlobal_streamingMEDIAObjectsManager> M;
-  QString FOldConfig;
+  TFakeCaptureCatalogue M{[] {
+    std::vector<gstown::TGstObject<GstDevice>> d;
+    for (const char* name : {"Cam", "Cam", "Desk"}) d.push_back(FakeCamera(name, kThreeFormats, nullptr));
+    return d;
+  }};
 };
 
 TEST_P(CaptureSelect, TheDescriptionFindsItsDevice) {
