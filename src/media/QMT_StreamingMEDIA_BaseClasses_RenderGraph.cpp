@@ -1,5 +1,7 @@
 #include "media/QMT_StreamingMEDIA_BaseClasses_RenderGraph.h"
 
+#include "media/QMT_StreamingMEDIA_BaseClasses_Caps.h"
+
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_DevEnum.h"
@@ -527,6 +529,23 @@ int32_t DupNumberOf(const QString& Descr) {
   return ok && n > 0 ? n : 0;
 }
 
+gstown::TCaps PreferredCaptureCaps(gstown::TCaps Device, const TQMT_DShowFilterConfiguration& Pref) {
+  const int32_t n = Pref.MediaFormatIndex_PreferredVideoOut();
+  if (n < 0 || guint(n) >= gst_caps_get_size(Device.get())) return Device;
+  gstown::TCaps one(gstown::Adopt, gst_caps_copy_nth(Device.get(), guint(n)));
+  TQMT_DShowFilterConfiguration fitted;
+  fitted.SetMediaFormatPreferredVideoOut_SourceX(Pref.MediaFormatPreferredVideoOut_SourceX());
+  fitted.SetMediaFormatPreferredVideoOut_SourceY(Pref.MediaFormatPreferredVideoOut_SourceY());
+  fitted.SetMediaFormatPreferredVideoOut_DestX(Pref.MediaFormatPreferredVideoOut_DestX());
+  fitted.SetMediaFormatPreferredVideoOut_DestY(Pref.MediaFormatPreferredVideoOut_DestY());
+  fitted.SetMediaFormatPreferredVideoOut_Frametime(Pref.MediaFormatPreferredVideoOut_Frametime());
+  ClampPreferredVideoOutFormatToCaps(fitted, VideoCapsOfStructure(gst_caps_get_structure(one.get(), 0)));
+  if (!ApplyPreferredVideoOutFormat(fitted, one.get())) return one;
+  gstown::TCaps both(gstown::Adopt, gst_caps_intersect(one.get(), Device.get()));
+  if (gst_caps_is_empty(both.get())) return Device;
+  return one;
+}
+
 bool TBuilderRun::AddCaptureSource() {
   b.Log(QStringLiteral("1. Adding Sourcefilter:"));
   const TQMT_DShowFilterConfiguration& pref = *b.Inf.Preferred_Source();
@@ -561,7 +580,9 @@ bool TBuilderRun::AddCaptureSource() {
   gst_object_set_name(GST_OBJECT(src.get()), "ORV-Sourcefilter");
   b.Source = src.get();
   gst_bin_add(GST_BIN(b.Pipeline.get()), src.get());
-  // The device sends one of its own formats, not whatever its element could make.
+  // The device sends one of its own formats, not whatever its element could make; the stored
+  // format, fitted into what that entry allows, when one is chosen.
+  if (caps) caps = PreferredCaptureCaps(std::move(caps), pref);
   if (caps) {
     gstown::TElement format = gstown::MakeElement("capsfilter", "ORV-CaptureFormat");
     if (!format) return failed(REGDB_E_CLASSNOTREG);

@@ -3,6 +3,7 @@
 
 #include "media/FakeFactories.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
+#include "media/QMT_StreamingMEDIA_BaseClasses_RenderGraph.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,43 @@ INSTANTIATE_TEST_SUITE_P(
                     SelectCase{"UnknownClassGoesByName", "Cam", false, -1},
                     SelectCase{"UnknownName", "Mic", true, -1}),
     [](const testing::TestParamInfo<SelectCase>& i) { return std::string(i.param.Name); });
+
+// The stored format of a camera whose entry allows a range is what the graph negotiates: a
+// capture built with the device's whole caps would run at whatever the element picks first.
+TEST(CaptureFormat, ThePreferredSizeAndFrameTimeAreNegotiated) {
+  TFakeCaptureCatalogue m([] {
+    std::vector<gstown::TGstObject<GstDevice>> d;
+    d.push_back(FakeCamera("Cam",
+                           "video/x-raw,format=YUY2,width=[160,1920],height=[120,1080],framerate=[1/1,60/1];"
+                           "video/x-raw,format=NV12,width=320,height=240,framerate=30/1",
+                           nullptr));
+    return d;
+  });
+  SetRenderGraphCatalogueView([&m] {
+    TRenderGraphCatalogueView v;
+    v.CreateCaptureDevice = [&m](const QString& Name, int32_t Dup, gstown::TCaps& Caps) {
+      int32_t index = -1;
+      return m->CreateCaptureDevice(Name, Dup, index, &Caps);
+    };
+    return v;
+  });
+  struct TRestore {
+    ~TRestore() { SetRenderGraphCatalogueView(nullptr); }
+  } restore;
+  TQMT_RenderGraphBuilder builder;
+  TQMT_MediaInformator inf(nullptr, smstCaptureDevice, QStringLiteral("Cam"), -1);
+  TQMT_DShowFilterConfiguration& pref = *inf.Preferred_Source();
+  pref.SetMediaFormatIndex_PreferredVideoOut(0);
+  pref.SetMediaFormatPreferredVideoOut_DestX(640);
+  pref.SetMediaFormatPreferredVideoOut_DestY(480);
+  pref.SetMediaFormatPreferredVideoOut_Frametime(400'000);  // 40 ms
+  ASSERT_GE(builder.BuildRenderGraph(inf), 0);
+  ASSERT_EQ(inf.VideoStreamCount(), 1);
+  const TRect r = inf.VideoStreamInfos(0)->VideoRect();
+  EXPECT_EQ(r.Right - r.Left, 640);
+  EXPECT_EQ(r.Bottom - r.Top, 480);
+  EXPECT_NEAR(inf.VideoStreamInfos(0)->FramerateFPS(), 25.0, 0.01);
+}
 
 }  // namespace
 }  // namespace lvtest
