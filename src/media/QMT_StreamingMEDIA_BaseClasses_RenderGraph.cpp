@@ -2,6 +2,9 @@
 
 #include "media/QMT_StreamingMEDIA_BaseClasses_Caps.h"
 
+#include <linux/videodev2.h>
+#include <sys/ioctl.h>
+
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_DevEnum.h"
@@ -529,6 +532,36 @@ int32_t DupNumberOf(const QString& Descr) {
   return ok && n > 0 ? n : 0;
 }
 
+// A V4L2 device's video inputs, chosen on its open descriptor: one output, its inputs counted by
+// the driver. Any other source has no inputs to choose.
+class TV4L2InputRouter final : public IQMT_CaptureInputRouter {
+ public:
+  explicit TV4L2InputRouter(GstElement* Source) : FSource(Source) {}
+  bool PinCounts(int32_t& OutputCount, int32_t& InputCount) override {
+    if (!FSource || !g_object_class_find_property(G_OBJECT_GET_CLASS(FSource), "device-fd")) return false;
+    if (gst_element_set_state(FSource, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) return false;
+    g_object_get(FSource, "device-fd", &FFd, nullptr);
+    if (FFd < 0) return false;
+    InputCount = 0;
+    for (;;) {
+      v4l2_input in{};
+      in.index = uint32_t(InputCount);
+      if (ioctl(FFd, VIDIOC_ENUMINPUT, &in) != 0) break;
+      ++InputCount;
+    }
+    OutputCount = 1;
+    return InputCount > 0;
+  }
+  int32_t Route(int32_t, int32_t InputIndex) override {
+    int input = InputIndex;
+    return FFd >= 0 && ioctl(FFd, VIDIOC_S_INPUT, &input) == 0 ? 0 : -1;
+  }
+
+ private:
+  GstElement* FSource;
+  int FFd = -1;
+};
+
 gstown::TCaps PreferredCaptureCaps(gstown::TCaps Device, const TQMT_DShowFilterConfiguration& Pref) {
   const int32_t n = Pref.MediaFormatIndex_PreferredVideoOut();
   if (n < 0 || guint(n) >= gst_caps_get_size(Device.get())) return Device;
@@ -580,6 +613,12 @@ bool TBuilderRun::AddCaptureSource() {
   gst_object_set_name(GST_OBJECT(src.get()), "ORV-Sourcefilter");
   b.Source = src.get();
   gst_bin_add(GST_BIN(b.Pipeline.get()), src.get());
+  // The stored input of a device that has several; without inputs the step is skipped.
+  if (b.Inf.Preferred_Splitter()->PinIndex_PreferredVideoIn() >= 0) {
+    TV4L2InputRouter router(src.get());
+    b.Log(QMT_RouteCaptureInput(&router, *b.Inf.Preferred_Splitter()) ? QStringLiteral("Input routed")
+                                                                         : QStringLiteral("No input to route"));
+  }
   // The device sends one of its own formats, not whatever its element could make; the stored
   // format, fitted into what that entry allows, when one is chosen.
   if (caps) caps = PreferredCaptureCaps(std::move(caps), pref);

@@ -2,6 +2,7 @@
 // apart only by the " (Dup n)" count, so a miscount opens the wrong camera.
 
 #include "media/FakeFactories.h"
+#include "media/QMT_StreamingMEDIA_BaseClasses_Caps.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_RenderGraph.h"
 
@@ -92,6 +93,43 @@ TEST(CaptureFormat, ThePreferredSizeAndFrameTimeAreNegotiated) {
   EXPECT_EQ(r.Right - r.Left, 640);
   EXPECT_EQ(r.Bottom - r.Top, 480);
   EXPECT_NEAR(inf.VideoStreamInfos(0)->FramerateFPS(), 25.0, 0.01);
+}
+
+// The stored pin indexes count over all of a device's pins: routing them unchanged picks an
+// input that does not exist, or the wrong one.
+TEST(CaptureInput, TheStoredChoiceRoutesTheOutputToItsInput) {
+  struct TFakeRouter final : IQMT_CaptureInputRouter {
+    bool HasInputs = true;
+    int32_t RoutedOut = -1, RoutedIn = -1;
+    bool PinCounts(int32_t& Outputs, int32_t& Inputs) override {
+      Outputs = 2;
+      Inputs = 4;
+      return HasInputs;
+    }
+    int32_t Route(int32_t Out, int32_t In) override {
+      RoutedOut = Out;
+      RoutedIn = In;
+      return 0;
+    }
+  };
+  TQMT_DShowFilterConfiguration choice;
+  choice.SetFilterIndex(0);
+  choice.SetFilterName(QStringLiteral("Crossbar"));
+  choice.SetCategoryName(QStringLiteral("WDM Streaming Crossbar Devices"));
+  choice.SetPinIndex_PreferredVideoIn(3);
+  choice.SetPinIndex_PreferredVideoOut(0);
+  TFakeRouter router;
+  ASSERT_TRUE(QMT_RouteCaptureInput(&router, choice));
+  EXPECT_EQ(router.RoutedOut, 0);
+  EXPECT_EQ(router.RoutedIn, 1);
+
+  TFakeRouter none;
+  none.HasInputs = false;
+  EXPECT_FALSE(QMT_RouteCaptureInput(&none, choice)) << "a device without inputs skips the step";
+  EXPECT_EQ(none.RoutedIn, -1);
+  choice.SetCategoryName(QString());
+  TFakeRouter incomplete;
+  EXPECT_FALSE(QMT_RouteCaptureInput(&incomplete, choice)) << "an incomplete choice is skipped";
 }
 
 }  // namespace
