@@ -144,6 +144,43 @@ class TSettingsRemoteCommands final : public ISettingsRemoteCommands {
 };
 TSettingsRemoteCommands g_SettingsRemoteCommands;
 
+// The remote commands' live-player rows reach the live players of the video objects manager.
+class TRemoteLivePlayersAdapter final : public IRemoteLivePlayers {
+ public:
+  bool TriggerStartForPlayerAtAddress(int32_t Address, int64_t At, int32_t FadeInMS) override {
+    TGlobal_VideoObjectsManager* m = QMT_CurrentVideoObjectsManager();
+    return m && m->LivePlayers().TriggerStartForPlayerAtAddress(Address, At, FadeInMS, false);
+  }
+  bool TriggerPauseForPlayerAtAddress(int32_t Address, int64_t At, int32_t FadeOutMS) override {
+    TGlobal_VideoObjectsManager* m = QMT_CurrentVideoObjectsManager();
+    return m && m->LivePlayers().TriggerPauseForPlayerAtAddress(Address, At, FadeOutMS, false);
+  }
+  bool TriggerStopForPlayerAtAddress(int32_t Address, int64_t At, int32_t FadeOutMS) override {
+    TGlobal_VideoObjectsManager* m = QMT_CurrentVideoObjectsManager();
+    return m && m->LivePlayers().TriggerStopForPlayerAtAddress(Address, At, FadeOutMS);
+  }
+  bool TriggerPlayPositionForPlayerAtAddress(int32_t Address, int64_t Position) override {
+    TGlobal_VideoObjectsManager* m = QMT_CurrentVideoObjectsManager();
+    return m && m->LivePlayers().TriggerPlayPositionForPlayerAtAddress(Address, Position);
+  }
+  bool TriggerPlayPositionRelativeForPlayerAtAddress(int32_t Address, int64_t Delta) override {
+    TGlobal_VideoObjectsManager* m = QMT_CurrentVideoObjectsManager();
+    return m && m->LivePlayers().TriggerPlayPositionRelativeForPlayerAtAddress(Address, Delta);
+  }
+  bool TriggerStartChecked(int32_t Address, int64_t At, int32_t FadeInMS, bool CheckOnly, bool& Exists,
+                           bool& Triggered, int32_t ListID, int32_t ListIndex) override {
+    Exists = Triggered = false;
+    TGlobal_VideoObjectsManager* m = QMT_CurrentVideoObjectsManager();
+    return m && m->LivePlayers().TriggerStartForPlayerAtAddress(Address, At, FadeInMS, CheckOnly, &Exists, &Triggered,
+                                                                ListID, ListIndex);
+  }
+  bool WebChannelText(QString& Text) override {
+    TGlobal_VideoObjectsManager* m = QMT_CurrentVideoObjectsManager();
+    return m && m->LivePlayers().ORVWeb_ChannelData_LivePlayers(Text);
+  }
+};
+TRemoteLivePlayersAdapter g_RemoteLivePlayers;
+
 const TWiringStep kProgramSteps[] = {
     {"core", &InstallCoreHooks, &RemoveCoreHooks},
     // The core set-up shows the splash.
@@ -211,6 +248,7 @@ const TWiringStep kProgramSteps[] = {
     {"system master volume", [] { SetSystemMasterVolumeHook(&g_MasterVolume); },
      [] { SetSystemMasterVolumeHook(nullptr); }},
     {"remote", &InstallRemoteHooks, &RemoveRemoteHooks},
+    {"remote live players", [] { SetRemoteLivePlayers(&g_RemoteLivePlayers); }, [] { SetRemoteLivePlayers(nullptr); }},
     // The devices the command editors tell of changes; the editors come with the main window.
     {"command editors", &InstallEditorsHooks, &RemoveEditorsHooks},
     {"remote system services (logind power-off, desktop opener, PJLink sends)",
@@ -356,7 +394,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"NullSRVDescriptorHook", "renderer"},  // SetNullSRVDescriptorHook
       {"PlaceholderHandlerHook", "visual styles"},  // SetPlaceholderHandlerHook
       {"PrePumpHook", "main window (status-bar hint, installed while one is shown)"},
-      {"RemoteLivePlayers", "video objects (live players)"},
   };
   return list;
 }

@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QPointer>
+#include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -79,6 +80,13 @@ struct TLANGroupTransport final : IGMM_LANGroup {
   }
   void Send_PlayPosition(int64_t Position) override {
     OnServerFrame([Position](TFrame_ORVLANServer& f) { f.Send_PlayPosition(Position); });
+  }
+  void Client_SendCommandString(const QString& Text) override {
+    QObject* app = QCoreApplication::instance();
+    if (!app) return;
+    QMetaObject::invokeMethod(app, [Text] {
+      if (TFrame_ORVLANClient* c = ClientFrame(); c && c->Identified()) c->SendCommandString(Text);
+    }, Qt::QueuedConnection);
   }
 };
 

@@ -1,5 +1,7 @@
 #include "lan_group/Frame_ORVLANClient.h"
 
+#include "playback/GlobalMedia_Manager_Interfaces.h"
+
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Formats.h"
@@ -48,6 +50,7 @@ enum TName : int {
   kDeliverLiveClockStreamTimes, kSendLiveClockSlaveStatus, kSendFreezeScreenMode, kSendFullscreen, kSendInfoMode,
   kAddFileToSyncList, kForceClientFilesUpdate, kDeliverFileInfosBREAK, kDeliverFileInfos, kCloseProjectName,
   kIAInputData, kIAInputLiveCorrectionData, kReloadObjects,
+  kSendLiveStreamBaseTime, kSendLiveStreamTriggerStart, kSendLiveStreamTriggerPause, kSendLiveStreamTriggerStop,
 };
 
 std::vector<lan::TLANCommandName> ClientReaderNames() {
@@ -68,6 +71,8 @@ std::vector<lan::TLANCommandName> ClientReaderNames() {
       {"^SendInfoMode=", true}, {"^AddFileToSyncList=", true}, {"^ForceClientFilesUpdate" + x, false},
       {"^DeliverFileInfosBREAK:", true}, {"^DeliverFileInfos=", true}, {"^CloseProjectName=", true},
       {"^IA_InputData=", true}, {"^IA_InputLiveCorrectionData=", true}, {"^ReloadObjects" + x, false},
+      {"^SendLiveStreamBaseTime=", true}, {"^SendLiveStreamTriggerStart=", true},
+      {"^SendLiveStreamTriggerPause=", true}, {"^SendLiveStreamTriggerStop=", true},
   };
   return names;
 }
@@ -601,6 +606,14 @@ void TFrame_ORVLANClient::Handle(int Index, const QString& Params) {
     case kSendFullscreen:
     case kSendInfoMode:
       HandleScreenOrder(Index, Params);
+      break;
+    case kSendLiveStreamBaseTime:
+    case kSendLiveStreamTriggerStart:
+    case kSendLiveStreamTriggerPause:
+    case kSendLiveStreamTriggerStop:
+      // The live players check every field before they take it.
+      if (IGMM_VideoObjectsManager* v = GMMVideoObjectsManager())
+        v->LiveStream_ProcessMessage(Names()[size_t(Index)].Name + Params, true, QString());
       break;
     default:
       break;

@@ -7,6 +7,7 @@
 #include "lan_group/LANIdentification.h"
 #include "lan_group/LANServingRule.h"
 #include "lan_group/ORVLANServerClientsList.h"
+#include "playback/GlobalMedia_Manager_Interfaces.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -308,6 +309,19 @@ void TORVLANServerClientsListItem::Handle(int Index, const QString& Params) {
     case kRequestInteractivityServerConnectionData:
       SendCommandString(lan::Message(u"^DeliverInteractivityServerConnectionData=", u";"));
       break;
+    case kSendLiveStreamBaseTime:
+    case kSendLiveStreamTriggerStart:
+    case kSendLiveStreamTriggerPause:
+    case kSendLiveStreamTriggerStop: {
+      // A stream's data belongs to the connection that broadcast it first (this record, not a
+      // name the client gives itself); what the live players accept goes on to every client.
+      const QString text = Names()[size_t(Index)].Name + Params;
+      IGMM_VideoObjectsManager* v = GMMVideoObjectsManager();
+      const QString connection = QStringLiteral("connection-%1").arg(quintptr(this), 0, 16);
+      if (v && v->LiveStream_ProcessMessage(text, false, connection))
+        if (IGMM_LANGroup* g = GMMLANGroup()) g->Send_CommandStrToClients(text + lan::EndTag());
+      break;
+    }
     default:
       break;  // read and consumed; their handling comes with the server window
   }

@@ -189,3 +189,26 @@ int32_t ConnectFiltersByMediaTypes(GstElement* Upstream, GstElement* Downstream)
   if (!Upstream || !Downstream) return 1;
   return gst_element_link(Upstream, Downstream) ? 0 : kE_FAIL;
 }
+
+void QMT_CaptureRouteIndexes(int32_t PreferredIn, int32_t PreferredOut, int32_t OutputCount, int32_t InputCount,
+                             int32_t& OutputIndex, int32_t& InputIndex) {
+  OutputIndex = PreferredOut;
+  InputIndex = PreferredIn;
+  if (PreferredIn >= PreferredOut)
+    InputIndex -= OutputCount;
+  else
+    OutputIndex -= InputCount;
+}
+
+bool QMT_RouteCaptureInput(IQMT_CaptureInputRouter* Router, const TQMT_DShowFilterConfiguration& Choice) {
+  if (!Router || Choice.FilterIndex() < 0 || Choice.PinIndex_PreferredVideoIn() < 0 ||
+      Choice.PinIndex_PreferredVideoOut() < 0 || Choice.CategoryName().isEmpty() || Choice.FilterName().isEmpty())
+    return false;
+  int32_t outputs = 0, inputs = 0;
+  if (!Router->PinCounts(outputs, inputs)) return false;
+  int32_t out = 0, in = 0;
+  QMT_CaptureRouteIndexes(Choice.PinIndex_PreferredVideoIn(), Choice.PinIndex_PreferredVideoOut(), outputs, inputs, out,
+                          in);
+  if (out < 0 || out >= outputs || in < 0 || in >= inputs) return false;
+  return Router->Route(out, in) >= 0;
+}

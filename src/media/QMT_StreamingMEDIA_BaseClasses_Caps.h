@@ -50,3 +50,18 @@ bool ApplyPreferredVideoOutFormat(const TQMT_DShowFilterConfiguration& Config, G
 // Links the two by caps (GStreamer's pad matching). 0 (S_OK), 1 (S_FALSE) for a missing
 // element, E_FAIL without a match.
 int32_t ConnectFiltersByMediaTypes(GstElement* Upstream, GstElement* Downstream);
+
+// A capture device's choice of input (a crossbar's routing). The stored pin indexes count over
+// all its pins, outputs first; the larger one is brought into its own direction.
+struct IQMT_CaptureInputRouter {
+  virtual ~IQMT_CaptureInputRouter() = default;
+  // False: the device has no inputs to choose from.
+  virtual bool PinCounts(int32_t& OutputCount, int32_t& InputCount) = 0;
+  virtual int32_t Route(int32_t OutputIndex, int32_t InputIndex) = 0;
+};
+void QMT_CaptureRouteIndexes(int32_t PreferredIn, int32_t PreferredOut, int32_t OutputCount, int32_t InputCount,
+                             int32_t& OutputIndex, int32_t& InputIndex);
+// Routes the stored choice (the splitter configuration of a capture source) on the device; true
+// when it routed. A configuration without a complete choice, or a device without inputs, is
+// skipped; a failed route never fails the build.
+bool QMT_RouteCaptureInput(IQMT_CaptureInputRouter* Router, const TQMT_DShowFilterConfiguration& Choice);

@@ -563,6 +563,52 @@ gstown::TElement TGlobal_streamingMEDIAObjectsManager::CreateCaptureDevice(const
   return {};
 }
 
+bool TGlobal_streamingMEDIAObjectsManager::CaptureDeviceByClass(const QString& Descr, const TGUID& CLSID,
+                                                                QString& Name, int32_t& Dup) {
+  std::scoped_lock l(FDSAccessCS);
+  if (!FCaptureDevicesRead) Update_DevEnum_CaptureDevices();
+  const int32_t index = QMT_CaptureDeviceIndexByClass(FDevEnum_CaptureDevices, Descr, CLSID);
+  if (index < 0) return false;
+  Name = FDevEnum_CaptureDevices.FilterFriendlyName(index);
+  Dup = 0;
+  for (int32_t i = 0; i < index; ++i)
+    Dup += FDevEnum_CaptureDevices.FilterFriendlyName(i).compare(Name, Qt::CaseInsensitive) == 0;
+  return true;
+}
+
+int32_t QMT_CaptureDeviceIndexByClass(const TSysDevEnum& Devices, const QString& Descr, const TGUID& CLSID) {
+  if (Descr.isEmpty() || CLSID == TGUID{}) return -1;
+  int32_t first = -1;
+  for (int32_t i = 0; i < Devices.CountFilters() && first < 0; ++i)
+    if (Devices.FilterCLSID(i) == CLSID) first = i;
+  if (first < 0) return -1;
+  // The list number ("2. ") goes; what is left begins with the device's name.
+  QString d = Descr;
+  qsizetype lead = 0;
+  while (lead < d.size() && (d[lead] == u' ' || d[lead] == u'.' || d[lead].isDigit())) ++lead;
+  d = d.mid(lead);
+  const QString firstName = Devices.FilterFriendlyName(first);
+  if (!d.startsWith(firstName)) return -1;
+  if (d.compare(firstName, Qt::CaseInsensitive) == 0) return first;
+  int32_t n = 0;
+  const qsizetype dup = d.indexOf(QLatin1String(" (Dup "));
+  if (dup >= 0 && d.endsWith(u')')) {
+    bool ok = false;
+    n = d.mid(dup + 6, d.size() - dup - 7).toInt(&ok);
+    if (!ok || n < 0) return -1;
+    d.truncate(dup);
+  }
+  int32_t index = first;
+  while (index < Devices.CountFilters() && Devices.FilterFriendlyName(index).compare(d, Qt::CaseInsensitive) != 0)
+    ++index;
+  while (n > 0 && index + 1 < Devices.CountFilters()) {
+    ++index;
+    if (Devices.FilterCLSID(index) == CLSID && Devices.FilterFriendlyName(index).compare(d, Qt::CaseInsensitive) == 0)
+      --n;
+  }
+  return index < Devices.CountFilters() && n == 0 ? index : -1;
+}
+
 int32_t TGlobal_streamingMEDIAObjectsManager::StoredIdentityIndex(const TQMT_DSFilterID& Id) const {
   const TSysDevEnum& e = FDevEnum_DirectShowFilters;
   if (e.ValidIndex(Id.DevEnumIndex) && e.FilterCLSID(Id.DevEnumIndex) == Id.CLSID &&

@@ -152,6 +152,9 @@ class TGlobal_streamingMEDIAObjectsManager {
   // Dup-th further device of that name. Index gets its position, -1 when there is none; Caps,
   // when given, the formats the device sends.
   gstown::TElement CreateCaptureDevice(const QString& Name, int32_t Dup, int32_t& Index, gstown::TCaps* Caps = nullptr);
+  // The device a stored description ("2. Cam", "Cam (Dup 1)") names among the devices of the
+  // stored class, as its name and its count among devices of that name; false: none.
+  bool CaptureDeviceByClass(const QString& Descr, const TGUID& CLSID, QString& Name, int32_t& Dup);
 
   // ---- registry of live descriptions, keyed by serial number ----
   // Returns the serial number the description is known by.
@@ -236,3 +239,6 @@ TGlobal_streamingMEDIAObjectsManager* GlobalStreamingMediaObjectsManager();
 // catalogue) and end (BeforeShutDown, then the catalogue goes), both from main.
 void StreamingMediaObjectsManager_StartUp();
 void StreamingMediaObjectsManager_ShutDown();
+
+// The index the by-class search of a stored capture description finds; -1: none.
+int32_t QMT_CaptureDeviceIndexByClass(const TSysDevEnum& Devices, const QString& Descr, const TGUID& CLSID);

@@ -1,5 +1,10 @@
 #include "media/QMT_StreamingMEDIA_BaseClasses_RenderGraph.h"
 
+#include "media/QMT_StreamingMEDIA_BaseClasses_Caps.h"
+
+#include <linux/videodev2.h>
+#include <sys/ioctl.h>
+
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_DevEnum.h"
@@ -51,6 +56,10 @@ TRenderGraphCatalogueView CatalogueView() {
       TGlobal_streamingMEDIAObjectsManager* c = GlobalStreamingMediaObjectsManager();
       int32_t index = -1;
       return c ? c->CreateCaptureDevice(Name, Dup, index, &Caps) : gstown::TElement();
+    };
+    v.CaptureDeviceByClass = [](const QString& Descr, const TGUID& CLSID, QString& Name, int32_t& Dup) {
+      TGlobal_streamingMEDIAObjectsManager* c = GlobalStreamingMediaObjectsManager();
+      return c && c->CaptureDeviceByClass(Descr, CLSID, Name, Dup);
     };
   }
   return v;
@@ -523,6 +532,53 @@ int32_t DupNumberOf(const QString& Descr) {
   return ok && n > 0 ? n : 0;
 }
 
+// A V4L2 device's video inputs, chosen on its open descriptor: one output, its inputs counted by
+// the driver. Any other source has no inputs to choose.
+class TV4L2InputRouter final : public IQMT_CaptureInputRouter {
+ public:
+  explicit TV4L2InputRouter(GstElement* Source) : FSource(Source) {}
+  bool PinCounts(int32_t& OutputCount, int32_t& InputCount) override {
+    if (!FSource || !g_object_class_find_property(G_OBJECT_GET_CLASS(FSource), "device-fd")) return false;
+    if (gst_element_set_state(FSource, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) return false;
+    g_object_get(FSource, "device-fd", &FFd, nullptr);
+    if (FFd < 0) return false;
+    InputCount = 0;
+    for (;;) {
+      v4l2_input in{};
+      in.index = uint32_t(InputCount);
+      if (ioctl(FFd, VIDIOC_ENUMINPUT, &in) != 0) break;
+      ++InputCount;
+    }
+    OutputCount = 1;
+    return InputCount > 0;
+  }
+  int32_t Route(int32_t, int32_t InputIndex) override {
+    int input = InputIndex;
+    return FFd >= 0 && ioctl(FFd, VIDIOC_S_INPUT, &input) == 0 ? 0 : -1;
+  }
+
+ private:
+  GstElement* FSource;
+  int FFd = -1;
+};
+
+gstown::TCaps PreferredCaptureCaps(gstown::TCaps Device, const TQMT_DShowFilterConfiguration& Pref) {
+  const int32_t n = Pref.MediaFormatIndex_PreferredVideoOut();
+  if (n < 0 || guint(n) >= gst_caps_get_size(Device.get())) return Device;
+  gstown::TCaps one(gstown::Adopt, gst_caps_copy_nth(Device.get(), guint(n)));
+  TQMT_DShowFilterConfiguration fitted;
+  fitted.SetMediaFormatPreferredVideoOut_SourceX(Pref.MediaFormatPreferredVideoOut_SourceX());
+  fitted.SetMediaFormatPreferredVideoOut_SourceY(Pref.MediaFormatPreferredVideoOut_SourceY());
+  fitted.SetMediaFormatPreferredVideoOut_DestX(Pref.MediaFormatPreferredVideoOut_DestX());
+  fitted.SetMediaFormatPreferredVideoOut_DestY(Pref.MediaFormatPreferredVideoOut_DestY());
+  fitted.SetMediaFormatPreferredVideoOut_Frametime(Pref.MediaFormatPreferredVideoOut_Frametime());
+  ClampPreferredVideoOutFormatToCaps(fitted, VideoCapsOfStructure(gst_caps_get_structure(one.get(), 0)));
+  if (!ApplyPreferredVideoOutFormat(fitted, one.get())) return one;
+  gstown::TCaps both(gstown::Adopt, gst_caps_intersect(one.get(), Device.get()));
+  if (gst_caps_is_empty(both.get())) return Device;
+  return one;
+}
+
 bool TBuilderRun::AddCaptureSource() {
   b.Log(QStringLiteral("1. Adding Sourcefilter:"));
   const TQMT_DShowFilterConfiguration& pref = *b.Inf.Preferred_Source();
@@ -538,17 +594,34 @@ bool TBuilderRun::AddCaptureSource() {
     return failed(E_NOINTERFACE_);
   }
   gstown::TCaps caps;
-  gstown::TElement src = b.Cat.CreateCaptureDevice
-                             ? b.Cat.CreateCaptureDevice(name, DupNumberOf(pref.FilterNameDescr()), caps)
-                             : gstown::TElement();
-  const int32_t r = src ? 0 : E_NOINTERFACE_;
-  StreamingMediaLog(QStringLiteral("BuildRendergraph.CaptureDevice[") + name + QStringLiteral("].Add-Source-by-Name: ") +
-                    HResultToText(r));
-  if (!src) return failed(r);
+  gstown::TElement src;
+  // The stored class and description first; a device whose class is not found goes by name.
+  QString byClass;
+  int32_t byClassDup = 0;
+  if (b.Cat.CreateCaptureDevice && b.Cat.CaptureDeviceByClass && !pref.FilterNameDescr().isEmpty() &&
+      b.Cat.CaptureDeviceByClass(pref.FilterNameDescr(), pref.FilterCLSID(), byClass, byClassDup)) {
+    src = b.Cat.CreateCaptureDevice(byClass, byClassDup, caps);
+    StreamingMediaLog(QStringLiteral("BuildRendergraph.CaptureDevice.Add-Source[") + pref.FilterNameDescr() +
+                      QStringLiteral("][%1] by-CLSID: ").arg(byClassDup) + HResultToText(src ? 0 : E_NOINTERFACE_));
+  }
+  if (!src && b.Cat.CreateCaptureDevice) {
+    src = b.Cat.CreateCaptureDevice(name, DupNumberOf(pref.FilterNameDescr()), caps);
+    StreamingMediaLog(QStringLiteral("BuildRendergraph.CaptureDevice[") + name +
+                      QStringLiteral("].Add-Source-by-Name: ") + HResultToText(src ? 0 : E_NOINTERFACE_));
+  }
+  if (!src) return failed(E_NOINTERFACE_);
   gst_object_set_name(GST_OBJECT(src.get()), "ORV-Sourcefilter");
   b.Source = src.get();
   gst_bin_add(GST_BIN(b.Pipeline.get()), src.get());
-  // The device sends one of its own formats, not whatever its element could make.
+  // The stored input of a device that has several; without inputs the step is skipped.
+  if (b.Inf.Preferred_Splitter()->PinIndex_PreferredVideoIn() >= 0) {
+    TV4L2InputRouter router(src.get());
+    b.Log(QMT_RouteCaptureInput(&router, *b.Inf.Preferred_Splitter()) ? QStringLiteral("Input routed")
+                                                                         : QStringLiteral("No input to route"));
+  }
+  // The device sends one of its own formats, not whatever its element could make; the stored
+  // format, fitted into what that entry allows, when one is chosen.
+  if (caps) caps = PreferredCaptureCaps(std::move(caps), pref);
   if (caps) {
     gstown::TElement format = gstown::MakeElement("capsfilter", "ORV-CaptureFormat");
     if (!format) return failed(REGDB_E_CLASSNOTREG);

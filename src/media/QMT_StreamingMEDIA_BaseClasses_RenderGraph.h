@@ -6,6 +6,7 @@
 
 #include "media_types/QMT_GStreamer_Owners.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Hooks.h"
+#include "render/foundation/QMT_Renderer_Types_MediaTypes.h"
 
 #include <QString>
 
@@ -21,6 +22,9 @@ struct TRenderGraphCatalogueView {
   // A capture device's new element by name and " (Dup n)" number, with the formats the device
   // sends; empty: no capture devices.
   std::function<gstown::TElement(const QString& Name, int32_t Dup, gstown::TCaps& Caps)> CreateCaptureDevice;
+  // The name and " (Dup n)" number a stored description and class find; empty or false: the
+  // build looks the device up by name.
+  std::function<bool(const QString& Descr, const TGUID& CLSID, QString& Name, int32_t& Dup)> CaptureDeviceByClass;
 };
 // Where a build reads that part; nullptr: the filter catalogue while it lives (nothing without).
 void SetRenderGraphCatalogueView(std::function<TRenderGraphCatalogueView()> View);

@@ -360,6 +360,12 @@ struct IGMM_VideoObjectsManager {
   static int32_t StoredSleepTime_VideoLoaderSerializer();
   // Every playing video opens its source again (new codec settings).
   virtual void ForceReload() {}
+  // A live-stream message the LAN group received. FromServer: over the client's connection to its
+  // server; else from the identified client connection ClientID. True: checked and taken (from a
+  // client: the server may pass it on to its other clients).
+  virtual bool LiveStream_ProcessMessage(const QString& /*Text*/, bool /*FromServer*/, const QString& /*ClientID*/) {
+    return false;
+  }
 };
 void SetGMMVideoObjectsManagerHook(IGMM_VideoObjectsManager* Hook);
 
@@ -389,6 +395,8 @@ struct IGMM_LANGroup {
   virtual void Send_NewPlaybackStatus(TMediaStatus Status, bool UseStartSyncOffsetTime) = 0;
   virtual void Send_PlaybackRate(float Rate) = 0;
   virtual void Send_PlayPosition(int64_t Position) = 0;
+  // To the server this client is identified with; any thread (queued to the main thread).
+  virtual void Client_SendCommandString(const QString& /*Text*/) {}
   // TORV_LANConnectionManager.ExtractCommandString: true when "^" + Name is in Text; Parameter
   // gets the text after it up to the next U+FFFD (or the end).
   virtual bool ExtractCommandString(const QString& Name, const QString& Text, QString& Parameter);

@@ -1,5 +1,7 @@
 #include "remote/Form_ORV_HTTP_Server.h"
 
+#include "remote/QMT_RemoteCommands_Manager.h"
+
 #include "remote/WebRemoteCommandsStore.h"
 
 #include "core/Form_Info_LogFile.h"
@@ -137,6 +139,8 @@ QString IWebRemoteShowState::ControlCommandsList() {
   auto* control = t ? dynamic_cast<TGMMControlManager*>(t->ControlManager()) : nullptr;
   return control ? control->Manager().GetControlCommandsStringList(false) : QString();
 }
+
+bool IWebRemoteShowState::LivePlayers(QString& Text) { return RemoteLivePlayers().WebChannelText(Text); }
 
 QString IWebRemoteShowState::TimeText(int64_t Position, bool Shorten) {
   TGlobalMediaManager* t = GlobalMediaManager.load();

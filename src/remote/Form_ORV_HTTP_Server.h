@@ -62,7 +62,7 @@ class IWebRemoteShowState {
   // One state per channel of the control-state commands; empty while a project loads.
   virtual QVector<TWebControlState> ControlStates();
   // True when the live-player text changed; Text is the current one.
-  virtual bool LivePlayers(QString& /*Text*/) { return false; }
+  virtual bool LivePlayers(QString& Text);
 };
 
 class TCommandListmanager;

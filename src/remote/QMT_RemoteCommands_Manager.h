@@ -144,6 +144,15 @@ class IRemoteLivePlayers {
   virtual bool TriggerStopForPlayerAtAddress(int32_t /*Address*/, int64_t /*At*/, int32_t /*FadeOutMS*/) { return false; }
   virtual bool TriggerPlayPositionForPlayerAtAddress(int32_t /*Address*/, int64_t /*Position*/) { return false; }
   virtual bool TriggerPlayPositionRelativeForPlayerAtAddress(int32_t /*Address*/, int64_t /*Delta*/) { return false; }
+  // The capture inputs' start: CheckOnly only asks; Exists tells whether a player is at the
+  // address, Triggered whether it really started.
+  virtual bool TriggerStartChecked(int32_t /*Address*/, int64_t /*At*/, int32_t /*FadeInMS*/, bool /*CheckOnly*/,
+                                   bool& Exists, bool& Triggered, int32_t /*ListID*/, int32_t /*ListIndex*/) {
+    Exists = Triggered = false;
+    return false;
+  }
+  // The web remote's live-player text; true when it changed (Text becomes the current one).
+  virtual bool WebChannelText(QString& /*Text*/) { return false; }
 };
 // nullptr: no player.
 void SetRemoteLivePlayers(IRemoteLivePlayers* Players);

@@ -65,6 +65,15 @@ class TCaptureMotionExecutor final : public ICaptureMotionServices {
   void ExecuteRemoteCommand(const QString& Text) override {
     if (TQMT_RemoteCommands_Manager* m = g_ManagerForThreads.load()) m->ExecuteCommand(Text, nullptr, false, false);
   }
+  bool TriggerStartForPlayerAtAddress(int32_t Address, int64_t Position, int32_t FadeIn, bool CheckOnly,
+                                      bool& PlayerExists, bool& PlayerIsLocal, int32_t ListID,
+                                      int32_t ListIndex) override {
+    return RemoteLivePlayers().TriggerStartChecked(Address, Position, FadeIn, CheckOnly, PlayerExists, PlayerIsLocal,
+                                                   ListID, ListIndex);
+  }
+  void TriggerStopForPlayerAtAddress(int32_t Address, int64_t Position, int32_t FadeOut) override {
+    RemoteLivePlayers().TriggerStopForPlayerAtAddress(Address, Position, FadeOut);
+  }
 };
 TCaptureMotionExecutor g_CaptureMotion;
 

@@ -31,7 +31,10 @@ void SetSleepSetting(int32_t& Field, int32_t Value, const QString& Key) {
 
 TGlobal_VideoObjectsManager* QMT_CurrentVideoObjectsManager() { return g_Current.load(); }
 
-TGlobal_VideoObjectsManager::TGlobal_VideoObjectsManager(TQMT_D3D_Renderer* Renderer) : FRenderer(Renderer) {
+TGlobal_VideoObjectsManager::TGlobal_VideoObjectsManager(TQMT_D3D_Renderer* Renderer)
+    : FRenderer(Renderer),
+      FLivePlayersLink(QMT_ProgramLivePlayersLink()),
+      FLivePlayers(std::make_unique<TQMT_LivePlayerServices>(FLivePlayersLink.get())) {
   SetSleepTime_forVideoThread_PerFrame_InPreloadArea(
       GlobalSettings_ReadInteger(kSettingsSection, kPreloadSleepKey, 100));
   SetSleepTime_VideoLoaderSerializer(GlobalSettings_ReadInteger(kSettingsSection, kSerializerSleepKey, 100));
@@ -49,6 +52,7 @@ void TGlobal_VideoObjectsManager::SetSleepTime_VideoLoaderSerializer(int32_t Val
 TGlobal_VideoObjectsManager::~TGlobal_VideoObjectsManager() {
   TGlobal_VideoObjectsManager* self = this;
   g_Current.compare_exchange_strong(self, nullptr);
+  StopAllLivePlayers();
   std::scoped_lock l(FMutex);
   for (TQMT_VideoOnTexture_Player* p : FPlayers) {
     p->ReleaseVideoDeviceObjects();  // before the renderer's device goes, hung or not
@@ -71,8 +75,15 @@ int64_t TGlobal_VideoObjectsManager::ClockMS() { return GetGlobalMSecClock(); }
 IQMT_VideoOnTexture_Player* TGlobal_VideoObjectsManager::StartVideoOnTexturePlayer(
     TQMT_StreamingMediaDataObject* Media, TQMT_Renderer_Texture* Texture, int32_t Address, TQMT_D3D_Image* Object,
     bool DontStretch) {
-  // Object loader thread. After 10 s the start goes on without the serializer.
   (void)Object;
+  return StartPlayer(Media, Texture, Address, DontStretch, nullptr);
+}
+
+TQMT_VideoOnTexture_Player* TGlobal_VideoObjectsManager::StartPlayer(TQMT_StreamingMediaDataObject* Media,
+                                                                     TQMT_Renderer_Texture* Texture, int32_t Address,
+                                                                     bool DontStretch,
+                                                                     IQMT_VideoPlayerPositionSource* Source) {
+  // Object loader thread. After 10 s the start goes on without the serializer.
   const bool serial = FVideoPlayerLoadSerializer.try_lock_for(std::chrono::milliseconds(10'000));
   struct TRelease {
     std::timed_mutex& M;
@@ -102,6 +113,8 @@ IQMT_VideoOnTexture_Player* TGlobal_VideoObjectsManager::StartVideoOnTexturePlay
       ManagerLog(QStringLiteral("Created new videoplayer [") + QString::number(count) + QStringLiteral("]"));
     }
     p->SetAssignedAddress(Address);
+    p->SetPositionSource(Source);
+    p->SetRenderFramesBlendFactor(Source ? 0.0f : 1.0f);
     p->SetAssigned_StreamingMediaDataObject(Media);
     p->SetDestTexture(Texture, DontStretch);
     p->SetEnabled(true);
@@ -129,6 +142,8 @@ void TGlobal_VideoObjectsManager::StopVideoOnTexturePlayer(IQMT_VideoOnTexture_P
     FActive.erase(std::remove(FActive.begin(), FActive.end(), p), FActive.end());
   }
   p->SetEnabled(false);
+  p->SetPositionSource(nullptr);
+  p->SetRenderFramesBlendFactor(1.0f);
   p->SetAssigned_StreamingMediaDataObject(nullptr);
   p->SetDestTexture(nullptr, false);
   p->SetAssignedAddress(-1);
@@ -219,13 +234,31 @@ void TGlobal_VideoObjectsManager::UpdatePlayPosition(int64_t Position, bool Chan
   // Render thread every frame: players read it when they sync.
   FPlayPosition.store(Position, std::memory_order_relaxed);
   if (Changed) SyncVideos(false);
+  UpdateLivePlayers();
 }
 
 int64_t TGlobal_VideoObjectsManager::CalcTimeUntilNextLoopVideoEndsMS(int32_t Address, bool FromCommandEnd,
                                                                       int64_t* EndPosition) {
-  // No loop players yet: nothing ends, the out-value stays as it was.
-  (void)Address, (void)FromCommandEnd, (void)EndPosition;
-  return 0;
+  // The program clock time of the nearest loop end among the live players of the address (all
+  // with a negative one); 0 when none lies ahead, and the out-value stays as it was.
+  int64_t best = -1, bestEnd = 0;
+  FLivePlayers->Players().ForEach([&](TQMT_AV_LoopAndPlaylist_Player& p) {
+    if (Address >= 0 && p.UsedAddress() != Address) return true;
+    int64_t end = 0;
+    const int64_t t = p.CalcTimeUntilNextLoopEndsMS(FromCommandEnd, &end);
+    if (t >= 0 && (best < 0 || t < best)) {
+      best = t;
+      bestEnd = end;
+    }
+    return true;
+  });
+  if (best <= 0) return 0;
+  if (EndPosition) *EndPosition = bestEnd;
+  return ClockMS() + best;
+}
+
+double TGlobal_VideoObjectsManager::ChangeSpeed_ForFirst_AV_LoopAndPlaylist_Player(double Offset) {
+  return FLivePlayers->ChangeSpeed_ForFirst_AV_LoopAndPlaylist_Player(Offset);
 }
 
 bool TGlobal_VideoObjectsManager::UpdatePlayersStreamingMediaData(int32_t Address) {
@@ -284,6 +317,21 @@ class TImagePlayers final : public IQMT_ImageVideoPlayers {
   void StopVideoOnTexturePlayer(IQMT_VideoOnTexture_Player* Player, bool ResetData) override {
     if (TGlobal_VideoObjectsManager* m = QMT_CurrentVideoObjectsManager()) m->StopVideoOnTexturePlayer(Player, ResetData);
   }
+  IQMT_AV_LoopAndPlaylist_Player* Start_AV_LoopAndPlaylist_Player(TQMT_StreamingMediaDataObject* Media,
+                                                                  TQMT_Renderer_Texture* Texture, int32_t Address,
+                                                                  TQMT_D3D_Image* Object, bool DontStretch) override {
+    TGlobal_VideoObjectsManager* m = QMT_CurrentVideoObjectsManager();
+    return m ? m->Start_AV_LoopAndPlaylist_Player(Media, Texture, Address, Object, DontStretch) : nullptr;
+  }
+  void AddDestTextureData(IQMT_AV_LoopAndPlaylist_Player* Player, TQMT_Renderer_Texture* Texture,
+                          bool DontStretch) override {
+    if (TGlobal_VideoObjectsManager* m = QMT_CurrentVideoObjectsManager())
+      m->AddDestTextureData(Player, Texture, DontStretch);
+  }
+  void Stop_AV_LoopAndPlaylist_Player(IQMT_AV_LoopAndPlaylist_Player* Player, bool ResetData) override {
+    if (TGlobal_VideoObjectsManager* m = QMT_CurrentVideoObjectsManager())
+      m->Stop_AV_LoopAndPlaylist_Player(Player, ResetData);
+  }
 };
 TImagePlayers g_ImagePlayers;
 
@@ -310,6 +358,10 @@ class TGMMVideos final : public IGMM_VideoObjectsManager {
   bool UpdatePlayersStreamingMediaData(int32_t Address) override {
     TGlobal_VideoObjectsManager* m = QMT_CurrentVideoObjectsManager();
     return m ? m->UpdatePlayersStreamingMediaData(Address) : false;
+  }
+  bool LiveStream_ProcessMessage(const QString& Text, bool FromServer, const QString& ClientID) override {
+    TGlobal_VideoObjectsManager* m = QMT_CurrentVideoObjectsManager();
+    return m ? m->LiveStream_ProcessMessage(Text, FromServer, ClientID) : false;
   }
   void CheckVideos() override {
     if (TGlobal_VideoObjectsManager* m = QMT_CurrentVideoObjectsManager()) m->CheckVideos();

@@ -7,6 +7,7 @@
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "render/core/QMT_D3D_Renderer_Hooks.h"
 #include "render/objects/QMT_D3D_Image_LoadVideo.h"
+#include "video/QMT_AV_LoopAndPlaylist_Manager.h"
 #include "video/QMT_VideoOnTexture_Object_Player.h"
 #include "visual/LumaVISO_Manager.h"
 
@@ -36,6 +37,14 @@ class TGlobal_VideoObjectsManager final : public IQMT_RendererVideoObjectsManage
   void AddDestTexture(IQMT_VideoOnTexture_Player* Player, TQMT_Renderer_Texture* Texture,
                       bool DontStretch) override;
   void StopVideoOnTexturePlayer(IQMT_VideoOnTexture_Player* Player, bool ResetData) override;
+  // Live players: one loop player per object on the live clock, its slots' video players from
+  // the pool following the positions it computes.
+  IQMT_AV_LoopAndPlaylist_Player* Start_AV_LoopAndPlaylist_Player(TQMT_StreamingMediaDataObject* Media,
+                                                                  TQMT_Renderer_Texture* Texture, int32_t Address,
+                                                                  TQMT_D3D_Image* Object, bool DontStretch) override;
+  void AddDestTextureData(IQMT_AV_LoopAndPlaylist_Player* Player, TQMT_Renderer_Texture* Texture,
+                          bool DontStretch) override;
+  void Stop_AV_LoopAndPlaylist_Player(IQMT_AV_LoopAndPlaylist_Player* Player, bool ResetData) override;
 
   // Renderer.
   int32_t CheckVideoGraphs(bool ForceUnload, bool ForceRelease) override;
@@ -49,11 +58,24 @@ class TGlobal_VideoObjectsManager final : public IQMT_RendererVideoObjectsManage
   void UpdatePlayPosition(int64_t Position, bool Changed) override;
 
   // Transport.
-  void IdleAction(QObject* Sender, int64_t IdleTime) override { (void)Sender, (void)IdleTime; }
+  // Main thread: the live players' broadcasts learn this computer's role in a LAN group.
+  void IdleAction(QObject* Sender, int64_t IdleTime) override {
+    (void)Sender, (void)IdleTime;
+    FLivePlayersLink->ServerEnabled();
+    FLivePlayersLink->ClientConnectedInSlaveModeToOtherServer();
+  }
   int64_t CalcTimeUntilNextLoopVideoEndsMS(int32_t Address, bool FromCommandEnd, int64_t* EndPosition) override;
   bool UpdatePlayersStreamingMediaData(int32_t Address) override;
   void CheckVideos() override { CheckVideoGraphs(false, false); }
   void ForceReload() override;
+  bool LiveStream_ProcessMessage(const QString& Text, bool FromServer, const QString& ClientID) override {
+    return FLivePlayers->ProcessReceivedMessage(Text, FromServer, ClientID);
+  }
+
+  // The main window's speed actions: every live player's rate moves by Offset.
+  double ChangeSpeed_ForFirst_AV_LoopAndPlaylist_Player(double Offset);
+  // The live (loop and playlist) players of the object addresses.
+  TQMT_LivePlayerServices& LivePlayers() { return *FLivePlayers; }
 
   // The players' environment.
   int64_t PlayPosition() override { return FPlayPosition.load(std::memory_order_relaxed); }
@@ -78,6 +100,19 @@ class TGlobal_VideoObjectsManager final : public IQMT_RendererVideoObjectsManage
 
  private:
   bool HasDevice() const;
+  TQMT_VideoOnTexture_Player* StartPlayer(TQMT_StreamingMediaDataObject* Media, TQMT_Renderer_Texture* Texture,
+                                          int32_t Address, bool DontStretch, IQMT_VideoPlayerPositionSource* Source);
+  // Render thread, every frame: each live player computes its slots' positions and fades.
+  void UpdateLivePlayers();
+  void StopAllLivePlayers();
+  struct TLiveSlots {
+    TQMT_AV_LoopAndPlaylist_Player* Loop = nullptr;  // in the services' list
+    std::unique_ptr<IQMT_AV_LoopSlotVideo> Slot[2];
+    TQMT_VideoOnTexture_Player* Video[2] = {nullptr, nullptr};
+  };
+  bool StartLiveSlot(TLiveSlots& Live, bool Slot, TQMT_StreamingMediaDataObject* Media, TQMT_Renderer_Texture* Texture,
+                     int32_t Address, bool DontStretch);
+
   std::vector<TQMT_VideoOnTexture_Player*> ActiveSnapshot();
 
   TQMT_D3D_Renderer* const FRenderer;
@@ -90,6 +125,11 @@ class TGlobal_VideoObjectsManager final : public IQMT_RendererVideoObjectsManage
   std::atomic<int64_t> FPlayPosition{0};
   int32_t FSleepTime_forVideoThread_PerFrame_InPreloadArea = 0;
   int32_t FSleepTime_VideoLoaderSerializer = 0;
+  std::unique_ptr<IQMT_LivePlayersLink> FLivePlayersLink;
+  std::unique_ptr<TQMT_LivePlayerServices> FLivePlayers;
+  std::unique_ptr<IQMT_AV_LoopPlayerEnvironment> FLiveEnvironment;
+  std::mutex FLiveSlotsLock;  // FLiveSlots
+  std::vector<std::unique_ptr<TLiveSlots>> FLiveSlots;
 };
 
 // The manager that lives (nullptr: none), for the program's slots.

@@ -206,6 +206,7 @@ QString TQMT_VideoOnTexture_Player::ActiveVideoInfoStr() {
 int64_t TQMT_VideoOnTexture_Player::CalcActualPlayPosition() { return PlayPositionFrom(FEnv->PlayPosition()); }
 
 int64_t TQMT_VideoOnTexture_Player::PlayPositionFrom(int64_t Timeline) {
+  if (IQMT_VideoPlayerPositionSource* s = FPositionSource.load()) return s->SlotPlayPosition(this);
   int64_t a = FUsesClock ? Timeline : FEnv->ClockMS() * 10'000;
   const int32_t address = FAssignedAddress;
   if (address >= 0) a += QMT_VideoOffsetToPosition(FEnv->VideoOffsetSeconds(address));
@@ -247,7 +248,7 @@ void TQMT_VideoOnTexture_Player::RenderFrame(const TQMT_VideoRendererFrame& Fram
 HRESULT TQMT_VideoOnTexture_Player::RenderNewFrame(int32_t& WaitTime, bool FullRepaint) {
   std::unique_lock l(FGraphLock, std::try_to_lock);
   if (!l || !FFilter || !FPlayerLoaded) return S_FALSE;
-  return QMT_VideoRendererRenderNewFrame(FFilter, WaitTime, FullRepaint, 1.0f);
+  return QMT_VideoRendererRenderNewFrame(FFilter, WaitTime, FullRepaint, FRenderFramesBlendFactor.load());
 }
 
 bool TQMT_VideoOnTexture_Player::SyncVideo(bool SetUnSync) {

@@ -47,6 +47,13 @@ struct IQMT_VideoPlayerEnvironment {
   virtual bool InfoMode() { return false; }
 };
 
+// A live player's slot: the video player shows the position its loop player computed for it
+// instead of following the play position. Any thread, never waits.
+struct IQMT_VideoPlayerPositionSource {
+  virtual ~IQMT_VideoPlayerPositionSource() = default;
+  virtual int64_t SlotPlayPosition(const void* VideoPlayer) = 0;
+};
+
 // The media status a player is in.
 enum class TQMT_VideoPlayerStatus { msClosed, msStopped, msPaused, msPlaying };
 
@@ -123,6 +130,12 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   float FrameTimeDeltaFromPlayerMS() override { return float(FVideoAvgRasterTimeFromMediaMS.load()); }
   int64_t SeekedPosition() override { return FSeeked_ActualPosition.load(); }
 
+  // nullptr: the player follows the play position again. Set before enabling.
+  void SetPositionSource(IQMT_VideoPlayerPositionSource* Source) { FPositionSource.store(Source); }
+  // The share of each new frame drawn over the destination (a live player's fades), 0..1.
+  void SetRenderFramesBlendFactor(float Value) { FRenderFramesBlendFactor.store(Value); }
+  float RenderFramesBlendFactor() const { return FRenderFramesBlendFactor.load(); }
+
   // The clock position the player shows (the object's video offset added), 100 ns.
   int64_t CalcActualPlayPosition();
   // Render thread, once per frame: the sink hands its frame on. S_FALSE: nothing new.
@@ -176,6 +189,8 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
 
   IQMT_VideoPlayerEnvironment* const FEnv;
   const int32_t FID;
+  std::atomic<IQMT_VideoPlayerPositionSource*> FPositionSource{nullptr};
+  std::atomic<float> FRenderFramesBlendFactor{1.0f};
   std::atomic<int32_t> FAssignedAddress{-1};
   std::unique_ptr<TQMT_StreamingMediaDataObject> FOwn;
   std::recursive_mutex FAssignedLock;  // FAssigned

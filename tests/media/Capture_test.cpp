@@ -22,29 +22,16 @@ namespace {
 
 class Capture : public testing::Test {
  protected:
-  void SetUp() override {
-    RegisterFakeFactories();
-    FOldConfig = ConfigurationFolder;
-    ConfigurationFolder = NewTempDir(QStringLiteral("capture"));
-    SetCaptureDeviceProvider([] {
-      std::vector<gstown::TGstObject<GstDevice>> d;
-      d.push_back(FakeCamera("Studio Camera",
-                         "video/x-raw,format=NV12,width=640,height=480,framerate=30/1;"
-                         "video/x-raw,format=YUY2,width=1280,height=720,framerate=25/1;"
-                         "image/jpeg,width=1920,height=1080,framerate=30000/1001",
-                         "/dev/video-test0"));
-      d.push_back(FakeCamera("Studio Camera", "video/x-raw,format=YUY2,width=320,height=240,framerate=15/1", nullptr));
-      return d;
-    });
-    M = std::make_unique<TGlobal_streamingMEDIAObjectsManager>();
-  }
-  void TearDown() override {
-    M.reset();
-    SetCaptureDeviceProvider(nullptr);
-    ConfigurationFolder = FOldConfig;
-  }
-  std::unique_ptr<TGlobal_streamingMEDIAObjectsManager> M;
-  QString FOldConfig;
+  TFakeCaptureCatalogue M{[] {
+    std::vector<gstown::TGstObject<GstDevice>> d;
+    d.push_back(FakeCamera("Studio Camera",
+                           "video/x-raw,format=NV12,width=640,height=480,framerate=30/1;"
+                           "video/x-raw,format=YUY2,width=1280,height=720,framerate=25/1;"
+                           "image/jpeg,width=1920,height=1080,framerate=30000/1001",
+                           "/dev/video-test0"));
+    d.push_back(FakeCamera("Studio Camera", "video/x-raw,format=YUY2,width=320,height=240,framerate=15/1", nullptr));
+    return d;
+  }};
 };
 
 TEST_F(Capture, ADeviceListsTheDefaultAndOneConfigurationPerCapsStructure) {

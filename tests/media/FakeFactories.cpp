@@ -1,6 +1,8 @@
 #include "media/FakeFactories.h"
 
 #include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
+#include "common/TestEnv.h"
+#include "core/Globale_Definitionen_Setup.h"
 
 #include <gst/gst.h>
 
@@ -130,5 +132,18 @@ gstown::TGstObject<GstDevice> FakeCamera(const char* Name, const char* Caps, con
   return gstown::TGstObject<GstDevice>(gstown::Sink, d);
 }
 
+
+TFakeCaptureCatalogue::TFakeCaptureCatalogue(TCaptureDeviceProvider Devices) : FOldConfig(ConfigurationFolder) {
+  RegisterFakeFactories();
+  ConfigurationFolder = NewTempDir(QStringLiteral("capture"));
+  SetCaptureDeviceProvider(std::move(Devices));
+  FManager = std::make_unique<TGlobal_streamingMEDIAObjectsManager>();
+}
+
+TFakeCaptureCatalogue::~TFakeCaptureCatalogue() {
+  FManager.reset();
+  SetCaptureDeviceProvider(nullptr);
+  ConfigurationFolder = FOldConfig;
+}
 
 }  // namespace lvtest

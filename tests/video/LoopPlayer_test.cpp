@@ -1,0 +1,296 @@
+// The loop and playlist player on a live clock driven by hand. A wrong base at a pass end shows a
+// jump at every loop; a wrong fade shows a flash in the crossfade; a rate change that takes the
+// delay twice moves the picture back by the delay.
+
+#include "video/QMT_AV_LoopAndPlaylist_Player.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr int64_t kMS = 10'000;
+constexpr int64_t kSec = 1000 * kMS;
+constexpr int64_t kStep = 40 * kMS;  // one render frame
+constexpr int64_t kT0 = 100 * kSec;  // the live clock when the command is reached
+
+struct FakeEnv : IQMT_AV_LoopPlayerEnvironment {
+  int64_t Now = kT0, Vis = 5 * kSec, Clock = 1'000'000;
+  bool Broadcasts = false;
+  std::vector<TQMT_LiveStreamBaseTime> Sent;
+  int64_t LiveClockNow() override { return Now; }
+  int64_t VisualPlayPosition() override { return Vis; }
+  int64_t ClockMS() override { return Clock; }
+  bool MayBroadcastBaseTime() override { return Broadcasts; }
+  void SendLiveStreamBaseTime(const TQMT_LiveStreamBaseTime& s) override { Sent.push_back(s); }
+};
+
+struct FakeVideo : IQMT_AV_LoopSlotVideo {
+  float Blend = 0;
+  int Resyncs = 0;
+  bool MediaLoaded() override { return true; }
+  float RenderFramesBlendFactor() override { return Blend; }
+  void SetRenderFramesBlendFactor(float v) override { Blend = v; }
+  void SetDynamicPlaybackRate(double) override {}
+  void SetResyncEvent() override { ++Resyncs; }
+  void ForceResync() override { ++Resyncs; }
+};
+
+struct FakeAudio : IQMT_AV_LoopSlotAudio {
+  float Volume = -1;
+  int64_t Played = -1, PausedAt = -1;
+  void ManualControl_GotoStartPosition(int64_t) override { Played = -1; }
+  void ManualControl_Volume(float v) override { Volume = v; }
+  void ManualControl_StartAndSyncToClockTime(int64_t p) override { Played = p; }
+  void ManualControl_Pause(int64_t p) override { PausedAt = p; }
+};
+
+TQMT_AV_LoopMedia Media(int64_t L, int32_t N, int64_t C) {
+  TQMT_AV_LoopMedia m;
+  m.StartPos = 0;
+  m.EndPos = 3600 * kSec;
+  m.VideoDuration = L;
+  m.Loop_NumLoops = N;
+  m.Loop_CrossfadeTime = C;
+  m.LiveStreamFadeOutTime = 0;  // no second slot unless it loops
+  return m;
+}
+
+class LoopFixture {
+ public:
+  explicit LoopFixture(const TQMT_AV_LoopMedia& m) : Player(&Env, 5, 1) {
+    Player.SetMedia(m);
+    Player.SetSlotVideo(false, &Video[0]);
+    if (Player.NeedsSecondSlot()) Player.SetSlotVideo(true, &Video[1]);
+    Player.Start();
+  }
+  // Runs the clock in render frames up to Until (relative to kT0), computing every frame.
+  int64_t RunTo(int64_t Until) {
+    int64_t p = 0;
+    while (Env.Now < kT0 + Until) {
+      p = Player.CalcPlayPosition();
+      Env.Now += kStep;
+    }
+    Env.Now = kT0 + Until;
+    return Player.CalcPlayPosition();
+  }
+  FakeEnv Env;
+  FakeVideo Video[2];
+  TQMT_AV_LoopAndPlaylist_Player Player;
+};
+
+struct LoopCase {
+  const char* Name;
+  int32_t N;
+  int64_t C;
+  double Rate;
+  bool WantSecondSlot;
+  int64_t RunEnd;  // relative clock at which the run ends; 0: it does not
+};
+class LoopPasses : public testing::TestWithParam<LoopCase> {};
+
+TEST_P(LoopPasses, RunThePassesWithTheirCrossfades) {
+  const LoopCase& c = GetParam();
+  const int64_t L = 10 * kSec;
+  TQMT_AV_LoopMedia m = Media(L, c.N, c.C);
+  m.PlaybackRate = c.Rate;
+  LoopFixture f(m);
+  ASSERT_EQ(f.Player.NeedsSecondSlot(), c.WantSecondSlot);
+  EXPECT_EQ(f.Player.CrossfadeTime(), c.N == 0 ? 0 : c.C);
+  const int64_t C = f.Player.CrossfadeTime();
+
+  if (c.Rate > 0) {
+    EXPECT_EQ(f.RunTo(5 * kSec), 5 * kSec);
+    EXPECT_TRUE(f.Player.IsPlaying());
+  }
+  if (c.N == 2 && c.Rate > 0) {
+    // Inside the first crossfade: the ending pass at L - u fades as (L - u) / C, the new one at u.
+    const int64_t u = C / 2;
+    f.RunTo(L - C + u);
+    EXPECT_TRUE(f.Player.ActivePlayerIndex());
+    EXPECT_EQ(f.Player.LoopsDone(), 1);
+    EXPECT_EQ(f.Player.CachedPlayPosition(true), u);
+    EXPECT_EQ(f.Player.CachedPlayPosition(false), L - C + u);
+    EXPECT_NEAR(f.Video[1].Blend, double(u) / double(C), 1e-4);
+    EXPECT_NEAR(f.Video[0].Blend, double(C - u) / double(C), 1e-4);
+    // The second pass end switches back to slot false.
+    f.RunTo(2 * (L - C) + u);
+    EXPECT_FALSE(f.Player.ActivePlayerIndex());
+    EXPECT_EQ(f.Player.LoopsDone(), 2);
+    EXPECT_EQ(f.Player.CachedPlayPosition(false), u);
+    // The last pass has nothing to fade into.
+    f.RunTo(3 * (L - C) + u);
+    EXPECT_FALSE(f.Player.ActivePlayerIndex());
+    EXPECT_EQ(f.Player.CachedPlayPosition(false), L - C + u);
+    EXPECT_NEAR(f.Video[0].Blend, 1.0, 1e-4);
+  }
+  if (c.Rate < 0) {
+    // Backwards the pass ends below C and the other slot takes over.
+    f.RunTo(L);
+    EXPECT_GE(f.Player.LoopsDone(), 1);
+  }
+  if (c.RunEnd > 0) {
+    f.RunTo(c.RunEnd - kStep);
+    EXPECT_TRUE(f.Player.IsPlaying());
+    EXPECT_EQ(f.RunTo(c.RunEnd), L);
+    EXPECT_FALSE(f.Player.IsPlaying());
+    EXPECT_TRUE(f.Player.ReadyToTrigger());
+  }
+  if (c.N == 0) EXPECT_EQ(f.Video[1].Resyncs, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, LoopPasses,
+    testing::Values(LoopCase{"NoLoopEndsAtL", 0, 2 * kSec, 1.0, false, 10 * kSec},
+                    LoopCase{"TwoLoopsThreePasses", 2, 2 * kSec, 1.0, true, 10 * kSec + 2 * 8 * kSec},
+                    LoopCase{"EndlessBackwards", -1, 2 * kSec, -1.0, true, 0}),
+    [](const testing::TestParamInfo<LoopCase>& i) { return std::string(i.param.Name); });
+
+// A command that waits for its trigger: nothing plays before it, the fade runs from the trigger.
+class TriggeredFixture : public LoopFixture {
+ public:
+  explicit TriggeredFixture(int64_t FadeIn) : LoopFixture(Triggered(FadeIn)) {}
+  static TQMT_AV_LoopMedia Triggered(int64_t FadeIn) {
+    TQMT_AV_LoopMedia m = Media(10 * kSec, -1, 2 * kSec);
+    m.Start_TriggeredByCommand = true;
+    m.LiveStreamFadeInTime = FadeIn;
+    return m;
+  }
+};
+
+TEST(LoopTriggers, StartFadesInFromTheTriggerUnlessAPlayerAlreadyShows) {
+  TriggeredFixture f(0);
+  f.RunTo(1 * kSec);
+  EXPECT_FALSE(f.Player.IsPlaying());
+  EXPECT_TRUE(f.Player.ReadyToTrigger());
+  EXPECT_EQ(f.Video[0].Blend, 0.0f);
+  ASSERT_TRUE(f.Player.TriggerStart(f.Env.Now, 500, false));
+  EXPECT_FALSE(f.Player.TriggerStart(f.Env.Now, 500, false)) << "a running player takes no second start";
+  EXPECT_EQ(f.RunTo(1 * kSec + 250 * kMS), 250 * kMS);
+  EXPECT_NEAR(f.Video[0].Blend, 0.5, 1e-3);
+  f.RunTo(2 * kSec);
+  EXPECT_NEAR(f.Video[0].Blend, 1.0, 1e-4);
+
+  // A waiting player that shows its first frame (no own fade-in) starts at full blend.
+  TriggeredFixture shown(-1);
+  shown.RunTo(1 * kSec);
+  EXPECT_GT(shown.Video[0].Blend, 0.01f);
+  ASSERT_TRUE(shown.Player.TriggerStart(shown.Env.Now, 500, false));
+  shown.RunTo(1 * kSec + 100 * kMS);
+  EXPECT_NEAR(shown.Video[0].Blend, 1.0, 1e-4);
+}
+
+TEST(LoopTriggers, PauseWithoutFadeFreezesAndStartResumesThere) {
+  TriggeredFixture f(0);
+  f.RunTo(1 * kSec);
+  ASSERT_TRUE(f.Player.TriggerStart(f.Env.Now, 0, false));
+  EXPECT_EQ(f.RunTo(4 * kSec), 3 * kSec);
+  ASSERT_TRUE(f.Player.TriggerPause(f.Env.Now, 0));
+  EXPECT_EQ(f.RunTo(6 * kSec), 3 * kSec);
+  EXPECT_TRUE(f.Player.IsPaused());
+  ASSERT_TRUE(f.Player.TriggerStart(f.Env.Now, 0, false));
+  EXPECT_EQ(f.RunTo(6 * kSec + 1 * kSec), 4 * kSec);
+  EXPECT_FALSE(f.Player.IsPaused());
+}
+
+TEST(LoopTriggers, StopFadesOutAndEndsTheRun) {
+  TriggeredFixture f(0);
+  f.RunTo(1 * kSec);
+  ASSERT_TRUE(f.Player.TriggerStart(f.Env.Now, 0, false));
+  f.RunTo(3 * kSec);
+  ASSERT_TRUE(f.Player.TriggerStop(f.Env.Now, 1000));
+  f.RunTo(3 * kSec + 500 * kMS);
+  EXPECT_NEAR(f.Video[0].Blend, 0.5, 1e-3);
+  f.RunTo(4 * kSec + kStep);
+  EXPECT_FALSE(f.Player.IsPlaying());
+  EXPECT_TRUE(f.Player.ReadyToTrigger());
+  EXPECT_EQ(f.Video[0].Blend, 0.0f);
+}
+
+TEST(LoopRate, ARateChangeWithADelayKeepsThePosition) {
+  TQMT_AV_LoopMedia m = Media(100 * kSec, -1, 0);
+  m.LiveStreamDelayTime = 2 * kSec;
+  LoopFixture f(m);
+  const int64_t before = f.RunTo(10 * kSec);
+  EXPECT_EQ(before, 8 * kSec);
+  f.Player.SetPlaybackRate(2.0);
+  EXPECT_EQ(f.Player.CalcPlayPosition(), before);
+  EXPECT_EQ(f.RunTo(11 * kSec), before + 2 * kSec);
+}
+
+TEST(LoopEnds, TimeUntilTheNextLoopEnd) {
+  LoopFixture f(Media(10 * kSec, -1, 0));
+  // Before the first computation the slots stand at 0.
+  EXPECT_EQ(f.Player.CalcTimeUntilNextLoopEndsMS(false, nullptr), -1);
+  f.RunTo(3 * kSec);
+  int64_t end = 0;
+  EXPECT_EQ(f.Player.CalcTimeUntilNextLoopEndsMS(false, &end), 7000);
+  EXPECT_EQ(end, 3600 * kSec);
+  f.Env.Vis = 3600 * kSec + 1;
+  EXPECT_EQ(f.Player.CalcTimeUntilNextLoopEndsMS(false, nullptr), -1);
+}
+
+TEST(LoopSound, TheReaderPlaysAtThePositionAndGainOfItsSlot) {
+  TQMT_AV_LoopMedia m = Media(10 * kSec, 2, 2 * kSec);
+  m.StreamAudio = true;
+  m.AudioMasterVolumeFactor = 0.5;
+  LoopFixture f(m);
+  FakeAudio a[2];
+  f.Player.SetSlotAudio(false, &a[0]);
+  f.Player.SetSlotAudio(true, &a[1]);
+  f.RunTo(9 * kSec);
+  EXPECT_EQ(a[0].Played, 9 * kSec);
+  EXPECT_EQ(a[1].Played, 1 * kSec);
+  EXPECT_NEAR(a[0].Volume, 0.5 * 0.5, 1e-4);
+  EXPECT_NEAR(a[1].Volume, 0.5 * 0.5, 1e-4);
+}
+
+TEST(LoopLAN, ReceivedStateAppliesOnlyWhenItsStampFits) {
+  struct Case {
+    int64_t StampFromNow;
+    bool Applies;
+    bool AppliesLater;
+  };
+  for (const Case c : {Case{-300 * kMS, false, false}, Case{-100 * kMS, true, true}, Case{400 * kMS, false, true}}) {
+    LoopFixture f(Media(100 * kSec, -1, 0));
+    f.RunTo(1 * kSec);
+    TQMT_LiveStreamBaseTime s;
+    s.Address = 5;
+    s.LiveClockPosition = f.Env.Now + c.StampFromNow;
+    s.StreamBaseTime = kT0 - 20 * kSec;  // the server started 20 s earlier
+    s.PlayPositionBaseTime[0] = 0;
+    s.PlayPositionBaseTime[1] = TQMT_AV_LoopAndPlaylist_Player::kNone;
+    s.IsPlaying = 1;
+    s.TriggerReadyToTrigger = 0;
+    f.Player.SetClientModeState(s);
+    const bool applied = f.Player.CalcPlayPosition() > 15 * kSec;
+    EXPECT_EQ(applied, c.Applies) << c.StampFromNow;
+    f.Env.Now += c.StampFromNow > 0 ? c.StampFromNow + kStep : 0;
+    EXPECT_EQ(f.Player.CalcPlayPosition() > 15 * kSec, c.AppliesLater) << c.StampFromNow;
+  }
+}
+
+TEST(LoopLAN, AChangeIsBroadcastAfterASecondThenEveryFiveSeconds) {
+  LoopFixture f(Media(100 * kSec, -1, 0));
+  f.Env.Broadcasts = true;
+  f.Player.CalcPlayPosition();
+  for (int ms = 0; ms <= 1000; ms += 40) {
+    f.Env.Clock += 40;
+    f.Player.CalcPlayPosition();
+  }
+  ASSERT_EQ(f.Env.Sent.size(), 1u);
+  EXPECT_EQ(f.Env.Sent[0].Address, 5);
+  EXPECT_EQ(f.Env.Sent[0].IsPlaying, 1);
+  for (int ms = 0; ms < 4900; ms += 100) {
+    f.Env.Clock += 100;
+    f.Player.CalcPlayPosition();
+  }
+  EXPECT_EQ(f.Env.Sent.size(), 1u);
+  f.Env.Clock += 200;
+  f.Player.CalcPlayPosition();
+  EXPECT_EQ(f.Env.Sent.size(), 2u);
+}
+
+}  // namespace
