@@ -265,7 +265,9 @@ TEST_F(LogWindow, NoRefreshWhileLiveUpdateIsOffOrTheWindowIsMinimised) {
   EXPECT_EQ(Log->Panel_UpdateInfo->text(), QStringLiteral("[0]"));
   Log->showNormal();
   EXPECT_TRUE(Log->UpdateLogView());
-  EXPECT_EQ(Log->Panel_UpdateInfo->text(), QStringLiteral("[3]"));
+  // Showing again may log a line of its own (no window shadow offscreen).
+  EXPECT_GE(MemoryLogLineCount(), 3);
+  EXPECT_EQ(Log->Panel_UpdateInfo->text(), QLatin1Char('[') + QString::number(MemoryLogLineCount()) + QLatin1Char(']'));
 }
 
 // Guards against "Clear messages" blanking the view at once, and against old lines coming back.
