@@ -5,12 +5,19 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/HookSlot.h"
+#include "core/Globale_Definitionen_Formats.h"
+#include "core/Globale_Definitionen_Setup.h"
+#include "main_window/Form_MehrspurEditor.h"
+#include "main_window/MainWindow_HelpAndLock.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCursor>
+#include <QEvent>
+#include <QUrl>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -38,27 +45,56 @@ TFormInfos::TFormInfos(QWidget* AOwner, std::function<int64_t()> Clock)
   setProperty("Tag", kTag);
   FUsesWindowManager = true;
   auto* layout = new QVBoxLayout(this);
-  auto* top = new QHBoxLayout();
-  CheckBox_LiveUpdate = new QCheckBox(QStringLiteral("Live update:"), this);
+  auto* panel = new QWidget(this);
+  panel->setObjectName(QStringLiteral("Panel_Oben"));
+  panel->setToolTip(QStringLiteral("Logfile location: ") + LogFileName());
+  auto* top = new QHBoxLayout(panel);
+  top->setContentsMargins(0, 0, 0, 0);
+  CheckBox_LiveUpdate = new QCheckBox(QStringLiteral("Live update:"), panel);
   CheckBox_LiveUpdate->setToolTip(QStringLiteral("Show incoming messages..."));
-  SpinEdit_MaxEntries = new QSpinBox(this);
+  SpinEdit_MaxEntries = new QSpinBox(panel);
   SpinEdit_MaxEntries->setRange(100, 10000);
   SpinEdit_MaxEntries->setSingleStep(100);
   SpinEdit_MaxEntries->setToolTip(QStringLiteral(
       "Set the maximum number of entries stored in the list (double-click resets to default values)"));
-  Panel_UpdateInfo = new QLabel(QStringLiteral("[0]"), this);
+  Panel_UpdateInfo = new QLabel(QStringLiteral("[0]"), panel);
   Panel_UpdateInfo->setToolTip(QStringLiteral("Number of log entries"));
-  CheckBox_Log_InputOutput = new QCheckBox(QStringLiteral("Log data in- / output"), this);
+  // A double click on the count's field brings the defaults back.
+  SpinEdit_MaxEntries->installEventFilter(this);
+  if (QLineEdit* field = SpinEdit_MaxEntries->findChild<QLineEdit*>()) field->installEventFilter(this);
+  Label_MaxEntries = new QLabel(QStringLiteral("Max: ") + QString::number(SpinEdit_MaxEntries->maximum()), panel);
+  CheckBox_Log_InputOutput = new QCheckBox(QStringLiteral("Log data in- / output"), panel);
+  Panel_StartupTime = new QLabel(QLatin1Char('[') + DateTimeToStrProgram(ProgramStartDateTime) + QLatin1Char(']'), panel);
+  Panel_StartupTime->setToolTip(QStringLiteral("Program start"));
   top->addWidget(CheckBox_LiveUpdate);
   top->addWidget(SpinEdit_MaxEntries);
+  top->addWidget(Label_MaxEntries);
   top->addWidget(Panel_UpdateInfo);
   top->addWidget(CheckBox_Log_InputOutput);
   top->addStretch();
-  layout->addLayout(top);
+  top->addWidget(Panel_StartupTime);
+  layout->addWidget(panel);
   RichEdit_Log = new QPlainTextEdit(this);
   RichEdit_Log->setReadOnly(true);
   RichEdit_Log->setLineWrapMode(QPlainTextEdit::NoWrap);
   RichEdit_Log->setContextMenuPolicy(Qt::ActionsContextMenu);
+  auto* explorer = new QAction(QStringLiteral("Show log file in explorer"), RichEdit_Log);
+  connect(explorer, &QAction::triggered, this, [] {
+    if (TFormMehrspurEditor* main = FormMehrspurEditor()) main->ShowFileInExplorer(LogFileName());
+  });
+  RichEdit_Log->addAction(explorer);
+  auto* open = new QAction(QStringLiteral("Open log file..."), RichEdit_Log);
+  open->setToolTip(QStringLiteral("Open log in external editor..."));
+  connect(open, &QAction::triggered, this, [] {
+    const QString file = LogFileName();
+    if (file.isEmpty() || !MainWindowDesktop().OpenUrl(QUrl::fromLocalFile(file)))
+      LogEntry(QStringLiteral("Could not open the log file [") + file + QLatin1Char(']'), true, false,
+               QStringLiteral("Global"));
+  });
+  RichEdit_Log->addAction(open);
+  auto* line = new QAction(RichEdit_Log);
+  line->setSeparator(true);
+  RichEdit_Log->addAction(line);
   auto* clear = new QAction(QStringLiteral("Clear messages"), RichEdit_Log);
   connect(clear, &QAction::triggered, this, [this] { ClearMessages(); });
   RichEdit_Log->addAction(clear);
@@ -74,6 +110,19 @@ TFormInfos::TFormInfos(QWidget* AOwner, std::function<int64_t()> Clock)
 }
 
 void TFormInfos::SetMaxEntries(int32_t Value) { SpinEdit_MaxEntries->setValue(Value); }
+
+void TFormInfos::SetDefaultValues() {
+  SpinEdit_MaxEntries->setValue(kDefaultMaxEntries);
+  SetMemoryLogLineLimit(kDefaultMaxEntries);
+  CheckBox_LiveUpdate->setChecked(true);
+}
+
+bool TFormInfos::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Event->type() == QEvent::MouseButtonDblClick &&
+      (Watched == SpinEdit_MaxEntries || Watched->parent() == SpinEdit_MaxEntries))
+    SetDefaultValues();
+  return TFormORVToolsWindow::eventFilter(Watched, Event);
+}
 
 bool TFormInfos::CanBeSeen() const {
   if (!isVisible() || window()->isMinimized()) return false;

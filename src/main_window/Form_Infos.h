@@ -25,6 +25,8 @@ class TFormInfos : public TFormORVToolsWindow {
   bool UpdateLogView();
   void ClearMessages();
   void SetMaxEntries(int32_t Value);
+  // 100 lines and live update (a double click on the count's field).
+  void SetDefaultValues();
   // "Log data in- / output" reaches the remote manager's logging switches through this.
   static void SetLogInputOutputHook(void (*Hook)(bool On));
 
@@ -32,7 +34,12 @@ class TFormInfos : public TFormORVToolsWindow {
   QCheckBox* CheckBox_Log_InputOutput = nullptr;
   QSpinBox* SpinEdit_MaxEntries = nullptr;
   QLabel* Panel_UpdateInfo = nullptr;
+  QLabel* Label_MaxEntries = nullptr;
+  QLabel* Panel_StartupTime = nullptr;
   QPlainTextEdit* RichEdit_Log = nullptr;
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
   bool CanBeSeen() const;

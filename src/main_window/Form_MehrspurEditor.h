@@ -262,6 +262,9 @@ class TFormMehrspurEditor : public TForm_Editor,
   void Area_Function(const QString& Action);
   // Area start or end typed: with Shift the whole area moves.
   void AreaEditChanged(bool Start, const QString& Text, bool Shift);
+  // The time fields' context menu, prepared for the field it opens on.
+  void PopupMenu_CopyAndPaste_AnzeigenPopup(QLineEdit* Edit);
+  QMenu* PopupMenu_CopyAndPaste_Anzeigen = nullptr;
   void Grid_Set(int32_t State);  // 0 OFF, 1 show, 2 snap; -1 the next one
   void XFine_Step(int32_t Direction);  // +1, -1, 0 reset
   void YFine_Step(int32_t Direction);
@@ -581,6 +584,9 @@ class TFormMehrspurEditor : public TForm_Editor,
   QSystemTrayIcon* TrayIcon1 = nullptr;
   bool FTrayUnavailableLogged = false;
   int FMixerInfoLine = -1;
+  QPointer<QLineEdit> FCopyAndPasteEdit;  // the field the time fields' menu opened on
+  // An edited area field sets the area once (Shift held: the whole area moves).
+  void AreaEditCommitted(QLineEdit* Edit);
   static constexpr int64_t kInfoLineRefreshMs = 1000;
   int64_t FMixerInfoRefreshed = 0;  // program clock, ms
   int FInfoLineSelected = -1;

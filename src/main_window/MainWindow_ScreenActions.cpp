@@ -30,6 +30,7 @@
 
 #include <exception>
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -126,6 +127,15 @@ void TFormMehrspurEditor::CreateScreenActions() {
              vr->ResetEyeViewMatrixes();
          })
       ->setVisible(false);
+  // The raster-synchronised output's scan-line offset, by keys only.
+  for (const auto& [name, caption, key, delta] :
+       {std::tuple{"Action_INC_RasterEventAtRelativePositionFactor", "Action_INC_SyncToRasterStatusOffset", Qt::Key_Up, 1},
+        std::tuple{"Action_DEC_RasterEventAtRelativePositionFactor", "Action_DEC_SyncToRasterStatusOffset", Qt::Key_Down, -1}})
+    am.Add(QStringLiteral("Shortcuts"), QString::fromLatin1(name), QString::fromLatin1(caption),
+           {QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | key)}, [d = delta] {
+             if (TQMT_D3D_Renderer* r = Renderer()) r->FSyncToRasterStatusOffset += d;
+           })
+        ->setVisible(false);
   // Refresh rates come with the resolutions' entries; the item stays for the menu's known shape.
   QAction* refresh = am.Add(screen, QStringLiteral("Action_lumaVISO_FullscreenRefreshrate"),
                             QStringLiteral("Fullscreen refreshrate"), {}, [] {});

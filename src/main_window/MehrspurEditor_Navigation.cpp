@@ -19,9 +19,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCursor>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QMenu>
 
 #include <cmath>
 #include <limits>
@@ -364,10 +366,51 @@ void TFormMehrspurEditor::InstallNavigationActions() {
   for (QLineEdit* e : {Edit_Anzeige_AreaStart, Edit_Anzeige_AreaEnd}) {
     e->setReadOnly(false);
     e->setFocusPolicy(Qt::ClickFocus);
-    connect(e, &QLineEdit::editingFinished, this, [this, e] {
-      if (!e->isModified()) return;
-      e->setModified(false);
-      AreaEditChanged(e == Edit_Anzeige_AreaStart, e->text(), QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
+    connect(e, &QLineEdit::editingFinished, this, [this, e] { AreaEditCommitted(e); });
+  }
+  // Their context menu copies and pastes times, and takes over the locator's.
+  PopupMenu_CopyAndPaste_Anzeigen = new QMenu(this);
+  PopupMenu_CopyAndPaste_Anzeigen->setObjectName(QStringLiteral("PopupMenu_CopyAndPaste_Anzeigen"));
+  connect(PopupMenu_CopyAndPaste_Anzeigen->addAction(QStringLiteral("Copy")), &QAction::triggered, this, [this] {
+    if (QLineEdit* e = FCopyAndPasteEdit) {
+      e->selectAll();
+      e->copy();
+      e->deselect();
+    }
+  });
+  connect(PopupMenu_CopyAndPaste_Anzeigen->addAction(QStringLiteral("Paste")), &QAction::triggered, this, [this] {
+    if (QLineEdit* e = FCopyAndPasteEdit) {
+      e->paste();
+      AreaEditCommitted(e);
+    }
+  });
+  connect(PopupMenu_CopyAndPaste_Anzeigen->addAction(QStringLiteral("Copy locatorposition")), &QAction::triggered, this,
+          [this] {
+            QLineEdit* e = FCopyAndPasteEdit;
+            if (!e || e == MouseUpDownEdit_ZeitAnzeige) return;
+            e->setText(MouseUpDownEdit_ZeitAnzeige->text());
+            e->setModified(true);
+            AreaEditCommitted(e);
+          });
+  for (QLineEdit* e : {MouseUpDownEdit_ZeitAnzeige, Edit_Anzeige_AreaStart, Edit_Anzeige_AreaEnd}) {
+    e->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(e, &QWidget::customContextMenuRequested, this, [this, e](const QPoint& At) {
+      PopupMenu_CopyAndPaste_AnzeigenPopup(e);
+      PopupMenu_CopyAndPaste_Anzeigen->popup(e->mapToGlobal(At));
     });
   }
+}
+
+void TFormMehrspurEditor::PopupMenu_CopyAndPaste_AnzeigenPopup(QLineEdit* Edit) {
+  FCopyAndPasteEdit = Edit;
+  const QList<QAction*> items = PopupMenu_CopyAndPaste_Anzeigen->actions();
+  const QClipboard* clipboard = QGuiApplication::clipboard();
+  items[1]->setEnabled(Edit && !Edit->isReadOnly() && clipboard && !clipboard->text().isEmpty());
+  items[2]->setEnabled(Edit && Edit != MouseUpDownEdit_ZeitAnzeige);
+}
+
+void TFormMehrspurEditor::AreaEditCommitted(QLineEdit* Edit) {
+  if (Edit == MouseUpDownEdit_ZeitAnzeige || !Edit->isModified()) return;
+  Edit->setModified(false);
+  AreaEditChanged(Edit == Edit_Anzeige_AreaStart, Edit->text(), QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
 }

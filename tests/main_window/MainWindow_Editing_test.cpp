@@ -18,10 +18,13 @@
 #include "ui/ORVDialogMessage.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 #include "visual_tracks/LumaVISO_SpurControls.h"
+#include "render/core/QMT_D3D_Renderer.h"
 #include "visual/LumaVISO_Manager.h"
 #include "visual/LumaVISO_SceneDevice.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QFile>
@@ -239,6 +242,45 @@ TEST_F(MainWindowEditing, AreaFieldsWithShiftMoveTheWholeArea) {
   Window->AreaEditChanged(false, Gmm->PositionToTimeStr(4 * Sec, false), true);
   EXPECT_EQ(T->AreaStart(), 1 * Sec);
   EXPECT_EQ(T->AreaStop(), 4 * Sec);
+}
+
+TEST_F(MainWindowEditing, TheTimeFieldsMenuCopiesPastesAndTakesTheLocator) {
+  T->SetAreaStart(2 * Sec);
+  T->SetAreaStop(5 * Sec);
+  T->SetLocator(3 * Sec);
+  T->IdleAction(nullptr, 0);
+  QMenu* menu = Window->PopupMenu_CopyAndPaste_Anzeigen;
+  ASSERT_NE(menu, nullptr);
+  const QList<QAction*> items = menu->actions();
+  ASSERT_EQ(items.size(), 3);
+  QGuiApplication::clipboard()->setText(QStringLiteral("0:00:00.000"));
+  Window->PopupMenu_CopyAndPaste_AnzeigenPopup(Window->MouseUpDownEdit_ZeitAnzeige);
+  EXPECT_FALSE(items[1]->isEnabled()) << "the locator field takes no paste";
+  EXPECT_FALSE(items[2]->isEnabled()) << "nor its own position";
+  items[0]->trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), Gmm->PositionToTimeStr(3 * Sec, false));
+
+  // No Shift left over from earlier key presses: with it the whole area would move.
+  QTest::keyRelease(Window, Qt::Key_Shift);
+  ASSERT_FALSE(QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
+  Window->PopupMenu_CopyAndPaste_AnzeigenPopup(Window->Edit_Anzeige_AreaEnd);
+  EXPECT_TRUE(items[1]->isEnabled());
+  ASSERT_TRUE(items[2]->isEnabled());
+  items[2]->trigger();
+  EXPECT_EQ(T->AreaStop(), 3 * Sec) << "\"Copy locatorposition\" sets the area's end";
+  EXPECT_EQ(T->AreaStart(), 2 * Sec);
+}
+
+TEST_F(MainWindowEditing, TheRasterOffsetKeysStepTheRenderersOffset) {
+  TLumaVISOManager* e = GlobalLumaVISOManager.load();
+  ASSERT_TRUE(e && e->Renderer());
+  const int32_t before = e->Renderer()->FSyncToRasterStatusOffset;
+  Run("Action_INC_RasterEventAtRelativePositionFactor");
+  Run("Action_INC_RasterEventAtRelativePositionFactor");
+  EXPECT_EQ(e->Renderer()->FSyncToRasterStatusOffset, before + 2);
+  Run("Action_DEC_RasterEventAtRelativePositionFactor");
+  EXPECT_EQ(e->Renderer()->FSyncToRasterStatusOffset, before + 1);
+  e->Renderer()->FSyncToRasterStatusOffset = before;
 }
 
 TEST_F(MainWindowEditing, XFineAndYFineSteps) {

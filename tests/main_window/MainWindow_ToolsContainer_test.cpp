@@ -5,6 +5,7 @@
 #include "core/Form_Info_LogFile.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "main_window/Form_Infos.h"
+#include "main_window/MainWindow_HelpAndLock.h"
 #include "main_window/Form_ORVToolsContainer.h"
 #include "main_window/MainWindow_WindowManager.h"
 #include "playback/GlobalMedia_Manager.h"
@@ -22,6 +23,8 @@
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+#include <QUrl>
+#include <QLineEdit>
 
 #include <memory>
 
@@ -262,7 +265,9 @@ TEST_F(LogWindow, NoRefreshWhileLiveUpdateIsOffOrTheWindowIsMinimised) {
   EXPECT_EQ(Log->Panel_UpdateInfo->text(), QStringLiteral("[0]"));
   Log->showNormal();
   EXPECT_TRUE(Log->UpdateLogView());
-  EXPECT_EQ(Log->Panel_UpdateInfo->text(), QStringLiteral("[3]"));
+  // Showing again may log a line of its own (no window shadow offscreen).
+  EXPECT_GE(MemoryLogLineCount(), 3);
+  EXPECT_EQ(Log->Panel_UpdateInfo->text(), QLatin1Char('[') + QString::number(MemoryLogLineCount()) + QLatin1Char(']'));
 }
 
 // Guards against "Clear messages" blanking the view at once, and against old lines coming back.
@@ -294,6 +299,32 @@ TEST_F(LogWindow, TheLimitKeepsTheNewestLinesAndTheSettingsComeBack) {
   EXPECT_EQ(again.SpinEdit_MaxEntries->value(), 300);
   GlobalSettings_WriteBool(QStringLiteral("Log"), QStringLiteral("LiveUpdate"), true);
   GlobalSettings_WriteInteger(QStringLiteral("Log"), QStringLiteral("NumMaxEntries"), 100);
+}
+
+// Guards against a log window that cannot reach its file: the menu opens it with the desktop's
+// program, the top row names it, and a double click on the count brings the defaults back.
+TEST_F(LogWindow, TheMenuOpensTheLogFileAndADoubleClickRestoresTheDefaults) {
+  QStringList items;
+  for (const QAction* a : Log->RichEdit_Log->actions()) items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+  EXPECT_EQ(items, (QStringList{"Show log file in explorer", "Open log file...", "-", "Clear messages"}));
+  QUrl opened;
+  TMainWindowDesktop& desktop = MainWindowDesktop();
+  const auto keep = desktop.OpenUrl;
+  desktop.OpenUrl = [&opened](const QUrl& Url) {
+    opened = Url;
+    return true;
+  };
+  Log->RichEdit_Log->actions().at(1)->trigger();
+  desktop.OpenUrl = keep;
+  EXPECT_EQ(opened, QUrl::fromLocalFile(LogFileName()));
+  EXPECT_EQ(Log->findChild<QWidget*>(QStringLiteral("Panel_Oben"))->toolTip(), QStringLiteral("Logfile location: ") + LogFileName());
+  EXPECT_EQ(Log->Label_MaxEntries->text(), QStringLiteral("Max: 10000"));
+
+  Log->SetMaxEntries(700);
+  Log->CheckBox_LiveUpdate->setChecked(false);
+  QTest::mouseDClick(Log->SpinEdit_MaxEntries->findChild<QLineEdit*>(), Qt::LeftButton);
+  EXPECT_EQ(Log->SpinEdit_MaxEntries->value(), 100);
+  EXPECT_TRUE(Log->CheckBox_LiveUpdate->isChecked());
 }
 
 }  // namespace

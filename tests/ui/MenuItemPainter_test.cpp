@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QImage>
 #include <QMenu>
 #include <QStyle>
@@ -19,6 +20,10 @@ using namespace menu_item_geometry;
 class MenuPainter : public testing::Test {
  protected:
   void SetUp() override {
+    // The pixels below are those of the plain Qt style; a visual style's sheet may come from
+    // an earlier test.
+    FSheet = qApp->styleSheet();
+    qApp->setStyleSheet(QString());
     InstallMenuItemPainterHook();
     Plain = Menu.addAction(QStringLiteral("Plain"));
     Plain->setCheckable(true);
@@ -34,7 +39,10 @@ class MenuPainter : public testing::Test {
     SetMenuOwnerDraw(&Menu);
     Menu.adjustSize();
   }
-  void TearDown() override { RemoveMenuItemPainterHook(); }
+  void TearDown() override {
+    RemoveMenuItemPainterHook();
+    qApp->setStyleSheet(FSheet);
+  }
 
   // Pixels of the item's row inside [X0, X1) that differ clearly from the row's background,
   // taken in the gap between the image square and the caption.
@@ -50,6 +58,7 @@ class MenuPainter : public testing::Test {
     return ink;
   }
 
+  QString FSheet;
   QMenu Menu;
   QAction* Plain = nullptr;
   QAction* Checked = nullptr;
