@@ -5,6 +5,7 @@
 // guarded: the entry stood disabled and nothing could copy a project with its files.
 
 #include "ProgramTestSupport.h"
+#include "ScreenMenuSupport.h"
 #include "XvfbInput.h"
 #include "XvfbSupport.h"
 #include "common/TestEnv.h"
@@ -92,8 +93,7 @@ TEST_F(CopyProjectRuns, TheProjectMenuCopiesTheShowAndTheCopyOpens) {
   apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
   ASSERT_TRUE(input) << "no XTest connection to the program's X server";
   QThread::msleep(1000);
-  input.MoveWindow(QStringLiteral("ORV-NET Server"), 0, 960);
-  input.MoveWindow(QStringLiteral("ORV-NET Client"), 0, 960);
+  apptest::MoveLANWindowsBelowMenuBar(input);
   QThread::msleep(300);
 
   const QString title = QStringLiteral("Export: Copy project...");

@@ -87,8 +87,7 @@ TEST_F(SettingsDialogApplies, ScreenSettingsFromTheMenuAreWrittenWithOK) {
   ASSERT_TRUE(input) << "no XTest connection to the program's X server";
   // Without a window manager the tool windows stand over the menu bar: they are moved below it,
   // and the Screen menu opens by a click on its title (placed as the program places it).
-  input.MoveWindow(QStringLiteral("ORV-NET Server"), 0, 960);
-  input.MoveWindow(QStringLiteral("ORV-NET Client"), 0, 960);
+  apptest::MoveLANWindowsBelowMenuBar(input);
   ASSERT_GT(titleX, 0);
   // Below the menu bar, left of the meters and the log window and above the status bar, which
   // change all the time; tall enough for the whole Screen menu.

@@ -88,8 +88,7 @@ TEST_F(WarpEditorDrags, ATopLeftHandleDraggedToTheCentreBendsTheOutputAndIsSaved
   ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
   apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
   ASSERT_TRUE(input) << "no XTest connection to the program's X server";
-  input.MoveWindow(QStringLiteral("ORV-NET Server"), 0, 960);
-  input.MoveWindow(QStringLiteral("ORV-NET Client"), 0, 960);
+  apptest::MoveLANWindowsBelowMenuBar(input);
   // The Screen window goes below the menu bar it would cover; the picture's top-left corner in
   // it, once it shows there.
   QRect out, white;
