@@ -466,11 +466,14 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialog* 
   preset(ComboBox_AudioBufferSize_Presets, MouseUpDownEdit_AudioBufferSize);
   preset(Combobox_AMVideoCompression_Quality_Presets, MouseUpDownEdit_AMVideoCompression_Quality);
   // Outside the set-up only, and an empty item writes nothing.
-  for (auto [combo, edit] : {std::pair{ComboBox_ASF_Video_Bitrate_Presets, MouseUpDownEdit_ASF_Video_Bitrate},
-                             std::pair{ComboBox_ASF_Video_Quality_Presets, MouseUpDownEdit_ASF_Video_Quality}})
+  for (const auto& pair : {std::pair{ComboBox_ASF_Video_Bitrate_Presets, MouseUpDownEdit_ASF_Video_Bitrate},
+                            std::pair{ComboBox_ASF_Video_Quality_Presets, MouseUpDownEdit_ASF_Video_Quality}}) {
+    QComboBox* combo = pair.first;
+    QLineEdit* edit = pair.second;
     connect(combo, &QComboBox::activated, this, [this, combo, edit](int I) {
       if (!IsInitializing && !combo->itemText(I).trimmed().isEmpty()) edit->setText(combo->itemText(I).trimmed());
     });
+  }
   preset(ComboBox_AMVideoCompression_KeyframeInterval_Presets, MouseUpDownEdit_AMVideoCompression_KeyframeInterval);
   // The preview may be switched while a run goes.
   connect(CheckBox_Preview, &QCheckBox::clicked, this, [this](bool On) {
