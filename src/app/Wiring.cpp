@@ -24,6 +24,7 @@
 #include "editors/CommandEditors_Hooks.h"
 #include "editors/Form_CurveEditor.h"
 #include "main_window/AboutCaldrix2_DLG.h"
+#include "main_window/CX1_CurveImport.h"
 #include "main_window/ActionManager_Main.h"
 #include "main_window/Form_Infos.h"
 #include "main_window/Form_MehrspurEditor.h"
@@ -55,6 +56,7 @@
 #include "render/objects/QMT_TexImage.h"
 #include "render/shaders/QMT_Shaders_Hooks.h"
 #include "timeline/Control_SpurControl.h"
+#include "timeline/CustomSubTrack_Commands.h"
 #include "timeline/MehrSpur_Component.h"
 #include "timeline/CustomCommand_Editor.h"
 #include "timeline/Timeline_Hooks.h"
@@ -142,6 +144,25 @@ class TSettingsRemoteCommands final : public ISettingsRemoteCommands {
   }
 };
 TSettingsRemoteCommands g_SettingsRemoteCommands;
+
+// The curve editor's importer and missing-file question. Tool-window lock and curve-track
+// repaint stay at their defaults until the main window answers them.
+class TCurveEditorProgramHooks final : public ICurveEditorHooks {
+ public:
+  void ImportCX1Curves() override {
+    // New curves land beside the open project while no destination was chosen.
+    const QString project = Main ? Main->Projekte().ActiveFileName() : QString();
+    TImportCX1Curves::Import(SubTrackCurveManager(), CX1_CurveImport_DLG(), project);
+  }
+  QString AskMissingFile(const QString& FileName, TQMTOpenDialog* /*OpenDialog*/) override {
+    TFileNotFoundDLG* dialog = FileNotFoundDLG();
+    if (!dialog) return {};
+    QString name = FileName;
+    return dialog->Execute(name, nullptr, true, true, false, false, false) ? name : QString();
+  }
+  TFormMehrspurEditor* Main = nullptr;
+};
+TCurveEditorProgramHooks g_CurveEditorHooks;
 
 const TWiringStep kProgramSteps[] = {
     {"core", &InstallCoreHooks, &RemoveCoreHooks},
@@ -237,9 +258,7 @@ const TWiringStep kProgramSteps[] = {
      [] { SetInspectionVideoRendererFactory(nullptr); }},
     {"visual-track web commands", [] { SetVisualTracksWebCommands(&WebRemoteCommandsStore()); },
      [] { SetVisualTracksWebCommands(nullptr); }},  // interactivity limits reach the web remote
-    // Nothing installs the curve editor's hooks yet; naming the setter links its slot into every
-    // program, so the slot list is the same in every build.
-    {"curve editor", nullptr, [] { SetCurveEditorHooks(nullptr); }},
+    {"curve editor", [] { SetCurveEditorHooks(&g_CurveEditorHooks); }, [] { SetCurveEditorHooks(nullptr); }},
 };
 
 // How many rows of kProgramSteps are installed now, and whether the main window is wired.
@@ -280,6 +299,7 @@ void WireMainWindow(TFormMehrspurEditor* Main) {
     RegisterDeviceCommandEditors();
   }
   Main->SetEditorDispatch(&CommandEditorFor);
+  g_CurveEditorHooks.Main = Main;
   // The device tracks' menus wrap the main window's track menus; F11 and F12 reach them.
   InstallDeviceTrackMenus(
       Main, [Main](const QString& Name) { return Main->Action(Name); },
@@ -326,6 +346,7 @@ QList<QWidget*> CreateProgramToolWindows(TFormMehrspurEditor* Main) {
 void RemoveProgramHooks() {
   // The main window is wired last, so it goes first.
   if (g_MainWindowWired) {
+    g_CurveEditorHooks.Main = nullptr;
     RemoveDeviceTrackMenus();
     RemoveMainWindowEditingHooks();
     RemoveMainWindowHooks();
@@ -343,7 +364,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
   static const QList<TSlotAtDefault> list = {
       {"ApplicationActiveHook", "main window"},  // SetApplicationActiveHook
       {"ColorToRGBValueHook", "renderer"},  // SetColorToRGBValueHook
-      {"CurveEditorHooks", "main window (tool-window lock, curve-track repaint, missing-file dialog)"},  // SetCurveEditorHooks
       {"CurveManagerHooks", "curve editor (installed while its window is open)"},
       {"GMMClockFunc", "none: the program clock is the default"},
       {"GMM_ProcessPriority", "system queries"},  // SetGMMProcessPriorityHook
