@@ -25,6 +25,7 @@
 #include "editors/Form_CurveEditor.h"
 #include "main_window/AboutCaldrix2_DLG.h"
 #include "main_window/CX1_CurveImport.h"
+#include "main_window/CX1_DiaSchauImport_PCOM.h"
 #include "main_window/ActionManager_Main.h"
 #include "main_window/Form_Infos.h"
 #include "main_window/Form_MehrspurEditor.h"
@@ -163,6 +164,7 @@ class TCurveEditorProgramHooks final : public ICurveEditorHooks {
   TFormMehrspurEditor* Main = nullptr;
 };
 TCurveEditorProgramHooks g_CurveEditorHooks;
+TCX1SlideShowPCOMCommands g_CX1SlideShowCommands;
 
 const TWiringStep kProgramSteps[] = {
     {"core", &InstallCoreHooks, &RemoveCoreHooks},
@@ -258,6 +260,8 @@ const TWiringStep kProgramSteps[] = {
      [] { SetInspectionVideoRendererFactory(nullptr); }},
     {"visual-track web commands", [] { SetVisualTracksWebCommands(&WebRemoteCommandsStore()); },
      [] { SetVisualTracksWebCommands(nullptr); }},  // interactivity limits reach the web remote
+    {"slide-show import projector commands", [] { SetCX1SlideShowCommands(&g_CX1SlideShowCommands); },
+     [] { SetCX1SlideShowCommands(nullptr); }},
     {"curve editor", [] { SetCurveEditorHooks(&g_CurveEditorHooks); }, [] { SetCurveEditorHooks(nullptr); }},
 };
 
