@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -30,7 +31,8 @@ THookSlot<ICX1SlideShowCommands> g_Commands{"CX1SlideShowCommands"};
 
 void Log(const QString& Text) { LogEntry(Text, true, false, kLogTag); }
 
-int64_t MSToPosition(int64_t MS) { return MS * kPositionsPerMs; }
+// The older files held 32-bit numbers; a larger one must not overflow the position.
+int64_t MSToPosition(int64_t MS) { return std::clamp<int64_t>(MS, INT32_MIN, INT32_MAX) * kPositionsPerMs; }
 
 }  // namespace
 
@@ -68,8 +70,8 @@ void TImportCX1DiaSchau::ImportLine(TSectionItemDatei& File, const QString& Sect
   const int64_t code = integer("Befehl", -1);
   const int64_t start = MSToPosition(integer("StartZeit", 0));
   const int64_t dauer = MSToPosition(integer("Dauer", 0));
-  const int64_t ziel = integer("ZielHelligkeit", 0);
-  const int32_t percent = int32_t(std::lround(double(ziel) * 0.392156863));
+  const int64_t ziel = std::clamp<int64_t>(integer("ZielHelligkeit", 0), INT32_MIN, INT32_MAX);
+  const int32_t percent = int32_t(std::clamp<long>(std::lround(double(ziel) * 0.392156863), 0, 100));
   const int64_t curve = integer("BlKurve", 0);
   const int64_t mark = integer("Marke", 0);
   const std::bitset<256> listed = ParseAddresses(File.ReadString(Section, QStringLiteral("Adressen"), QString()));

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -159,7 +161,7 @@ TEST_F(CX1SlideShowImport, LinesBecomeTracksAndCommandsUpToTheFirstEndCode) {
   EXPECT_TRUE(Commands().empty());
 }
 
-TEST_F(CX1SlideShowImport, AMissingFileOrNoAddressesChangeNoTrack) {
+TEST_F(CX1SlideShowImport, AMissingFileOrNoAddressesChangeNoTrackAndHugeNumbersAreCut) {
   const int tracks = Window->Projekte().AssignedMehrSpurControl()->GetTrackCount();
   EXPECT_FALSE(ImportCX1DiaSchauFile(Doc(), Folder + QStringLiteral("/none.DS")));
   EXPECT_TRUE(ImportCX1DiaSchauFile(Doc(), Show("[Globales]\nAdressen=0\n[Zeile_1]\nBefehl=1\nAdressen=1,\n")));
@@ -167,6 +169,15 @@ TEST_F(CX1SlideShowImport, AMissingFileOrNoAddressesChangeNoTrack) {
   EXPECT_EQ(Window->Projekte().AssignedMehrSpurControl()->GetTrackCount(), tracks);
   EXPECT_TRUE(Commands().empty());
   EXPECT_TRUE(Doc()->UndoManager()->Enabled());
+
+  // Counts and times beyond the older 32-bit numbers are cut, not wrapped.
+  EXPECT_TRUE(ImportCX1DiaSchauFile(
+      Doc(), Show("[Globales]\nAdressen=99999999999\n[Zeile_1]\nBefehl=3\nStartZeit=99999999999999\n"
+                  "ZielHelligkeit=-7\nAdressen=1,\n")));
+  const auto lamps = Of<TPCOMLampCommand>(0);
+  ASSERT_EQ(lamps.size(), 1u);
+  EXPECT_LE(std::abs(lamps[0]->StartZeit() - int64_t(INT32_MAX) * 10'000), PCOMCommandRaster);  // on the 50 ms grid
+  EXPECT_EQ(lamps[0]->EndHelligkeit(), 0);
 }
 
 }  // namespace
