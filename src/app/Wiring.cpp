@@ -24,6 +24,8 @@
 #include "editors/CommandEditors_Hooks.h"
 #include "editors/Form_CurveEditor.h"
 #include "main_window/AboutCaldrix2_DLG.h"
+#include "main_window/CX1_CurveImport.h"
+#include "main_window/CX1_DiaSchauImport_PCOM.h"
 #include "main_window/ActionManager_Main.h"
 #include "main_window/Form_Infos.h"
 #include "main_window/Form_MehrspurEditor.h"
@@ -55,6 +57,7 @@
 #include "render/objects/QMT_TexImage.h"
 #include "render/shaders/QMT_Shaders_Hooks.h"
 #include "timeline/Control_SpurControl.h"
+#include "timeline/CustomSubTrack_Commands.h"
 #include "timeline/MehrSpur_Component.h"
 #include "timeline/CustomCommand_Editor.h"
 #include "timeline/Timeline_Hooks.h"
@@ -181,6 +184,26 @@ class TRemoteLivePlayersAdapter final : public IRemoteLivePlayers {
 };
 TRemoteLivePlayersAdapter g_RemoteLivePlayers;
 
+// The curve editor's importer and missing-file question. Tool-window lock and curve-track
+// repaint stay at their defaults until the main window answers them.
+class TCurveEditorProgramHooks final : public ICurveEditorHooks {
+ public:
+  void ImportCX1Curves() override {
+    // New curves land beside the open project while no destination was chosen.
+    const QString project = Main ? Main->Projekte().ActiveFileName() : QString();
+    TImportCX1Curves::Import(SubTrackCurveManager(), CX1_CurveImport_DLG(), project);
+  }
+  QString AskMissingFile(const QString& FileName, TQMTOpenDialog* /*OpenDialog*/) override {
+    TFileNotFoundDLG* dialog = FileNotFoundDLG();
+    if (!dialog) return {};
+    QString name = FileName;
+    return dialog->Execute(name, nullptr, true, true, false, false, false) ? name : QString();
+  }
+  TFormMehrspurEditor* Main = nullptr;
+};
+TCurveEditorProgramHooks g_CurveEditorHooks;
+TCX1SlideShowPCOMCommands g_CX1SlideShowCommands;
+
 const TWiringStep kProgramSteps[] = {
     {"core", &InstallCoreHooks, &RemoveCoreHooks},
     // The core set-up shows the splash.
@@ -276,11 +299,11 @@ const TWiringStep kProgramSteps[] = {
      [] { SetInspectionVideoRendererFactory(nullptr); }},
     {"visual-track web commands", [] { SetVisualTracksWebCommands(&WebRemoteCommandsStore()); },
      [] { SetVisualTracksWebCommands(nullptr); }},  // interactivity limits reach the web remote
-    // Nothing installs the curve editor's hooks yet; naming the setter links its slot into every
-    // program, so the slot list is the same in every build.
     // Popup menus, the main menu's included, draw their items through the active style.
     {"menu item painter", &InstallMenuItemPainterHook, &RemoveMenuItemPainterHook},  // SetMenuItemPainterHook
-    {"curve editor", nullptr, [] { SetCurveEditorHooks(nullptr); }},
+    {"slide-show import projector commands", [] { SetCX1SlideShowCommands(&g_CX1SlideShowCommands); },
+     [] { SetCX1SlideShowCommands(nullptr); }},
+    {"curve editor", [] { SetCurveEditorHooks(&g_CurveEditorHooks); }, [] { SetCurveEditorHooks(nullptr); }},
 };
 
 // How many rows of kProgramSteps are installed now, and whether the main window is wired.
@@ -321,6 +344,7 @@ void WireMainWindow(TFormMehrspurEditor* Main) {
     RegisterDeviceCommandEditors();
   }
   Main->SetEditorDispatch(&CommandEditorFor);
+  g_CurveEditorHooks.Main = Main;
   // The device tracks' menus wrap the main window's track menus; F11 and F12 reach them.
   InstallDeviceTrackMenus(
       Main, [Main](const QString& Name) { return Main->Action(Name); },
@@ -367,6 +391,7 @@ QList<QWidget*> CreateProgramToolWindows(TFormMehrspurEditor* Main) {
 void RemoveProgramHooks() {
   // The main window is wired last, so it goes first.
   if (g_MainWindowWired) {
+    g_CurveEditorHooks.Main = nullptr;
     RemoveDeviceTrackMenus();
     RemoveMainWindowEditingHooks();
     RemoveMainWindowHooks();
@@ -384,7 +409,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
   static const QList<TSlotAtDefault> list = {
       {"ApplicationActiveHook", "main window"},  // SetApplicationActiveHook
       {"ColorToRGBValueHook", "renderer"},  // SetColorToRGBValueHook
-      {"CurveEditorHooks", "main window (tool-window lock, curve-track repaint, missing-file dialog)"},  // SetCurveEditorHooks
       {"CurveManagerHooks", "curve editor (installed while its window is open)"},
       {"GMMClockFunc", "none: the program clock is the default"},
       {"GMM_ProcessPriority", "system queries"},  // SetGMMProcessPriorityHook

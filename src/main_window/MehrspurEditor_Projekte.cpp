@@ -1,5 +1,7 @@
 #include "main_window/MehrspurEditor_Projekte.h"
 
+#include "main_window/CX1_DiaSchauImport.h"
+
 #include "audio/WaveEditor_Hook.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "explorer/FileNotFound_DLG.h"
@@ -82,6 +84,9 @@ class TProjektServicesForwarder final : public IProjektServicesHook {
     return g_Current ? g_Current->Rename_Sheet(Projekt, NewName) : true;
   }
   bool SelectDatei(const QString& FileName) override { return g_Current && g_Current->SelectDatei(FileName); }
+  bool ImportCX1DiaSchau(TMehrSpurProjekt* Projekt, const QString& SourceFileName) override {
+    return ImportCX1DiaSchauFile(Projekt, SourceFileName);
+  }
   void Sheet_Open(const QString& FileName) override {
     if (g_Current) g_Current->Sheet_Open(FileName);
   }

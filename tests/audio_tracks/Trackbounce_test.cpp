@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -160,6 +161,33 @@ TEST_F(Trackbounce, AFloatSurroundMixBecomesSixteenBitStereoAndACancelKeepsItsBl
   int16_t peak = 0;
   for (size_t i = 0; i < got.size(); i += 2) peak = std::max<int16_t>(peak, int16_t(std::abs(got[i])));
   EXPECT_NEAR(peak, 0.4 * 32767, 400);
+}
+
+TEST_F(Trackbounce, AFailedWriteIsReportedAndKeepsTheRoutingAndTheFile) {
+  // A stereo file opened for reading only, whose name is gone by the time the first block is
+  // written: the switch to writing fails.
+  const QString file = WriteWav(Dir + QStringLiteral("/gone.wav"), Sine(44100, 2, 1.0, 440.0), wk16);
+  TWaveDatei out(&Manager);
+  out.openFiles(file);
+  ASSERT_TRUE(out.IsOpen());
+  ASSERT_TRUE(QFile::remove(file));
+  TOfflineMixer m(44100, 2, abps16bitInt);
+  m.AddSource(Source, 0, 12 * kSec);
+  m.WaitLoaded();
+  for (int32_t a = 0; a < 8; ++a) m.Mixer().SetWavePlayerNrForAddress(a, a % 3);
+  TTrackbounceJob job;
+  job.To = 2 * kSec;
+  job.Method = tbmAppend;
+  int progress = 0;
+  job.Progress = [&](int64_t) { ++progress; };
+  const TTrackbounceResult r = TrackbounceToWaveFile(m.Mixer(), out, job);
+  EXPECT_FALSE(r.Ok);
+  EXPECT_EQ(r.Error, QStringLiteral("Could not write samples to file"));
+  EXPECT_EQ(r.Frames, 0);
+  EXPECT_EQ(progress, 0);
+  for (int32_t a = 0; a < 8; ++a) EXPECT_EQ(m.Mixer().WavePlayerNrForAddress(a), a % 3) << a;
+  EXPECT_EQ(out.WaveDateiSamples(), 44100);
+  EXPECT_FALSE(QFile::exists(file));  // nothing made a new file under the old name
 }
 
 TEST(TrackbounceConvert, ClipsWideAndFloatSamplesAndCopiesAMonoMixToBothSides) {
