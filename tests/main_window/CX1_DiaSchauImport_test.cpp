@@ -161,6 +161,15 @@ TEST_F(CX1SlideShowImport, LinesBecomeTracksAndCommandsUpToTheFirstEndCode) {
   EXPECT_TRUE(Commands().empty());
 }
 
+// The project's own import reaches the importer through the main window's project services (it
+// answered false, importing nothing, while the services had no such entry).
+TEST_F(CX1SlideShowImport, TheProjectsImportReachesTheImporter) {
+  const QString file = Show("[Globales]\nAdressen=1\n[Zeile_1]\nBefehl=4\nStartZeit=1000\nDauer=500\n"
+                            "ZielHelligkeit=255\nAdressen=1,\n");
+  EXPECT_TRUE(Doc()->ImportCX1DiaSchau(file));
+  EXPECT_FALSE(Commands().empty());
+}
+
 TEST_F(CX1SlideShowImport, AMissingFileOrNoAddressesChangeNoTrackAndHugeNumbersAreCut) {
   const int tracks = Window->Projekte().AssignedMehrSpurControl()->GetTrackCount();
   EXPECT_FALSE(ImportCX1DiaSchauFile(Doc(), Folder + QStringLiteral("/none.DS")));
