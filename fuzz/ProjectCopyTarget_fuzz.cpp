@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const QString name = cut < 0 ? text : text.left(cut);
   QString root = cut < 0 ? QString() : text.mid(cut + 1);
   // The copy's root is an absolute folder ending with '/'.
-  root = QDir::cleanPath(QStringLiteral("/dest/") + root) + QLatin1Char('/');
+  root = QDir::cleanPath(QStringLiteral("/dest/") + root);
+  if (!root.endsWith(QLatin1Char('/'))) root += QLatin1Char('/');
   QString folder;
   if (!ProjectCopyTargetFolder(name, root, folder)) return 0;
   const QString target = QDir::cleanPath(root + folder + QStringLiteral("f"));
