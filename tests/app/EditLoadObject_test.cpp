@@ -90,13 +90,23 @@ int ModesTitleX() {
 // Prepare chooses the pages; Pick names the control, or a tab by index.
 QPoint EditorPoint(QSize Size, const std::function<void(TForm_LumaVISOObjectLoadObjectCommandEditor*)>& Prepare,
                    const std::function<QPoint(TForm_LumaVISOObjectLoadObjectCommandEditor*)>& Pick) {
-  TForm_LumaVISOObjectLoadObjectCommandEditor form;
-  form.resize(Size);
-  form.show();
-  Prepare(&form);
-  QCoreApplication::processEvents();
-  const QPoint p = Pick(&form);
-  form.hide();
+  // The form keeps its pages in the settings: a folder of its own, closed again, so the next
+  // test's settings go where that test writes them.
+  CloseGlobalSettings();
+  SetGlobalSettingsFolder(lvtest::NewTempDir(QStringLiteral("editorpoint")) + QLatin1Char('/'), QStringLiteral("lumaVISO_test"));
+  QPoint p;
+  {
+    TForm_LumaVISOObjectLoadObjectCommandEditor form;
+    form.resize(Size);
+    form.show();
+    Prepare(&form);
+    QCoreApplication::processEvents();
+    p = Pick(&form);
+    form.hide();
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  CloseGlobalSettings();
+  SetGlobalSettingsFolder(QString(), QString());
   return p;
 }
 QPoint CentreOf(QWidget* W, QWidget* Form) { return W->mapTo(Form, W->rect().center()); }

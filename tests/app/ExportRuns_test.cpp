@@ -27,16 +27,13 @@ class ExportRuns : public apptest::TXvfbProgram {
  protected:
   // The export's last choices: 320 x 240 at 25 fps into Out, video only.
   void WriteSettings(const QString& Out) {
-    const QString config = Home + QStringLiteral("/Documents/lumaVISO/lumaVISO server/Configuration/");
-    QDir().mkpath(config);
-    SetGlobalSettingsFolder(config, QStringLiteral("lumaVISO_server"));
-    const QString s = QStringLiteral("Export_AudioVideoFile");
-    GlobalSettings_WriteString(s, QStringLiteral("FileName"), Out);
-    GlobalSettings_WriteString(s, QStringLiteral("VideoSize"), QStringLiteral("320 x 240"));
-    GlobalSettings_WriteFloat(s, QStringLiteral("FPS"), 25.0);
-    GlobalSettings_WriteBool(s, QStringLiteral("Audio_Included"), false);
-    CloseGlobalSettings();
-    SetGlobalSettingsFolder(QString(), QString());
+    apptest::WriteProgramSettings(Home, [&] {
+      const QString s = QStringLiteral("Export_AudioVideoFile");
+      GlobalSettings_WriteString(s, QStringLiteral("FileName"), Out);
+      GlobalSettings_WriteString(s, QStringLiteral("VideoSize"), QStringLiteral("320 x 240"));
+      GlobalSettings_WriteFloat(s, QStringLiteral("FPS"), 25.0);
+      GlobalSettings_WriteBool(s, QStringLiteral("Audio_Included"), false);
+    });
   }
   // Two seconds marked: a picture, red above blue, on one object track from 0 s.
   QString WriteShow() {
@@ -93,9 +90,17 @@ TEST_F(ExportRuns, TheMenuEntryOpensTheDialogAndGoWritesTheProjectsTwoSeconds) {
   QThread::msleep(300);
   input.Click(472, 8);
   QThread::msleep(300);
-  for (int i = 0; i < 8; ++i) input.Press(kLeft);
-  QThread::msleep(300);
-  for (int i = 0; i < 3; ++i) input.Press(kUp);
+  // One key at a time, each given time to open its menu: a key that comes before the menu is up
+  // is lost on a busy host.
+  for (int i = 0; i < 8; ++i) {
+    input.Press(kLeft);
+    QThread::msleep(150);
+  }
+  QThread::msleep(1000);
+  for (int i = 0; i < 3; ++i) {
+    input.Press(kUp);
+    QThread::msleep(200);
+  }
   input.Press(kReturn);
   ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing elements..."), 30000))
       << "the export dialog did not open";

@@ -25,6 +25,7 @@ TEST_F(LegacyExportRuns, TheLegacyEntryOpensTheDialogAndGoWritesTheAreaAsWave) {
   const QString out = Home + QStringLiteral("/Exported.wav");
   const QString config = Home + QStringLiteral("/Documents/lumaVISO/lumaVISO server/Configuration/");
   QDir().mkpath(config);
+  CloseGlobalSettings();  // whatever another test of this process left open
   SetGlobalSettingsFolder(config, QStringLiteral("lumaVISO_server"));
   const QString s = QStringLiteral("AVI_Trackbouncing");
   GlobalSettings_WriteString(s, QStringLiteral("FileName"), out);
@@ -53,9 +54,15 @@ TEST_F(LegacyExportRuns, TheLegacyEntryOpensTheDialogAndGoWritesTheAreaAsWave) {
   QThread::msleep(300);
   input.Click(472, 8);
   QThread::msleep(300);
-  for (int i = 0; i < 8; ++i) input.Press(kLeft);
-  QThread::msleep(300);
+  // One key at a time, each given time to open its menu: a key that comes before the menu is up
+  // is lost on a busy host.
+  for (int i = 0; i < 8; ++i) {
+    input.Press(kLeft);
+    QThread::msleep(150);
+  }
+  QThread::msleep(1000);
   input.Press(kUp);
+  QThread::msleep(200);
   input.Press(kReturn);
   ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing elements..."), 30000))
       << "the older export dialog did not open";

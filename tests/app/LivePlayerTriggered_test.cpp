@@ -72,70 +72,25 @@ class LivePlayerTriggered : public apptest::TXvfbProgram {
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(TXvfbProgram::SetUp());
     if (IsSkipped()) return;
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    Port = probe.serverPort();
-    probe.close();
+    Port = FreePort();
+    ASSERT_NE(Port, 0);
   }
   QString WriteShow(const QString& Clip) {
-    apptest::WriteProgramSettings(Home, [&] {
-      const QString server = QStringLiteral("ORV_TCPIP_Server");
-      GlobalSettings_WriteBool(server, QStringLiteral("Enabled"), true);
-      GlobalSettings_WriteInteger(server, QStringLiteral("Port"), Port);
-      GlobalSettings_WriteString(server, QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
-    });
-    QString text = QStringLiteral(
-        "[ORV Caldrix 2 Multitrack Project]\r\nFiletype=lumaVISO server-Project \r\nVersion=5.80\r\n\r\n"
-        "[Global_Settings]\r\nLength=600000000\r\nTrackCount=1\r\n\r\n"
-        "[TrackInfos_0]\r\nType=TLumaVISOObjectSpurControl\r\nAddress=%1\r\nEnabled=1\r\nName=live\r\n\r\n")
-                       .arg(kAddress);
-    struct TCommand {
-      int32_t Type;
-      int64_t Dauer;
-      QString Keys;
-    };
-    const TCommand commands[] = {
-        {devclass::ObjectLoadObject, 60 * Sec,
-         QStringLiteral("StreamVideo=1\r\nStreamAudio=0\r\nVideoPlayback_0=1\r\nSMOD_UseOwnClock=1\r\n"
-                        "Start_TriggeredByCommand=1\r\nLoop_NumLoops=-1\r\nLiveStreamFadeInTime=0\r\n"
-                        "SMOD_SourceFile=") +
-             Clip + QStringLiteral("\r\n")},
-        {devclass::ObjectFadeColorRGB, 0, QStringLiteral("Red=1.0\r\nGreen=1.0\r\nBlue=1.0\r\n")},
-        {devclass::ObjectFadeColorA, 0, QStringLiteral("Alpha=1.0\r\n")},
-    };
-    QString list;
-    int n = 0;
-    for (const TCommand& c : commands) {
-      list += QStringLiteral("[Command_%1]\r\nType=%2\r\nCommandGUID=%3\r\nAddress=%4\r\nStartTime=%5\r\n"
-                             "Duration=%6\r\nInterpolation=0\r\n")
-                  .arg(n)
-                  .arg(c.Type)
-                  .arg(n + 1)
-                  .arg(kAddress)
-                  .arg(1 * Sec)
-                  .arg(c.Dauer) +
-              c.Keys + QStringLiteral("\r\n");
-      ++n;
-    }
-    text += QStringLiteral("[Project_Globals]\r\nCommandCount=%1\r\n\r\n").arg(n) + list;
-    const QString show = Home + QStringLiteral("/Live.ORV_Project_lumaVISO_dedovodedada");
-    EXPECT_TRUE(lvtest::WriteFile(show, text.toUtf8()));
-    return show;
+    apptest::WriteRemoteServerSettings(Home, Port);
+    apptest::TShowText show(1);
+    show.Track(0, kAddress, QStringLiteral("live"));
+    show.Command(devclass::ObjectLoadObject, kAddress, 1 * Sec, 60 * Sec,
+                 QStringLiteral("StreamVideo=1\r\nStreamAudio=0\r\nVideoPlayback_0=1\r\nSMOD_UseOwnClock=1\r\n"
+                                "Start_TriggeredByCommand=1\r\nLoop_NumLoops=-1\r\nLiveStreamFadeInTime=0\r\n"
+                                "SMOD_SourceFile=") +
+                     Clip + QStringLiteral("\r\n"));
+    show.Command(devclass::ObjectFadeColorRGB, kAddress, 1 * Sec, 0, QStringLiteral("Red=1.0\r\nGreen=1.0\r\nBlue=1.0\r\n"));
+    show.Command(devclass::ObjectFadeColorA, kAddress, 1 * Sec, 0, QStringLiteral("Alpha=1.0\r\n"));
+    const QString file = show.Write(Home + QStringLiteral("/Live.ORV_Project_lumaVISO_dedovodedada"));
+    EXPECT_FALSE(file.isEmpty());
+    return file;
   }
-  void Send(const QByteArray& Command) {
-    QTcpSocket peer;
-    QElapsedTimer t;
-    t.start();
-    while (peer.state() != QAbstractSocket::ConnectedState && t.elapsed() < 60000) {
-      peer.abort();
-      peer.connectToHost(QHostAddress::LocalHost, Port);
-      if (!peer.waitForConnected(1000)) QThread::msleep(100);
-    }
-    ASSERT_EQ(peer.state(), QAbstractSocket::ConnectedState);
-    peer.write(Command + "\r\n");
-    ASSERT_TRUE(peer.waitForBytesWritten(5000));
-    peer.disconnectFromHost();
-  }
+  void Send(const QByteArray& Command) { ASSERT_TRUE(apptest::SendRemoteText(Port, Command)); }
   // The largest red area seen within Ms.
   int MostRedWithin(const QImage& Before, qint64 Ms, int Enough) {
     QElapsedTimer t;

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QThread>
@@ -61,6 +62,8 @@ inline QString ProgramLog(const QString& Home) {
 // settings file is open. Gives the settings file's name.
 template <class TWrite>
 QString WriteProgramSettings(const QString& Home, TWrite&& Write) {
+  // Settings another test of this process left open would take the writes.
+  CloseGlobalSettings();
   const QString config = Home + QStringLiteral("/Documents/lumaVISO/lumaVISO server/Configuration/");
   QDir().mkpath(config);
   SetGlobalSettingsFolder(config, QStringLiteral("lumaVISO_server"));
@@ -90,6 +93,23 @@ inline QString WriteRemoteServerSettings(const QString& Home, int Port, bool Out
     GlobalSettings_WriteString(server, QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
     if (OutputOff) GlobalSettings_WriteBool(QStringLiteral("LumaVISO_Manager"), QStringLiteral("Enabled"), false);
   });
+}
+
+// Text sent to the program's TCP/IP server on the loopback Port as one line, retried until the
+// server listens (at most 60 s). False when it never connected or the bytes did not go out.
+inline bool SendRemoteText(uint16_t Port, const QByteArray& Command) {
+  QTcpSocket peer;
+  QDeadlineTimer deadline(60000);
+  while (peer.state() != QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
+    peer.abort();
+    peer.connectToHost(QHostAddress::LocalHost, Port);
+    if (!peer.waitForConnected(1000)) QThread::msleep(100);
+  }
+  if (peer.state() != QAbstractSocket::ConnectedState) return false;
+  peer.write(Command + "\r\n");
+  const bool written = peer.waitForBytesWritten(5000);
+  peer.disconnectFromHost();
+  return written;
 }
 
 // A project's text as a test writes it: the header, then sections (tracks, managers) as given,

@@ -116,6 +116,7 @@ class Programs : public testing::TestWithParam<Edition> {
     const QString config =
         home + QStringLiteral("/Documents/lumaVISO/") + Caption() + QStringLiteral("/Configuration/");
     QDir().mkpath(config);
+    CloseGlobalSettings();  // whatever another test of this process left open
     SetGlobalSettingsFolder(config, QString::fromLatin1(GetParam().program));
     Write();
     CloseGlobalSettings();

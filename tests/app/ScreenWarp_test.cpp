@@ -77,6 +77,7 @@ class ScreenWarp : public apptest::TXvfbProgram {
   void WriteSettingsAndWarp(bool Enabled) {
     const QString config = Edition() + QStringLiteral("Configuration/");
     QDir().mkpath(config);
+    CloseGlobalSettings();  // whatever another test of this process left open
     SetGlobalSettingsFolder(config, QStringLiteral("lumaVISO_server"));
     GlobalSettings_WriteInteger(QStringLiteral("Global Settings"), QStringLiteral("Software-Version"), SoftwareVersion);
     GlobalSettings_WriteBool(QStringLiteral("LumaVISO_Manager"), QStringLiteral("GlobalWarp_Enabled"), Enabled);

@@ -111,19 +111,7 @@ class ShowPlays : public apptest::TXvfbProgram {
     ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("Starting global mediamanager... DONE")));
     ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + Show + QStringLiteral("...OK")));
   }
-  void Send(const QByteArray& Command) {
-    QTcpSocket peer;
-    QDeadlineTimer deadline(60000);
-    while (peer.state() != QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
-      peer.abort();
-      peer.connectToHost(QHostAddress::LocalHost, Port);
-      if (!peer.waitForConnected(1000)) QThread::msleep(100);
-    }
-    ASSERT_EQ(peer.state(), QAbstractSocket::ConnectedState);
-    peer.write(Command + "\r\n");
-    ASSERT_TRUE(peer.waitForBytesWritten(5000));
-    peer.disconnectFromHost();
-  }
+  void Send(const QByteArray& Command) { ASSERT_TRUE(apptest::SendRemoteText(Port, Command)); }
   uint16_t Port = 0;
 };
 

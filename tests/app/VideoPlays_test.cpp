@@ -113,20 +113,7 @@ class VideoPlays : public apptest::TXvfbProgram {
     EXPECT_FALSE(file.isEmpty());
     return file;
   }
-  void Send(const QByteArray& Command) {
-    QTcpSocket peer;
-    QElapsedTimer t;
-    t.start();
-    while (peer.state() != QAbstractSocket::ConnectedState && t.elapsed() < 60000) {
-      peer.abort();
-      peer.connectToHost(QHostAddress::LocalHost, Port);
-      if (!peer.waitForConnected(1000)) QThread::msleep(100);
-    }
-    ASSERT_EQ(peer.state(), QAbstractSocket::ConnectedState);
-    peer.write(Command + "\r\n");
-    ASSERT_TRUE(peer.waitForBytesWritten(5000));
-    peer.disconnectFromHost();
-  }
+  void Send(const QByteArray& Command) { ASSERT_TRUE(apptest::SendRemoteText(Port, Command)); }
   uint16_t Port = 0;
 };
 

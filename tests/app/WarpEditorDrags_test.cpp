@@ -51,6 +51,7 @@ class WarpEditorDrags : public apptest::TXvfbProgram {
   void WriteSettings() {
     const QString config = Edition() + QStringLiteral("Configuration/");
     QDir().mkpath(config);
+    CloseGlobalSettings();  // whatever another test of this process left open
     SetGlobalSettingsFolder(config, QStringLiteral("lumaVISO_server"));
     GlobalSettings_WriteInteger(QStringLiteral("Global Settings"), QStringLiteral("Software-Version"), SoftwareVersion);
     GlobalSettings_WriteBool(QStringLiteral("LumaVISO_Manager"), QStringLiteral("GlobalWarp_Enabled"), true);
