@@ -240,6 +240,12 @@ struct TBatchCase {
 
 QString Msg(const char16_t* Name, const char* Params) { return lan::Message(Name, QString::fromLatin1(Params)); }
 
+// Compared as vectors: two empty Qt lists compare through a null pointer, which the sanitizer stops.
+template <class T>
+std::vector<T> Vec(const QList<T>& L) {
+  return std::vector<T>(L.begin(), L.end());
+}
+
 class LANClientBatch : public LANClientFollowsRate, public testing::WithParamInterface<TBatchCase> {};
 
 TEST_P(LANClientBatch, PlayStateFollowsTheReadAndTheSyncMode) {
@@ -251,10 +257,10 @@ TEST_P(LANClientBatch, PlayStateFollowsTheReadAndTheSyncMode) {
   Transport.Statuses.clear();
   for (size_t i = 0; i < c.Reads.size(); ++i) {
     Client->ProcessNewData(c.Reads[i]);
-    if (i == 0) EXPECT_EQ(Transport.Positions, c.PositionsAfterFirstRead) << c.Name;
+    if (i == 0) EXPECT_EQ(Vec(Transport.Positions), Vec(c.PositionsAfterFirstRead)) << c.Name;
   }
-  EXPECT_EQ(Transport.Positions, c.Positions) << c.Name;
-  EXPECT_EQ(Transport.Statuses, c.Statuses) << c.Name;
+  EXPECT_EQ(Vec(Transport.Positions), Vec(c.Positions)) << c.Name;
+  EXPECT_EQ(Vec(Transport.Statuses), Vec(c.Statuses)) << c.Name;
 }
 
 const QString kPosition = Msg(u"^SendPlayPosition=", "5000000");
