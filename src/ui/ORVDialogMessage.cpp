@@ -7,6 +7,7 @@
 #include "ui/UIFoundation_Hooks.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -82,12 +83,17 @@ int32_t RunBox(const TBoxRequest& R) {
   if (timeOut > 0 && UIFoundationHost().ForcedExitPending()) timeOut = 1;
   QWidget* owner = UIFoundationHost().MainWindow();
   if (!owner) owner = QApplication::activeWindow();
-  TORVDialogWithTimeOut box(owner, R.Caption, R.Text, R.Flags, timeOut, R.StopTimerButton, R.Destructive);
+  // On the heap and watched: the box's owner may go while the box waits (the program closing
+  // under an open question), and takes its children with it.
+  QPointer<TORVDialogWithTimeOut> box =
+      new TORVDialogWithTimeOut(owner, R.Caption, R.Text, R.Flags, timeOut, R.StopTimerButton, R.Destructive);
   SetModalLoopActive(true);
-  int32_t answer = box.exec();
+  int32_t answer = box->exec();
   SetModalLoopActive(false);
+  const bool byTimeOut = box && box->AnsweredByTimeOut();
+  delete box.data();
   if (answer <= 0) answer = DefaultAnswer(R.Flags, R.Destructive);  // closed by other means
-  LogAnswer(R, answer, box.AnsweredByTimeOut() ? QStringLiteral(" (time-out)") : QString());
+  LogAnswer(R, answer, byTimeOut ? QStringLiteral(" (time-out)") : QString());
   return answer;
 }
 

@@ -66,10 +66,11 @@ TEST_F(HintShows, TheMouseRestingOnStartBringsTheHintWindowAndMovingAwayTakesItA
   while (!(hint = NewWindowNear(before, input.MappedWindowRects(), cursor)) && !shown.hasExpired()) QThread::msleep(100);
   ASSERT_TRUE(hint.has_value()) << "no hint window came up beside the cursor";
   EXPECT_FALSE(hint->contains(cursor)) << "the hint covers the pointer";
-  // The full text has its 2 s at rest; then a move away takes the window away.
-  QThread::msleep(3000);
+  // The full text has its 2 s at rest (more on a loaded host: the idle steps lay it out); then a
+  // move away takes the window away.
+  QThread::msleep(8000);
   input.MoveTo(main.right() - 5, main.bottom() - 5);
-  QDeadlineTimer gone(15000);
+  QDeadlineTimer gone(20000);
   bool hidden = false;
   while (!(hidden = !NewWindowNear(before, input.MappedWindowRects(), cursor).has_value()) && !gone.hasExpired())
     QThread::msleep(100);

@@ -260,4 +260,15 @@ TEST_F(MessageBoxTest, AnotherThreadWaitsForTheBoxOnTheGuiThread) {
   EXPECT_EQ(boxThread, QApplication::instance()->thread());
 }
 
+// The box's owner going while the box waits (the program closing under an open question) took the
+// box with it, a stack object freed as a child: the call now answers the default and goes on.
+TEST_F(MessageBoxTest, AnOwnerThatGoesWhileTheBoxWaitsLeavesTheDefaultAnswer) {
+  auto* owner = new QWidget;
+  host.Main = owner;
+  TORVDialogWithTimeOut::SetShownHook([&](TORVDialogWithTimeOut*) { QTimer::singleShot(0, [owner] { delete owner; }); });
+  EXPECT_EQ(TORVDialogWithTimeOut::MessageBox(QStringLiteral("Copy on?"), QStringLiteral("Caption"), 4 | 0x100, 20000),
+            IDNO);
+  host.Main = nullptr;
+}
+
 }  // namespace

@@ -23,6 +23,7 @@ class FakeHost : public IUIFoundationHost {
   bool RendererExists() const override { return Renderer; }
   QList<QScreen*> OutputMonitors() const override { return Outputs; }
   void WindowBoundsChanged(QWidget*) override { ++BoundsChanges; }
+  QWidget* MainWindow() const override { return Main; }
 
   lvtest::TRunStateScope RunState;
   bool ForcedExit = false;
@@ -31,6 +32,7 @@ class FakeHost : public IUIFoundationHost {
   bool Renderer = false;
   QList<QScreen*> Outputs;
   int BoundsChanges = 0;
+  QWidget* Main = nullptr;
 };
 
 }  // namespace uitest
