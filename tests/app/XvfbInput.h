@@ -10,7 +10,6 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
-#include <vector>
 
 namespace apptest {
 
@@ -99,20 +98,6 @@ class TXvfbInput {
     TAttributes a{};
     const unsigned long w = MappedWindow(Title, &a);
     return w ? QRect(a.x, a.y, a.width, a.height) : QRect();
-  }
-  // Every mapped top-level window's place, in stacking order.
-  std::vector<QRect> MappedWindowRects() {
-    std::vector<QRect> out;
-    if (!FDisplay) return out;
-    unsigned long root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!QueryTree(FDisplay, Root(FDisplay), &root, &parent, &children, &count)) return out;
-    for (unsigned i = 0; i < count; ++i) {
-      TAttributes a{};
-      if (GetAttributes(FDisplay, children[i], &a) && a.map_state == 2) out.emplace_back(a.x, a.y, a.width, a.height);
-    }
-    if (children) Free(children);
-    return out;
   }
   bool MoveWindow(const QString& Title, int X, int Y) {
     const unsigned long w = MappedWindow(Title, nullptr);
