@@ -22,6 +22,9 @@ cmake --build build/normal -j "$jobs"
 # A test program that fails is run once more, so one intermittent fault of a busy host does not
 # hide the rest of the run; both runs are in the log, and a second failure fails CI.
 ctest --test-dir build/normal -j "$jobs" --timeout 900 --repeat until-pass:2
+# CI's disk holds one build at a time; a local run keeps them for the next build.
+prune() { if [ "${LV_PRUNE_BUILDS:-0}" = 1 ]; then rm -rf "$1"; fi; }
+prune build/normal
 
 echo "== sanitizer build"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
@@ -30,6 +33,7 @@ export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLV_SANITIZE=ON -DLV_BENCH=OFF
 cmake --build build/asan -j "$jobs"
 ctest --test-dir build/asan -j "$jobs" --timeout 900 --repeat until-pass:2
+prune build/asan
 
 echo "== fuzz targets"
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -42,6 +42,9 @@ class TXvfbInput {
       return;
     if (!Authority.isEmpty()) setenv("XAUTHORITY", Authority.constData(), 1);
     FDisplay = Open(Display.constData());
+    // A window can go between the tree query and the next request on it (BadWindow); Xlib's
+    // own handler would end the test process and leave the program holding ctest's output.
+    if (SetErrorHandler) SetErrorHandler([](void*, void*) { return 0; });
   }
   // The libraries stay loaded: unloading them under the sanitizers loses their symbols.
   ~TXvfbInput() { Disconnect(); }
@@ -72,7 +75,6 @@ class TXvfbInput {
   // top-level window whose title contains Title (the mapped one takes it). False when none.
   bool FocusWindow(const QString& Title) {
     // A window that is not mapped refuses the focus (BadMatch): the next one is tried.
-    if (SetErrorHandler) SetErrorHandler([](void*, void*) { return 0; });
     unsigned long root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
     if (!QueryTree(FDisplay, Root(FDisplay), &root, &parent, &children, &count)) return false;
