@@ -40,11 +40,23 @@ CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
   -DLV_FUZZ=ON -DLV_SANITIZE=ON -DLV_TESTS=OFF -DLV_BENCH=OFF
 cmake --build build/fuzz -j "$jobs"
 # New inputs go to a scratch folder; the checked-in seeds (fuzz/corpus/<target>/) stay as they are.
-for f in build/fuzz/fuzz/*_fuzz; do
+# Each target fuzzes on one core, so they run side by side; a failing target's output is shown.
+run_fuzz() {
+  local f=$1 corpus log seeds rc=0
   corpus=$(mktemp -d)
+  log=$(mktemp)
   seeds="fuzz/corpus/$(basename "$f")"
   [ -d "$seeds" ] || seeds=
-  "$f" -max_total_time=10 -rss_limit_mb=2048 "$corpus" $seeds
-  rm -rf "$corpus"
-done
+  if "$f" -max_total_time=10 -rss_limit_mb=2048 "$corpus" $seeds >"$log" 2>&1; then
+    echo "$(basename "$f"): passed"
+  else
+    rc=1
+    cat "$log"
+    echo "$(basename "$f"): FAILED"
+  fi
+  rm -rf "$corpus" "$log"
+  return $rc
+}
+export -f run_fuzz
+printf '%s\n' build/fuzz/fuzz/*_fuzz | xargs -P "$(( (jobs + 1) / 2 ))" -n 1 bash -c 'run_fuzz "$1"' _
 echo "== all tests passed"
