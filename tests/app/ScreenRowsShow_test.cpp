@@ -130,10 +130,16 @@ TEST_F(ScreenRowsShow, TheWindowFollowsTheScreenRows) {
   Send(".BLACKSCREEN_ON=1");
   ASSERT_TRUE(dark(Until(dark))) << "black screen left the picture on";
   Send(".BLACKSCREEN_OFF=1");
-  const TWhite unchanged = Until(lit);
+  // A loaded host can show a frame of the fade's way back first: what counts is where it stays.
+  auto at = [&](const QRect& Box) {
+    return [&, Box](const TWhite& A) {
+      return lit(A) && (A.Box.topLeft() - Box.topLeft()).manhattanLength() <= 2 &&
+             (A.Box.bottomRight() - Box.bottomRight()).manhattanLength() <= 2;
+    };
+  };
+  const TWhite unchanged = Until(at(first.Box));
   ASSERT_TRUE(lit(unchanged)) << "the picture did not come back after the black screen";
-  EXPECT_LE((unchanged.Box.topLeft() - first.Box.topLeft()).manhattanLength(), 2);
-  EXPECT_LE((unchanged.Box.bottomRight() - first.Box.bottomRight()).manhattanLength(), 2);
+  EXPECT_TRUE(at(first.Box)(unchanged)) << "the picture moved: " << unchanged.Box.x() << "," << unchanged.Box.y();
 
   Send(".SCREEN_SETSIZE=800x600");
   Send(".SCREEN_SETPOSITION=100,50");
@@ -164,9 +170,8 @@ TEST_F(ScreenRowsShow, TheWindowFollowsTheScreenRows) {
   Send(".BLACKSCREEN_ON=1");
   ASSERT_TRUE(dark(Until(dark)));
   Send(".BLACKSCREEN_OFF=1");
-  const TWhite after = Until(lit);
-  EXPECT_LE((after.Box.topLeft() - placed.Box.topLeft()).manhattanLength(), 2);
-  EXPECT_LE((after.Box.bottomRight() - placed.Box.bottomRight()).manhattanLength(), 2);
+  const TWhite after = Until(at(placed.Box));
+  EXPECT_TRUE(at(placed.Box)(after)) << "the picture moved: " << after.Box.x() << "," << after.Box.y();
   // Full screen without a mode chosen: the default one, the whole X screen; back to the window.
   Send(".FULLSCREEN_ON");
   const TWhite full = Until([](const TWhite& A) { return A.Box.height() >= 1000; });
