@@ -41,6 +41,7 @@
 #include "platform/Win32_Types.h"
 #include "playback/Global_StartupManager.h"
 #include "playback/Sys_Infos_Thread.h"
+#include "project/Curve_Manager.h"
 #include "project/MehrSpurProjekt_Hooks.h"
 #include "remote/Form_ORVTCPIPServer.h"
 #include "remote/Form_ORV_HTTP_Server.h"
@@ -77,6 +78,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -362,6 +364,30 @@ void WireMainWindow(TFormMehrspurEditor* Main) {
   g_MainWindowWired = true;
 }
 
+namespace {
+// One curve list for the program's run: fade, lamp and flash commands take their curves from it.
+std::unique_ptr<TGlobalCurveManager> g_CurveManager;
+
+TFormCurveEditor* CreateCurveEditorWindow(TFormMehrspurEditor* Main) {
+  if (!g_CurveManager) g_CurveManager = std::make_unique<TGlobalCurveManager>();
+  SetSubTrackCurveManager(g_CurveManager.get());
+  auto* form = new TFormCurveEditor(g_CurveManager.get(), static_cast<QWidget*>(Main));
+  form->setWindowFlag(Qt::Window);
+  form->FormCreate(form);
+  // The curve list asks the window for sheets and questions while the window exists.
+  SetCurveManagerHooks(form->CurveManagerHooks());
+  QObject::connect(form, &QObject::destroyed, [] { SetCurveManagerHooks(nullptr); });
+  LogEntry(QStringLiteral("Created ") + form->windowTitle(), true, false, QString());
+  return form;
+}
+}  // namespace
+
+void FreeProgramCurveManager() {
+  SetCurveManagerHooks(nullptr);
+  SetSubTrackCurveManager(nullptr);
+  g_CurveManager.reset();
+}
+
 QList<QWidget*> CreateProgramToolWindows(TFormMehrspurEditor* Main) {
   auto* server = new TFormORVTCPIPServer(static_cast<QWidget*>(Main));
   LogEntry(QStringLiteral("Created ") + server->windowTitle(), true, false, QString());
@@ -376,6 +402,8 @@ QList<QWidget*> CreateProgramToolWindows(TFormMehrspurEditor* Main) {
   auto* tools = new TFormORVToolsContainer(static_cast<QWidget*>(Main));
   auto* log = new TFormInfos(static_cast<QWidget*>(Main));
   tools->RegisterToolWindow(log);
+  TFormWaveEditor* waveEditor = CreateWaveEditorWindow(Main);
+  TFormCurveEditor* curveEditor = CreateCurveEditorWindow(Main);
   // After the curve editor; it installs itself as the wave editor's "Sync." partner.
   auto* mediaPlayer = CreateMediaPlayerWindow(static_cast<QWidget*>(Main));
   tools->RegisterToolWindow(mediaPlayer);
@@ -384,7 +412,8 @@ QList<QWidget*> CreateProgramToolWindows(TFormMehrspurEditor* Main) {
   Main->JoinIdleChain(mediaPlayer);
   // The motion-capture window stays hidden: it is in no arrangement and has no idle step.
   CreateCaptureServerToolWindow(static_cast<QWidget*>(Main))->hide();
-  return {tools, server, client, web, pjlink, adapters, CreateWaveEditorWindow(Main), log, mediaPlayer,
+  Main->JoinIdleChain(curveEditor);
+  return {tools, server, client, web, pjlink, adapters, waveEditor, curveEditor, log, mediaPlayer,
           CreateLANServerToolWindow(static_cast<QWidget*>(Main)), CreateLANClientToolWindow(static_cast<QWidget*>(Main))};
 }
 
@@ -409,7 +438,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
   static const QList<TSlotAtDefault> list = {
       {"ApplicationActiveHook", "main window"},  // SetApplicationActiveHook
       {"ColorToRGBValueHook", "renderer"},  // SetColorToRGBValueHook
-      {"CurveManagerHooks", "curve editor (installed while its window is open)"},
       {"GMMClockFunc", "none: the program clock is the default"},
       {"GMM_ProcessPriority", "system queries"},  // SetGMMProcessPriorityHook
       {"GlobalSettingsExitHook", "main window"},  // SetGlobalSettingsExitHook

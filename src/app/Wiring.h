@@ -34,6 +34,9 @@ void WireMainWindow(TFormMehrspurEditor* Main);
 // The tool windows, created once the main window exists (children of it), in the order the
 // program lists them; their idle steps are driven by the idle chain.
 QList<QWidget*> CreateProgramToolWindows(TFormMehrspurEditor* Main);
+// After the main window (and with it every project and the curve editor) is gone: the program's
+// curve list, which the commands of those projects referenced.
+void FreeProgramCurveManager();
 // After the last StartupManager_Leave: the main window's wiring, then the recorded steps in reverse.
 void RemoveProgramHooks();
 

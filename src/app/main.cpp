@@ -89,6 +89,7 @@ void RunMainBlock(QApplication& app, bool First, const QStringList& parameters, 
     // the window goes.
     FreeGlobalMediaManager();
     delete main.data();
+    FreeProgramCurveManager();
     SaveStyleAndColorSettings();
     StreamingMediaObjectsManager_ShutDown();
     WaveDateiManager_ShutDown();

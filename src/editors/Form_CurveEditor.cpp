@@ -104,6 +104,7 @@ TFormCurveEditor::TFormCurveEditor(TGlobalCurveManager* ACurveManager, QWidget* 
       FCurveManagerHooks(std::make_unique<TCurveManagerLink>(this)) {
   setObjectName(QStringLiteral("FormCurveEditor"));
   setWindowTitle(QStringLiteral("Curve-Editor"));
+  setProperty("Tag", 130);  // the window manager's and the activation key's number for it
   OpenDialog_CRV_Files = new TQMTOpenDialog(this, ofPathMustExist);
   OpenDialog_CRV_Files->Title = QStringLiteral("Open a curve...");
   OpenDialog_CRV_Files->DefaultExt = QStringLiteral("CRV");

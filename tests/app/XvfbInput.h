@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <dlfcn.h>
 
@@ -100,6 +101,22 @@ class TXvfbInput {
     TAttributes a{};
     const unsigned long w = MappedWindow(Title, &a);
     return w ? QRect(a.x, a.y, a.width, a.height) : QRect();
+  }
+  // The titles of the mapped top-level windows (for a failure's message).
+  QStringList MappedTitles() {
+    QStringList out;
+    unsigned long root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!FDisplay || !QueryTree(FDisplay, Root(FDisplay), &root, &parent, &children, &count)) return out;
+    for (unsigned i = 0; i < count; ++i) {
+      char* name = nullptr;
+      if (!FetchName(FDisplay, children[i], &name) || !name) continue;
+      TAttributes a{};
+      if (GetAttributes(FDisplay, children[i], &a) && a.map_state == 2) out << QString::fromUtf8(name);
+      Free(name);
+    }
+    if (children) Free(children);
+    return out;
   }
   bool MoveWindow(const QString& Title, int X, int Y) {
     const unsigned long w = MappedWindow(Title, nullptr);
