@@ -441,7 +441,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"GMMClockFunc", "none: the program clock is the default"},
       {"GMM_ProcessPriority", "system queries"},  // SetGMMProcessPriorityHook
       {"GlobalSettingsExitHook", "main window"},  // SetGlobalSettingsExitHook
-      {"InitNewSubTrackCommand", "control track"},  // SetInitNewSubTrackCommandHook
       {"MainLoopTransport", "transport"},  // SetMainLoopTransportHook
       {"NullSRVDescriptorHook", "renderer"},  // SetNullSRVDescriptorHook
       {"PlaceholderHandlerHook", "visual styles"},  // SetPlaceholderHandlerHook

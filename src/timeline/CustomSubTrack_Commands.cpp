@@ -64,6 +64,18 @@ QString FadeInterpolationName(int32_t Interpolation, bool LongForm) {
   return QString::fromLatin1(LongForm ? Long[Interpolation] : Short[Interpolation]);
 }
 
+void InitNewFadeValuesCommand(TCustomCommand* NewCommand, TCustomCommand* PrevCommand,
+                              TInsertValuesInterpolationMode Mode) {
+  auto* fade = dynamic_cast<TCustomSubTrackFadeValuesCommand*>(NewCommand);
+  if (!fade) return;
+  if (Mode == iviPrevCommand) {
+    if (const auto* prev = dynamic_cast<const TCustomSubTrackFadeValuesCommand*>(PrevCommand))
+      fade->SetInterpolation(prev->Interpolation());
+  } else if (Mode >= iviLinear && Mode <= iviHermiteManual) {
+    fade->SetInterpolation(int32_t(Mode) - int32_t(iviLinear));
+  }
+}
+
 void SetSubTrackCurveManager(TGlobalCurveManager* Manager) { gCurveManager.store(Manager); }
 TGlobalCurveManager* SubTrackCurveManager() { return gCurveManager.load(); }
 

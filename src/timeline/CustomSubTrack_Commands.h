@@ -226,6 +226,11 @@ class TFadeValuesCommandClassInfoOf : public TBase {
   TCustomSubTrackFadeValuesCommand* NewFadeInstance() const override { return new TCmd(); }
 };
 
+// A fade-values command the operator inserts takes the interpolation of the one before it
+// (iviPrevCommand) or the interpolation the mode names; other commands stay as made.
+void InitNewFadeValuesCommand(TCustomCommand* NewCommand, TCustomCommand* PrevCommand,
+                              TInsertValuesInterpolationMode Mode);
+
 // The curve manager fade commands take their curves from (nullptr: none, names are kept).
 // Main thread, at start-up; the manager must outlive the commands.
 void SetSubTrackCurveManager(TGlobalCurveManager* Manager);

@@ -1,6 +1,8 @@
 // The timeline as the command model sees it: the live timelines and tracks, and the project's
 // ITimelineHook, ISpurControlHook and IStoreTimelineHook answered by them.
 
+#include "timeline/CustomSubTrack_Commands.h"
+#include "timeline/CustomSubTracks_SpurControl.h"
 #include "timeline/MehrSpur_Component.h"
 #include "timeline/MehrSpur_Component_Registry.h"
 
@@ -259,6 +261,7 @@ void InstallTimelineHooks() {
   SetSpurControlHook(&g_SpurControlHook);
   SetStoreTimelineHook(&g_StoreTimelineHook);
   SetMehrSpurControlHook(TimelineMehrSpurControlHook());
+  TCustomSubTracksSpurControl::SetInitNewSubTrackCommandHook(&InitNewFadeValuesCommand);
 }
 
 void RemoveTimelineHooks() {
@@ -266,4 +269,5 @@ void RemoveTimelineHooks() {
   SetSpurControlHook(nullptr);
   SetStoreTimelineHook(nullptr);
   SetMehrSpurControlHook(nullptr);
+  TCustomSubTracksSpurControl::SetInitNewSubTrackCommandHook(nullptr);
 }

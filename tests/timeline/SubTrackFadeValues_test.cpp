@@ -523,4 +523,32 @@ TEST_F(FadeFixture, BinaryRecordRoundTripsAndACutOffRecordKeepsTheDefaults) {
   EXPECT_EQ(c->GetValue(1), 0.5f);
 }
 
+// A command the operator inserts: the interpolation mode of the main window shapes it.
+struct TNewInterpolationCase {
+  const char* Name;
+  TInsertValuesInterpolationMode Mode;
+  bool PrevIsFade;
+  int32_t Want;
+};
+class NewFadeInterpolation : public FadeFixture, public testing::WithParamInterface<TNewInterpolationCase> {};
+
+TEST_P(NewFadeInterpolation, TakesThePreviousCommandsOrTheModesInterpolation) {
+  TTwoValuesCommand* prev = Point(0, 10'000'000, 0.5f, FadeInterpolation_HermiteNext);
+  TPlainCommand* plain = Make<TPlainCommand>(0, 0, 10'000'000);
+  TTwoValuesCommand* made = Point(20'000'000, 10'000'000, 1.0f, FadeInterpolation_HermitePrev);
+  InitNewFadeValuesCommand(made, GetParam().PrevIsFade ? static_cast<TCustomCommand*>(prev) : plain, GetParam().Mode);
+  EXPECT_EQ(made->Interpolation(), GetParam().Want);
+  InitNewFadeValuesCommand(plain, prev, GetParam().Mode);  // not a fade command: left alone
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, NewFadeInterpolation,
+    testing::Values(TNewInterpolationCase{"PrevCommand", iviPrevCommand, true, FadeInterpolation_HermiteNext},
+                    TNewInterpolationCase{"PrevCommandNotAFade", iviPrevCommand, false, FadeInterpolation_HermitePrev},
+                    TNewInterpolationCase{"Linear", iviLinear, true, FadeInterpolation_Linear},
+                    TNewInterpolationCase{"HermitePrevNext", iviHermitePrevNext, true, FadeInterpolation_HermitePrevNext},
+                    TNewInterpolationCase{"HermiteManual", iviHermiteManual, true, FadeInterpolation_HermiteManual},
+                    TNewInterpolationCase{"OutOfRange", iviMAXVAL, true, FadeInterpolation_HermitePrev}),
+    [](const testing::TestParamInfo<TNewInterpolationCase>& I) { return std::string(I.param.Name); });
+
 }  // namespace
