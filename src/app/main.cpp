@@ -17,8 +17,11 @@
 #include "visual/QMT_InteractivityManagementClasses.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
 
 #include <unistd.h>
 #include <csignal>
@@ -34,6 +37,21 @@ void OnTerminateSignal(int) {
   [[maybe_unused]] const ssize_t n = ::write(g_SignalPipe[1], &c, 1);
 }
 
+// Inside a dialog's or a menu's own event loop the shutdown would free what that loop returns
+// into: those are ended first and the close runs from the program's own loop. A loop that does
+// not end within about 5 s is not waited for.
+void Terminate(QApplication& app, QPointer<TFormMehrspurEditor> main, int Attempt) {
+  if (QThread::currentThread()->loopLevel() > 1 && Attempt < 100) {
+    while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->isModal()) d->reject();
+    QTimer::singleShot(50, &app, [&app, main, Attempt] { Terminate(app, main, Attempt + 1); });
+    return;
+  }
+  if (main) main->CloseWithoutConfirmation();
+  if (!main || !main->FormClose_DONE()) app.quit();
+}
+
 // SIGINT and SIGTERM close the main window without asking, so the program shuts down in its
 // normal order; when the window refuses (a project is opening), the event loop still ends.
 void InstallTerminateHandlers(QApplication& app, QPointer<TFormMehrspurEditor> main) {
@@ -43,8 +61,7 @@ void InstallTerminateHandlers(QApplication& app, QPointer<TFormMehrspurEditor> m
     char c;
     [[maybe_unused]] const ssize_t n = ::read(g_SignalPipe[0], &c, 1);
     LogEntry(QStringLiteral("Termination requested"), true, false, QStringLiteral("Global"));
-    if (main) main->CloseWithoutConfirmation();
-    if (!main || !main->FormClose_DONE()) app.quit();
+    Terminate(app, main, 0);
   });
   struct sigaction sa {};
   sa.sa_handler = &OnTerminateSignal;
