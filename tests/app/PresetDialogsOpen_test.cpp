@@ -1,14 +1,20 @@
 // The multi-head preset dialogs as the operator reaches them: the real program under Xvfb in
 // multi-head mode on a fresh presets folder (the two-head soft-edge preset). The Screen menu's
-// "Heads to show: all ..." and "Manage presets..." each open their dialog; a head count typed
+// "Heads to show: all ..." and "Manage presets..." each open their dialog, as the Screen window's
+// " All " does; a head count typed
 // into the preset editor reaches the output at its next idle step (the layout places a third
-// head). Fault guarded: the entries opened nothing, and the editor's edits stayed in the dialog.
+// head). Fault guarded: the entries and the button opened nothing, and the editor's edits stayed
+// in the dialog.
 
 #include "PresetEditorSupport.h"
 #include "ProgramTestSupport.h"
 #include "XvfbSupport.h"
 
+#include "render/core/QMT_FormLumaVISOOutput.h"
+
 #include <gtest/gtest.h>
+
+#include <QToolButton>
 
 #include <string>
 
@@ -80,6 +86,44 @@ const TEntryCase kEntries[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Entries, PresetDialogEntry, testing::ValuesIn(kEntries),
                          [](const testing::TestParamInfo<TEntryCase>& I) { return std::string(I.param.Name); });
+
+// Where the Screen window's " All " button stands in its caption bar (which the window keeps at
+// its top-right corner): its centre as (distance from the bar's right edge, y), learnt from a
+// Screen window built here showing "All", as the program's does with no heads chosen.
+QPoint AllButtonFromTopRight() {
+  TFormLumaVISOOutput w(nullptr);
+  w.QMTSpeedButton_HeadNrOfMultiheadToSim->setText(QStringLiteral("All"));
+  w.CaptionButtons->adjustSize();
+  const QPoint c = w.QMTSpeedButton_HeadNrOfMultiheadToSim->geometry().center();
+  return {w.CaptionButtons->width() - c.x(), c.y()};
+}
+
+TEST_F(PresetDialogsOpen, TheScreenWindowsAllButtonOpensTheHeadsToShowDialog) {
+  const QPoint all = AllButtonFromTopRight();
+  ASSERT_NO_FATAL_FAILURE(StartMultihead());
+  apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+  ASSERT_TRUE(input) << "no XTest connection to the program's X server";
+  apptest::MoveLANWindowsBelowMenuBar(input);
+  const QString title = QStringLiteral("Select heads to show");
+  QRect dialog;
+  for (int attempt = 0; attempt < 5 && dialog.isEmpty(); ++attempt) {
+    input.MoveWindow(QStringLiteral("Screen"), 0, 380);
+    QThread::msleep(300);
+    const QRect out = input.MappedWindowRect(QStringLiteral("Screen"));
+    ASSERT_FALSE(out.isEmpty()) << "no Screen window";
+    // The bar shows while the pointer rests near the top-right corner (the window's idle step).
+    input.MoveTo(out.right() - 10, out.top() + 40);
+    QThread::msleep(1000);
+    input.Click(out.left() + out.width() - all.x(), out.top() + all.y());
+    dialog = apptest::WaitForWindow(input, title, 5000);
+  }
+  ASSERT_FALSE(dialog.isEmpty()) << "the Screen window's \" All \" opened no heads-to-show dialog";
+  input.Click(dialog.center().x(), dialog.bottom() - 22);  // "OK", before the program ends
+  for (QDeadlineTimer d(10000); !d.hasExpired() && !input.MappedWindowRect(title).isEmpty();) QThread::msleep(100);
+  EXPECT_TRUE(input.MappedWindowRect(title).isEmpty()) << "OK did not close it";
+  input.Disconnect();
+  Terminate();
+}
 
 TEST_F(PresetDialogsOpen, AHeadCountTypedInThePresetEditorReachesTheOutput) {
   const apptest::TPresetEditorPlaces places = apptest::PresetEditorPlaces();
