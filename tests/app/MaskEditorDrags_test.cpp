@@ -49,8 +49,10 @@ TMaskEditorPlaces MaskEditorPlaces(QSize Editor) {
     if (preview && mask.Prepare_Rendering(&view, 0, true)) {
       const QPoint origin = preview->mapTo(&form, QPoint(0, 0));
       const TQMT_MeshDataForCommandManager& d = *mask.Edited_SoftedgeMaskMeshData();
-      P.Start = origin + mhtest::EditorPixelOf(d, mask.StartPoint()->DestPosition, preview->width(), preview->height());
-      P.Target = origin + mhtest::EditorPixelOf(d, Vec3_Set(-0.5f, 0.0f, 0.0f), preview->width(), preview->height());
+      P.Start = origin + mhtest::EditorPixelOf(d, mask.StartPoint()->DestPosition, preview->width(),
+                                               preview->height());
+      P.Target =
+          origin + mhtest::EditorPixelOf(d, Vec3_Set(-0.5f, 0.0f, 0.0f), preview->width(), preview->height());
     }
     mask.ResetDelete(nullptr, 0, true);
   }
@@ -76,7 +78,8 @@ int DarkestSeam(const QImage& Shot, QRect Area) {
     }
     if (last - first < 40) continue;
     int low = 255;
-    for (int x = first; x <= last; ++x) low = std::min(low, std::max(qRed(Shot.pixel(x, y)), qGreen(Shot.pixel(x, y))));
+    for (int x = first; x <= last; ++x)
+      low = std::min(low, std::max(qRed(Shot.pixel(x, y)), qGreen(Shot.pixel(x, y))));
     darkest = std::max(darkest, low);
   }
   return darkest;
@@ -85,10 +88,13 @@ int DarkestSeam(const QImage& Shot, QRect Area) {
 class MaskEditorDrags : public apptest::TXvfbProgram {
  protected:
   QString Edition() const { return Home + QStringLiteral("/Documents/lumaVISO/lumaVISO server/"); }
-  QString MaskFile() const { return Edition() + QStringLiteral("Presets/SoftedgeMask/Default.ORV_Softedge_mask"); }
+  QString MaskFile() const {
+    return Edition() + QStringLiteral("Presets/SoftedgeMask/Default.ORV_Softedge_mask");
+  }
   void WriteSettings() {
     apptest::WriteProgramSettings(Home, [&] {
-      GlobalSettings_WriteInteger(QStringLiteral("Global Settings"), QStringLiteral("Software-Version"), SoftwareVersion);
+      GlobalSettings_WriteInteger(QStringLiteral("Global Settings"), QStringLiteral("Software-Version"),
+                                  SoftwareVersion);
       GlobalSettings_WriteBool(QStringLiteral("LumaVISO_Manager"), QStringLiteral("UseMultihead"), true);
       GlobalSettings_WriteBool(QStringLiteral("LumaVISO_Manager"), QStringLiteral("WindowedMultihead"), true);
       apptest::WritePresetDialogSize();
@@ -111,7 +117,8 @@ class MaskEditorDrags : public apptest::TXvfbProgram {
     bool inStart = false;
     for (QStringView line : QStringTokenizer(text, u'\n')) {
       line = line.trimmed();
-      if (line.startsWith(u'[')) inStart = line == u"[Point_0]";
+      if (line.startsWith(u'['))
+        inStart = line == u"[Point_0]";
       else if (inStart && line.startsWith(u"PositionY=")) {
         bool ok = false;
         const float v = line.mid(10).toFloat(&ok);
@@ -131,8 +138,10 @@ TEST_F(MaskEditorDrags, TheStartRaisedInTheHeadsMaskEditorIsSavedAndBrightensThe
   ASSERT_NO_FATAL_FAILURE(WriteSettings());
   const QString show = WriteShow();
   ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
+  ASSERT_TRUE(
+      apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
+  ASSERT_TRUE(
+      apptest::WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
   apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
   ASSERT_TRUE(input) << "no XTest connection to the program's X server";
   apptest::MoveLANWindowsBelowMenuBar(input);
@@ -147,14 +156,16 @@ TEST_F(MaskEditorDrags, TheStartRaisedInTheHeadsMaskEditorIsSavedAndBrightensThe
     out = input.MappedWindowRect(QStringLiteral("Screen"));
     before = DarkestSeam(Shot(), out);
   }
-  ASSERT_GE(before, 0) << "the picture never showed in the Screen window " << out.width() << "x" << out.height();
+  ASSERT_GE(before, 0) << "the picture never showed in the Screen window " << out.width() << "x"
+                       << out.height();
   ASSERT_LE(before, 42) << "the two heads' seam does not fade to dark";
   const std::optional<float> startY = StartY();
   ASSERT_TRUE(startY.has_value()) << "no mask file " << MaskFile().toStdString();
   EXPECT_NEAR(*startY, -0.5f, 0.01f);
 
   bool menuRead = false;
-  QRect dialog = apptest::OpenFromScreenMenu(input, shot, titleX, line, entries, QStringLiteral("Global settings"), menuRead);
+  QRect dialog = apptest::OpenFromScreenMenu(input, shot, titleX, line, entries,
+                                             QStringLiteral("Global settings"), menuRead);
   // The menu is found by its pixels; where other windows' repaints hide it, this run cannot
   // reach the entry (the editors themselves are tested in tests/multihead).
   if (!menuRead) GTEST_SKIP() << "the Screen menu could not be read from the screen";
@@ -199,9 +210,11 @@ TEST_F(MaskEditorDrags, TheStartRaisedInTheHeadsMaskEditorIsSavedAndBrightensThe
   input.LeftButton(false);
   QThread::msleep(300);
   input.Click(editor.left() + in.Exit.x(), editor.top() + in.Exit.y());
-  for (QDeadlineTimer d(10000); !d.hasExpired() && !input.MappedWindowRect(QStringLiteral("Softedge mask editor")).isEmpty();)
+  for (QDeadlineTimer d(10000);
+       !d.hasExpired() && !input.MappedWindowRect(QStringLiteral("Softedge mask editor")).isEmpty();)
     QThread::msleep(100);
-  EXPECT_TRUE(input.MappedWindowRect(QStringLiteral("Softedge mask editor")).isEmpty()) << "Exit did not close the editor";
+  EXPECT_TRUE(input.MappedWindowRect(QStringLiteral("Softedge mask editor")).isEmpty())
+      << "Exit did not close the editor";
 
   // The file holds the raised start.
   std::optional<float> y;

@@ -26,14 +26,17 @@ class PresetDialogsOpen : public apptest::TXvfbProgram {
  protected:
   void StartMultihead() {
     apptest::WriteProgramSettings(Home, [&] {
-      GlobalSettings_WriteInteger(QStringLiteral("Global Settings"), QStringLiteral("Software-Version"), SoftwareVersion);
+      GlobalSettings_WriteInteger(QStringLiteral("Global Settings"), QStringLiteral("Software-Version"),
+                                  SoftwareVersion);
       GlobalSettings_WriteBool(QStringLiteral("LumaVISO_Manager"), QStringLiteral("UseMultihead"), true);
       GlobalSettings_WriteBool(QStringLiteral("LumaVISO_Manager"), QStringLiteral("WindowedMultihead"), true);
       apptest::WritePresetDialogSize();
     });
     ASSERT_NO_FATAL_FAILURE(StartProgram({}));
-    ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
-    ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[1]")));
+    ASSERT_TRUE(
+        apptest::WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
+    ASSERT_TRUE(
+        apptest::WaitForText(LogFile(), QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[1]")));
   }
   // The window Entry of the Screen menu opens, titled Title; skips when the menu cannot be read.
   QRect Open(apptest::TXvfbInput& Input, const char* Entry, const QString& Title) {
@@ -43,7 +46,8 @@ class PresetDialogsOpen : public apptest::TXvfbProgram {
     if (line < 0) return QRect();
     apptest::MoveLANWindowsBelowMenuBar(Input);
     bool menuRead = false;
-    const QRect w = apptest::OpenFromScreenMenu(Input, [this] { return Shot(); }, titleX, line, entries, Title, menuRead);
+    const QRect w = apptest::OpenFromScreenMenu(
+        Input, [this] { return Shot(); }, titleX, line, entries, Title, menuRead);
     MenuRead = menuRead;
     return w;
   }
@@ -72,7 +76,8 @@ TEST_P(PresetDialogEntry, TheScreenMenuEntryOpensItsDialog) {
   // bottom row (the program closing under a modal dialog is not what this test looks at).
   if (GetParam().Modal && !w.isEmpty()) {
     input.Click(w.center().x(), w.bottom() - 22);
-    for (QDeadlineTimer d(10000); !d.hasExpired() && !input.MappedWindowRect(QLatin1String(GetParam().Title)).isEmpty();)
+    for (QDeadlineTimer d(10000);
+         !d.hasExpired() && !input.MappedWindowRect(QLatin1String(GetParam().Title)).isEmpty();)
       QThread::msleep(100);
     EXPECT_TRUE(input.MappedWindowRect(QLatin1String(GetParam().Title)).isEmpty()) << "OK did not close it";
   }
@@ -85,7 +90,9 @@ const TEntryCase kEntries[] = {
     {"ManagePresets", "Action_lumaVISO_Managepresets", "Global settings", false},
 };
 INSTANTIATE_TEST_SUITE_P(Entries, PresetDialogEntry, testing::ValuesIn(kEntries),
-                         [](const testing::TestParamInfo<TEntryCase>& I) { return std::string(I.param.Name); });
+                         [](const testing::TestParamInfo<TEntryCase>& I) {
+                           return std::string(I.param.Name);
+                         });
 
 // Where the Screen window's " All " button stands in its caption bar (which the window keeps at
 // its top-right corner): its centre as (distance from the bar's right edge, y), learnt from a
@@ -119,7 +126,8 @@ TEST_F(PresetDialogsOpen, TheScreenWindowsAllButtonOpensTheHeadsToShowDialog) {
   }
   ASSERT_FALSE(dialog.isEmpty()) << "the Screen window's \" All \" opened no heads-to-show dialog";
   input.Click(dialog.center().x(), dialog.bottom() - 22);  // "OK", before the program ends
-  for (QDeadlineTimer d(10000); !d.hasExpired() && !input.MappedWindowRect(title).isEmpty();) QThread::msleep(100);
+  for (QDeadlineTimer d(10000); !d.hasExpired() && !input.MappedWindowRect(title).isEmpty();)
+    QThread::msleep(100);
   EXPECT_TRUE(input.MappedWindowRect(title).isEmpty()) << "OK did not close it";
   input.Disconnect();
   Terminate();
@@ -149,7 +157,8 @@ TEST_F(PresetDialogsOpen, AHeadCountTypedInThePresetEditorReachesTheOutput) {
   input.Key('a', true);
   input.Press('3');
   input.Press(0xff09);
-  EXPECT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[2]"), 30000))
+  EXPECT_TRUE(
+      apptest::WaitForText(LogFile(), QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[2]"), 30000))
       << "the typed head count did not reach the output";
   input.Disconnect();
   Terminate();

@@ -20,15 +20,16 @@
 #include <QTabBar>
 #include <QTabWidget>
 
-
 namespace apptest {
 
 // The settings dialog's size the tests store for it: wide enough for a head editor's mask column.
 inline const QSize kPresetDialogSize(1270, 760);
 
 inline void WritePresetDialogSize() {
-  GlobalSettings_WriteInteger(QStringLiteral("GlobalSettingsDialog"), QStringLiteral("Width"), kPresetDialogSize.width());
-  GlobalSettings_WriteInteger(QStringLiteral("GlobalSettingsDialog"), QStringLiteral("Height"), kPresetDialogSize.height());
+  GlobalSettings_WriteInteger(QStringLiteral("GlobalSettingsDialog"), QStringLiteral("Width"),
+                              kPresetDialogSize.width());
+  GlobalSettings_WriteInteger(QStringLiteral("GlobalSettingsDialog"), QStringLiteral("Height"),
+                              kPresetDialogSize.height());
 }
 
 // Places in the settings dialog opened on its multi-head page, from its top left: the editor's
@@ -41,7 +42,8 @@ inline QPoint CentreIn(QWidget* W, QWidget* Window) { return W->mapTo(Window, W-
 
 inline TPresetEditorPlaces PresetEditorPlaces() {
   TPresetEditorPlaces p;
-  const QString oldPresets = MultiheadPresetsFolder, oldMasks = SoftedgeMaskPresetsFolder, oldWarps = WarpPresetsFolder;
+  const QString oldPresets = MultiheadPresetsFolder, oldMasks = SoftedgeMaskPresetsFolder,
+                oldWarps = WarpPresetsFolder;
   const QString scratch = lvtest::NewTempDir(QStringLiteral("presetplaces")) + QLatin1Char('/');
   MultiheadPresetsFolder = scratch + QStringLiteral("Multihead/");
   SoftedgeMaskPresetsFolder = scratch + QStringLiteral("SoftedgeMask/");
@@ -73,7 +75,8 @@ inline TPresetEditorPlaces PresetEditorPlaces() {
       QApplication::processEvents();
     }
     if (frame->Frame_Multihead_HeadList_Editor1->HeadsCount() > 0)
-      p.MaskEdit = CentreIn(frame->Frame_Multihead_HeadList_Editor1->Head(0)->Button_SoftedgeMask_Edit[vsaRight], &dialog);
+      p.MaskEdit = CentreIn(
+          frame->Frame_Multihead_HeadList_Editor1->Head(0)->Button_SoftedgeMask_Edit[vsaRight], &dialog);
     frame->SetAssignedAdapterConfigurator(nullptr);
   });
   MultiheadPresetsFolder = oldPresets;

@@ -96,8 +96,10 @@ class VRFrames : public InitRendererFixture {
     QElapsedTimer t;
     t.start();
     while (R->RenderFrameNr.load() < to)
-      if (t.elapsed() > 20000) return false;
-      else std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      if (t.elapsed() > 20000)
+        return false;
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     return true;
   }
   // The frames begun so far, taken between two frames.
@@ -130,7 +132,9 @@ TEST_F(VRFrames, EachFrameOpensTheEyeViewsThenFetchesThemOnce) {
       want.push_back({f, true});
       want.push_back({f, false});
     }
-    EXPECT_EQ(std::vector<TFakeHeadset::TView>(Headset->Views.begin() + std::ptrdiff_t(i), Headset->Views.end()), want);
+    EXPECT_EQ(
+        std::vector<TFakeHeadset::TView>(Headset->Views.begin() + std::ptrdiff_t(i), Headset->Views.end()),
+        want);
     EXPECT_FALSE(Headset->PredictedGiven);
     // Not a VR preset in multi-head mode: nothing is submitted.
     EXPECT_TRUE(Headset->Submits.empty());
@@ -193,12 +197,15 @@ const TSubmitCase kSubmitCases[] = {
     {"OneHeadGivesBothEyes", true, 1, 0, true, S_OK, nullptr},
     {"AKnownCompositorErrorIsNamed", true, 2, 103, true, S_FALSE,
      "ORV_OpenVR_Manager.SubmitEyes: VRCompositor Error IsNotSceneApplication"},
-    {"TheLastKnownError", true, 1, 107, true, S_FALSE, "ORV_OpenVR_Manager.SubmitEyes: VRCompositor Error IndexOutOfRange"},
+    {"TheLastKnownError", true, 1, 107, true, S_FALSE,
+     "ORV_OpenVR_Manager.SubmitEyes: VRCompositor Error IndexOutOfRange"},
     {"AnUnknownErrorOnlyFailsThePresent", true, 2, 108, true, S_FALSE, nullptr},
     {"NoEyeTextureNoSubmit", true, 0, 0, false, S_OK, nullptr},
     {"NotAVRPresetNoSubmit", false, 2, 0, false, S_OK, nullptr},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, VRSubmit, testing::ValuesIn(kSubmitCases),
-                         [](const testing::TestParamInfo<TSubmitCase>& I) { return std::string(I.param.Name); });
+                         [](const testing::TestParamInfo<TSubmitCase>& I) {
+                           return std::string(I.param.Name);
+                         });
 
 }  // namespace

@@ -28,21 +28,23 @@ HRESULT TQMT_D3D_Renderer::SubmitVREyes(HRESULT PresentResult) {
     ID3D12Resource* left = eye(0);
     if (!left) return PresentResult;
     ID3D12Resource* right = eye(1);
-    const uint32_t error = vr->SubmitEyes(left, right ? right : left, FD3D12_CommandManager_Graphics->CommandQueue());
+    const uint32_t error =
+        vr->SubmitEyes(left, right ? right : left, FD3D12_CommandManager_Graphics->CommandQueue());
     if (error == 0) {
       PresentResult = S_OK;
     } else {
-      static const char* const kCompositorErrors[] = {"IncompatibleVersion",         "DoNotHaveFocus",
-                                                      "InvalidTexture",              "IsNotSceneApplication",
-                                                      "TextureIsOnWrongDevice",      "TextureUsesUnsupportedFormat",
-                                                      "SharedTexturesNotSupported",  "IndexOutOfRange"};
+      static const char* const kCompositorErrors[] = {
+          "IncompatibleVersion",        "DoNotHaveFocus",         "InvalidTexture",
+          "IsNotSceneApplication",      "TextureIsOnWrongDevice", "TextureUsesUnsupportedFormat",
+          "SharedTexturesNotSupported", "IndexOutOfRange"};
       if (error >= 100 && error < 100 + std::size(kCompositorErrors))
         RendererLog(QStringLiteral("ORV_OpenVR_Manager.SubmitEyes: VRCompositor Error ") +
                     QLatin1String(kCompositorErrors[error - 100]));
       PresentResult = S_FALSE;
     }
   } catch (const std::exception& e) {
-    RendererLog(QStringLiteral("TQMT_D3D_RenderTimerThread.Internal_Present exception: ") + QString::fromUtf8(e.what()));
+    RendererLog(QStringLiteral("TQMT_D3D_RenderTimerThread.Internal_Present exception: ") +
+                QString::fromUtf8(e.what()));
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   }
   FPresentResult = PresentResult;
