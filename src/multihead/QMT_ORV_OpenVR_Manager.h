@@ -38,9 +38,11 @@ class TORV_OpenVR_Manager final : public IQMT_RendererOpenVRManager {
   uint32_t WantedHeight() const override { return ORV_OpenVR_WantedHeight; }
   bool UpdateEyeProjectionMatrixes(float NearPlane, float FarPlane);
   // Render thread: (true, nullptr) opens a frame, the first (false, ...) of a frame fetches.
-  bool UpdateEyeViewMatrixes(bool Reset_UpdateEyeViewMatrixes_CalledForThisFrame, const float* fPredictedSecondsToPhotonsFromNow);
+  bool UpdateEyeViewMatrixes(bool Reset_UpdateEyeViewMatrixes_CalledForThisFrame,
+                             const float* fPredictedSecondsToPhotonsFromNow) override;
   bool ResetEyeViewMatrixes();
-  uint32_t SubmitEyes(ID3D12Resource* pLeftEyeTexture, ID3D12Resource* pRightEyeTexture, ID3D12CommandQueue* pCommandQueue);
+  uint32_t SubmitEyes(ID3D12Resource* pLeftEyeTexture, ID3D12Resource* pRightEyeTexture,
+                      ID3D12CommandQueue* pCommandQueue) override;
   QString LastHintStr();
 
   // Read by the renderer's camera set-up.

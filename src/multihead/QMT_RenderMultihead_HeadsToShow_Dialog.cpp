@@ -2,11 +2,14 @@
 
 #include "multihead/QMT_MultiheadPresentationPreset_Manager.h"
 
+#include "core/Global_StartupManager_State.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -113,11 +116,14 @@ void TForm_RenderMultihead_HeadsToShow::ApplyToManager() {
 
 bool TRenderMultihead_HeadsToShow_Dialog::Execute(TQMT_MultiAdapterPresentationConfiguration_Preset_Manager* PresetManager) {
   if (!PresetManager) return false;
-  auto form = std::make_unique<TForm_RenderMultihead_HeadsToShow>(QApplication::activeWindow());
+  // The owner may go while the dialog waits (the program closing under it), taking the form
+  // with it: then nothing is applied and nothing freed twice.
+  QPointer<TForm_RenderMultihead_HeadsToShow> form = new TForm_RenderMultihead_HeadsToShow(QApplication::activeWindow());
   const QPoint cursor = QCursor::pos();
   form->move(cursor.x() - form->width() / 2, std::max(cursor.y() - form->height() / 2, 0));
   form->SetPresetManager(PresetManager);
-  if (form->exec() != QDialog::Accepted) return false;
-  form->ApplyToManager();
-  return true;
+  const bool ok = form->exec() == QDialog::Accepted && form && !ProgramClosing.load();
+  if (ok) form->ApplyToManager();
+  delete form.data();
+  return ok;
 }

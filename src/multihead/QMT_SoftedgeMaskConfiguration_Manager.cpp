@@ -182,8 +182,12 @@ bool TQMT_SoftedgeMaskConfiguration_Manager::UpdateSoftedgeMaskIfUsed(const QStr
 
 void TQMT_SoftedgeMaskConfiguration_Manager::ResetSoftedgeMasks() {
   if (!EnterRendering()) return;
-  // The textures are made again from the points at the next frame.
-  for (auto& [key, m] : FLoadedSoftedgeMasks) m->ReleaseTexture();
+  // The textures are made again from the points at the next frame; the editors' render records
+  // at their next paint (they must not outlive the device).
+  for (auto& [key, m] : FLoadedSoftedgeMasks) {
+    m->ReleaseTexture();
+    m->ResetDelete(nullptr, 0, false);
+  }
   LeaveRendering();
 }
 

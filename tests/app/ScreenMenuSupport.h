@@ -1,7 +1,7 @@
 #pragma once
 // The main window's Screen menu as a program test reaches it under Xvfb: where an entry stands
-// among the menu's shown entries (from a window built in the test), and the text lines of the
-// open menu and the changed area of the screen, read from screen shots.
+// among the menu's shown entries (from a window built in the test), the text lines of the open
+// menu and the changed area of the screen, read from screen shots, and an entry clicked there.
 
 #include "XvfbInput.h"
 #include "common/TestEnv.h"
@@ -18,6 +18,8 @@
 #include <QRect>
 #include <QThread>
 
+#include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace apptest {
@@ -130,6 +132,65 @@ inline void UnlockEditingThroughModes(TXvfbInput& Input, int ModesX) {
   Input.Press(kDown);
   Input.Press(kReturn);
   QThread::msleep(500);
+}
+
+// Shot once Area has not changed for half a second (at most 15 s).
+inline QImage StillShot(const std::function<QImage()>& Shot, QRect Area) {
+  QImage last = Shot();
+  QDeadlineTimer calm(15000);
+  for (int still = 0; still < 5 && !calm.hasExpired();) {
+    QThread::msleep(100);
+    const QImage now = Shot();
+    still = Changed(last, now, Area).isEmpty() ? still + 1 : 0;
+    last = now;
+  }
+  return last;
+}
+
+// The mapped window whose title begins with Title, waited for at most Ms.
+inline QRect WaitForWindow(TXvfbInput& Input, const QString& Title, int Ms) {
+  QRect r;
+  for (QDeadlineTimer d(Ms); r.isEmpty() && !d.hasExpired(); QThread::msleep(100)) r = Input.MappedWindowRect(Title);
+  return r;
+}
+
+// Opens the Screen menu by a click on its title (TitleX) and clicks its entry at Line of Entries
+// (ScreenMenuLine), until a window titled Title maps (five attempts). MenuRead tells whether the
+// open menu could be read from the screen at all; the window's rectangle, empty when none came.
+inline QRect OpenFromScreenMenu(TXvfbInput& Input, const std::function<QImage()>& Shot, int TitleX, int Line,
+                                int Entries, const QString& Title, bool& MenuRead) {
+  // Below the menu bar, left of the meters and the log window and above the status bar, which
+  // change all the time; tall enough for the whole Screen menu.
+  const QRect area(0, 20, 760, 920);
+  QImage still = StillShot(Shot, area);
+  QRect window;
+  MenuRead = false;
+  for (int attempt = 0; attempt < 5 && window.isEmpty(); ++attempt) {
+    // The pointer comes to the title first: the menu bar opens a menu for a press over a title
+    // it has seen the pointer on.
+    Input.MoveTo(TitleX, 8);
+    QThread::msleep(300);
+    Input.Click(TitleX, 8);
+    QRect popup;
+    std::vector<int> lines;
+    for (QDeadlineTimer d(5000); !d.hasExpired() && int(lines.size()) != Entries; QThread::msleep(200)) {
+      const QImage menu = Shot();
+      popup = Changed(still, menu, area);
+      lines = popup.isEmpty() ? std::vector<int>{} : TextLines(menu, popup);
+    }
+    if (int(lines.size()) != Entries) {
+      std::printf("the Screen menu showed %d of %d lines\n", int(lines.size()), Entries);
+      Input.Press(0xff1b);  // Escape: the next attempt opens it afresh
+      QThread::msleep(300);
+      still = StillShot(Shot, area);
+      continue;
+    }
+    MenuRead = true;
+    Input.Click(popup.left() + 40, lines[size_t(Line)]);
+    window = WaitForWindow(Input, Title, 5000);
+    if (window.isEmpty()) std::printf("the entry opened no %s (attempt %d)\n", qPrintable(Title), attempt);
+  }
+  return window;
 }
 
 }  // namespace apptest

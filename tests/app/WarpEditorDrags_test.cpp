@@ -28,9 +28,7 @@
 
 namespace {
 
-using apptest::Changed;
 using apptest::ScreenMenuLine;
-using apptest::TextLines;
 
 bool White(QRgb C) { return qRed(C) > 200 && qGreen(C) > 200 && qBlue(C) > 200; }
 
@@ -101,43 +99,10 @@ TEST_F(WarpEditorDrags, ATopLeftHandleDraggedToTheCentreBendsTheOutputAndIsSaved
   ASSERT_GE(white.width(), 40) << "the picture never showed in the Screen window " << out.width() << "x" << out.height();
   const QPoint corner = white.topLeft() + QPoint(4, 4);
 
-  // The Screen menu opens by a click on its title; "Edit..." is its entry at Line, found among
-  // the text lines of the open menu.
-  const QRect area(0, 20, 760, 920);
-  // The screen still for half a second before the menu opens (the moved windows repaint first).
-  QImage before = Shot();
-  // Bounded in time: a busy host's screenshots are slow, and a status text may keep changing.
-  QDeadlineTimer calm(15000);
-  for (int still = 0; still < 5 && !calm.hasExpired();) {
-    QThread::msleep(100);
-    const QImage now = Shot();
-    still = Changed(before, now, area).isEmpty() ? still + 1 : 0;
-    before = now;
-  }
-  QRect editor;
+  // The Screen menu opens by a click on its title; "Edit..." is its entry at Line.
   bool menuRead = false;
-  for (int attempt = 0; attempt < 5 && editor.isEmpty(); ++attempt) {
-    input.MoveTo(titleX, 8);
-    QThread::msleep(300);
-    input.Click(titleX, 8);
-    QRect popup;
-    std::vector<int> lines;
-    for (QDeadlineTimer d(5000); !d.hasExpired() && int(lines.size()) != entries; QThread::msleep(200)) {
-      const QImage menu = Shot();
-      popup = Changed(before, menu, area);
-      lines = popup.isEmpty() ? std::vector<int>{} : TextLines(menu, popup);
-    }
-    if (int(lines.size()) != entries) {
-      std::printf("the Screen menu showed %d of %d lines\n", int(lines.size()), entries);
-      input.Press(0xff1b);  // Escape: the next attempt opens it afresh
-      continue;
-    }
-    menuRead = true;
-    input.Click(popup.left() + 40, lines[size_t(line)]);
-    for (QDeadlineTimer open(5000); editor.isEmpty() && !open.hasExpired(); QThread::msleep(100))
-      editor = input.MappedWindowRect(QStringLiteral("Warp editor"));
-    if (editor.isEmpty()) std::printf("Edit... opened nothing (attempt %d)\n", attempt);
-  }
+  QRect editor = apptest::OpenFromScreenMenu(input, [this] { return Shot(); }, titleX, line, entries,
+                                             QStringLiteral("Warp editor"), menuRead);
   // The menu is found by its pixels; where other windows' repaints hide it, this run cannot
   // reach the entry (the editor itself is tested under Xvfb in tests/multihead).
   if (!menuRead) GTEST_SKIP() << "the Screen menu could not be read from the screen";

@@ -4,6 +4,7 @@
 // libXtst.so.6, present wherever Qt's xcb platform is), so the test needs no X headers.
 
 #include <QByteArray>
+#include <QList>
 #include <QRect>
 #include <QString>
 #include <QStringList>

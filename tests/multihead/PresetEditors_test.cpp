@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -262,6 +263,35 @@ TEST_F(EditorFrame, StereoDoubleClickSetsTheDefaultNotTheText) {
   QTest::mouseDClick(frame.MouseUpDownEdit_Stereo3D_Eye_Separation, Qt::LeftButton);
   EXPECT_FLOAT_EQ(p->FStereo3D_EyeSeparation, 0.035f);
   EXPECT_EQ(frame.MouseUpDownEdit_Stereo3D_Eye_Separation->text(), text);
+}
+
+// "Save as..." names a preset after the chosen file but keeps it in the presets folder; edited
+// and applied, it is saved before another preset is chosen.
+TEST_F(EditorFrame, SaveAsWritesIntoThePresetsFolderAndAnAppliedEditIsSavedBeforeAnotherPreset) {
+  TManager m(nullptr, false);
+  TFrame_MultiheadEditor frame;
+  frame.SetAssignedAdapterConfigurator(&m);
+  frame.SetUpdateToCurrentPresetOfAssignedConfigurator(true);
+  const QString elsewhere = lvtest::NewTempDir(QStringLiteral("elsewhere")) + QLatin1Char('/');
+  frame.SaveAs(elsewhere + QStringLiteral("Wall.ORV_MultiHeadPreset"));
+  const QString wall = Folder + QStringLiteral("Wall.ORV_MultiHeadPreset");
+  ASSERT_TRUE(QFileInfo::exists(wall));
+  EXPECT_FALSE(QFileInfo::exists(elsewhere + QStringLiteral("Wall.ORV_MultiHeadPreset")));
+  EXPECT_EQ(frame.ComboBox_Multihead_PresetSelector->currentText(), QStringLiteral("Wall"));
+  EXPECT_EQ(m.GetCurrentPreset()->GetName(), QStringLiteral("Wall"));
+
+  const int32_t heads = frame.EditorMultiAdapterPresentationConfiguration_Preset()->GetAdaptersCount();
+  frame.Frame_Multihead_MainConfigurator_Editor1->SpinEdit_NumberOfHeads->setValue(heads + 1);
+  frame.IdleAction(0);
+  ASSERT_EQ(m.GetCurrentPreset()->GetAdaptersCount(), heads + 1);
+  QComboBox* list = frame.ComboBox_Multihead_PresetSelector;
+  const int other = list->currentIndex() == 0 ? 1 : 0;
+  list->setCurrentIndex(other);
+  emit list->activated(other);
+  EXPECT_NE(m.GetCurrentPreset()->GetName(), QStringLiteral("Wall"));
+  TPreset stored(nullptr);
+  stored.Load(wall, true);
+  EXPECT_EQ(stored.GetAdaptersCount(), heads + 1) << "the edited preset was not saved before the switch";
 }
 
 }  // namespace

@@ -9,8 +9,14 @@
 #include "multihead/Multihead_Hooks.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
+#include "multihead/QMT_MultiheadPresentationPreset_MainConfigurator_Editor_Frame.h"
 #include "multihead/QMT_MultiheadPresentationPreset_Manager.h"
+#include "multihead/QMT_MultiheadPresentationPreset_MultiHeadConfigurator_Editor_Frame.h"
+#include "multihead/QMT_Multihead_Editor_Frame.h"
 #include "render/core/QMT_D3D_Renderer.h"
+
+#include <QCheckBox>
+#include <QSpinBox>
 
 using namespace mhtest;
 
@@ -154,6 +160,39 @@ TEST_F(RendererPresets, WithoutAnOpenProjectTheScreenGivesThePicturesAspectRatio
   R->FAspectRatio_Screen = 3.0;
   p.Update_Preset();
   EXPECT_FLOAT_EQ(p.FAspectratio_Preset, 2.0f);
+}
+
+// The settings dialog's editor on the renderer's own manager: the manager's current preset is
+// edited in place (no copy), an applied head count reaches the rendered preset at the next idle
+// step, a change from outside is shown at the next one, and the VR box shows what the renderer
+// draws.
+TEST_F(RendererPresets, TheEditorFrameEditsTheRenderersPresetInPlaceAndMirrorsItsVR) {
+  Running();
+  TFrame_MultiheadEditor frame;
+  frame.SetAssignedAdapterConfigurator(M);
+  EXPECT_FALSE(frame.IsOwnPreset());
+  EXPECT_EQ(frame.EditorMultiAdapterPresentationConfiguration_Preset(), M->GetCurrentPreset());
+  frame.SetUpdateToCurrentPresetOfAssignedConfigurator(true);
+  R->FNeedsAdjustGlobalViewPort = false;
+  frame.Frame_Multihead_MainConfigurator_Editor1->SpinEdit_NumberOfHeads->setValue(3);
+  EXPECT_EQ(M->GetCurrentPreset_Rendered()->GetAdaptersCount(), 2) << "taken before the idle step";
+  frame.IdleAction(0);
+  EXPECT_EQ(M->GetCurrentPreset_Rendered()->GetAdaptersCount(), 3);
+  EXPECT_TRUE(R->FNeedsAdjustGlobalViewPort);
+
+  // A change from outside (the LAN client, another window) shows at the next idle step.
+  M->GetCurrentPreset()->SetAdaptersCount(4);
+  M->GetCurrentPreset()->IncLastChangeTAG();
+  frame.IdleAction(0);
+  EXPECT_EQ(frame.Frame_Multihead_HeadList_Editor1->HeadsCount(), 4);
+  EXPECT_EQ(frame.Frame_Multihead_MainConfigurator_Editor1->SpinEdit_NumberOfHeads->value(), 4);
+
+  for (bool vr : {true, false}) {
+    M->GetCurrentPreset_Rendered()->FVR_Enabled = vr;
+    frame.UpdateEditorConfiguration(false);
+    EXPECT_EQ(frame.CheckBox_VR->isChecked(), vr);
+  }
+  frame.SetAssignedAdapterConfigurator(nullptr);
 }
 
 }  // namespace

@@ -304,8 +304,9 @@ void TQMT_D3D_RenderTimerThread::FrameStart(TPass& P) {
   TQMT_D3D_Renderer* r = FAssigned_Renderer;
   const bool stepping = r->GetWaitFor_UpdatedAndWaiting_Event();
   r->RenderTime_FrameBeginOld = r->RenderTime_FrameBegin;
-  // Display pacing (the visual engine's sleep time; no head-mounted display on this machine).
-  if (!stepping && P.WindowVisible && r->FVSync && r->FRenderSleepTime_Always_ON &&
+  // Display pacing (the visual engine's sleep time); a running headset paces the frames itself.
+  auto* vr = dynamic_cast<IQMT_RendererOpenVRManager*>(r->FORV_OpenVR_Manager);
+  if (!stepping && !(vr && vr->Active()) && P.WindowVisible && r->FVSync && r->FRenderSleepTime_Always_ON &&
       r->FRenderSleepTime_Always > -(r->FCurrent_DisplayRefreshIntervall * 1000)) {
     const int64_t start = QMT_MicrosecondsClock();
     r->RenderTime_FrameBegin += int64_t(std::trunc(r->FCurrent_DisplayRefreshIntervall * 1000 + r->FRenderSleepTime_Always));
@@ -332,6 +333,7 @@ void TQMT_D3D_RenderTimerThread::FrameStart(TPass& P) {
   const TD3DXVector2 jitter = TAA_JitterOffset(r->RenderFrameNr.load());
   r->FTAA_PixelShiftVector[0] = jitter.x;
   r->FTAA_PixelShiftVector[1] = jitter.y;
+  r->UpdateVREyeViewMatrixes();
   // Play position: while export steps, the engine's own (the exporter sets it frame by frame);
   // otherwise the transport's, handed to the engine so this frame is prepared at it.
   r->FOldPlayPosition = r->FActualPlayPosition;
@@ -461,7 +463,9 @@ void TQMT_D3D_RenderTimerThread::FrameTail(TPass& P) {
   }
   if (r->FPresentRenderedFrames) {
     r->RenderTime_FramePresent = QMT_MicrosecondsClock();
+    const bool presents = !P.Presented;
     P.FrameResult = r->Internal_Present(P.Presented);
+    if (presents) P.FrameResult = r->SubmitVREyes(P.FrameResult);
     if (r->InfoMode)
       r->InfoStr_TimeForNextFrame += QStringLiteral(" P: ") +
                                      ElapsedMillisecondsPlusText(QMT_MicrosecondsClock() - r->RenderTime_FramePresent, 2) +

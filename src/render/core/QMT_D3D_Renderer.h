@@ -932,6 +932,11 @@ class TQMT_D3D_Renderer {
   void D3D12_RenderFrame_End();
   // Presents once per frame (Presented tells and is set); the present's result.
   HRESULT Internal_Present(bool& Presented);
+  // Render thread, at a frame's start: the headset's eye views, eye 1 (opens the frame) then eye 0.
+  void UpdateVREyeViewMatrixes();
+  // Render thread, behind the frame's present: heads 0 and 1 as the eyes to the headset while VR
+  // runs on a VR preset; the present's result as it then stands (also stored as the present's).
+  HRESULT SubmitVREyes(HRESULT PresentResult);
   // True when the viewports must be rebuilt; may set FrameResult.
   // True when the output size changed (the swap chain is then resized unless OnlyCheck).
   bool CheckBackBufferRect(HRESULT& FrameResult, bool OnlyCheck = false);

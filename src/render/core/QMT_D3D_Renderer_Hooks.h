@@ -14,6 +14,8 @@
 class TQMT_D3D_Renderer;
 class TQMT_D3D12_Renderer_CommandManager;
 struct TQMT_Renderer_D3D12_RootSignature;
+struct ID3D12Resource;
+struct ID3D12CommandQueue;
 class TQMT_Renderer_Surface;
 class TQMT_Renderer_DepthStencilSurface;
 
@@ -161,6 +163,22 @@ struct IQMT_RendererOpenVRManager : TQMT_Renderer_OwnedObject {
   virtual void SetOpenVRQuited(bool) {}
   // The runtime's error code; 1 while the library is not bound.
   virtual uint32_t GetORV_OpenVR_InitError() { return 1; }
+  // Render thread, each frame: (true, nullptr) opens the frame, the first (false, ...) fetches
+  // the eye views. True when views were fetched.
+  virtual bool UpdateEyeViewMatrixes(bool Reset_UpdateEyeViewMatrixes_CalledForThisFrame,
+                                     const float* fPredictedSecondsToPhotonsFromNow) {
+    (void)Reset_UpdateEyeViewMatrixes_CalledForThisFrame;
+    (void)fPredictedSecondsToPhotonsFromNow;
+    return false;
+  }
+  // Render thread, after the present: both eye textures to the compositor; its error code (0 none).
+  virtual uint32_t SubmitEyes(ID3D12Resource* pLeftEyeTexture, ID3D12Resource* pRightEyeTexture,
+                              ID3D12CommandQueue* pCommandQueue) {
+    (void)pLeftEyeTexture;
+    (void)pRightEyeTexture;
+    (void)pCommandQueue;
+    return 0;
+  }
 };
 // The log line of a headset event ("ORV OpenVR event: " and its name); Quits tells whether the
 // event ends VR output.

@@ -1,0 +1,237 @@
+// A soft-edge mask edited with the mouse as the operator does it: the real program under Xvfb in
+// multi-head mode on a fresh presets folder (the two-head soft-edge preset, both heads fading
+// their facing sides through mask "Default"), a yellow picture across the seam. The Screen menu's
+// "Manage presets..." opens the settings dialog's preset editor; on its "Heads" page head 0's
+// right-side mask "Edit" opens the "Softedge mask editor"; the curve's start dragged from the
+// bottom up to the middle and "Exit" saves it. The mask file holds the raised start, and the
+// seam's darkest yellow on the Screen is brighter than before. Fault guarded: the head editor's
+// mask editor could not be reached, and its edits reached neither the file nor the output.
+
+#include "../multihead/WarpEditorSupport.h"
+#include "PresetEditorSupport.h"
+#include "ProgramTestSupport.h"
+#include "XvfbSupport.h"
+#include "multihead/QMT_SoftedgeMaskConfiguration.h"
+#include "multihead/QMT_SoftedgeMaskConfiguration_Manager.h"
+#include "multihead/QMT_SoftedgeMask_Editor_Dialog.h"
+#include "multihead/QMT_SoftedgeMask_Editor_Frame.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringTokenizer>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+// In the mask editor of the size the program shows, from its top left: the curve's start, where
+// it is dragged, and "Exit".
+struct TMaskEditorPlaces {
+  QPoint Start, Target, Exit;
+};
+
+TMaskEditorPlaces MaskEditorPlaces(QSize Editor) {
+  TMaskEditorPlaces P;
+  const QString oldMasks = SoftedgeMaskPresetsFolder;
+  SoftedgeMaskPresetsFolder = lvtest::NewTempDir(QStringLiteral("maskview")) + QLatin1Char('/');
+  {
+    TForm_QMT_SoftedgeMask_Editor form;
+    form.resize(Editor);
+    form.show();
+    QApplication::processEvents();
+    QWidget* preview = form.findChild<QWidget*>(QStringLiteral("PaintBox_SoftedgeMask"));
+    P.Exit = apptest::CentreIn(form.Frame_QMT_SoftedgeMaskEditor->Button_Exit, &form);
+    // A fresh mask in its default view, as the program's "Default" is on a fresh folder.
+    TQMT_SoftedgeMaskConfiguration_Manager masks(nullptr);
+    TQMT_SoftedgeMaskConfiguration mask(&masks, QString());
+    TQMT_D3D12_Renderer_CommandManager view;
+    if (preview && mask.Prepare_Rendering(&view, 0, true)) {
+      const QPoint origin = preview->mapTo(&form, QPoint(0, 0));
+      const TQMT_MeshDataForCommandManager& d = *mask.Edited_SoftedgeMaskMeshData();
+      P.Start = origin + mhtest::EditorPixelOf(d, mask.StartPoint()->DestPosition, preview->width(),
+                                               preview->height());
+      P.Target =
+          origin + mhtest::EditorPixelOf(d, Vec3_Set(-0.5f, 0.0f, 0.0f), preview->width(), preview->height());
+    }
+    mask.ResetDelete(nullptr, 0, true);
+  }
+  SoftedgeMaskPresetsFolder = oldMasks;
+  return P;
+}
+
+bool Yellow(QRgb C) { return std::abs(qRed(C) - qGreen(C)) <= 24 && qBlue(C) * 3 <= qRed(C) + 3; }
+
+// The darkest yellow between the first and the last full-yellow pixel of Area's middle rows (the
+// picture spans both heads; their facing sides fade toward the seam); -1 without a picture.
+int DarkestSeam(const QImage& Shot, QRect Area) {
+  Area = Area.intersected(Shot.rect());
+  int darkest = -1;
+  for (int y = Area.top() + Area.height() * 2 / 5; y <= Area.top() + Area.height() * 3 / 5; y += 4) {
+    int first = -1, last = -1;
+    for (int x = Area.left(); x <= Area.right(); ++x) {
+      const QRgb c = Shot.pixel(x, y);
+      if (Yellow(c) && qRed(c) > 230) {
+        if (first < 0) first = x;
+        last = x;
+      }
+    }
+    if (last - first < 40) continue;
+    int low = 255;
+    for (int x = first; x <= last; ++x)
+      low = std::min(low, std::max(qRed(Shot.pixel(x, y)), qGreen(Shot.pixel(x, y))));
+    darkest = std::max(darkest, low);
+  }
+  return darkest;
+}
+
+class MaskEditorDrags : public apptest::TXvfbProgram {
+ protected:
+  QString Edition() const { return Home + QStringLiteral("/Documents/lumaVISO/lumaVISO server/"); }
+  QString MaskFile() const {
+    return Edition() + QStringLiteral("Presets/SoftedgeMask/Default.ORV_Softedge_mask");
+  }
+  void WriteSettings() {
+    apptest::WriteProgramSettings(Home, [&] {
+      GlobalSettings_WriteInteger(QStringLiteral("Global Settings"), QStringLiteral("Software-Version"),
+                                  SoftwareVersion);
+      GlobalSettings_WriteBool(QStringLiteral("LumaVISO_Manager"), QStringLiteral("UseMultihead"), true);
+      GlobalSettings_WriteBool(QStringLiteral("LumaVISO_Manager"), QStringLiteral("WindowedMultihead"), true);
+      apptest::WritePresetDialogSize();
+    });
+  }
+  // A yellow picture on a show twice as wide as high: two 4:3 heads side by side overlap in x.
+  QString WriteShow() {
+    QImage picture(64, 64, QImage::Format_RGB32);
+    picture.fill(qRgb(255, 255, 0));
+    const QString png = Home + QStringLiteral("/yellow.png");
+    EXPECT_TRUE(picture.save(png));
+    return apptest::WritePictureShow(
+        Home + QStringLiteral("/Yellow.ORV_Project_lumaVISO_dedovodedada"), png,
+        QStringLiteral("[LumaVISO_GlobalDevice_0]\r\nAspectRatio_Screen=2\r\nAspectRatio_Project=2\r\n\r\n"));
+  }
+  // PositionY of the mask file's [Point_0] (the curve's start), when it has one.
+  std::optional<float> StartY() {
+    const QByteArray bytes = lvtest::ReadFile(MaskFile());
+    const QString text = bytes.contains('\0') ? apptest::ReadUtf16(MaskFile()) : QString::fromUtf8(bytes);
+    bool inStart = false;
+    for (QStringView line : QStringTokenizer(text, u'\n')) {
+      line = line.trimmed();
+      if (line.startsWith(u'['))
+        inStart = line == u"[Point_0]";
+      else if (inStart && line.startsWith(u"PositionY=")) {
+        bool ok = false;
+        const float v = line.mid(10).toFloat(&ok);
+        if (ok) return v;
+      }
+    }
+    return std::nullopt;
+  }
+};
+
+TEST_F(MaskEditorDrags, TheStartRaisedInTheHeadsMaskEditorIsSavedAndBrightensTheSeam) {
+  int entries = 0, titleX = -1;
+  const int line = apptest::ScreenMenuLine(QStringLiteral("Action_lumaVISO_Managepresets"), entries, titleX);
+  ASSERT_GE(line, 0) << "the Screen menu has no Manage presets... entry";
+  const apptest::TPresetEditorPlaces places = apptest::PresetEditorPlaces();
+  ASSERT_FALSE(places.MaskEdit.isNull()) << "the preset editor built here shows no head";
+  ASSERT_NO_FATAL_FAILURE(WriteSettings());
+  const QString show = WriteShow();
+  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
+  ASSERT_TRUE(
+      apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
+  ASSERT_TRUE(
+      apptest::WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
+  apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+  ASSERT_TRUE(input) << "no XTest connection to the program's X server";
+  apptest::MoveLANWindowsBelowMenuBar(input);
+  const std::function<QImage()> shot = [this] { return Shot(); };
+
+  // The Screen window below the menu bar; the seam once both heads show it (the masks load at an
+  // idle step after the first frame asks for them).
+  QRect out;
+  int before = -1;
+  for (QDeadlineTimer d(60000); !d.hasExpired() && (before < 0 || before > 42); QThread::msleep(100)) {
+    input.MoveWindow(QStringLiteral("Screen"), 0, 380);
+    out = input.MappedWindowRect(QStringLiteral("Screen"));
+    before = DarkestSeam(Shot(), out);
+  }
+  ASSERT_GE(before, 0) << "the picture never showed in the Screen window " << out.width() << "x"
+                       << out.height();
+  ASSERT_LE(before, 42) << "the two heads' seam does not fade to dark";
+  const std::optional<float> startY = StartY();
+  ASSERT_TRUE(startY.has_value()) << "no mask file " << MaskFile().toStdString();
+  EXPECT_NEAR(*startY, -0.5f, 0.01f);
+
+  bool menuRead = false;
+  QRect dialog = apptest::OpenFromScreenMenu(input, shot, titleX, line, entries,
+                                             QStringLiteral("Global settings"), menuRead);
+  // The menu is found by its pixels; where other windows' repaints hide it, this run cannot
+  // reach the entry (the editors themselves are tested in tests/multihead).
+  if (!menuRead) GTEST_SKIP() << "the Screen menu could not be read from the screen";
+  ASSERT_FALSE(dialog.isEmpty()) << "Manage presets... opened no settings dialog";
+  input.MoveWindow(QStringLiteral("Global settings"), 0, 0);
+  QThread::msleep(300);
+  dialog = input.MappedWindowRect(QStringLiteral("Global settings"));
+  ASSERT_EQ(dialog.size(), apptest::kPresetDialogSize) << "the settings dialog did not take its stored size";
+
+  // "Heads", then head 0's right-side mask "Edit".
+  apptest::StillShot(shot, dialog);
+  input.Click(dialog.left() + places.HeadsTab.x(), dialog.top() + places.HeadsTab.y());
+  apptest::StillShot(shot, dialog);
+  QRect editor;
+  for (int attempt = 0; attempt < 3 && editor.isEmpty(); ++attempt) {
+    input.Click(dialog.left() + places.MaskEdit.x(), dialog.top() + places.MaskEdit.y());
+    editor = apptest::WaitForWindow(input, QStringLiteral("Softedge mask editor"), 5000);
+  }
+  ASSERT_FALSE(editor.isEmpty()) << "the head's mask Edit did not open the mask editor";
+  // The settings dialog stays on top: to the right edge, where only its last column is left on
+  // the screen (over the editor's column, not its preview or "Exit", nor the Screen window).
+  input.MoveWindow(QStringLiteral("Softedge mask editor"), 1280 - editor.width(), 0);
+  input.MoveWindow(QStringLiteral("Global settings"), 1200, 0);
+  QThread::msleep(500);
+  editor = input.MappedWindowRect(QStringLiteral("Softedge mask editor"));
+  const TMaskEditorPlaces in = MaskEditorPlaces(editor.size());
+  ASSERT_FALSE(in.Start.isNull());
+
+  // The start handle, hovered first (the editor picks on moves), dragged up to the middle.
+  apptest::StillShot(shot, editor);
+  const QPoint from = editor.topLeft() + in.Start, to = editor.topLeft() + in.Target;
+  input.MoveTo(from.x(), from.y() - 1);
+  QThread::msleep(200);
+  input.MoveTo(from.x(), from.y());
+  QThread::msleep(200);
+  input.LeftButton(true);
+  QThread::msleep(200);
+  for (int i = 1; i <= 10; ++i) {
+    input.MoveTo(from.x() + (to.x() - from.x()) * i / 10, from.y() + (to.y() - from.y()) * i / 10);
+    QThread::msleep(50);
+  }
+  input.LeftButton(false);
+  QThread::msleep(300);
+  input.Click(editor.left() + in.Exit.x(), editor.top() + in.Exit.y());
+  for (QDeadlineTimer d(10000);
+       !d.hasExpired() && !input.MappedWindowRect(QStringLiteral("Softedge mask editor")).isEmpty();)
+    QThread::msleep(100);
+  EXPECT_TRUE(input.MappedWindowRect(QStringLiteral("Softedge mask editor")).isEmpty())
+      << "Exit did not close the editor";
+
+  // The file holds the raised start.
+  std::optional<float> y;
+  for (QDeadlineTimer d(10000); !d.hasExpired(); QThread::msleep(100))
+    if ((y = StartY()) && std::abs(*y) < 0.1f) break;
+  ASSERT_TRUE(y.has_value()) << "the mask file went";
+  EXPECT_NEAR(*y, 0.0f, 0.1f) << "the mask file kept the old start";
+
+  // The seam's darkest yellow now about half.
+  int after = -1;
+  for (QDeadlineTimer d(20000); !d.hasExpired() && after < before + 60; QThread::msleep(100)) {
+    input.MoveWindow(QStringLiteral("Screen"), 0, 380);
+    after = DarkestSeam(Shot(), input.MappedWindowRect(QStringLiteral("Screen")));
+  }
+  EXPECT_GE(after, before + 60) << "the seam kept its blend: " << before << " then " << after;
+  input.Disconnect();
+  Terminate();
+}
+
+}  // namespace

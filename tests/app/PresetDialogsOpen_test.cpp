@@ -1,0 +1,167 @@
+// The multi-head preset dialogs as the operator reaches them: the real program under Xvfb in
+// multi-head mode on a fresh presets folder (the two-head soft-edge preset). The Screen menu's
+// "Heads to show: all ..." and "Manage presets..." each open their dialog, as the Screen window's
+// " All " does; a head count typed
+// into the preset editor reaches the output at its next idle step (the layout places a third
+// head). Fault guarded: the entries and the button opened nothing, and the editor's edits stayed
+// in the dialog.
+
+#include "PresetEditorSupport.h"
+#include "ProgramTestSupport.h"
+#include "XvfbSupport.h"
+
+#include "render/core/QMT_FormLumaVISOOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <QToolButton>
+
+#include <string>
+
+namespace {
+
+using apptest::ReadUtf16;
+
+class PresetDialogsOpen : public apptest::TXvfbProgram {
+ protected:
+  void StartMultihead() {
+    apptest::WriteProgramSettings(Home, [&] {
+      GlobalSettings_WriteInteger(QStringLiteral("Global Settings"), QStringLiteral("Software-Version"),
+                                  SoftwareVersion);
+      GlobalSettings_WriteBool(QStringLiteral("LumaVISO_Manager"), QStringLiteral("UseMultihead"), true);
+      GlobalSettings_WriteBool(QStringLiteral("LumaVISO_Manager"), QStringLiteral("WindowedMultihead"), true);
+      apptest::WritePresetDialogSize();
+    });
+    ASSERT_NO_FATAL_FAILURE(StartProgram({}));
+    ASSERT_TRUE(
+        apptest::WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
+    ASSERT_TRUE(
+        apptest::WaitForText(LogFile(), QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[1]")));
+  }
+  // The window Entry of the Screen menu opens, titled Title; skips when the menu cannot be read.
+  QRect Open(apptest::TXvfbInput& Input, const char* Entry, const QString& Title) {
+    int entries = 0, titleX = -1;
+    const int line = apptest::ScreenMenuLine(QLatin1String(Entry), entries, titleX);
+    EXPECT_GE(line, 0) << "the Screen menu has no " << Entry;
+    if (line < 0) return QRect();
+    apptest::MoveLANWindowsBelowMenuBar(Input);
+    bool menuRead = false;
+    const QRect w = apptest::OpenFromScreenMenu(
+        Input, [this] { return Shot(); }, titleX, line, entries, Title, menuRead);
+    MenuRead = menuRead;
+    return w;
+  }
+  bool MenuRead = false;
+};
+
+struct TEntryCase {
+  const char* Name;
+  const char* Entry;
+  const char* Title;
+  bool Modal;
+};
+
+class PresetDialogEntry : public PresetDialogsOpen, public testing::WithParamInterface<TEntryCase> {};
+
+TEST_P(PresetDialogEntry, TheScreenMenuEntryOpensItsDialog) {
+  ASSERT_NO_FATAL_FAILURE(StartMultihead());
+  apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+  ASSERT_TRUE(input) << "no XTest connection to the program's X server";
+  const QRect w = Open(input, GetParam().Entry, QLatin1String(GetParam().Title));
+  // The menu is found by its pixels; where other windows' repaints hide it, this run cannot
+  // reach the entry (the dialogs themselves are tested in tests/multihead).
+  if (!MenuRead) GTEST_SKIP() << "the Screen menu could not be read from the screen";
+  EXPECT_FALSE(w.isEmpty()) << GetParam().Entry << " opened no \"" << GetParam().Title << "\"";
+  // A modal dialog is closed as the operator does before the program ends: its "OK" fills the
+  // bottom row (the program closing under a modal dialog is not what this test looks at).
+  if (GetParam().Modal && !w.isEmpty()) {
+    input.Click(w.center().x(), w.bottom() - 22);
+    for (QDeadlineTimer d(10000);
+         !d.hasExpired() && !input.MappedWindowRect(QLatin1String(GetParam().Title)).isEmpty();)
+      QThread::msleep(100);
+    EXPECT_TRUE(input.MappedWindowRect(QLatin1String(GetParam().Title)).isEmpty()) << "OK did not close it";
+  }
+  input.Disconnect();
+  Terminate();
+}
+
+const TEntryCase kEntries[] = {
+    {"HeadsToShow", "Action_Multihead_HeadsToShow", "Select heads to show", true},
+    {"ManagePresets", "Action_lumaVISO_Managepresets", "Global settings", false},
+};
+INSTANTIATE_TEST_SUITE_P(Entries, PresetDialogEntry, testing::ValuesIn(kEntries),
+                         [](const testing::TestParamInfo<TEntryCase>& I) {
+                           return std::string(I.param.Name);
+                         });
+
+// Where the Screen window's " All " button stands in its caption bar (which the window keeps at
+// its top-right corner): its centre as (distance from the bar's right edge, y), learnt from a
+// Screen window built here showing "All", as the program's does with no heads chosen.
+QPoint AllButtonFromTopRight() {
+  TFormLumaVISOOutput w(nullptr);
+  w.QMTSpeedButton_HeadNrOfMultiheadToSim->setText(QStringLiteral("All"));
+  w.CaptionButtons->adjustSize();
+  const QPoint c = w.QMTSpeedButton_HeadNrOfMultiheadToSim->geometry().center();
+  return {w.CaptionButtons->width() - c.x(), c.y()};
+}
+
+TEST_F(PresetDialogsOpen, TheScreenWindowsAllButtonOpensTheHeadsToShowDialog) {
+  const QPoint all = AllButtonFromTopRight();
+  ASSERT_NO_FATAL_FAILURE(StartMultihead());
+  apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+  ASSERT_TRUE(input) << "no XTest connection to the program's X server";
+  apptest::MoveLANWindowsBelowMenuBar(input);
+  const QString title = QStringLiteral("Select heads to show");
+  QRect dialog;
+  for (int attempt = 0; attempt < 5 && dialog.isEmpty(); ++attempt) {
+    input.MoveWindow(QStringLiteral("Screen"), 0, 380);
+    QThread::msleep(300);
+    const QRect out = input.MappedWindowRect(QStringLiteral("Screen"));
+    ASSERT_FALSE(out.isEmpty()) << "no Screen window";
+    // The bar shows while the pointer rests near the top-right corner (the window's idle step).
+    input.MoveTo(out.right() - 10, out.top() + 40);
+    QThread::msleep(1000);
+    input.Click(out.left() + out.width() - all.x(), out.top() + all.y());
+    dialog = apptest::WaitForWindow(input, title, 5000);
+  }
+  ASSERT_FALSE(dialog.isEmpty()) << "the Screen window's \" All \" opened no heads-to-show dialog";
+  input.Click(dialog.center().x(), dialog.bottom() - 22);  // "OK", before the program ends
+  for (QDeadlineTimer d(10000); !d.hasExpired() && !input.MappedWindowRect(title).isEmpty();)
+    QThread::msleep(100);
+  EXPECT_TRUE(input.MappedWindowRect(title).isEmpty()) << "OK did not close it";
+  input.Disconnect();
+  Terminate();
+}
+
+TEST_F(PresetDialogsOpen, AHeadCountTypedInThePresetEditorReachesTheOutput) {
+  const apptest::TPresetEditorPlaces places = apptest::PresetEditorPlaces();
+  ASSERT_FALSE(places.HeadCount.isNull());
+  ASSERT_NO_FATAL_FAILURE(StartMultihead());
+  ASSERT_FALSE(ReadUtf16(LogFile()).contains(QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[2]")));
+  apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+  ASSERT_TRUE(input) << "no XTest connection to the program's X server";
+  QRect dialog = Open(input, "Action_lumaVISO_Managepresets", QStringLiteral("Global settings"));
+  if (!MenuRead) GTEST_SKIP() << "the Screen menu could not be read from the screen";
+  ASSERT_FALSE(dialog.isEmpty()) << "Manage presets... opened no settings dialog";
+  input.MoveWindow(QStringLiteral("Global settings"), 0, 0);
+  QThread::msleep(300);
+  dialog = input.MappedWindowRect(QStringLiteral("Global settings"));
+  ASSERT_EQ(dialog.size(), apptest::kPresetDialogSize) << "the settings dialog did not take its stored size";
+  const std::function<QImage()> shot = [this] { return Shot(); };
+  apptest::StillShot(shot, dialog);
+  input.Click(dialog.left() + places.SettingsTab.x(), dialog.top() + places.SettingsTab.y());
+  apptest::StillShot(shot, dialog);
+  // The spin box takes the focus and its text: all selected, "3", then Tab.
+  input.Click(dialog.left() + places.HeadCount.x(), dialog.top() + places.HeadCount.y());
+  QThread::msleep(300);
+  input.Key('a', true);
+  input.Press('3');
+  input.Press(0xff09);
+  EXPECT_TRUE(
+      apptest::WaitForText(LogFile(), QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[2]"), 30000))
+      << "the typed head count did not reach the output";
+  input.Disconnect();
+  Terminate();
+}
+
+}  // namespace
