@@ -69,6 +69,39 @@ QPoint CopyButtonPlace() {
 
 class CopyProjectRuns : public apptest::TXvfbProgram {
  protected:
+  // The Project menu's "Copy project..." clicked until its dialog maps (a busy host may lose a
+  // click); the dialog's rectangle, empty when it never came.
+  QRect OpenCopyDialog(apptest::TXvfbInput& Input, const TMenuPlace& Menu) {
+    const QString title = QStringLiteral("Export: Copy project...");
+    QRect dialog;
+    for (int attempt = 0; attempt < 3 && dialog.isEmpty(); ++attempt) {
+      Input.MoveTo(Menu.Title.x(), Menu.Title.y());
+      QThread::msleep(300);
+      Input.Click(Menu.Title.x(), Menu.Title.y());
+      QThread::msleep(700);
+      Input.MoveTo(Menu.Entry.x(), Menu.Entry.y());
+      QThread::msleep(300);
+      Input.Click(Menu.Entry.x(), Menu.Entry.y());
+      for (QDeadlineTimer deadline(15000); dialog.isEmpty() && !deadline.hasExpired();) {
+        dialog = Input.MappedWindowRect(title);
+        if (dialog.isEmpty()) QThread::msleep(200);
+      }
+    }
+    return dialog;
+  }
+  // A generated show with one picture, the program started on it and its menus drawn.
+  QString StartOnPictureShow() {
+    QImage red(32, 32, QImage::Format_RGB32);
+    red.fill(qRgb(255, 0, 0));
+    const QString picture = Home + QStringLiteral("/media/red.png");
+    QDir().mkpath(Home + QStringLiteral("/media"));
+    if (!red.save(picture)) return {};
+    const QString show = apptest::WritePictureShow(Home + QStringLiteral("/Picture.ORV_Project_lumaVISO_dedovodedada"), picture);
+    if (show.isEmpty()) return {};
+    StartProgram({show});
+    if (!apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK"))) return {};
+    return show;
+  }
   QString FindCopy() const {
     QDirIterator it(Home, {QStringLiteral("Copy of Picture*")}, QDir::Files, QDirIterator::Subdirectories);
     return it.hasNext() ? it.next() : QString();
@@ -79,15 +112,9 @@ TEST_F(CopyProjectRuns, TheProjectMenuCopiesTheShowAndTheCopyOpens) {
   const TMenuPlace menu = CopyEntryPlace();
   ASSERT_FALSE(menu.Entry.isNull()) << "the Project menu has no copy entry";
   const QPoint button = CopyButtonPlace();
-  QImage red(32, 32, QImage::Format_RGB32);
-  red.fill(qRgb(255, 0, 0));
+  const QString show = StartOnPictureShow();
+  ASSERT_FALSE(show.isEmpty()) << "the show did not open";
   const QString picture = Home + QStringLiteral("/media/red.png");
-  QDir().mkpath(Home + QStringLiteral("/media"));
-  ASSERT_TRUE(red.save(picture));
-  const QString show = apptest::WritePictureShow(Home + QStringLiteral("/Picture.ORV_Project_lumaVISO_dedovodedada"), picture);
-  ASSERT_FALSE(show.isEmpty());
-  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
   const pid_t program = ProgramPid();
   ASSERT_NE(program, 0);
   apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
@@ -95,27 +122,11 @@ TEST_F(CopyProjectRuns, TheProjectMenuCopiesTheShowAndTheCopyOpens) {
   QThread::msleep(1000);
   apptest::MoveLANWindowsBelowMenuBar(input);
   QThread::msleep(300);
-
-  const QString title = QStringLiteral("Export: Copy project...");
-  bool opened = false;
-  for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-    input.MoveTo(menu.Title.x(), menu.Title.y());
-    QThread::msleep(300);
-    input.Click(menu.Title.x(), menu.Title.y());
-    QThread::msleep(700);
-    input.MoveTo(menu.Entry.x(), menu.Entry.y());
-    QThread::msleep(300);
-    input.Click(menu.Entry.x(), menu.Entry.y());
-    QDeadlineTimer deadline(15000);
-    while (!opened && !deadline.hasExpired()) {
-      opened = !input.MappedWindowRect(title).isEmpty();
-      if (!opened) QThread::msleep(200);
-    }
-  }
-  ASSERT_TRUE(opened) << "no window titled " << title.toStdString();
+  const QRect opened = OpenCopyDialog(input, menu);
+  ASSERT_FALSE(opened.isEmpty()) << "no copy dialog";
   // The tree is filled at once; "Copy files..." copies to the default name.
   QThread::msleep(1000);
-  const QRect dialog = input.MappedWindowRect(title);
+  const QRect dialog = input.MappedWindowRect(QStringLiteral("Export: Copy project..."));
   input.Click(dialog.left() + button.x(), dialog.top() + button.y());
   QDeadlineTimer copied(30000);
   QString copy;
@@ -134,6 +145,31 @@ TEST_F(CopyProjectRuns, TheProjectMenuCopiesTheShowAndTheCopyOpens) {
   ASSERT_NO_FATAL_FAILURE(StartProgram({copy}));
   EXPECT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + copy + QStringLiteral("...OK")));
   Terminate();
+}
+
+// The operator's session ends (SIGTERM) while the copy dialog runs its own loop: the program
+// still shuts down in its order and ends cleanly. Fault guarded: the shutdown ran inside the
+// dialog's loop and returned into freed windows (heap corruption, exit 134).
+TEST_F(CopyProjectRuns, TerminationWhileTheDialogIsOpenEndsCleanly) {
+  const TMenuPlace menu = CopyEntryPlace();
+  ASSERT_FALSE(menu.Entry.isNull()) << "the Project menu has no copy entry";
+  ASSERT_FALSE(StartOnPictureShow().isEmpty()) << "the show did not open";
+  const pid_t program = ProgramPid();
+  ASSERT_NE(program, 0);
+  {
+    apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+    ASSERT_TRUE(input) << "no XTest connection to the program's X server";
+    QThread::msleep(1000);
+    apptest::MoveLANWindowsBelowMenuBar(input);
+    QThread::msleep(300);
+    ASSERT_FALSE(OpenCopyDialog(input, menu).isEmpty()) << "no copy dialog";
+    input.Disconnect();
+  }
+  ::kill(program, SIGTERM);
+  ASSERT_TRUE(P.waitForFinished(90000)) << "the program did not end";
+  EXPECT_EQ(P.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(P.exitCode(), 0);
+  EXPECT_TRUE(apptest::ReadUtf16(LogFile()).contains(QStringLiteral("Last entry - EXIT")));
 }
 
 }  // namespace
