@@ -20,6 +20,8 @@
 #include "lan_group/LANServingRule.h"
 #include "lan_group/ORV_LANConnectionManager.h"
 #include "multihead/QMT_MultiheadPresentationPreset.h"
+#include "multihead/QMT_MultiheadPresentationPreset_Manager.h"
+#include "multihead/QMT_Multihead_Editor_Frame.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "ui/ORVDialogMessage.h"
@@ -430,7 +432,7 @@ TEST_P(CaptureSecrets, OnlyAWindowWithTheServersSecretIsIdentified) {
   TFormCaptureServer capture;
   const QString refused = QStringLiteral("Client identification failed [");
   ASSERT_TRUE(StepUntil([&] { return capture.Identified() || log.Contains(refused); }));
-  EXPECT_EQ(capture.Identified(), c.Identified);
+  EXPECT_EQ(capture.Identified(), c.Identified) << log.All().toStdString();
   EXPECT_EQ(log.Contains(refused), !c.Identified);
   if (!c.Identified) {
     EXPECT_TRUE(StepUntil([&] { return !capture.Connected(); }));
@@ -607,6 +609,55 @@ TEST_F(LANPush, ASavedWarpGoesToTheClientsWhoseHeadsUseIt) {
   lvtest::Pump();
   EXPECT_EQ(Command->Text.count(sent + warp), 1);
   EXPECT_FALSE(Command->Text.contains(other));
+}
+
+TEST_F(LANPush, TheServersOwnPresetIsEditedOnItsTabAndReachesTheClients) {
+  TQMT_MultiAdapterPresentationConfiguration_Preset_Manager* m = F().AdapterConfigurator();
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->Current_Prefix(), QStringLiteral("LAN_Server_Current"));
+  EXPECT_FALSE(m->UpdateToRendererMode());
+  EXPECT_FALSE(m->KeepsRenderedPresetFile());
+  EXPECT_EQ(F().Frame_MultiheadEditor1->AssignedAdapterConfigurator(), m);
+
+  const QString stage = MultiheadPresetsFolder + QStringLiteral("Stage.ORV_MultiHeadPreset");
+  ASSERT_TRUE(lvtest::WriteFile(stage, "[MAPCP_GlobalSettings]\nName=Stage\nAdaptersCount=3\n"));
+  ASSERT_TRUE(m->AddAndLoadPreset(stage, false));
+  Record(0)->SetHeadsCount(2);
+  Record(0)->SetHeadsNr(1, 2);
+  Command->Text.clear();
+  m->SetCurrentPreset(m->GetPresets(14));
+  const QString sent = F().HeadConfigurationMessage(*Record(0));
+  EXPECT_TRUE(sent.contains(QStringLiteral(") of Stage#NumHeads:2#")));
+  ASSERT_TRUE(StepUntil([&] { return Command->Text.contains(sent); }));
+  // The editor follows the switch, so its next edit keeps the new preset.
+  EXPECT_EQ(F().Frame_MultiheadEditor1->EditorMultiAdapterPresentationConfiguration_Preset()->GetName(),
+            QStringLiteral("Stage"));
+  F().CheckBox_MultiheadPreview->click();
+  Step();
+  EXPECT_EQ(F().ServerPreset()->GetName(), QStringLiteral("Stage"));
+
+  // Asked from outside without a change, the clients get it again.
+  Command->Text.clear();
+  F().ForceUpdateMultiheadPreset();
+  ASSERT_TRUE(StepUntil([&] { return Command->Text.contains(sent); }));
+
+  // Preview mode counts only while the server is enabled.
+  F().CheckBox_LocalScreen_PreviewMode->click();
+  EXPECT_TRUE(F().LocalScreen_PreviewMode());
+  F().CheckBox_ServerEnabled->setChecked(false);
+  EXPECT_FALSE(F().LocalScreen_PreviewMode());
+  EXPECT_FALSE(F().CheckBox_MultiheadPreview->isEnabled());
+  F().CheckBox_ServerEnabled->setChecked(true);
+
+  F().PrivateClient()->SetHeadsCount(1);
+  F().DeInitialize();
+  EXPECT_TRUE(GlobalSettings_ReadBool(kSection, QStringLiteral("LocalScreen_PreviewMode"), false));
+  EXPECT_EQ(GlobalSettings_ReadInteger(QStringLiteral("ORV_LAN_SERVER_LocalClient"), QStringLiteral("NumHeads"), 0), 1);
+  EXPECT_TRUE(QFile::exists(MultiheadPresetsFolder + QStringLiteral("LAN_Server_Current.ORV_MultiHeadPreset")));
+  EXPECT_FALSE(QFile::exists(MultiheadPresetsFolder + QStringLiteral("Current.ORV_MultiHeadPreset")));
+  TQMT_MultiAdapterPresentationConfiguration_Preset_Manager again(nullptr, false, QStringLiteral("LAN_Server_Current"),
+                                                                  false);
+  EXPECT_EQ(again.GetCurrentPreset()->GetName(), QStringLiteral("Stage"));
 }
 
 struct TFakeClientServices final : ILANClientServices {
