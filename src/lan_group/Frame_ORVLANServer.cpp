@@ -1096,6 +1096,18 @@ QString TFrame_ORVLANServer::HeadConfigurationMessage(const TORVLANServerClients
   return TORV_LANConnectionManager::BuildMultiheadConfigurationString(*preset, heads, Record.GetHeadsModeDescr(true));
 }
 
+void TFrame_ORVLANServer::FullscreenModesReceived(const TORVLANServerClientsListItem& Record) {
+  if (TFrame_ORVLANServerConnection* row = ConnectionFrame(Record)) row->UpdateFullscreenModes();
+}
+
+void TFrame_ORVLANServer::ClientTriggered(bool Begin, int32_t ListID, int32_t ListIndex) {
+  TQMT_CaptureInputCommandsManager& m = GlobalCaptureInputCommandsManager();
+  if (Begin)
+    Process_ClientTriggered_Begin(m, ListID, ListIndex);
+  else
+    Process_ClientTriggered_End(m, ListID, ListIndex);
+}
+
 QString TFrame_ORVLANServer::DevicesStatusMessage() {
   return lan::Message(u"^DeliverDeviceEnabledStatus=",
                       TORV_LANConnectionManager::DevicesONOFFStatusText(ReadProgramDevicesStatus()));

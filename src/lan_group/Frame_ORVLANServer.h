@@ -144,6 +144,8 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   void SetLiveClocks(const ILANLiveClocks* Clocks) { FLiveClocks = Clocks; }
   bool Send_FileToClient(TORVLANServerClientsListItem& Record, const QString& FileName) override;
   bool PushPossible() const override;
+  void FullscreenModesReceived(const TORVLANServerClientsListItem& Record) override;
+  void ClientTriggered(bool Begin, int32_t ListID, int32_t ListIndex) override;
   void SetClientStatusInfo(const TORVLANServerClientsListItem& Record, const QString& Text) override {
     SetRowInfo(Record, Text);
   }

@@ -26,6 +26,8 @@
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "ui/ORVDialogMessage.h"
 #include "visual/QMT_InteractivityManagementClasses.h"
+#include "visual/QMT_InteractivityManagementClasses_CaptureInput.h"
+#include "visual/QMT_InteractivityManagementClasses_CaptureMotion.h"
 
 #include <gtest/gtest.h>
 
@@ -687,6 +689,15 @@ struct TFakeClientServices final : ILANClientServices {
   }
   void ExitProgram() override { ++Exits; }
   void PowerOff() override { ++PowerOffs; }
+  QStringList Modes;
+  int CurrentMode = -1;
+  QList<int> AppliedModes;
+  QStringList FullscreenModes(int& Current) override {
+    Current = CurrentMode;
+    return Modes;
+  }
+  int FullscreenRefreshRate() override { return 60; }
+  void ApplyFullscreenMode(int Index) override { AppliedModes << Index; }
 };
 
 // A real server frame and a client frame of "another program" on loopback, the client from
@@ -876,6 +887,46 @@ TEST_F(LANFollow, AHeadConfigurationIsAppliedAgainOnlyAfterALocalChange) {
   Clock += 2001;
   Client->IdleAction(Clock);
   EXPECT_EQ(sent(), 2);
+}
+
+// The client's full-screen modes fill its row on the server, the operator's pick switches the
+// client, and its capture-rule reports reach the server's current capture list.
+TEST_F(LANFollow, ModesFillTheRowAPickSwitchesTheClientAndTriggersReachTheRules) {
+  Services.Modes = {QStringLiteral("0: 800x600"), QStringLiteral("1: 1920x1080 60Hz")};
+  Services.CurrentMode = 1;
+  TQMT_CaptureInputCommandsManager& rules = GlobalCaptureInputCommandsManager();
+  TQMT_CaptureInputCommandList* list = rules.CommandList_Create();
+  TQMT_CaptureInputCommand* rule = list->Add();
+  rules.SetCurrentCommandList(list);
+  struct TDrop {
+    TQMT_CaptureInputCommandsManager& M;
+    TQMT_CaptureInputCommandList* L;
+    ~TDrop() {
+      M.SetCurrentCommandList(nullptr);
+      M.CommandList_Delete(L);
+    }
+  } drop{rules, list};
+
+  Start();
+  StartClient(0x5EC0);
+  ASSERT_TRUE(BothUntil([&] { return Record(0) && Record(0)->FullscreenModes() == Services.Modes; }));
+  EXPECT_EQ(Record(0)->FullscreenModeIndex(), 1);
+  TFrame_ORVLANServerConnection* row = F().ConnectionFrame(*Record(0));
+  ASSERT_NE(row, nullptr);
+  ASSERT_EQ(row->ComboBox_ClientFullscreenReolution->count(), 2);
+  EXPECT_EQ(row->ComboBox_ClientFullscreenReolution->currentText(), QStringLiteral("1: 1920x1080 60Hz"));
+  emit row->ComboBox_ClientFullscreenReolution->activated(0);
+  ASSERT_TRUE(BothUntil([&] { return !Services.AppliedModes.isEmpty(); }));
+  EXPECT_EQ(Services.AppliedModes, QList<int>{0});
+  // A mode the client does not have is left alone.
+  Client->ProcessNewData(lan::Message(u"^SetFullscreenResolutionIndex=", u"7"));
+  EXPECT_EQ(Services.AppliedModes, QList<int>{0});
+
+  Client->AddCommandToSendFromOtherThread(
+      lan::Message(u"^ClientTriggered_Begin=", QString::number(list->CurrentID()) + QStringLiteral(";0")));
+  ASSERT_TRUE(BothUntil([&] { return rule->NumberOfClientReferences == 1; }));
+  Client->Send_ClientTrigger_End(list->CurrentID(), 0);
+  ASSERT_TRUE(BothUntil([&] { return rule->NumberOfClientReferences == 0; }));
 }
 
 TEST_F(LANFollow, AWrongSecretIsNeverIdentifiedAndGetsNoFile) {
