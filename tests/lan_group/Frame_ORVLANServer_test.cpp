@@ -22,6 +22,9 @@
 #include "multihead/QMT_MultiheadPresentationPreset.h"
 #include "multihead/QMT_MultiheadPresentationPreset_Manager.h"
 #include "multihead/QMT_Multihead_Editor_Frame.h"
+#include "multihead/Multihead_Hooks.h"
+#include "render/core/QMT_D3D_Renderer.h"
+#include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "ui/ORVDialogMessage.h"
@@ -38,6 +41,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -660,6 +664,60 @@ TEST_F(LANPush, TheServersOwnPresetIsEditedOnItsTabAndReachesTheClients) {
   TQMT_MultiAdapterPresentationConfiguration_Preset_Manager again(nullptr, false, QStringLiteral("LAN_Server_Current"),
                                                                   false);
   EXPECT_EQ(again.GetCurrentPreset()->GetName(), QStringLiteral("Stage"));
+}
+
+// The server computer's own screen with a renderer of its own (no device): "Multihead:" shows
+// the server's preset, or the heads the private record picks, and gives the renderer back.
+class LANPreview : public LANServer {
+ protected:
+  void SetUp() override {
+    LANServer::SetUp();
+    MultiheadPresetsFolder = Root + QStringLiteral("/Presets/");
+    ASSERT_TRUE(QDir().mkpath(MultiheadPresetsFolder));
+    FNotRunningBefore = ProgramNotRunning.exchange(false);
+    InstallMultiheadHooks();
+    R = std::make_unique<TQMT_D3D_Renderer>(nullptr);
+    RemoveMultiheadHooks();
+    Own = dynamic_cast<TQMT_MultiAdapterPresentationConfiguration_Preset_Manager*>(R->AdapterConfigurator());
+    ASSERT_NE(Own, nullptr);
+  }
+  void TearDown() override {
+    LANServer::TearDown();
+    R.reset();
+    ProgramNotRunning = FNotRunningBefore;
+    MultiheadPresetsFolder.clear();
+  }
+  TQMT_MultiAdapterPresentationConfiguration_Preset* Rendered() { return Own->GetCurrentPreset_Rendered(); }
+  std::unique_ptr<TQMT_D3D_Renderer> R;
+  TQMT_MultiAdapterPresentationConfiguration_Preset_Manager* Own = nullptr;
+  bool FNotRunningBefore = true;
+};
+
+TEST_F(LANPreview, PickedHeadsBeyondThePresetShowItsLastHeadAndTheRendererGetsItsOwnBack) {
+  const QString local = QStringLiteral("ORV_LAN_SERVER_LocalClient");
+  GlobalSettings_WriteBool(kSection, QStringLiteral("MultiheadPreviewMode"), true);
+  GlobalSettings_WriteInteger(local, QStringLiteral("NumHeads"), 2);
+  GlobalSettings_WriteInteger(local, QStringLiteral("Head0_Assignment"), 7);
+  GlobalSettings_WriteInteger(local, QStringLiteral("Head1_Assignment"), -1);
+  Start();
+  TQMT_MultiAdapterPresentationConfiguration_Preset_Manager* server = F().AdapterConfigurator();
+  server->SetCurrentPreset(server->GetPresets(5));  // three heads: right, centre, left adjusted
+  EXPECT_EQ(F().Button_MultiheadPreview_Heads->text(), QStringLiteral("7, -1"));
+  ASSERT_TRUE(StepUntil([&] { return Rendered()->FORVLANServerMode && Rendered()->GetAdaptersCount() == 2; }));
+  EXPECT_EQ(Rendered()->GetViewportAdjustment(0), vaLeftCentered);  // head 7: the last one
+  EXPECT_EQ(Rendered()->GetViewportAdjustment(1), vaRightCentered);  // head -1: the first one
+  EXPECT_TRUE(R->GetUseMultiheadMode());
+  EXPECT_FALSE(server->GetCurrentPreset()->FORVLANServerMode);
+
+  F().CheckBox_MultiheadPreviewALLHeads->click();
+  ASSERT_TRUE(StepUntil([&] { return Rendered()->GetAdaptersCount() == 3; }));
+  EXPECT_FALSE(F().Button_MultiheadPreview_Heads->isEnabled());
+
+  F().CheckBox_MultiheadPreview->click();
+  ASSERT_TRUE(StepUntil([&] { return !Rendered()->FORVLANServerMode; }));
+  EXPECT_FALSE(R->GetUseMultiheadMode());
+  EXPECT_EQ(Rendered()->GetName(), Own->GetCurrentPreset()->GetName());
+  EXPECT_EQ(Rendered()->GetAdaptersCount(), 2);
 }
 
 struct TFakeClientServices final : ILANClientServices {
