@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <cerrno>
+#include <cmath>
 #include <mutex>
 #include <cstring>
 #include <ctime>
@@ -136,6 +137,20 @@ struct TProgramClientServices final : ILANClientServices {
   void SetFullScreen(bool On) override {
     TLumaVISOManager* e = GlobalLumaVISOManager.load();
     if (e && e->FullScreen() != On) e->SetFullScreen(On);
+  }
+  QStringList FullscreenModes(int& Current) override {
+    QStringList modes;
+    TQMT_D3D_Renderer* r = Renderer();
+    Current = r ? r->FFullscreenMode_Index : -1;
+    for (int i = 0; r && i < r->GetFullscreenModesCount(); ++i) modes << r->GetFullscreenModesDescriptionShort(i);
+    return modes;
+  }
+  int FullscreenRefreshRate() override {
+    TQMT_D3D_Renderer* r = Renderer();
+    return r ? int(std::lround(r->DXGI_AdapterOutputFullscreen_RefreshRateHz())) : 0;
+  }
+  void ApplyFullscreenMode(int Index) override {
+    if (TQMT_D3D_Renderer* r = Renderer()) r->Apply_FullscreenMode_FromIndex(Index, QStringLiteral("by ORV-NET Client"));
   }
   void ApplyDevicesStatus(const QString& Text) override {
     auto flags = ReadProgramDevicesStatus();

@@ -8,6 +8,7 @@
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "playback/GlobalMedia_Manager_LiveClock.h"
+#include "multihead/QMT_MultiheadPresentationPreset_Manager.h"
 #include "multihead/QMT_WarpConfiguration_Manager.h"
 #include "project/CommandList_Manager_Hooks.h"
 #include "remote/RemoteCommands_SystemServices.h"
@@ -142,6 +143,7 @@ struct TLANGroupRenderer final : IQMT_RendererLANGroup {
   void EndFreezeScreen(int32_t FadeDurationMS) override {
     OnServerFrame([=](TFrame_ORVLANServer& f) { f.EndFreezeScreen(FadeDurationMS); });
   }
+  bool LocalScreen_PreviewMode() override { return TFrame_ORVLANServer::LocalScreenPreviewModeActive(); }
   bool AnyClientScreenBusy() override {
     TForm_ORV_NETServer* w = g_Server.data();
     return w && QThread::currentThread() == w->thread() && w->Frame()->AnyClientScreenBusy();
@@ -158,6 +160,13 @@ struct TLANServerRemote final : IRemoteLANServer {
   bool WindowEnabled() override {
     TForm_ORV_NETServer* w = g_Server.data();
     return w && w->Frame()->CheckBox_ServerEnabled->isChecked();
+  }
+  TQMT_MultiAdapterPresentationConfiguration_Preset_ManagerView* AssignedAdapterConfigurator() override {
+    TForm_ORV_NETServer* w = g_Server.data();
+    return w ? w->Frame()->AdapterConfigurator() : nullptr;
+  }
+  void ForceUpdateMultiheadPreset() override {
+    OnServerFrame([](TFrame_ORVLANServer& f) { f.ForceUpdateMultiheadPreset(); });
   }
   void Send_ExitProgram() override {
     OnServerFrame([](TFrame_ORVLANServer& f) { f.Send_ExitProgram(); });

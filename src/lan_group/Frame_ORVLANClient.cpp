@@ -51,6 +51,7 @@ enum TName : int {
   kAddFileToSyncList, kForceClientFilesUpdate, kDeliverFileInfosBREAK, kDeliverFileInfos, kCloseProjectName,
   kIAInputData, kIAInputLiveCorrectionData, kReloadObjects,
   kSendLiveStreamBaseTime, kSendLiveStreamTriggerStart, kSendLiveStreamTriggerPause, kSendLiveStreamTriggerStop,
+  kSetFullscreenResolutionIndex, kSetFullscreenRefreshrate,
 };
 
 std::vector<lan::TLANCommandName> ClientReaderNames() {
@@ -73,6 +74,7 @@ std::vector<lan::TLANCommandName> ClientReaderNames() {
       {"^IA_InputData=", true}, {"^IA_InputLiveCorrectionData=", true}, {"^ReloadObjects" + x, false},
       {"^SendLiveStreamBaseTime=", true}, {"^SendLiveStreamTriggerStart=", true},
       {"^SendLiveStreamTriggerPause=", true}, {"^SendLiveStreamTriggerStop=", true},
+      {"^SetFullscreenResolutionIndex=", true}, {"^SetFullscreenRefreshrate=", true},
   };
   return names;
 }
@@ -476,8 +478,11 @@ void TFrame_ORVLANClient::Handle(int Index, const QString& Params) {
       SendCommandString(lan::Message(u"^SendPing=", QString::number(Now()) + u';' + p));
       return;
     }
-    case kSendPing:
     case kRequestFullscreenResolutions:
+      SendCommandString(FullscreenResolutionsAnswer());
+      return;
+    case kSendPing:
+    case kSetFullscreenRefreshrate:
     case kSendGlobalColorManagementStatus:
     case kSendFileFrom:
       return;  // taken; nothing here acts on them yet
@@ -607,6 +612,14 @@ void TFrame_ORVLANClient::Handle(int Index, const QString& Params) {
     case kSendInfoMode:
       HandleScreenOrder(Index, Params);
       break;
+    case kSetFullscreenResolutionIndex: {
+      bool ok = false;
+      const int index = Params.trimmed().toInt(&ok);
+      int current = -1;
+      if (ok && FServices && index >= 0 && index < FServices->FullscreenModes(current).size())
+        FServices->ApplyFullscreenMode(index);
+      break;
+    }
     case kSendLiveStreamBaseTime:
     case kSendLiveStreamTriggerStart:
     case kSendLiveStreamTriggerPause:
@@ -618,6 +631,15 @@ void TFrame_ORVLANClient::Handle(int Index, const QString& Params) {
     default:
       break;
   }
+}
+
+QString TFrame_ORVLANClient::FullscreenResolutionsAnswer() {
+  int current = -1;
+  const QStringList modes = FServices ? FServices->FullscreenModes(current) : QStringList();
+  QString text = QString::number(current) + u';';
+  for (const QString& m : modes) text += m + u';';
+  return lan::Message(u"^DeliverFullscreenResolutions=", text) +
+         lan::Message(u"^DeliverFullscreenRefreshrate=", QString::number(FServices ? FServices->FullscreenRefreshRate() : 0));
 }
 
 void TFrame_ORVLANClient::HandleIdentificationRequest(const QString& Params) {

@@ -59,6 +59,11 @@ struct ILANClientServices {
   virtual void EndFreezeScreen(int FadeMS) { (void)FadeMS; }
   virtual void SetFullScreen(bool On) { (void)On; }
   virtual void SetInfoMode(bool On) { (void)On; }
+  // The screen's full-screen modes ("index:description" each), the one in use and its refresh
+  // rate; switching to mode Index of that list.
+  virtual QStringList FullscreenModes(int& Current) { Current = -1; return {}; }
+  virtual int FullscreenRefreshRate() { return 0; }
+  virtual void ApplyFullscreenMode(int Index) { (void)Index; }
   // The server's devices on/off text: this computer's devices take it.
   virtual void ApplyDevicesStatus(const QString& Text) { (void)Text; }
   // Every object of the output loads again.
@@ -184,6 +189,8 @@ class TFrame_ORVLANClient : public QWidget {
   // True when the order may act; else dropped with one line.
   bool MayObey(const QString& What);
   void HandleIdentificationRequest(const QString& Params);
+  // "^DeliverFullscreenResolutions=" and "^DeliverFullscreenRefreshrate=" for this screen.
+  QString FullscreenResolutionsAnswer();
   void HandleAuthentification(const QString& Params);
   void HandleStatus(QString Params);
   void HandleCompleteStatus(QString Params);

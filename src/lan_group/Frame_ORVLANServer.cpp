@@ -16,6 +16,10 @@
 #include "audio/WaveMixer.h"
 #include "lan_group/LANServingRule.h"
 #include "multihead/QMT_MultiheadPresentationPreset.h"
+#include "multihead/QMT_MultiheadPresentationPreset_Manager.h"
+#include "multihead/QMT_Multihead_Editor_Frame.h"
+#include "render/core/QMT_D3D_Renderer.h"
+#include "lan_group/Dialog_ORVLANServerHeadConfiguration.h"
 #include "remote/QMT_RemoteCommands_Manager.h"
 #include "remote/SimpleTCP.h"
 #include "visual/LumaVISO_Manager.h"
@@ -33,6 +37,7 @@
 #include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTcpSocket>
 #include <QTime>
@@ -40,6 +45,7 @@
 #include <QVariant>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <utility>
@@ -51,6 +57,17 @@ const QString kSection = QStringLiteral("ORV_LAN_SERVER_Settings");
 const QString kLocalClientSection = QStringLiteral("ORV_LAN_SERVER_LocalClient");
 const QString kDefinedClientSection = QStringLiteral("ORV_LAN_SERVER_DefinedClient");
 const QString kCaption = QStringLiteral("ORV-NET Server");
+const QString kServerPresetPrefix = QStringLiteral("LAN_Server_Current");
+// The local preview waits for a later step rather than hold up the frame being drawn.
+constexpr uint32_t kPreviewRenderingWaitMS = 1;
+
+using TPresetManager = TQMT_MultiAdapterPresentationConfiguration_Preset_Manager;
+
+TQMT_D3D_Renderer* Renderer() { return GlobalRenderer.load(); }
+
+TPresetManager* RendererPresets(TQMT_D3D_Renderer* R) {
+  return R ? dynamic_cast<TPresetManager*>(R->AdapterConfigurator()) : nullptr;
+}
 
 // The Qt socket an accepted connection owns.
 QTcpSocket* QtSocketOf(TSimpleTCPClient* Client) {
@@ -70,6 +87,8 @@ QString StatusName(int Status) {
 // the render thread never reaches a freed one.
 std::mutex g_CaptureInputLock;
 TLANCaptureInput* g_CaptureInput = nullptr;
+// The preview mode of the frame that last set it; the renderer reads it every frame.
+std::atomic<bool> g_LocalScreenPreviewMode{false};
 
 }  // namespace
 
@@ -114,11 +133,35 @@ TFrame_ORVLANServer::TFrame_ORVLANServer(QWidget* AOwner) : QWidget(AOwner) {
   FRowsLayout = new QVBoxLayout(TabSheet_Clients);
   FRowsLayout->addStretch(1);
   PageControl->addTab(TabSheet_Clients, QStringLiteral("Clients"));
-  // The multi-head editor lands here once it exists; until then the page says so.
   TabSheet_Multihead = new QWidget(PageControl);
   auto* mh = new QVBoxLayout(TabSheet_Multihead);
-  mh->addWidget(new QLabel(QStringLiteral("Multi-head editor not available"), TabSheet_Multihead));
+  GroupBox_LocalScreen = new QGroupBox(QStringLiteral("Local screen"), TabSheet_Multihead);
+  auto* local = new QHBoxLayout(GroupBox_LocalScreen);
+  CheckBox_MultiheadPreview = new QCheckBox(QStringLiteral("Multihead:"), GroupBox_LocalScreen);
+  CheckBox_MultiheadPreview->setToolTip(
+      QStringLiteral("Local multihead: Enable the servers multihead-configuration for this machine"));
+  Button_MultiheadPreview_Heads = new QPushButton(GroupBox_LocalScreen);
+  CheckBox_MultiheadPreviewALLHeads = new QCheckBox(QStringLiteral("ALL heads /"), GroupBox_LocalScreen);
+  CheckBox_MultiheadPreviewALLHeads->setToolTip(QStringLiteral("Preview all defined heads"));
+  CheckBox_SimulateMultiheadInWindowedMode = new QCheckBox(QStringLiteral("Simulate"), GroupBox_LocalScreen);
+  CheckBox_SimulateMultiheadInWindowedMode->setToolTip(QStringLiteral("Simulate multihead in windowed mode"));
+  CheckBox_LocalScreen_PreviewMode = new QCheckBox(QStringLiteral("Preview mode"), GroupBox_LocalScreen);
+  CheckBox_LocalScreen_PreviewMode->setToolTip(QStringLiteral("Ignore Black- and Freeze-screen on the local screen "));
+  for (QWidget* w : std::initializer_list<QWidget*>{CheckBox_MultiheadPreview, CheckBox_MultiheadPreviewALLHeads,
+                                                    Button_MultiheadPreview_Heads,
+                                                    CheckBox_SimulateMultiheadInWindowedMode,
+                                                    CheckBox_LocalScreen_PreviewMode})
+    local->addWidget(w);
+  local->addStretch(1);
+  mh->addWidget(GroupBox_LocalScreen);
+  Frame_MultiheadEditor1 = new TFrame_MultiheadEditor(TabSheet_Multihead);
+  mh->addWidget(Frame_MultiheadEditor1, 1);
   PageControl->addTab(TabSheet_Multihead, QStringLiteral("Multihead"));
+  for (QCheckBox* b : {CheckBox_MultiheadPreview, CheckBox_MultiheadPreviewALLHeads,
+                       CheckBox_SimulateMultiheadInWindowedMode, CheckBox_LocalScreen_PreviewMode})
+    connect(b, &QCheckBox::clicked, this, [this] { ForceEditorFrameDataChanged(); });
+  connect(Button_MultiheadPreview_Heads, &QPushButton::clicked, this, [this] { Button_MultiheadPreview_HeadsClick(); });
+  EnableLocalScreenControls();
   outer->addWidget(PageControl, 1);
 
   FCaptureInput = std::make_unique<TLANCaptureInput>();
@@ -202,7 +245,10 @@ TFrame_ORVLANServer::~TFrame_ORVLANServer() {
   }
   ORVLAN_TCPServer = ORVLAN_TCPServer_StreamTransfer = SimpleTCPServer_MotionCaptureConnect = nullptr;
   FDefinedClients.reset();
-  FServerPreset.reset();
+  if (Frame_MultiheadEditor1) Frame_MultiheadEditor1->SetAssignedAdapterConfigurator(nullptr);
+  FAdapterConfigurator.reset();
+  FPrivateClient.reset();
+  if (FLocalScreenPreviewMode) g_LocalScreenPreviewMode = false;
   {
     std::scoped_lock lock(g_CaptureInputLock);
     if (g_CaptureInput == FCaptureInput.get()) g_CaptureInput = nullptr;
@@ -277,12 +323,27 @@ void TFrame_ORVLANServer::Initialize() {
   ComboBox_Port->setEditText(GlobalSettings_ReadString(kSection, QStringLiteral("Port"), ComboBox_Port->currentText()));
   Edit_PortExit();
   FSharedSecret = lan::LANSharedSecret(kSection);
-  if (!FServerPreset) {
-    // A preset of its own, read from its file; a whole preset manager would write the rendered
-    // preset's file again at its end, over what the renderer's own manager saved.
-    FServerPreset = std::make_unique<TQMT_MultiAdapterPresentationConfiguration_Preset>(nullptr);
-    const QString file = MultiheadPresetsFolder + QStringLiteral("LAN_Server_Current") + MultiheadPresetFileExtension;
-    if (!MultiheadPresetsFolder.isEmpty() && QFileInfo(file).isFile()) FServerPreset->Load(file, true);
+  if (!FAdapterConfigurator) {
+    // Edits stay on the server's own preset; the rendered preset's file is the renderer's.
+    FAdapterConfigurator = std::make_unique<TPresetManager>(Renderer(), false, kServerPresetPrefix, false);
+    Frame_MultiheadEditor1->SetAssignedAdapterConfigurator(FAdapterConfigurator.get());
+    Frame_MultiheadEditor1->SetUpdateToCurrentPresetOfAssignedConfigurator(true);
+    Frame_MultiheadEditor1->SetChanged(false);
+    Frame_MultiheadEditor1->SetChangedDynamic(false);
+  }
+  CheckBox_MultiheadPreview->setChecked(GlobalSettings_ReadBool(kSection, QStringLiteral("MultiheadPreviewMode"), false));
+  CheckBox_MultiheadPreviewALLHeads->setChecked(
+      GlobalSettings_ReadBool(kSection, QStringLiteral("MultiheadPreviewALLHeads"), false));
+  CheckBox_SimulateMultiheadInWindowedMode->setChecked(
+      GlobalSettings_ReadBool(kSection, QStringLiteral("SimulateMultiheadInWindowedMode"), false));
+  CheckBox_LocalScreen_PreviewMode->setChecked(
+      GlobalSettings_ReadBool(kSection, QStringLiteral("LocalScreen_PreviewMode"), false));
+  if (CheckBox_MultiheadPreview->isChecked()) NeedsUpdateLocalMultiheadConfiguration = true;
+  EnableLocalScreenControls();
+  if (!FPrivateClient) {
+    FPrivateClient = std::make_unique<TORVLANServerClientsListItem>(this, [this] { return Now(); });
+    ReadRecord(*FPrivateClient, kLocalClientSection);
+    RefreshPrivateHeadsButton();
   }
   if (!FDefinedClients) {
     FDefinedClients = std::make_unique<TORVLANServerClientsList>(this, [this] { return Now(); });
@@ -327,8 +388,21 @@ void TFrame_ORVLANServer::CaptureTimeOutStep(int64_t now) {
 void TFrame_ORVLANServer::DeInitialize() {
   if (FIsDEInitialized) return;
   FIsDEInitialized = true;
+  if (FAdapterConfigurator) {
+    if (!MultiheadPresetsFolder.isEmpty()) FAdapterConfigurator->SaveCurrentPreset(false, true, true);
+    Frame_MultiheadEditor1->SetAssignedAdapterConfigurator(nullptr);
+    FAdapterConfigurator.reset();
+  }
   if (FInitialized) {
     GlobalSettings_WriteBool(kSection, QStringLiteral("Enabled"), CheckBox_ServerEnabled->isChecked());
+    GlobalSettings_WriteBool(kSection, QStringLiteral("MultiheadPreviewMode"), CheckBox_MultiheadPreview->isChecked());
+    GlobalSettings_WriteBool(kSection, QStringLiteral("MultiheadPreviewALLHeads"),
+                             CheckBox_MultiheadPreviewALLHeads->isChecked());
+    GlobalSettings_WriteBool(kSection, QStringLiteral("SimulateMultiheadInWindowedMode"),
+                             CheckBox_SimulateMultiheadInWindowedMode->isChecked());
+    GlobalSettings_WriteBool(kSection, QStringLiteral("LocalScreen_PreviewMode"),
+                             CheckBox_LocalScreen_PreviewMode->isChecked());
+    if (FPrivateClient) WriteRecord(*FPrivateClient, kLocalClientSection);
     GlobalSettings_WriteString(kSection, QStringLiteral("Port"), ComboBox_Port->currentText());
     GlobalSettings_WriteInteger(kSection, QStringLiteral("Buffersize_DataUploads"), FBuffersize_DataUploads);
     GlobalSettings_WriteString(kSection, QStringLiteral("BindAddress"), ORVLAN_TCPServer->BindAddress());
@@ -363,6 +437,9 @@ void TFrame_ORVLANServer::CheckBox_ServerEnabledClick() {
                                            m->ComputerIP() + u')'
                                      : kCaption);
   ComboBox_Port->setEnabled(!on);
+  // The local preview and the clients' head configurations are looked at again.
+  Frame_MultiheadEditor1->SetChanged(true);
+  EnableLocalScreenControls();
   CaptionChanged = true;
 }
 
@@ -725,15 +802,156 @@ void TFrame_ORVLANServer::IdleAction(QObject*, int64_t IdleTime) {
     NextUpdateClientsStatusTime = IdleTime + 2000;
     UpdateClientsStatus();
   }
+  Frame_MultiheadEditor1->IdleAction(uint32_t(IdleTime));
+  LocalMultiheadPreviewStep();
+  if (FAdapterConfigurator) {
+    // A switch raises the manager's tag, an edit the preset's own; both only grow.
+    const int32_t tag = FAdapterConfigurator->LastChangeTAG() + FAdapterConfigurator->GetCurrentPreset()->LastChangeTAG();
+    if (tag != FLastChangeTAG_FromPreset) {
+      FLastChangeTAG_FromPreset = tag;
+      ForceSendMHConfig = true;
+      // Switched from outside (a remote command): the editor's copy follows, or its next edit
+      // would bring the old preset back. Its own edits keep the name and are not copied back.
+      TQMT_MultiAdapterPresentationConfiguration_Preset* edited =
+          Frame_MultiheadEditor1->EditorMultiAdapterPresentationConfiguration_Preset();
+      if (!EditorChanged() && edited && edited->GetName() != ServerPreset()->GetName())
+        Frame_MultiheadEditor1->UpdateEditorConfiguration(true);
+    }
+  }
   if (FDefinedClients)
     for (int i = 0; i < FDefinedClients->ClientsCount(); ++i)
-      if (TORVLANServerClientsListItem* r = FDefinedClients->GetORVLANServerClientsListItem(i)) r->IdleStep();
+      if (TORVLANServerClientsListItem* r = FDefinedClients->GetORVLANServerClientsListItem(i)) {
+        if (ForceSendMHConfig && r->AssignedTCPClient()) r->ForceMultiheadConfiguration();
+        r->IdleStep();
+      }
+  ForceSendMHConfig = false;
   CaptureTimeOutStep(IdleTime);
-  // Capture windows are asked again every cycle, as the clients are.
+  // Capture windows are asked again every cycle, as the clients are; on the clock the request
+  // times were stamped with.
+  const int64_t now = Now();
   for (TSimpleTCPClient* c : FCaptureConnections.keys())
-    if (auto it = FCaptureConnections.find(c); c && it != FCaptureConnections.end() && IdleTime >= it->NextRequestTime)
+    if (auto it = FCaptureConnections.find(c); c && it != FCaptureConnections.end() && now >= it->NextRequestTime)
       SendCaptureIdentificationRequest(c, it.value());
   FIdleRekursion = false;
+}
+
+bool TFrame_ORVLANServer::EditorChanged() const {
+  return Frame_MultiheadEditor1->Changed() || Frame_MultiheadEditor1->ChangedDynamic();
+}
+
+void TFrame_ORVLANServer::ForceEditorFrameDataChanged() {
+  Frame_MultiheadEditor1->SetChanged(true);
+  EnableLocalScreenControls();
+}
+
+void TFrame_ORVLANServer::ForceUpdateMultiheadPreset() {
+  if (GetEdition() == TEdition::Professional || !FAdapterConfigurator) return;
+  NeedsUpdateMultiheadConfiguration = true;
+  TQMT_D3D_Renderer* r = Renderer();
+  if (CheckBox_MultiheadPreview->isChecked() && r && (r->FFullscreen || r->GetWindowedMultihead()))
+    NeedsUpdateLocalMultiheadConfiguration = true;
+}
+
+bool TFrame_ORVLANServer::LocalScreen_SimulateMode() const {
+  return CheckBox_ServerEnabled->isChecked() && CheckBox_MultiheadPreview->isChecked();
+}
+
+void TFrame_ORVLANServer::RefreshPrivateHeadsButton() {
+  if (!FPrivateClient) return;
+  Button_MultiheadPreview_Heads->setText(FPrivateClient->GetHeadsModeDescr(true));
+  Button_MultiheadPreview_Heads->setToolTip(FPrivateClient->GetHeadsModeDescr(false));
+}
+
+void TFrame_ORVLANServer::Button_MultiheadPreview_HeadsClick() {
+  if (!FPrivateClient) return;
+  TDialog_ORVLANServerHeadConfiguration dialog(FPrivateClient.get(), this);
+  dialog.exec();
+  RefreshPrivateHeadsButton();
+  Frame_MultiheadEditor1->SetChanged(true);
+}
+
+void TFrame_ORVLANServer::EnableLocalScreenControls() {
+  const bool on = CheckBox_ServerEnabled->isChecked();
+  CheckBox_MultiheadPreview->setEnabled(on);
+  CheckBox_LocalScreen_PreviewMode->setEnabled(on);
+  const bool preview = on && CheckBox_MultiheadPreview->isChecked();
+  CheckBox_MultiheadPreviewALLHeads->setEnabled(preview);
+  CheckBox_SimulateMultiheadInWindowedMode->setEnabled(preview);
+  Button_MultiheadPreview_Heads->setEnabled(preview && !CheckBox_MultiheadPreviewALLHeads->isChecked());
+  FLocalScreenPreviewMode = on && CheckBox_LocalScreen_PreviewMode->isChecked();
+  g_LocalScreenPreviewMode = FLocalScreenPreviewMode;
+}
+
+bool TFrame_ORVLANServer::LocalScreenPreviewModeActive() { return g_LocalScreenPreviewMode.load(); }
+
+void TFrame_ORVLANServer::RestoreLocalPreview() {
+  TQMT_D3D_Renderer* r = Renderer();
+  TPresetManager* own = RendererPresets(r);
+  TQMT_MultiAdapterPresentationConfiguration_Preset* rendered = own ? own->GetCurrentPreset_Rendered() : nullptr;
+  if (!rendered || !rendered->FORVLANServerMode) return;
+  rendered->FORVLANServerMode = false;
+  // The renderer's own current preset drawn again, as its manager keeps it.
+  own->SetCurrentPreset(own->GetCurrentPreset());
+  r->SetUseMultiheadMode(false);
+  if (!NeedsUpdateLocalMultiheadConfiguration) r->SetNeedsAdjustGlobalViewPort(true);
+}
+
+void TFrame_ORVLANServer::LocalMultiheadPreviewStep() {
+  if (!FAdapterConfigurator) return;
+  TQMT_D3D_Renderer* r = Renderer();
+  TPresetManager* own = RendererPresets(r);
+  TQMT_MultiAdapterPresentationConfiguration_Preset* rendered = own ? own->GetCurrentPreset_Rendered() : nullptr;
+  const bool enabled = CheckBox_ServerEnabled->isChecked();
+  const bool preview = CheckBox_MultiheadPreview->isChecked();
+  if (!NeedsUpdateMultiheadConfiguration && !NeedsUpdateLocalMultiheadConfiguration && !EditorChanged() &&
+      (!enabled || !preview || (rendered && rendered->FORVLANServerMode)))
+    return;
+  if (r && !r->EnterCriticalSection_Rendering(kPreviewRenderingWaitMS)) return;  // flags stay set
+  try {
+    if (NeedsUpdateMultiheadConfiguration) Frame_MultiheadEditor1->UpdateMultiAdapterList(true);
+    TQMT_MultiAdapterPresentationConfiguration_Preset* server = FAdapterConfigurator->GetCurrentPreset();
+    if (enabled && preview && r && rendered) {
+      server->FORVLANServerMode = server->FORVLANClientMode = server->FNoUpdateMode = false;
+      server->Update_Preset();
+      server->SetViewPortScalingFactorMerker(r->CalcViewportScalingFactorForMultiheadPreset(server));
+      const bool all = CheckBox_MultiheadPreviewALLHeads->isChecked();
+      const int heads = FPrivateClient ? FPrivateClient->GetHeadsCount() : 0;
+      if (!all && heads == 0) {
+        r->SetUseMultiheadMode(false);
+      } else {
+        // The temporary copy keeps the layout the server preset computed for the picked heads.
+        TQMT_MultiAdapterPresentationConfiguration_Preset picked(FAdapterConfigurator.get());
+        TQMT_MultiAdapterPresentationConfiguration_Preset* source = server;
+        if (!all) {
+          picked.SetWithinUpdate(true);
+          picked.SetAdaptersCount(0);
+          picked.CopyDataFrom(server, false, false);
+          picked.FNoUpdateMode = true;
+          picked.SetAdaptersCount(heads);
+          const int last = std::max(server->GetAdaptersCount() - 1, 0);
+          for (int k = 0; k < heads; ++k) picked.CopyHeadFrom(server, std::clamp(FPrivateClient->GetHeadsNr(k), 0, last), k);
+          picked.SetWithinUpdate(false);
+          source = &picked;
+        }
+        rendered->CopyDataFrom(source, true, false);
+        rendered->FORVLANServerMode = true;
+        r->SetUseMultiheadMode(true);
+        r->SetWindowedMultihead(CheckBox_SimulateMultiheadInWindowedMode->isChecked());
+        r->SetNeedsAdjustGlobalViewPort(true);
+      }
+      server->FORVLANServerMode = false;
+    } else {
+      RestoreLocalPreview();
+    }
+    if (!Frame_MultiheadEditor1->ChangedDynamic()) Frame_MultiheadEditor1->UpdateEditorConfiguration(false);
+  } catch (const std::exception& e) {
+    Log(QStringLiteral("Local multihead preview exception: ") + QString::fromUtf8(e.what()));
+  }
+  ForceSendMHConfig = true;
+  NeedsUpdateMultiheadConfiguration = NeedsUpdateLocalMultiheadConfiguration = false;
+  Frame_MultiheadEditor1->SetChanged(false);
+  Frame_MultiheadEditor1->SetChangedDynamic(false);
+  if (r) r->LeaveCriticalSection_Rendering();
 }
 
 int TFrame_ORVLANServer::ConnectionsCount() const { return int(ORVLAN_TCPServer->FConnections.size()); }
@@ -754,6 +972,7 @@ void TFrame_ORVLANServer::UpdateClientsStatus() {
   CheckClientNames();
   CheckBox_ServerConnected->setChecked(ConnectionsCount() > 0);
   CheckBox_CaptureServerConnected->setChecked(CaptureConnectionsCount() > 0);
+  EnableLocalScreenControls();
   UpdateCaptureInput();
   RefreshCaption();
   RefreshRows();
@@ -865,12 +1084,28 @@ QString TFrame_ORVLANServer::ProjectNameAnswer() {
                                                 QString::number(fileTime) + u';' + info.absoluteFilePath());
 }
 
+TQMT_MultiAdapterPresentationConfiguration_Preset* TFrame_ORVLANServer::ServerPreset() const {
+  return FAdapterConfigurator ? FAdapterConfigurator->GetCurrentPreset() : nullptr;
+}
+
 QString TFrame_ORVLANServer::HeadConfigurationMessage(const TORVLANServerClientsListItem& Record) {
-  TQMT_MultiAdapterPresentationConfiguration_Preset* preset = FServerPreset.get();
+  TQMT_MultiAdapterPresentationConfiguration_Preset* preset = ServerPreset();
   if (!preset) return QString();  // no preset here: nothing to configure
   std::vector<int> heads;
   for (int i = 0; i < Record.GetHeadsCount(); ++i) heads.push_back(Record.GetHeadsNr(i));
   return TORV_LANConnectionManager::BuildMultiheadConfigurationString(*preset, heads, Record.GetHeadsModeDescr(true));
+}
+
+void TFrame_ORVLANServer::FullscreenModesReceived(const TORVLANServerClientsListItem& Record) {
+  if (TFrame_ORVLANServerConnection* row = ConnectionFrame(Record)) row->UpdateFullscreenModes();
+}
+
+void TFrame_ORVLANServer::ClientTriggered(bool Begin, int32_t ListID, int32_t ListIndex) {
+  TQMT_CaptureInputCommandsManager& m = GlobalCaptureInputCommandsManager();
+  if (Begin)
+    Process_ClientTriggered_Begin(m, ListID, ListIndex);
+  else
+    Process_ClientTriggered_End(m, ListID, ListIndex);
 }
 
 QString TFrame_ORVLANServer::DevicesStatusMessage() {
@@ -1140,7 +1375,7 @@ void TFrame_ORVLANServer::ForceUpdateFileToClients(const QString& FileName) {
 void TFrame_ORVLANServer::PushPresetFileToClientsUsingIt(
     const QString& FileName,
     const std::function<bool(const TQMT_SingleAdapterPresentationConfiguration&, const QString&)>& Uses) {
-  TQMT_MultiAdapterPresentationConfiguration_Preset* preset = FServerPreset.get();
+  TQMT_MultiAdapterPresentationConfiguration_Preset* preset = ServerPreset();
   if (!ORVLAN_TCPServer->Listen() || !FDefinedClients || !preset) return;
   const QString key = QFileInfo(FileName).completeBaseName();
   const int heads = preset->GetAdaptersCount();

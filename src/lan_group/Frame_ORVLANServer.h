@@ -24,6 +24,9 @@ struct TQMT_InteractivityInput;
 struct TQMT_InteractivityValueData;
 class QCheckBox;
 class TQMT_MultiAdapterPresentationConfiguration_Preset;
+class TQMT_MultiAdapterPresentationConfiguration_Preset_Manager;
+class TFrame_MultiheadEditor;
+class QPushButton;
 struct TQMT_SingleAdapterPresentationConfiguration;
 class QComboBox;
 class QGroupBox;
@@ -61,6 +64,14 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   bool IsAnyClientConnected() const;
   void ForceSocketReset();
   bool ChangeMultiheadPreset(const QString&) { return false; }
+  // The preset changed elsewhere (a remote command, the screen's aspect): the clients get their
+  // head configurations again and the local preview follows.
+  void ForceUpdateMultiheadPreset();
+  // This computer shows the server's preset but leaves black and freeze screen out.
+  bool LocalScreen_PreviewMode() const { return FLocalScreenPreviewMode; }
+  // The same for the renderer's thread: the program's server frame's state, false without one.
+  static bool LocalScreenPreviewModeActive();
+  bool LocalScreen_SimulateMode() const;
 
   void CheckBox_ServerEnabledClick();
   void Edit_PortExit();
@@ -98,9 +109,15 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   int ConnectionsCount() const;
   int CaptureConnectionsCount() const;
   TORVLANServerClientsList* DefinedClients() const { return FDefinedClients.get(); }
-  // The server's own multi-head preset ("LAN_Server_Current") the clients' head configurations
-  // come from; made by Initialize.
-  TQMT_MultiAdapterPresentationConfiguration_Preset* ServerPreset() const { return FServerPreset.get(); }
+  // The server's own multi-head preset manager (current preset "LAN_Server_Current"), which the
+  // "Multihead" tab edits and the clients' head configurations come from; made by Initialize.
+  TQMT_MultiAdapterPresentationConfiguration_Preset_Manager* AdapterConfigurator() const {
+    return FAdapterConfigurator.get();
+  }
+  // Its current preset, or nullptr before Initialize.
+  TQMT_MultiAdapterPresentationConfiguration_Preset* ServerPreset() const;
+  // The server computer's own screen: which heads of the server's preset it shows.
+  TORVLANServerClientsListItem* PrivateClient() const { return FPrivateClient.get(); }
   // Bytes of one push chunk: the stream-transfer send buffer less one, at least 1024.
   int32_t PushChunkSize() const;
   uint16_t CommandPort() const;
@@ -127,6 +144,8 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   void SetLiveClocks(const ILANLiveClocks* Clocks) { FLiveClocks = Clocks; }
   bool Send_FileToClient(TORVLANServerClientsListItem& Record, const QString& FileName) override;
   bool PushPossible() const override;
+  void FullscreenModesReceived(const TORVLANServerClientsListItem& Record) override;
+  void ClientTriggered(bool Begin, int32_t ListID, int32_t ListIndex) override;
   void SetClientStatusInfo(const TORVLANServerClientsListItem& Record, const QString& Text) override {
     SetRowInfo(Record, Text);
   }
@@ -144,6 +163,14 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   QTabWidget* PageControl = nullptr;
   QWidget* TabSheet_Clients = nullptr;
   QWidget* TabSheet_Multihead = nullptr;
+  TFrame_MultiheadEditor* Frame_MultiheadEditor1 = nullptr;
+  QGroupBox* GroupBox_LocalScreen = nullptr;
+  QCheckBox* CheckBox_MultiheadPreview = nullptr;
+  QCheckBox* CheckBox_MultiheadPreviewALLHeads = nullptr;
+  QCheckBox* CheckBox_SimulateMultiheadInWindowedMode = nullptr;
+  QCheckBox* CheckBox_LocalScreen_PreviewMode = nullptr;
+  QPushButton* Button_MultiheadPreview_Heads = nullptr;
+  QPushButton* Button_Open_GlobalColorManagement = nullptr;
   TSimpleTCPServer* ORVLAN_TCPServer = nullptr;
   TSimpleTCPServer* ORVLAN_TCPServer_StreamTransfer = nullptr;
   TSimpleTCPServer* SimpleTCPServer_MotionCaptureConnect = nullptr;
@@ -210,11 +237,26 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
                                       const std::function<bool(const TQMT_SingleAdapterPresentationConfiguration&,
                                                                const QString& Key)>& Uses);
   void SetPushInfo(const TORVLANServerClientsListItem& Record, const QString& Text);
+  void Button_MultiheadPreview_HeadsClick();
+  void ForceEditorFrameDataChanged();
+  void RefreshPrivateHeadsButton();
+  void EnableLocalScreenControls();
+  bool EditorChanged() const;
+  // The server's preset (or the heads the private record picks) on this computer's screen, or
+  // the renderer's own preset back; with the renderer's Rendering mutex (1 ms) or later.
+  void LocalMultiheadPreviewStep();
+  void RestoreLocalPreview();
 
   bool FInitialized = false;
   bool FPushInProgress = false;
   int32_t FPushSendBuffer = kStreamTransferSendBuffer;
-  std::unique_ptr<TQMT_MultiAdapterPresentationConfiguration_Preset> FServerPreset;
+  std::unique_ptr<TQMT_MultiAdapterPresentationConfiguration_Preset_Manager> FAdapterConfigurator;
+  std::unique_ptr<TORVLANServerClientsListItem> FPrivateClient;
+  bool NeedsUpdateMultiheadConfiguration = true;
+  bool NeedsUpdateLocalMultiheadConfiguration = false;
+  bool ForceSendMHConfig = false;
+  int32_t FLastChangeTAG_FromPreset = 0;
+  bool FLocalScreenPreviewMode = false;
   std::unique_ptr<TLANCaptureInput> FCaptureInput;
   bool FIsDEInitialized = false;
   bool FIdleRekursion = false;

@@ -5,6 +5,8 @@
 #include "lan_group/ORVLANServerClientsListItem.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QAbstractItemView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,9 +27,10 @@ TFrame_ORVLANServerConnection::TFrame_ORVLANServerConnection(TORVLANServerClient
   Panel_Info = new QLabel(this);
   Panel_Ping = new QLabel(this);
   Button_HeadConfiguration = new QPushButton(this);
+  ComboBox_ClientFullscreenReolution = new QComboBox(this);
   for (QWidget* w : std::initializer_list<QWidget*>{ComboBox_Client_Name, Edit_Host_IP, CheckBox_Enabled,
                                                     MouseUpDownEdit_Delay, MouseUpDownEdit_PCClockSpeed, Button_HeadConfiguration,
-                                                    Panel_Ping, Panel_Info})
+                                                    ComboBox_ClientFullscreenReolution, Panel_Ping, Panel_Info})
     row->addWidget(w);
   for (QLineEdit* e : {ComboBox_Client_Name, Edit_Host_IP, MouseUpDownEdit_Delay, MouseUpDownEdit_PCClockSpeed})
     connect(e, &QLineEdit::editingFinished, this, [this] { UpdateToListItem(); });
@@ -37,7 +40,19 @@ TFrame_ORVLANServerConnection::TFrame_ORVLANServerConnection(TORVLANServerClient
     dialog.exec();
     UpdateFromListItem(QString());
   });
+  // Only a pick by the operator goes to the client, not the box being filled.
+  connect(ComboBox_ClientFullscreenReolution, &QComboBox::activated, this, [this](int Index) {
+    if (FListItem && Index >= 0) FListItem->SetForceFullscreenResolutionIndex(Index);
+  });
   UpdateFromListItem(QString());
+}
+
+void TFrame_ORVLANServerConnection::UpdateFullscreenModes() {
+  if (!FListItem || ComboBox_ClientFullscreenReolution->view()->isVisible()) return;
+  ComboBox_ClientFullscreenReolution->clear();
+  ComboBox_ClientFullscreenReolution->addItems(FListItem->FullscreenModes());
+  const int index = FListItem->FullscreenModeIndex();
+  ComboBox_ClientFullscreenReolution->setCurrentIndex(index < ComboBox_ClientFullscreenReolution->count() ? index : -1);
 }
 
 void TFrame_ORVLANServerConnection::UpdateFromListItem(const QString& Info) {

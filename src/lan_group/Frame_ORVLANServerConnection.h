@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -30,6 +31,10 @@ class TFrame_ORVLANServerConnection : public QWidget {
   QLabel* Panel_Info = nullptr;
   QLabel* Panel_Ping = nullptr;
   QPushButton* Button_HeadConfiguration = nullptr;
+  // The client's full-screen modes; picking one switches the client to it.
+  QComboBox* ComboBox_ClientFullscreenReolution = nullptr;
+  // Record's modes to the box, unless the operator has it open.
+  void UpdateFullscreenModes();
 
  private:
   TORVLANServerClientsListItem* FListItem;

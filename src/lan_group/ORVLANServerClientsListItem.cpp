@@ -7,6 +7,7 @@
 #include "lan_group/LANIdentification.h"
 #include "lan_group/LANServingRule.h"
 #include "lan_group/ORVLANServerClientsList.h"
+#include "lan_group/ORV_LANConnectionManager.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 
 #include <QDateTime>
@@ -306,6 +307,25 @@ void TORVLANServerClientsListItem::Handle(int Index, const QString& Params) {
       FPush.Clear();
       SendCommandString(lan::MessageNoParams(u"^SendFileBREAKProcessed"));
       break;
+    case kDeliverFullscreenResolutions: {
+      int index = -1;
+      QStringList modes;
+      // A garbled list leaves the modes empty, as the row then shows.
+      if (!TORV_LANConnectionManager::EvaluateFullscreenResolutionText(Params, index, modes)) index = -1;
+      FFullscreenModes = modes;
+      FFullscreenModeIndex = index;
+      if (FFrame) FFrame->FullscreenModesReceived(*this);
+      break;
+    }
+    case kClientTriggeredBegin:
+    case kClientTriggeredEnd: {
+      QString f = Params;
+      bool idOk = false, indexOk = false;
+      const int id = lan::ExtractToNextSpacer_A(f, true).trimmed().toInt(&idOk);
+      const int index = lan::ExtractToNextSpacer_A(f, true).trimmed().toInt(&indexOk);
+      if (idOk && indexOk && FFrame) FFrame->ClientTriggered(Index == kClientTriggeredBegin, id, index);
+      break;
+    }
     case kRequestInteractivityServerConnectionData:
       SendCommandString(lan::Message(u"^DeliverInteractivityServerConnectionData=", u";"));
       break;

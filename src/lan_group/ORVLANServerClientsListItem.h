@@ -42,6 +42,12 @@ struct ILANServerFrame {
   virtual bool TransportPlaying() const = 0;
   // The transport's live clocks for "^Request_LiveClockStreamTimes="; none: not answered.
   virtual const ILANLiveClocks* LiveClocks() const = 0;
+  // The client's full-screen modes arrived (FullscreenModes of the record).
+  virtual void FullscreenModesReceived(const TORVLANServerClientsListItem& Record) { (void)Record; }
+  // "^ClientTriggered_Begin=" (Begin) or "^ClientTriggered_End=" for a capture rule of the client.
+  virtual void ClientTriggered(bool Begin, int32_t ListID, int32_t ListIndex) {
+    (void)Begin, (void)ListID, (void)ListIndex;
+  }
   // The file push of the stream-transfer connection: true once the push of FileName ended (sent
   // whole, or missing and the client told so).
   virtual bool Send_FileToClient(TORVLANServerClientsListItem& /*Record*/, const QString& /*FileName*/) {
@@ -141,6 +147,9 @@ class TORVLANServerClientsListItem {
   // The next idle step sends the head configuration even while playing.
   void ForceMultiheadConfiguration() { FNextSendMultiheadConfigurationTime = 0; }
   void SetForceFullscreenResolutionIndex(int Index) { FForceFullscreenResolutionIndex = Index; }
+  // The client's full-screen modes ("index:description") and the one it uses, as it last said.
+  const QStringList& FullscreenModes() const { return FFullscreenModes; }
+  int FullscreenModeIndex() const { return FFullscreenModeIndex; }
   void SetForceFullscreenRefreshrate(const QString& Text) { FForceFullscreenRefreshrate = Text; }
   void SetForceStreamingTCPClientReconnect() { ForceStreamingTCPClientReconnectOnClientSide = true; }
   int GetHeadsCount() const { return int(FHeads.size()); }
@@ -225,6 +234,8 @@ class TORVLANServerClientsListItem {
   int64_t FNextSendMultiheadConfigurationTime = 0;
   int64_t ForceRequestClientFullscreenResolutionsNextTime = 0;
   int FForceFullscreenResolutionIndex = -1;
+  QStringList FFullscreenModes;
+  int FFullscreenModeIndex = -1;
   QString FForceFullscreenRefreshrate;
   bool ForceStreamingTCPClientReconnectOnClientSide = false;
   bool FSendDevicesStatus = false;

@@ -61,25 +61,30 @@ void StereoEyes(TPreset& p) {
 }  // namespace
 
 TQMT_MultiAdapterPresentationConfiguration_Preset_Manager::TQMT_MultiAdapterPresentationConfiguration_Preset_Manager(
-    TQMT_D3D_Renderer* Assigned_Renderer, bool UpdateToRendererMode, const QString& CurrentPrefix)
+    TQMT_D3D_Renderer* Assigned_Renderer, bool UpdateToRendererMode, const QString& CurrentPrefix,
+    bool KeepsRenderedPresetFile)
     : FUpdateToRendererMode(UpdateToRendererMode),
+      FKeepsRenderedPresetFile(KeepsRenderedPresetFile),
       FCurrent_Prefix(CurrentPrefix.isEmpty() ? QStringLiteral("Current") : CurrentPrefix),
       FAssigned_Renderer(Assigned_Renderer) {
   std::scoped_lock lock(FAccessCS);
   FCurrentPreset = std::make_unique<TPreset>(this);
   FCurrentPreset_Rendered = std::make_unique<TPreset>(this);
   LoadPresets(false);
-  LoadCurrentPreset(CurrentFileName());
+  // Without a presets folder (no program start) there is no current file to read, as none is
+  // written at the end.
+  LoadCurrentPreset(MultiheadPresetsFolder.isEmpty() ? QString() : CurrentFileName());
   // Without its own file the rendered preset keeps what the current preset gave it; reading a
   // missing file would drop it to one head.
-  if (QFileInfo(FCurrentPreset_Rendered->GetFilename()).isFile()) FCurrentPreset_Rendered->Load(QString(), false);
+  if (FKeepsRenderedPresetFile && QFileInfo(FCurrentPreset_Rendered->GetFilename()).isFile())
+    FCurrentPreset_Rendered->Load(QString(), false);
 }
 
 TQMT_MultiAdapterPresentationConfiguration_Preset_Manager::~TQMT_MultiAdapterPresentationConfiguration_Preset_Manager() {
   try {
     if (!MultiheadPresetsFolder.isEmpty()) {
       FCurrentPreset->Save(CurrentFileName(), false);
-      FCurrentPreset_Rendered->Save(QString(), true);
+      if (FKeepsRenderedPresetFile) FCurrentPreset_Rendered->Save(QString(), true);
     }
   } catch (const std::exception& e) {
     RendererLog(QStringLiteral("Preset manager shutdown exception: ") + QString::fromUtf8(e.what()));

@@ -23,11 +23,14 @@ class TQMT_MultiAdapterPresentationConfiguration_Preset_Manager final
     : public TQMT_MultiAdapterPresentationConfiguration_Preset_ManagerView {
  public:
   // CurrentPrefix: the current-preset file's name without folder and extension ("Current" when
-  // empty). Loads the presets, the current preset and the rendered preset's own file.
+  // empty). Loads the presets, the current preset and, with KeepsRenderedPresetFile, the rendered
+  // preset's own file. That file is named after the preset, so only the renderer's manager may
+  // keep it; a second manager (the LAN server's) would write its own copy over it.
   TQMT_MultiAdapterPresentationConfiguration_Preset_Manager(TQMT_D3D_Renderer* Assigned_Renderer,
                                                             bool UpdateToRendererMode,
-                                                            const QString& CurrentPrefix = QString());
-  // Saves the current preset (asking) and the rendered preset (forced).
+                                                            const QString& CurrentPrefix = QString(),
+                                                            bool KeepsRenderedPresetFile = true);
+  // Saves the current preset (asking) and, when it keeps it, the rendered preset (forced).
   ~TQMT_MultiAdapterPresentationConfiguration_Preset_Manager() override;
 
   void Lock() { FAccessCS.lock(); }
@@ -35,6 +38,7 @@ class TQMT_MultiAdapterPresentationConfiguration_Preset_Manager final
 
   TQMT_D3D_Renderer* Assigned_Renderer() const { return FAssigned_Renderer; }
   bool UpdateToRendererMode() const { return FUpdateToRendererMode; }
+  bool KeepsRenderedPresetFile() const { return FKeepsRenderedPresetFile; }
   const QString& Current_Prefix() const { return FCurrent_Prefix; }
   QString CurrentFileName();
   int32_t LastChangeTAG() const { return FLastChangeTAG.load(); }
@@ -83,6 +87,7 @@ class TQMT_MultiAdapterPresentationConfiguration_Preset_Manager final
 
   std::recursive_mutex FAccessCS;
   bool FUpdateToRendererMode = false;
+  bool FKeepsRenderedPresetFile = true;
   QString FCurrent_Prefix;
   QString FCurrentHeadsToShowDescription;
   TQMT_D3D_Renderer* FAssigned_Renderer = nullptr;

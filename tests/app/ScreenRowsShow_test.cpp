@@ -3,15 +3,20 @@
 // picture out and back, a frozen screen keeps its last frame while the info text is switched on,
 // full screen covers the X screen and comes back, and ".MULTIHEAD=on" (not the keyword) leaves
 // the picture as it is. A black screen sent with 2000 ms fades through grey for about that long;
-// ".MULTIHEAD=ON" and a preset's name lay the output out over that preset's heads.
+// ".MULTIHEAD=ON" and a preset's name lay the output out over that preset's heads. With the LAN
+// server on, a preset's name goes to the server's own presets and on to its clients, and the
+// server's preview mode keeps black screen off the local picture while the clients get it.
 
 #include "ProgramTestSupport.h"
 #include "XvfbSupport.h"
+#include "common/FreePorts.h"
+#include "common/LANPeer.h"
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Settings.h"
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QRect>
@@ -24,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <functional>
 
 namespace {
@@ -223,6 +229,59 @@ TEST_F(ScreenRowsShow, BlackScreenFadesOverItsTimeAndAPresetBecomesCurrent) {
                                                     "(Enable/disable))  Now active: Stage")));
   EXPECT_TRUE(WaitForText(LogFile(), QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[2]")))
       << "the output is not laid out over the preset's three heads";
+  Terminate();
+}
+
+TEST_F(ScreenRowsShow, WithTheLANServerOnAPresetReachesTheClientsAndPreviewKeepsThePicture) {
+  const uint16_t port = FreePortTriple();
+  ASSERT_NE(port, 0);
+  const QString stage = Home + QStringLiteral("/Documents/lumaVISO/lumaVISO server/Presets/Multihead/Stage.ORV_MultiHeadPreset");
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(stage).absolutePath()));
+  ASSERT_TRUE(lvtest::WriteFile(stage, "[MAPCP_GlobalSettings]\r\nName=Stage\r\nAdaptersCount=3\r\n"));
+  ASSERT_NO_FATAL_FAILURE(StartWithPeer([&] {
+    const QString section = QStringLiteral("ORV_LAN_SERVER_Settings");
+    GlobalSettings_WriteString(section, QStringLiteral("Port"), QString::number(port));
+    GlobalSettings_WriteString(section, QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
+    GlobalSettings_WriteBool(section, QStringLiteral("Enabled"), true);
+    GlobalSettings_WriteBool(section, QStringLiteral("LocalScreen_PreviewMode"), true);
+    GlobalSettings_WriteBool(QStringLiteral("RemoteCommands_Manger_Settings"), QStringLiteral("Log_CommandExecution"), true);
+  }));
+  Send(".SCREENINFOS_OFF");
+  Send(".SCREEN_ONLY");
+  auto lit = [](const TWhite& A) { return A.Count > 2000; };
+  ASSERT_TRUE(lit(Settled())) << "the picture never came on the screen";
+
+  QTcpSocket client;
+  client.connectToHost(QHostAddress::LocalHost, port);
+  ASSERT_TRUE(client.waitForConnected(10000));
+  lan::TLANWireDecoder decoder;
+  QString got;
+  auto receive = [&](const QString& Part) {
+    for (QDeadlineTimer deadline(60000); !got.contains(Part) && !deadline.hasExpired();)
+      if (client.waitForReadyRead(200)) got += decoder.Decode(client.readAll());
+    return got.contains(Part);
+  };
+  std::optional<QString> answer;
+  for (QDeadlineTimer deadline(60000); !(answer = IdentificationAnswerFor(got, 5, QStringLiteral("n1"))) &&
+                                       !deadline.hasExpired();)
+    if (client.waitForReadyRead(200)) got += decoder.Decode(client.readAll());
+  ASSERT_TRUE(answer.has_value()) << got.toStdString();
+  client.write(lan::TextToWire(*answer));
+  ASSERT_TRUE(receive(QStringLiteral("^Authentification:"))) << got.toStdString();
+
+  got.clear();
+  Send(".MULTIHEAD=Stage");
+  EXPECT_TRUE(WaitForText(LogFile(), QStringLiteral("Executed OK: .MULTIHEAD= (Multihead: Switch preset "
+                                                    "(Enable/disable))  Now active (server): Stage")));
+  EXPECT_TRUE(receive(QStringLiteral(") of Stage#NumHeads:"))) << got.toStdString();
+
+  Send(".BLACKSCREEN_ON=1");
+  EXPECT_TRUE(receive(QStringLiteral("^SendBlackScreenMode=-1;"))) << got.toStdString();
+  // A few frames more than the fade would take: the local picture stays.
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(lit(WhiteArea(Shot()))) << "preview mode let black screen darken the local picture";
+    QThread::msleep(100);
+  }
   Terminate();
 }
 

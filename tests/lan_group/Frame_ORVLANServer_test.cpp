@@ -20,10 +20,17 @@
 #include "lan_group/LANServingRule.h"
 #include "lan_group/ORV_LANConnectionManager.h"
 #include "multihead/QMT_MultiheadPresentationPreset.h"
+#include "multihead/QMT_MultiheadPresentationPreset_Manager.h"
+#include "multihead/QMT_Multihead_Editor_Frame.h"
+#include "multihead/Multihead_Hooks.h"
+#include "render/core/QMT_D3D_Renderer.h"
+#include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "ui/ORVDialogMessage.h"
 #include "visual/QMT_InteractivityManagementClasses.h"
+#include "visual/QMT_InteractivityManagementClasses_CaptureInput.h"
+#include "visual/QMT_InteractivityManagementClasses_CaptureMotion.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +41,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -430,7 +438,7 @@ TEST_P(CaptureSecrets, OnlyAWindowWithTheServersSecretIsIdentified) {
   TFormCaptureServer capture;
   const QString refused = QStringLiteral("Client identification failed [");
   ASSERT_TRUE(StepUntil([&] { return capture.Identified() || log.Contains(refused); }));
-  EXPECT_EQ(capture.Identified(), c.Identified);
+  EXPECT_EQ(capture.Identified(), c.Identified) << log.All().toStdString();
   EXPECT_EQ(log.Contains(refused), !c.Identified);
   if (!c.Identified) {
     EXPECT_TRUE(StepUntil([&] { return !capture.Connected(); }));
@@ -609,6 +617,109 @@ TEST_F(LANPush, ASavedWarpGoesToTheClientsWhoseHeadsUseIt) {
   EXPECT_FALSE(Command->Text.contains(other));
 }
 
+TEST_F(LANPush, TheServersOwnPresetIsEditedOnItsTabAndReachesTheClients) {
+  TQMT_MultiAdapterPresentationConfiguration_Preset_Manager* m = F().AdapterConfigurator();
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->Current_Prefix(), QStringLiteral("LAN_Server_Current"));
+  EXPECT_FALSE(m->UpdateToRendererMode());
+  EXPECT_FALSE(m->KeepsRenderedPresetFile());
+  EXPECT_EQ(F().Frame_MultiheadEditor1->AssignedAdapterConfigurator(), m);
+
+  const QString stage = MultiheadPresetsFolder + QStringLiteral("Stage.ORV_MultiHeadPreset");
+  ASSERT_TRUE(lvtest::WriteFile(stage, "[MAPCP_GlobalSettings]\nName=Stage\nAdaptersCount=3\n"));
+  ASSERT_TRUE(m->AddAndLoadPreset(stage, false));
+  Record(0)->SetHeadsCount(2);
+  Record(0)->SetHeadsNr(1, 2);
+  Command->Text.clear();
+  m->SetCurrentPreset(m->GetPresets(14));
+  const QString sent = F().HeadConfigurationMessage(*Record(0));
+  EXPECT_TRUE(sent.contains(QStringLiteral(") of Stage#NumHeads:2#")));
+  ASSERT_TRUE(StepUntil([&] { return Command->Text.contains(sent); }));
+  // The editor follows the switch, so its next edit keeps the new preset.
+  EXPECT_EQ(F().Frame_MultiheadEditor1->EditorMultiAdapterPresentationConfiguration_Preset()->GetName(),
+            QStringLiteral("Stage"));
+  F().CheckBox_MultiheadPreview->click();
+  Step();
+  EXPECT_EQ(F().ServerPreset()->GetName(), QStringLiteral("Stage"));
+
+  // Asked from outside without a change, the clients get it again.
+  Command->Text.clear();
+  F().ForceUpdateMultiheadPreset();
+  ASSERT_TRUE(StepUntil([&] { return Command->Text.contains(sent); }));
+
+  // Preview mode counts only while the server is enabled.
+  F().CheckBox_LocalScreen_PreviewMode->click();
+  EXPECT_TRUE(F().LocalScreen_PreviewMode());
+  F().CheckBox_ServerEnabled->setChecked(false);
+  EXPECT_FALSE(F().LocalScreen_PreviewMode());
+  EXPECT_FALSE(F().CheckBox_MultiheadPreview->isEnabled());
+  F().CheckBox_ServerEnabled->setChecked(true);
+
+  F().PrivateClient()->SetHeadsCount(1);
+  F().DeInitialize();
+  EXPECT_TRUE(GlobalSettings_ReadBool(kSection, QStringLiteral("LocalScreen_PreviewMode"), false));
+  EXPECT_EQ(GlobalSettings_ReadInteger(QStringLiteral("ORV_LAN_SERVER_LocalClient"), QStringLiteral("NumHeads"), 0), 1);
+  EXPECT_TRUE(QFile::exists(MultiheadPresetsFolder + QStringLiteral("LAN_Server_Current.ORV_MultiHeadPreset")));
+  EXPECT_FALSE(QFile::exists(MultiheadPresetsFolder + QStringLiteral("Current.ORV_MultiHeadPreset")));
+  TQMT_MultiAdapterPresentationConfiguration_Preset_Manager again(nullptr, false, QStringLiteral("LAN_Server_Current"),
+                                                                  false);
+  EXPECT_EQ(again.GetCurrentPreset()->GetName(), QStringLiteral("Stage"));
+}
+
+// The server computer's own screen with a renderer of its own (no device): "Multihead:" shows
+// the server's preset, or the heads the private record picks, and gives the renderer back.
+class LANPreview : public LANServer {
+ protected:
+  void SetUp() override {
+    LANServer::SetUp();
+    MultiheadPresetsFolder = Root + QStringLiteral("/Presets/");
+    ASSERT_TRUE(QDir().mkpath(MultiheadPresetsFolder));
+    FNotRunningBefore = ProgramNotRunning.exchange(false);
+    InstallMultiheadHooks();
+    R = std::make_unique<TQMT_D3D_Renderer>(nullptr);
+    RemoveMultiheadHooks();
+    Own = dynamic_cast<TQMT_MultiAdapterPresentationConfiguration_Preset_Manager*>(R->AdapterConfigurator());
+    ASSERT_NE(Own, nullptr);
+  }
+  void TearDown() override {
+    LANServer::TearDown();
+    R.reset();
+    ProgramNotRunning = FNotRunningBefore;
+    MultiheadPresetsFolder.clear();
+  }
+  TQMT_MultiAdapterPresentationConfiguration_Preset* Rendered() { return Own->GetCurrentPreset_Rendered(); }
+  std::unique_ptr<TQMT_D3D_Renderer> R;
+  TQMT_MultiAdapterPresentationConfiguration_Preset_Manager* Own = nullptr;
+  bool FNotRunningBefore = true;
+};
+
+TEST_F(LANPreview, PickedHeadsBeyondThePresetShowItsLastHeadAndTheRendererGetsItsOwnBack) {
+  const QString local = QStringLiteral("ORV_LAN_SERVER_LocalClient");
+  GlobalSettings_WriteBool(kSection, QStringLiteral("MultiheadPreviewMode"), true);
+  GlobalSettings_WriteInteger(local, QStringLiteral("NumHeads"), 2);
+  GlobalSettings_WriteInteger(local, QStringLiteral("Head0_Assignment"), 7);
+  GlobalSettings_WriteInteger(local, QStringLiteral("Head1_Assignment"), -1);
+  Start();
+  TQMT_MultiAdapterPresentationConfiguration_Preset_Manager* server = F().AdapterConfigurator();
+  server->SetCurrentPreset(server->GetPresets(5));  // three heads: right, centre, left adjusted
+  EXPECT_EQ(F().Button_MultiheadPreview_Heads->text(), QStringLiteral("7, -1"));
+  ASSERT_TRUE(StepUntil([&] { return Rendered()->FORVLANServerMode && Rendered()->GetAdaptersCount() == 2; }));
+  EXPECT_EQ(Rendered()->GetViewportAdjustment(0), vaLeftCentered);  // head 7: the last one
+  EXPECT_EQ(Rendered()->GetViewportAdjustment(1), vaRightCentered);  // head -1: the first one
+  EXPECT_TRUE(R->GetUseMultiheadMode());
+  EXPECT_FALSE(server->GetCurrentPreset()->FORVLANServerMode);
+
+  F().CheckBox_MultiheadPreviewALLHeads->click();
+  ASSERT_TRUE(StepUntil([&] { return Rendered()->GetAdaptersCount() == 3; }));
+  EXPECT_FALSE(F().Button_MultiheadPreview_Heads->isEnabled());
+
+  F().CheckBox_MultiheadPreview->click();
+  ASSERT_TRUE(StepUntil([&] { return !Rendered()->FORVLANServerMode; }));
+  EXPECT_FALSE(R->GetUseMultiheadMode());
+  EXPECT_EQ(Rendered()->GetName(), Own->GetCurrentPreset()->GetName());
+  EXPECT_EQ(Rendered()->GetAdaptersCount(), 2);
+}
+
 struct TFakeClientServices final : ILANClientServices {
   QList<int> Status;
   QStringList Opened;
@@ -636,6 +747,15 @@ struct TFakeClientServices final : ILANClientServices {
   }
   void ExitProgram() override { ++Exits; }
   void PowerOff() override { ++PowerOffs; }
+  QStringList Modes;
+  int CurrentMode = -1;
+  QList<int> AppliedModes;
+  QStringList FullscreenModes(int& Current) override {
+    Current = CurrentMode;
+    return Modes;
+  }
+  int FullscreenRefreshRate() override { return 60; }
+  void ApplyFullscreenMode(int Index) override { AppliedModes << Index; }
 };
 
 // A real server frame and a client frame of "another program" on loopback, the client from
@@ -825,6 +945,46 @@ TEST_F(LANFollow, AHeadConfigurationIsAppliedAgainOnlyAfterALocalChange) {
   Clock += 2001;
   Client->IdleAction(Clock);
   EXPECT_EQ(sent(), 2);
+}
+
+// The client's full-screen modes fill its row on the server, the operator's pick switches the
+// client, and its capture-rule reports reach the server's current capture list.
+TEST_F(LANFollow, ModesFillTheRowAPickSwitchesTheClientAndTriggersReachTheRules) {
+  Services.Modes = {QStringLiteral("0: 800x600"), QStringLiteral("1: 1920x1080 60Hz")};
+  Services.CurrentMode = 1;
+  TQMT_CaptureInputCommandsManager& rules = GlobalCaptureInputCommandsManager();
+  TQMT_CaptureInputCommandList* list = rules.CommandList_Create();
+  TQMT_CaptureInputCommand* rule = list->Add();
+  rules.SetCurrentCommandList(list);
+  struct TDrop {
+    TQMT_CaptureInputCommandsManager& M;
+    TQMT_CaptureInputCommandList* L;
+    ~TDrop() {
+      M.SetCurrentCommandList(nullptr);
+      M.CommandList_Delete(L);
+    }
+  } drop{rules, list};
+
+  Start();
+  StartClient(0x5EC0);
+  ASSERT_TRUE(BothUntil([&] { return Record(0) && Record(0)->FullscreenModes() == Services.Modes; }));
+  EXPECT_EQ(Record(0)->FullscreenModeIndex(), 1);
+  TFrame_ORVLANServerConnection* row = F().ConnectionFrame(*Record(0));
+  ASSERT_NE(row, nullptr);
+  ASSERT_EQ(row->ComboBox_ClientFullscreenReolution->count(), 2);
+  EXPECT_EQ(row->ComboBox_ClientFullscreenReolution->currentText(), QStringLiteral("1: 1920x1080 60Hz"));
+  emit row->ComboBox_ClientFullscreenReolution->activated(0);
+  ASSERT_TRUE(BothUntil([&] { return !Services.AppliedModes.isEmpty(); }));
+  EXPECT_EQ(Services.AppliedModes, QList<int>{0});
+  // A mode the client does not have is left alone.
+  Client->ProcessNewData(lan::Message(u"^SetFullscreenResolutionIndex=", u"7"));
+  EXPECT_EQ(Services.AppliedModes, QList<int>{0});
+
+  Client->AddCommandToSendFromOtherThread(
+      lan::Message(u"^ClientTriggered_Begin=", QString::number(list->CurrentID()) + QStringLiteral(";0")));
+  ASSERT_TRUE(BothUntil([&] { return rule->NumberOfClientReferences == 1; }));
+  Client->Send_ClientTrigger_End(list->CurrentID(), 0);
+  ASSERT_TRUE(BothUntil([&] { return rule->NumberOfClientReferences == 0; }));
 }
 
 TEST_F(LANFollow, AWrongSecretIsNeverIdentifiedAndGetsNoFile) {

@@ -195,4 +195,37 @@ TEST_F(PresetManager, TheCurrentFileKeepsTheProgramPrefixAndServerLayoutsStayOut
   EXPECT_FALSE(QFile::exists(Folder + QStringLiteral("Server view.ORV_MultiHeadPreset")));
 }
 
+// A second manager (the LAN server's) must not write its rendered copy over the preset file the
+// renderer's manager draws from; its own current file still survives a restart.
+struct TRenderedFileCase {
+  bool Keeps;
+  bool PresetFileRewritten;
+};
+
+class PresetManagerRenderedFile : public PresetTest, public testing::WithParamInterface<TRenderedFileCase> {};
+
+TEST_P(PresetManagerRenderedFile, OnlyAManagerKeepingItWritesTheRenderedPresetsFile) {
+  const QString wall = Folder + QStringLiteral("Wall.ORV_MultiHeadPreset");
+  ASSERT_TRUE(lvtest::WriteFile(wall, "[MAPCP_GlobalSettings]\nName=Wall\nAdaptersCount=4\n"));
+  QByteArray before;
+  {
+    TManager m(nullptr, false, QStringLiteral("LAN_Server_Current"), GetParam().Keeps);
+    EXPECT_EQ(m.KeepsRenderedPresetFile(), GetParam().Keeps);
+    m.SetCurrentPreset(m.GetPresets(14));
+    ASSERT_EQ(m.GetCurrentPreset_Rendered()->GetAdaptersCount(), 4);
+    before = lvtest::ReadFile(wall);
+  }
+  // The forced save of the rendered preset writes every key.
+  const QByteArray after = lvtest::ReadFile(wall);
+  EXPECT_EQ(after != before, GetParam().PresetFileRewritten);
+  EXPECT_EQ(after.contains("Description="), GetParam().PresetFileRewritten);
+  EXPECT_FALSE(QFile::exists(Folder + QStringLiteral("Current.ORV_MultiHeadPreset")));
+  TManager again(nullptr, false, QStringLiteral("LAN_Server_Current"), GetParam().Keeps);
+  EXPECT_EQ(again.GetCurrentPreset()->GetName(), QStringLiteral("Wall"));
+  EXPECT_EQ(again.GetCurrentPreset_Rendered()->GetAdaptersCount(), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PresetManagerRenderedFile,
+                         testing::Values(TRenderedFileCase{true, true}, TRenderedFileCase{false, false}));
+
 }  // namespace

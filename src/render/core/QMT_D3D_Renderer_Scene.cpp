@@ -582,6 +582,8 @@ HRESULT TQMT_D3D_Renderer::DrawBackbuffer_RenderTargetTexture() {
   TQMT_Renderer_Texture& used = *R.UsedRenderTargetTexturePtr;
 
   float F = 0;
+  // A LAN server previewing the show keeps its own picture; its clients still fade.
+  const bool preview = RendererLANGroup().LocalScreen_PreviewMode();
   const bool hasFreeze = size_t(h) < FFreezeScreenSurface.size() && Ready(&FFreezeScreenSurface[size_t(h)]);
   if (hasFreeze) {
     if (FFreezeScreenRequested) {
@@ -598,8 +600,8 @@ HRESULT TQMT_D3D_Renderer::DrawBackbuffer_RenderTargetTexture() {
       if (FAILED(result))
         FFreezeScreenInProgress = false;
       else
-        F = 1;
-    } else if (FFreezeScreenInProgress && FFreezeScreenFactor > 0) {
+        F = preview ? 0 : 1;
+    } else if (FFreezeScreenInProgress && FFreezeScreenFactor > 0 && !preview) {
       F = FFreezeScreenFactor;
     }
   }
@@ -608,7 +610,7 @@ HRESULT TQMT_D3D_Renderer::DrawBackbuffer_RenderTargetTexture() {
   TQMT_SingleAdapterPresentationConfiguration* config = preset ? preset->GetAdapterConfig(h) : nullptr;
   if (config && config->BlackHead)
     B = 1;
-  else if (FBlendOutAlpha > 0)
+  else if (FBlendOutAlpha > 0 && !preview)
     B = FBlendOutAlpha;
 
   TQMT_Renderer_Surface* screen = CurrentBackbuffer();
