@@ -266,6 +266,7 @@ void TFrame_ORVLANClient::Edit_PortExit() {
 bool TFrame_ORVLANClient::Identified() const { return Connected() && FIdentified; }
 
 void TFrame_ORVLANClient::Connect() {
+  FBreaksUnanswered = 0;
   FCommand.abort();
   FStream.abort();
   if (!FLocalAddress.isEmpty()) FCommand.bind(QHostAddress(FLocalAddress));
@@ -276,8 +277,14 @@ void TFrame_ORVLANClient::Connect() {
   SetStatus(QStringLiteral("Reconnecting client..."));
 }
 
+void TFrame_ORVLANClient::SendFileBreak() {
+  SendCommandString(lan::MessageNoParams(u"^SendFileBREAK"));
+  ++FBreaksUnanswered;
+}
+
 void TFrame_ORVLANClient::Disconnect() {
   FIdentified = false;
+  FBreaksUnanswered = 0;
   AbortDownload(QString());
   FStream.abort();
   FCommand.abort();
@@ -517,6 +524,15 @@ void TFrame_ORVLANClient::Handle(int Index, const QString& Params) {
       HandleSendFile(Params);
       break;
     case kSendFileBREAKProcessed:
+      // The server answers each break of ours: that answer ends nothing, since the download it
+      // was about is already gone and a newer request may run meanwhile.
+      if (FBreaksUnanswered > 0) {
+        --FBreaksUnanswered;
+        if (FDownloadServerName.isEmpty() && !FDownloadQueue.isEmpty() && Connected())
+          RequestFile(FDownloadQueue.takeFirst());
+        break;
+      }
+      [[fallthrough]];
     case kSendFileBREAK:
       AbortDownload(QStringLiteral("Download refused by the server: ") + FDownloadServerName);
       break;
@@ -1072,7 +1088,7 @@ bool TFrame_ORVLANClient::ReceiveFileFromServer(QString& FileName, int32_t TimeO
   if (aborted) {
     FDownloadQueue.removeAll(server);
     if (FDownloadServerName.compare(server, Qt::CaseInsensitive) == 0) {
-      SendCommandString(lan::MessageNoParams(u"^SendFileBREAK"));
+      SendFileBreak();
       AbortDownload(QStringLiteral("Download aborted: ") + server);
       // Bytes of the given-up file may still be on their way: a fresh stream connection
       // keeps them out of the next download.
@@ -1118,7 +1134,7 @@ void TFrame_ORVLANClient::HandleSendFile(QString Params) {
   if (!ok || size <= 0 || local.isEmpty() || !roomy || folder.isEmpty()) {
     Log(QStringLiteral("Download refused [") + lan::CutForLog(name) + QStringLiteral("] (") + QString::number(size) +
         QStringLiteral(" bytes)"));
-    SendCommandString(lan::MessageNoParams(u"^SendFileBREAK"));
+    SendFileBreak();
     FDownloadFile.reset();
     FDownloadServerName.clear();
     return;
@@ -1127,7 +1143,7 @@ void TFrame_ORVLANClient::HandleSendFile(QString Params) {
   if (!FDownloadFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
     Log(QStringLiteral("Download ERROR: cannot write ") + FDownloadFile->fileName());
     FDownloadFile.reset();
-    SendCommandString(lan::MessageNoParams(u"^SendFileBREAK"));
+    SendFileBreak();
     return;
   }
   FDownloadServerName = name;

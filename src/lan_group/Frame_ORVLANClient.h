@@ -182,6 +182,8 @@ class TFrame_ORVLANClient : public QWidget {
   void SetDownloadStatus(const QString& Text);
   void Connect();
   void Disconnect();
+  // "^SendFileBREAK", counted until the server answers it.
+  void SendFileBreak();
   void CommandConnected();
   void CommandRead();
   void StreamRead();
@@ -248,6 +250,8 @@ class TFrame_ORVLANClient : public QWidget {
   QString FDownloadLocalName;
   qint64 FDownloadSize = -1;
   qint64 FDownloadReceived = 0;
+  // Breaks sent whose "^SendFileBREAKProcessed" has not come back yet.
+  int32_t FBreaksUnanswered = 0;
   std::unique_ptr<QFile> FDownloadFile;
   QStringList FDownloadQueue;  // server names still to fetch
   QString FServerProjectName;
