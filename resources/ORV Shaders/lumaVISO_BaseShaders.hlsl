@@ -172,8 +172,9 @@ float4 PS_WarpSimple(TWarpOut I) : SV_Target {
   return c * WarpTextures[W.iTexLevel_BaseTexture].Sample(PointSampler, I.UV);
 }
 
-// Video frames into textures: the frame's texels as the decoder laid them out (t0), converted
-// by iMethod, into the destination rectangle the viewport gives.
+// Video frames into textures: the frames' texels as the decoder laid them out (A in t0, B in
+// t1), converted by iMethod and mixed A x fBlendFactor + B x (1 - fBlendFactor), into the
+// destination rectangle the viewport gives.
 struct TVideoConstants {
   float fMasterBlendFactor, fBlendFactor, fOnePixelXFactor, fOnePixelYFactor, fUsedSizeXFactor, fUsedSizeYFactor;
   int iWidthTex, iHeightTex, iWidthIn, iHeightIn, iMethod, bFlipVertical;
@@ -186,7 +187,8 @@ struct TVideoOut {
   float4 Pos : SV_Position;
   float2 UV : TEXCOORD0;
 };
-Texture2D VideoTexture : register(t0);
+// A, B, then their chroma views (t2, t3: bound, unused by the layouts read here).
+Texture2D VideoTextures[4] : register(t0);
 
 struct TVideoVertex {
   float3 Pos : POSITION;
@@ -212,7 +214,7 @@ float3 VideoYUVToRGB(float3 YUV) {
 
 // Every layout reads three texels whose places it picks; the choice is arithmetic, not a branch
 // per layout, since a software rasterizer runs every branch of a switch for each pixel.
-float4 VideoPixel(int X, int Y) {
+float4 VideoPixel(Texture2D VideoTexture, int X, int Y) {
   const int m = VC.iMethod, h = VC.iHeightIn, tw = max(VC.iWidthTex, 1);
   const int pair = (X / 2) * 4;
   int2 p0 = int2(X, Y), p1 = p0, p2 = p0;
@@ -259,7 +261,9 @@ float4 PS_Video(TVideoOut I) : SV_Target {
   if (VC.Stereo3D_Method == 2) uv.y = uv.y * VC.Stereo3D_TexCoordFactor + VC.Stereo3D_TexCoordOffset;
   const int x = clamp(int(uv.x * VC.iWidthIn), 0, max(VC.iWidthIn - 1, 0));
   const int y = clamp(int(uv.y * VC.iHeightIn), 0, max(VC.iHeightIn - 1, 0));
-  const float4 c = VideoPixel(x, y);
+  float4 c = VideoPixel(VideoTextures[0], x, y);
+  // Uniform for the draw: without a second frame (f = 1, a null view in t1) B is never read.
+  if (VC.fBlendFactor < 1) c = c * VC.fBlendFactor + VideoPixel(VideoTextures[1], x, y) * (1 - VC.fBlendFactor);
   return float4(c.rgb, c.a * VC.fMasterBlendFactor);
 }
 

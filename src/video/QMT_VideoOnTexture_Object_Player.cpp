@@ -465,6 +465,7 @@ void TQMT_VideoOnTexture_Player::UpdateFromMediaData() {
   }
   FNeedsUpdateStreamingMediaDataObject = false;
   if (FNeedsVideoReLoad) return;
+  SetFrameBlendingTechnique(own->Video_FrameBlendingTechnique);
   std::scoped_lock p(FCalcActualPositionCS);
   TQMT_VideoPlayerPositions& v = FPositions;
   v.FUseLiveClock = own->UseLiveClock;

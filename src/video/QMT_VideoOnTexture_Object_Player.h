@@ -93,15 +93,22 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   // Loader thread, before its object recreates its textures in place: the player lets go of all
   // of them, once a draw being recorded into them and the list holding it have run.
   void RemoveDestTextures();
-  // Streaming thread: the frame's bytes into the back buffer. S_FALSE: the same frame again,
-  // nothing copied; E_FAIL: a layout the video-source technique does not convert.
+  // Streaming thread: the frame's bytes into one of the two back buffers (buffer 0 then holds
+  // the earlier frame); the frame Frame.FrameTimeToKeep names stays. S_FALSE: the frame is held
+  // already, nothing copied; E_FAIL: a layout the video-source technique does not convert.
   HRESULT PrepareNextRTBackBufferData(const TQMT_VideoRendererFrame& Frame,
                                       const TQMT_VideoRendererInputPinConnectionData& Data);
-  TQMT_VideoBackBuffer BackBuffer() {
-    std::scoped_lock l(FBackBufferLock);
-    return FBackBuffer;
+  TQMT_VideoBackBuffer BackBuffer(int32_t Index = 0);
+  // How frames are mixed; from the description, any thread.
+  TQMT_FrameBlendingTechnique FrameBlendingTechnique() const {
+    return TQMT_FrameBlendingTechnique(FVideo_FrameBlendingTechnique.load());
   }
-  // Render thread: the back buffer's frame drawn into every destination.
+  void SetFrameBlendingTechnique(TQMT_FrameBlendingTechnique Value) { FVideo_FrameBlendingTechnique.store(Value); }
+  bool FrameBlending() override { return FrameBlendingTechnique() != fbtNoBlend; }
+  // The last draw's blend factor and master factor, "0.50[1.00]".
+  QString VideoRTFadeFactorInfosStr();
+  // Render thread: the frames of the back buffers at the stream position, mixed by the frame
+  // blender, drawn into every destination.
   HRESULT RenderVideoRTBackbuffersToDestTextures(const TRECT32& SourceRect, float Blendfactor,
                                                  bool FlipVertical) override;
   // Render thread: the shared list holding this frame's upload was not executed, so the frame
@@ -202,11 +209,21 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   };
   std::mutex FDestLock;  // FDests
   std::vector<TDest> FDests;
-  std::mutex FBackBufferLock;  // FBackBuffer and the device objects below
-  TQMT_VideoBackBuffer FBackBuffer;
-  std::unique_ptr<TQMT_Renderer_Texture> FBackBufferTexture;
+  // The two frame back buffers; the pointers swap, never the records.
+  struct TBackBufferRecord {
+    TQMT_VideoBackBuffer Frame;
+    std::unique_ptr<TQMT_Renderer_Texture> Texture;
+    uint64_t UploadedGeneration = 0;
+  };
+  std::mutex FBackBufferLock;  // the records, their pointers, the blender's state, the quad
+  TBackBufferRecord FBackBufferRecords[2];
+  int32_t FBackBufferPtr[2] = {0, 1};
+  uint64_t FNextGeneration = 0;
+  bool FMultibuffer_NewFrameInBuffer = false;
+  TQMT_FrameBlendShift FFrameBlendShift;
+  QString FVideoRTFadeFactorInfosStr;
   std::unique_ptr<TQMT_Renderer_VertexBuffer> FQuad;
-  uint64_t FUploadedGeneration = 0;
+  std::atomic<int32_t> FVideo_FrameBlendingTechnique{fbtShiftedLinearBlend};
 
   // Thread state and its events, all under FEventLock.
   std::mutex FEventLock;

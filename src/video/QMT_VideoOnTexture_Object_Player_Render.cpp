@@ -9,7 +9,10 @@
 #include "video/QMT_VideoOnTexture_Object_Player.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <numbers>
 #include <utility>
 
 namespace {
@@ -77,6 +80,68 @@ TRECT32 QMT_VideoDestRect(int32_t VideoW, int32_t VideoH, int32_t TexW, int32_t 
   return r;
 }
 
+TQMT_FrameBlend QMT_FrameBlendFactor(TQMT_FrameBlendingTechnique Technique, int64_t Position, int64_t TimeA,
+                                     int64_t TimeB, bool NewFrame) {
+  TQMT_FrameBlend b;
+  if (Technique == fbtNoBlend || TimeB < 0 || TimeB == TimeA) {
+    b.T0 = TimeA - 500'000;
+    b.T1 = TimeA + 500'000;
+    return b;
+  }
+  b.T0 = std::min(TimeA, TimeB);
+  b.T1 = std::max(TimeA, TimeB);
+  // The earlier frame's share; limited first, since the sine repeats outside 0..1.
+  double f = std::clamp(1.0 - double(Position - b.T0) / double(b.T1 - b.T0), 0.0, 1.0);
+  if (Technique == fbtSinusBlend || Technique == fbtShiftedSinusBlend || Technique == fbtFullFrameOnceSinusBlend)
+    f = std::sin((f - 0.5) * std::numbers::pi);
+  if (NewFrame && (Technique == fbtFullFrameOnceLinearBlend || Technique == fbtFullFrameOnceSinusBlend))
+    f = f < 0.5 ? 0 : 1;
+  f = std::clamp(f, 0.0, 1.0);
+  b.Factor = float(TimeA <= TimeB ? f : 1.0 - f);
+  return b;
+}
+
+QString QMT_FrameBlendingTechniqueName(TQMT_FrameBlendingTechnique Technique) {
+  static const char* const kNames[] = {"Linear blending",        "Linear, synced to Screen-FPS",
+                                       "Linear, full frame once", "Sinus blending",
+                                       "Sinus, synced to Screen-FPS", "Sinus, full frame once",
+                                       "No blending"};
+  const int32_t i = int32_t(Technique);
+  return i >= 0 && i <= int32_t(fbtNoBlend) ? QString::fromLatin1(kNames[i]) : QString();
+}
+
+int64_t TQMT_FrameBlendShift::Step(bool NewFrame, int64_t Position, int64_t T0, int64_t T1, int64_t FrameTime,
+                                   int64_t NowMS, double RefreshMS) {
+  N = NewFrame ? 0 : N + 1;
+  if (!NewFrame && N <= 4 && Position != CPL) return S;
+  int64_t c = 0;
+  if (Position != CPL && N <= 4) {
+    // The speed is measured from one new frame to the next.
+    TickLastMS = TickMS;
+    TickMS = NowMS;
+    SpeedLast = Speed;
+    const int64_t dt = std::max<int64_t>((TickMS - TickLastMS) * 10'000, 50'000);
+    Speed = double(std::llabs(Position - CPL)) / double(dt);
+    c = std::llround(double(FrameTime) * Speed);
+    if (Position > CPL) {
+      if (Position - T0 > 0) c = std::min(c, Position - T0);
+    } else {
+      c = -c;
+      if (Position - T1 <= 0) c = std::max(c, Position - T1);
+    }
+    CPL = Position;
+  }
+  if (c != S) {
+    // An unknown refresh rate counts as 60 Hz.
+    const int64_t m = std::llround(RefreshMS > 0 ? RefreshMS : 16.0) * 10'000;
+    if (std::llabs(S - c) < m)
+      S = c;
+    else
+      S += c > S ? m : -m;
+  }
+  return S;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 HRESULT TQMT_VideoOnTexture_Player::PrepareNextRTBackBufferData(const TQMT_VideoRendererFrame& Frame,
@@ -88,9 +153,29 @@ HRESULT TQMT_VideoOnTexture_Player::PrepareNextRTBackBufferData(const TQMT_Video
   if (method == kNoVideoSourceMethod || MFMapDX9FormatToDXGIFormat(Data.FVideoTextureFormat) == 0) return E_FAIL;
   const uint64_t size = uint64_t(Frame.Pitch) * Data.FVideoTextureHeight;
   if (size == 0 || size > Frame.Sample->Size()) return E_FAIL;
+  const bool blend = FrameBlendingTechnique() != fbtNoBlend;
   std::scoped_lock l(FBackBufferLock);
-  TQMT_VideoBackBuffer& b = FBackBuffer;
-  if (b.HasData && b.FrameTime == Frame.StartTime && b.Pitch == Frame.Pitch && b.Method == method) return S_FALSE;
+  TQMT_VideoBackBuffer& b0 = FBackBufferRecords[FBackBufferPtr[0]].Frame;
+  TQMT_VideoBackBuffer& b1 = FBackBufferRecords[FBackBufferPtr[1]].Frame;
+  auto holds = [&](const TQMT_VideoBackBuffer& b, int64_t Time) {
+    return b.HasData && b.FrameTime == Time && b.Pitch == Frame.Pitch && b.Method == method &&
+           b.TextureHeight == Data.FVideoTextureHeight;
+  };
+  if (holds(b0, Frame.StartTime) || (blend && holds(b1, Frame.StartTime))) return S_FALSE;
+  // The frame goes into an empty buffer, else not over the one to keep, else over the one
+  // farthest from it in time: the older one while playing forwards.
+  int32_t target = 0;
+  if (!blend) {
+    b1.HasData = false;
+  } else if (b0.HasData) {
+    const int64_t keep = Frame.FrameTimeToKeep;
+    if (!b1.HasData || (keep >= 0 && holds(b0, keep)))
+      target = 1;
+    else if (!(keep >= 0 && holds(b1, keep)) &&
+             std::llabs(b1.FrameTime - Frame.StartTime) > std::llabs(b0.FrameTime - Frame.StartTime))
+      target = 1;
+  }
+  TQMT_VideoBackBuffer& b = target == 0 ? b0 : b1;
   b.Bits.resize(size_t(size));
   std::memcpy(b.Bits.data(), Frame.Sample->Bits(), size_t(size));
   b.TextureWidth = Frame.TextureWidth;
@@ -103,7 +188,10 @@ HRESULT TQMT_VideoOnTexture_Player::PrepareNextRTBackBufferData(const TQMT_Video
   b.FlipVertical = Data.FVideoBottomUp;
   b.FrameTime = Frame.StartTime;
   b.HasData = true;
-  ++b.Generation;
+  b.Generation = ++FNextGeneration;
+  FMultibuffer_NewFrameInBuffer = true;
+  // Buffer 0 holds the earlier frame.
+  if (b0.HasData && b1.HasData && b0.FrameTime > b1.FrameTime) std::swap(FBackBufferPtr[0], FBackBufferPtr[1]);
   return S_OK;
 }
 
@@ -138,14 +226,26 @@ void TQMT_VideoOnTexture_Player::RemoveDestTextures() {
 
 void TQMT_VideoOnTexture_Player::ForgetUploadedFrame() {
   std::scoped_lock l(FBackBufferLock);
-  FUploadedGeneration = 0;
+  for (TBackBufferRecord& r : FBackBufferRecords) r.UploadedGeneration = 0;
 }
 
 void TQMT_VideoOnTexture_Player::ReleaseVideoDeviceObjects() {
   std::scoped_lock l(FBackBufferLock);
-  FBackBufferTexture.reset();
+  for (TBackBufferRecord& r : FBackBufferRecords) {
+    r.Texture.reset();
+    r.UploadedGeneration = 0;
+  }
   FQuad.reset();
-  FUploadedGeneration = 0;
+}
+
+TQMT_VideoBackBuffer TQMT_VideoOnTexture_Player::BackBuffer(int32_t Index) {
+  std::scoped_lock l(FBackBufferLock);
+  return FBackBufferRecords[FBackBufferPtr[Index == 0 ? 0 : 1]].Frame;
+}
+
+QString TQMT_VideoOnTexture_Player::VideoRTFadeFactorInfosStr() {
+  std::scoped_lock l(FBackBufferLock);
+  return FVideoRTFadeFactorInfosStr;
 }
 
 HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const TRECT32& SourceRect,
@@ -169,9 +269,30 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
     dests = FDests;
   }
   if (dests.empty()) return S_FALSE;
+  const int64_t pos = CalcActualStreamPosition();
   std::scoped_lock l(FBackBufferLock);
-  const TQMT_VideoBackBuffer& b = FBackBuffer;
+  TBackBufferRecord& recA = FBackBufferRecords[FBackBufferPtr[0]];
+  TBackBufferRecord& recB = FBackBufferRecords[FBackBufferPtr[1]];
+  const TQMT_VideoBackBuffer& b = recA.Frame;
   if (!b.HasData) return S_FALSE;
+  // The second frame only blends with the same layout (a size change between them drops it).
+  const TQMT_FrameBlendingTechnique technique = FrameBlendingTechnique();
+  const TQMT_VideoBackBuffer& bB = recB.Frame;
+  const bool useB = technique != fbtNoBlend && bB.HasData && bB.Pitch == b.Pitch && bB.Method == b.Method &&
+                    bB.TextureFormat == b.TextureFormat && bB.TextureWidth == b.TextureWidth &&
+                    bB.TextureHeight == b.TextureHeight;
+  int64_t shown = pos;
+  if (useB && (technique == fbtShiftedLinearBlend || technique == fbtShiftedSinusBlend)) {
+    const int64_t t0 = std::min(b.FrameTime, bB.FrameTime), t1 = std::max(b.FrameTime, bB.FrameTime);
+    shown -= FFrameBlendShift.Step(FMultibuffer_NewFrameInBuffer, pos, t0, t1,
+                                   std::llround(FVideoAvgRasterTimeFromMediaMS.load() * 10'000.0), FEnv->ClockMS(),
+                                   r->Actual_RefreshIntervall_Display());
+  }
+  const TQMT_FrameBlend blend =
+      QMT_FrameBlendFactor(technique, shown, b.FrameTime, useB ? bB.FrameTime : -1, FMultibuffer_NewFrameInBuffer);
+  FMultibuffer_NewFrameInBuffer = false;
+  FVideoRTFadeFactorInfosStr = QString::number(blend.Factor, 'f', 2) + QLatin1Char('[') +
+                               QString::number(std::clamp(Blendfactor, 0.0f, 1.0f), 'f', 2) + QLatin1Char(']');
   if (!FQuad) {
     // Position and texture coordinates of the full target as a strip.
     static const float kQuad[4][5] = {
@@ -190,38 +311,47 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
   HRESULT hr = shared ? S_OK : r->D3D12_CommandManager_EnterBeginRecording(m, false);
   if (FAILED(hr)) return hr;
   HRESULT drawn = S_OK;
+  // A new frame is uploaded first in the same list, then drawn into every destination.
+  auto upload = [&](TBackBufferRecord& Rec, const char* Name) {
+    const TQMT_VideoBackBuffer& f = Rec.Frame;
+    if (Rec.Texture && Rec.UploadedGeneration == f.Generation) return S_OK;
+    if (!Rec.Texture) Rec.Texture = std::make_unique<TQMT_Renderer_Texture>();
+    D3D12_RESOURCE_DESC desc{};
+    desc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
+    desc.Width = f.TextureWidth;
+    desc.Height = f.TextureHeight;
+    desc.DepthOrArraySize = 1;
+    desc.MipLevels = 1;
+    desc.Format = MFMapDX9FormatToDXGIFormat(f.TextureFormat);
+    desc.SampleDesc = {1, 0};
+    D3D12_SHADER_RESOURCE_VIEW_DESC srv{};
+    srv.Format = desc.Format;
+    srv.ViewDimension = QMT_D3D12::kSRV_Texture2D;
+    srv.Shader4ComponentMapping = QMT_D3D12::kDefaultComponentMapping;
+    srv.MipLevels = 1;
+    HRESULT h = r->D3D12_CreateOrUpdate_Texture(PlayerName() + QLatin1String(Name), *Rec.Texture, desc, srv,
+                                                D3D12_HEAP_TYPE_DEFAULT, r->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV,
+                                                nullptr, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, m,
+                                                f.Bits.data(), f.Bits.size(), f.Pitch);
+    // S_FALSE: the frame went into the texture of the last one, which is drawn as well.
+    if (h == S_FALSE) h = S_OK;
+    // A failed upload leaves the last frame standing: it is not counted as this one.
+    if (SUCCEEDED(h)) Rec.UploadedGeneration = f.Generation;
+    TQMT_Renderer_D3D12_Resource* res = Rec.Texture->Resource();
+    if (SUCCEEDED(h) && (!res || !res->GPUResource || !Rec.Texture->SRVData.IsSet)) h = E_POINTER;
+    return h;
+  };
   try {
-    // A new frame is uploaded first in the same list, then drawn into every destination.
-    if (!FBackBufferTexture || FUploadedGeneration != b.Generation) {
-      if (!FBackBufferTexture) FBackBufferTexture = std::make_unique<TQMT_Renderer_Texture>();
-      D3D12_RESOURCE_DESC desc{};
-      desc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
-      desc.Width = b.TextureWidth;
-      desc.Height = b.TextureHeight;
-      desc.DepthOrArraySize = 1;
-      desc.MipLevels = 1;
-      desc.Format = MFMapDX9FormatToDXGIFormat(b.TextureFormat);
-      desc.SampleDesc = {1, 0};
-      D3D12_SHADER_RESOURCE_VIEW_DESC srv{};
-      srv.Format = desc.Format;
-      srv.ViewDimension = QMT_D3D12::kSRV_Texture2D;
-      srv.Shader4ComponentMapping = QMT_D3D12::kDefaultComponentMapping;
-      srv.MipLevels = 1;
-      drawn = r->D3D12_CreateOrUpdate_Texture(PlayerName() + QStringLiteral(".BackBuffer"), *FBackBufferTexture,
-                                              desc, srv, D3D12_HEAP_TYPE_DEFAULT,
-                                              r->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, nullptr,
-                                              D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, m, b.Bits.data(), b.Bits.size(),
-                                              b.Pitch);
-      // S_FALSE: the frame went into the texture of the last one, which is drawn as well.
-      if (drawn == S_FALSE) drawn = S_OK;
-      // A failed upload leaves the last frame standing: it is not counted as this one.
-      if (SUCCEEDED(drawn)) FUploadedGeneration = b.Generation;
-    }
-    TQMT_Renderer_D3D12_Resource* src = FBackBufferTexture ? FBackBufferTexture->Resource() : nullptr;
-    if (SUCCEEDED(drawn) && (!src || !src->GPUResource || !FBackBufferTexture->SRVData.IsSet)) drawn = E_POINTER;
+    drawn = upload(recA, ".VideoRTBackBufferData[0]");
+    if (SUCCEEDED(drawn) && useB) drawn = upload(recB, ".VideoRTBackBufferData[1]");
+    TQMT_Renderer_D3D12_Resource* src = SUCCEEDED(drawn) ? recA.Texture->Resource() : nullptr;
+    TQMT_Renderer_D3D12_Resource* srcB = SUCCEEDED(drawn) && useB ? recB.Texture->Resource() : nullptr;
     TQMT_D3D12_Renderer_CommandList& list = m->Renderer_CommandList();
-    if (SUCCEEDED(drawn))
+    if (SUCCEEDED(drawn)) {
       r->D3D12_ResourceBarrier(&list, src, src->GPUResource_State, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+      if (srcB)
+        r->D3D12_ResourceBarrier(&list, srcB, srcB->GPUResource_State, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+    }
     for (const TDest& d : dests) {
       if (FAILED(drawn)) break;
       TQMT_Renderer_D3D12_Resource* dst = d.Texture->Resource();
@@ -241,16 +371,24 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
       } else {
         if (t->Activate_Pass(m, 0, 0)) {
           TQMT_Renderer_D3D12_DescriptorHeapSlave* slave = r->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV;
-          if (uint32_t(r->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index) >= slave->NumDescriptors())
+          // Four slots: frame A, frame B, their chroma views (none here); the null view stands
+          // for what is missing.
+          if (uint32_t(r->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index) + 4 > slave->NumDescriptors())
             r->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;
-          const int32_t slot = r->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index++;
-          slave->CopyDescriptorHandle(uint32_t(slot), &FBackBufferTexture->SRVData.SRVDescriptorHandle12, true);
+          const int32_t slot = r->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index;
+          r->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index += 4;
+          const D3D12_CPU_DESCRIPTOR_HANDLE* none = &r->FD3D12_NULL_SRVDescriptorHandle12_Tex2D;
+          slave->CopyDescriptorHandle(uint32_t(slot), &recA.Texture->SRVData.SRVDescriptorHandle12, true);
+          slave->CopyDescriptorHandle(uint32_t(slot + 1), srcB ? &recB.Texture->SRVData.SRVDescriptorHandle12 : none,
+                                      true);
+          slave->CopyDescriptorHandle(uint32_t(slot + 2), none, true);
+          slave->CopyDescriptorHandle(uint32_t(slot + 3), none, true);
           r->D3D12_SetGraphicsRootDescriptorTable(m, 1, slave->DescriptorHandleGPU(slot));
           const int32_t tw = int32_t(dst->GPUResource_Desc.Width), th = int32_t(dst->GPUResource_Desc.Height);
           const TRECT32 rc = QMT_VideoDestRect(b.VideoWidth, b.VideoHeight, tw, th, d.DontStretch);
           TQMT_Renderer_ConstantBuffer_VideoRenderer cb;
           cb.fMasterBlendFactor = std::clamp(Blendfactor, 0.0f, 1.0f);
-          cb.fBlendFactor = 1;
+          cb.fBlendFactor = srcB ? blend.Factor : 1.0f;
           cb.fOnePixelXFactor = b.TextureWidth ? 1.0f / float(b.TextureWidth) : 0;
           cb.fOnePixelYFactor = b.TextureHeight ? 1.0f / float(b.TextureHeight) : 0;
           cb.fUsedSizeXFactor = cb.fUsedSizeYFactor = 1;
@@ -288,7 +426,8 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
   }
   // A shared list's owner executes it and tells the players if it failed.
   if (!shared) hr = r->D3D12_CommandManager_EndExecuteAndLeave(m);
-  if (FAILED(hr)) FUploadedGeneration = 0;  // the upload never ran: the frame goes again
+  if (FAILED(hr))  // the upload never ran: the frames go again
+    for (TBackBufferRecord& rec : FBackBufferRecords) rec.UploadedGeneration = 0;
   if (SUCCEEDED(drawn) && FAILED(hr)) drawn = hr;
   if (FAILED(drawn) && FEnv->InfoMode())
     AddToVideoInfoStr(QStringLiteral("PrepareNextRTBackBufferData(0-C) failed: ") + HResultToText(drawn));

@@ -17,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cctype>
 #include <cmath>
 #include <cstddef>
 #include <thread>
@@ -97,14 +98,97 @@ TEST(VideoConstants, RecordLayoutMatchesTheShader) {
   EXPECT_EQ(offsetof(C, Stereo3D_TexCoordOffset), 60u);
 }
 
+// ---------------------------------------------------------------- the frame blender
+
+struct BlendCase {
+  const char* Name;
+  TQMT_FrameBlendingTechnique Technique;
+  int64_t Position, TimeA, TimeB;
+  bool NewFrame;
+  float Factor;
+};
+class FrameBlendFactor : public testing::TestWithParam<BlendCase> {};
+TEST_P(FrameBlendFactor, WeighsTheEarlierFrameByThePosition) {
+  const BlendCase& c = GetParam();
+  const TQMT_FrameBlend b = QMT_FrameBlendFactor(c.Technique, c.Position, c.TimeA, c.TimeB, c.NewFrame);
+  EXPECT_NEAR(b.Factor, c.Factor, 1e-4) << c.Name;
+  if (c.TimeB < 0 || c.Technique == fbtNoBlend) {
+    EXPECT_EQ(b.T0, c.TimeA - 500'000) << c.Name;
+    EXPECT_EQ(b.T1, c.TimeA + 500'000) << c.Name;
+  } else {
+    EXPECT_EQ(b.T0, std::min(c.TimeA, c.TimeB)) << c.Name;
+    EXPECT_EQ(b.T1, std::max(c.TimeA, c.TimeB)) << c.Name;
+  }
+}
+INSTANTIATE_TEST_SUITE_P(
+    Techniques, FrameBlendFactor,
+    testing::Values(BlendCase{"linear halfway", fbtLinearBlend, 200'000, 0, 400'000, false, 0.5f},
+                    BlendCase{"linear at A", fbtLinearBlend, 0, 0, 400'000, false, 1.0f},
+                    BlendCase{"linear past B", fbtShiftedLinearBlend, 900'000, 0, 400'000, false, 0.0f},
+                    BlendCase{"linear before A", fbtLinearBlend, -300'000, 0, 400'000, false, 1.0f},
+                    BlendCase{"A the later frame", fbtLinearBlend, 100'000, 400'000, 0, false, 0.25f},
+                    BlendCase{"sinus halfway", fbtSinusBlend, 200'000, 0, 400'000, false, 0.0f},
+                    BlendCase{"sinus at A", fbtShiftedSinusBlend, 0, 0, 400'000, false, 1.0f},
+                    // the sine is taken of the limited share: far before A is still A
+                    BlendCase{"sinus far before A", fbtSinusBlend, -1'000'000, 0, 400'000, false, 1.0f},
+                    BlendCase{"once, new frame, nearer A", fbtFullFrameOnceLinearBlend, 100'000, 0, 400'000, true,
+                              1.0f},
+                    BlendCase{"once, new frame, nearer B", fbtFullFrameOnceLinearBlend, 300'000, 0, 400'000, true,
+                              0.0f},
+                    BlendCase{"once, later frames blend", fbtFullFrameOnceLinearBlend, 300'000, 0, 400'000, false,
+                              0.25f},
+                    BlendCase{"once sinus, new frame", fbtFullFrameOnceSinusBlend, 100'000, 0, 400'000, true, 1.0f},
+                    BlendCase{"no blending", fbtNoBlend, 200'000, 0, 400'000, false, 1.0f},
+                    BlendCase{"no second frame", fbtLinearBlend, 200'000, 0, -1, false, 1.0f}),
+    [](const testing::TestParamInfo<BlendCase>& i) {
+      std::string n;
+      for (const char* c = i.param.Name; *c; ++c) n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+      return n;
+    });
+
+TEST(FrameBlendShift, LagFollowsThePlaySpeedOneRefreshAtATime) {
+  // 25 fps at normal speed on a 60 Hz display: the lag grows to one frame (400000) in steps of
+  // at most 16 ms, never past the earlier frame, and goes back to 0 once the position stands.
+  constexpr int64_t kFrame = 400'000, kRefresh = 160'000;
+  TQMT_FrameBlendShift s;
+  int64_t last = 0, pos = 0, now = 0;
+  bool reached = false;
+  for (int frame = 1; frame <= 40; ++frame) {
+    for (int k = 0; k < 3; ++k) {
+      now += 40 / 3;
+      pos = frame * kFrame + k * (kFrame / 3);
+      const int64_t t0 = frame * kFrame - kFrame, t1 = frame * kFrame;
+      const int64_t lag = s.Step(k == 0, pos, t0, t1, kFrame, now, 16.0);
+      EXPECT_LE(std::llabs(lag - last), kRefresh) << frame;
+      EXPECT_LE(lag, pos - t0) << frame;
+      reached = reached || std::llabs(lag - kFrame) <= kFrame / 10;
+      last = lag;
+    }
+  }
+  EXPECT_TRUE(reached) << "lag " << last;
+  for (int k = 0; k < 10; ++k) {
+    const int64_t lag = s.Step(false, pos, pos - kFrame, pos, kFrame, now += 16, 16.0);
+    EXPECT_LE(std::llabs(lag - last), kRefresh);
+    last = lag;
+  }
+  EXPECT_EQ(last, 0);
+}
+
+TEST(FrameBlendingNames, AsStatisticsShowThem) {
+  EXPECT_EQ(QMT_FrameBlendingTechniqueName(fbtShiftedLinearBlend), QStringLiteral("Linear, synced to Screen-FPS"));
+  EXPECT_EQ(QMT_FrameBlendingTechniqueName(fbtFullFrameOnceSinusBlend), QStringLiteral("Sinus, full frame once"));
+  EXPECT_EQ(QMT_FrameBlendingTechniqueName(fbtNoBlend), QStringLiteral("No blending"));
+}
+
 // ---------------------------------------------------------------- the draw
 
 class TDrawEnvironment : public IQMT_VideoPlayerEnvironment {
  public:
-  int64_t PlayPosition() override { return 0; }
+  int64_t PlayPosition() override { return Position.load(); }
   int64_t ClockMS() override { return 0; }
   TQMT_D3D_Renderer* Renderer() override { return R; }
   TQMT_D3D_Renderer* R = nullptr;
+  std::atomic<int64_t> Position{0};
 };
 
 // A frame laid out as the sink lays it out, every line packed from the colour Line gives
@@ -355,6 +439,91 @@ TEST_F(VideoDraw, PlayersShareOneListAndARemovalWaitsForIt) {
   sa.Release();
   sb.Release();
 }
+
+// Frames handed on one after another: which two the back buffers hold, buffer 0 the earlier.
+TEST_F(VideoDraw, BackBuffersKeepTheBlendPairInTimeOrder) {
+  TLaidOutFrame f;
+  ASSERT_TRUE(LayOutFrame("BGRx", 16, 8, [](int) { return std::array<uint8_t, 4>{255, 1, 2, 3}; }, f));
+  Player->SetFrameBlendingTechnique(fbtLinearBlend);
+  struct Step {
+    int64_t Time, Keep;
+    HRESULT Result;
+    int64_t Want0, Want1;  // -1: empty
+  };
+  const Step steps[] = {
+      {0, -1, S_OK, 0, -1},
+      {1, -1, S_OK, 0, 1},
+      {2, -1, S_OK, 1, 2},           // playing on overwrites the older
+      {1, -1, S_FALSE, 1, 2},        // held already
+      {0, 1, S_OK, 0, 1},            // a step back keeps its partner
+      {5, 0, S_OK, 0, 5},            // the partner stays even when farther away
+      {4, -1, S_OK, 4, 5},           // else the frame farthest away goes
+  };
+  for (const Step& st : steps) {
+    f.Frame.StartTime = st.Time * 400'000;
+    f.Frame.FrameTimeToKeep = st.Keep < 0 ? -1 : st.Keep * 400'000;
+    EXPECT_EQ(Player->PrepareNextRTBackBufferData(f.Frame, f.Data), st.Result) << st.Time;
+    const TQMT_VideoBackBuffer b0 = Player->BackBuffer(0), b1 = Player->BackBuffer(1);
+    EXPECT_EQ(b0.HasData ? b0.FrameTime : -1, st.Want0 < 0 ? -1 : st.Want0 * 400'000) << st.Time;
+    EXPECT_EQ(b1.HasData ? b1.FrameTime : -1, st.Want1 < 0 ? -1 : st.Want1 * 400'000) << st.Time;
+  }
+  // Without blending only the newest frame stays.
+  Player->SetFrameBlendingTechnique(fbtNoBlend);
+  f.Frame.StartTime = 6 * 400'000;
+  f.Frame.FrameTimeToKeep = -1;
+  ASSERT_EQ(Player->PrepareNextRTBackBufferData(f.Frame, f.Data), S_OK);
+  EXPECT_FALSE(Player->BackBuffer(1).HasData);
+  EXPECT_EQ(Player->BackBuffer(0).FrameTime, 6 * 400'000);
+}
+
+struct MixCase {
+  const char* Name;
+  TQMT_FrameBlendingTechnique Technique;
+  float FirstShareOfA, LaterShareOfA;  // the earlier frame's share right after the new frame, then
+  const char* Infos;
+};
+class VideoDrawBlend : public VideoDraw, public testing::WithParamInterface<MixCase> {};
+
+// Two flat frames 40 ms apart, drawn halfway between them: the destination shows their mix.
+TEST_P(VideoDrawBlend, HalfwayBetweenTwoFramesShowsTheirMix) {
+  const MixCase& c = GetParam();
+  const std::array<int, 3> a{200, 40, 10}, b{20, 120, 240};
+  TLaidOutFrame fa, fb;
+  ASSERT_TRUE(LayOutFrame("BGRx", 32, 16,
+                          [&](int) { return std::array<uint8_t, 4>{255, uint8_t(a[0]), uint8_t(a[1]), uint8_t(a[2])}; },
+                          fa));
+  ASSERT_TRUE(LayOutFrame("BGRx", 32, 16,
+                          [&](int) { return std::array<uint8_t, 4>{255, uint8_t(b[0]), uint8_t(b[1]), uint8_t(b[2])}; },
+                          fb));
+  fb.Frame.StartTime = 400'000;
+  Player->SetFrameBlendingTechnique(c.Technique);
+  Env.Position = 200'000;
+  TQMT_Renderer_Texture t;
+  TQMT_Renderer_Surface s;
+  MakeReadbackTarget(*R, t, s, 32, 16, {1, 1, 1, 1});
+  Player->SetDestTexture(&t, false);
+  ASSERT_EQ(Player->PrepareNextRTBackBufferData(fa.Frame, fa.Data), S_OK);
+  ASSERT_EQ(Player->PrepareNextRTBackBufferData(fb.Frame, fb.Data), S_OK);
+  auto mix = [&](float ShareOfA) {
+    std::array<int, 3> m;
+    for (size_t k = 0; k < 3; ++k) m[k] = int(std::lround(a[k] * ShareOfA + b[k] * (1 - ShareOfA)));
+    return m;
+  };
+  ASSERT_EQ(Player->RenderVideoRTBackbuffersToDestTextures(fa.Data.FVideoSourceRect, 1.0f, false), S_OK);
+  ExpectNear(At(ReadBack(*R, t), 32, 16, 8), mix(c.FirstShareOfA), "first draw");
+  ASSERT_EQ(Player->RenderVideoRTBackbuffersToDestTextures(fa.Data.FVideoSourceRect, 1.0f, false), S_OK);
+  ExpectNear(At(ReadBack(*R, t), 32, 16, 8), mix(c.LaterShareOfA), "next draw");
+  EXPECT_EQ(Player->VideoRTFadeFactorInfosStr(), QString::fromLatin1(c.Infos));
+  s.Release();
+}
+INSTANTIATE_TEST_SUITE_P(
+    Techniques, VideoDrawBlend,
+    testing::Values(MixCase{"Linear", fbtLinearBlend, 0.5f, 0.5f, "0.50[1.00]"},
+                    MixCase{"Sinus", fbtSinusBlend, 0.0f, 0.0f, "0.00[1.00]"},
+                    MixCase{"FullFrameOnce", fbtFullFrameOnceLinearBlend, 1.0f, 0.5f, "0.50[1.00]"},
+                    // only the newest frame is kept; the second texture slot holds the null view
+                    MixCase{"NoBlend", fbtNoBlend, 0.0f, 0.0f, "1.00[1.00]"}),
+    [](const testing::TestParamInfo<MixCase>& i) { return std::string(i.param.Name); });
 
 TEST_F(VideoDraw, ALayoutWithoutConversionIsRefused) {
   TLaidOutFrame f;
