@@ -125,13 +125,15 @@ TQMT_StreamingMediaDataObject* TQMT_VideoOnTexture_Player::Assigned_StreamingMed
   return FAssigned;
 }
 
-void TQMT_VideoOnTexture_Player::SetDestTexture(TQMT_Renderer_Texture* Texture, bool DontStretch) {
+void TQMT_VideoOnTexture_Player::SetDestTexture(TQMT_Renderer_Texture* Texture, bool DontStretch,
+                                                TQMT_Renderer_Texture* RightEye) {
   {
     std::scoped_lock l(FDestLock);
     FDests.clear();
     FDestTexture = nullptr;
+    FStereo3D_InUse = false;
   }
-  AddDestTexture(Texture, DontStretch);
+  AddDestTexture(Texture, DontStretch, RightEye);
 }
 
 void TQMT_VideoOnTexture_Player::TriggerUpdateStreamingMediaDataObject() {
@@ -466,6 +468,7 @@ void TQMT_VideoOnTexture_Player::UpdateFromMediaData() {
   FNeedsUpdateStreamingMediaDataObject = false;
   if (FNeedsVideoReLoad) return;
   SetFrameBlendingTechnique(own->Video_FrameBlendingTechnique);
+  SetStereo3DTechnique(own->Video_3DStereoTechnique);
   std::scoped_lock p(FCalcActualPositionCS);
   TQMT_VideoPlayerPositions& v = FPositions;
   v.FUseLiveClock = own->UseLiveClock;

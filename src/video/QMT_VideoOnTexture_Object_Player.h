@@ -6,6 +6,7 @@
 
 #include "media/QMT_StreamingMEDIA_BaseClasses_Player.h"
 #include "media_types/QMT_GStreamer_Owners.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "render/objects/QMT_D3D_Image_LoadVideo.h"
 #include "video/QMT_DSVideoRenderer.h"
 #include "video/QMT_VideoOnTexture_Object_Player_Positions.h"
@@ -84,10 +85,18 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   // player's own description.
   void SetAssigned_StreamingMediaDataObject(TQMT_StreamingMediaDataObject* Media);
   TQMT_StreamingMediaDataObject* Assigned_StreamingMediaDataObject();
-  // The object's texture becomes the only destination (nullptr: none).
-  void SetDestTexture(TQMT_Renderer_Texture* Texture, bool DontStretch);
-  // A further destination of the same frame (another object's texture, a second eye).
-  void AddDestTexture(TQMT_Renderer_Texture* Texture, bool DontStretch);
+  // The object's texture becomes the only destination (nullptr: none). RightEye: the texture the
+  // object shows to the right eye (nullptr: mono); the eyes drawn follow the destinations set.
+  void SetDestTexture(TQMT_Renderer_Texture* Texture, bool DontStretch, TQMT_Renderer_Texture* RightEye = nullptr);
+  // A further destination of the same frame (another object's texture); RightEye as above.
+  void AddDestTexture(TQMT_Renderer_Texture* Texture, bool DontStretch, TQMT_Renderer_Texture* RightEye = nullptr);
+  // The right-eye texture of destination Index; false: none there.
+  bool GetStereo3D_RightEyeTex(int32_t Index, TQMT_Renderer_Texture*& RightEyeTex);
+  // Both eyes are drawn: some destination has a right-eye texture.
+  bool Stereo3D_InUse() const { return FStereo3D_InUse.load(); }
+  // How the frame holds two views; from the description, any thread.
+  TQMT_3DStereoTechnique Stereo3DTechnique() const { return TQMT_3DStereoTechnique(FVideo_3DStereoTechnique.load()); }
+  void SetStereo3DTechnique(TQMT_3DStereoTechnique Value) { FVideo_3DStereoTechnique.store(Value); }
   TQMT_Renderer_Texture* DestTexture() const { return FDestTexture.load(); }
   int32_t DestTextureCount();
   // Loader thread, before its object recreates its textures in place: the player lets go of all
@@ -206,6 +215,7 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   struct TDest {
     TQMT_Renderer_Texture* Texture;
     bool DontStretch;
+    TQMT_Renderer_Texture* RightEye;
   };
   std::mutex FDestLock;  // FDests
   std::vector<TDest> FDests;
@@ -224,6 +234,8 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   QString FVideoRTFadeFactorInfosStr;
   std::unique_ptr<TQMT_Renderer_VertexBuffer> FQuad;
   std::atomic<int32_t> FVideo_FrameBlendingTechnique{fbtShiftedLinearBlend};
+  std::atomic<int32_t> FVideo_3DStereoTechnique{s3DMono};
+  std::atomic<bool> FStereo3D_InUse{false};
 
   // Thread state and its events, all under FEventLock.
   std::mutex FEventLock;

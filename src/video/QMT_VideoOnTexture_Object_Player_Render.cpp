@@ -195,16 +195,26 @@ HRESULT TQMT_VideoOnTexture_Player::PrepareNextRTBackBufferData(const TQMT_Video
   return S_OK;
 }
 
-void TQMT_VideoOnTexture_Player::AddDestTexture(TQMT_Renderer_Texture* Texture, bool DontStretch) {
+void TQMT_VideoOnTexture_Player::AddDestTexture(TQMT_Renderer_Texture* Texture, bool DontStretch,
+                                                TQMT_Renderer_Texture* RightEye) {
   if (!Texture) return;
+  if (RightEye == Texture) RightEye = nullptr;
   std::scoped_lock l(FDestLock);
-  for (TDest& d : FDests)
-    if (d.Texture == Texture) {
-      d.DontStretch = DontStretch;
-      return;
-    }
-  FDests.push_back({Texture, DontStretch});
+  auto it = std::find_if(FDests.begin(), FDests.end(), [&](const TDest& d) { return d.Texture == Texture; });
+  if (it != FDests.end()) {
+    it->DontStretch = DontStretch;
+    it->RightEye = RightEye;
+  } else {
+    FDests.push_back({Texture, DontStretch, RightEye});
+  }
   if (!FDestTexture.load()) FDestTexture = Texture;
+  FStereo3D_InUse = std::any_of(FDests.begin(), FDests.end(), [](const TDest& d) { return d.RightEye; });
+}
+
+bool TQMT_VideoOnTexture_Player::GetStereo3D_RightEyeTex(int32_t Index, TQMT_Renderer_Texture*& RightEyeTex) {
+  std::scoped_lock l(FDestLock);
+  RightEyeTex = Index >= 0 && Index < int32_t(FDests.size()) ? FDests[size_t(Index)].RightEye : nullptr;
+  return RightEyeTex != nullptr;
 }
 
 int32_t TQMT_VideoOnTexture_Player::DestTextureCount() {
@@ -222,6 +232,7 @@ void TQMT_VideoOnTexture_Player::RemoveDestTextures() {
   std::scoped_lock l(FDestLock);
   FDests.clear();
   FDestTexture = nullptr;
+  FStereo3D_InUse = false;
 }
 
 void TQMT_VideoOnTexture_Player::ForgetUploadedFrame() {
@@ -352,7 +363,19 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
       if (srcB)
         r->D3D12_ResourceBarrier(&list, srcB, srcB->GPUResource_State, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
     }
+    // Every destination's left (or only) eye, then its right eye when it has one.
+    struct TTarget {
+      TQMT_Renderer_Texture* Texture;
+      bool DontStretch;
+      bool RightEye;
+    };
+    std::vector<TTarget> targets;
     for (const TDest& d : dests) {
+      targets.push_back({d.Texture, d.DontStretch, false});
+      if (d.RightEye) targets.push_back({d.RightEye, d.DontStretch, true});
+    }
+    const TQMT_3DStereoTechnique stereo = Stereo3DTechnique();
+    for (const TTarget& d : targets) {
       if (FAILED(drawn)) break;
       TQMT_Renderer_D3D12_Resource* dst = d.Texture->Resource();
       if (!dst || !dst->GPUResource) continue;
@@ -385,6 +408,7 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
           slave->CopyDescriptorHandle(uint32_t(slot + 3), none, true);
           r->D3D12_SetGraphicsRootDescriptorTable(m, 1, slave->DescriptorHandleGPU(slot));
           const int32_t tw = int32_t(dst->GPUResource_Desc.Width), th = int32_t(dst->GPUResource_Desc.Height);
+          // An eye's half of a stereo frame is squeezed: it fills the picture's whole rectangle.
           const TRECT32 rc = QMT_VideoDestRect(b.VideoWidth, b.VideoHeight, tw, th, d.DontStretch);
           TQMT_Renderer_ConstantBuffer_VideoRenderer cb;
           cb.fMasterBlendFactor = std::clamp(Blendfactor, 0.0f, 1.0f);
@@ -397,8 +421,12 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
           cb.iWidthIn = b.VideoWidth;
           cb.iHeightIn = b.VideoHeight;
           cb.iMethod = b.Method;
-          cb.bFlipVertical = b.FlipVertical ? 1 : 0;
-          cb.Stereo3D_TexCoordFactor = 1;
+          cb.bFlipVertical = b.FlipVertical ? -1 : 0;
+          // Each eye reads its half of a side-by-side or top-and-bottom frame.
+          cb.Stereo3D_Method = stereo == s3DSideBySide ? 1 : stereo == s3DTopBottom ? 2 : 0;
+          cb.Stereo3D_IsLeftEye = d.RightEye ? 0 : -1;
+          cb.Stereo3D_TexCoordFactor = cb.Stereo3D_Method ? 0.5f : 1.0f;
+          cb.Stereo3D_TexCoordOffset = cb.Stereo3D_Method && d.RightEye ? 0.5f : 0.0f;
           r->D3D12_SetGraphicsRoot32BitConstants(m, 0, sizeof(cb) / 4, &cb);
           const D3D12_VIEWPORT vp{float(rc.left), float(rc.top), float(rc.right - rc.left),
                                   float(rc.bottom - rc.top), 0.0f, 1.0f};

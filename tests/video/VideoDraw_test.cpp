@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstddef>
 #include <thread>
+#include <type_traits>
 
 using namespace lvtest;
 
@@ -191,8 +192,9 @@ class TDrawEnvironment : public IQMT_VideoPlayerEnvironment {
   std::atomic<int64_t> Position{0};
 };
 
-// A frame laid out as the sink lays it out, every line packed from the colour Line gives
-// (AYUV for YUV formats, ARGB for RGB ones, as GStreamer's packers take them).
+// A frame laid out as the sink lays it out, every line packed from the colour Line gives for
+// the line (or for the pixel, Line(x, y)): AYUV for YUV formats, ARGB for RGB ones, as
+// GStreamer's packers take them.
 struct TLaidOutFrame {
   std::unique_ptr<TQMT_VideoRendererMediaSample> Sample;
   TQMT_VideoRendererInputPinConnectionData Data;
@@ -229,8 +231,12 @@ bool LayOutFrame(const char* Format, int W, int H, LineColour Line, TLaidOutFram
   std::vector<uint8_t> src(size_t(W) * pixel * size_t(lines));
   for (int y = 0; y < H; y += lines) {
     for (int k = 0; k < lines; ++k) {
-      const std::array<uint8_t, 4> c = Line(std::min(y + k, H - 1));
       for (int x = 0; x < W; ++x) {
+        std::array<uint8_t, 4> c;
+        if constexpr (std::is_invocable_v<LineColour, int, int>)
+          c = Line(x, std::min(y + k, H - 1));
+        else
+          c = Line(std::min(y + k, H - 1));
         uint8_t* d = &src[(size_t(k) * W + x) * pixel];
         if (!deep) {
           std::memcpy(d, c.data(), 4);
@@ -524,6 +530,59 @@ INSTANTIATE_TEST_SUITE_P(
                     // only the newest frame is kept; the second texture slot holds the null view
                     MixCase{"NoBlend", fbtNoBlend, 0.0f, 0.0f, "1.00[1.00]"}),
     [](const testing::TestParamInfo<MixCase>& i) { return std::string(i.param.Name); });
+
+struct StereoCase {
+  const char* Name;
+  TQMT_3DStereoTechnique Technique;
+};
+class VideoDrawStereo : public VideoDraw, public testing::WithParamInterface<StereoCase> {};
+
+// The left view in the frame's left (or top) half, the right view in the other: each eye's
+// texture shows its own view, and a mono destination set afterwards draws one eye only.
+TEST_P(VideoDrawStereo, EachEyeShowsItsHalf) {
+  const TQMT_3DStereoTechnique tech = GetParam().Technique;
+  const std::array<uint8_t, 4> left{255, 230, 20, 20}, right{255, 20, 20, 230};
+  TLaidOutFrame f;
+  ASSERT_TRUE(LayOutFrame("BGRx", 32, 16,
+                          [&](int X, int Y) { return (tech == s3DSideBySide ? X < 16 : Y < 8) ? left : right; }, f));
+  TQMT_Renderer_Texture a, b;
+  TQMT_Renderer_Surface sa, sb;
+  MakeReadbackTarget(*R, a, sa, 32, 16, {1, 1, 1, 1});
+  MakeReadbackTarget(*R, b, sb, 32, 16, {1, 1, 1, 1});
+  Player->SetStereo3DTechnique(tech);
+  Player->SetFrameBlendingTechnique(fbtNoBlend);
+  Player->SetDestTexture(&a, false, &b);
+  EXPECT_TRUE(Player->Stereo3D_InUse());
+  TQMT_Renderer_Texture* eye = nullptr;
+  EXPECT_TRUE(Player->GetStereo3D_RightEyeTex(0, eye));
+  EXPECT_EQ(eye, &b);
+  EXPECT_FALSE(Player->GetStereo3D_RightEyeTex(1, eye));
+  ASSERT_EQ(Player->PrepareNextRTBackBufferData(f.Frame, f.Data), S_OK);
+  ASSERT_EQ(Player->RenderVideoRTBackbuffersToDestTextures(f.Data.FVideoSourceRect, 1.0f, false), S_OK);
+  std::vector<uint8_t> pa = ReadBack(*R, a), pb = ReadBack(*R, b);
+  for (const auto& [x, y] : {std::pair{2u, 2u}, std::pair{29u, 13u}}) {
+    ExpectNear(At(pa, 32, x, y), {230, 20, 20}, "left eye");
+    ExpectNear(At(pb, 32, x, y), {20, 20, 230}, "right eye");
+  }
+  // A mono destination (a pool player's next object) and a new frame: the right-eye texture
+  // is left alone.
+  TLaidOutFrame g;
+  ASSERT_TRUE(LayOutFrame("BGRx", 32, 16, [](int) { return std::array<uint8_t, 4>{255, 20, 230, 20}; }, g));
+  g.Frame.StartTime = 400'000;
+  Player->SetDestTexture(&a, false);
+  EXPECT_FALSE(Player->Stereo3D_InUse());
+  EXPECT_EQ(Player->DestTextureCount(), 1);
+  ASSERT_EQ(Player->PrepareNextRTBackBufferData(g.Frame, g.Data), S_OK);
+  ASSERT_EQ(Player->RenderVideoRTBackbuffersToDestTextures(g.Data.FVideoSourceRect, 1.0f, false), S_OK);
+  ExpectNear(At(ReadBack(*R, a), 32, 5, 5), {20, 230, 20}, "mono destination");
+  ExpectNear(At(ReadBack(*R, b), 32, 5, 5), {20, 20, 230}, "right eye after mono");
+  sa.Release();
+  sb.Release();
+}
+INSTANTIATE_TEST_SUITE_P(Layouts, VideoDrawStereo,
+                         testing::Values(StereoCase{"SideBySide", s3DSideBySide},
+                                         StereoCase{"TopBottom", s3DTopBottom}),
+                         [](const testing::TestParamInfo<StereoCase>& i) { return std::string(i.param.Name); });
 
 TEST_F(VideoDraw, ALayoutWithoutConversionIsRefused) {
   TLaidOutFrame f;
