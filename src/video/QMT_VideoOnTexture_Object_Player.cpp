@@ -108,6 +108,7 @@ void TQMT_VideoOnTexture_Player::SetEnabled(bool Value) {
 
 void TQMT_VideoOnTexture_Player::SetAssignedAddress(int32_t Address) {
   FAssignedAddress = Address;
+  FVideoOffsetSeconds = 0;  // the new object's comes with the next render frame
   FPlayerName = QStringLiteral("Videoplayer[%1, GID: %2]").arg(Address).arg(FID);
 }
 
@@ -211,7 +212,7 @@ int64_t TQMT_VideoOnTexture_Player::PlayPositionFrom(int64_t Timeline) {
   if (IQMT_VideoPlayerPositionSource* s = FPositionSource.load()) return s->SlotPlayPosition(this);
   int64_t a = FUsesClock ? Timeline : FEnv->ClockMS() * 10'000;
   const int32_t address = FAssignedAddress;
-  if (address >= 0) a += QMT_VideoOffsetToPosition(FEnv->VideoOffsetSeconds(address));
+  if (address >= 0) a += QMT_VideoOffsetToPosition(FVideoOffsetSeconds.load());
   return a;
 }
 

@@ -33,11 +33,6 @@ struct IQMT_VideoPlayerEnvironment {
   // The visual engine's play position, 100 ns; any thread, never waits.
   virtual int64_t PlayPosition() = 0;
   virtual bool IsPlaying() { return true; }
-  // The object's video offset at that address, seconds.
-  virtual float VideoOffsetSeconds(int32_t Address) {
-    (void)Address;
-    return 0;
-  }
   // The program clock, ms.
   virtual int64_t ClockMS() = 0;
   // The renderer's device the sink's upload memory lives on; nullptr: plain memory.
@@ -90,6 +85,8 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   void SetDestTexture(TQMT_Renderer_Texture* Texture, bool DontStretch, TQMT_Renderer_Texture* RightEye = nullptr);
   // A further destination of the same frame (another object's texture); RightEye as above.
   void AddDestTexture(TQMT_Renderer_Texture* Texture, bool DontStretch, TQMT_Renderer_Texture* RightEye = nullptr);
+  // Destination Texture's right eye (nullptr: mono); nothing when Texture is no destination.
+  void SetDestRightEyeTexture(TQMT_Renderer_Texture* Texture, TQMT_Renderer_Texture* RightEye);
   // The right-eye texture of destination Index; false: none there.
   bool GetStereo3D_RightEyeTex(int32_t Index, TQMT_Renderer_Texture*& RightEyeTex);
   // Both eyes are drawn: some destination has a right-eye texture.
@@ -152,6 +149,10 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   void SetRenderFramesBlendFactor(float Value) { FRenderFramesBlendFactor.store(Value); }
   float RenderFramesBlendFactor() const { return FRenderFramesBlendFactor.load(); }
 
+  // The video offset of the object showing the video, seconds; the manager copies it from the
+  // object's state every render frame.
+  void SetVideoOffsetSeconds(float Value) { FVideoOffsetSeconds.store(Value); }
+  float VideoOffsetSeconds() const { return FVideoOffsetSeconds.load(); }
   // The clock position the player shows (the object's video offset added), 100 ns.
   int64_t CalcActualPlayPosition();
   // Render thread, once per frame: the sink hands its frame on. S_FALSE: nothing new.
@@ -208,6 +209,7 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   std::atomic<IQMT_VideoPlayerPositionSource*> FPositionSource{nullptr};
   std::atomic<float> FRenderFramesBlendFactor{1.0f};
   std::atomic<int32_t> FAssignedAddress{-1};
+  std::atomic<float> FVideoOffsetSeconds{0};
   std::unique_ptr<TQMT_StreamingMediaDataObject> FOwn;
   std::recursive_mutex FAssignedLock;  // FAssigned
   TQMT_StreamingMediaDataObject* FAssigned = nullptr;

@@ -211,6 +211,14 @@ void TQMT_VideoOnTexture_Player::AddDestTexture(TQMT_Renderer_Texture* Texture, 
   FStereo3D_InUse = std::any_of(FDests.begin(), FDests.end(), [](const TDest& d) { return d.RightEye; });
 }
 
+void TQMT_VideoOnTexture_Player::SetDestRightEyeTexture(TQMT_Renderer_Texture* Texture,
+                                                        TQMT_Renderer_Texture* RightEye) {
+  std::scoped_lock l(FDestLock);
+  for (TDest& d : FDests)
+    if (d.Texture == Texture) d.RightEye = RightEye == Texture ? nullptr : RightEye;
+  FStereo3D_InUse = std::any_of(FDests.begin(), FDests.end(), [](const TDest& d) { return d.RightEye; });
+}
+
 bool TQMT_VideoOnTexture_Player::GetStereo3D_RightEyeTex(int32_t Index, TQMT_Renderer_Texture*& RightEyeTex) {
   std::scoped_lock l(FDestLock);
   RightEyeTex = Index >= 0 && Index < int32_t(FDests.size()) ? FDests[size_t(Index)].RightEye : nullptr;
