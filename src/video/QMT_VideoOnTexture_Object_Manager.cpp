@@ -208,6 +208,7 @@ bool TGlobal_VideoObjectsManager::RenderNewVideoFrames(int32_t WaitingTime, bool
 }
 
 bool TGlobal_VideoObjectsManager::AnyVideoBusy() {
+  if (FNumPlayersBusy.load() > 0) return true;
   for (TQMT_VideoOnTexture_Player* p : ActiveSnapshot())
     if (p->IsBusy()) return true;
   return false;

@@ -14,6 +14,15 @@
 
 namespace {
 
+// The manager's busy count is up for one open, seek or state wait.
+struct TBusyCount {
+  explicit TBusyCount(IQMT_VideoPlayerEnvironment* Env) : E(Env) { E->CountBusyPlayers(true); }
+  ~TBusyCount() { E->CountBusyPlayers(false); }
+  TBusyCount(const TBusyCount&) = delete;
+  TBusyCount& operator=(const TBusyCount&) = delete;
+  IQMT_VideoPlayerEnvironment* E;
+};
+
 constexpr HRESULT VFW_S_STATE_INTERMEDIATE = 0x00040237;
 constexpr int64_t kMaxDelayMS = 2000;
 constexpr int32_t kMaxInfoChars = 1000;
@@ -297,7 +306,10 @@ void TQMT_VideoOnTexture_Player::Execute() {
       if (!Graph() || Terminated() || !FEnabled) continue;
 
       UpdateFromMediaData();
-      const HRESULT hr = OpenSource();
+      const HRESULT hr = [&] {
+        TBusyCount busy(FEnv);
+        return OpenSource();
+      }();
       if (!FPlayerLoaded || FAILED(hr)) {
         if (FPlayerLoaded) Unload();
         SetEvent(&TQMT_VideoOnTexture_Player::FPlayerIdleAndUnloadedEvent, true);
@@ -508,6 +520,7 @@ void TQMT_VideoOnTexture_Player::StartPauseOrSync() {
     FSeeked_ActualPosition = -1;
     FPositionChangedAfterSeek = true;
     FStatus = TQMT_VideoPlayerStatus::msPaused;
+    TBusyCount busy(FEnv);
     gst_element_set_state(p, GST_STATE_PAUSED);
     gst_element_get_state(p, nullptr, nullptr, 20 * GST_SECOND);
     FStartUpSequenceDone = true;
@@ -539,6 +552,7 @@ void TQMT_VideoOnTexture_Player::StartPauseOrSync() {
   FIsInSync = !seek;
   if (seek) {
     FIsBusy = true;
+    TBusyCount busy(FEnv);
     const bool skip = !FPositionChangedAfterSeek && FSeeked_ActualPosition == target;
     const int64_t stop = FPositions.FCurrentPlayToPos;
     const QString text = QStringLiteral("[SetPositions(") + TimeText(target) +

@@ -33,6 +33,8 @@ struct IQMT_VideoPlayerEnvironment {
   // The visual engine's play position, 100 ns; any thread, never waits.
   virtual int64_t PlayPosition() = 0;
   virtual bool IsPlaying() { return true; }
+  // A player opens, seeks or waits for its graph's state (Up), or is done with it.
+  virtual void CountBusyPlayers(bool Up) { (void)Up; }
   // The program clock, ms.
   virtual int64_t ClockMS() = 0;
   // The renderer's device the sink's upload memory lives on; nullptr: plain memory.
