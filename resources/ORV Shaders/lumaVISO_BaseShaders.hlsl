@@ -253,17 +253,27 @@ float4 VideoPixel(Texture2D VideoTexture, int X, int Y) {
   return float4(t.rgb, m == -1 ? 1 : t.a);  // RGB without alpha (-1) or with it
 }
 
-float4 PS_Video(TVideoOut I) : SV_Target {
-  float2 uv = I.UV;
-  if (VC.bFlipVertical != 0) uv.y = 1 - uv.y;
+// The frame's texel the pixel shows: flipped, and inside the eye's half of a stereo frame.
+int2 VideoTexel(float2 UV) {
+  if (VC.bFlipVertical != 0) UV.y = 1 - UV.y;
   // Side-by-side (1) and top-and-bottom (2) stereo: each eye reads its half.
-  if (VC.Stereo3D_Method == 1) uv.x = uv.x * VC.Stereo3D_TexCoordFactor + VC.Stereo3D_TexCoordOffset;
-  if (VC.Stereo3D_Method == 2) uv.y = uv.y * VC.Stereo3D_TexCoordFactor + VC.Stereo3D_TexCoordOffset;
-  const int x = clamp(int(uv.x * VC.iWidthIn), 0, max(VC.iWidthIn - 1, 0));
-  const int y = clamp(int(uv.y * VC.iHeightIn), 0, max(VC.iHeightIn - 1, 0));
-  float4 c = VideoPixel(VideoTextures[0], x, y);
-  // Uniform for the draw: without a second frame (f = 1, a null view in t1) B is never read.
-  if (VC.fBlendFactor < 1) c = c * VC.fBlendFactor + VideoPixel(VideoTextures[1], x, y) * (1 - VC.fBlendFactor);
+  if (VC.Stereo3D_Method == 1) UV.x = UV.x * VC.Stereo3D_TexCoordFactor + VC.Stereo3D_TexCoordOffset;
+  if (VC.Stereo3D_Method == 2) UV.y = UV.y * VC.Stereo3D_TexCoordFactor + VC.Stereo3D_TexCoordOffset;
+  return int2(clamp(int(UV.x * VC.iWidthIn), 0, max(VC.iWidthIn - 1, 0)),
+              clamp(int(UV.y * VC.iHeightIn), 0, max(VC.iHeightIn - 1, 0)));
+}
+
+// Pass 0: frame A alone. Pass 1: A and B mixed; a pass of its own, since the software
+// rasterizer would read B for every pixel even behind a branch that skips it.
+float4 PS_Video(TVideoOut I) : SV_Target {
+  const int2 p = VideoTexel(I.UV);
+  const float4 c = VideoPixel(VideoTextures[0], p.x, p.y);
+  return float4(c.rgb, c.a * VC.fMasterBlendFactor);
+}
+float4 PS_Video_Blend(TVideoOut I) : SV_Target {
+  const int2 p = VideoTexel(I.UV);
+  const float4 c = VideoPixel(VideoTextures[0], p.x, p.y) * VC.fBlendFactor +
+                   VideoPixel(VideoTextures[1], p.x, p.y) * (1 - VC.fBlendFactor);
   return float4(c.rgb, c.a * VC.fMasterBlendFactor);
 }
 

@@ -400,7 +400,10 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
                                         true)) {
         drawn = VFW_E_TIMEOUT;  // the technique still compiles
       } else {
-        if (t->Activate_Pass(m, 0, 0)) {
+        // Pass 1 mixes two frames; pass 0 draws one alone (A, or B when A's share is 0).
+        const bool mix = srcB && blend.Factor > 0 && blend.Factor < 1;
+        const TBackBufferRecord& shown = srcB && blend.Factor <= 0 ? recB : recA;
+        if (t->Activate_Pass(m, mix ? 1 : 0, 0)) {
           TQMT_Renderer_D3D12_DescriptorHeapSlave* slave = r->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV;
           // Four slots: frame A, frame B, their chroma views (none here); the null view stands
           // for what is missing.
@@ -409,8 +412,8 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
           const int32_t slot = r->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index;
           r->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index += 4;
           const D3D12_CPU_DESCRIPTOR_HANDLE* none = &r->FD3D12_NULL_SRVDescriptorHandle12_Tex2D;
-          slave->CopyDescriptorHandle(uint32_t(slot), &recA.Texture->SRVData.SRVDescriptorHandle12, true);
-          slave->CopyDescriptorHandle(uint32_t(slot + 1), srcB ? &recB.Texture->SRVData.SRVDescriptorHandle12 : none,
+          slave->CopyDescriptorHandle(uint32_t(slot), &shown.Texture->SRVData.SRVDescriptorHandle12, true);
+          slave->CopyDescriptorHandle(uint32_t(slot + 1), mix ? &recB.Texture->SRVData.SRVDescriptorHandle12 : none,
                                       true);
           slave->CopyDescriptorHandle(uint32_t(slot + 2), none, true);
           slave->CopyDescriptorHandle(uint32_t(slot + 3), none, true);
