@@ -391,10 +391,12 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
       TQMT_Renderer_Surface level0;
       d.Texture->GetSurfaceLevel(0, level0);
       // The technique adds its colour: the destination starts black and clear (also its border).
+      // Cleared once bound, the clear becomes the draw's load instead of a pass of its own.
       static const TD3DColorValue kClear{0, 0, 0, 0};
-      if (level0.Resource()) r->D3D12_ClearRendertargetAndDepthBuffer(&level0, m, &kClear, nullptr, 1.0f, nullptr);
-      if (!level0.Resource() || FAILED(r->SetRendertargetAndDepthStencilBuffer(
-                                    &level0, nullptr, PlayerName() + QStringLiteral(".Video"), m, true, 0))) {
+      const bool bound = level0.Resource() && SUCCEEDED(r->SetRendertargetAndDepthStencilBuffer(
+                                                  &level0, nullptr, PlayerName() + QStringLiteral(".Video"), m, true, 0));
+      if (bound) r->D3D12_ClearRendertargetAndDepthBuffer(&level0, m, &kClear, nullptr, 1.0f, nullptr);
+      if (!bound) {
         drawn = E_FAIL;
       } else if (!t->BeginUsage_IfValid(list.ActiveRenderTargets[0], list.ActiveDepthStencilSurface, nullptr, 0,
                                         true)) {
