@@ -310,6 +310,21 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
   const TQMT_FrameBlend blend =
       QMT_FrameBlendFactor(technique, shown, b.FrameTime, useB ? bB.FrameTime : -1, FMultibuffer_NewFrameInBuffer);
   FMultibuffer_NewFrameInBuffer = false;
+  {
+    // In step when the position needs no frame, or the picture stands for it.
+    int64_t first = -1, eos, anfang, ende, start;
+    {
+      std::scoped_lock p(FCalcActualPositionCS);
+      eos = FPositions.FEOSStartTime;
+      anfang = FPositions.Position_Anfang;
+      ende = FPositions.Position_Ende;
+      start = FPositions.FCurrentStartPos;
+    }
+    if (std::unique_lock g(FGraphLock, std::try_to_lock); g && FFilter)
+      first = QMT_VideoRendererTimesOf(FFilter).FFirstFramePosition;
+    FIsInSync = !FUsesClock || pos <= anfang || (ende > 0 && pos >= ende) || FEnv->PlayPosition() < start ||
+                QMT_VideoFrameInSync(pos, blend, first, eos);
+  }
   FVideoRTFadeFactorInfosStr = QString::number(blend.Factor, 'f', 2) + QLatin1Char('[') +
                                QString::number(std::clamp(Blendfactor, 0.0f, 1.0f), 'f', 2) + QLatin1Char(']');
   if (!FQuad) {

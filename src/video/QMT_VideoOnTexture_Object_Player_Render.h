@@ -32,6 +32,11 @@ struct TQMT_FrameBlend {
 // since the last draw (the full-frame-once techniques show it whole).
 TQMT_FrameBlend QMT_FrameBlendFactor(TQMT_FrameBlendingTechnique Technique, int64_t Position, int64_t TimeA,
                                      int64_t TimeB, bool NewFrame);
+// The drawn picture stands for Position: inside its interval, past the end of the stream
+// (Eos > 0) after it, or before the first frame (First >= 0) ahead of it.
+inline bool QMT_VideoFrameInSync(int64_t Position, const TQMT_FrameBlend& Blend, int64_t First, int64_t Eos) {
+  return (Position <= Blend.T1 || (Eos > 0 && Position > Eos)) && (Position >= Blend.T0 || (First >= 0 && Position < First));
+}
 // The name a statistics text gives the technique.
 QString QMT_FrameBlendingTechniqueName(TQMT_FrameBlendingTechnique Technique);
 

@@ -147,6 +147,23 @@ INSTANTIATE_TEST_SUITE_P(
       return n;
     });
 
+TEST(VideoFrameInSync, ThePictureStandsForThePosition) {
+  const TQMT_FrameBlend pair{0.5f, 400'000, 800'000};
+  struct Row {
+    int64_t Position, First, Eos;
+    bool Want;
+  };
+  const Row rows[] = {
+      {600'000, -1, 0, true},            // inside t0..t1
+      {900'000, -1, 0, false},           // past the later frame
+      {900'000, -1, 850'000, true},      // past the end of the stream: the last frame stays
+      {300'000, -1, 0, false},           // before the earlier frame
+      {300'000, 350'000, 0, true},       // before the stream's first frame
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(QMT_VideoFrameInSync(r.Position, pair, r.First, r.Eos), r.Want) << r.Position << " " << r.First;
+}
+
 TEST(FrameBlendShift, LagFollowsThePlaySpeedOneRefreshAtATime) {
   // 25 fps at normal speed on a 60 Hz display: the lag grows to one frame (400000) in steps of
   // at most 16 ms, never past the earlier frame, and goes back to 0 once the position stands.
@@ -520,6 +537,11 @@ TEST_P(VideoDrawBlend, HalfwayBetweenTwoFramesShowsTheirMix) {
   ASSERT_EQ(Player->RenderVideoRTBackbuffersToDestTextures(fa.Data.FVideoSourceRect, 1.0f, false), S_OK);
   ExpectNear(At(ReadBack(*R, t), 32, 16, 8), mix(c.LaterShareOfA), "next draw");
   EXPECT_EQ(Player->VideoRTFadeFactorInfosStr(), QString::fromLatin1(c.Infos));
+  // Halfway between the two frames is inside the shown interval; far past them is not.
+  EXPECT_TRUE(Player->IsInSync());
+  Env.Position = 50 * 400'000;
+  ASSERT_EQ(Player->RenderVideoRTBackbuffersToDestTextures(fa.Data.FVideoSourceRect, 1.0f, false), S_OK);
+  EXPECT_FALSE(Player->IsInSync());
   s.Release();
 }
 INSTANTIATE_TEST_SUITE_P(
