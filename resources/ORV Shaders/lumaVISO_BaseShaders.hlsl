@@ -187,7 +187,7 @@ struct TVideoOut {
   float4 Pos : SV_Position;
   float2 UV : TEXCOORD0;
 };
-// A, B, then their chroma views (t2, t3: bound, unused by the layouts read here).
+// A, B, then their chroma views (t2, t3) where a frame comes as two views.
 Texture2D VideoTextures[4] : register(t0);
 
 struct TVideoVertex {
@@ -274,6 +274,25 @@ float4 PS_Video_Blend(TVideoOut I) : SV_Target {
   const int2 p = VideoTexel(I.UV);
   const float4 c = VideoPixel(VideoTextures[0], p.x, p.y) * VC.fBlendFactor +
                    VideoPixel(VideoTextures[1], p.x, p.y) * (1 - VC.fBlendFactor);
+  return float4(c.rgb, c.a * VC.fMasterBlendFactor);
+}
+
+// Passes 2 and 3: an NV12 frame as a luma view and a chroma view (iMethod -2), two loads a
+// pixel instead of three; A's chroma in t2, B's in t3.
+float4 VideoPixelPlanes(Texture2D Luma, Texture2D Chroma, int X, int Y) {
+  const float y = Luma.Load(int3(X, Y, 0)).r;
+  const float2 uv = Chroma.Load(int3(X / 2, Y / 2, 0)).rg;
+  return float4(VideoYUVToRGB(float3(y, uv)), 1);
+}
+float4 PS_Video_Planes(TVideoOut I) : SV_Target {
+  const int2 p = VideoTexel(I.UV);
+  const float4 c = VideoPixelPlanes(VideoTextures[0], VideoTextures[2], p.x, p.y);
+  return float4(c.rgb, c.a * VC.fMasterBlendFactor);
+}
+float4 PS_Video_Planes_Blend(TVideoOut I) : SV_Target {
+  const int2 p = VideoTexel(I.UV);
+  const float4 c = VideoPixelPlanes(VideoTextures[0], VideoTextures[2], p.x, p.y) * VC.fBlendFactor +
+                   VideoPixelPlanes(VideoTextures[1], VideoTextures[3], p.x, p.y) * (1 - VC.fBlendFactor);
   return float4(c.rgb, c.a * VC.fMasterBlendFactor);
 }
 

@@ -227,6 +227,8 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   struct TBackBufferRecord {
     TQMT_VideoBackBuffer Frame;
     std::unique_ptr<TQMT_Renderer_Texture> Texture;
+    // An 8-bit NV12 frame's chroma rows again as two-channel texels: its chroma view.
+    std::unique_ptr<TQMT_Renderer_Texture> Chroma;
     uint64_t UploadedGeneration = 0;
   };
   std::mutex FBackBufferLock;  // the records, their pointers, the blender's state, the quad

@@ -40,6 +40,12 @@ const TFormatRow kFormats[] = {
     {D3DFMT_A1R5G5B5, 86},     {D3DFMT_A4R4G4B4, 115},    {D3DFMT_X4R4G4B4, 115},
 };
 
+// 8-bit NV12 is read as a luma and a chroma view: two loads a pixel instead of three.
+bool HasChromaView(const TQMT_VideoBackBuffer& F) {
+  return F.Method == 3 && F.TextureFormat == D3DFMT_L8 && F.VideoHeight > 0 && F.TextureWidth % 2 == 0 &&
+         F.TextureHeight > uint32_t(F.VideoHeight);
+}
+
 }  // namespace
 
 int32_t QMT_VideoSourceMethod(const TQMT_VideoRendererInputPinConnectionData& Data) {
@@ -252,6 +258,7 @@ void TQMT_VideoOnTexture_Player::ReleaseVideoDeviceObjects() {
   std::scoped_lock l(FBackBufferLock);
   for (TBackBufferRecord& r : FBackBufferRecords) {
     r.Texture.reset();
+    r.Chroma.reset();
     r.UploadedGeneration = 0;
   }
   FQuad.reset();
@@ -369,6 +376,22 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
                                                 f.Bits.data(), f.Bits.size(), f.Pitch);
     // S_FALSE: the frame went into the texture of the last one, which is drawn as well.
     if (h == S_FALSE) h = S_OK;
+    const uint32_t chromaRows = f.TextureHeight - uint32_t(f.VideoHeight);
+    if (SUCCEEDED(h) && HasChromaView(f)) {
+      if (!Rec.Chroma) Rec.Chroma = std::make_unique<TQMT_Renderer_Texture>();
+      desc.Width = f.TextureWidth / 2;
+      desc.Height = chromaRows;
+      desc.Format = srv.Format = 49;  // R8G8
+      h = r->D3D12_CreateOrUpdate_Texture(PlayerName() + QLatin1String(Name) + QStringLiteral(".Chroma"),
+                                          *Rec.Chroma, desc, srv, D3D12_HEAP_TYPE_DEFAULT,
+                                          r->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, nullptr,
+                                          D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, m,
+                                          f.Bits.data() + size_t(f.Pitch) * size_t(f.VideoHeight),
+                                          size_t(f.Pitch) * chromaRows, f.Pitch);
+      if (h == S_FALSE) h = S_OK;
+      TQMT_Renderer_D3D12_Resource* c = Rec.Chroma->Resource();
+      if (SUCCEEDED(h) && (!c || !c->GPUResource || !Rec.Chroma->SRVData.IsSet)) h = E_POINTER;
+    }
     // A failed upload leaves the last frame standing: it is not counted as this one.
     if (SUCCEEDED(h)) Rec.UploadedGeneration = f.Generation;
     TQMT_Renderer_D3D12_Resource* res = Rec.Texture->Resource();
@@ -380,11 +403,14 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
     if (SUCCEEDED(drawn) && useB) drawn = upload(recB, ".VideoRTBackBufferData[1]");
     TQMT_Renderer_D3D12_Resource* src = SUCCEEDED(drawn) ? recA.Texture->Resource() : nullptr;
     TQMT_Renderer_D3D12_Resource* srcB = SUCCEEDED(drawn) && useB ? recB.Texture->Resource() : nullptr;
+    const bool planes = SUCCEEDED(drawn) && HasChromaView(b) && recA.Chroma && (!srcB || recB.Chroma);
+    TQMT_Renderer_D3D12_Resource* chromaA = planes ? recA.Chroma->Resource() : nullptr;
+    TQMT_Renderer_D3D12_Resource* chromaB = planes && srcB ? recB.Chroma->Resource() : nullptr;
     TQMT_D3D12_Renderer_CommandList& list = m->Renderer_CommandList();
     if (SUCCEEDED(drawn)) {
       r->D3D12_ResourceBarrier(&list, src, src->GPUResource_State, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
-      if (srcB)
-        r->D3D12_ResourceBarrier(&list, srcB, srcB->GPUResource_State, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+      for (TQMT_Renderer_D3D12_Resource* x : {srcB, chromaA, chromaB})
+        if (x) r->D3D12_ResourceBarrier(&list, x, x->GPUResource_State, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
     }
     // Every destination's left (or only) eye, then its right eye when it has one.
     struct TTarget {
@@ -420,7 +446,8 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
         // Pass 1 mixes two frames; pass 0 draws one alone (A, or B when A's share is 0).
         const bool mix = srcB && blend.Factor > 0 && blend.Factor < 1;
         const TBackBufferRecord& shown = srcB && blend.Factor <= 0 ? recB : recA;
-        if (t->Activate_Pass(m, mix ? 1 : 0, 0)) {
+        // Passes 2 and 3 read the luma and chroma views.
+        if (t->Activate_Pass(m, (planes ? 2 : 0) + (mix ? 1 : 0), 0)) {
           TQMT_Renderer_D3D12_DescriptorHeapSlave* slave = r->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV;
           // Four slots: frame A, frame B, their chroma views (none here); the null view stands
           // for what is missing.
@@ -432,8 +459,11 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
           slave->CopyDescriptorHandle(uint32_t(slot), &shown.Texture->SRVData.SRVDescriptorHandle12, true);
           slave->CopyDescriptorHandle(uint32_t(slot + 1), mix ? &recB.Texture->SRVData.SRVDescriptorHandle12 : none,
                                       true);
-          slave->CopyDescriptorHandle(uint32_t(slot + 2), none, true);
-          slave->CopyDescriptorHandle(uint32_t(slot + 3), none, true);
+          const TBackBufferRecord& other = &shown == &recA ? recB : recA;
+          slave->CopyDescriptorHandle(uint32_t(slot + 2), planes ? &shown.Chroma->SRVData.SRVDescriptorHandle12 : none,
+                                      true);
+          slave->CopyDescriptorHandle(uint32_t(slot + 3),
+                                      planes && mix ? &other.Chroma->SRVData.SRVDescriptorHandle12 : none, true);
           r->D3D12_SetGraphicsRootDescriptorTable(m, 1, slave->DescriptorHandleGPU(slot));
           const int32_t tw = int32_t(dst->GPUResource_Desc.Width), th = int32_t(dst->GPUResource_Desc.Height);
           // An eye's half of a stereo frame is squeezed: it fills the picture's whole rectangle.
@@ -448,7 +478,7 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
           cb.iHeightTex = int32_t(b.TextureHeight);
           cb.iWidthIn = b.VideoWidth;
           cb.iHeightIn = b.VideoHeight;
-          cb.iMethod = b.Method;
+          cb.iMethod = planes ? -2 : b.Method;
           cb.bFlipVertical = b.FlipVertical ? -1 : 0;
           // Each eye reads its half of a side-by-side or top-and-bottom frame.
           cb.Stereo3D_Method = stereo == s3DSideBySide ? 1 : stereo == s3DTopBottom ? 2 : 0;

@@ -323,6 +323,17 @@ class VideoDraw : public RendererFixture {
     EXPECT_EQ(Player->RenderVideoRTBackbuffersToDestTextures(F.Data.FVideoSourceRect, 1.0f, false), S_OK);
     return ReadBack(*R, T);
   }
+  // Frames A at 0 and B 40 ms later in the back buffers, the position halfway between them.
+  void HoldPairHalfway(TLaidOutFrame& A, TLaidOutFrame& B, TQMT_FrameBlendingTechnique Technique,
+                       TQMT_Renderer_Texture& T, TQMT_Renderer_Surface& S, uint32_t W, uint32_t H) {
+    B.Frame.StartTime = 400'000;
+    Player->SetFrameBlendingTechnique(Technique);
+    Env.Position = 200'000;
+    MakeReadbackTarget(*R, T, S, W, H, {1, 1, 1, 1});
+    Player->SetDestTexture(&T, false);
+    ASSERT_EQ(Player->PrepareNextRTBackBufferData(A.Frame, A.Data), S_OK);
+    ASSERT_EQ(Player->PrepareNextRTBackBufferData(B.Frame, B.Data), S_OK);
+  }
   static std::array<int, 3> At(const std::vector<uint8_t>& Px, uint32_t W, uint32_t X, uint32_t Y) {
     const size_t i = (size_t(Y) * W + X) * 4;
     if (i + 3 >= Px.size()) return {-1, -1, -1};
@@ -393,7 +404,8 @@ TEST_P(VideoDrawOrientation, TopQuarterRedStaysOnTop) {
 INSTANTIATE_TEST_SUITE_P(Push, VideoDrawOrientation,
                          testing::Values(OrientationCase{"I420", 32}, OrientationCase{"NV12", 32},
                                          OrientationCase{"BGRx", 32}, OrientationCase{"BGR", 32},
-                                         OrientationCase{"I420", 30}, OrientationCase{"YV12", 30}));
+                                         OrientationCase{"I420", 30}, OrientationCase{"YV12", 30},
+                                         OrientationCase{"NV12", 30}));
 
 TEST_F(VideoDraw, TwoDestinationsGetTheSameFrameAndARepeatCopiesNothing) {
   TLaidOutFrame f;
@@ -518,15 +530,10 @@ TEST_P(VideoDrawBlend, HalfwayBetweenTwoFramesShowsTheirMix) {
   ASSERT_TRUE(LayOutFrame("BGRx", 32, 16,
                           [&](int) { return std::array<uint8_t, 4>{255, uint8_t(b[0]), uint8_t(b[1]), uint8_t(b[2])}; },
                           fb));
-  fb.Frame.StartTime = 400'000;
-  Player->SetFrameBlendingTechnique(c.Technique);
-  Env.Position = 200'000;
   TQMT_Renderer_Texture t;
   TQMT_Renderer_Surface s;
-  MakeReadbackTarget(*R, t, s, 32, 16, {1, 1, 1, 1});
-  Player->SetDestTexture(&t, false);
-  ASSERT_EQ(Player->PrepareNextRTBackBufferData(fa.Frame, fa.Data), S_OK);
-  ASSERT_EQ(Player->PrepareNextRTBackBufferData(fb.Frame, fb.Data), S_OK);
+  HoldPairHalfway(fa, fb, c.Technique, t, s, 32, 16);
+  if (HasFatalFailure()) return;
   auto mix = [&](float ShareOfA) {
     std::array<int, 3> m;
     for (size_t k = 0; k < 3; ++k) m[k] = int(std::lround(a[k] * ShareOfA + b[k] * (1 - ShareOfA)));
@@ -552,6 +559,25 @@ INSTANTIATE_TEST_SUITE_P(
                     // only the newest frame is kept; the second texture slot holds the null view
                     MixCase{"NoBlend", fbtNoBlend, 0.0f, 0.0f, "1.00[1.00]"}),
     [](const testing::TestParamInfo<MixCase>& i) { return std::string(i.param.Name); });
+
+// NV12 frames are read through their luma and chroma views: the mix of two of them halfway.
+TEST_F(VideoDraw, TwoNV12FramesMixThroughTheirPlaneViews) {
+  TLaidOutFrame fa, fb;
+  ASSERT_TRUE(LayOutFrame("NV12", 64, 30, [](int) { return std::array<uint8_t, 4>{255, 60, 90, 170}; }, fa));
+  ASSERT_TRUE(LayOutFrame("NV12", 64, 30, [](int) { return std::array<uint8_t, 4>{255, 200, 170, 90}; }, fb));
+  TQMT_Renderer_Texture t;
+  TQMT_Renderer_Surface s;
+  HoldPairHalfway(fa, fb, fbtLinearBlend, t, s, 64, 30);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(Player->RenderVideoRTBackbuffersToDestTextures(fa.Data.FVideoSourceRect, 1.0f, false), S_OK);
+  const std::array<int, 3> a = RGBOf(60, 90, 170), b = RGBOf(200, 170, 90);
+  std::array<int, 3> want;
+  for (size_t k = 0; k < 3; ++k) want[k] = (a[k] + b[k] + 1) / 2;
+  const std::vector<uint8_t> px = ReadBack(*R, t);
+  ExpectNear(At(px, 64, 33, 15), want, "halfway");
+  ExpectNear(At(px, 64, 63, 29), want, "last row");
+  s.Release();
+}
 
 struct StereoCase {
   const char* Name;
