@@ -172,8 +172,9 @@ float4 PS_WarpSimple(TWarpOut I) : SV_Target {
   return c * WarpTextures[W.iTexLevel_BaseTexture].Sample(PointSampler, I.UV);
 }
 
-// Video frames into textures: the frame's texels as the decoder laid them out (t0), converted
-// by iMethod, into the destination rectangle the viewport gives.
+// Video frames into textures: the frames' texels as the decoder laid them out (A in t0, B in
+// t1), converted by iMethod and mixed A x fBlendFactor + B x (1 - fBlendFactor), into the
+// destination rectangle the viewport gives.
 struct TVideoConstants {
   float fMasterBlendFactor, fBlendFactor, fOnePixelXFactor, fOnePixelYFactor, fUsedSizeXFactor, fUsedSizeYFactor;
   int iWidthTex, iHeightTex, iWidthIn, iHeightIn, iMethod, bFlipVertical;
@@ -186,7 +187,8 @@ struct TVideoOut {
   float4 Pos : SV_Position;
   float2 UV : TEXCOORD0;
 };
-Texture2D VideoTexture : register(t0);
+// A, B, then their chroma views (t2, t3) where a frame comes as two views.
+Texture2D VideoTextures[4] : register(t0);
 
 struct TVideoVertex {
   float3 Pos : POSITION;
@@ -212,7 +214,7 @@ float3 VideoYUVToRGB(float3 YUV) {
 
 // Every layout reads three texels whose places it picks; the choice is arithmetic, not a branch
 // per layout, since a software rasterizer runs every branch of a switch for each pixel.
-float4 VideoPixel(int X, int Y) {
+float4 VideoPixel(Texture2D VideoTexture, int X, int Y) {
   const int m = VC.iMethod, h = VC.iHeightIn, tw = max(VC.iWidthTex, 1);
   const int pair = (X / 2) * 4;
   int2 p0 = int2(X, Y), p1 = p0, p2 = p0;
@@ -251,15 +253,46 @@ float4 VideoPixel(int X, int Y) {
   return float4(t.rgb, m == -1 ? 1 : t.a);  // RGB without alpha (-1) or with it
 }
 
-float4 PS_Video(TVideoOut I) : SV_Target {
-  float2 uv = I.UV;
-  if (VC.bFlipVertical != 0) uv.y = 1 - uv.y;
+// The frame's texel the pixel shows: flipped, and inside the eye's half of a stereo frame.
+int2 VideoTexel(float2 UV) {
+  if (VC.bFlipVertical != 0) UV.y = 1 - UV.y;
   // Side-by-side (1) and top-and-bottom (2) stereo: each eye reads its half.
-  if (VC.Stereo3D_Method == 1) uv.x = uv.x * VC.Stereo3D_TexCoordFactor + VC.Stereo3D_TexCoordOffset;
-  if (VC.Stereo3D_Method == 2) uv.y = uv.y * VC.Stereo3D_TexCoordFactor + VC.Stereo3D_TexCoordOffset;
-  const int x = clamp(int(uv.x * VC.iWidthIn), 0, max(VC.iWidthIn - 1, 0));
-  const int y = clamp(int(uv.y * VC.iHeightIn), 0, max(VC.iHeightIn - 1, 0));
-  const float4 c = VideoPixel(x, y);
+  if (VC.Stereo3D_Method == 1) UV.x = UV.x * VC.Stereo3D_TexCoordFactor + VC.Stereo3D_TexCoordOffset;
+  if (VC.Stereo3D_Method == 2) UV.y = UV.y * VC.Stereo3D_TexCoordFactor + VC.Stereo3D_TexCoordOffset;
+  return int2(clamp(int(UV.x * VC.iWidthIn), 0, max(VC.iWidthIn - 1, 0)),
+              clamp(int(UV.y * VC.iHeightIn), 0, max(VC.iHeightIn - 1, 0)));
+}
+
+// Pass 0: frame A alone. Pass 1: A and B mixed; a pass of its own, since the software
+// rasterizer would read B for every pixel even behind a branch that skips it.
+float4 PS_Video(TVideoOut I) : SV_Target {
+  const int2 p = VideoTexel(I.UV);
+  const float4 c = VideoPixel(VideoTextures[0], p.x, p.y);
+  return float4(c.rgb, c.a * VC.fMasterBlendFactor);
+}
+float4 PS_Video_Blend(TVideoOut I) : SV_Target {
+  const int2 p = VideoTexel(I.UV);
+  const float4 c = VideoPixel(VideoTextures[0], p.x, p.y) * VC.fBlendFactor +
+                   VideoPixel(VideoTextures[1], p.x, p.y) * (1 - VC.fBlendFactor);
+  return float4(c.rgb, c.a * VC.fMasterBlendFactor);
+}
+
+// Passes 2 and 3: an NV12 frame as a luma view and a chroma view (iMethod -2), two loads a
+// pixel instead of three; A's chroma in t2, B's in t3.
+float4 VideoPixelPlanes(Texture2D Luma, Texture2D Chroma, int X, int Y) {
+  const float y = Luma.Load(int3(X, Y, 0)).r;
+  const float2 uv = Chroma.Load(int3(X / 2, Y / 2, 0)).rg;
+  return float4(VideoYUVToRGB(float3(y, uv)), 1);
+}
+float4 PS_Video_Planes(TVideoOut I) : SV_Target {
+  const int2 p = VideoTexel(I.UV);
+  const float4 c = VideoPixelPlanes(VideoTextures[0], VideoTextures[2], p.x, p.y);
+  return float4(c.rgb, c.a * VC.fMasterBlendFactor);
+}
+float4 PS_Video_Planes_Blend(TVideoOut I) : SV_Target {
+  const int2 p = VideoTexel(I.UV);
+  const float4 c = VideoPixelPlanes(VideoTextures[0], VideoTextures[2], p.x, p.y) * VC.fBlendFactor +
+                   VideoPixelPlanes(VideoTextures[1], VideoTextures[3], p.x, p.y) * (1 - VC.fBlendFactor);
   return float4(c.rgb, c.a * VC.fMasterBlendFactor);
 }
 

@@ -438,17 +438,38 @@ HRESULT TQMT_VideoRenderFilter::RenderMultibufferFrame(int64_t Position, float R
   int32_t index = -1;
   TQMT_DS_MultibufferSampleList::TSample* sample = nullptr;
   bool exact = false;
-  FMultibuffer.Find(Position, false, index, sample, &exact, nullptr);  // keeps the read markers
-  if (!FMultibuffer.FindNoBlend(Position, index)) return E_UNEXPECTED;
+  // Find keeps the read markers and gives the blend pair's first frame; without blending the
+  // frame shown is the last one at or before the position.
+  const bool found = FMultibuffer.Find(Position, false, index, sample, &exact, nullptr);
+  const bool blend = p->FrameBlending();
+  if (!blend && !FMultibuffer.FindNoBlend(Position, index)) return E_UNEXPECTED;
+  if (blend && !found) return E_UNEXPECTED;
   sample = FMultibuffer.GetBufferSample(index);
-  if (!sample || !sample->FData || !sample->FData->FSample) return E_UNEXPECTED;
-  TQMT_VideoRendererFrame f;
-  f.Sample = sample->FData->FSample.get();
-  f.StartTime = sample->FData->FStartTime;
-  f.EndTime = f.StartTime + frameTime;
-  f.TextureWidth = width;
-  f.Pitch = pitch;
-  p->RenderFrame(f, d);
+  auto usable = [](const TQMT_DS_MultibufferSampleList::TSample* s) {
+    return s && s->FData && s->FData->FSample;
+  };
+  if (!usable(sample)) return E_UNEXPECTED;
+  // The partner lies on the position's side of the frame.
+  TQMT_DS_MultibufferSampleList::TSample* partner = nullptr;
+  if (blend) {
+    partner = FMultibuffer.GetBufferSample(sample->FData->FStartTime < Position ? index + 1 : index - 1);
+    if (!usable(partner) || partner->FData == sample->FData ||
+        partner->FData->FStartTime == sample->FData->FStartTime)
+      partner = nullptr;
+  }
+  auto hand = [&](const TQMT_DS_MultibufferSampleList::TSample* s, int64_t Keep) {
+    TQMT_VideoRendererFrame f;
+    f.Sample = s->FData->FSample.get();
+    f.StartTime = s->FData->FStartTime;
+    f.EndTime = f.StartTime + frameTime;
+    f.TextureWidth = width;
+    f.Pitch = pitch;
+    f.FrameTimeToKeep = Keep;
+    p->RenderFrame(f, d);
+  };
+  // The partner first, so that the frame shown is the last one handed on.
+  if (partner) hand(partner, sample->FData->FStartTime);
+  hand(sample, partner ? partner->FData->FStartTime : -1);
   if (RenderBlendfactor <= 0) return S_OK;
   return p->RenderVideoRTBackbuffersToDestTextures(d.FVideoSourceRect, RenderBlendfactor, d.FVideoBottomUp);
 }

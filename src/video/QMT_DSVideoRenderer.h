@@ -46,6 +46,7 @@ struct TQMT_VideoRendererFrame {
   uint32_t TextureWidth = 0;           // texels per row, padding included
   uint32_t Pitch = 0;                  // bytes per row
   bool Copied = false;                 // the producer wrote elsewhere and the frame was copied in
+  int64_t FrameTimeToKeep = -1;        // the blend partner the player must not overwrite
 };
 
 // What the sink needs of its player; the player installs itself, tests a fake.
@@ -77,6 +78,8 @@ struct IQMT_VideoRendererPlayer {
   virtual void Multibuffer_RendererSignalsEndPositionReached() {}
   // How far ahead of the position the multibuffer reads, 100 ns.
   virtual int64_t Multibuffer_PositionOffset() { return 0; }
+  // Two buffered frames are mixed by the position between them.
+  virtual bool FrameBlending() { return false; }
   // Render thread: draws the back buffers into the destination textures.
   virtual HRESULT RenderVideoRTBackbuffersToDestTextures(const TRECT32& SourceRect, float Blendfactor,
                                                          bool FlipVertical) {

@@ -5,6 +5,8 @@
 #include "core/Globale_Definitionen_Settings.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "render/core/QMT_D3D_Renderer.h"
+#include "render/objects/QMT_D3D_Image_Engine.h"
+#include "render/objects/QMT_Object_Drawer.h"
 #include "video/QMT_VideoOnTexture_Object_Player_Render.h"
 
 #include <algorithm>
@@ -206,6 +208,7 @@ bool TGlobal_VideoObjectsManager::RenderNewVideoFrames(int32_t WaitingTime, bool
 }
 
 bool TGlobal_VideoObjectsManager::AnyVideoBusy() {
+  if (FNumPlayersBusy.load() > 0) return true;
   for (TQMT_VideoOnTexture_Player* p : ActiveSnapshot())
     if (p->IsBusy()) return true;
   return false;
@@ -233,6 +236,13 @@ void TGlobal_VideoObjectsManager::SyncVideos(bool Force) {
 void TGlobal_VideoObjectsManager::UpdatePlayPosition(int64_t Position, bool Changed) {
   // Render thread every frame: players read it when they sync.
   FPlayPosition.store(Position, std::memory_order_relaxed);
+  // The objects' states belong to the render thread: their video offsets are copied here.
+  IQMT_ImageObjectEngine& engine = ImageObjectEngine();
+  for (TQMT_VideoOnTexture_Player* p : ActiveSnapshot()) {
+    const int32_t address = p->AssignedAddress();
+    const TLumaVISO_CompleteObjectDeviceStatus* s = address >= 0 ? engine.ObjectDeviceStatus(address) : nullptr;
+    p->SetVideoOffsetSeconds(s ? s->S.streamingMEDIA_VideoOffset : 0.0f);
+  }
   if (Changed) SyncVideos(false);
   UpdateLivePlayers();
 }
@@ -310,6 +320,10 @@ class TImagePlayers final : public IQMT_ImageVideoPlayers {
                       bool DontStretch) override {
     if (TGlobal_VideoObjectsManager* m = QMT_CurrentVideoObjectsManager())
       m->AddDestTexture(Player, Texture, DontStretch);
+  }
+  void SetDestRightEyeTexture(IQMT_VideoOnTexture_Player* Player, TQMT_Renderer_Texture* Texture,
+                              TQMT_Renderer_Texture* RightEye) override {
+    if (auto* p = dynamic_cast<TQMT_VideoOnTexture_Player*>(Player)) p->SetDestRightEyeTexture(Texture, RightEye);
   }
   void RemoveDestTextures(IQMT_VideoOnTexture_Player* Player) override {
     if (auto* p = dynamic_cast<TQMT_VideoOnTexture_Player*>(Player)) p->RemoveDestTextures();

@@ -83,6 +83,9 @@ class TGlobal_VideoObjectsManager final : public IQMT_RendererVideoObjectsManage
   ID3D12Device* Device() override;
   TQMT_D3D_Renderer* Renderer() override { return FRenderer; }
   bool InfoMode() override;
+  void CountBusyPlayers(bool Up) override { FNumPlayersBusy.fetch_add(Up ? 1 : -1); }
+  // Players opening, seeking or waiting for their graph's state now.
+  int32_t NumPlayersBusy() const { return FNumPlayersBusy.load(); }
 
   // "Global Settings" keys, −1..1000 ms (−1: no sleep); a new value is clamped and written back.
   int32_t SleepTime_forVideoThread_PerFrame_InPreloadArea() const { return FSleepTime_forVideoThread_PerFrame_InPreloadArea; }
@@ -123,6 +126,7 @@ class TGlobal_VideoObjectsManager final : public IQMT_RendererVideoObjectsManage
   std::deque<TQMT_VideoOnTexture_Player*> FUnused;
   std::vector<TQMT_VideoOnTexture_Player*> FActive;
   std::atomic<int64_t> FPlayPosition{0};
+  std::atomic<int32_t> FNumPlayersBusy{0};
   int32_t FSleepTime_forVideoThread_PerFrame_InPreloadArea = 0;
   int32_t FSleepTime_VideoLoaderSerializer = 0;
   std::unique_ptr<IQMT_LivePlayersLink> FLivePlayersLink;

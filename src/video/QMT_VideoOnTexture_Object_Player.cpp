@@ -14,6 +14,15 @@
 
 namespace {
 
+// The manager's busy count is up for one open, seek or state wait.
+struct TBusyCount {
+  explicit TBusyCount(IQMT_VideoPlayerEnvironment* Env) : E(Env) { E->CountBusyPlayers(true); }
+  ~TBusyCount() { E->CountBusyPlayers(false); }
+  TBusyCount(const TBusyCount&) = delete;
+  TBusyCount& operator=(const TBusyCount&) = delete;
+  IQMT_VideoPlayerEnvironment* E;
+};
+
 constexpr HRESULT VFW_S_STATE_INTERMEDIATE = 0x00040237;
 constexpr int64_t kMaxDelayMS = 2000;
 constexpr int32_t kMaxInfoChars = 1000;
@@ -108,6 +117,7 @@ void TQMT_VideoOnTexture_Player::SetEnabled(bool Value) {
 
 void TQMT_VideoOnTexture_Player::SetAssignedAddress(int32_t Address) {
   FAssignedAddress = Address;
+  FVideoOffsetSeconds = 0;  // the new object's comes with the next render frame
   FPlayerName = QStringLiteral("Videoplayer[%1, GID: %2]").arg(Address).arg(FID);
 }
 
@@ -125,13 +135,15 @@ TQMT_StreamingMediaDataObject* TQMT_VideoOnTexture_Player::Assigned_StreamingMed
   return FAssigned;
 }
 
-void TQMT_VideoOnTexture_Player::SetDestTexture(TQMT_Renderer_Texture* Texture, bool DontStretch) {
+void TQMT_VideoOnTexture_Player::SetDestTexture(TQMT_Renderer_Texture* Texture, bool DontStretch,
+                                                TQMT_Renderer_Texture* RightEye) {
   {
     std::scoped_lock l(FDestLock);
     FDests.clear();
     FDestTexture = nullptr;
+    FStereo3D_InUse = false;
   }
-  AddDestTexture(Texture, DontStretch);
+  AddDestTexture(Texture, DontStretch, RightEye);
 }
 
 void TQMT_VideoOnTexture_Player::TriggerUpdateStreamingMediaDataObject() {
@@ -209,7 +221,7 @@ int64_t TQMT_VideoOnTexture_Player::PlayPositionFrom(int64_t Timeline) {
   if (IQMT_VideoPlayerPositionSource* s = FPositionSource.load()) return s->SlotPlayPosition(this);
   int64_t a = FUsesClock ? Timeline : FEnv->ClockMS() * 10'000;
   const int32_t address = FAssignedAddress;
-  if (address >= 0) a += QMT_VideoOffsetToPosition(FEnv->VideoOffsetSeconds(address));
+  if (address >= 0) a += QMT_VideoOffsetToPosition(FVideoOffsetSeconds.load());
   return a;
 }
 
@@ -294,7 +306,10 @@ void TQMT_VideoOnTexture_Player::Execute() {
       if (!Graph() || Terminated() || !FEnabled) continue;
 
       UpdateFromMediaData();
-      const HRESULT hr = OpenSource();
+      const HRESULT hr = [&] {
+        TBusyCount busy(FEnv);
+        return OpenSource();
+      }();
       if (!FPlayerLoaded || FAILED(hr)) {
         if (FPlayerLoaded) Unload();
         SetEvent(&TQMT_VideoOnTexture_Player::FPlayerIdleAndUnloadedEvent, true);
@@ -465,6 +480,8 @@ void TQMT_VideoOnTexture_Player::UpdateFromMediaData() {
   }
   FNeedsUpdateStreamingMediaDataObject = false;
   if (FNeedsVideoReLoad) return;
+  SetFrameBlendingTechnique(own->Video_FrameBlendingTechnique);
+  SetStereo3DTechnique(own->Video_3DStereoTechnique);
   std::scoped_lock p(FCalcActualPositionCS);
   TQMT_VideoPlayerPositions& v = FPositions;
   v.FUseLiveClock = own->UseLiveClock;
@@ -503,6 +520,7 @@ void TQMT_VideoOnTexture_Player::StartPauseOrSync() {
     FSeeked_ActualPosition = -1;
     FPositionChangedAfterSeek = true;
     FStatus = TQMT_VideoPlayerStatus::msPaused;
+    TBusyCount busy(FEnv);
     gst_element_set_state(p, GST_STATE_PAUSED);
     gst_element_get_state(p, nullptr, nullptr, 20 * GST_SECOND);
     FStartUpSequenceDone = true;
@@ -534,6 +552,7 @@ void TQMT_VideoOnTexture_Player::StartPauseOrSync() {
   FIsInSync = !seek;
   if (seek) {
     FIsBusy = true;
+    TBusyCount busy(FEnv);
     const bool skip = !FPositionChangedAfterSeek && FSeeked_ActualPosition == target;
     const int64_t stop = FPositions.FCurrentPlayToPos;
     const QString text = QStringLiteral("[SetPositions(") + TimeText(target) +

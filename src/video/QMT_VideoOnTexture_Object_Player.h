@@ -6,6 +6,7 @@
 
 #include "media/QMT_StreamingMEDIA_BaseClasses_Player.h"
 #include "media_types/QMT_GStreamer_Owners.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "render/objects/QMT_D3D_Image_LoadVideo.h"
 #include "video/QMT_DSVideoRenderer.h"
 #include "video/QMT_VideoOnTexture_Object_Player_Positions.h"
@@ -32,11 +33,8 @@ struct IQMT_VideoPlayerEnvironment {
   // The visual engine's play position, 100 ns; any thread, never waits.
   virtual int64_t PlayPosition() = 0;
   virtual bool IsPlaying() { return true; }
-  // The object's video offset at that address, seconds.
-  virtual float VideoOffsetSeconds(int32_t Address) {
-    (void)Address;
-    return 0;
-  }
+  // A player opens, seeks or waits for its graph's state (Up), or is done with it.
+  virtual void CountBusyPlayers(bool Up) { (void)Up; }
   // The program clock, ms.
   virtual int64_t ClockMS() = 0;
   // The renderer's device the sink's upload memory lives on; nullptr: plain memory.
@@ -84,24 +82,41 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   // player's own description.
   void SetAssigned_StreamingMediaDataObject(TQMT_StreamingMediaDataObject* Media);
   TQMT_StreamingMediaDataObject* Assigned_StreamingMediaDataObject();
-  // The object's texture becomes the only destination (nullptr: none).
-  void SetDestTexture(TQMT_Renderer_Texture* Texture, bool DontStretch);
-  // A further destination of the same frame (another object's texture, a second eye).
-  void AddDestTexture(TQMT_Renderer_Texture* Texture, bool DontStretch);
+  // The object's texture becomes the only destination (nullptr: none). RightEye: the texture the
+  // object shows to the right eye (nullptr: mono); the eyes drawn follow the destinations set.
+  void SetDestTexture(TQMT_Renderer_Texture* Texture, bool DontStretch, TQMT_Renderer_Texture* RightEye = nullptr);
+  // A further destination of the same frame (another object's texture); RightEye as above.
+  void AddDestTexture(TQMT_Renderer_Texture* Texture, bool DontStretch, TQMT_Renderer_Texture* RightEye = nullptr);
+  // Destination Texture's right eye (nullptr: mono); nothing when Texture is no destination.
+  void SetDestRightEyeTexture(TQMT_Renderer_Texture* Texture, TQMT_Renderer_Texture* RightEye);
+  // The right-eye texture of destination Index; false: none there.
+  bool GetStereo3D_RightEyeTex(int32_t Index, TQMT_Renderer_Texture*& RightEyeTex);
+  // Both eyes are drawn: some destination has a right-eye texture.
+  bool Stereo3D_InUse() const { return FStereo3D_InUse.load(); }
+  // How the frame holds two views; from the description, any thread.
+  TQMT_3DStereoTechnique Stereo3DTechnique() const { return TQMT_3DStereoTechnique(FVideo_3DStereoTechnique.load()); }
+  void SetStereo3DTechnique(TQMT_3DStereoTechnique Value) { FVideo_3DStereoTechnique.store(Value); }
   TQMT_Renderer_Texture* DestTexture() const { return FDestTexture.load(); }
   int32_t DestTextureCount();
   // Loader thread, before its object recreates its textures in place: the player lets go of all
   // of them, once a draw being recorded into them and the list holding it have run.
   void RemoveDestTextures();
-  // Streaming thread: the frame's bytes into the back buffer. S_FALSE: the same frame again,
-  // nothing copied; E_FAIL: a layout the video-source technique does not convert.
+  // Streaming thread: the frame's bytes into one of the two back buffers (buffer 0 then holds
+  // the earlier frame); the frame Frame.FrameTimeToKeep names stays. S_FALSE: the frame is held
+  // already, nothing copied; E_FAIL: a layout the video-source technique does not convert.
   HRESULT PrepareNextRTBackBufferData(const TQMT_VideoRendererFrame& Frame,
                                       const TQMT_VideoRendererInputPinConnectionData& Data);
-  TQMT_VideoBackBuffer BackBuffer() {
-    std::scoped_lock l(FBackBufferLock);
-    return FBackBuffer;
+  TQMT_VideoBackBuffer BackBuffer(int32_t Index = 0);
+  // How frames are mixed; from the description, any thread.
+  TQMT_FrameBlendingTechnique FrameBlendingTechnique() const {
+    return TQMT_FrameBlendingTechnique(FVideo_FrameBlendingTechnique.load());
   }
-  // Render thread: the back buffer's frame drawn into every destination.
+  void SetFrameBlendingTechnique(TQMT_FrameBlendingTechnique Value) { FVideo_FrameBlendingTechnique.store(Value); }
+  bool FrameBlending() override { return FrameBlendingTechnique() != fbtNoBlend; }
+  // The last draw's blend factor and master factor, "0.50[1.00]".
+  QString VideoRTFadeFactorInfosStr();
+  // Render thread: the frames of the back buffers at the stream position, mixed by the frame
+  // blender, drawn into every destination.
   HRESULT RenderVideoRTBackbuffersToDestTextures(const TRECT32& SourceRect, float Blendfactor,
                                                  bool FlipVertical) override;
   // Render thread: the shared list holding this frame's upload was not executed, so the frame
@@ -136,6 +151,10 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   void SetRenderFramesBlendFactor(float Value) { FRenderFramesBlendFactor.store(Value); }
   float RenderFramesBlendFactor() const { return FRenderFramesBlendFactor.load(); }
 
+  // The video offset of the object showing the video, seconds; the manager copies it from the
+  // object's state every render frame.
+  void SetVideoOffsetSeconds(float Value) { FVideoOffsetSeconds.store(Value); }
+  float VideoOffsetSeconds() const { return FVideoOffsetSeconds.load(); }
   // The clock position the player shows (the object's video offset added), 100 ns.
   int64_t CalcActualPlayPosition();
   // Render thread, once per frame: the sink hands its frame on. S_FALSE: nothing new.
@@ -192,6 +211,7 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   std::atomic<IQMT_VideoPlayerPositionSource*> FPositionSource{nullptr};
   std::atomic<float> FRenderFramesBlendFactor{1.0f};
   std::atomic<int32_t> FAssignedAddress{-1};
+  std::atomic<float> FVideoOffsetSeconds{0};
   std::unique_ptr<TQMT_StreamingMediaDataObject> FOwn;
   std::recursive_mutex FAssignedLock;  // FAssigned
   TQMT_StreamingMediaDataObject* FAssigned = nullptr;
@@ -199,14 +219,29 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   struct TDest {
     TQMT_Renderer_Texture* Texture;
     bool DontStretch;
+    TQMT_Renderer_Texture* RightEye;
   };
   std::mutex FDestLock;  // FDests
   std::vector<TDest> FDests;
-  std::mutex FBackBufferLock;  // FBackBuffer and the device objects below
-  TQMT_VideoBackBuffer FBackBuffer;
-  std::unique_ptr<TQMT_Renderer_Texture> FBackBufferTexture;
+  // The two frame back buffers; the pointers swap, never the records.
+  struct TBackBufferRecord {
+    TQMT_VideoBackBuffer Frame;
+    std::unique_ptr<TQMT_Renderer_Texture> Texture;
+    // An 8-bit NV12 frame's chroma rows again as two-channel texels: its chroma view.
+    std::unique_ptr<TQMT_Renderer_Texture> Chroma;
+    uint64_t UploadedGeneration = 0;
+  };
+  std::mutex FBackBufferLock;  // the records, their pointers, the blender's state, the quad
+  TBackBufferRecord FBackBufferRecords[2];
+  int32_t FBackBufferPtr[2] = {0, 1};
+  uint64_t FNextGeneration = 0;
+  bool FMultibuffer_NewFrameInBuffer = false;
+  TQMT_FrameBlendShift FFrameBlendShift;
+  QString FVideoRTFadeFactorInfosStr;
   std::unique_ptr<TQMT_Renderer_VertexBuffer> FQuad;
-  uint64_t FUploadedGeneration = 0;
+  std::atomic<int32_t> FVideo_FrameBlendingTechnique{fbtShiftedLinearBlend};
+  std::atomic<int32_t> FVideo_3DStereoTechnique{s3DMono};
+  std::atomic<bool> FStereo3D_InUse{false};
 
   // Thread state and its events, all under FEventLock.
   std::mutex FEventLock;

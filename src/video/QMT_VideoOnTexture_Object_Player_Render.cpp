@@ -9,7 +9,10 @@
 #include "video/QMT_VideoOnTexture_Object_Player.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <numbers>
 #include <utility>
 
 namespace {
@@ -36,6 +39,12 @@ const TFormatRow kFormats[] = {
     {D3DFMT_A2R10G10B10, 24},  {D3DFMT_A16B16G16R16, 11}, {D3DFMT_R5G6B5, 85},       {D3DFMT_X1R5G5B5, 86},
     {D3DFMT_A1R5G5B5, 86},     {D3DFMT_A4R4G4B4, 115},    {D3DFMT_X4R4G4B4, 115},
 };
+
+// 8-bit NV12 is read as a luma and a chroma view: two loads a pixel instead of three.
+bool HasChromaView(const TQMT_VideoBackBuffer& F) {
+  return F.Method == 3 && F.TextureFormat == D3DFMT_L8 && F.VideoHeight > 0 && F.TextureWidth % 2 == 0 &&
+         F.TextureHeight > uint32_t(F.VideoHeight);
+}
 
 }  // namespace
 
@@ -77,6 +86,68 @@ TRECT32 QMT_VideoDestRect(int32_t VideoW, int32_t VideoH, int32_t TexW, int32_t 
   return r;
 }
 
+TQMT_FrameBlend QMT_FrameBlendFactor(TQMT_FrameBlendingTechnique Technique, int64_t Position, int64_t TimeA,
+                                     int64_t TimeB, bool NewFrame) {
+  TQMT_FrameBlend b;
+  if (Technique == fbtNoBlend || TimeB < 0 || TimeB == TimeA) {
+    b.T0 = TimeA - 500'000;
+    b.T1 = TimeA + 500'000;
+    return b;
+  }
+  b.T0 = std::min(TimeA, TimeB);
+  b.T1 = std::max(TimeA, TimeB);
+  // The earlier frame's share; limited first, since the sine repeats outside 0..1.
+  double f = std::clamp(1.0 - double(Position - b.T0) / double(b.T1 - b.T0), 0.0, 1.0);
+  if (Technique == fbtSinusBlend || Technique == fbtShiftedSinusBlend || Technique == fbtFullFrameOnceSinusBlend)
+    f = std::sin((f - 0.5) * std::numbers::pi);
+  if (NewFrame && (Technique == fbtFullFrameOnceLinearBlend || Technique == fbtFullFrameOnceSinusBlend))
+    f = f < 0.5 ? 0 : 1;
+  f = std::clamp(f, 0.0, 1.0);
+  b.Factor = float(TimeA <= TimeB ? f : 1.0 - f);
+  return b;
+}
+
+QString QMT_FrameBlendingTechniqueName(TQMT_FrameBlendingTechnique Technique) {
+  static const char* const kNames[] = {"Linear blending",        "Linear, synced to Screen-FPS",
+                                       "Linear, full frame once", "Sinus blending",
+                                       "Sinus, synced to Screen-FPS", "Sinus, full frame once",
+                                       "No blending"};
+  const int32_t i = int32_t(Technique);
+  return i >= 0 && i <= int32_t(fbtNoBlend) ? QString::fromLatin1(kNames[i]) : QString();
+}
+
+int64_t TQMT_FrameBlendShift::Step(bool NewFrame, int64_t Position, int64_t T0, int64_t T1, int64_t FrameTime,
+                                   int64_t NowMS, double RefreshMS) {
+  N = NewFrame ? 0 : N + 1;
+  if (!NewFrame && N <= 4 && Position != CPL) return S;
+  int64_t c = 0;
+  if (Position != CPL && N <= 4) {
+    // The speed is measured from one new frame to the next.
+    TickLastMS = TickMS;
+    TickMS = NowMS;
+    SpeedLast = Speed;
+    const int64_t dt = std::max<int64_t>((TickMS - TickLastMS) * 10'000, 50'000);
+    Speed = double(std::llabs(Position - CPL)) / double(dt);
+    c = std::llround(double(FrameTime) * Speed);
+    if (Position > CPL) {
+      if (Position - T0 > 0) c = std::min(c, Position - T0);
+    } else {
+      c = -c;
+      if (Position - T1 <= 0) c = std::max(c, Position - T1);
+    }
+    CPL = Position;
+  }
+  if (c != S) {
+    // An unknown refresh rate counts as 60 Hz.
+    const int64_t m = std::llround(RefreshMS > 0 ? RefreshMS : 16.0) * 10'000;
+    if (std::llabs(S - c) < m)
+      S = c;
+    else
+      S += c > S ? m : -m;
+  }
+  return S;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 HRESULT TQMT_VideoOnTexture_Player::PrepareNextRTBackBufferData(const TQMT_VideoRendererFrame& Frame,
@@ -88,9 +159,29 @@ HRESULT TQMT_VideoOnTexture_Player::PrepareNextRTBackBufferData(const TQMT_Video
   if (method == kNoVideoSourceMethod || MFMapDX9FormatToDXGIFormat(Data.FVideoTextureFormat) == 0) return E_FAIL;
   const uint64_t size = uint64_t(Frame.Pitch) * Data.FVideoTextureHeight;
   if (size == 0 || size > Frame.Sample->Size()) return E_FAIL;
+  const bool blend = FrameBlendingTechnique() != fbtNoBlend;
   std::scoped_lock l(FBackBufferLock);
-  TQMT_VideoBackBuffer& b = FBackBuffer;
-  if (b.HasData && b.FrameTime == Frame.StartTime && b.Pitch == Frame.Pitch && b.Method == method) return S_FALSE;
+  TQMT_VideoBackBuffer& b0 = FBackBufferRecords[FBackBufferPtr[0]].Frame;
+  TQMT_VideoBackBuffer& b1 = FBackBufferRecords[FBackBufferPtr[1]].Frame;
+  auto holds = [&](const TQMT_VideoBackBuffer& b, int64_t Time) {
+    return b.HasData && b.FrameTime == Time && b.Pitch == Frame.Pitch && b.Method == method &&
+           b.TextureHeight == Data.FVideoTextureHeight;
+  };
+  if (holds(b0, Frame.StartTime) || (blend && holds(b1, Frame.StartTime))) return S_FALSE;
+  // The frame goes into an empty buffer, else not over the one to keep, else over the one
+  // farthest from it in time: the older one while playing forwards.
+  int32_t target = 0;
+  if (!blend) {
+    b1.HasData = false;
+  } else if (b0.HasData) {
+    const int64_t keep = Frame.FrameTimeToKeep;
+    if (!b1.HasData || (keep >= 0 && holds(b0, keep)))
+      target = 1;
+    else if (!(keep >= 0 && holds(b1, keep)) &&
+             std::llabs(b1.FrameTime - Frame.StartTime) > std::llabs(b0.FrameTime - Frame.StartTime))
+      target = 1;
+  }
+  TQMT_VideoBackBuffer& b = target == 0 ? b0 : b1;
   b.Bits.resize(size_t(size));
   std::memcpy(b.Bits.data(), Frame.Sample->Bits(), size_t(size));
   b.TextureWidth = Frame.TextureWidth;
@@ -103,20 +194,41 @@ HRESULT TQMT_VideoOnTexture_Player::PrepareNextRTBackBufferData(const TQMT_Video
   b.FlipVertical = Data.FVideoBottomUp;
   b.FrameTime = Frame.StartTime;
   b.HasData = true;
-  ++b.Generation;
+  b.Generation = ++FNextGeneration;
+  FMultibuffer_NewFrameInBuffer = true;
+  // Buffer 0 holds the earlier frame.
+  if (b0.HasData && b1.HasData && b0.FrameTime > b1.FrameTime) std::swap(FBackBufferPtr[0], FBackBufferPtr[1]);
   return S_OK;
 }
 
-void TQMT_VideoOnTexture_Player::AddDestTexture(TQMT_Renderer_Texture* Texture, bool DontStretch) {
+void TQMT_VideoOnTexture_Player::AddDestTexture(TQMT_Renderer_Texture* Texture, bool DontStretch,
+                                                TQMT_Renderer_Texture* RightEye) {
   if (!Texture) return;
+  if (RightEye == Texture) RightEye = nullptr;
+  std::scoped_lock l(FDestLock);
+  auto it = std::find_if(FDests.begin(), FDests.end(), [&](const TDest& d) { return d.Texture == Texture; });
+  if (it != FDests.end()) {
+    it->DontStretch = DontStretch;
+    it->RightEye = RightEye;
+  } else {
+    FDests.push_back({Texture, DontStretch, RightEye});
+  }
+  if (!FDestTexture.load()) FDestTexture = Texture;
+  FStereo3D_InUse = std::any_of(FDests.begin(), FDests.end(), [](const TDest& d) { return d.RightEye; });
+}
+
+void TQMT_VideoOnTexture_Player::SetDestRightEyeTexture(TQMT_Renderer_Texture* Texture,
+                                                        TQMT_Renderer_Texture* RightEye) {
   std::scoped_lock l(FDestLock);
   for (TDest& d : FDests)
-    if (d.Texture == Texture) {
-      d.DontStretch = DontStretch;
-      return;
-    }
-  FDests.push_back({Texture, DontStretch});
-  if (!FDestTexture.load()) FDestTexture = Texture;
+    if (d.Texture == Texture) d.RightEye = RightEye == Texture ? nullptr : RightEye;
+  FStereo3D_InUse = std::any_of(FDests.begin(), FDests.end(), [](const TDest& d) { return d.RightEye; });
+}
+
+bool TQMT_VideoOnTexture_Player::GetStereo3D_RightEyeTex(int32_t Index, TQMT_Renderer_Texture*& RightEyeTex) {
+  std::scoped_lock l(FDestLock);
+  RightEyeTex = Index >= 0 && Index < int32_t(FDests.size()) ? FDests[size_t(Index)].RightEye : nullptr;
+  return RightEyeTex != nullptr;
 }
 
 int32_t TQMT_VideoOnTexture_Player::DestTextureCount() {
@@ -134,18 +246,32 @@ void TQMT_VideoOnTexture_Player::RemoveDestTextures() {
   std::scoped_lock l(FDestLock);
   FDests.clear();
   FDestTexture = nullptr;
+  FStereo3D_InUse = false;
 }
 
 void TQMT_VideoOnTexture_Player::ForgetUploadedFrame() {
   std::scoped_lock l(FBackBufferLock);
-  FUploadedGeneration = 0;
+  for (TBackBufferRecord& r : FBackBufferRecords) r.UploadedGeneration = 0;
 }
 
 void TQMT_VideoOnTexture_Player::ReleaseVideoDeviceObjects() {
   std::scoped_lock l(FBackBufferLock);
-  FBackBufferTexture.reset();
+  for (TBackBufferRecord& r : FBackBufferRecords) {
+    r.Texture.reset();
+    r.Chroma.reset();
+    r.UploadedGeneration = 0;
+  }
   FQuad.reset();
-  FUploadedGeneration = 0;
+}
+
+TQMT_VideoBackBuffer TQMT_VideoOnTexture_Player::BackBuffer(int32_t Index) {
+  std::scoped_lock l(FBackBufferLock);
+  return FBackBufferRecords[FBackBufferPtr[Index == 0 ? 0 : 1]].Frame;
+}
+
+QString TQMT_VideoOnTexture_Player::VideoRTFadeFactorInfosStr() {
+  std::scoped_lock l(FBackBufferLock);
+  return FVideoRTFadeFactorInfosStr;
 }
 
 HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const TRECT32& SourceRect,
@@ -169,9 +295,45 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
     dests = FDests;
   }
   if (dests.empty()) return S_FALSE;
+  const int64_t pos = CalcActualStreamPosition();
   std::scoped_lock l(FBackBufferLock);
-  const TQMT_VideoBackBuffer& b = FBackBuffer;
+  TBackBufferRecord& recA = FBackBufferRecords[FBackBufferPtr[0]];
+  TBackBufferRecord& recB = FBackBufferRecords[FBackBufferPtr[1]];
+  const TQMT_VideoBackBuffer& b = recA.Frame;
   if (!b.HasData) return S_FALSE;
+  // The second frame only blends with the same layout (a size change between them drops it).
+  const TQMT_FrameBlendingTechnique technique = FrameBlendingTechnique();
+  const TQMT_VideoBackBuffer& bB = recB.Frame;
+  const bool useB = technique != fbtNoBlend && bB.HasData && bB.Pitch == b.Pitch && bB.Method == b.Method &&
+                    bB.TextureFormat == b.TextureFormat && bB.TextureWidth == b.TextureWidth &&
+                    bB.TextureHeight == b.TextureHeight;
+  int64_t shown = pos;
+  if (useB && (technique == fbtShiftedLinearBlend || technique == fbtShiftedSinusBlend)) {
+    const int64_t t0 = std::min(b.FrameTime, bB.FrameTime), t1 = std::max(b.FrameTime, bB.FrameTime);
+    shown -= FFrameBlendShift.Step(FMultibuffer_NewFrameInBuffer, pos, t0, t1,
+                                   std::llround(FVideoAvgRasterTimeFromMediaMS.load() * 10'000.0), FEnv->ClockMS(),
+                                   r->Actual_RefreshIntervall_Display());
+  }
+  const TQMT_FrameBlend blend =
+      QMT_FrameBlendFactor(technique, shown, b.FrameTime, useB ? bB.FrameTime : -1, FMultibuffer_NewFrameInBuffer);
+  FMultibuffer_NewFrameInBuffer = false;
+  {
+    // In step when the position needs no frame, or the picture stands for it.
+    int64_t first = -1, eos, anfang, ende, start;
+    {
+      std::scoped_lock p(FCalcActualPositionCS);
+      eos = FPositions.FEOSStartTime;
+      anfang = FPositions.Position_Anfang;
+      ende = FPositions.Position_Ende;
+      start = FPositions.FCurrentStartPos;
+    }
+    if (std::unique_lock g(FGraphLock, std::try_to_lock); g && FFilter)
+      first = QMT_VideoRendererTimesOf(FFilter).FFirstFramePosition;
+    FIsInSync = !FUsesClock || pos <= anfang || (ende > 0 && pos >= ende) || FEnv->PlayPosition() < start ||
+                QMT_VideoFrameInSync(pos, blend, first, eos);
+  }
+  FVideoRTFadeFactorInfosStr = QString::number(blend.Factor, 'f', 2) + QLatin1Char('[') +
+                               QString::number(std::clamp(Blendfactor, 0.0f, 1.0f), 'f', 2) + QLatin1Char(']');
   if (!FQuad) {
     // Position and texture coordinates of the full target as a strip.
     static const float kQuad[4][5] = {
@@ -190,39 +352,79 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
   HRESULT hr = shared ? S_OK : r->D3D12_CommandManager_EnterBeginRecording(m, false);
   if (FAILED(hr)) return hr;
   HRESULT drawn = S_OK;
-  try {
-    // A new frame is uploaded first in the same list, then drawn into every destination.
-    if (!FBackBufferTexture || FUploadedGeneration != b.Generation) {
-      if (!FBackBufferTexture) FBackBufferTexture = std::make_unique<TQMT_Renderer_Texture>();
-      D3D12_RESOURCE_DESC desc{};
-      desc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
-      desc.Width = b.TextureWidth;
-      desc.Height = b.TextureHeight;
-      desc.DepthOrArraySize = 1;
-      desc.MipLevels = 1;
-      desc.Format = MFMapDX9FormatToDXGIFormat(b.TextureFormat);
-      desc.SampleDesc = {1, 0};
-      D3D12_SHADER_RESOURCE_VIEW_DESC srv{};
-      srv.Format = desc.Format;
-      srv.ViewDimension = QMT_D3D12::kSRV_Texture2D;
-      srv.Shader4ComponentMapping = QMT_D3D12::kDefaultComponentMapping;
-      srv.MipLevels = 1;
-      drawn = r->D3D12_CreateOrUpdate_Texture(PlayerName() + QStringLiteral(".BackBuffer"), *FBackBufferTexture,
-                                              desc, srv, D3D12_HEAP_TYPE_DEFAULT,
-                                              r->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, nullptr,
-                                              D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, m, b.Bits.data(), b.Bits.size(),
-                                              b.Pitch);
-      // S_FALSE: the frame went into the texture of the last one, which is drawn as well.
-      if (drawn == S_FALSE) drawn = S_OK;
-      // A failed upload leaves the last frame standing: it is not counted as this one.
-      if (SUCCEEDED(drawn)) FUploadedGeneration = b.Generation;
+  // A new frame is uploaded first in the same list, then drawn into every destination.
+  auto upload = [&](TBackBufferRecord& Rec, const char* Name) {
+    const TQMT_VideoBackBuffer& f = Rec.Frame;
+    if (Rec.Texture && Rec.UploadedGeneration == f.Generation) return S_OK;
+    if (!Rec.Texture) Rec.Texture = std::make_unique<TQMT_Renderer_Texture>();
+    D3D12_RESOURCE_DESC desc{};
+    desc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
+    desc.Width = f.TextureWidth;
+    desc.Height = f.TextureHeight;
+    desc.DepthOrArraySize = 1;
+    desc.MipLevels = 1;
+    desc.Format = MFMapDX9FormatToDXGIFormat(f.TextureFormat);
+    desc.SampleDesc = {1, 0};
+    D3D12_SHADER_RESOURCE_VIEW_DESC srv{};
+    srv.Format = desc.Format;
+    srv.ViewDimension = QMT_D3D12::kSRV_Texture2D;
+    srv.Shader4ComponentMapping = QMT_D3D12::kDefaultComponentMapping;
+    srv.MipLevels = 1;
+    HRESULT h = r->D3D12_CreateOrUpdate_Texture(PlayerName() + QLatin1String(Name), *Rec.Texture, desc, srv,
+                                                D3D12_HEAP_TYPE_DEFAULT, r->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV,
+                                                nullptr, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, m,
+                                                f.Bits.data(), f.Bits.size(), f.Pitch);
+    // S_FALSE: the frame went into the texture of the last one, which is drawn as well.
+    if (h == S_FALSE) h = S_OK;
+    const uint32_t chromaRows = f.TextureHeight - uint32_t(f.VideoHeight);
+    if (SUCCEEDED(h) && HasChromaView(f)) {
+      if (!Rec.Chroma) Rec.Chroma = std::make_unique<TQMT_Renderer_Texture>();
+      desc.Width = f.TextureWidth / 2;
+      desc.Height = chromaRows;
+      desc.Format = srv.Format = 49;  // R8G8
+      h = r->D3D12_CreateOrUpdate_Texture(PlayerName() + QLatin1String(Name) + QStringLiteral(".Chroma"),
+                                          *Rec.Chroma, desc, srv, D3D12_HEAP_TYPE_DEFAULT,
+                                          r->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, nullptr,
+                                          D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, m,
+                                          f.Bits.data() + size_t(f.Pitch) * size_t(f.VideoHeight),
+                                          size_t(f.Pitch) * chromaRows, f.Pitch);
+      if (h == S_FALSE) h = S_OK;
+      TQMT_Renderer_D3D12_Resource* c = Rec.Chroma->Resource();
+      if (SUCCEEDED(h) && (!c || !c->GPUResource || !Rec.Chroma->SRVData.IsSet)) h = E_POINTER;
     }
-    TQMT_Renderer_D3D12_Resource* src = FBackBufferTexture ? FBackBufferTexture->Resource() : nullptr;
-    if (SUCCEEDED(drawn) && (!src || !src->GPUResource || !FBackBufferTexture->SRVData.IsSet)) drawn = E_POINTER;
+    // A failed upload leaves the last frame standing: it is not counted as this one.
+    if (SUCCEEDED(h)) Rec.UploadedGeneration = f.Generation;
+    TQMT_Renderer_D3D12_Resource* res = Rec.Texture->Resource();
+    if (SUCCEEDED(h) && (!res || !res->GPUResource || !Rec.Texture->SRVData.IsSet)) h = E_POINTER;
+    return h;
+  };
+  try {
+    drawn = upload(recA, ".VideoRTBackBufferData[0]");
+    if (SUCCEEDED(drawn) && useB) drawn = upload(recB, ".VideoRTBackBufferData[1]");
+    TQMT_Renderer_D3D12_Resource* src = SUCCEEDED(drawn) ? recA.Texture->Resource() : nullptr;
+    TQMT_Renderer_D3D12_Resource* srcB = SUCCEEDED(drawn) && useB ? recB.Texture->Resource() : nullptr;
+    const bool planes = SUCCEEDED(drawn) && HasChromaView(b) && recA.Chroma && (!srcB || recB.Chroma);
+    TQMT_Renderer_D3D12_Resource* chromaA = planes ? recA.Chroma->Resource() : nullptr;
+    TQMT_Renderer_D3D12_Resource* chromaB = planes && srcB ? recB.Chroma->Resource() : nullptr;
     TQMT_D3D12_Renderer_CommandList& list = m->Renderer_CommandList();
-    if (SUCCEEDED(drawn))
+    if (SUCCEEDED(drawn)) {
       r->D3D12_ResourceBarrier(&list, src, src->GPUResource_State, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+      for (TQMT_Renderer_D3D12_Resource* x : {srcB, chromaA, chromaB})
+        if (x) r->D3D12_ResourceBarrier(&list, x, x->GPUResource_State, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+    }
+    // Every destination's left (or only) eye, then its right eye when it has one.
+    struct TTarget {
+      TQMT_Renderer_Texture* Texture;
+      bool DontStretch;
+      bool RightEye;
+    };
+    std::vector<TTarget> targets;
     for (const TDest& d : dests) {
+      targets.push_back({d.Texture, d.DontStretch, false});
+      if (d.RightEye) targets.push_back({d.RightEye, d.DontStretch, true});
+    }
+    const TQMT_3DStereoTechnique stereo = Stereo3DTechnique();
+    for (const TTarget& d : targets) {
       if (FAILED(drawn)) break;
       TQMT_Renderer_D3D12_Resource* dst = d.Texture->Resource();
       if (!dst || !dst->GPUResource) continue;
@@ -230,27 +432,45 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
       TQMT_Renderer_Surface level0;
       d.Texture->GetSurfaceLevel(0, level0);
       // The technique adds its colour: the destination starts black and clear (also its border).
+      // Cleared once bound, the clear becomes the draw's load instead of a pass of its own.
       static const TD3DColorValue kClear{0, 0, 0, 0};
-      if (level0.Resource()) r->D3D12_ClearRendertargetAndDepthBuffer(&level0, m, &kClear, nullptr, 1.0f, nullptr);
-      if (!level0.Resource() || FAILED(r->SetRendertargetAndDepthStencilBuffer(
-                                    &level0, nullptr, PlayerName() + QStringLiteral(".Video"), m, true, 0))) {
+      const bool bound = level0.Resource() && SUCCEEDED(r->SetRendertargetAndDepthStencilBuffer(
+                                                  &level0, nullptr, PlayerName() + QStringLiteral(".Video"), m, true, 0));
+      if (bound) r->D3D12_ClearRendertargetAndDepthBuffer(&level0, m, &kClear, nullptr, 1.0f, nullptr);
+      if (!bound) {
         drawn = E_FAIL;
       } else if (!t->BeginUsage_IfValid(list.ActiveRenderTargets[0], list.ActiveDepthStencilSurface, nullptr, 0,
                                         true)) {
         drawn = VFW_E_TIMEOUT;  // the technique still compiles
       } else {
-        if (t->Activate_Pass(m, 0, 0)) {
+        // Pass 1 mixes two frames; pass 0 draws one alone (A, or B when A's share is 0).
+        const bool mix = srcB && blend.Factor > 0 && blend.Factor < 1;
+        const TBackBufferRecord& shown = srcB && blend.Factor <= 0 ? recB : recA;
+        // Passes 2 and 3 read the luma and chroma views.
+        if (t->Activate_Pass(m, (planes ? 2 : 0) + (mix ? 1 : 0), 0)) {
           TQMT_Renderer_D3D12_DescriptorHeapSlave* slave = r->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV;
-          if (uint32_t(r->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index) >= slave->NumDescriptors())
+          // Four slots: frame A, frame B, their chroma views (none here); the null view stands
+          // for what is missing.
+          if (uint32_t(r->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index) + 4 > slave->NumDescriptors())
             r->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;
-          const int32_t slot = r->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index++;
-          slave->CopyDescriptorHandle(uint32_t(slot), &FBackBufferTexture->SRVData.SRVDescriptorHandle12, true);
+          const int32_t slot = r->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index;
+          r->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index += 4;
+          const D3D12_CPU_DESCRIPTOR_HANDLE* none = &r->FD3D12_NULL_SRVDescriptorHandle12_Tex2D;
+          slave->CopyDescriptorHandle(uint32_t(slot), &shown.Texture->SRVData.SRVDescriptorHandle12, true);
+          slave->CopyDescriptorHandle(uint32_t(slot + 1), mix ? &recB.Texture->SRVData.SRVDescriptorHandle12 : none,
+                                      true);
+          const TBackBufferRecord& other = &shown == &recA ? recB : recA;
+          slave->CopyDescriptorHandle(uint32_t(slot + 2), planes ? &shown.Chroma->SRVData.SRVDescriptorHandle12 : none,
+                                      true);
+          slave->CopyDescriptorHandle(uint32_t(slot + 3),
+                                      planes && mix ? &other.Chroma->SRVData.SRVDescriptorHandle12 : none, true);
           r->D3D12_SetGraphicsRootDescriptorTable(m, 1, slave->DescriptorHandleGPU(slot));
           const int32_t tw = int32_t(dst->GPUResource_Desc.Width), th = int32_t(dst->GPUResource_Desc.Height);
+          // An eye's half of a stereo frame is squeezed: it fills the picture's whole rectangle.
           const TRECT32 rc = QMT_VideoDestRect(b.VideoWidth, b.VideoHeight, tw, th, d.DontStretch);
           TQMT_Renderer_ConstantBuffer_VideoRenderer cb;
           cb.fMasterBlendFactor = std::clamp(Blendfactor, 0.0f, 1.0f);
-          cb.fBlendFactor = 1;
+          cb.fBlendFactor = srcB ? blend.Factor : 1.0f;
           cb.fOnePixelXFactor = b.TextureWidth ? 1.0f / float(b.TextureWidth) : 0;
           cb.fOnePixelYFactor = b.TextureHeight ? 1.0f / float(b.TextureHeight) : 0;
           cb.fUsedSizeXFactor = cb.fUsedSizeYFactor = 1;
@@ -258,9 +478,13 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
           cb.iHeightTex = int32_t(b.TextureHeight);
           cb.iWidthIn = b.VideoWidth;
           cb.iHeightIn = b.VideoHeight;
-          cb.iMethod = b.Method;
-          cb.bFlipVertical = b.FlipVertical ? 1 : 0;
-          cb.Stereo3D_TexCoordFactor = 1;
+          cb.iMethod = planes ? -2 : b.Method;
+          cb.bFlipVertical = b.FlipVertical ? -1 : 0;
+          // Each eye reads its half of a side-by-side or top-and-bottom frame.
+          cb.Stereo3D_Method = stereo == s3DSideBySide ? 1 : stereo == s3DTopBottom ? 2 : 0;
+          cb.Stereo3D_IsLeftEye = d.RightEye ? 0 : -1;
+          cb.Stereo3D_TexCoordFactor = cb.Stereo3D_Method ? 0.5f : 1.0f;
+          cb.Stereo3D_TexCoordOffset = cb.Stereo3D_Method && d.RightEye ? 0.5f : 0.0f;
           r->D3D12_SetGraphicsRoot32BitConstants(m, 0, sizeof(cb) / 4, &cb);
           const D3D12_VIEWPORT vp{float(rc.left), float(rc.top), float(rc.right - rc.left),
                                   float(rc.bottom - rc.top), 0.0f, 1.0f};
@@ -288,7 +512,8 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
   }
   // A shared list's owner executes it and tells the players if it failed.
   if (!shared) hr = r->D3D12_CommandManager_EndExecuteAndLeave(m);
-  if (FAILED(hr)) FUploadedGeneration = 0;  // the upload never ran: the frame goes again
+  if (FAILED(hr))  // the upload never ran: the frames go again
+    for (TBackBufferRecord& rec : FBackBufferRecords) rec.UploadedGeneration = 0;
   if (SUCCEEDED(drawn) && FAILED(hr)) drawn = hr;
   if (FAILED(drawn) && FEnv->InfoMode())
     AddToVideoInfoStr(QStringLiteral("PrepareNextRTBackBufferData(0-C) failed: ") + HResultToText(drawn));

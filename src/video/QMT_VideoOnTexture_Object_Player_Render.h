@@ -3,6 +3,7 @@
 // technique runs for each layout the sink delivers, the texture format its bytes are read as,
 // and the rectangle of the destination the picture fills.
 
+#include "render/core/QMT_D3D_Renderer_ValueTypes.h"
 #include "render/foundation/QMT_Renderer_Types_MediaTypes.h"
 #include "video/QMT_DSVideoRenderer_MediaTypes.h"
 
@@ -20,6 +21,39 @@ DXGI_FORMAT MFMapDX9FormatToDXGIFormat(D3DFORMAT Format);
 // it from the corner; otherwise DontStretch keeps the picture's own size inside the tile's
 // one-pixel border, else it fills the texture. A smaller texture cuts the rectangle.
 TRECT32 QMT_VideoDestRect(int32_t VideoW, int32_t VideoH, int32_t TexW, int32_t TexH, bool DontStretch);
+
+// The frame blender's mix for the shown position: the earlier frame A times Factor plus the
+// later frame B times (1 - Factor); T0..T1 is the interval the picture stands for (100 ns).
+struct TQMT_FrameBlend {
+  float Factor = 1;
+  int64_t T0 = 0, T1 = 0;
+};
+// TimeB < 0: no second frame (the picture covers A's time +- 50 ms). NewFrame: a frame arrived
+// since the last draw (the full-frame-once techniques show it whole).
+TQMT_FrameBlend QMT_FrameBlendFactor(TQMT_FrameBlendingTechnique Technique, int64_t Position, int64_t TimeA,
+                                     int64_t TimeB, bool NewFrame);
+// The drawn picture stands for Position: inside its interval, past the end of the stream
+// (Eos > 0) after it, or before the first frame (First >= 0) ahead of it.
+inline bool QMT_VideoFrameInSync(int64_t Position, const TQMT_FrameBlend& Blend, int64_t First, int64_t Eos) {
+  return (Position <= Blend.T1 || (Eos > 0 && Position > Eos)) && (Position >= Blend.T0 || (First >= 0 && Position < First));
+}
+// The name a statistics text gives the technique.
+QString QMT_FrameBlendingTechniqueName(TQMT_FrameBlendingTechnique Technique);
+
+// The synced-to-screen techniques draw the position up to one frame late, so that the next
+// frame is there to blend towards: the lag follows the playing speed and moves by at most one
+// display refresh interval per render frame, so the picture never jumps.
+struct TQMT_FrameBlendShift {
+  int64_t S = 0;                 // the lag now, 100 ns
+  int32_t N = 0;                 // render frames since the last new frame
+  int64_t CPL = 0;               // the position at the last speed measurement
+  int64_t TickMS = 0, TickLastMS = 0;
+  double Speed = 0, SpeedLast = 0;
+  // Returns the lag to take off Position. FrameTime: the video's frame duration (100 ns);
+  // RefreshMS: the display's refresh interval.
+  int64_t Step(bool NewFrame, int64_t Position, int64_t T0, int64_t T1, int64_t FrameTime, int64_t NowMS,
+               double RefreshMS);
+};
 
 // The newest frame handed on, as the decoder laid it out, waiting for the render thread.
 struct TQMT_VideoBackBuffer {

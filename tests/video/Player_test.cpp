@@ -34,7 +34,12 @@ class TFakeEnvironment : public IQMT_VideoPlayerEnvironment {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
   }
+  void CountBusyPlayers(bool Up) override {
+    const int32_t n = Busy += Up ? 1 : -1;
+    if (n > MostBusy) MostBusy = n;
+  }
   std::atomic<int64_t> Position{0};
+  std::atomic<int32_t> Busy{0}, MostBusy{0};
 };
 
 class VideoPlayer : public lvtest::TNumberedClipSuite {
@@ -92,6 +97,9 @@ TEST_F(VideoPlayer, OpensAtThePlayPositionAndFollowsIt) {
   EXPECT_EQ(Log.Count(QStringLiteral("[SetPositions(")), 2);
   Player->SetEnabled(false);
   EXPECT_FALSE(Player->PlayerLoaded());
+  // The open and the seeks counted the player busy, and each count went down again.
+  EXPECT_EQ(Env.MostBusy.load(), 1);
+  EXPECT_EQ(Env.Busy.load(), 0);
 }
 
 TEST_F(VideoPlayer, BeforeTheCommandStartsTheTextCountsDown) {

@@ -497,12 +497,16 @@ TEST_F(VideoSink, DropNextVideoFrameRejectsUntilTheNextRender) {
 class TBufferingPlayer : public TPacingPlayer {
  public:
   bool UseMultibufferEngine() override { return true; }
+  bool FrameBlending() override { return Blend; }
   void RenderFrame(const TQMT_VideoRendererFrame& Frame,
                    const TQMT_VideoRendererInputPinConnectionData& Data) override {
     LastByte = Frame.Sample->Bits()[0];
+    Handed.push_back({Frame.StartTime, Frame.FrameTimeToKeep});
     TPacingPlayer::RenderFrame(Frame, Data);
   }
   int LastByte = -1;
+  bool Blend = false;
+  std::vector<std::pair<int64_t, int64_t>> Handed;  // start, the partner to keep (render thread)
 };
 
 // Frame n is filled with 0x10 + n; DecodeOnly marks one as decoded only to reach a seek target.
@@ -557,6 +561,27 @@ TEST_F(VideoSink, MultibufferFilesCopiesAndShowsTheFrameAtThePosition) {
     int32_t wait = 0;
     EXPECT_EQ(QMT_VideoRendererRenderNewFrame(f, wait, true, 1.0f), S_OK) << c.Position;
     EXPECT_EQ(p.LastByte, c.Want) << c.Position;
+  }
+  // Blending hands on the frame's partner on the position's side first, each naming the other
+  // to keep; before the first frame there is none. Buffered: 0 1 2 3 4 6 (x 400000).
+  p.Blend = true;
+  struct PairCase {
+    int64_t Position;
+    std::vector<std::pair<int64_t, int64_t>> Want;
+  };
+  constexpr int64_t F = 400'000;
+  const PairCase pairs[] = {
+      {2 * F + 100, {{3 * F, 2 * F}, {2 * F, 3 * F}}},
+      {3 * F, {{3 * F, 2 * F}, {2 * F, 3 * F}}},  // the read's rule: the pair ending at the position
+      {-5, {{0, -1}}},
+      {100 * F, {{6 * F, 4 * F}, {4 * F, 6 * F}}},
+  };
+  for (const PairCase& c : pairs) {
+    p.Position = c.Position;
+    p.Handed.clear();
+    int32_t wait = 0;
+    EXPECT_EQ(QMT_VideoRendererRenderNewFrame(f, wait, true, 1.0f), S_OK) << c.Position;
+    EXPECT_EQ(p.Handed, c.Want) << c.Position;
   }
 
   mb->SetClearAtNextSeeking(true);

@@ -17,9 +17,11 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cctype>
 #include <cmath>
 #include <cstddef>
 #include <thread>
+#include <type_traits>
 
 using namespace lvtest;
 
@@ -97,18 +99,119 @@ TEST(VideoConstants, RecordLayoutMatchesTheShader) {
   EXPECT_EQ(offsetof(C, Stereo3D_TexCoordOffset), 60u);
 }
 
+// ---------------------------------------------------------------- the frame blender
+
+struct BlendCase {
+  const char* Name;
+  TQMT_FrameBlendingTechnique Technique;
+  int64_t Position, TimeA, TimeB;
+  bool NewFrame;
+  float Factor;
+};
+class FrameBlendFactor : public testing::TestWithParam<BlendCase> {};
+TEST_P(FrameBlendFactor, WeighsTheEarlierFrameByThePosition) {
+  const BlendCase& c = GetParam();
+  const TQMT_FrameBlend b = QMT_FrameBlendFactor(c.Technique, c.Position, c.TimeA, c.TimeB, c.NewFrame);
+  EXPECT_NEAR(b.Factor, c.Factor, 1e-4) << c.Name;
+  if (c.TimeB < 0 || c.Technique == fbtNoBlend) {
+    EXPECT_EQ(b.T0, c.TimeA - 500'000) << c.Name;
+    EXPECT_EQ(b.T1, c.TimeA + 500'000) << c.Name;
+  } else {
+    EXPECT_EQ(b.T0, std::min(c.TimeA, c.TimeB)) << c.Name;
+    EXPECT_EQ(b.T1, std::max(c.TimeA, c.TimeB)) << c.Name;
+  }
+}
+INSTANTIATE_TEST_SUITE_P(
+    Techniques, FrameBlendFactor,
+    testing::Values(BlendCase{"linear halfway", fbtLinearBlend, 200'000, 0, 400'000, false, 0.5f},
+                    BlendCase{"linear at A", fbtLinearBlend, 0, 0, 400'000, false, 1.0f},
+                    BlendCase{"linear past B", fbtShiftedLinearBlend, 900'000, 0, 400'000, false, 0.0f},
+                    BlendCase{"linear before A", fbtLinearBlend, -300'000, 0, 400'000, false, 1.0f},
+                    BlendCase{"A the later frame", fbtLinearBlend, 100'000, 400'000, 0, false, 0.25f},
+                    BlendCase{"sinus halfway", fbtSinusBlend, 200'000, 0, 400'000, false, 0.0f},
+                    BlendCase{"sinus at A", fbtShiftedSinusBlend, 0, 0, 400'000, false, 1.0f},
+                    // the sine is taken of the limited share: far before A is still A
+                    BlendCase{"sinus far before A", fbtSinusBlend, -1'000'000, 0, 400'000, false, 1.0f},
+                    BlendCase{"once, new frame, nearer A", fbtFullFrameOnceLinearBlend, 100'000, 0, 400'000, true,
+                              1.0f},
+                    BlendCase{"once, new frame, nearer B", fbtFullFrameOnceLinearBlend, 300'000, 0, 400'000, true,
+                              0.0f},
+                    BlendCase{"once, later frames blend", fbtFullFrameOnceLinearBlend, 300'000, 0, 400'000, false,
+                              0.25f},
+                    BlendCase{"once sinus, new frame", fbtFullFrameOnceSinusBlend, 100'000, 0, 400'000, true, 1.0f},
+                    BlendCase{"no blending", fbtNoBlend, 200'000, 0, 400'000, false, 1.0f},
+                    BlendCase{"no second frame", fbtLinearBlend, 200'000, 0, -1, false, 1.0f}),
+    [](const testing::TestParamInfo<BlendCase>& i) {
+      std::string n;
+      for (const char* c = i.param.Name; *c; ++c) n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+      return n;
+    });
+
+TEST(VideoFrameInSync, ThePictureStandsForThePosition) {
+  const TQMT_FrameBlend pair{0.5f, 400'000, 800'000};
+  struct Row {
+    int64_t Position, First, Eos;
+    bool Want;
+  };
+  const Row rows[] = {
+      {600'000, -1, 0, true},            // inside t0..t1
+      {900'000, -1, 0, false},           // past the later frame
+      {900'000, -1, 850'000, true},      // past the end of the stream: the last frame stays
+      {300'000, -1, 0, false},           // before the earlier frame
+      {300'000, 350'000, 0, true},       // before the stream's first frame
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(QMT_VideoFrameInSync(r.Position, pair, r.First, r.Eos), r.Want) << r.Position << " " << r.First;
+}
+
+TEST(FrameBlendShift, LagFollowsThePlaySpeedOneRefreshAtATime) {
+  // 25 fps at normal speed on a 60 Hz display: the lag grows to one frame (400000) in steps of
+  // at most 16 ms, never past the earlier frame, and goes back to 0 once the position stands.
+  constexpr int64_t kFrame = 400'000, kRefresh = 160'000;
+  TQMT_FrameBlendShift s;
+  int64_t last = 0, pos = 0, now = 0;
+  bool reached = false;
+  for (int frame = 1; frame <= 40; ++frame) {
+    for (int k = 0; k < 3; ++k) {
+      now += 40 / 3;
+      pos = frame * kFrame + k * (kFrame / 3);
+      const int64_t t0 = frame * kFrame - kFrame, t1 = frame * kFrame;
+      const int64_t lag = s.Step(k == 0, pos, t0, t1, kFrame, now, 16.0);
+      EXPECT_LE(std::llabs(lag - last), kRefresh) << frame;
+      EXPECT_LE(lag, pos - t0) << frame;
+      reached = reached || std::llabs(lag - kFrame) <= kFrame / 10;
+      last = lag;
+    }
+  }
+  EXPECT_TRUE(reached) << "lag " << last;
+  for (int k = 0; k < 10; ++k) {
+    const int64_t lag = s.Step(false, pos, pos - kFrame, pos, kFrame, now += 16, 16.0);
+    EXPECT_LE(std::llabs(lag - last), kRefresh);
+    last = lag;
+  }
+  EXPECT_EQ(last, 0);
+}
+
+TEST(FrameBlendingNames, AsStatisticsShowThem) {
+  EXPECT_EQ(QMT_FrameBlendingTechniqueName(fbtShiftedLinearBlend), QStringLiteral("Linear, synced to Screen-FPS"));
+  EXPECT_EQ(QMT_FrameBlendingTechniqueName(fbtFullFrameOnceSinusBlend), QStringLiteral("Sinus, full frame once"));
+  EXPECT_EQ(QMT_FrameBlendingTechniqueName(fbtNoBlend), QStringLiteral("No blending"));
+}
+
 // ---------------------------------------------------------------- the draw
 
 class TDrawEnvironment : public IQMT_VideoPlayerEnvironment {
  public:
-  int64_t PlayPosition() override { return 0; }
+  int64_t PlayPosition() override { return Position.load(); }
   int64_t ClockMS() override { return 0; }
   TQMT_D3D_Renderer* Renderer() override { return R; }
   TQMT_D3D_Renderer* R = nullptr;
+  std::atomic<int64_t> Position{0};
 };
 
-// A frame laid out as the sink lays it out, every line packed from the colour Line gives
-// (AYUV for YUV formats, ARGB for RGB ones, as GStreamer's packers take them).
+// A frame laid out as the sink lays it out, every line packed from the colour Line gives for
+// the line (or for the pixel, Line(x, y)): AYUV for YUV formats, ARGB for RGB ones, as
+// GStreamer's packers take them.
 struct TLaidOutFrame {
   std::unique_ptr<TQMT_VideoRendererMediaSample> Sample;
   TQMT_VideoRendererInputPinConnectionData Data;
@@ -145,8 +248,12 @@ bool LayOutFrame(const char* Format, int W, int H, LineColour Line, TLaidOutFram
   std::vector<uint8_t> src(size_t(W) * pixel * size_t(lines));
   for (int y = 0; y < H; y += lines) {
     for (int k = 0; k < lines; ++k) {
-      const std::array<uint8_t, 4> c = Line(std::min(y + k, H - 1));
       for (int x = 0; x < W; ++x) {
+        std::array<uint8_t, 4> c;
+        if constexpr (std::is_invocable_v<LineColour, int, int>)
+          c = Line(x, std::min(y + k, H - 1));
+        else
+          c = Line(std::min(y + k, H - 1));
         uint8_t* d = &src[(size_t(k) * W + x) * pixel];
         if (!deep) {
           std::memcpy(d, c.data(), 4);
@@ -215,6 +322,17 @@ class VideoDraw : public RendererFixture {
     // Drawn again without a new frame: the same picture, not added onto the last one.
     EXPECT_EQ(Player->RenderVideoRTBackbuffersToDestTextures(F.Data.FVideoSourceRect, 1.0f, false), S_OK);
     return ReadBack(*R, T);
+  }
+  // Frames A at 0 and B 40 ms later in the back buffers, the position halfway between them.
+  void HoldPairHalfway(TLaidOutFrame& A, TLaidOutFrame& B, TQMT_FrameBlendingTechnique Technique,
+                       TQMT_Renderer_Texture& T, TQMT_Renderer_Surface& S, uint32_t W, uint32_t H) {
+    B.Frame.StartTime = 400'000;
+    Player->SetFrameBlendingTechnique(Technique);
+    Env.Position = 200'000;
+    MakeReadbackTarget(*R, T, S, W, H, {1, 1, 1, 1});
+    Player->SetDestTexture(&T, false);
+    ASSERT_EQ(Player->PrepareNextRTBackBufferData(A.Frame, A.Data), S_OK);
+    ASSERT_EQ(Player->PrepareNextRTBackBufferData(B.Frame, B.Data), S_OK);
   }
   static std::array<int, 3> At(const std::vector<uint8_t>& Px, uint32_t W, uint32_t X, uint32_t Y) {
     const size_t i = (size_t(Y) * W + X) * 4;
@@ -286,7 +404,8 @@ TEST_P(VideoDrawOrientation, TopQuarterRedStaysOnTop) {
 INSTANTIATE_TEST_SUITE_P(Push, VideoDrawOrientation,
                          testing::Values(OrientationCase{"I420", 32}, OrientationCase{"NV12", 32},
                                          OrientationCase{"BGRx", 32}, OrientationCase{"BGR", 32},
-                                         OrientationCase{"I420", 30}, OrientationCase{"YV12", 30}));
+                                         OrientationCase{"I420", 30}, OrientationCase{"YV12", 30},
+                                         OrientationCase{"NV12", 30}));
 
 TEST_F(VideoDraw, TwoDestinationsGetTheSameFrameAndARepeatCopiesNothing) {
   TLaidOutFrame f;
@@ -355,6 +474,163 @@ TEST_F(VideoDraw, PlayersShareOneListAndARemovalWaitsForIt) {
   sa.Release();
   sb.Release();
 }
+
+// Frames handed on one after another: which two the back buffers hold, buffer 0 the earlier.
+TEST_F(VideoDraw, BackBuffersKeepTheBlendPairInTimeOrder) {
+  TLaidOutFrame f;
+  ASSERT_TRUE(LayOutFrame("BGRx", 16, 8, [](int) { return std::array<uint8_t, 4>{255, 1, 2, 3}; }, f));
+  Player->SetFrameBlendingTechnique(fbtLinearBlend);
+  struct Step {
+    int64_t Time, Keep;
+    HRESULT Result;
+    int64_t Want0, Want1;  // -1: empty
+  };
+  const Step steps[] = {
+      {0, -1, S_OK, 0, -1},
+      {1, -1, S_OK, 0, 1},
+      {2, -1, S_OK, 1, 2},           // playing on overwrites the older
+      {1, -1, S_FALSE, 1, 2},        // held already
+      {0, 1, S_OK, 0, 1},            // a step back keeps its partner
+      {5, 0, S_OK, 0, 5},            // the partner stays even when farther away
+      {4, -1, S_OK, 4, 5},           // else the frame farthest away goes
+  };
+  for (const Step& st : steps) {
+    f.Frame.StartTime = st.Time * 400'000;
+    f.Frame.FrameTimeToKeep = st.Keep < 0 ? -1 : st.Keep * 400'000;
+    EXPECT_EQ(Player->PrepareNextRTBackBufferData(f.Frame, f.Data), st.Result) << st.Time;
+    const TQMT_VideoBackBuffer b0 = Player->BackBuffer(0), b1 = Player->BackBuffer(1);
+    EXPECT_EQ(b0.HasData ? b0.FrameTime : -1, st.Want0 < 0 ? -1 : st.Want0 * 400'000) << st.Time;
+    EXPECT_EQ(b1.HasData ? b1.FrameTime : -1, st.Want1 < 0 ? -1 : st.Want1 * 400'000) << st.Time;
+  }
+  // Without blending only the newest frame stays.
+  Player->SetFrameBlendingTechnique(fbtNoBlend);
+  f.Frame.StartTime = 6 * 400'000;
+  f.Frame.FrameTimeToKeep = -1;
+  ASSERT_EQ(Player->PrepareNextRTBackBufferData(f.Frame, f.Data), S_OK);
+  EXPECT_FALSE(Player->BackBuffer(1).HasData);
+  EXPECT_EQ(Player->BackBuffer(0).FrameTime, 6 * 400'000);
+}
+
+struct MixCase {
+  const char* Name;
+  TQMT_FrameBlendingTechnique Technique;
+  float FirstShareOfA, LaterShareOfA;  // the earlier frame's share right after the new frame, then
+  const char* Infos;
+};
+class VideoDrawBlend : public VideoDraw, public testing::WithParamInterface<MixCase> {};
+
+// Two flat frames 40 ms apart, drawn halfway between them: the destination shows their mix.
+TEST_P(VideoDrawBlend, HalfwayBetweenTwoFramesShowsTheirMix) {
+  const MixCase& c = GetParam();
+  const std::array<int, 3> a{200, 40, 10}, b{20, 120, 240};
+  TLaidOutFrame fa, fb;
+  ASSERT_TRUE(LayOutFrame("BGRx", 32, 16,
+                          [&](int) { return std::array<uint8_t, 4>{255, uint8_t(a[0]), uint8_t(a[1]), uint8_t(a[2])}; },
+                          fa));
+  ASSERT_TRUE(LayOutFrame("BGRx", 32, 16,
+                          [&](int) { return std::array<uint8_t, 4>{255, uint8_t(b[0]), uint8_t(b[1]), uint8_t(b[2])}; },
+                          fb));
+  TQMT_Renderer_Texture t;
+  TQMT_Renderer_Surface s;
+  HoldPairHalfway(fa, fb, c.Technique, t, s, 32, 16);
+  if (HasFatalFailure()) return;
+  auto mix = [&](float ShareOfA) {
+    std::array<int, 3> m;
+    for (size_t k = 0; k < 3; ++k) m[k] = int(std::lround(a[k] * ShareOfA + b[k] * (1 - ShareOfA)));
+    return m;
+  };
+  ASSERT_EQ(Player->RenderVideoRTBackbuffersToDestTextures(fa.Data.FVideoSourceRect, 1.0f, false), S_OK);
+  ExpectNear(At(ReadBack(*R, t), 32, 16, 8), mix(c.FirstShareOfA), "first draw");
+  ASSERT_EQ(Player->RenderVideoRTBackbuffersToDestTextures(fa.Data.FVideoSourceRect, 1.0f, false), S_OK);
+  ExpectNear(At(ReadBack(*R, t), 32, 16, 8), mix(c.LaterShareOfA), "next draw");
+  EXPECT_EQ(Player->VideoRTFadeFactorInfosStr(), QString::fromLatin1(c.Infos));
+  // Halfway between the two frames is inside the shown interval; far past them is not.
+  EXPECT_TRUE(Player->IsInSync());
+  Env.Position = 50 * 400'000;
+  ASSERT_EQ(Player->RenderVideoRTBackbuffersToDestTextures(fa.Data.FVideoSourceRect, 1.0f, false), S_OK);
+  EXPECT_FALSE(Player->IsInSync());
+  s.Release();
+}
+INSTANTIATE_TEST_SUITE_P(
+    Techniques, VideoDrawBlend,
+    testing::Values(MixCase{"Linear", fbtLinearBlend, 0.5f, 0.5f, "0.50[1.00]"},
+                    MixCase{"Sinus", fbtSinusBlend, 0.0f, 0.0f, "0.00[1.00]"},
+                    MixCase{"FullFrameOnce", fbtFullFrameOnceLinearBlend, 1.0f, 0.5f, "0.50[1.00]"},
+                    // only the newest frame is kept; the second texture slot holds the null view
+                    MixCase{"NoBlend", fbtNoBlend, 0.0f, 0.0f, "1.00[1.00]"}),
+    [](const testing::TestParamInfo<MixCase>& i) { return std::string(i.param.Name); });
+
+// NV12 frames are read through their luma and chroma views: the mix of two of them halfway.
+TEST_F(VideoDraw, TwoNV12FramesMixThroughTheirPlaneViews) {
+  TLaidOutFrame fa, fb;
+  ASSERT_TRUE(LayOutFrame("NV12", 64, 30, [](int) { return std::array<uint8_t, 4>{255, 60, 90, 170}; }, fa));
+  ASSERT_TRUE(LayOutFrame("NV12", 64, 30, [](int) { return std::array<uint8_t, 4>{255, 200, 170, 90}; }, fb));
+  TQMT_Renderer_Texture t;
+  TQMT_Renderer_Surface s;
+  HoldPairHalfway(fa, fb, fbtLinearBlend, t, s, 64, 30);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(Player->RenderVideoRTBackbuffersToDestTextures(fa.Data.FVideoSourceRect, 1.0f, false), S_OK);
+  const std::array<int, 3> a = RGBOf(60, 90, 170), b = RGBOf(200, 170, 90);
+  std::array<int, 3> want;
+  for (size_t k = 0; k < 3; ++k) want[k] = (a[k] + b[k] + 1) / 2;
+  const std::vector<uint8_t> px = ReadBack(*R, t);
+  ExpectNear(At(px, 64, 33, 15), want, "halfway");
+  ExpectNear(At(px, 64, 63, 29), want, "last row");
+  s.Release();
+}
+
+struct StereoCase {
+  const char* Name;
+  TQMT_3DStereoTechnique Technique;
+};
+class VideoDrawStereo : public VideoDraw, public testing::WithParamInterface<StereoCase> {};
+
+// The left view in the frame's left (or top) half, the right view in the other: each eye's
+// texture shows its own view, and a mono destination set afterwards draws one eye only.
+TEST_P(VideoDrawStereo, EachEyeShowsItsHalf) {
+  const TQMT_3DStereoTechnique tech = GetParam().Technique;
+  const std::array<uint8_t, 4> left{255, 230, 20, 20}, right{255, 20, 20, 230};
+  TLaidOutFrame f;
+  ASSERT_TRUE(LayOutFrame("BGRx", 32, 16,
+                          [&](int X, int Y) { return (tech == s3DSideBySide ? X < 16 : Y < 8) ? left : right; }, f));
+  TQMT_Renderer_Texture a, b;
+  TQMT_Renderer_Surface sa, sb;
+  MakeReadbackTarget(*R, a, sa, 32, 16, {1, 1, 1, 1});
+  MakeReadbackTarget(*R, b, sb, 32, 16, {1, 1, 1, 1});
+  Player->SetStereo3DTechnique(tech);
+  Player->SetFrameBlendingTechnique(fbtNoBlend);
+  Player->SetDestTexture(&a, false, &b);
+  EXPECT_TRUE(Player->Stereo3D_InUse());
+  TQMT_Renderer_Texture* eye = nullptr;
+  EXPECT_TRUE(Player->GetStereo3D_RightEyeTex(0, eye));
+  EXPECT_EQ(eye, &b);
+  EXPECT_FALSE(Player->GetStereo3D_RightEyeTex(1, eye));
+  ASSERT_EQ(Player->PrepareNextRTBackBufferData(f.Frame, f.Data), S_OK);
+  ASSERT_EQ(Player->RenderVideoRTBackbuffersToDestTextures(f.Data.FVideoSourceRect, 1.0f, false), S_OK);
+  std::vector<uint8_t> pa = ReadBack(*R, a), pb = ReadBack(*R, b);
+  for (const auto& [x, y] : {std::pair{2u, 2u}, std::pair{29u, 13u}}) {
+    ExpectNear(At(pa, 32, x, y), {230, 20, 20}, "left eye");
+    ExpectNear(At(pb, 32, x, y), {20, 20, 230}, "right eye");
+  }
+  // A mono destination (a pool player's next object) and a new frame: the right-eye texture
+  // is left alone.
+  TLaidOutFrame g;
+  ASSERT_TRUE(LayOutFrame("BGRx", 32, 16, [](int) { return std::array<uint8_t, 4>{255, 20, 230, 20}; }, g));
+  g.Frame.StartTime = 400'000;
+  Player->SetDestTexture(&a, false);
+  EXPECT_FALSE(Player->Stereo3D_InUse());
+  EXPECT_EQ(Player->DestTextureCount(), 1);
+  ASSERT_EQ(Player->PrepareNextRTBackBufferData(g.Frame, g.Data), S_OK);
+  ASSERT_EQ(Player->RenderVideoRTBackbuffersToDestTextures(g.Data.FVideoSourceRect, 1.0f, false), S_OK);
+  ExpectNear(At(ReadBack(*R, a), 32, 5, 5), {20, 230, 20}, "mono destination");
+  ExpectNear(At(ReadBack(*R, b), 32, 5, 5), {20, 20, 230}, "right eye after mono");
+  sa.Release();
+  sb.Release();
+}
+INSTANTIATE_TEST_SUITE_P(Layouts, VideoDrawStereo,
+                         testing::Values(StereoCase{"SideBySide", s3DSideBySide},
+                                         StereoCase{"TopBottom", s3DTopBottom}),
+                         [](const testing::TestParamInfo<StereoCase>& i) { return std::string(i.param.Name); });
 
 TEST_F(VideoDraw, ALayoutWithoutConversionIsRefused) {
   TLaidOutFrame f;

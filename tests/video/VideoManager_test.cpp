@@ -8,6 +8,8 @@
 #include "common/LogCapture.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
+#include "render/objects/QMT_D3D_Image_Engine.h"
+#include "render/objects/QMT_Object_Drawer.h"
 
 #include <gst/gst.h>
 #include <gtest/gtest.h>
@@ -84,6 +86,31 @@ TEST_F(VideoManager, ARendererResetReleasesTheGraphsAndThePlayersOpenAgain) {
   ASSERT_TRUE(Log.WaitFor(QStringLiteral("[SetPositions("), std::chrono::seconds(60)));
   for (int i = 0; i < 60'000 && !p->PlayerLoaded(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_TRUE(p->PlayerLoaded());
+}
+
+// Each player follows the video offset of the object at its address, read on the render
+// thread's pass; an object without a state has none.
+TEST_F(VideoManager, PlayersTakeTheirObjectsVideoOffset) {
+  class TEngine : public IQMT_ImageObjectEngine {
+   public:
+    TLumaVISO_CompleteObjectDeviceStatus* ObjectDeviceStatus(int32_t Address) override {
+      return Address == 3 ? &Status : nullptr;
+    }
+    TLumaVISO_CompleteObjectDeviceStatus Status;
+  } engine;
+  engine.Status.S.streamingMEDIA_VideoOffset = 0.5f;
+  SetImageObjectEngine(&engine);
+  auto* withState = static_cast<TQMT_VideoOnTexture_Player*>(M->StartVideoOnTexturePlayer(&A, nullptr, 3, nullptr, false));
+  auto* without = static_cast<TQMT_VideoOnTexture_Player*>(M->StartVideoOnTexturePlayer(&B, nullptr, 4, nullptr, false));
+  ASSERT_NE(withState, nullptr);
+  ASSERT_NE(without, nullptr);
+  M->UpdatePlayPosition(kSec, false);
+  EXPECT_EQ(withState->CalcActualPlayPosition(), kSec + kSec / 2);
+  EXPECT_EQ(without->CalcActualPlayPosition(), kSec);
+  engine.Status.S.streamingMEDIA_VideoOffset = -0.25f;
+  M->UpdatePlayPosition(kSec, false);
+  EXPECT_EQ(withState->CalcActualPlayPosition(), kSec - kSec / 4);
+  SetImageObjectEngine(nullptr);
 }
 
 // The loader's sleep reaches every graph build: a stray value must not stall the builds.

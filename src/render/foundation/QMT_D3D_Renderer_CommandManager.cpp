@@ -381,6 +381,7 @@ VkResult ID3D12GraphicsCommandList::Reset(ID3D12CommandAllocator* Allocator, ID3
   FRecording = true;
   // A reset list starts with nothing bound, as in Direct3D 12.
   FRenderingOpen = false;
+  FPendingClear = false;
   FBoundGraphics = FBoundCompute = VK_NULL_HANDLE;
   FColors.clear();
   FDepthStencil = {};
@@ -396,6 +397,12 @@ VkResult ID3D12GraphicsCommandList::Close() {
 }
 
 void ID3D12GraphicsCommandList::EndRendering() {
+  if (FPendingClear) {
+    // No draw came: the clear is recorded where it was asked for, before what follows.
+    FPendingClear = false;
+    if (!FColors.empty())
+      ClearThroughOwnRendering(FColors[0].View, FColors[0].Width, FColors[0].Height, FPendingClearColor, nullptr);
+  }
   if (!FRenderingOpen) return;
   vkCmdEndRendering(FBuffer);
   FRenderingOpen = false;
@@ -434,6 +441,7 @@ VkCommandBuffer ID3D12GraphicsCommandList::DrawBuffer() {
     a.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
     if (a.imageView) w = std::min(w, FColors[i].Width), h = std::min(h, FColors[i].Height);
   }
+  const bool clear = FPendingClear && !FColors.empty() && colors[0].imageView;
   VkRenderingAttachmentInfo depth{};
   depth.sType = VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO;
   depth.imageView = FDepthStencil.View;
@@ -442,6 +450,14 @@ VkCommandBuffer ID3D12GraphicsCommandList::DrawBuffer() {
   depth.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
   if (depth.imageView) w = std::min(w, FDepthStencil.Width), h = std::min(h, FDepthStencil.Height);
   if (w == UINT32_MAX || w == 0 || h == 0) return FBuffer;  // nothing to render into
+  // The waiting clear becomes the load, over the whole target only.
+  if (clear && w == FColors[0].Width && h == FColors[0].Height) {
+    colors[0].loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+    std::copy(FPendingClearColor, FPendingClearColor + 4, colors[0].clearValue.color.float32);
+    FPendingClear = false;
+  } else if (clear) {
+    EndRendering();
+  }
   VkRenderingInfo ri{};
   ri.sType = VK_STRUCTURE_TYPE_RENDERING_INFO;
   ri.renderArea = {{0, 0}, {w, h}};
@@ -530,6 +546,18 @@ void ID3D12GraphicsCommandList::ClearRenderTargetView(VkImageView View, uint32_t
                                                       const float ColorRGBA[4], const D3D12_RECT* pRect) {
   if (!FRecording || !View) return;
   EndRendering();
+  const VkRect2D area = ClearArea(Width, Height, pRect);
+  if (FColors.size() == 1 && FColors[0].View == View && FColors[0].Width == Width && FColors[0].Height == Height &&
+      area.offset.x == 0 && area.offset.y == 0 && area.extent.width == Width && area.extent.height == Height) {
+    FPendingClear = true;
+    std::copy(ColorRGBA, ColorRGBA + 4, FPendingClearColor);
+    return;
+  }
+  ClearThroughOwnRendering(View, Width, Height, ColorRGBA, pRect);
+}
+
+void ID3D12GraphicsCommandList::ClearThroughOwnRendering(VkImageView View, uint32_t Width, uint32_t Height,
+                                                         const float ColorRGBA[4], const D3D12_RECT* pRect) {
   VkRenderingAttachmentInfo att{};
   att.sType = VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO;
   att.imageView = View;

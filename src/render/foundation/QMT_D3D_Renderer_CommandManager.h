@@ -198,7 +198,8 @@ struct ID3D12GraphicsCommandList : TQMT_D3D12_VkObject {
   VkCommandBuffer DrawBuffer();
   bool InsideRendering() const { return FRenderingOpen; }
 
-  // Clears an image view through a short rendering of its own.
+  // Clears an image view through a short rendering of its own; a whole clear of the one bound
+  // colour target waits instead and becomes the next draw's load (one rendering, not two).
   void ClearRenderTargetView(VkImageView View, uint32_t Width, uint32_t Height, const float ColorRGBA[4],
                              const D3D12_RECT* pRect);
   void ClearDepthStencilView(VkImageView View, VkImageAspectFlags Aspects, uint32_t Width, uint32_t Height,
@@ -214,10 +215,15 @@ struct ID3D12GraphicsCommandList : TQMT_D3D12_VkObject {
   ID3D12GraphicsCommandList() = default;
   ~ID3D12GraphicsCommandList() override = default;
   void EndRendering();
+  void ClearThroughOwnRendering(VkImageView View, uint32_t Width, uint32_t Height, const float ColorRGBA[4],
+                                const D3D12_RECT* pRect);
   TQMT_ComPtr<ID3D12CommandAllocator> FAllocator;
   VkCommandBuffer FBuffer = VK_NULL_HANDLE;
   bool FRecording = false;
   bool FRenderingOpen = false;
+  // A clear of FColors[0] not yet recorded.
+  bool FPendingClear = false;
+  float FPendingClearColor[4] = {};
   std::vector<TAttachment> FColors;
   TAttachment FDepthStencil;
   uint32_t FBindings = 0;

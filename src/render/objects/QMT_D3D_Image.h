@@ -461,7 +461,8 @@ class TQMT_D3D_Image : public TQMT_D3D_Object {
   // The video-on-texture player of the object's source (the loop/playlist player is below).
   IQMT_VideoOnTexture_Player* FVideoOnTexture_Player = nullptr;
   // Hands a texture (nullptr: audio only) to the player kind the source needs.
-  void AttachVideoPlayer(TQMT_Renderer_Texture* UsedTexture, bool DontStretchToTextureExtents);
+  void AttachVideoPlayer(TQMT_Renderer_Texture* UsedTexture, bool DontStretchToTextureExtents,
+                         TQMT_Renderer_Texture* RightEye = nullptr);
   void StopVideoOnTexturePlayer();
   void StopLoopAndPlaylistPlayer();
   // The model's animation pass: its technique handle and the technique it was bound to.

@@ -376,6 +376,17 @@ void TQMT_D3D_Image::FillTiles(TLoad& L) {
       CreateRenderTargetCompanions(1, 0);
     else
       ReleaseRenderTargetCompanions(1, 0);
+    // A video holding two views gets a right-eye texture of the same size, which its player
+    // draws the second view into; a mono video drops one left from an earlier load.
+    TQMT_StreamingMediaDataObject* media = V.StreamingMediaDataObject_PTR;
+    if (V.VideoPlayback[0] && !rt && !FImage_Textures[1].empty()) {
+      if (media && media->Video_3DStereoTechnique != s3DMono && FImage_SurfaceDesc.Format != 0 &&
+          CreateObjectTexture(FBasicObjectName + QStringLiteral(".T[-1:0]"), FImage_Textures[1][0], FImage_SurfaceDesc,
+                              uint16_t(std::max(1, V.ImageMipmapCount[0]))))
+        L.VideoRightEye = &FImage_Textures[1][0];
+      else
+        FImage_Textures[1][0].Release();
+    }
     for (bool& f : FNeedsToCalcTextureCoords) f = true;
   } catch (...) {
     if (zEntered) V.ZImage->LeaveImageAccessArea();
@@ -568,7 +579,8 @@ bool TQMT_D3D_Image::LoadObject() {
             for (int32_t i = int32_t(L.VideoTargets.size()) - 1; L.LoadOK && i >= 0; --i) {
               try {
                 AttachVideoPlayer(L.VideoTargets[size_t(i)],
-                                  i == int32_t(L.VideoTargets.size()) - 1 && L.FirstTargetDontStretch);
+                                  i == int32_t(L.VideoTargets.size()) - 1 && L.FirstTargetDontStretch,
+                                  i == 0 ? L.VideoRightEye : nullptr);
               } catch (const std::exception& e) {
                 RendererLog(where + QStringLiteral(".StartAVPlayer[") + QString::number(i) +
                             QStringLiteral("] exception: ") + QString::fromUtf8(e.what()));

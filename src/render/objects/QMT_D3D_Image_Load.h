@@ -11,6 +11,7 @@
 struct TQMT_D3D_Image::TLoad {
   bool LoadOK = false, Aborted = false, FirstTargetDontStretch = true;
   std::vector<TQMT_Renderer_Texture*> VideoTargets;
+  TQMT_Renderer_Texture* VideoRightEye = nullptr;  // the first target's, for a stereo video
   QString LogText;
   int64_t StartTime = 0;
   int64_t VertexCount = 0, TriangleCount = 0;

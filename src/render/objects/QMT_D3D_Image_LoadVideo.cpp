@@ -18,7 +18,8 @@ void SetImageObjectVideoPlayers(IQMT_ImageVideoPlayers* Players) { g_VideoPlayer
 
 // The live clock takes the loop/playlist player, every other source a video-on-texture player;
 // the other kind is stopped first, and its reference goes even when stopping fails.
-void TQMT_D3D_Image::AttachVideoPlayer(TQMT_Renderer_Texture* UsedTexture, bool DontStretchToTextureExtents) {
+void TQMT_D3D_Image::AttachVideoPlayer(TQMT_Renderer_Texture* UsedTexture, bool DontStretchToTextureExtents,
+                                       TQMT_Renderer_Texture* RightEye) {
   TQMT_StreamingMediaDataObject* m = FAssigned_Values.StreamingMediaDataObject_PTR;
   if (!m) return;
   IQMT_ImageVideoPlayers& players = ImageObjectVideoPlayers();
@@ -40,6 +41,8 @@ void TQMT_D3D_Image::AttachVideoPlayer(TQMT_Renderer_Texture* UsedTexture, bool 
     FVideoOnTexture_Player =
         players.StartVideoOnTexturePlayer(m, UsedTexture, FAddress, this, DontStretchToTextureExtents);
   }
+  if (FVideoOnTexture_Player && UsedTexture && RightEye)
+    players.SetDestRightEyeTexture(FVideoOnTexture_Player, UsedTexture, RightEye);
 }
 
 void TQMT_D3D_Image::StopVideoOnTexturePlayer() {

@@ -30,6 +30,9 @@ class IQMT_ImageVideoPlayers {
   }
   virtual void AddDestTexture(IQMT_VideoOnTexture_Player* /*Player*/, TQMT_Renderer_Texture* /*Texture*/,
                               bool /*DontStretch*/) {}
+  // The texture the object shows the right eye for destination Texture (a video holding two views).
+  virtual void SetDestRightEyeTexture(IQMT_VideoOnTexture_Player* /*Player*/, TQMT_Renderer_Texture* /*Texture*/,
+                                      TQMT_Renderer_Texture* /*RightEye*/) {}
   // Before the object recreates its textures in place: returns once no draw into them is pending.
   virtual void RemoveDestTextures(IQMT_VideoOnTexture_Player* /*Player*/) {}
   virtual void StopVideoOnTexturePlayer(IQMT_VideoOnTexture_Player* /*Player*/, bool /*ResetData*/) {}

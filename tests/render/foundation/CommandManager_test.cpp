@@ -397,6 +397,21 @@ TEST_F(CommandListRecord, ClearsARenderTargetThroughItsView) {
       const bool inside = x >= 1 && x < 3 && y >= 1 && y < 3;
       EXPECT_EQ(px[size_t(y * 4 + x)], inside ? 0xFF0000FFu : 0u) << x << "," << y;
     }
+
+  // A whole clear of the bound target waits for the next draw's load; with no draw coming, the
+  // barrier after it still finds the target cleared.
+  const ID3D12GraphicsCommandList::TAttachment bound{view, 4, 4, 0, tex.Resource()->GPUResource->Image};
+  m.Lock();
+  m.CommandAllocator_Reset(0);
+  m.CommandList_BeginRecording();
+  m.CommandList()->OMSetRenderTargets(1, &bound, nullptr);
+  list.ClearRendertargetSurface(&surface, TD3DColorValue{0, 0, 1, 1}, nullptr);
+  EXPECT_EQ(list.ResourceBarrier(surface.Resource(), 0, D3D12_RESOURCE_STATE_COPY_SOURCE), S_OK);
+  vkCmdCopyImageToBuffer(m.CommandList()->Buffer(), surface.Resource()->GPUResource->Image,
+                         VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, readback->Buffer, 1, &region);
+  EXPECT_EQ(m.CommandList_EndRecordingAndExecute(true), S_OK);
+  m.Unlock();
+  for (uint32_t p : Read(readback.get(), 16)) EXPECT_EQ(p, 0xFFFF0000u);
   vkDestroyImageView(Device()->Device, view, nullptr);
 }
 

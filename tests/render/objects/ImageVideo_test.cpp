@@ -23,6 +23,12 @@ class TRecordingPlayers : public IQMT_ImageVideoPlayers,
     Started = Media;
     return this;
   }
+  void SetDestRightEyeTexture(IQMT_VideoOnTexture_Player* Player, TQMT_Renderer_Texture* Texture,
+                              TQMT_Renderer_Texture* RightEye) override {
+    EXPECT_EQ(Player, this);
+    Calls << QStringLiteral("RightEye");
+    RightEyeOf = {Texture, RightEye};
+  }
   void StopVideoOnTexturePlayer(IQMT_VideoOnTexture_Player* Player, bool ResetData) override {
     EXPECT_EQ(Player, this);
     Calls << QStringLiteral("StopVideoOnTexture %1").arg(ResetData);
@@ -45,6 +51,7 @@ class TRecordingPlayers : public IQMT_ImageVideoPlayers,
   QStringList Calls;
   std::vector<TQMT_Renderer_Texture*> Textures;
   TQMT_StreamingMediaDataObject* Started = nullptr;
+  std::pair<TQMT_Renderer_Texture*, TQMT_Renderer_Texture*> RightEyeOf{};
 };
 
 class ImageVideo : public ImageLoad {
@@ -56,6 +63,8 @@ class ImageVideo : public ImageLoad {
     Loaded = Players.Calls;
     LoadedTexture = Players.Textures.empty() ? nullptr : Players.Textures.back();
     if (!Image->FImage_Textures[0].empty()) Level0 = &Image->FImage_Textures[0][0];
+    RightEyeReady = !Image->FImage_Textures[1].empty() && Image->FImage_Textures[1][0].IsNotNil();
+    if (RightEyeReady) RightEye0 = &Image->FImage_Textures[1][0];
     Image->Assign_Nil();
     ASSERT_TRUE(WaitFor(
         [&] { return !Image->FObjectLoaded && Logged(QStringLiteral("Unloading Dev[3] DONE in ")); }));
@@ -64,6 +73,8 @@ class ImageVideo : public ImageLoad {
   QStringList Loaded;
   TQMT_Renderer_Texture* LoadedTexture = nullptr;
   TQMT_Renderer_Texture* Level0 = nullptr;
+  TQMT_Renderer_Texture* RightEye0 = nullptr;
+  bool RightEyeReady = false;
 };
 
 TEST_F(ImageVideo, LiveAudioOnlySourceStartsALoopPlayerWithoutTexture) {
@@ -98,6 +109,30 @@ TEST_F(ImageVideo, TheLiveClockDecidesThePlayerKindOfEachLoad) {
   LoadAndUnload(v);
   EXPECT_EQ(Loaded, QStringList{QStringLiteral("StartLoopAndPlaylist 3 0")});
   EXPECT_EQ(Players.Calls.back(), QStringLiteral("StopLoopAndPlaylist 1"));
+}
+
+// Two views in the frame: the player also gets a right-eye texture of the object's own; a mono
+// video loaded afterwards has none.
+TEST_F(ImageVideo, AStereoVideoHandsItsPlayerARightEyeTexture) {
+  TQMT_StreamingMediaDataObject video;
+  video.SetStreamVideo(true);
+  video.SetSourceName(Dir.filePath(QStringLiteral("clip.mp4")));
+  video.Video_3DStereoTechnique = s3DSideBySide;
+  TQMT_D3D_ImageValues v;
+  v.VideoPlayback[0] = true;
+  v.TextureFormat[0] = 87;
+  v.StreamingMediaDataObject_PTR = &video;
+  LoadAndUnload(v);
+  EXPECT_EQ(Loaded, (QStringList{QStringLiteral("StartVideoOnTexture 3 0"), QStringLiteral("RightEye")}));
+  EXPECT_TRUE(RightEyeReady);
+  EXPECT_EQ(Players.RightEyeOf.first, Level0);
+  EXPECT_EQ(Players.RightEyeOf.second, RightEye0);
+
+  video.Video_3DStereoTechnique = s3DMono;
+  Players.Calls.clear();
+  LoadAndUnload(v);
+  EXPECT_EQ(Loaded, QStringList{QStringLiteral("StartVideoOnTexture 3 0")});
+  EXPECT_FALSE(RightEyeReady);
 }
 
 }  // namespace
