@@ -37,6 +37,7 @@ class QTabWidget;
 class QToolButton;
 class TMouseUpDownEdit;
 class TQMTFontDialog;
+class TQMTOpenDialog;
 class TQMT_StreamingMediaDataObject;
 
 // Filling the form (LoadFromCommand, Alles_Anzeigen): every handler of the form returns while
@@ -427,13 +428,19 @@ class TForm_LumaVISOObjectLoadObjectCommandEditor : public TForm_CustomSubTrackC
 
   // ---- browse buttons ----
   // Opens a file dialog on Name (stay-on-top suspended around it); true with the choice in Name.
+  // Pictures go through the picture-file manager's dialog, the text source through the form's own.
   bool BrowseFile(bool Picture, QString& Name);
+  TQMTOpenDialog* OpenTextFileDialog_TextSourceFileURL = nullptr;
   void CreateBrowseButtons();
   QPushButton* Button_BrowseImagefile = nullptr;
   QPushButton* Button_ImageAlphaFileBrowse = nullptr;
   QPushButton* Button_BrowseMaskFile = nullptr;
   QPushButton* Button_Browse_ZImage = nullptr;
   QPushButton* Button_TextSource_FileNameURL_Select = nullptr;
+  // The main window's dialogs (through the editors' hook).
+  QPushButton* Button_Browse_3DModel_File = nullptr;
+  QPushButton* Button_ShaderFile = nullptr;
+  QPushButton* Button_StreamingMediaSource_File_Browse = nullptr;
 
   // ---- "Shader" page ----
   // Fills the 20 channel frames' variable lists from the shader's described variables; with
@@ -458,6 +465,8 @@ class TForm_LumaVISOObjectLoadObjectCommandEditor : public TForm_CustomSubTrackC
   void UpdateShaderData();
   // The idle step checks the shader manager's change counter at most every 500 ms.
   void IdleAction(QObject* Sender, int64_t IdleTime) override;
+  // Coming back to the dialog forces that check (a shader may have changed meanwhile).
+  void FormActivate(QObject* Sender) override;
   // kShaderStatusStale: the next idle check shows the shader whatever the counter says.
   static constexpr int32_t kShaderStatusStale = -1;
   int32_t FmShaderChangedTAG = kShaderStatusStale;

@@ -258,6 +258,11 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::FitShaderRendertargetSize() {
   Force_Alles_Anzeigen();
 }
 
+void TForm_LumaVISOObjectLoadObjectCommandEditor::FormActivate(QObject* Sender) {
+  TForm_CustomSubTrackCommandEditor::FormActivate(Sender);
+  FmShaderChangedTAG = kShaderStatusStale;
+}
+
 void TForm_LumaVISOObjectLoadObjectCommandEditor::IdleAction(QObject* Sender, int64_t IdleTime) {
   if (!isVisible()) return;
   TForm_CustomSubTrackCommandEditor::IdleAction(Sender, IdleTime);

@@ -6,10 +6,12 @@
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Text.h"
+#include "editors/CommandEditors_Hooks.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "project/CommandList_Manager_StoreAccess.h"
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/foundation/QMT_Renderer_UnitRoutines.h"
+#include "visual/LumaVISO_PictureFiles.h"
 #include "ui/QMT_Components.h"
 #include "visual_tracks/LumaVISO_ObjectSetParametersCommand.h"
 
@@ -326,22 +328,17 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ConnectTextureHandlers() {
 
 bool TForm_LumaVISOObjectLoadObjectCommandEditor::BrowseFile(bool Picture, QString& Name) {
   const TStayOnTopSuspension suspended(this);
+  if (Picture) return ExecuteOpenDialog_ImageFile(Name);
   // The text source may be a URL or a file still to be written: nothing must exist.
-  std::unique_ptr<TQMTOpenDialog> dialog =
-      Picture ? std::make_unique<TQMTOpenPictureDialog>(this) : std::make_unique<TQMTOpenDialog>(this, ofEnableSizing);
-  dialog->setObjectName(Picture ? QStringLiteral("OpenDialog_ImageFile")
-                                : QStringLiteral("OpenTextFileDialog_TextSourceFileURL"));
-  if (Picture)
-    dialog->Filter = QStringLiteral("Pictures|*.png;*.jpg;*.jpeg;*.bmp;*.tga;*.tif;*.tiff;*.dds;*.gif|All files|*.*");
-  dialog->FileName = Name;
-  if (!Name.isEmpty()) dialog->InitialDir = QFileInfo(Name).absolutePath();
-  if (!dialog->Execute()) return false;
-  Name = dialog->FileName;
-  return true;
+  if (!OpenTextFileDialog_TextSourceFileURL) {
+    OpenTextFileDialog_TextSourceFileURL = new TQMTOpenDialog(this, ofEnableSizing);
+    OpenTextFileDialog_TextSourceFileURL->setObjectName(QStringLiteral("OpenTextFileDialog_TextSourceFileURL"));
+  }
+  return ExecuteOpenDialogWithName(OpenTextFileDialog_TextSourceFileURL, Name);
 }
 
 void TForm_LumaVISOObjectLoadObjectCommandEditor::CreateBrowseButtons() {
-  const auto button = [](QLineEdit* Edit, const char* Name) {
+  const auto button = [](QWidget* Edit, const char* Name) {
     auto* b = new QPushButton(QStringLiteral("..."), Edit->parentWidget());
     b->setObjectName(QString::fromLatin1(Name));
     if (auto* form = qobject_cast<QFormLayout*>(Edit->parentWidget()->layout())) form->addRow(b);
@@ -368,4 +365,42 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::CreateBrowseButtons() {
   browse(Button_BrowseMaskFile, true, [this] { return &New_ImageData[size_t(MaskStage)].ImageInfos.RGBFileName; }, true);
   browse(Button_Browse_ZImage, true, [this] { return &New_ZImageFileName; }, false);
   browse(Button_TextSource_FileNameURL_Select, false, [this] { return &New_SurfaceFont_TextSourceFileNameURL; }, false);
+
+  Button_Browse_3DModel_File = button(Edit_3DModel_File, "Button_Browse_3DModel_File");
+  Button_ShaderFile = button(ComboBox_Shaderfile, "Button_ShaderFile");
+  Button_StreamingMediaSource_File_Browse = button(Edit_StreamingMedia_File, "Button_StreamingMediaSource_File_Browse");
+  connect(Button_Browse_3DModel_File, &QPushButton::clicked, this, [this] {
+    if (Within_Alles_Anzeigen()) return;
+    QString name = New_ThreeDeeModelFile;
+    {
+      const TStayOnTopSuspension suspended(this);
+      if (!CommandEditorsOpenDialogs().Open3DModelFile(name)) return;
+    }
+    // Through the edit, so that its type test applies.
+    Edit_3DModel_File->setText(name);
+    emit Edit_3DModel_File->editingFinished();
+  });
+  connect(Button_ShaderFile, &QPushButton::clicked, this, [this] {
+    if (Within_Alles_Anzeigen()) return;
+    QString name = New_ShaderFile;
+    {
+      const TStayOnTopSuspension suspended(this);
+      if (!CommandEditorsOpenDialogs().OpenShaderFile(name)) return;
+    }
+    New_ShaderFile = name;
+    FmShaderChangedTAG = kShaderStatusStale;
+    ShaderListsTag = -1;
+    Force_Alles_Anzeigen();
+  });
+  connect(Button_StreamingMediaSource_File_Browse, &QPushButton::clicked, this, [this] {
+    if (Within_Alles_Anzeigen() || !New_StreamingMediaData) return;
+    QString name = New_StreamingMediaData->SourceName();
+    {
+      const TStayOnTopSuspension suspended(this);
+      if (!CommandEditorsOpenDialogs().OpenStreamingMediaFile(name)) return;
+    }
+    New_StreamingMediaData->SetSourceName(name);
+    SetSourceTypeTag(-1);
+    Force_Alles_Anzeigen();
+  });
 }

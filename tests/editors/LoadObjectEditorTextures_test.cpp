@@ -6,10 +6,14 @@
 #include "CommandEditorsTestSupport.h"
 
 #include "core/Globale_Definitionen_Text.h"
+#include "editors/CommandEditors_Hooks.h"
 #include "editors/LumaVISO_LoadObjectCommandEditor.h"
+#include "editors/LumaVISO_ModifierLoadObjectCommandEditor.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "ui/QMT_Components.h"
 #include "render/shaders/QMT_D3D12_Shader_Manager.h"
+#include "visual/LumaVISO_PictureFiles.h"
+#include "visual_tracks/LumaVISO_ModifierLoadObjectCommand.h"
 #include "visual_tracks/LumaVISO_ObjectSetParametersCommand.h"
 
 #include <QApplication>
@@ -417,6 +421,31 @@ using namespace edtest;
 
 class LoadObjectFiles : public LoadObjectTextures {
  protected:
+  // Pictures are chosen in the picture-file manager's dialog.
+  void SetUp() override {
+    LoadObjectTextures::SetUp();
+    CreateGlobalImageDateiManager();
+  }
+  void TearDown() override {
+    FreeGlobalImageDateiManager();
+    LoadObjectTextures::TearDown();
+  }
+  // The modal file dialog, answered as the user would: Chosen selected, then Open (or Cancel
+  // for an empty name). Check sees the dialog first.
+  static void AnswerFileDialog(const QString& Chosen, std::function<void(QFileDialog*)> Check = {}) {
+    QTimer::singleShot(0, [Chosen, Check] {
+      auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(d, nullptr);
+      if (Check) Check(d);
+      if (Chosen.isEmpty()) {
+        QMetaObject::invokeMethod(d, "reject", Qt::QueuedConnection);
+        return;
+      }
+      d->selectNameFilter(d->nameFilters().constLast());
+      d->selectFile(Chosen);
+      QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+    });
+  }
   // The user types Text into Edit and leaves it (or presses Enter).
   static void Type(QLineEdit* Edit, const QString& Text, bool Enter = false) {
     GiveFocus(Edit);
@@ -513,19 +542,122 @@ TEST_F(LoadObjectFiles, TheMaskBrowseRefusesANonPictureThePictureBrowseStoresAny
   f->PageControl_Textures->setCurrentIndex(1);
   for (const Case& k : cases) {
     SCOPED_TRACE(k.Name);
-    // The dialog is answered as the user would: the file chosen, then Open.
-    QTimer::singleShot(0, [&] {
-      auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-      ASSERT_NE(d, nullptr);
+    AnswerFileDialog(k.Chosen, [f](QFileDialog* D) {
       EXPECT_TRUE(f->DisableStayOnTopUpdate());
-      d->selectNameFilter(d->nameFilters().constLast());
-      d->selectFile(k.Chosen);
-      QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+      // The picture types of the file-type table.
+      EXPECT_TRUE(D->nameFilters().join(QLatin1Char(' ')).contains(QStringLiteral("*.png")));
     });
     k.Button->click();
     EXPECT_EQ(k.Stored(), k.Want);
     EXPECT_FALSE(f->DisableStayOnTopUpdate());
   }
+}
+
+// The modifier editor and this one pick pictures in the one dialog of the picture-file manager;
+// without a manager there is no dialog and nothing changes.
+TEST_F(LoadObjectFiles, BothEditorsPickPicturesInThePictureFileManagersOneDialog) {
+  const QString png = Dir + QStringLiteral("/one.png"), other = Dir + QStringLiteral("/two.png");
+  for (const QString& n : {png, other}) {
+    QFile file(n);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  TQMTOpenPictureDialog* dialog = GlobalImageDateiManager.load()->OpenDialog_ImageFile();
+  Open(Object(1, Sec, Sec));
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  AnswerFileDialog(png);
+  f->Button_BrowseImagefile->click();
+  EXPECT_EQ(f->New_ImageData[0].ImageInfos.RGBFileName, png);
+  EXPECT_EQ(dialog->FileName, png);
+  CustomCommandEditor_CloseActive();
+
+  auto* m = Make<TLumaVISOModifierLoadObjectCommand>(7, Sec, Sec);
+  ASSERT_TRUE(ModifierLoadObjectCommandEditor()->Execute(m));
+  auto* mf = ModifierLoadObjectCommandEditor()->Form();
+  // Preset with the modifier's own picture.
+  mf->FileNameModifierImage = other;
+  AnswerFileDialog(png, [other](QFileDialog* D) { EXPECT_EQ(D->selectedFiles().value(0), other); });
+  mf->Button_BrowseModifierImagefile0->click();
+  EXPECT_EQ(mf->FileNameModifierImage, png);
+  EXPECT_EQ(GlobalImageDateiManager.load()->OpenDialog_ImageFile(), dialog);
+  for (QWidget* form : {static_cast<QWidget*>(f), static_cast<QWidget*>(mf)})
+    EXPECT_EQ(form->findChild<QObject*>(QStringLiteral("OpenDialog_ImageFile")), nullptr);
+
+  FreeGlobalImageDateiManager();
+  mf->Button_BrowseModifierImagefile0->click();  // no dialog to wait for
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(mf->FileNameModifierImage, png);
+  CreateGlobalImageDateiManager();
+}
+
+// The 3D-model, shader and media buttons open the main window's dialogs; the choice goes
+// through the 3D model's type test, reloads the shader lists, or names the media source.
+struct TFakeOpenDialogs final : ICommandEditorsOpenDialogs {
+  QString Chosen;  // empty: Cancel
+  QString Asked;
+  TForm_LumaVISOObjectLoadObjectCommandEditor* Form = nullptr;
+  bool SuspendedWhileOpen = false;
+  bool Answer(QString& Name) {
+    Asked = Name;
+    SuspendedWhileOpen = Form->DisableStayOnTopUpdate();
+    if (Chosen.isEmpty()) return false;
+    Name = Chosen;
+    return true;
+  }
+  bool Open3DModelFile(QString& Name) override { return Answer(Name); }
+  bool OpenShaderFile(QString& Name) override { return Answer(Name); }
+  bool OpenStreamingMediaFile(QString& Name) override { return Answer(Name); }
+};
+
+TEST_F(LoadObjectFiles, TheModelShaderAndMediaButtonsTakeTheMainWindowsChoice) {
+  Open(Object(1, Sec, Sec));
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  ASSERT_NE(f->New_StreamingMediaData, nullptr);
+  TFakeOpenDialogs dialogs;
+  dialogs.Form = f;
+  SetCommandEditorsOpenDialogs(&dialogs);
+  auto model = [f] { return f->New_ThreeDeeModelFile; };
+  auto shader = [f] { return f->New_ShaderFile; };
+  auto media = [f] { return f->New_StreamingMediaData->SourceName(); };
+  struct Case {
+    const char* Name;
+    QPushButton* Button;
+    std::function<QString()> Stored;
+    QString Before, Chosen, Want;
+  };
+  const Case cases[] = {
+      {"a model is taken", f->Button_Browse_3DModel_File, model, "/m/old.obj", "/m/new.3ds", "/m/new.3ds"},
+      {"a picture is no model", f->Button_Browse_3DModel_File, model, "/m/old.obj", "/m/new.png", "/m/old.obj"},
+      {"model Cancel", f->Button_Browse_3DModel_File, model, "/m/old.obj", "", "/m/old.obj"},
+      {"a shader is taken", f->Button_ShaderFile, shader, "/s/old.orvfx", "/s/new.orvfx", "/s/new.orvfx"},
+      {"shader Cancel", f->Button_ShaderFile, shader, "/s/old.orvfx", "", "/s/old.orvfx"},
+      {"a media source is named", f->Button_StreamingMediaSource_File_Browse, media, "/v/old.mp4", "/v/new.avi",
+       "/v/new.avi"},
+      {"media Cancel", f->Button_StreamingMediaSource_File_Browse, media, "/v/old.mp4", "", "/v/old.mp4"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    f->New_ThreeDeeModelFile = QStringLiteral("/m/old.obj");
+    f->New_ShaderFile = QStringLiteral("/s/old.orvfx");
+    f->New_StreamingMediaData->SetSourceName(QStringLiteral("/v/old.mp4"));
+    Show();
+    f->FmShaderChangedTAG = 5;
+    f->ShaderListsTag = 1;
+    f->SetSourceTypeTag(3);
+    dialogs.Chosen = k.Chosen;
+    k.Button->click();
+    EXPECT_EQ(dialogs.Asked, k.Before);
+    EXPECT_TRUE(dialogs.SuspendedWhileOpen);
+    EXPECT_FALSE(f->DisableStayOnTopUpdate());
+    EXPECT_EQ(k.Stored(), k.Want);
+    const bool changed = k.Want != k.Before;
+    if (k.Button == f->Button_Browse_3DModel_File) EXPECT_EQ(f->Edit_3DModel_File->text(), k.Want);
+    if (k.Button == f->Button_ShaderFile) {
+      EXPECT_EQ(f->FmShaderChangedTAG, changed ? TForm_LumaVISOObjectLoadObjectCommandEditor::kShaderStatusStale : 5);
+      EXPECT_EQ(f->ShaderListsTag, changed ? -1 : 1);
+    }
+    if (k.Button == f->Button_StreamingMediaSource_File_Browse) EXPECT_EQ(f->SourceTypeTag(), changed ? -1 : 3);
+  }
+  SetCommandEditorsOpenDialogs(nullptr);
 }
 
 TEST_F(LoadObjectFiles, TheMediaNameInOtherCaseDoesNothingANewOneResetsTheFilterData) {
@@ -644,6 +776,7 @@ TEST_F(LoadObjectShaderPage, AnEmptyFileNameShowsNotFoundAndTheCounterIsCheckedE
   TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
   f->New_ShaderFile.clear();
   f->ComboBox_ShaderTechniqueToUse->addItem(QStringLiteral("stale"));
+  f->FormActivate(f);  // coming back to the dialog forces the next check
   f->IdleAction(nullptr, 1000);
   EXPECT_EQ(f->Label_EffectAction->text(), QStringLiteral("ERROR"));
   EXPECT_EQ(f->PageControl_Editor->tabText(f->PageControl_Editor->indexOf(f->TabSheet_ShaderRendering)),
@@ -662,6 +795,49 @@ TEST_F(LoadObjectShaderPage, AnEmptyFileNameShowsNotFoundAndTheCounterIsCheckedE
   f->Label_EffectAction->setText(QStringLiteral("seen"));
   f->IdleAction(nullptr, 3000);
   EXPECT_EQ(f->Label_EffectAction->text(), QStringLiteral("seen"));
+}
+
+// The display reads the shader state again when the counter moved or the lists do not show the
+// edit copy, and leaves it alone otherwise.
+TEST_F(LoadObjectShaderPage, TheDisplayShowsTheShaderWhenTheCounterMovedOrTheListsDiffer) {
+  Manager = std::make_unique<TQMT_D3D12_Shader_Manager>(nullptr);
+  Open(Object(1, Sec, Sec));
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  f->New_ShaderFile.clear();
+  f->New_ShaderTechnique.clear();
+  Show();
+  ASSERT_EQ(f->FmShaderChangedTAG, Manager->ChangedTAG());
+  struct Case {
+    const char* Name;
+    std::function<void()> Change;
+    bool Shown;
+  };
+  const Case cases[] = {
+      {"nothing changed", [] {}, false},
+      {"the counter moved", [&] { Manager->IncChangedTAG(); }, true},
+      {"the file list shows another name",
+       [f] {
+         const QSignalBlocker block(f->ComboBox_Shaderfile);
+         f->ComboBox_Shaderfile->setEditText(QStringLiteral("/other.orvfx"));
+       },
+       true},
+      {"the technique list shows another name",
+       [f] {
+         const QSignalBlocker block(f->ComboBox_ShaderTechniqueToUse);
+         f->ComboBox_ShaderTechniqueToUse->setEditText(QStringLiteral("Other"));
+       },
+       true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    f->Label_EffectAction->setText(QStringLiteral("seen"));
+    k.Change();
+    Show();
+    EXPECT_EQ(f->Label_EffectAction->text(), k.Shown ? QStringLiteral("ERROR") : QStringLiteral("seen"));
+    EXPECT_EQ(f->FmShaderChangedTAG, Manager->ChangedTAG());
+    EXPECT_EQ(f->ComboBox_Shaderfile->currentText(), QString());
+    EXPECT_EQ(f->ComboBox_ShaderTechniqueToUse->currentText(), QString());
+  }
 }
 
 TEST_F(LoadObjectShaderPage, ATechniqueTheFileLacksBecomesItsFirstAndAPendingCompileShows) {
