@@ -12,6 +12,7 @@
 #include "render/foundation/QMT_Renderer_Types_ImageValues.h"
 #include "render/foundation/QMT_Renderer_Types_Value4.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Informator.h"
+#include "render/shaders/QMT_D3D12_Shader_Parser.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 
 #include <array>
@@ -34,6 +35,7 @@ class QPushButton;
 class QSpinBox;
 class QTableWidget;
 class QTabWidget;
+struct TQMT_D3D12_ShaderData;
 class QToolButton;
 class TMouseUpDownEdit;
 class TQMTFontDialog;
@@ -422,6 +424,17 @@ class TForm_LumaVISOObjectLoadObjectCommandEditor : public TForm_CustomSubTrackC
   QPushButton* Button_ImageWorldAspectRatio_To_ScreenAR = nullptr;
   QPushButton* Button_ImageWorldAspectRatio_To_ProjectAR = nullptr;
   QPushButton* Button_ImageWorldAspectRatio_To_Rendertarget = nullptr;
+  // The render target's size: the default, the screen's or the manual size below, one at a
+  // time (only on a render-target slot; neither flag set means manual).
+  void SetImageSlotRenderTargetDefaultSize(int32_t Slot, bool Value, bool Refresh);
+  void SetImageSlotRenderTargetBackbufferSize(int32_t Slot, bool Value, bool Refresh);
+  QComboBox* ComboBox_Image_AntiAliasingType = nullptr;
+  QCheckBox* CheckBox_ImageRendertarget_DefaultSize = nullptr;
+  QCheckBox* CheckBox_ImageRendertarget_SizeOfBackbuffer = nullptr;
+  QCheckBox* CheckBox_ImageRendertarget_ManualSize = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_ImageRendertarget_ManualSize_X = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_ImageRendertarget_ManualSize_Y = nullptr;
+  QCheckBox* CheckBox_Selected_RendertargetSizeSettings = nullptr;
   QCheckBox* CheckBox_MaskfileIsImage = nullptr;
   QCheckBox* CheckBox_MaskfileIsVideo = nullptr;
   QCheckBox* CheckBox_MaskIsRendertarget = nullptr;
@@ -620,6 +633,16 @@ struct TLoadObjectShaderStatus {
 // The state of a bound technique: its compile result, parser errors, and whether it is the
 // renderer's base technique.
 TLoadObjectShaderStatus LoadObjectShaderTechniqueStatus(int32_t CompilationResult, int32_t ParserErrors, bool IsDefault);
+// One pass of a technique as the status memo lists it: its description and the compiled data
+// of each of its functions (nullptr where there is none).
+struct TLoadObjectShaderPassView {
+  TQMT_D3D12_Shader_Technique_Pass_Data Data;
+  std::vector<const TQMT_D3D12_ShaderData*> ShaderData;
+};
+// "Pass[<nr>]: <name>", then per function its kind, target and name with the compile result
+// (and message), or the line telling that data and functions do not match; an empty line.
+QStringList LoadObjectShaderPassLines(const std::vector<TLoadObjectShaderPassView>& Passes);
+
 // The variables memo: one line per described variable with its base value, then the
 // variables named through a define.
 QString LoadObjectShaderVariablesText(const TQMT_ShaderVarDescriptionsOfTechnique& Descriptions,

@@ -93,6 +93,28 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::SetImageSlotIsImage(int32_t Sl
   if (Refresh) Force_Alles_Anzeigen();
 }
 
+void TForm_LumaVISOObjectLoadObjectCommandEditor::SetImageSlotRenderTargetDefaultSize(int32_t Slot, bool Value,
+                                                                                       bool Refresh) {
+  if (Within_Alles_Anzeigen()) return;
+  if (Slot >= 0 && Slot <= 2 && New_ImageData[size_t(Slot)].RenderTarget) {
+    TLumaVISOObjectLoadObject_ImageSlot& s = New_ImageData[size_t(Slot)];
+    s.RenderTarget_DefaultSize = Value;
+    if (Value) s.RenderTarget_BackbufferSize = false;
+  }
+  if (Refresh) Force_Alles_Anzeigen();
+}
+
+void TForm_LumaVISOObjectLoadObjectCommandEditor::SetImageSlotRenderTargetBackbufferSize(int32_t Slot, bool Value,
+                                                                                          bool Refresh) {
+  if (Within_Alles_Anzeigen()) return;
+  if (Slot >= 0 && Slot <= 2 && New_ImageData[size_t(Slot)].RenderTarget) {
+    TLumaVISOObjectLoadObject_ImageSlot& s = New_ImageData[size_t(Slot)];
+    s.RenderTarget_BackbufferSize = Value;
+    if (Value) s.RenderTarget_DefaultSize = false;
+  }
+  if (Refresh) Force_Alles_Anzeigen();
+}
+
 void TForm_LumaVISOObjectLoadObjectCommandEditor::ClampMaxImageSizeEdit(TMouseUpDownEdit* Edit) {
   const std::optional<int32_t> v = IntOf(Edit);
   if (v && *v > 65535) Edit->SetText(QStringLiteral("65535"));
@@ -170,6 +192,22 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ShowTextureFieldInfos() {
 }
 
 void TForm_LumaVISOObjectLoadObjectCommandEditor::ShowTextureKinds() {
+  const TLumaVISOObjectLoadObject_ImageSlot& s0 = New_ImageData[0];
+  Tick(CheckBox_ImageRendertarget_DefaultSize, s0.RenderTarget_DefaultSize);
+  Tick(CheckBox_ImageRendertarget_SizeOfBackbuffer, !s0.RenderTarget_DefaultSize && s0.RenderTarget_BackbufferSize);
+  Tick(CheckBox_ImageRendertarget_ManualSize, !s0.RenderTarget_DefaultSize && !s0.RenderTarget_BackbufferSize);
+  for (TMouseUpDownEdit* e : {MouseUpDownEdit_ImageRendertarget_ManualSize_X, MouseUpDownEdit_ImageRendertarget_ManualSize_Y}) {
+    e->setEnabled(s0.RenderTarget && !s0.RenderTarget_DefaultSize && !s0.RenderTarget_BackbufferSize);
+    const int32_t v = e == MouseUpDownEdit_ImageRendertarget_ManualSize_X ? s0.ImageTextureSizeX : s0.ImageTextureSizeY;
+    if (!e->hasFocus() && e->text() != QString::number(v)) {
+      const QSignalBlocker block(e);
+      e->setText(QString::number(v));
+    }
+  }
+  if (ComboBox_Image_AntiAliasingType->currentIndex() != s0.RenderTarget_AntialiasingType) {
+    const QSignalBlocker block(ComboBox_Image_AntiAliasingType);
+    ComboBox_Image_AntiAliasingType->setCurrentIndex(s0.RenderTarget_AntialiasingType);
+  }
   const TLumaVISOObjectLoadObject_ImageSlot& sm = New_ImageData[size_t(MaskStage)];
   Tick(CheckBox_MaskfileIsImage, !sm.VideoPlayback && !sm.RenderTarget);
   Tick(CheckBox_MaskfileIsVideo, sm.VideoPlayback);
@@ -255,6 +293,15 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ConnectTextureHandlers() {
   });
   kind(CheckBox_MaskfileIsVideo, [this] { SetImageSlotVideoPlayback(MaskStage, true, true); });
   kind(CheckBox_MaskIsRendertarget, [this] { SetImageSlotRenderTarget(MaskStage, true, true); });
+  kind(CheckBox_ImageRendertarget_DefaultSize, [this] { SetImageSlotRenderTargetDefaultSize(0, true, true); });
+  kind(CheckBox_ImageRendertarget_SizeOfBackbuffer, [this] { SetImageSlotRenderTargetBackbufferSize(0, true, true); });
+  kind(CheckBox_ImageRendertarget_ManualSize, [this] {
+    SetImageSlotRenderTargetBackbufferSize(0, false, false);
+    SetImageSlotRenderTargetDefaultSize(0, false, true);
+  });
+  connect(ComboBox_Image_AntiAliasingType, &QComboBox::activated, this, [this](int I) {
+    if (!Within_Alles_Anzeigen() && I >= 0) New_ImageData[0].RenderTarget_AntialiasingType = I;
+  });
 
   const auto step = [this](QToolButton* Button, TMouseUpDownEdit* Edit, bool Up, bool Width) {
     connect(Button, &QToolButton::clicked, this, [this, Edit, Up, Width] {

@@ -43,6 +43,14 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ReadMediaCopyValues() {
 
 namespace {
 
+// The integer in an edit the user is not typing in, or nothing.
+std::optional<int32_t> UnfocusedInt(const TMouseUpDownEdit* E) {
+  bool ok = false;
+  const int32_t v = E->text().trimmed().toInt(&ok);
+  if (!ok || E->hasFocus()) return std::nullopt;
+  return v;
+}
+
 bool Ticked(const QCheckBox* B) { return B != nullptr && B->isChecked(); }
 QString Value(double V) { return FloatToStrFixed(float(V), true, 7, false); }
 // The usual tolerance of two ratios.
@@ -93,14 +101,8 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
     f->PassWorldAspectRatio = ReadNumber(f->MouseUpDownEdit_ImageWorldAspectRatio->text());
     f->PassUserAspectRatio = ReadNumber(f->MouseUpDownEdit_UserImageAspectRatio->text());
     // A text that is no integer keeps the stored size.
-    const auto readInt = [](TMouseUpDownEdit* E) -> std::optional<int32_t> {
-      bool ok = false;
-      const int32_t v = E->text().trimmed().toInt(&ok);
-      if (!ok || E->hasFocus()) return std::nullopt;
-      return v;
-    };
-    f->PassMaxImageWidth = readInt(f->MouseUpDownEdit_MaxImageWidth);
-    f->PassMaxImageHeight = readInt(f->MouseUpDownEdit_MaxImageHeight);
+    f->PassMaxImageWidth = UnfocusedInt(f->MouseUpDownEdit_MaxImageWidth);
+    f->PassMaxImageHeight = UnfocusedInt(f->MouseUpDownEdit_MaxImageHeight);
   }
   const TForm_LumaVISOObjectLoadObjectCommandEditor::TMediaCopyValues& mv = f->MediaCopyValues;
   const bool baseChanged = FSomeParameterChanged && !baseBefore;
@@ -364,6 +366,31 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
     if (item >= 0 && RenderTargetItemToFormat(item) != s0->RenderTarget_TextureFormat) {
       announce(QStringLiteral("Rendertarget[0].Format[..]"));
       s0->RenderTarget_TextureFormat = RenderTargetItemToFormat(item);
+    }
+  }
+  if (f->New_ImageData[0].RenderTarget && affected(f->CheckBox_Selected_RendertargetSizeSettings)) {
+    TLumaVISOObjectLoadObject_ImageSlot& e = f->New_ImageData[0];
+    // A manual size being typed, or one that is no integer, keeps the copy's.
+    const int32_t w = e.ImageTextureSizeX >= 0
+                          ? UnfocusedInt(f->MouseUpDownEdit_ImageRendertarget_ManualSize_X).value_or(e.ImageTextureSizeX)
+                          : e.ImageTextureSizeX;
+    const int32_t h = UnfocusedInt(f->MouseUpDownEdit_ImageRendertarget_ManualSize_Y).value_or(e.ImageTextureSizeY);
+    if (e.RenderTarget_DefaultSize != s0->RenderTarget_DefaultSize ||
+        e.RenderTarget_BackbufferSize != s0->RenderTarget_BackbufferSize || w != s0->ImageTextureSizeX ||
+        h != s0->ImageTextureSizeY) {
+      announce(QStringLiteral("Rendertarget[0].Size[..]"));
+      vertexesBefore = c->CalcNumVertexes();
+      s0->RenderTarget_DefaultSize = e.RenderTarget_DefaultSize;
+      s0->RenderTarget_BackbufferSize = e.RenderTarget_BackbufferSize;
+      e.ImageTextureSizeX = w;
+      e.ImageTextureSizeY = h;
+      s0->ImageTextureSizeX = w;
+      s0->ImageTextureSizeY = h;
+      objectReload = true;
+      if (c == edited) {
+        e.RenderTarget_DefaultSize = s0->RenderTarget_DefaultSize;
+        e.RenderTarget_BackbufferSize = s0->RenderTarget_BackbufferSize;
+      }
     }
   }
   const QString pictureName = f->New_ImageData[0].ImageInfos.RGBFileName;

@@ -12,6 +12,7 @@
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "ui/QMT_Components.h"
 #include "render/shaders/QMT_D3D12_Shader_Manager.h"
+#include "render/foundation/QMT_Renderer_Types_Log.h"
 #include "visual/LumaVISO_PictureFiles.h"
 #include "visual_tracks/LumaVISO_ModifierLoadObjectCommand.h"
 #include "visual_tracks/LumaVISO_ObjectSetParametersCommand.h"
@@ -419,6 +420,63 @@ namespace {
 
 using namespace edtest;
 
+// The render target's size is the default, the screen's or the manual one, one at a time; a
+// picture slot keeps its flags; the transfer writes flags and manual size under one name.
+TEST_F(LoadObjectTextures, TheRenderTargetSizeBoxesKeepOneChoiceAndTheTransferWritesThem) {
+  auto* c = Object(1, Sec, Sec);
+  Open(c);
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  struct Case {
+    const char* Name;
+    bool RenderTarget;
+    QCheckBox* Box;
+    bool Default, Backbuffer;
+  };
+  const Case cases[] = {
+      {"screen size", true, f->CheckBox_ImageRendertarget_SizeOfBackbuffer, false, true},
+      {"default size", true, f->CheckBox_ImageRendertarget_DefaultSize, true, false},
+      {"manual size", true, f->CheckBox_ImageRendertarget_ManualSize, false, false},
+      {"a picture slot keeps its flags", false, f->CheckBox_ImageRendertarget_SizeOfBackbuffer, true, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    TLumaVISOObjectLoadObject_ImageSlot& s0 = f->New_ImageData[0];
+    s0.RenderTarget = k.RenderTarget;
+    s0.RenderTarget_DefaultSize = true;
+    s0.RenderTarget_BackbufferSize = false;
+    Show();
+    UserClick(k.Box);
+    Show();
+    EXPECT_EQ(s0.RenderTarget_DefaultSize, k.Default);
+    EXPECT_EQ(s0.RenderTarget_BackbufferSize, k.Backbuffer);
+    // The display ticks exactly the one choice.
+    EXPECT_EQ(f->CheckBox_ImageRendertarget_DefaultSize->isChecked(), k.Default);
+    EXPECT_EQ(f->CheckBox_ImageRendertarget_SizeOfBackbuffer->isChecked(), k.Backbuffer);
+    EXPECT_EQ(f->CheckBox_ImageRendertarget_ManualSize->isChecked(), !k.Default && !k.Backbuffer);
+  }
+  // Manual 640 x 0x: the width is taken, a height that is no integer keeps the old one.
+  f->New_ImageData[0].RenderTarget = true;
+  f->New_ImageData[0].ImageTextureSizeY = 200;
+  c->FImageData[0].ImageTextureSizeY = 200;
+  UserClick(f->CheckBox_ImageRendertarget_ManualSize);
+  Show();
+  f->setFocus();
+  f->MouseUpDownEdit_ImageRendertarget_ManualSize_X->setText(QStringLiteral("640"));
+  f->MouseUpDownEdit_ImageRendertarget_ManualSize_Y->setText(QStringLiteral("0x"));
+  UndoOwner.Steps.clear();
+  EXPECT_TRUE(Editor()->TransferToCommands());
+  const TLumaVISOObjectLoadObject_ImageSlot* s = c->Slot(0);
+  EXPECT_TRUE(s->RenderTarget);
+  EXPECT_FALSE(s->RenderTarget_DefaultSize);
+  EXPECT_FALSE(s->RenderTarget_BackbufferSize);
+  EXPECT_EQ(s->ImageTextureSizeX, 640);
+  EXPECT_EQ(s->ImageTextureSizeY, 200);
+  EXPECT_TRUE(UndoOwner.Steps.join(QLatin1Char('|')).contains(QStringLiteral("Rendertarget[0].Size[..]")))
+      << UndoOwner.Steps.join(QLatin1Char('|')).toStdString();
+  UndoOwner.Steps.clear();
+  EXPECT_FALSE(Editor()->TransferToCommands()) << "nothing new";
+}
+
 class LoadObjectFiles : public LoadObjectTextures {
  protected:
   // Pictures are chosen in the picture-file manager's dialog.
@@ -756,6 +814,40 @@ TEST(LoadObjectShaderStatus, TheVariablesMemoShowsBaseValuesAndDefines) {
                                  "\n"
                                  "SV defines:\n"
                                  "SV[2] = Tint"));
+}
+
+// The status memo lists every pass with its functions' compile results; a pass whose data do not
+// match its functions says so instead.
+TEST(LoadObjectShaderStatus, TheStatusMemoListsEachPassWithItsFunctionsResults) {
+  TQMT_D3D12_ShaderData vs, ps;
+  vs.ShaderCompilationResult = 0;
+  ps.ShaderCompilationResult = E_FAIL;
+  ps.ShaderCompilationMessage = QStringLiteral("line 3: unknown type");
+  const auto fn = [](TQMT_D3D12_ShaderFunctionType Kind, const char* Target, const char* Name) {
+    return TQMT_D3D12_Shader_Technique_Pass_ShaderFunctionSettings{QString::fromLatin1(Target), QString::fromLatin1(Name), Kind};
+  };
+  TLoadObjectShaderPassView first;
+  first.Data.PassNr = 0;
+  first.Data.PassName = QStringLiteral("Main");
+  first.Data.ShaderPassFunctions = {fn(sft_VertexShader, "vs_6_0", "VSMain"), fn(sft_NULL, "", ""),
+                                    fn(sft_PixelShader, "ps_6_0", "PSMain"), fn(sft_GeometryShader, "gs_6_0", "GSMain")};
+  first.ShaderData = {&vs, &vs, &ps, nullptr};  // the empty kind and the missing data are left out
+  TLoadObjectShaderPassView second;
+  second.Data.PassNr = 1;
+  second.Data.PassName = QStringLiteral("Blur");
+  second.Data.ShaderPassFunctions = {fn(sft_PixelShader, "ps_6_0", "PSBlur")};
+  const QStringList want = {QStringLiteral("Pass[0]: Main"),
+                            QStringLiteral("  sft_VertexShader = vs_6_0  VSMain"),
+                            QStringLiteral("    OK"),
+                            QStringLiteral("  sft_PixelShader = ps_6_0  PSMain"),
+                            QStringLiteral("    ") + HResultToText(int32_t(E_FAIL)),
+                            QStringLiteral("    Message: line 3: unknown type"),
+                            QString(),
+                            QStringLiteral("Pass[1]: Blur"),
+                            QStringLiteral("  ERROR: PassShaderDataCount(0) <> ShaderFunctionsCount(1)"),
+                            QString()};
+  EXPECT_EQ(LoadObjectShaderPassLines({first, second}), want);
+  EXPECT_TRUE(LoadObjectShaderPassLines({}).isEmpty());
 }
 
 class LoadObjectShaderPage : public LoadObjectTextures {

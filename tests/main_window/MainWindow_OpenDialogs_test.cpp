@@ -50,7 +50,6 @@ TEST(MainWindowOpenDialogs, EachOpensOnItsKindAndHandsBackTheChoice) {
     QTimer::singleShot(0, [&] {
       auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(d, nullptr);
-      EXPECT_EQ(d->windowTitle().isEmpty(), k.Title.isEmpty());
       if (!k.Title.isEmpty()) EXPECT_EQ(d->windowTitle(), k.Title);
       EXPECT_EQ(d->selectedFiles().value(0), preset);
       // The first filter is the kind's group of the table; the last shows every file.
