@@ -204,6 +204,21 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ShowTextureKinds() {
       e->setText(QString::number(v));
     }
   }
+  const auto show = [](QComboBox* Combo, int32_t Item) {
+    if (Combo->hasFocus() || Combo->currentIndex() == Item) return;
+    const QSignalBlocker block(Combo);
+    Combo->setCurrentIndex(Item);
+  };
+  const auto depthItem = [](uint32_t Format) {
+    const auto* end = std::end(DepthBufferFormatTable);
+    const auto* at = std::find(std::begin(DepthBufferFormatTable), end, int32_t(Format));
+    return at == end ? -1 : int32_t(at - std::begin(DepthBufferFormatTable));
+  };
+  const TLumaVISOObjectLoadObject_ImageSlot& sk = New_ImageData[size_t(MaskStage)];
+  show(ComboBox_Image_Rendertarget_MotionBlur, RenderTargetFormatToItem(s0.RenderTarget_MotionBlurTextureFormat));
+  show(ComboBox_Image_Rendertarget_DepthBuffer, depthItem(s0.RenderTarget_DepthBufferFormat));
+  show(ComboBox_Mask_Rendertarget_MotionBlur, RenderTargetFormatToItem(sk.RenderTarget_MotionBlurTextureFormat));
+  show(ComboBox_Mask_Rendertarget_DepthBuffer, depthItem(sk.RenderTarget_DepthBufferFormat));
   if (ComboBox_Image_AntiAliasingType->currentIndex() != s0.RenderTarget_AntialiasingType) {
     const QSignalBlocker block(ComboBox_Image_AntiAliasingType);
     ComboBox_Image_AntiAliasingType->setCurrentIndex(s0.RenderTarget_AntialiasingType);
@@ -299,6 +314,22 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ConnectTextureHandlers() {
     SetImageSlotRenderTargetBackbufferSize(0, false, false);
     SetImageSlotRenderTargetDefaultSize(0, false, true);
   });
+  // The extra formats of the picture's and the mask's render target (the user's own choice only).
+  const auto format = [this](QComboBox* Combo, bool Mask, bool Depth) {
+    connect(Combo, &QComboBox::activated, this, [this, Combo, Mask, Depth](int I) {
+      if (Within_Alles_Anzeigen() || !Combo->hasFocus() || I < 0) return;
+      TLumaVISOObjectLoadObject_ImageSlot& s = New_ImageData[size_t(Mask ? MaskStage : 0)];
+      if (Depth && I < int(std::size(DepthBufferFormatTable)))
+        s.RenderTarget_DepthBufferFormat = uint32_t(DepthBufferFormatTable[I]);
+      else if (!Depth)
+        s.RenderTarget_MotionBlurTextureFormat = RenderTargetItemToFormat(I);
+      Force_Alles_Anzeigen();
+    });
+  };
+  format(ComboBox_Image_Rendertarget_MotionBlur, false, false);
+  format(ComboBox_Image_Rendertarget_DepthBuffer, false, true);
+  format(ComboBox_Mask_Rendertarget_MotionBlur, true, false);
+  format(ComboBox_Mask_Rendertarget_DepthBuffer, true, true);
   connect(ComboBox_Image_AntiAliasingType, &QComboBox::activated, this, [this](int I) {
     if (!Within_Alles_Anzeigen() && I >= 0) New_ImageData[0].RenderTarget_AntialiasingType = I;
   });

@@ -43,6 +43,20 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ReadMediaCopyValues() {
 
 namespace {
 
+// The motion-blur and depth-buffer formats of a render-target slot, from the edit copy.
+template <class TAnnounce>
+void TransferRendertargetExtraFormats(const TLumaVISOObjectLoadObject_ImageSlot& Copy,
+                                      TLumaVISOObjectLoadObject_ImageSlot& Slot, int32_t Index, TAnnounce& Announce) {
+  if (Copy.RenderTarget_MotionBlurTextureFormat != Slot.RenderTarget_MotionBlurTextureFormat) {
+    Announce(QStringLiteral("Rendertarget[%1].MotionBlurFormat[..]").arg(Index));
+    Slot.RenderTarget_MotionBlurTextureFormat = Copy.RenderTarget_MotionBlurTextureFormat;
+  }
+  if (Copy.RenderTarget_DepthBufferFormat != Slot.RenderTarget_DepthBufferFormat) {
+    Announce(QStringLiteral("Rendertarget[%1].DepthbufferFormat[..]").arg(Index));
+    Slot.RenderTarget_DepthBufferFormat = Copy.RenderTarget_DepthBufferFormat;
+  }
+}
+
 // The integer in an edit the user is not typing in, or nothing.
 std::optional<int32_t> UnfocusedInt(const TMouseUpDownEdit* E) {
   bool ok = false;
@@ -367,6 +381,7 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
       announce(QStringLiteral("Rendertarget[0].Format[..]"));
       s0->RenderTarget_TextureFormat = RenderTargetItemToFormat(item);
     }
+    TransferRendertargetExtraFormats(f->New_ImageData[0], *s0, 0, announce);
   }
   if (f->New_ImageData[0].RenderTarget && affected(f->CheckBox_Selected_RendertargetSizeSettings)) {
     TLumaVISOObjectLoadObject_ImageSlot& e = f->New_ImageData[0];
@@ -502,6 +517,7 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
       announce(QStringLiteral("Rendertarget[%1].Format[..]").arg(ms));
       sm->RenderTarget_TextureFormat = RenderTargetItemToFormat(item);
     }
+    TransferRendertargetExtraFormats(em, *sm, ms, announce);
   }
   if (affected(f->CheckBox_Selected_MaskAlphaSourcefile) && em.ImageInfos.AlphaFileName != c->GetImageAlphaFile(ms)) {
     announce(QStringLiteral("Mask[%1].Alphafile[").arg(ms) + ExtractFileNameEx(em.ImageInfos.AlphaFileName) +

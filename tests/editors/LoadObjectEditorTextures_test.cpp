@@ -477,6 +477,48 @@ TEST_F(LoadObjectTextures, TheRenderTargetSizeBoxesKeepOneChoiceAndTheTransferWr
   EXPECT_FALSE(Editor()->TransferToCommands()) << "nothing new";
 }
 
+// The motion-blur and depth-buffer formats of the picture's and the mask's render target: the
+// user's choice reaches the copy, the display shows it, the transfer writes it under its name.
+TEST_F(LoadObjectTextures, RenderTargetMotionBlurAndDepthFormatsReachTheCommand) {
+  auto* c = Object(1, Sec, Sec);
+  Open(c);
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  struct Case {
+    const char* Name;
+    QComboBox* Combo;
+    int32_t Slot, Item;
+    bool Depth;
+    uint32_t Want;
+    const char* Undo;
+  };
+  const Case cases[] = {
+      {"picture motion blur", f->ComboBox_Image_Rendertarget_MotionBlur, 0, 2, false, 87, "Rendertarget[0].MotionBlurFormat[..]"},
+      {"picture depth", f->ComboBox_Image_Rendertarget_DepthBuffer, 0, 1, true, 40, "Rendertarget[0].DepthbufferFormat[..]"},
+      {"mask depth", f->ComboBox_Mask_Rendertarget_DepthBuffer, 1, 4, true, 55, "Rendertarget[1].DepthbufferFormat[..]"},
+      {"mask motion blur", f->ComboBox_Mask_Rendertarget_MotionBlur, 1, 3, false, 24, "Rendertarget[1].MotionBlurFormat[..]"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    f->PageControl_Textures->setCurrentIndex(k.Slot);
+    GiveFocus(k.Combo);
+    k.Combo->setCurrentIndex(k.Item);
+    emit k.Combo->activated(k.Item);
+    const TLumaVISOObjectLoadObject_ImageSlot& e = f->New_ImageData[size_t(k.Slot)];
+    EXPECT_EQ(k.Depth ? e.RenderTarget_DepthBufferFormat : e.RenderTarget_MotionBlurTextureFormat, k.Want);
+    f->setFocus();
+    UndoOwner.Steps.clear();
+    EXPECT_TRUE(Editor()->TransferToCommands());
+    const TLumaVISOObjectLoadObject_ImageSlot* s = c->Slot(k.Slot);
+    EXPECT_EQ(k.Depth ? s->RenderTarget_DepthBufferFormat : s->RenderTarget_MotionBlurTextureFormat, k.Want);
+    EXPECT_TRUE(UndoOwner.Steps.join(QLatin1Char('|')).contains(QString::fromLatin1(k.Undo)))
+        << UndoOwner.Steps.join(QLatin1Char('|')).toStdString();
+    // The display shows the copy's format again.
+    k.Combo->setCurrentIndex(0);
+    Show();
+    EXPECT_EQ(k.Combo->currentIndex(), k.Item);
+  }
+}
+
 class LoadObjectFiles : public LoadObjectTextures {
  protected:
   // Pictures are chosen in the picture-file manager's dialog.
