@@ -4,6 +4,7 @@
 // there is no render target to measure (a stored height of 0 once divided by zero).
 
 #include "CommandEditorsTestSupport.h"
+#include "common/GstPipeline.h"
 
 #include "core/Globale_Definitionen_Text.h"
 #include "editors/CommandEditors_Hooks.h"
@@ -776,6 +777,20 @@ TEST_F(LoadObjectFiles, TheMediaNameInOtherCaseDoesNothingANewOneResetsTheFilter
   EXPECT_TRUE(f->StreamingMediaFile_UpdateConfig);
   EXPECT_EQ(f->New_StreamingMediaData->SourceName(), QStringLiteral("/media/other.mp4"));
   EXPECT_EQ(f->New_StreamingMediaData->SourceIndex(), -1);
+  // A clip that exists is inspected at once: the stream list names its video.
+  const QString clip = Dir + QStringLiteral("/clip.webm");
+  if (!lvtest::RunPipeline(QStringLiteral("videotestsrc num-buffers=10 ! video/x-raw,width=64,height=48,framerate=25/1 ! "
+                                          "vp8enc deadline=1 ! webmmux ! filesink location=") +
+                           clip))
+    GTEST_SKIP() << "no VP8 encoder to make the clip with";
+  f->New_StreamingMediaData->SetVideoSourceIndex(0);
+  Type(f->Edit_StreamingMedia_File, clip);
+  QStringList video;
+  f->New_StreamingMediaData->PopulateStringsWithVideoStreamInfos(video);
+  ASSERT_EQ(video.size(), 1) << video.join(QLatin1Char('|')).toStdString();
+  TQMT_MediaStreamInfos* infos = f->New_StreamingMediaData->VideoSourceStreamInfos();
+  ASSERT_NE(infos, nullptr);
+  EXPECT_EQ(infos->VideoRect().Right - infos->VideoRect().Left, 64);
 }
 
 }  // namespace
