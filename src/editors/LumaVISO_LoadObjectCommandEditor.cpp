@@ -224,6 +224,7 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::Alles_Anzeigen(QObject* Sender
     Select(f->ComboBox_MaskSize, m.ImageTextureSize_Index);
   }
   ShowTextureKinds();
+  ShowMaskValues();
   ShowTextureFieldInfos();
   ShowSourcePages();
   ShowShaderCaptions();

@@ -435,6 +435,17 @@ class TForm_LumaVISOObjectLoadObjectCommandEditor : public TForm_CustomSubTrackC
   TMouseUpDownEdit* MouseUpDownEdit_ImageRendertarget_ManualSize_X = nullptr;
   TMouseUpDownEdit* MouseUpDownEdit_ImageRendertarget_ManualSize_Y = nullptr;
   QCheckBox* CheckBox_Selected_RendertargetSizeSettings = nullptr;
+  // The shared mask page's own values of slot MaskStage.
+  void CreateMaskControls();
+  void ConnectMaskHandlers();
+  void ShowMaskValues();
+  TMouseUpDownEdit* MouseUpDownEdit_MaskSize_X = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_MaskSize_Y = nullptr;
+  QLabel* Label_MaskMipmapInfos = nullptr;
+  QComboBox* ComboBox_Mask_AntiAliasingType = nullptr;
+  QCheckBox* CheckBox_MaskAlphaZeroIfNeighborPixelZero = nullptr;
+  std::array<QRadioButton*, 5> RadioGroup_MaskAspectRatio{};
+  TMouseUpDownEdit* MouseUpDownEdit_MaskAspectRatio = nullptr;
   QCheckBox* CheckBox_MaskfileIsImage = nullptr;
   QCheckBox* CheckBox_MaskfileIsVideo = nullptr;
   QCheckBox* CheckBox_MaskIsRendertarget = nullptr;

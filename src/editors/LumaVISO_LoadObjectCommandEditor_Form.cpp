@@ -649,6 +649,7 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
   }
 
   CreateBrowseButtons();
+  CreateMaskControls();
   CreateMeshControls();
   CreateMediaControls();
   CreateTextControls();
@@ -656,6 +657,7 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
   CreateTextLayoutControls();
   ConnectHandlers();
   ConnectTextureHandlers();
+  ConnectMaskHandlers();
   ConnectShaderHandlers();
   ConnectMeshHandlers();
   ConnectMediaHandlers();

@@ -19,9 +19,11 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
@@ -481,4 +483,114 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::CreateBrowseButtons() {
     SetSourceTypeTag(-1);
     Force_Alles_Anzeigen();
   });
+}
+
+void TForm_LumaVISOObjectLoadObjectCommandEditor::CreateMaskControls() {
+  auto* g = TabSheet_LoadImage_Mask_1->findChild<QGroupBox*>(QStringLiteral("GroupBox_MaskSize"));
+  auto* form = qobject_cast<QFormLayout*>(g->layout());
+  const auto named = [](auto* W, const char* Name) {
+    W->setObjectName(QString::fromLatin1(Name));
+    return W;
+  };
+  MouseUpDownEdit_MaskSize_X = named(new TMouseUpDownEdit(g), "MouseUpDownEdit_MaskSize_X");
+  MouseUpDownEdit_MaskSize_Y = named(new TMouseUpDownEdit(g), "MouseUpDownEdit_MaskSize_Y");
+  Label_MaskMipmapInfos = named(new QLabel(g), "Label_MaskMipmapInfos");
+  ComboBox_Mask_AntiAliasingType = named(new QComboBox(g), "ComboBox_Mask_AntiAliasingType");
+  ComboBox_Mask_AntiAliasingType->addItems({QStringLiteral("None"), QStringLiteral("MSAA"), QStringLiteral("DLSS")});
+  CheckBox_MaskAlphaZeroIfNeighborPixelZero =
+      named(new QCheckBox(QStringLiteral("Alpha zero if neighbour pixel is zero"), g), "CheckBox_MaskAlphaZeroIfNeighborPixelZero");
+  form->insertRow(1, QStringLiteral("X:"), MouseUpDownEdit_MaskSize_X);
+  form->insertRow(2, QStringLiteral("Y:"), MouseUpDownEdit_MaskSize_Y);
+  form->insertRow(4, Label_MaskMipmapInfos);
+  form->addRow(QStringLiteral("Antialiasing"), ComboBox_Mask_AntiAliasingType);
+  form->addRow(CheckBox_MaskAlphaZeroIfNeighborPixelZero);
+  auto* ratio = named(new QGroupBox(QStringLiteral("Aspect ratio"), g), "RadioGroup_MaskAspectRatio");
+  auto* rows = new QVBoxLayout(ratio);
+  const char* const captions[] = {"Original", "Of image", "Of world base", "Quadratic", "User defined:"};
+  for (size_t i = 0; i < RadioGroup_MaskAspectRatio.size(); ++i) {
+    RadioGroup_MaskAspectRatio[i] = new QRadioButton(QString::fromLatin1(captions[i]), ratio);
+    RadioGroup_MaskAspectRatio[i]->setObjectName(QStringLiteral("RadioGroup_MaskAspectRatio_%1").arg(i));
+    rows->addWidget(RadioGroup_MaskAspectRatio[i]);
+  }
+  MouseUpDownEdit_MaskAspectRatio = named(new TMouseUpDownEdit(ratio), "MouseUpDownEdit_MaskAspectRatio");
+  rows->addWidget(MouseUpDownEdit_MaskAspectRatio);
+  form->addRow(ratio);
+}
+
+void TForm_LumaVISOObjectLoadObjectCommandEditor::ConnectMaskHandlers() {
+  const auto mask = [this]() -> TLumaVISOObjectLoadObject_ImageSlot& { return New_ImageData[size_t(MaskStage)]; };
+  connect(ComboBox_MaskSize, &QComboBox::activated, this, [this, mask](int I) {
+    if (Within_Alles_Anzeigen() || I < 0) return;
+    mask().ImageTextureSize_Index = I;
+    Force_Alles_Anzeigen();
+  });
+  connect(ComboBox_MaskAlphaCalcMethod, &QComboBox::activated, this, [this, mask](int I) {
+    if (Within_Alles_Anzeigen() || I < 0) return;
+    mask().ImageInfos.ImageAlphaCalcMethod = static_cast<TAlphaCalcMethod>(I);
+    Force_Alles_Anzeigen();
+  });
+  connect(SpinEdit_MaskMipmapCount, &QSpinBox::valueChanged, this, [this, mask](int V) {
+    Label_MaskMipmapInfos->setText(MipmapCountText(V));
+    if (Within_Alles_Anzeigen()) return;
+    mask().ImageMipmapCount = V;
+    Force_Alles_Anzeigen();
+  });
+  connect(ComboBox_Mask_AntiAliasingType, &QComboBox::activated, this, [this, mask](int I) {
+    if (!Within_Alles_Anzeigen() && I >= 0) mask().RenderTarget_AntialiasingType = I;
+  });
+  connect(CheckBox_MaskAlphaZeroIfNeighborPixelZero, &QCheckBox::clicked, this, [this, mask](bool On) {
+    if (!Within_Alles_Anzeigen()) mask().ImageInfos.ImageAlphaZeroIfNeighborPixelZero = On;
+  });
+  // A size that is no integer keeps the old one.
+  for (TMouseUpDownEdit* e : {MouseUpDownEdit_MaskSize_X, MouseUpDownEdit_MaskSize_Y}) {
+    e->OnExit = [this, e, mask](QObject*) {
+      if (Within_Alles_Anzeigen()) return;
+      int32_t& size = e == MouseUpDownEdit_MaskSize_X ? mask().ImageTextureSizeX : mask().ImageTextureSizeY;
+      size = IntOf(e).value_or(size);
+      Force_Alles_Anzeigen();
+    };
+  }
+  for (size_t i = 0; i < RadioGroup_MaskAspectRatio.size(); ++i)
+    connect(RadioGroup_MaskAspectRatio[i], &QRadioButton::clicked, this, [this, mask, i] {
+      if (Within_Alles_Anzeigen()) return;
+      mask().ImageAspectRatioType = int32_t(i);
+      Force_Alles_Anzeigen();
+    });
+  MouseUpDownEdit_MaskAspectRatio->OnChange = [this, mask](QObject*) {
+    if (Within_Alles_Anzeigen()) return;
+    bool ok = false;
+    const double v = MouseUpDownEdit_MaskAspectRatio->text().trimmed().toDouble(&ok);
+    mask().ImageAspectRatio = ok ? float(v) : 1.0f;
+  };
+}
+
+void TForm_LumaVISOObjectLoadObjectCommandEditor::ShowMaskValues() {
+  const TLumaVISOObjectLoadObject_ImageSlot& m = New_ImageData[size_t(MaskStage)];
+  for (TMouseUpDownEdit* e : {MouseUpDownEdit_MaskSize_X, MouseUpDownEdit_MaskSize_Y}) {
+    const QString v = QString::number(e == MouseUpDownEdit_MaskSize_X ? m.ImageTextureSizeX : m.ImageTextureSizeY);
+    if (!e->hasFocus() && e->text() != v) {
+      const QSignalBlocker block(e);
+      e->setText(v);
+    }
+  }
+  Label_MaskMipmapInfos->setText(MipmapCountText(m.ImageMipmapCount));
+  if (ComboBox_MaskAlphaCalcMethod->currentIndex() != int(m.ImageInfos.ImageAlphaCalcMethod)) {
+    const QSignalBlocker block(ComboBox_MaskAlphaCalcMethod);
+    ComboBox_MaskAlphaCalcMethod->setCurrentIndex(int(m.ImageInfos.ImageAlphaCalcMethod));
+  }
+  if (ComboBox_Mask_AntiAliasingType->currentIndex() != m.RenderTarget_AntialiasingType) {
+    const QSignalBlocker block(ComboBox_Mask_AntiAliasingType);
+    ComboBox_Mask_AntiAliasingType->setCurrentIndex(m.RenderTarget_AntialiasingType);
+  }
+  Tick(CheckBox_MaskAlphaZeroIfNeighborPixelZero, m.ImageInfos.ImageAlphaZeroIfNeighborPixelZero);
+  for (size_t i = 0; i < RadioGroup_MaskAspectRatio.size(); ++i) {
+    const QSignalBlocker block(RadioGroup_MaskAspectRatio[i]);
+    RadioGroup_MaskAspectRatio[i]->setChecked(int32_t(i) == m.ImageAspectRatioType);
+  }
+  MouseUpDownEdit_MaskAspectRatio->setEnabled(m.ImageAspectRatioType == int32_t(RadioGroup_MaskAspectRatio.size()) - 1);
+  const QString ratio = FloatToStrFixed(m.ImageAspectRatio, false, 7, false);
+  if (!MouseUpDownEdit_MaskAspectRatio->hasFocus() && MouseUpDownEdit_MaskAspectRatio->text() != ratio) {
+    const QSignalBlocker block(MouseUpDownEdit_MaskAspectRatio);
+    MouseUpDownEdit_MaskAspectRatio->setText(ratio);
+  }
 }

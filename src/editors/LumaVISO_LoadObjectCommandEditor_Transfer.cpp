@@ -463,9 +463,11 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
   if (affected(f->CheckBox_Selected_MaskFile)) {
     const TLumaVISOObjectLoadObject_ImageSlot& k = f->New_ImageData[size_t(ms)];
     const TLumaVISOObjectLoadObject_ImageSlot* cur = c->Slot(ms);
-    if (cur != nullptr && (k.VideoPlayback != cur->VideoPlayback || k.RenderTarget != cur->RenderTarget)) {
+    if (cur != nullptr && (k.VideoPlayback != cur->VideoPlayback || k.RenderTarget != cur->RenderTarget ||
+                           k.RenderTarget_AntialiasingType != cur->RenderTarget_AntialiasingType)) {
       announce(QStringLiteral("Mask[%1].Is[Image, Video or Rendertarget]").arg(ms));
       c->SetRenderTarget(ms, k.RenderTarget);
+      c->Slot(ms)->RenderTarget_AntialiasingType = k.RenderTarget_AntialiasingType;
       c->SetVideoPlayback(ms, k.VideoPlayback);
       objectReload = true;
     }

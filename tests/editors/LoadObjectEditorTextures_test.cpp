@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
 
@@ -518,6 +519,65 @@ TEST_F(LoadObjectTextures, RenderTargetMotionBlurAndDepthFormatsReachTheCommand)
     Show();
     EXPECT_EQ(k.Combo->currentIndex(), k.Item);
   }
+}
+
+// The shared mask page edits slot MaskStage: size, mipmaps, alpha, antialiasing, aspect ratio;
+// each value reaches the command with the next transfer, and nothing reaches the other mask.
+TEST_F(LoadObjectTextures, TheMaskPageEditsItsOwnSlotAndTheTransferWritesIt) {
+  auto* c = Object(1, Sec, Sec);
+  Open(c);
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  using TSlot = TLumaVISOObjectLoadObject_ImageSlot;
+  struct Case {
+    const char* Name;
+    std::function<void()> Edit;
+    std::function<bool(const TSlot&)> Holds;
+  };
+  const auto pick = [f](QComboBox* Combo, int I) {
+    GiveFocus(Combo);
+    Combo->setCurrentIndex(I);
+    emit Combo->activated(I);
+  };
+  const auto type = [f](TMouseUpDownEdit* Edit, const char* Text) {
+    GiveFocus(Edit);
+    Edit->selectAll();
+    QTest::keyClicks(Edit, QString::fromLatin1(Text));
+    f->setFocus();  // leaving it runs its exit handler
+  };
+  const Case cases[] = {
+      {"size row", [&] { pick(f->ComboBox_MaskSize, 3); }, [](const TSlot& S) { return S.ImageTextureSize_Index == 3; }},
+      {"size X", [&] { type(f->MouseUpDownEdit_MaskSize_X, "320"); }, [](const TSlot& S) { return S.ImageTextureSizeX == 320; }},
+      {"a size that is no integer keeps the old one", [&] { type(f->MouseUpDownEdit_MaskSize_X, "3x"); },
+       [](const TSlot& S) { return S.ImageTextureSizeX == 320; }},
+      {"mipmaps",
+       [&] {
+         GiveFocus(f->SpinEdit_MaskMipmapCount);
+         f->SpinEdit_MaskMipmapCount->setValue(4);
+       },
+       [](const TSlot& S) { return S.ImageMipmapCount == 4; }},
+      {"alpha method", [&] { pick(f->ComboBox_MaskAlphaCalcMethod, 5); },
+       [](const TSlot& S) { return S.ImageInfos.ImageAlphaCalcMethod == TAlphaCalcMethod(5); }},
+      {"alpha zero beside zero", [&] { UserClick(f->CheckBox_MaskAlphaZeroIfNeighborPixelZero); },
+       [](const TSlot& S) { return S.ImageInfos.ImageAlphaZeroIfNeighborPixelZero; }},
+      {"antialiasing", [&] { pick(f->ComboBox_Mask_AntiAliasingType, 1); },
+       [](const TSlot& S) { return S.RenderTarget_AntialiasingType == 1; }},
+      {"user ratio", [&] { UserClick(f->RadioGroup_MaskAspectRatio[4]); },
+       [](const TSlot& S) { return S.ImageAspectRatioType == 4; }},
+      {"ratio value", [&] { type(f->MouseUpDownEdit_MaskAspectRatio, "2.5"); },
+       [](const TSlot& S) { return S.ImageAspectRatio == 2.5f; }},
+  };
+  f->PageControl_Textures->setCurrentIndex(2);
+  ASSERT_EQ(f->MaskStage, 2);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    Show();
+    k.Edit();
+    EXPECT_TRUE(k.Holds(f->New_ImageData[2]));
+    Editor()->TransferToCommands();
+    EXPECT_TRUE(k.Holds(*c->Slot(2)));
+    EXPECT_FALSE(k.Holds(*c->Slot(1)));
+  }
+  EXPECT_EQ(f->Label_MaskMipmapInfos->text(), QStringLiteral("3 mipmaps"));
 }
 
 class LoadObjectFiles : public LoadObjectTextures {
