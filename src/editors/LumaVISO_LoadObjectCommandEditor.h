@@ -428,6 +428,11 @@ class TForm_LumaVISOObjectLoadObjectCommandEditor : public TForm_CustomSubTrackC
   // time (only on a render-target slot; neither flag set means manual).
   void SetImageSlotRenderTargetDefaultSize(int32_t Slot, bool Value, bool Refresh);
   void SetImageSlotRenderTargetBackbufferSize(int32_t Slot, bool Value, bool Refresh);
+  // "A": a video's own size into the maximum-size edits.
+  void SetImageSizeFromVideo();
+  QPushButton* SpeedButton_SetImageSize = nullptr;
+  QCheckBox* CheckBox_ImageTexture_Compressed = nullptr;
+  QCheckBox* CheckBox_Selected_ImageCompressed = nullptr;
   QComboBox* ComboBox_Image_AntiAliasingType = nullptr;
   QCheckBox* CheckBox_ImageRendertarget_DefaultSize = nullptr;
   QCheckBox* CheckBox_ImageRendertarget_SizeOfBackbuffer = nullptr;

@@ -353,7 +353,14 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
     sizeRow(QStringLiteral("Height:"), MouseUpDownEdit_MaxImageHeight, SpinButton_MaxImageHeight_Up,
             SpinButton_MaxImageHeight_Down, QStringLiteral("SpinButton_MaxImageHeight"));
     Row(g, CheckBox_Selected_MaximageSize);
+    SpeedButton_SetImageSize = Named(new QPushButton(QStringLiteral("A"), g), "SpeedButton_SetImageSize");
+    SpeedButton_SetImageSize->setToolTip(QStringLiteral("Take the size of the video"));
+    Row(g, SpeedButton_SetImageSize);
     g = Group(p, "GroupBox_ImageTextureFieldSize", QStringLiteral("Texture size"));
+    CheckBox_ImageTexture_Compressed = Box(g, "CheckBox_ImageTexture_Compressed", QStringLiteral("Use compressed format"));
+    CheckBox_Selected_ImageCompressed = NewAllSelectedBox(g, "CheckBox_Selected_ImageCompressed");
+    Row(g, CheckBox_ImageTexture_Compressed);
+    Row(g, CheckBox_Selected_ImageCompressed);
     ComboBox_ImageTextureFieldSize = Named(new QComboBox(g), "ComboBox_ImageTextureFieldSize");
     CheckBox_Selected_ImageTextures = NewAllSelectedBox(g, "CheckBox_Selected_ImageTextures");
     Row(g, QStringLiteral("T-Fields"), ComboBox_ImageTextureFieldSize);

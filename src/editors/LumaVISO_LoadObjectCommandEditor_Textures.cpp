@@ -15,6 +15,7 @@
 #include "ui/QMT_Components.h"
 #include "visual_tracks/LumaVISO_ObjectSetParametersCommand.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
@@ -193,8 +194,27 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ShowTextureFieldInfos() {
     c->setToolTip(sizeHint);
 }
 
+void TForm_LumaVISOObjectLoadObjectCommandEditor::SetImageSizeFromVideo() {
+  if (New_ImageData[0].VideoPlayback && New_StreamingMediaData) {
+    TQMT_StreamingMediaDataObject& m = *New_StreamingMediaData;
+    TQMT_MediaStreamInfos* stream = m.VideoSourceStreamInfos();
+    if (stream == nullptr && m.MediaInformator() != nullptr) stream = m.MediaInformator()->VideoStreamInfos(0);
+    if (stream != nullptr) {
+      stream->CheckStreamInfos();
+      const TRect r = stream->VideoRect();
+      if (r.Right - r.Left > 0 && r.Bottom - r.Top > 0) {
+        MouseUpDownEdit_MaxImageWidth->SetText(QString::number(r.Right - r.Left));
+        MouseUpDownEdit_MaxImageHeight->SetText(QString::number(r.Bottom - r.Top));
+      }
+    }
+  }
+  // An edit being typed in is left, so its exit handler runs.
+  if (QWidget* focus = QApplication::focusWidget(); focus != nullptr && isAncestorOf(focus)) focus->clearFocus();
+}
+
 void TForm_LumaVISOObjectLoadObjectCommandEditor::ShowTextureKinds() {
   const TLumaVISOObjectLoadObject_ImageSlot& s0 = New_ImageData[0];
+  Tick(CheckBox_ImageTexture_Compressed, s0.UseTextureCompression);
   Tick(CheckBox_ImageRendertarget_DefaultSize, s0.RenderTarget_DefaultSize);
   Tick(CheckBox_ImageRendertarget_SizeOfBackbuffer, !s0.RenderTarget_DefaultSize && s0.RenderTarget_BackbufferSize);
   Tick(CheckBox_ImageRendertarget_ManualSize, !s0.RenderTarget_DefaultSize && !s0.RenderTarget_BackbufferSize);
@@ -332,6 +352,10 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ConnectTextureHandlers() {
   format(ComboBox_Image_Rendertarget_DepthBuffer, false, true);
   format(ComboBox_Mask_Rendertarget_MotionBlur, true, false);
   format(ComboBox_Mask_Rendertarget_DepthBuffer, true, true);
+  connect(CheckBox_ImageTexture_Compressed, &QCheckBox::clicked, this, [this](bool On) {
+    if (!Within_Alles_Anzeigen()) New_ImageData[0].UseTextureCompression = On;
+  });
+  connect(SpeedButton_SetImageSize, &QPushButton::clicked, this, [this] { SetImageSizeFromVideo(); });
   connect(ComboBox_Image_AntiAliasingType, &QComboBox::activated, this, [this](int I) {
     if (!Within_Alles_Anzeigen() && I >= 0) New_ImageData[0].RenderTarget_AntialiasingType = I;
   });

@@ -371,6 +371,12 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
       objectReload = true;
     }
   }
+  if (affected(f->CheckBox_Selected_ImageCompressed) &&
+      f->New_ImageData[0].UseTextureCompression != s0->UseTextureCompression) {
+    announce(QStringLiteral("ImageUseCompression[..]"));
+    s0->UseTextureCompression = f->New_ImageData[0].UseTextureCompression;
+    objectReload = true;
+  }
   if (affected(f->CheckBox_Selected_ImageMipmapCount) && f->SpinEdit_ImageMipmapCount->value() != s0->ImageMipmapCount) {
     announce(QStringLiteral("ImageMipmapCount[..]"));
     s0->ImageMipmapCount = f->SpinEdit_ImageMipmapCount->value();

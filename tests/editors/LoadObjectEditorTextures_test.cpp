@@ -853,6 +853,43 @@ TEST_F(LoadObjectFiles, TheMediaNameInOtherCaseDoesNothingANewOneResetsTheFilter
   EXPECT_EQ(infos->VideoRect().Right - infos->VideoRect().Left, 64);
 }
 
+// "A" writes a video's own size into the maximum-size edits; a picture keeps them. The picture's
+// compression box reaches the command under its own name.
+TEST_F(LoadObjectFiles, TheAButtonTakesTheVideosSizeAndCompressionReachesTheCommand) {
+  auto* c = Object(1, Sec, Sec);
+  Open(c);
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  UserClick(f->CheckBox_ImageTexture_Compressed);
+  EXPECT_TRUE(f->New_ImageData[0].UseTextureCompression);
+  UndoOwner.Steps.clear();
+  EXPECT_TRUE(Editor()->TransferToCommands());
+  EXPECT_TRUE(c->Slot(0)->UseTextureCompression);
+  EXPECT_TRUE(UndoOwner.Steps.join(QLatin1Char('|')).contains(QStringLiteral("ImageUseCompression[..]")));
+
+  const QString clip = Dir + QStringLiteral("/a.webm");
+  if (!lvtest::RunPipeline(QStringLiteral("videotestsrc num-buffers=10 ! video/x-raw,width=64,height=48,framerate=25/1 ! "
+                                          "vp8enc deadline=1 ! webmmux ! filesink location=") +
+                           clip))
+    GTEST_SKIP() << "no VP8 encoder to make the clip with";
+  f->New_StreamingMediaData->SetVideoSourceIndex(0);
+  Type(f->Edit_StreamingMedia_File, clip);
+  struct Case {
+    const char* Name;
+    bool Video;
+    const char* Want;
+  };
+  for (const Case& k : {Case{"a picture keeps the edits", false, "100"}, Case{"a video takes its size", true, "64"}}) {
+    SCOPED_TRACE(k.Name);
+    f->New_ImageData[0].VideoPlayback = k.Video;
+    f->MouseUpDownEdit_MaxImageWidth->setText(QStringLiteral("100"));
+    GiveFocus(f->MouseUpDownEdit_MaxImageWidth);
+    f->SpeedButton_SetImageSize->click();
+    EXPECT_EQ(f->MouseUpDownEdit_MaxImageWidth->text(), QString::fromLatin1(k.Want));
+    EXPECT_FALSE(f->MouseUpDownEdit_MaxImageWidth->hasFocus()) << "the edit is left";
+  }
+  EXPECT_EQ(f->MouseUpDownEdit_MaxImageHeight->text(), QStringLiteral("48"));
+}
+
 }  // namespace
 
 namespace {
