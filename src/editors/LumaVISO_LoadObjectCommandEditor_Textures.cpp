@@ -528,6 +528,8 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::CreateMaskControls() {
   form->insertRow(4, Label_MaskMipmapInfos);
   form->addRow(QStringLiteral("Antialiasing"), ComboBox_Mask_AntiAliasingType);
   form->addRow(CheckBox_MaskAlphaZeroIfNeighborPixelZero);
+  CheckBox_MaskTextureHasImageTexSize = named(new QCheckBox(QStringLiteral("Image-size"), g), "CheckBox_MaskTextureHasImageTexSize");
+  form->addRow(CheckBox_MaskTextureHasImageTexSize);
   auto* ratio = named(new QGroupBox(QStringLiteral("Aspect ratio"), g), "RadioGroup_MaskAspectRatio");
   auto* rows = new QVBoxLayout(ratio);
   const char* const captions[] = {"Original", "Of image", "Of world base", "Quadratic", "User defined:"};
@@ -564,6 +566,10 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ConnectMaskHandlers() {
   });
   connect(CheckBox_MaskAlphaZeroIfNeighborPixelZero, &QCheckBox::clicked, this, [this, mask](bool On) {
     if (!Within_Alles_Anzeigen()) mask().ImageInfos.ImageAlphaZeroIfNeighborPixelZero = On;
+  });
+  connect(CheckBox_MaskTextureHasImageTexSize, &QCheckBox::clicked, this, [this](bool On) {
+    if (Within_Alles_Anzeigen() || !CheckBox_MaskTextureHasImageTexSize->hasFocus()) return;
+    New_MaskRenderTargetHasImageTexSize[size_t(std::clamp(MaskStage, 1, 2) - 1)] = On;
   });
   // A size that is no integer keeps the old one.
   for (TMouseUpDownEdit* e : {MouseUpDownEdit_MaskSize_X, MouseUpDownEdit_MaskSize_Y}) {
@@ -607,6 +613,7 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ShowMaskValues() {
     ComboBox_Mask_AntiAliasingType->setCurrentIndex(m.RenderTarget_AntialiasingType);
   }
   Tick(CheckBox_MaskAlphaZeroIfNeighborPixelZero, m.ImageInfos.ImageAlphaZeroIfNeighborPixelZero);
+  Tick(CheckBox_MaskTextureHasImageTexSize, New_MaskRenderTargetHasImageTexSize[size_t(std::clamp(MaskStage, 1, 2) - 1)]);
   for (size_t i = 0; i < RadioGroup_MaskAspectRatio.size(); ++i) {
     const QSignalBlocker block(RadioGroup_MaskAspectRatio[i]);
     RadioGroup_MaskAspectRatio[i]->setChecked(int32_t(i) == m.ImageAspectRatioType);

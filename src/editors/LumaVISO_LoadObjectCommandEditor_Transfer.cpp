@@ -477,6 +477,12 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
       c->SetVideoPlayback(ms, k.VideoPlayback);
       objectReload = true;
     }
+    const bool imageSize = f->New_MaskRenderTargetHasImageTexSize[size_t(std::clamp(ms, 1, 2) - 1)];
+    if (imageSize != c->GetMaskRenderTargetHasImageTexSize(ms)) {
+      announce(QStringLiteral("Mask[%1].Source[").arg(ms) + ExtractFileNameEx(k.ImageInfos.RGBFileName) + QStringLiteral("]"));
+      c->SetMaskRenderTargetHasImageTexSize(ms, imageSize);
+      objectReload = true;
+    }
   }
 
   TLumaVISOObjectLoadObject_ImageSlot* sm = c->Slot(ms);

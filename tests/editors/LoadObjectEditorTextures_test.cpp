@@ -578,6 +578,11 @@ TEST_F(LoadObjectTextures, TheMaskPageEditsItsOwnSlotAndTheTransferWritesIt) {
     EXPECT_FALSE(k.Holds(*c->Slot(1)));
   }
   EXPECT_EQ(f->Label_MaskMipmapInfos->text(), QStringLiteral("3 mipmaps"));
+  // The picture-size flag of a mask render target is its own mask's.
+  UserClick(f->CheckBox_MaskTextureHasImageTexSize);
+  Editor()->TransferToCommands();
+  EXPECT_TRUE(c->GetMaskRenderTargetHasImageTexSize(2));
+  EXPECT_FALSE(c->GetMaskRenderTargetHasImageTexSize(1));
 }
 
 class LoadObjectFiles : public LoadObjectTextures {
