@@ -449,6 +449,9 @@ class TForm_LumaVISOObjectLoadObjectCommandEditor : public TForm_CustomSubTrackC
   QLabel* Label_MaskMipmapInfos = nullptr;
   QComboBox* ComboBox_Mask_AntiAliasingType = nullptr;
   QCheckBox* CheckBox_MaskAlphaZeroIfNeighborPixelZero = nullptr;
+  QLineEdit* Edit_MaskAlphafile = nullptr;
+  QPushButton* Button_MaskAlphafileBrowse = nullptr;
+  QCheckBox* CheckBox_MaskAlphafileModulateWithRGB = nullptr;
   // A mask render target of the picture's size (per mask 1 and 2).
   QCheckBox* CheckBox_MaskTextureHasImageTexSize = nullptr;
   std::array<QRadioButton*, 5> RadioGroup_MaskAspectRatio{};

@@ -510,12 +510,21 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::CreateBrowseButtons() {
 }
 
 void TForm_LumaVISOObjectLoadObjectCommandEditor::CreateMaskControls() {
-  auto* g = TabSheet_LoadImage_Mask_1->findChild<QGroupBox*>(QStringLiteral("GroupBox_MaskSize"));
-  auto* form = qobject_cast<QFormLayout*>(g->layout());
   const auto named = [](auto* W, const char* Name) {
     W->setObjectName(QString::fromLatin1(Name));
     return W;
   };
+  auto* file = TabSheet_LoadImage_Mask_1->findChild<QGroupBox*>(QStringLiteral("GroupBox_Maskfile"));
+  auto* fileForm = qobject_cast<QFormLayout*>(file->layout());
+  Edit_MaskAlphafile = named(new QLineEdit(file), "Edit_MaskAlphafile");
+  Button_MaskAlphafileBrowse = named(new QPushButton(QStringLiteral("..."), file), "Button_MaskAlphafileBrowse");
+  CheckBox_MaskAlphafileModulateWithRGB =
+      named(new QCheckBox(QStringLiteral("Modulate with RGB"), file), "CheckBox_MaskAlphafileModulateWithRGB");
+  fileForm->addRow(QStringLiteral("Alpha:"), Edit_MaskAlphafile);
+  fileForm->addRow(Button_MaskAlphafileBrowse);
+  fileForm->addRow(CheckBox_MaskAlphafileModulateWithRGB);
+  auto* g = TabSheet_LoadImage_Mask_1->findChild<QGroupBox*>(QStringLiteral("GroupBox_MaskSize"));
+  auto* form = qobject_cast<QFormLayout*>(g->layout());
   MouseUpDownEdit_MaskSize_X = named(new TMouseUpDownEdit(g), "MouseUpDownEdit_MaskSize_X");
   MouseUpDownEdit_MaskSize_Y = named(new TMouseUpDownEdit(g), "MouseUpDownEdit_MaskSize_Y");
   Label_MaskMipmapInfos = named(new QLabel(g), "Label_MaskMipmapInfos");
@@ -567,6 +576,22 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ConnectMaskHandlers() {
   connect(CheckBox_MaskAlphaZeroIfNeighborPixelZero, &QCheckBox::clicked, this, [this, mask](bool On) {
     if (!Within_Alles_Anzeigen()) mask().ImageInfos.ImageAlphaZeroIfNeighborPixelZero = On;
   });
+  connect(Edit_MaskAlphafile, &QLineEdit::editingFinished, this, [this, mask] {
+    if (Within_Alles_Anzeigen()) return;
+    const QString name = Edit_MaskAlphafile->text().trimmed();
+    if (IsImageFileChecked(name, false)) mask().ImageInfos.AlphaFileName = name;
+    Force_Alles_Anzeigen();
+  });
+  connect(Button_MaskAlphafileBrowse, &QPushButton::clicked, this, [this, mask] {
+    if (Within_Alles_Anzeigen()) return;
+    QString name = mask().ImageInfos.AlphaFileName;
+    if (!BrowseFile(true, name)) return;
+    mask().ImageInfos.AlphaFileName = name;
+    Force_Alles_Anzeigen();
+  });
+  connect(CheckBox_MaskAlphafileModulateWithRGB, &QCheckBox::clicked, this, [this, mask](bool On) {
+    if (!Within_Alles_Anzeigen()) mask().ImageInfos.ModulateAlphaImageWithRGB = On;
+  });
   connect(CheckBox_MaskTextureHasImageTexSize, &QCheckBox::clicked, this, [this](bool On) {
     if (Within_Alles_Anzeigen() || !CheckBox_MaskTextureHasImageTexSize->hasFocus()) return;
     New_MaskRenderTargetHasImageTexSize[size_t(std::clamp(MaskStage, 1, 2) - 1)] = On;
@@ -613,6 +638,11 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ShowMaskValues() {
     ComboBox_Mask_AntiAliasingType->setCurrentIndex(m.RenderTarget_AntialiasingType);
   }
   Tick(CheckBox_MaskAlphaZeroIfNeighborPixelZero, m.ImageInfos.ImageAlphaZeroIfNeighborPixelZero);
+  Tick(CheckBox_MaskAlphafileModulateWithRGB, m.ImageInfos.ModulateAlphaImageWithRGB);
+  if (!Edit_MaskAlphafile->hasFocus() && Edit_MaskAlphafile->text() != m.ImageInfos.AlphaFileName) {
+    const QSignalBlocker block(Edit_MaskAlphafile);
+    Edit_MaskAlphafile->setText(m.ImageInfos.AlphaFileName);
+  }
   Tick(CheckBox_MaskTextureHasImageTexSize, New_MaskRenderTargetHasImageTexSize[size_t(std::clamp(MaskStage, 1, 2) - 1)]);
   for (size_t i = 0; i < RadioGroup_MaskAspectRatio.size(); ++i) {
     const QSignalBlocker block(RadioGroup_MaskAspectRatio[i]);

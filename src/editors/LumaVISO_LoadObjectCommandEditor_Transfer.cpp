@@ -519,6 +519,10 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
       announce(QStringLiteral("Mask[%1].AlphaZeroIfNeighborPixelZero[..]").arg(ms));
       sm->ImageInfos.ImageAlphaZeroIfNeighborPixelZero = em.ImageInfos.ImageAlphaZeroIfNeighborPixelZero;
     }
+    if (em.ImageInfos.ModulateAlphaImageWithRGB != sm->ImageInfos.ModulateAlphaImageWithRGB) {
+      announce(QStringLiteral("Mask[%1].ModulateAlphaImageWithRGB[..]").arg(ms));
+      sm->ImageInfos.ModulateAlphaImageWithRGB = em.ImageInfos.ModulateAlphaImageWithRGB;
+    }
   }
   if (affected(f->CheckBox_Selected_MaskCompressed) &&
       f->CheckBox_MaskTexture_Compressed->isChecked() != sm->UseTextureCompression) {

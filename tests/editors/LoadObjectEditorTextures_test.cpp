@@ -538,7 +538,7 @@ TEST_F(LoadObjectTextures, TheMaskPageEditsItsOwnSlotAndTheTransferWritesIt) {
     Combo->setCurrentIndex(I);
     emit Combo->activated(I);
   };
-  const auto type = [f](TMouseUpDownEdit* Edit, const char* Text) {
+  const auto type = [f](QLineEdit* Edit, const char* Text) {
     GiveFocus(Edit);
     Edit->selectAll();
     QTest::keyClicks(Edit, QString::fromLatin1(Text));
@@ -559,6 +559,12 @@ TEST_F(LoadObjectTextures, TheMaskPageEditsItsOwnSlotAndTheTransferWritesIt) {
        [](const TSlot& S) { return S.ImageInfos.ImageAlphaCalcMethod == TAlphaCalcMethod(5); }},
       {"alpha zero beside zero", [&] { UserClick(f->CheckBox_MaskAlphaZeroIfNeighborPixelZero); },
        [](const TSlot& S) { return S.ImageInfos.ImageAlphaZeroIfNeighborPixelZero; }},
+      {"alpha modulated with the colours", [&] { UserClick(f->CheckBox_MaskAlphafileModulateWithRGB); },
+       [](const TSlot& S) { return S.ImageInfos.ModulateAlphaImageWithRGB; }},
+      {"alpha file", [&] { type(f->Edit_MaskAlphafile, "/m/alpha.png"); },
+       [](const TSlot& S) { return S.ImageInfos.AlphaFileName == QStringLiteral("/m/alpha.png"); }},
+      {"a text file is no alpha picture", [&] { type(f->Edit_MaskAlphafile, "/m/alpha.txt"); },
+       [](const TSlot& S) { return S.ImageInfos.AlphaFileName == QStringLiteral("/m/alpha.png"); }},
       {"antialiasing", [&] { pick(f->ComboBox_Mask_AntiAliasingType, 1); },
        [](const TSlot& S) { return S.RenderTarget_AntialiasingType == 1; }},
       {"user ratio", [&] { UserClick(f->RadioGroup_MaskAspectRatio[4]); },
