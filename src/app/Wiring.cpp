@@ -32,6 +32,7 @@
 #include "main_window/Form_ORVToolsContainer.h"
 #include "main_window/GlobalSettingsDLG.h"
 #include "main_window/MainWindow_Hooks.h"
+#include "main_window/MainWindow_OpenDialogs.h"
 #include "main_window/MainWindow_OutputWindow.h"
 #include "main_window/MehrspurEditor_Projekte.h"
 #include "media/Media_Hooks.h"
@@ -74,6 +75,7 @@
 #include "video/QMT_DSVideoRenderer.h"
 #include "video/QMT_VideoOnTexture_Object_Manager.h"
 
+#include <QPointer>
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -312,6 +314,15 @@ const TWiringStep kProgramSteps[] = {
 size_t g_InstalledSteps = 0;
 bool g_MainWindowWired = false;
 
+// The editors' 3D-model, shader and media dialogs are the main window's (made with it).
+struct TEditorsOpenDialogs final : ICommandEditorsOpenDialogs {
+  QPointer<TMainWindowOpenDialogs> Dialogs;
+  bool Open3DModelFile(QString& Name) override { return Dialogs && Dialogs->Open3DModelFile(Name); }
+  bool OpenShaderFile(QString& Name) override { return Dialogs && Dialogs->OpenShaderFile(Name); }
+  bool OpenStreamingMediaFile(QString& Name) override { return Dialogs && Dialogs->OpenStreamingMediaFile(Name); }
+};
+TEditorsOpenDialogs g_EditorsOpenDialogs;
+
 }  // namespace
 
 std::span<const TWiringStep> ProgramWiringSteps() { return kProgramSteps; }
@@ -346,6 +357,8 @@ void WireMainWindow(TFormMehrspurEditor* Main) {
     RegisterDeviceCommandEditors();
   }
   Main->SetEditorDispatch(&CommandEditorFor);
+  g_EditorsOpenDialogs.Dialogs = new TMainWindowOpenDialogs(Main);
+  SetCommandEditorsOpenDialogs(&g_EditorsOpenDialogs);
   g_CurveEditorHooks.Main = Main;
   // The device tracks' menus wrap the main window's track menus; F11 and F12 reach them.
   InstallDeviceTrackMenus(
@@ -421,6 +434,8 @@ void RemoveProgramHooks() {
   // The main window is wired last, so it goes first.
   if (g_MainWindowWired) {
     g_CurveEditorHooks.Main = nullptr;
+    SetCommandEditorsOpenDialogs(nullptr);
+    g_EditorsOpenDialogs.Dialogs = nullptr;
     RemoveDeviceTrackMenus();
     RemoveMainWindowEditingHooks();
     RemoveMainWindowHooks();

@@ -31,6 +31,7 @@
 namespace {
 
 THookSlot<ICommandEditorsDevices> gDevices{"CommandEditorsDevices"};
+THookSlot<ICommandEditorsOpenDialogs> gOpenDialogs{"CommandEditorsOpenDialogs"};
 
 TLumaVISOManager* Engine() { return GlobalLumaVISOManager.load(); }
 
@@ -160,6 +161,8 @@ void FillRows(TEditors& E) {
 void SetCommandEditorsDevices(ICommandEditorsDevices* Devices) { gDevices.Set(Devices); }
 ICommandEditorsDevices& CommandEditorsDevices() { return gDevices.Get(); }
 ICommandEditorsDevices& EngineCommandEditorsDevices() { return gEngineDevices; }
+void SetCommandEditorsOpenDialogs(ICommandEditorsOpenDialogs* Dialogs) { gOpenDialogs.Set(Dialogs); }
+ICommandEditorsOpenDialogs& CommandEditorsOpenDialogs() { return gOpenDialogs.Get(); }
 
 void InstallEditorsHooks() {
   SetCommandEditorsDevices(&gEngineDevices);

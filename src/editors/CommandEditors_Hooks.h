@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+class QString;
 class TCustomCommandEditor;
 
 // What the editors change on the visual engine's devices after a transfer wrote a command.
@@ -35,6 +36,17 @@ struct ICommandEditorsDevices {
 };
 void SetCommandEditorsDevices(ICommandEditorsDevices* Devices);
 ICommandEditorsDevices& CommandEditorsDevices();
+
+// The main window's open dialogs for 3D-model, shader and streaming-media files. Name presets
+// the dialog and takes the choice; false on Cancel. Without a main window nothing is chosen.
+struct ICommandEditorsOpenDialogs {
+  virtual ~ICommandEditorsOpenDialogs() = default;
+  virtual bool Open3DModelFile(QString& /*Name*/) { return false; }
+  virtual bool OpenShaderFile(QString& /*Name*/) { return false; }
+  virtual bool OpenStreamingMediaFile(QString& /*Name*/) { return false; }
+};
+void SetCommandEditorsOpenDialogs(ICommandEditorsOpenDialogs* Dialogs);
+ICommandEditorsOpenDialogs& CommandEditorsOpenDialogs();
 
 // The visual engine's devices behind the interface above (through GlobalLumaVISOManager and
 // GlobalRenderer; neutral while they do not exist).

@@ -7,6 +7,7 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_Hooks.h"
 #include "render/objects/QMT_Bitmap.h"
 #include "ui/QMT_Components.h"
 
@@ -181,8 +182,6 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::Alles_Anzeigen(QObject* Sender
   }
   SetText(Edit_Text_FilenameURL, New_SurfaceFont_TextSourceFileNameURL);
   SetText(Edit_3DModel_File, New_ThreeDeeModelFile);
-  if (!ComboBox_Shaderfile->hasFocus()) ComboBox_Shaderfile->setEditText(New_ShaderFile);
-  if (!ComboBox_ShaderTechniqueToUse->hasFocus()) ComboBox_ShaderTechniqueToUse->setEditText(New_ShaderTechnique);
   SetChecked(CheckBox_MeshProcessing_Enable, New_Mesh_PostProcessing_Enable_Tangents_BiTangents);
   if (New_StreamingMediaData) {
     const TQMT_StreamingMediaDataObject& m = *New_StreamingMediaData;
@@ -225,6 +224,7 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::Alles_Anzeigen(QObject* Sender
     Select(f->ComboBox_MaskSize, m.ImageTextureSize_Index);
   }
   ShowTextureKinds();
+  ShowMaskValues();
   ShowTextureFieldInfos();
   ShowSourcePages();
   ShowShaderCaptions();
@@ -276,6 +276,14 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ConnectHandlers() {
     StreamingMediaFile_UpdateConfig = true;
     New_StreamingMediaData->ResetData(true);
     New_StreamingMediaData->SetSourceName(T);
+    // One inspection of the new source lists its streams.
+    if (TQMT_MediaInformator* informator = New_StreamingMediaData->MediaInformator()) {
+      TQMT_BuildRenderGraphArgs args;
+      args.RenderAudio = New_StreamingMediaData->StreamAudio();
+      args.RenderVideo = New_StreamingMediaData->StreamVideo();
+      args.ForceStreamInfoUpdate = false;
+      MediaTypes_BuildRenderGraph(*informator, args);
+    }
     SetSourceTypeTag(-1);
   });
   edited(MouseUpDownEdit_PreloadTime, [this](const QString& T) {
@@ -327,6 +335,7 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ConnectHandlers() {
     if (!IsShaderFileChecked(name, false) || name == New_ShaderFile) return;
     New_ShaderFile = name;
     FmShaderChangedTAG = kShaderStatusStale;
+    ShaderListsTag = -1;
     Force_Alles_Anzeigen();
   };
   connect(ComboBox_Shaderfile->lineEdit(), &QLineEdit::editingFinished, this, shaderFile);

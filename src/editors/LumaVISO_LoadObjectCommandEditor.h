@@ -12,6 +12,7 @@
 #include "render/foundation/QMT_Renderer_Types_ImageValues.h"
 #include "render/foundation/QMT_Renderer_Types_Value4.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Informator.h"
+#include "render/shaders/QMT_D3D12_Shader_Parser.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 
 #include <array>
@@ -34,9 +35,11 @@ class QPushButton;
 class QSpinBox;
 class QTableWidget;
 class QTabWidget;
+struct TQMT_D3D12_ShaderData;
 class QToolButton;
 class TMouseUpDownEdit;
 class TQMTFontDialog;
+class TQMTOpenDialog;
 class TQMT_StreamingMediaDataObject;
 
 // Filling the form (LoadFromCommand, Alles_Anzeigen): every handler of the form returns while
@@ -421,19 +424,57 @@ class TForm_LumaVISOObjectLoadObjectCommandEditor : public TForm_CustomSubTrackC
   QPushButton* Button_ImageWorldAspectRatio_To_ScreenAR = nullptr;
   QPushButton* Button_ImageWorldAspectRatio_To_ProjectAR = nullptr;
   QPushButton* Button_ImageWorldAspectRatio_To_Rendertarget = nullptr;
+  // The render target's size: the default, the screen's or the manual size below, one at a
+  // time (only on a render-target slot; neither flag set means manual).
+  void SetImageSlotRenderTargetDefaultSize(int32_t Slot, bool Value, bool Refresh);
+  void SetImageSlotRenderTargetBackbufferSize(int32_t Slot, bool Value, bool Refresh);
+  // "A": a video's own size into the maximum-size edits.
+  void SetImageSizeFromVideo();
+  QPushButton* SpeedButton_SetImageSize = nullptr;
+  QCheckBox* CheckBox_ImageTexture_Compressed = nullptr;
+  QCheckBox* CheckBox_Selected_ImageCompressed = nullptr;
+  QComboBox* ComboBox_Image_AntiAliasingType = nullptr;
+  QCheckBox* CheckBox_ImageRendertarget_DefaultSize = nullptr;
+  QCheckBox* CheckBox_ImageRendertarget_SizeOfBackbuffer = nullptr;
+  QCheckBox* CheckBox_ImageRendertarget_ManualSize = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_ImageRendertarget_ManualSize_X = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_ImageRendertarget_ManualSize_Y = nullptr;
+  QCheckBox* CheckBox_Selected_RendertargetSizeSettings = nullptr;
+  // The shared mask page's own values of slot MaskStage.
+  void CreateMaskControls();
+  void ConnectMaskHandlers();
+  void ShowMaskValues();
+  TMouseUpDownEdit* MouseUpDownEdit_MaskSize_X = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_MaskSize_Y = nullptr;
+  QLabel* Label_MaskMipmapInfos = nullptr;
+  QComboBox* ComboBox_Mask_AntiAliasingType = nullptr;
+  QCheckBox* CheckBox_MaskAlphaZeroIfNeighborPixelZero = nullptr;
+  QLineEdit* Edit_MaskAlphafile = nullptr;
+  QPushButton* Button_MaskAlphafileBrowse = nullptr;
+  QCheckBox* CheckBox_MaskAlphafileModulateWithRGB = nullptr;
+  // A mask render target of the picture's size (per mask 1 and 2).
+  QCheckBox* CheckBox_MaskTextureHasImageTexSize = nullptr;
+  std::array<QRadioButton*, 5> RadioGroup_MaskAspectRatio{};
+  TMouseUpDownEdit* MouseUpDownEdit_MaskAspectRatio = nullptr;
   QCheckBox* CheckBox_MaskfileIsImage = nullptr;
   QCheckBox* CheckBox_MaskfileIsVideo = nullptr;
   QCheckBox* CheckBox_MaskIsRendertarget = nullptr;
 
   // ---- browse buttons ----
   // Opens a file dialog on Name (stay-on-top suspended around it); true with the choice in Name.
+  // Pictures go through the picture-file manager's dialog, the text source through the form's own.
   bool BrowseFile(bool Picture, QString& Name);
+  TQMTOpenDialog* OpenTextFileDialog_TextSourceFileURL = nullptr;
   void CreateBrowseButtons();
   QPushButton* Button_BrowseImagefile = nullptr;
   QPushButton* Button_ImageAlphaFileBrowse = nullptr;
   QPushButton* Button_BrowseMaskFile = nullptr;
   QPushButton* Button_Browse_ZImage = nullptr;
   QPushButton* Button_TextSource_FileNameURL_Select = nullptr;
+  // The main window's dialogs (through the editors' hook).
+  QPushButton* Button_Browse_3DModel_File = nullptr;
+  QPushButton* Button_ShaderFile = nullptr;
+  QPushButton* Button_StreamingMediaSource_File_Browse = nullptr;
 
   // ---- "Shader" page ----
   // Fills the 20 channel frames' variable lists from the shader's described variables; with
@@ -458,6 +499,8 @@ class TForm_LumaVISOObjectLoadObjectCommandEditor : public TForm_CustomSubTrackC
   void UpdateShaderData();
   // The idle step checks the shader manager's change counter at most every 500 ms.
   void IdleAction(QObject* Sender, int64_t IdleTime) override;
+  // Coming back to the dialog forces that check (a shader may have changed meanwhile).
+  void FormActivate(QObject* Sender) override;
   // kShaderStatusStale: the next idle check shows the shader whatever the counter says.
   static constexpr int32_t kShaderStatusStale = -1;
   int32_t FmShaderChangedTAG = kShaderStatusStale;
@@ -611,6 +654,16 @@ struct TLoadObjectShaderStatus {
 // The state of a bound technique: its compile result, parser errors, and whether it is the
 // renderer's base technique.
 TLoadObjectShaderStatus LoadObjectShaderTechniqueStatus(int32_t CompilationResult, int32_t ParserErrors, bool IsDefault);
+// One pass of a technique as the status memo lists it: its description and the compiled data
+// of each of its functions (nullptr where there is none).
+struct TLoadObjectShaderPassView {
+  TQMT_D3D12_Shader_Technique_Pass_Data Data;
+  std::vector<const TQMT_D3D12_ShaderData*> ShaderData;
+};
+// "Pass[<nr>]: <name>", then per function its kind, target and name with the compile result
+// (and message), or the line telling that data and functions do not match; an empty line.
+QStringList LoadObjectShaderPassLines(const std::vector<TLoadObjectShaderPassView>& Passes);
+
 // The variables memo: one line per described variable with its base value, then the
 // variables named through a define.
 QString LoadObjectShaderVariablesText(const TQMT_ShaderVarDescriptionsOfTechnique& Descriptions,

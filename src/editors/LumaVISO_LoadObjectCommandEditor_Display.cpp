@@ -6,6 +6,7 @@
 
 #include "core/Globale_Definitionen_Text.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
+#include "render/shaders/QMT_D3D12_Shader_Manager.h"
 #include "ui/QMT_Components.h"
 
 #include <QCheckBox>
@@ -58,6 +59,22 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ShowSourcePages() {
 }
 
 void TForm_LumaVISOObjectLoadObjectCommandEditor::ShowShaderCaptions() {
+  // The shader state is read again when the manager's counter moved or the lists do not show
+  // the edit copy; a list the user is typing in is left to him.
+  const TQMT_D3D12_Shader_Manager* manager = ProcessShaderManager();
+  const bool counterMoved = manager != nullptr && FmShaderChangedTAG != manager->ChangedTAG();
+  const bool fileDiffers = !ComboBox_Shaderfile->hasFocus() && ComboBox_Shaderfile->currentText() != New_ShaderFile;
+  const bool techniqueDiffers =
+      !ComboBox_ShaderTechniqueToUse->hasFocus() && ComboBox_ShaderTechniqueToUse->currentText() != New_ShaderTechnique;
+  if (counterMoved || fileDiffers || techniqueDiffers) UpdateShaderData();
+  if (!ComboBox_ShaderTechniqueToUse->hasFocus() && ComboBox_ShaderTechniqueToUse->currentText() != New_ShaderTechnique) {
+    const QSignalBlocker block(ComboBox_ShaderTechniqueToUse);
+    ComboBox_ShaderTechniqueToUse->setEditText(New_ShaderTechnique);
+  }
+  if (!ComboBox_Shaderfile->hasFocus() && ComboBox_Shaderfile->currentText() != New_ShaderFile) {
+    const QSignalBlocker block(ComboBox_Shaderfile);
+    ComboBox_Shaderfile->setEditText(New_ShaderFile);
+  }
   if (ShaderListsTag == 1) return;
   ++TagGuardedRebuilds;
   ComboBox_Shaderfile->setEnabled(true);

@@ -315,7 +315,17 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
             {Make(ComboBox_Image_Rendertarget_Format, "ComboBox_Image_Rendertarget_Format", QStringLiteral("Format:")),
              Make(ComboBox_Image_Rendertarget_MotionBlur, "ComboBox_Image_Rendertarget_MotionBlur", QStringLiteral("Motion blur:")),
              Make(ComboBox_Image_Rendertarget_DepthBuffer, "ComboBox_Image_Rendertarget_DepthBuffer", QStringLiteral("Depth buffer:")),
-             AllSelected(CheckBox_Selected_Image_Rendertarget, "CheckBox_Selected_Image_Rendertarget")});
+             AllSelected(CheckBox_Selected_Image_Rendertarget, "CheckBox_Selected_Image_Rendertarget"),
+             Make(ComboBox_Image_AntiAliasingType, "ComboBox_Image_AntiAliasingType", QStringLiteral("Antialiasing:")),
+             Check(CheckBox_ImageRendertarget_DefaultSize, "CheckBox_ImageRendertarget_DefaultSize", QStringLiteral("Default size")),
+             Check(CheckBox_ImageRendertarget_SizeOfBackbuffer, "CheckBox_ImageRendertarget_SizeOfBackbuffer",
+                   QStringLiteral("Screen size")),
+             Check(CheckBox_ImageRendertarget_ManualSize, "CheckBox_ImageRendertarget_ManualSize", QStringLiteral("Manual size:")),
+             Make(MouseUpDownEdit_ImageRendertarget_ManualSize_X, "MouseUpDownEdit_ImageRendertarget_ManualSize_X",
+                  QStringLiteral("X:")),
+             Make(MouseUpDownEdit_ImageRendertarget_ManualSize_Y, "MouseUpDownEdit_ImageRendertarget_ManualSize_Y",
+                  QStringLiteral("Y:")),
+             AllSelected(CheckBox_Selected_RendertargetSizeSettings, "CheckBox_Selected_RendertargetSizeSettings")});
     QGroupBox* g = nullptr;
     g = Group(p, "GroupBox_ImageSize", QStringLiteral("Max. image-size"));
     MouseUpDownEdit_MaxImageWidth = Named(new TMouseUpDownEdit(g), "MouseUpDownEdit_MaxImageWidth");
@@ -343,7 +353,14 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
     sizeRow(QStringLiteral("Height:"), MouseUpDownEdit_MaxImageHeight, SpinButton_MaxImageHeight_Up,
             SpinButton_MaxImageHeight_Down, QStringLiteral("SpinButton_MaxImageHeight"));
     Row(g, CheckBox_Selected_MaximageSize);
+    SpeedButton_SetImageSize = Named(new QPushButton(QStringLiteral("A"), g), "SpeedButton_SetImageSize");
+    SpeedButton_SetImageSize->setToolTip(QStringLiteral("Take the size of the video"));
+    Row(g, SpeedButton_SetImageSize);
     g = Group(p, "GroupBox_ImageTextureFieldSize", QStringLiteral("Texture size"));
+    CheckBox_ImageTexture_Compressed = Box(g, "CheckBox_ImageTexture_Compressed", QStringLiteral("Use compressed format"));
+    CheckBox_Selected_ImageCompressed = NewAllSelectedBox(g, "CheckBox_Selected_ImageCompressed");
+    Row(g, CheckBox_ImageTexture_Compressed);
+    Row(g, CheckBox_Selected_ImageCompressed);
     ComboBox_ImageTextureFieldSize = Named(new QComboBox(g), "ComboBox_ImageTextureFieldSize");
     CheckBox_Selected_ImageTextures = NewAllSelectedBox(g, "CheckBox_Selected_ImageTextures");
     Row(g, QStringLiteral("T-Fields"), ComboBox_ImageTextureFieldSize);
@@ -639,6 +656,7 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
   }
 
   CreateBrowseButtons();
+  CreateMaskControls();
   CreateMeshControls();
   CreateMediaControls();
   CreateTextControls();
@@ -646,6 +664,7 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
   CreateTextLayoutControls();
   ConnectHandlers();
   ConnectTextureHandlers();
+  ConnectMaskHandlers();
   ConnectShaderHandlers();
   ConnectMeshHandlers();
   ConnectMediaHandlers();
@@ -695,6 +714,7 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::FillLists() {
   Fill(ComboBox_SRT_SizeType, SizeTypes());
   Fill(ComboBox_ShaderlightShadowmap_SizeType, SizeTypes());
   Fill(ComboBox_Image_Rendertarget_Format, rtFormats);
+  Fill(ComboBox_Image_AntiAliasingType, {QStringLiteral("None"), QStringLiteral("MSAA"), QStringLiteral("DLSS")});
   Fill(ComboBox_Mask_Rendertarget_Format, rtFormats);
   for (QComboBox* c : {ComboBox_SRT_Format, ComboBox_ShaderlightShadowmap_Format}) {
     const QSignalBlocker block(c);

@@ -7,6 +7,7 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "render/core/QMT_D3D_Renderer.h"
+#include "render/foundation/QMT_Renderer_Types_Log.h"
 #include "render/foundation/QMT_Renderer_UnitRoutines.h"
 #include "render/objects/QMT_Bitmap.h"
 #include "render/shaders/QMT_D3D12_Shader_Manager.h"
@@ -152,6 +153,44 @@ void ShowShaderStatus(QLabel* Label, QTabWidget* Pages, QWidget* Page, const TLo
 
 }  // namespace
 
+QStringList LoadObjectShaderPassLines(const std::vector<TLoadObjectShaderPassView>& Passes) {
+  static const char* const kKinds[] = {"sft_NULL",
+                                       "sft_VertexShader",
+                                       "sft_PixelShader",
+                                       "sft_DomainShader",
+                                       "sft_HullShader",
+                                       "sft_GeometryShader",
+                                       "sft_ComputeShader",
+                                       "sft_DXR_RayGenShader",
+                                       "sft_DXR_MissShader",
+                                       "sft_DXR_HitAnyShader",
+                                       "sft_DXR_HitClosestShader",
+                                       "sft_DXR_HitIntersectionShader"};
+  QStringList lines;
+  for (const TLoadObjectShaderPassView& p : Passes) {
+    lines << QStringLiteral("Pass[%1]: %2").arg(p.Data.PassNr).arg(p.Data.PassName);
+    const std::vector<TQMT_D3D12_Shader_Technique_Pass_ShaderFunctionSettings>& functions = p.Data.ShaderPassFunctions;
+    if (p.ShaderData.size() != functions.size()) {
+      lines << QStringLiteral("  ERROR: PassShaderDataCount(%1) <> ShaderFunctionsCount(%2)")
+                   .arg(p.ShaderData.size())
+                   .arg(functions.size());
+    } else {
+      for (size_t j = 0; j < functions.size(); ++j) {
+        const TQMT_D3D12_Shader_Technique_Pass_ShaderFunctionSettings& f = functions[j];
+        const TQMT_D3D12_ShaderData* d = p.ShaderData[j];
+        if (f.ShaderFunctionType == sft_NULL || d == nullptr) continue;
+        const int32_t kind = std::clamp(int32_t(f.ShaderFunctionType), 0, int32_t(std::size(kKinds)) - 1);
+        lines << QStringLiteral("  %1 = %2  %3")
+                     .arg(QString::fromLatin1(kKinds[kind]), f.ShaderFunctionTarget, f.ShaderFunctionName);
+        lines << QStringLiteral("    ") + HResultToText(int32_t(d->ShaderCompilationResult));
+        if (!d->ShaderCompilationMessage.isEmpty()) lines << QStringLiteral("    Message: ") + d->ShaderCompilationMessage;
+      }
+    }
+    lines << QString();
+  }
+  return lines;
+}
+
 void TForm_LumaVISOObjectLoadObjectCommandEditor::UpdateShaderData() {
   if (!isVisible()) return;
   TQMT_D3D12_Shader_Manager* manager = ProcessShaderManager();
@@ -222,6 +261,18 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::UpdateShaderData() {
                          LoadObjectShaderTechniqueStatus(t->FTechnique_CompilationResult.load(),
                                                          t->FTechnique_Settings.Parser_NumErrors, isDefault));
         QStringList status{t->FTechnique_Settings.Parser_ErrorString};
+        std::vector<TLoadObjectShaderPassView> passes;
+        for (int32_t i = 0; i < t->GetPassesCount(); ++i) {
+          TQMT_D3D12_Shader_Technique_Pass* pass = t->GetTechniquePassNr(i);
+          if (pass == nullptr) continue;
+          TLoadObjectShaderPassView view{pass->PassData(), {}};
+          for (int32_t j = 0; j < pass->PassShaderDataCount(); ++j) view.ShaderData.push_back(pass->GetPassShaderData(j));
+          passes.push_back(std::move(view));
+        }
+        status << LoadObjectShaderPassLines(passes);
+        TQMT_ShaderVarDescriptionsOfTechnique parsed;
+        ParseShaderVariables(New_ShaderFile, New_ShaderTechnique, parsed, true);
+        status << ShaderVarParsingErrorsText(parsed).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         status << effect->ShaderDefines_Errors() << effect->ShaderDefines_String() << QString()
                << effect->ShaderTechniquePresets_Errors();
         Memo_EffectErrorMessage->setPlainText(status.join(QLatin1Char('\n')));
@@ -256,6 +307,11 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::FitShaderRendertargetSize() {
   New_ShaderRendertargetData.SizeX = size.width();
   New_ShaderRendertargetData.SizeY = size.height();
   Force_Alles_Anzeigen();
+}
+
+void TForm_LumaVISOObjectLoadObjectCommandEditor::FormActivate(QObject* Sender) {
+  TForm_CustomSubTrackCommandEditor::FormActivate(Sender);
+  FmShaderChangedTAG = kShaderStatusStale;
 }
 
 void TForm_LumaVISOObjectLoadObjectCommandEditor::IdleAction(QObject* Sender, int64_t IdleTime) {

@@ -43,6 +43,28 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ReadMediaCopyValues() {
 
 namespace {
 
+// The motion-blur and depth-buffer formats of a render-target slot, from the edit copy.
+template <class TAnnounce>
+void TransferRendertargetExtraFormats(const TLumaVISOObjectLoadObject_ImageSlot& Copy,
+                                      TLumaVISOObjectLoadObject_ImageSlot& Slot, int32_t Index, TAnnounce& Announce) {
+  if (Copy.RenderTarget_MotionBlurTextureFormat != Slot.RenderTarget_MotionBlurTextureFormat) {
+    Announce(QStringLiteral("Rendertarget[%1].MotionBlurFormat[..]").arg(Index));
+    Slot.RenderTarget_MotionBlurTextureFormat = Copy.RenderTarget_MotionBlurTextureFormat;
+  }
+  if (Copy.RenderTarget_DepthBufferFormat != Slot.RenderTarget_DepthBufferFormat) {
+    Announce(QStringLiteral("Rendertarget[%1].DepthbufferFormat[..]").arg(Index));
+    Slot.RenderTarget_DepthBufferFormat = Copy.RenderTarget_DepthBufferFormat;
+  }
+}
+
+// The integer in an edit the user is not typing in, or nothing.
+std::optional<int32_t> UnfocusedInt(const TMouseUpDownEdit* E) {
+  bool ok = false;
+  const int32_t v = E->text().trimmed().toInt(&ok);
+  if (!ok || E->hasFocus()) return std::nullopt;
+  return v;
+}
+
 bool Ticked(const QCheckBox* B) { return B != nullptr && B->isChecked(); }
 QString Value(double V) { return FloatToStrFixed(float(V), true, 7, false); }
 // The usual tolerance of two ratios.
@@ -93,14 +115,8 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
     f->PassWorldAspectRatio = ReadNumber(f->MouseUpDownEdit_ImageWorldAspectRatio->text());
     f->PassUserAspectRatio = ReadNumber(f->MouseUpDownEdit_UserImageAspectRatio->text());
     // A text that is no integer keeps the stored size.
-    const auto readInt = [](TMouseUpDownEdit* E) -> std::optional<int32_t> {
-      bool ok = false;
-      const int32_t v = E->text().trimmed().toInt(&ok);
-      if (!ok || E->hasFocus()) return std::nullopt;
-      return v;
-    };
-    f->PassMaxImageWidth = readInt(f->MouseUpDownEdit_MaxImageWidth);
-    f->PassMaxImageHeight = readInt(f->MouseUpDownEdit_MaxImageHeight);
+    f->PassMaxImageWidth = UnfocusedInt(f->MouseUpDownEdit_MaxImageWidth);
+    f->PassMaxImageHeight = UnfocusedInt(f->MouseUpDownEdit_MaxImageHeight);
   }
   const TForm_LumaVISOObjectLoadObjectCommandEditor::TMediaCopyValues& mv = f->MediaCopyValues;
   const bool baseChanged = FSomeParameterChanged && !baseBefore;
@@ -355,6 +371,12 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
       objectReload = true;
     }
   }
+  if (affected(f->CheckBox_Selected_ImageCompressed) &&
+      f->New_ImageData[0].UseTextureCompression != s0->UseTextureCompression) {
+    announce(QStringLiteral("ImageUseCompression[..]"));
+    s0->UseTextureCompression = f->New_ImageData[0].UseTextureCompression;
+    objectReload = true;
+  }
   if (affected(f->CheckBox_Selected_ImageMipmapCount) && f->SpinEdit_ImageMipmapCount->value() != s0->ImageMipmapCount) {
     announce(QStringLiteral("ImageMipmapCount[..]"));
     s0->ImageMipmapCount = f->SpinEdit_ImageMipmapCount->value();
@@ -364,6 +386,32 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
     if (item >= 0 && RenderTargetItemToFormat(item) != s0->RenderTarget_TextureFormat) {
       announce(QStringLiteral("Rendertarget[0].Format[..]"));
       s0->RenderTarget_TextureFormat = RenderTargetItemToFormat(item);
+    }
+    TransferRendertargetExtraFormats(f->New_ImageData[0], *s0, 0, announce);
+  }
+  if (f->New_ImageData[0].RenderTarget && affected(f->CheckBox_Selected_RendertargetSizeSettings)) {
+    TLumaVISOObjectLoadObject_ImageSlot& e = f->New_ImageData[0];
+    // A manual size being typed, or one that is no integer, keeps the copy's.
+    const int32_t w = e.ImageTextureSizeX >= 0
+                          ? UnfocusedInt(f->MouseUpDownEdit_ImageRendertarget_ManualSize_X).value_or(e.ImageTextureSizeX)
+                          : e.ImageTextureSizeX;
+    const int32_t h = UnfocusedInt(f->MouseUpDownEdit_ImageRendertarget_ManualSize_Y).value_or(e.ImageTextureSizeY);
+    if (e.RenderTarget_DefaultSize != s0->RenderTarget_DefaultSize ||
+        e.RenderTarget_BackbufferSize != s0->RenderTarget_BackbufferSize || w != s0->ImageTextureSizeX ||
+        h != s0->ImageTextureSizeY) {
+      announce(QStringLiteral("Rendertarget[0].Size[..]"));
+      vertexesBefore = c->CalcNumVertexes();
+      s0->RenderTarget_DefaultSize = e.RenderTarget_DefaultSize;
+      s0->RenderTarget_BackbufferSize = e.RenderTarget_BackbufferSize;
+      e.ImageTextureSizeX = w;
+      e.ImageTextureSizeY = h;
+      s0->ImageTextureSizeX = w;
+      s0->ImageTextureSizeY = h;
+      objectReload = true;
+      if (c == edited) {
+        e.RenderTarget_DefaultSize = s0->RenderTarget_DefaultSize;
+        e.RenderTarget_BackbufferSize = s0->RenderTarget_BackbufferSize;
+      }
     }
   }
   const QString pictureName = f->New_ImageData[0].ImageInfos.RGBFileName;
@@ -421,10 +469,18 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
   if (affected(f->CheckBox_Selected_MaskFile)) {
     const TLumaVISOObjectLoadObject_ImageSlot& k = f->New_ImageData[size_t(ms)];
     const TLumaVISOObjectLoadObject_ImageSlot* cur = c->Slot(ms);
-    if (cur != nullptr && (k.VideoPlayback != cur->VideoPlayback || k.RenderTarget != cur->RenderTarget)) {
+    if (cur != nullptr && (k.VideoPlayback != cur->VideoPlayback || k.RenderTarget != cur->RenderTarget ||
+                           k.RenderTarget_AntialiasingType != cur->RenderTarget_AntialiasingType)) {
       announce(QStringLiteral("Mask[%1].Is[Image, Video or Rendertarget]").arg(ms));
       c->SetRenderTarget(ms, k.RenderTarget);
+      c->Slot(ms)->RenderTarget_AntialiasingType = k.RenderTarget_AntialiasingType;
       c->SetVideoPlayback(ms, k.VideoPlayback);
+      objectReload = true;
+    }
+    const bool imageSize = f->New_MaskRenderTargetHasImageTexSize[size_t(std::clamp(ms, 1, 2) - 1)];
+    if (imageSize != c->GetMaskRenderTargetHasImageTexSize(ms)) {
+      announce(QStringLiteral("Mask[%1].Source[").arg(ms) + ExtractFileNameEx(k.ImageInfos.RGBFileName) + QStringLiteral("]"));
+      c->SetMaskRenderTargetHasImageTexSize(ms, imageSize);
       objectReload = true;
     }
   }
@@ -463,6 +519,10 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
       announce(QStringLiteral("Mask[%1].AlphaZeroIfNeighborPixelZero[..]").arg(ms));
       sm->ImageInfos.ImageAlphaZeroIfNeighborPixelZero = em.ImageInfos.ImageAlphaZeroIfNeighborPixelZero;
     }
+    if (em.ImageInfos.ModulateAlphaImageWithRGB != sm->ImageInfos.ModulateAlphaImageWithRGB) {
+      announce(QStringLiteral("Mask[%1].ModulateAlphaImageWithRGB[..]").arg(ms));
+      sm->ImageInfos.ModulateAlphaImageWithRGB = em.ImageInfos.ModulateAlphaImageWithRGB;
+    }
   }
   if (affected(f->CheckBox_Selected_MaskCompressed) &&
       f->CheckBox_MaskTexture_Compressed->isChecked() != sm->UseTextureCompression) {
@@ -475,6 +535,7 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
       announce(QStringLiteral("Rendertarget[%1].Format[..]").arg(ms));
       sm->RenderTarget_TextureFormat = RenderTargetItemToFormat(item);
     }
+    TransferRendertargetExtraFormats(em, *sm, ms, announce);
   }
   if (affected(f->CheckBox_Selected_MaskAlphaSourcefile) && em.ImageInfos.AlphaFileName != c->GetImageAlphaFile(ms)) {
     announce(QStringLiteral("Mask[%1].Alphafile[").arg(ms) + ExtractFileNameEx(em.ImageInfos.AlphaFileName) +

@@ -5,12 +5,13 @@
 #include "core/Globale_Definitionen_Text.h"
 #include "editors/CommandEditors_Hooks.h"
 #include "editors/CustomSubTrack_CommandEditor.h"
+#include "editors/LumaVISO_LoadObjectCommandEditor.h"
 #include "editors/LumaVISO_SetModeCommandEditors.h"
+#include "visual/LumaVISO_PictureFiles.h"
 #include "visual_tracks/LumaVISO_ModifierLoadObjectCommand.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -131,15 +132,12 @@ void TForm_LumaVISOModifierLoadObjectCommandEditor::Edit_ModifierImagefileExit()
 
 void TForm_LumaVISOModifierLoadObjectCommandEditor::Button_BrowseModifierImagefile0Click() {
   if (gFilling.load() > 0) return;
-  QFileDialog dialog(this, QStringLiteral("Open modifier image"));
-  dialog.setObjectName(QStringLiteral("OpenDialog_ImageFile"));
-  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setNameFilters({QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.tga *.tif *.tiff *.dds *.gif)"),
-                         QStringLiteral("All files (*)")});
-  if (!FileNameModifierImage.isEmpty()) dialog.selectFile(FileNameModifierImage);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  FileNameModifierImage = dialog.selectedFiles().first();
+  QString name = FileNameModifierImage;
+  {
+    const TStayOnTopSuspension suspended(this);
+    if (!ExecuteOpenDialog_ImageFile(name)) return;
+  }
+  FileNameModifierImage = name;
   Force_Alles_Anzeigen();
 }
 

@@ -3,10 +3,12 @@
 #include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "project/MehrSpurProjekt_Hooks.h"
+#include "ui/QMT_Components.h"
 #include "visual/LumaVISO_Manager.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 
 #include <QFileInfo>
+#include <QStringList>
 
 #include <algorithm>
 #include <chrono>
@@ -158,4 +160,58 @@ void FreeGlobalImageDateiManager() { delete GlobalImageDateiManager.exchange(nul
 IVisualTracksPictureFiles& VisualEnginePictureFiles() {
   static TPictureFiles files;
   return files;
+}
+
+QString FileTypesOpenDialogFilter(const TFileTypeDescrArray& Types) {
+  QStringList parts;
+  QString group;
+  QStringList groupEndings, rows;
+  const auto flushGroup = [&] {
+    if (!group.isEmpty() && !groupEndings.isEmpty()) parts << group << groupEndings.join(QLatin1Char(';'));
+    parts << rows;
+    rows.clear();
+    groupEndings.clear();
+  };
+  for (const TFileTypeDescr& t : Types) {
+    if (t.Ending.isEmpty()) {
+      flushGroup();
+      group = t.Descr;
+      continue;
+    }
+    const QString e = QStringLiteral("*") + t.Ending;
+    groupEndings << e;
+    rows << t.Descr << e;
+  }
+  flushGroup();
+  parts << QStringLiteral("All files") << QStringLiteral("*");
+  return parts.join(QLatin1Char('|'));
+}
+
+TQMTOpenPictureDialog* TGlobalImageDateiManager::OpenDialog_ImageFile() {
+  if (!FOpenDialog_ImageFile) {
+    FOpenDialog_ImageFile = std::make_unique<TQMTOpenPictureDialog>();
+    FOpenDialog_ImageFile->setObjectName(QStringLiteral("OpenDialog_ImageFile"));
+  }
+  // The table may have grown (decoders found after start-up): the filter follows it.
+  FOpenDialog_ImageFile->Filter = FileTypesOpenDialogFilter(ImageFileTypes);
+  return FOpenDialog_ImageFile.get();
+}
+
+bool ExecuteOpenDialog_ImageFile(QString& Name) {
+  TGlobalImageDateiManager* m = GlobalImageDateiManager.load();
+  if (m == nullptr) {
+    LumaVISOManagerLog(QStringLiteral("OpenDialog_ImageFile: no picture-file manager, no picture can be chosen"));
+    return false;
+  }
+  TQMTOpenPictureDialog* d = m->OpenDialog_ImageFile();
+  d->FilterIndex = 1;
+  return ExecuteOpenDialogWithName(d, Name);
+}
+
+bool ExecuteOpenDialogWithName(TQMTOpenDialog* Dialog, QString& Name) {
+  Dialog->FileName = Name;
+  Dialog->InitialDir = Name.isEmpty() ? QString() : QFileInfo(Name).absolutePath();
+  if (!Dialog->Execute()) return false;
+  Name = Dialog->FileName;
+  return true;
 }

@@ -5,6 +5,7 @@
 // command drops asks for such a scan.
 
 #include "core/DataFile.h"
+#include "core/Globale_Definitionen_FileTypes.h"
 #include "render/objects/QMT_Bitmap.h"
 
 #include <QString>
@@ -15,7 +16,15 @@
 #include <mutex>
 
 class TGlobalImageDateiManager;
+class TQMTOpenPictureDialog;
 struct IVisualTracksPictureFiles;
+
+// An open dialog's filter from a file-type table: "<group>|*.a;*.b|<row>|*.a|...|All files|*";
+// a group row (no ending) names the filter of every ending after it.
+QString FileTypesOpenDialogFilter(const TFileTypeDescrArray& Types);
+class TQMTOpenDialog;
+// Opens Dialog preset with Name (its folder as the start); true with the choice in Name.
+bool ExecuteOpenDialogWithName(TQMTOpenDialog* Dialog, QString& Name);
 
 class TImageDatei final : public TDataFile {
  public:
@@ -50,8 +59,12 @@ class TGlobalImageDateiManager final : public TDataFileList {
   void IdleAction(void* Sender, int64_t IdleTime);
   void RequestUpdate_Images() {}
   bool ReleaseScanRunning() const { return FIndexOfImageToReleaseIfPossible >= 0; }
+  // The program's one picture open dialog (path and file must exist, resizable), made at its
+  // first use with the picture filters of the file-type table. Main thread only.
+  TQMTOpenPictureDialog* OpenDialog_ImageFile();
 
  private:
+  std::unique_ptr<TQMTOpenPictureDialog> FOpenDialog_ImageFile;
   mutable std::recursive_mutex FAccess_CS;
   int32_t FIndexOfImageToReleaseIfPossible = -1;
 };
@@ -61,6 +74,10 @@ class TGlobalImageDateiManager final : public TDataFileList {
 extern std::atomic<TGlobalImageDateiManager*> GlobalImageDateiManager;
 void CreateGlobalImageDateiManager();
 void FreeGlobalImageDateiManager();
+
+// Opens the picture-file manager's dialog preset with Name; true with the choice in Name. Without
+// a manager it logs why and chooses nothing.
+bool ExecuteOpenDialog_ImageFile(QString& Name);
 
 // The commands' view of the cache (one reference per Get), with the project's missing-file question.
 IVisualTracksPictureFiles& VisualEnginePictureFiles();

@@ -197,19 +197,16 @@ class EditLoadObject : public apptest::TXvfbProgram {
       if (qGreen(p) > qRed(p) + 40 && qBlue(p) > qRed(p) + 40) y = row + 2;
     }
     ASSERT_GT(y, 0) << "the load-object command is not on the screen";
-    bool opened = false;
     const QString title = QStringLiteral("Edit [Object: Load-object #0 at address 1]");
-    for (int attempt = 0; attempt < 4 && !opened; ++attempt) {
-      input.MoveTo(x, y);
-      QThread::msleep(200);
-      input.Click(x, y);
-      input.Click(x, y);
-      // A double click the busy program split into two clicks is sent again.
-      QDeadlineTimer deadline(10000);
-      while (!opened && !deadline.hasExpired()) {
-        opened = !input.MappedWindowRect(title).isEmpty();
-        if (!opened) QThread::msleep(200);
-      }
+    input.MoveTo(x, y);
+    QThread::msleep(200);
+    input.DoubleClick(x, y);
+    // One double click opens the editor; a loaded host may take its time to show it.
+    bool opened = false;
+    QDeadlineTimer deadline(60000);
+    while (!opened && !deadline.hasExpired()) {
+      opened = !input.MappedWindowRect(title).isEmpty();
+      if (!opened) QThread::msleep(200);
     }
     ASSERT_TRUE(opened) << "no window titled " << title.toStdString();
     Dialog = input.MappedWindowRect(title);

@@ -153,6 +153,17 @@ class TXvfbInput {
     FakeButton(FDisplay, 1, 0, 0);
     Flush(FDisplay, 0);
   }
+  // Both clicks go in one request batch: the server stamps them together, so a busy host cannot
+  // stretch the pause between them past the double-click interval (two Clicks wait for a round
+  // trip in between).
+  void DoubleClick(int X, int Y) {
+    MoveTo(X, Y);
+    for (int i = 0; i < 2; ++i) {
+      FakeButton(FDisplay, 1, 1, 0);
+      FakeButton(FDisplay, 1, 0, 0);
+    }
+    Flush(FDisplay, 0);
+  }
 
  private:
   // Xlib's XWindowAttributes, as far as the test reads it.

@@ -4,12 +4,18 @@
 // there is no render target to measure (a stored height of 0 once divided by zero).
 
 #include "CommandEditorsTestSupport.h"
+#include "common/GstPipeline.h"
 
 #include "core/Globale_Definitionen_Text.h"
+#include "editors/CommandEditors_Hooks.h"
 #include "editors/LumaVISO_LoadObjectCommandEditor.h"
+#include "editors/LumaVISO_ModifierLoadObjectCommandEditor.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "ui/QMT_Components.h"
 #include "render/shaders/QMT_D3D12_Shader_Manager.h"
+#include "render/foundation/QMT_Renderer_Types_Log.h"
+#include "visual/LumaVISO_PictureFiles.h"
+#include "visual_tracks/LumaVISO_ModifierLoadObjectCommand.h"
 #include "visual_tracks/LumaVISO_ObjectSetParametersCommand.h"
 
 #include <QApplication>
@@ -24,6 +30,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
 
@@ -415,8 +422,202 @@ namespace {
 
 using namespace edtest;
 
+// The render target's size is the default, the screen's or the manual one, one at a time; a
+// picture slot keeps its flags; the transfer writes flags and manual size under one name.
+TEST_F(LoadObjectTextures, TheRenderTargetSizeBoxesKeepOneChoiceAndTheTransferWritesThem) {
+  auto* c = Object(1, Sec, Sec);
+  Open(c);
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  struct Case {
+    const char* Name;
+    bool RenderTarget;
+    QCheckBox* Box;
+    bool Default, Backbuffer;
+  };
+  const Case cases[] = {
+      {"screen size", true, f->CheckBox_ImageRendertarget_SizeOfBackbuffer, false, true},
+      {"default size", true, f->CheckBox_ImageRendertarget_DefaultSize, true, false},
+      {"manual size", true, f->CheckBox_ImageRendertarget_ManualSize, false, false},
+      {"a picture slot keeps its flags", false, f->CheckBox_ImageRendertarget_SizeOfBackbuffer, true, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    TLumaVISOObjectLoadObject_ImageSlot& s0 = f->New_ImageData[0];
+    s0.RenderTarget = k.RenderTarget;
+    s0.RenderTarget_DefaultSize = true;
+    s0.RenderTarget_BackbufferSize = false;
+    Show();
+    UserClick(k.Box);
+    Show();
+    EXPECT_EQ(s0.RenderTarget_DefaultSize, k.Default);
+    EXPECT_EQ(s0.RenderTarget_BackbufferSize, k.Backbuffer);
+    // The display ticks exactly the one choice.
+    EXPECT_EQ(f->CheckBox_ImageRendertarget_DefaultSize->isChecked(), k.Default);
+    EXPECT_EQ(f->CheckBox_ImageRendertarget_SizeOfBackbuffer->isChecked(), k.Backbuffer);
+    EXPECT_EQ(f->CheckBox_ImageRendertarget_ManualSize->isChecked(), !k.Default && !k.Backbuffer);
+  }
+  // Manual 640 x 0x: the width is taken, a height that is no integer keeps the old one.
+  f->New_ImageData[0].RenderTarget = true;
+  f->New_ImageData[0].ImageTextureSizeY = 200;
+  c->FImageData[0].ImageTextureSizeY = 200;
+  UserClick(f->CheckBox_ImageRendertarget_ManualSize);
+  Show();
+  f->setFocus();
+  f->MouseUpDownEdit_ImageRendertarget_ManualSize_X->setText(QStringLiteral("640"));
+  f->MouseUpDownEdit_ImageRendertarget_ManualSize_Y->setText(QStringLiteral("0x"));
+  UndoOwner.Steps.clear();
+  EXPECT_TRUE(Editor()->TransferToCommands());
+  const TLumaVISOObjectLoadObject_ImageSlot* s = c->Slot(0);
+  EXPECT_TRUE(s->RenderTarget);
+  EXPECT_FALSE(s->RenderTarget_DefaultSize);
+  EXPECT_FALSE(s->RenderTarget_BackbufferSize);
+  EXPECT_EQ(s->ImageTextureSizeX, 640);
+  EXPECT_EQ(s->ImageTextureSizeY, 200);
+  EXPECT_TRUE(UndoOwner.Steps.join(QLatin1Char('|')).contains(QStringLiteral("Rendertarget[0].Size[..]")))
+      << UndoOwner.Steps.join(QLatin1Char('|')).toStdString();
+  UndoOwner.Steps.clear();
+  EXPECT_FALSE(Editor()->TransferToCommands()) << "nothing new";
+}
+
+// The motion-blur and depth-buffer formats of the picture's and the mask's render target: the
+// user's choice reaches the copy, the display shows it, the transfer writes it under its name.
+TEST_F(LoadObjectTextures, RenderTargetMotionBlurAndDepthFormatsReachTheCommand) {
+  auto* c = Object(1, Sec, Sec);
+  Open(c);
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  struct Case {
+    const char* Name;
+    QComboBox* Combo;
+    int32_t Slot, Item;
+    bool Depth;
+    uint32_t Want;
+    const char* Undo;
+  };
+  const Case cases[] = {
+      {"picture motion blur", f->ComboBox_Image_Rendertarget_MotionBlur, 0, 2, false, 87, "Rendertarget[0].MotionBlurFormat[..]"},
+      {"picture depth", f->ComboBox_Image_Rendertarget_DepthBuffer, 0, 1, true, 40, "Rendertarget[0].DepthbufferFormat[..]"},
+      {"mask depth", f->ComboBox_Mask_Rendertarget_DepthBuffer, 1, 4, true, 55, "Rendertarget[1].DepthbufferFormat[..]"},
+      {"mask motion blur", f->ComboBox_Mask_Rendertarget_MotionBlur, 1, 3, false, 24, "Rendertarget[1].MotionBlurFormat[..]"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    f->PageControl_Textures->setCurrentIndex(k.Slot);
+    GiveFocus(k.Combo);
+    k.Combo->setCurrentIndex(k.Item);
+    emit k.Combo->activated(k.Item);
+    const TLumaVISOObjectLoadObject_ImageSlot& e = f->New_ImageData[size_t(k.Slot)];
+    EXPECT_EQ(k.Depth ? e.RenderTarget_DepthBufferFormat : e.RenderTarget_MotionBlurTextureFormat, k.Want);
+    f->setFocus();
+    UndoOwner.Steps.clear();
+    EXPECT_TRUE(Editor()->TransferToCommands());
+    const TLumaVISOObjectLoadObject_ImageSlot* s = c->Slot(k.Slot);
+    EXPECT_EQ(k.Depth ? s->RenderTarget_DepthBufferFormat : s->RenderTarget_MotionBlurTextureFormat, k.Want);
+    EXPECT_TRUE(UndoOwner.Steps.join(QLatin1Char('|')).contains(QString::fromLatin1(k.Undo)))
+        << UndoOwner.Steps.join(QLatin1Char('|')).toStdString();
+    // The display shows the copy's format again.
+    k.Combo->setCurrentIndex(0);
+    Show();
+    EXPECT_EQ(k.Combo->currentIndex(), k.Item);
+  }
+}
+
+// The shared mask page edits slot MaskStage: size, mipmaps, alpha, antialiasing, aspect ratio;
+// each value reaches the command with the next transfer, and nothing reaches the other mask.
+TEST_F(LoadObjectTextures, TheMaskPageEditsItsOwnSlotAndTheTransferWritesIt) {
+  auto* c = Object(1, Sec, Sec);
+  Open(c);
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  using TSlot = TLumaVISOObjectLoadObject_ImageSlot;
+  struct Case {
+    const char* Name;
+    std::function<void()> Edit;
+    std::function<bool(const TSlot&)> Holds;
+  };
+  const auto pick = [f](QComboBox* Combo, int I) {
+    GiveFocus(Combo);
+    Combo->setCurrentIndex(I);
+    emit Combo->activated(I);
+  };
+  const auto type = [f](QLineEdit* Edit, const char* Text) {
+    GiveFocus(Edit);
+    Edit->selectAll();
+    QTest::keyClicks(Edit, QString::fromLatin1(Text));
+    f->setFocus();  // leaving it runs its exit handler
+  };
+  const Case cases[] = {
+      {"size row", [&] { pick(f->ComboBox_MaskSize, 3); }, [](const TSlot& S) { return S.ImageTextureSize_Index == 3; }},
+      {"size X", [&] { type(f->MouseUpDownEdit_MaskSize_X, "320"); }, [](const TSlot& S) { return S.ImageTextureSizeX == 320; }},
+      {"a size that is no integer keeps the old one", [&] { type(f->MouseUpDownEdit_MaskSize_X, "3x"); },
+       [](const TSlot& S) { return S.ImageTextureSizeX == 320; }},
+      {"mipmaps",
+       [&] {
+         GiveFocus(f->SpinEdit_MaskMipmapCount);
+         f->SpinEdit_MaskMipmapCount->setValue(4);
+       },
+       [](const TSlot& S) { return S.ImageMipmapCount == 4; }},
+      {"alpha method", [&] { pick(f->ComboBox_MaskAlphaCalcMethod, 5); },
+       [](const TSlot& S) { return S.ImageInfos.ImageAlphaCalcMethod == TAlphaCalcMethod(5); }},
+      {"alpha zero beside zero", [&] { UserClick(f->CheckBox_MaskAlphaZeroIfNeighborPixelZero); },
+       [](const TSlot& S) { return S.ImageInfos.ImageAlphaZeroIfNeighborPixelZero; }},
+      {"alpha modulated with the colours", [&] { UserClick(f->CheckBox_MaskAlphafileModulateWithRGB); },
+       [](const TSlot& S) { return S.ImageInfos.ModulateAlphaImageWithRGB; }},
+      {"alpha file", [&] { type(f->Edit_MaskAlphafile, "/m/alpha.png"); },
+       [](const TSlot& S) { return S.ImageInfos.AlphaFileName == QStringLiteral("/m/alpha.png"); }},
+      {"a text file is no alpha picture", [&] { type(f->Edit_MaskAlphafile, "/m/alpha.txt"); },
+       [](const TSlot& S) { return S.ImageInfos.AlphaFileName == QStringLiteral("/m/alpha.png"); }},
+      {"antialiasing", [&] { pick(f->ComboBox_Mask_AntiAliasingType, 1); },
+       [](const TSlot& S) { return S.RenderTarget_AntialiasingType == 1; }},
+      {"user ratio", [&] { UserClick(f->RadioGroup_MaskAspectRatio[4]); },
+       [](const TSlot& S) { return S.ImageAspectRatioType == 4; }},
+      {"ratio value", [&] { type(f->MouseUpDownEdit_MaskAspectRatio, "2.5"); },
+       [](const TSlot& S) { return S.ImageAspectRatio == 2.5f; }},
+  };
+  f->PageControl_Textures->setCurrentIndex(2);
+  ASSERT_EQ(f->MaskStage, 2);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    Show();
+    k.Edit();
+    EXPECT_TRUE(k.Holds(f->New_ImageData[2]));
+    Editor()->TransferToCommands();
+    EXPECT_TRUE(k.Holds(*c->Slot(2)));
+    EXPECT_FALSE(k.Holds(*c->Slot(1)));
+  }
+  EXPECT_EQ(f->Label_MaskMipmapInfos->text(), QStringLiteral("3 mipmaps"));
+  // The picture-size flag of a mask render target is its own mask's.
+  UserClick(f->CheckBox_MaskTextureHasImageTexSize);
+  Editor()->TransferToCommands();
+  EXPECT_TRUE(c->GetMaskRenderTargetHasImageTexSize(2));
+  EXPECT_FALSE(c->GetMaskRenderTargetHasImageTexSize(1));
+}
+
 class LoadObjectFiles : public LoadObjectTextures {
  protected:
+  // Pictures are chosen in the picture-file manager's dialog.
+  void SetUp() override {
+    LoadObjectTextures::SetUp();
+    CreateGlobalImageDateiManager();
+  }
+  void TearDown() override {
+    FreeGlobalImageDateiManager();
+    LoadObjectTextures::TearDown();
+  }
+  // The modal file dialog, answered as the user would: Chosen selected, then Open (or Cancel
+  // for an empty name). Check sees the dialog first.
+  static void AnswerFileDialog(const QString& Chosen, std::function<void(QFileDialog*)> Check = {}) {
+    QTimer::singleShot(0, [Chosen, Check] {
+      auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(d, nullptr);
+      if (Check) Check(d);
+      if (Chosen.isEmpty()) {
+        QMetaObject::invokeMethod(d, "reject", Qt::QueuedConnection);
+        return;
+      }
+      d->selectNameFilter(d->nameFilters().constLast());
+      d->selectFile(Chosen);
+      QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+    });
+  }
   // The user types Text into Edit and leaves it (or presses Enter).
   static void Type(QLineEdit* Edit, const QString& Text, bool Enter = false) {
     GiveFocus(Edit);
@@ -513,19 +714,122 @@ TEST_F(LoadObjectFiles, TheMaskBrowseRefusesANonPictureThePictureBrowseStoresAny
   f->PageControl_Textures->setCurrentIndex(1);
   for (const Case& k : cases) {
     SCOPED_TRACE(k.Name);
-    // The dialog is answered as the user would: the file chosen, then Open.
-    QTimer::singleShot(0, [&] {
-      auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-      ASSERT_NE(d, nullptr);
+    AnswerFileDialog(k.Chosen, [f](QFileDialog* D) {
       EXPECT_TRUE(f->DisableStayOnTopUpdate());
-      d->selectNameFilter(d->nameFilters().constLast());
-      d->selectFile(k.Chosen);
-      QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+      // The picture types of the file-type table.
+      EXPECT_TRUE(D->nameFilters().join(QLatin1Char(' ')).contains(QStringLiteral("*.png")));
     });
     k.Button->click();
     EXPECT_EQ(k.Stored(), k.Want);
     EXPECT_FALSE(f->DisableStayOnTopUpdate());
   }
+}
+
+// The modifier editor and this one pick pictures in the one dialog of the picture-file manager;
+// without a manager there is no dialog and nothing changes.
+TEST_F(LoadObjectFiles, BothEditorsPickPicturesInThePictureFileManagersOneDialog) {
+  const QString png = Dir + QStringLiteral("/one.png"), other = Dir + QStringLiteral("/two.png");
+  for (const QString& n : {png, other}) {
+    QFile file(n);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  TQMTOpenPictureDialog* dialog = GlobalImageDateiManager.load()->OpenDialog_ImageFile();
+  Open(Object(1, Sec, Sec));
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  AnswerFileDialog(png);
+  f->Button_BrowseImagefile->click();
+  EXPECT_EQ(f->New_ImageData[0].ImageInfos.RGBFileName, png);
+  EXPECT_EQ(dialog->FileName, png);
+  CustomCommandEditor_CloseActive();
+
+  auto* m = Make<TLumaVISOModifierLoadObjectCommand>(7, Sec, Sec);
+  ASSERT_TRUE(ModifierLoadObjectCommandEditor()->Execute(m));
+  auto* mf = ModifierLoadObjectCommandEditor()->Form();
+  // Preset with the modifier's own picture.
+  mf->FileNameModifierImage = other;
+  AnswerFileDialog(png, [other](QFileDialog* D) { EXPECT_EQ(D->selectedFiles().value(0), other); });
+  mf->Button_BrowseModifierImagefile0->click();
+  EXPECT_EQ(mf->FileNameModifierImage, png);
+  EXPECT_EQ(GlobalImageDateiManager.load()->OpenDialog_ImageFile(), dialog);
+  for (QWidget* form : {static_cast<QWidget*>(f), static_cast<QWidget*>(mf)})
+    EXPECT_EQ(form->findChild<QObject*>(QStringLiteral("OpenDialog_ImageFile")), nullptr);
+
+  FreeGlobalImageDateiManager();
+  mf->Button_BrowseModifierImagefile0->click();  // no dialog to wait for
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(mf->FileNameModifierImage, png);
+  CreateGlobalImageDateiManager();
+}
+
+// The 3D-model, shader and media buttons open the main window's dialogs; the choice goes
+// through the 3D model's type test, reloads the shader lists, or names the media source.
+struct TFakeOpenDialogs final : ICommandEditorsOpenDialogs {
+  QString Chosen;  // empty: Cancel
+  QString Asked;
+  TForm_LumaVISOObjectLoadObjectCommandEditor* Form = nullptr;
+  bool SuspendedWhileOpen = false;
+  bool Answer(QString& Name) {
+    Asked = Name;
+    SuspendedWhileOpen = Form->DisableStayOnTopUpdate();
+    if (Chosen.isEmpty()) return false;
+    Name = Chosen;
+    return true;
+  }
+  bool Open3DModelFile(QString& Name) override { return Answer(Name); }
+  bool OpenShaderFile(QString& Name) override { return Answer(Name); }
+  bool OpenStreamingMediaFile(QString& Name) override { return Answer(Name); }
+};
+
+TEST_F(LoadObjectFiles, TheModelShaderAndMediaButtonsTakeTheMainWindowsChoice) {
+  Open(Object(1, Sec, Sec));
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  ASSERT_NE(f->New_StreamingMediaData, nullptr);
+  TFakeOpenDialogs dialogs;
+  dialogs.Form = f;
+  SetCommandEditorsOpenDialogs(&dialogs);
+  auto model = [f] { return f->New_ThreeDeeModelFile; };
+  auto shader = [f] { return f->New_ShaderFile; };
+  auto media = [f] { return f->New_StreamingMediaData->SourceName(); };
+  struct Case {
+    const char* Name;
+    QPushButton* Button;
+    std::function<QString()> Stored;
+    QString Before, Chosen, Want;
+  };
+  const Case cases[] = {
+      {"a model is taken", f->Button_Browse_3DModel_File, model, "/m/old.obj", "/m/new.3ds", "/m/new.3ds"},
+      {"a picture is no model", f->Button_Browse_3DModel_File, model, "/m/old.obj", "/m/new.png", "/m/old.obj"},
+      {"model Cancel", f->Button_Browse_3DModel_File, model, "/m/old.obj", "", "/m/old.obj"},
+      {"a shader is taken", f->Button_ShaderFile, shader, "/s/old.orvfx", "/s/new.orvfx", "/s/new.orvfx"},
+      {"shader Cancel", f->Button_ShaderFile, shader, "/s/old.orvfx", "", "/s/old.orvfx"},
+      {"a media source is named", f->Button_StreamingMediaSource_File_Browse, media, "/v/old.mp4", "/v/new.avi",
+       "/v/new.avi"},
+      {"media Cancel", f->Button_StreamingMediaSource_File_Browse, media, "/v/old.mp4", "", "/v/old.mp4"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    f->New_ThreeDeeModelFile = QStringLiteral("/m/old.obj");
+    f->New_ShaderFile = QStringLiteral("/s/old.orvfx");
+    f->New_StreamingMediaData->SetSourceName(QStringLiteral("/v/old.mp4"));
+    Show();
+    f->FmShaderChangedTAG = 5;
+    f->ShaderListsTag = 1;
+    f->SetSourceTypeTag(3);
+    dialogs.Chosen = k.Chosen;
+    k.Button->click();
+    EXPECT_EQ(dialogs.Asked, k.Before);
+    EXPECT_TRUE(dialogs.SuspendedWhileOpen);
+    EXPECT_FALSE(f->DisableStayOnTopUpdate());
+    EXPECT_EQ(k.Stored(), k.Want);
+    const bool changed = k.Want != k.Before;
+    if (k.Button == f->Button_Browse_3DModel_File) EXPECT_EQ(f->Edit_3DModel_File->text(), k.Want);
+    if (k.Button == f->Button_ShaderFile) {
+      EXPECT_EQ(f->FmShaderChangedTAG, changed ? TForm_LumaVISOObjectLoadObjectCommandEditor::kShaderStatusStale : 5);
+      EXPECT_EQ(f->ShaderListsTag, changed ? -1 : 1);
+    }
+    if (k.Button == f->Button_StreamingMediaSource_File_Browse) EXPECT_EQ(f->SourceTypeTag(), changed ? -1 : 3);
+  }
+  SetCommandEditorsOpenDialogs(nullptr);
 }
 
 TEST_F(LoadObjectFiles, TheMediaNameInOtherCaseDoesNothingANewOneResetsTheFilterData) {
@@ -544,6 +848,57 @@ TEST_F(LoadObjectFiles, TheMediaNameInOtherCaseDoesNothingANewOneResetsTheFilter
   EXPECT_TRUE(f->StreamingMediaFile_UpdateConfig);
   EXPECT_EQ(f->New_StreamingMediaData->SourceName(), QStringLiteral("/media/other.mp4"));
   EXPECT_EQ(f->New_StreamingMediaData->SourceIndex(), -1);
+  // A clip that exists is inspected at once: the stream list names its video.
+  const QString clip = Dir + QStringLiteral("/clip.webm");
+  if (!lvtest::RunPipeline(QStringLiteral("videotestsrc num-buffers=10 ! video/x-raw,width=64,height=48,framerate=25/1 ! "
+                                          "vp8enc deadline=1 ! webmmux ! filesink location=") +
+                           clip))
+    GTEST_SKIP() << "no VP8 encoder to make the clip with";
+  f->New_StreamingMediaData->SetVideoSourceIndex(0);
+  Type(f->Edit_StreamingMedia_File, clip);
+  QStringList video;
+  f->New_StreamingMediaData->PopulateStringsWithVideoStreamInfos(video);
+  ASSERT_EQ(video.size(), 1) << video.join(QLatin1Char('|')).toStdString();
+  TQMT_MediaStreamInfos* infos = f->New_StreamingMediaData->VideoSourceStreamInfos();
+  ASSERT_NE(infos, nullptr);
+  EXPECT_EQ(infos->VideoRect().Right - infos->VideoRect().Left, 64);
+}
+
+// "A" writes a video's own size into the maximum-size edits; a picture keeps them. The picture's
+// compression box reaches the command under its own name.
+TEST_F(LoadObjectFiles, TheAButtonTakesTheVideosSizeAndCompressionReachesTheCommand) {
+  auto* c = Object(1, Sec, Sec);
+  Open(c);
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  UserClick(f->CheckBox_ImageTexture_Compressed);
+  EXPECT_TRUE(f->New_ImageData[0].UseTextureCompression);
+  UndoOwner.Steps.clear();
+  EXPECT_TRUE(Editor()->TransferToCommands());
+  EXPECT_TRUE(c->Slot(0)->UseTextureCompression);
+  EXPECT_TRUE(UndoOwner.Steps.join(QLatin1Char('|')).contains(QStringLiteral("ImageUseCompression[..]")));
+
+  const QString clip = Dir + QStringLiteral("/a.webm");
+  if (!lvtest::RunPipeline(QStringLiteral("videotestsrc num-buffers=10 ! video/x-raw,width=64,height=48,framerate=25/1 ! "
+                                          "vp8enc deadline=1 ! webmmux ! filesink location=") +
+                           clip))
+    GTEST_SKIP() << "no VP8 encoder to make the clip with";
+  f->New_StreamingMediaData->SetVideoSourceIndex(0);
+  Type(f->Edit_StreamingMedia_File, clip);
+  struct Case {
+    const char* Name;
+    bool Video;
+    const char* Want;
+  };
+  for (const Case& k : {Case{"a picture keeps the edits", false, "100"}, Case{"a video takes its size", true, "64"}}) {
+    SCOPED_TRACE(k.Name);
+    f->New_ImageData[0].VideoPlayback = k.Video;
+    f->MouseUpDownEdit_MaxImageWidth->setText(QStringLiteral("100"));
+    GiveFocus(f->MouseUpDownEdit_MaxImageWidth);
+    f->SpeedButton_SetImageSize->click();
+    EXPECT_EQ(f->MouseUpDownEdit_MaxImageWidth->text(), QString::fromLatin1(k.Want));
+    EXPECT_FALSE(f->MouseUpDownEdit_MaxImageWidth->hasFocus()) << "the edit is left";
+  }
+  EXPECT_EQ(f->MouseUpDownEdit_MaxImageHeight->text(), QStringLiteral("48"));
 }
 
 }  // namespace
@@ -626,6 +981,40 @@ TEST(LoadObjectShaderStatus, TheVariablesMemoShowsBaseValuesAndDefines) {
                                  "SV[2] = Tint"));
 }
 
+// The status memo lists every pass with its functions' compile results; a pass whose data do not
+// match its functions says so instead.
+TEST(LoadObjectShaderStatus, TheStatusMemoListsEachPassWithItsFunctionsResults) {
+  TQMT_D3D12_ShaderData vs, ps;
+  vs.ShaderCompilationResult = 0;
+  ps.ShaderCompilationResult = E_FAIL;
+  ps.ShaderCompilationMessage = QStringLiteral("line 3: unknown type");
+  const auto fn = [](TQMT_D3D12_ShaderFunctionType Kind, const char* Target, const char* Name) {
+    return TQMT_D3D12_Shader_Technique_Pass_ShaderFunctionSettings{QString::fromLatin1(Target), QString::fromLatin1(Name), Kind};
+  };
+  TLoadObjectShaderPassView first;
+  first.Data.PassNr = 0;
+  first.Data.PassName = QStringLiteral("Main");
+  first.Data.ShaderPassFunctions = {fn(sft_VertexShader, "vs_6_0", "VSMain"), fn(sft_NULL, "", ""),
+                                    fn(sft_PixelShader, "ps_6_0", "PSMain"), fn(sft_GeometryShader, "gs_6_0", "GSMain")};
+  first.ShaderData = {&vs, &vs, &ps, nullptr};  // the empty kind and the missing data are left out
+  TLoadObjectShaderPassView second;
+  second.Data.PassNr = 1;
+  second.Data.PassName = QStringLiteral("Blur");
+  second.Data.ShaderPassFunctions = {fn(sft_PixelShader, "ps_6_0", "PSBlur")};
+  const QStringList want = {QStringLiteral("Pass[0]: Main"),
+                            QStringLiteral("  sft_VertexShader = vs_6_0  VSMain"),
+                            QStringLiteral("    OK"),
+                            QStringLiteral("  sft_PixelShader = ps_6_0  PSMain"),
+                            QStringLiteral("    ") + HResultToText(int32_t(E_FAIL)),
+                            QStringLiteral("    Message: line 3: unknown type"),
+                            QString(),
+                            QStringLiteral("Pass[1]: Blur"),
+                            QStringLiteral("  ERROR: PassShaderDataCount(0) <> ShaderFunctionsCount(1)"),
+                            QString()};
+  EXPECT_EQ(LoadObjectShaderPassLines({first, second}), want);
+  EXPECT_TRUE(LoadObjectShaderPassLines({}).isEmpty());
+}
+
 class LoadObjectShaderPage : public LoadObjectTextures {
  protected:
   void TearDown() override {
@@ -644,6 +1033,7 @@ TEST_F(LoadObjectShaderPage, AnEmptyFileNameShowsNotFoundAndTheCounterIsCheckedE
   TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
   f->New_ShaderFile.clear();
   f->ComboBox_ShaderTechniqueToUse->addItem(QStringLiteral("stale"));
+  f->FormActivate(f);  // coming back to the dialog forces the next check
   f->IdleAction(nullptr, 1000);
   EXPECT_EQ(f->Label_EffectAction->text(), QStringLiteral("ERROR"));
   EXPECT_EQ(f->PageControl_Editor->tabText(f->PageControl_Editor->indexOf(f->TabSheet_ShaderRendering)),
@@ -662,6 +1052,49 @@ TEST_F(LoadObjectShaderPage, AnEmptyFileNameShowsNotFoundAndTheCounterIsCheckedE
   f->Label_EffectAction->setText(QStringLiteral("seen"));
   f->IdleAction(nullptr, 3000);
   EXPECT_EQ(f->Label_EffectAction->text(), QStringLiteral("seen"));
+}
+
+// The display reads the shader state again when the counter moved or the lists do not show the
+// edit copy, and leaves it alone otherwise.
+TEST_F(LoadObjectShaderPage, TheDisplayShowsTheShaderWhenTheCounterMovedOrTheListsDiffer) {
+  Manager = std::make_unique<TQMT_D3D12_Shader_Manager>(nullptr);
+  Open(Object(1, Sec, Sec));
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  f->New_ShaderFile.clear();
+  f->New_ShaderTechnique.clear();
+  Show();
+  ASSERT_EQ(f->FmShaderChangedTAG, Manager->ChangedTAG());
+  struct Case {
+    const char* Name;
+    std::function<void()> Change;
+    bool Shown;
+  };
+  const Case cases[] = {
+      {"nothing changed", [] {}, false},
+      {"the counter moved", [&] { Manager->IncChangedTAG(); }, true},
+      {"the file list shows another name",
+       [f] {
+         const QSignalBlocker block(f->ComboBox_Shaderfile);
+         f->ComboBox_Shaderfile->setEditText(QStringLiteral("/other.orvfx"));
+       },
+       true},
+      {"the technique list shows another name",
+       [f] {
+         const QSignalBlocker block(f->ComboBox_ShaderTechniqueToUse);
+         f->ComboBox_ShaderTechniqueToUse->setEditText(QStringLiteral("Other"));
+       },
+       true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    f->Label_EffectAction->setText(QStringLiteral("seen"));
+    k.Change();
+    Show();
+    EXPECT_EQ(f->Label_EffectAction->text(), k.Shown ? QStringLiteral("ERROR") : QStringLiteral("seen"));
+    EXPECT_EQ(f->FmShaderChangedTAG, Manager->ChangedTAG());
+    EXPECT_EQ(f->ComboBox_Shaderfile->currentText(), QString());
+    EXPECT_EQ(f->ComboBox_ShaderTechniqueToUse->currentText(), QString());
+  }
 }
 
 TEST_F(LoadObjectShaderPage, ATechniqueTheFileLacksBecomesItsFirstAndAPendingCompileShows) {

@@ -195,3 +195,36 @@ TEST_F(PictureFiles, AThousandUnusedEntriesGoOverIdleSteps) {
 }
 
 }  // namespace
+
+namespace {
+
+// An open dialog's filter from a file-type table: the group row names all endings after it,
+// then each row, then every file.
+TEST(FileTypesOpenDialogFilter, GroupRowsNameTheirEndingsThenEachRowThenAllFiles) {
+  const auto row = [](const char* Ending, const char* Descr) {
+    TFileTypeDescr t;
+    t.Ending = QString::fromLatin1(Ending);
+    t.Descr = QString::fromLatin1(Descr);
+    return t;
+  };
+  struct Case {
+    const char* Name;
+    TFileTypeDescrArray Types;
+    QString Want;
+  };
+  const Case cases[] = {
+      {"one group", {row("", "Image-files"), row(".png", "PNG"), row(".jpg", "JPEG")},
+       "Image-files|*.png;*.jpg|PNG|*.png|JPEG|*.jpg|All files|*"},
+      {"two groups", {row("", "Video-files"), row(".avi", "AVI"), row("", "Audio-files"), row(".wav", "WAV")},
+       "Video-files|*.avi|AVI|*.avi|Audio-files|*.wav|WAV|*.wav|All files|*"},
+      {"rows without a group", {row(".fx", "Effect")}, "Effect|*.fx|All files|*"},
+      {"an empty group names nothing", {row("", "Shader-files")}, "All files|*"},
+      {"an empty table", {}, "All files|*"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    EXPECT_EQ(FileTypesOpenDialogFilter(k.Types), k.Want);
+  }
+}
+
+}  // namespace

@@ -35,6 +35,10 @@ QString TQMT_ShaderVarDescriptionsOfTechnique::GetItemsErrors() const {
   return QStringLiteral("\r\nShader variables parsing errors:\r\n") + ItemsErrors + QStringLiteral("\r\n");
 }
 
+QString ShaderVarParsingErrorsText(const TQMT_ShaderVarDescriptionsOfTechnique& Descriptions) {
+  return Descriptions.GetItemsErrors();
+}
+
 QString ShaderVariableName(TQMT_ShaderVarID ID) {
   return QStringLiteral("SV[") + QString::number(ID) + QLatin1Char(']');
 }

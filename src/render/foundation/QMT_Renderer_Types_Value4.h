@@ -91,6 +91,10 @@ struct TQMT_ShaderFadeParametersStatus {
   TQMT_Value4 ShaderVariable[kShaderVarCount];
 };
 
+// Empty without parsing errors, else a line break, "Shader variables parsing errors:", a line
+// break, the errors and a line break.
+QString ShaderVarParsingErrorsText(const TQMT_ShaderVarDescriptionsOfTechnique& Descriptions);
+
 // "SV[" + ID + "]".
 QString ShaderVariableName(TQMT_ShaderVarID ID);
 // Reads back what ShaderVariableName writes (a plain number too); false and -1 otherwise.
