@@ -31,9 +31,16 @@ float3 ToYUV(float3 c) {
   return float3((16.0 + 219.0 * y) / 255.0, (128.0 + 224.0 * u) / 255.0, (128.0 + 224.0 * v) / 255.0);
 }
 
-float3 Fetch(int2 p, int h) {
-  if (CB.bFlipImage != 0) p.y = h - 1 - p.y;
-  return Source.Load(int3(p, 0)).rgb;
+// The source fills the placement CB.cColor (x, y, width, height in destination pixels); black
+// around it.
+float3 Fetch(int2 p) {
+  uint sw, sh;
+  Source.GetDimensions(sw, sh);
+  const float2 f = (float2(p) + 0.5 - CB.cColor.xy) / CB.cColor.zw;
+  if (any(f < 0.0) || any(f >= 1.0)) return float3(0.0, 0.0, 0.0);
+  int2 s = min(int2(f * float2(sw, sh)), int2(sw, sh) - 1);
+  if (CB.bFlipImage != 0) s.y = int(sh) - 1 - s.y;
+  return Source.Load(int3(s, 0)).rgb;
 }
 
 [numthreads(32, 32, 1)]
@@ -41,13 +48,11 @@ void CS_RGB_to_YUV(uint3 Id : SV_DispatchThreadID) {
   const int2 size = int2(CB.vpW, CB.vpH);
   const int2 id = int2(Id.xy);
   if (id.x >= size.x || id.y >= size.y) return;
-  uint w, h;
-  Source.GetDimensions(w, h);
-  Planes[0][id] = ToYUV(Fetch(id, int(h))).x;
+  Planes[0][id] = ToYUV(Fetch(id)).x;
   if ((id.x & 1) == 0 && (id.y & 1) == 0) {
     const int2 q = min(id + 1, size - 1);
-    const float3 c = (Fetch(id, int(h)) + Fetch(int2(q.x, id.y), int(h)) + Fetch(int2(id.x, q.y), int(h)) +
-                      Fetch(q, int(h))) * 0.25;
+    const float3 c = (Fetch(id) + Fetch(int2(q.x, id.y)) + Fetch(int2(id.x, q.y)) +
+                      Fetch(q)) * 0.25;
     const float3 yuv = ToYUV(c);
     const int2 chroma = int2(id.x, size.y + id.y / 2);
     Planes[1][chroma] = yuv.y;

@@ -210,12 +210,8 @@ class TProgramExportRunEngine final : public IExportRunEngine {
   void SetStretchOutput(bool On) override {
     if (TQMT_D3D_Renderer* r = Renderer()) r->SetStretchOutput(On);
   }
-  // The renderer's re-initialisation into an independent back buffer crashes lavapipe's queue
-  // with an object loaded. Until the renderer survives it the mode is left as it is: frames are
-  // drawn at the window's size and scaled by the read-back, so another aspect ratio stretches.
-  static constexpr bool kIndependentBackbufferUsable = false;
+  // Frames are drawn at the export's size, whatever the window's: another aspect ratio keeps its shape.
   void SetIndependentBackbuffer(bool On, int32_t Width, int32_t Height) override {
-    if (!kIndependentBackbufferUsable) return;
     TQMT_D3D_Renderer* r = Renderer();
     if (!r) return;
     // The size first, so switching the mode on re-initialises once, at the export's size; the

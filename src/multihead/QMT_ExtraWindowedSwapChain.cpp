@@ -89,7 +89,7 @@ void TQMT_ExtraWindowedSwapChain::ReleaseSwapChain(bool FullRelease) {
   for (TQMT_Renderer_Surface& s : FSwapChainRenderTargets) {
     if (TQMT_Renderer_D3D12_Resource* r = s.Resource()) {
       // The swap chain owns the images; their views go here, before it.
-      if (vk && vk->Device == dev && r->GPUResource) vk->ReleaseViewsOf(r->GPUResource->Image);
+      if (vk && vk->Device == dev && r->GPUResource) vk->ReleaseViewsOf(r->GPUResource);
       r->SetToNil(true);
     }
     s.SetToNil();

@@ -1,6 +1,6 @@
 // The operator's export in the real program under Xvfb: a project with a picture track and its
 // two seconds marked, the Project menu's export entry, GO in the dialog, and the written file reads back
-// with the project's two seconds at 25 frames a second.
+// with the project's two seconds at 25 frames a second, the picture in the shape the Screen window shows.
 
 #include "ProgramTestSupport.h"
 #include "export/ExportMedia.h"
@@ -23,20 +23,36 @@ constexpr int32_t kAddress = 3;
 // X keysyms.
 constexpr unsigned long kUp = 0xff52, kLeft = 0xff51, kReturn = 0xff0d, kTab = 0xff09, kSpace = 0x20;
 
+// Where the picture (its pure red or pure blue) lies within Area of Image.
+QRect PictureBox(const QImage& Image, const QRect& Area) {
+  QRect box;
+  const QRect a = Area.intersected(Image.rect());
+  for (int y = a.top(); y <= a.bottom(); ++y)
+    for (int x = a.left(); x <= a.right(); ++x) {
+      const QRgb c = Image.pixel(x, y);
+      const bool red = qRed(c) > 150 && qGreen(c) < 100 && qBlue(c) < 100;
+      const bool blue = qBlue(c) > 150 && qRed(c) < 100 && qGreen(c) < 100;
+      if (red || blue) box |= QRect(x, y, 1, 1);
+    }
+  return box;
+}
+double Aspect(const QRect& Box) { return Box.isEmpty() ? 0.0 : double(Box.width()) / Box.height(); }
+
 class ExportRuns : public apptest::TXvfbProgram {
  protected:
-  // The export's last choices: 320 x 240 at 25 fps into Out, video only.
-  void WriteSettings(const QString& Out) {
+  // The export's last choices: Size at 25 fps into Out, video only.
+  void WriteSettings(const QString& Out, const QString& Size = QStringLiteral("320 x 240")) {
     apptest::WriteProgramSettings(Home, [&] {
       const QString s = QStringLiteral("Export_AudioVideoFile");
       GlobalSettings_WriteString(s, QStringLiteral("FileName"), Out);
-      GlobalSettings_WriteString(s, QStringLiteral("VideoSize"), QStringLiteral("320 x 240"));
+      GlobalSettings_WriteString(s, QStringLiteral("VideoSize"), Size);
       GlobalSettings_WriteFloat(s, QStringLiteral("FPS"), 25.0);
       GlobalSettings_WriteBool(s, QStringLiteral("Audio_Included"), false);
     });
   }
-  // Two seconds marked: a picture, red above blue, on one object track from 0 s.
-  QString WriteShow() {
+  // Two seconds marked: a picture, red above blue, on one object track from 0 s, at Scale of
+  // its size (1: it fills the screen).
+  QString WriteShow(double Scale = 1.0) {
     QImage picture(320, 240, QImage::Format_RGB32);
     for (int y = 0; y < 240; ++y)
       for (int x = 0; x < 320; ++x) picture.setPixel(x, y, y < 120 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
@@ -46,7 +62,7 @@ class ExportRuns : public apptest::TXvfbProgram {
                        "[ORV Caldrix 2 Multitrack Project]\r\nFiletype=lumaVISO server-Project \r\nVersion=5.80\r\n\r\n"
                        "[Global_Settings]\r\nLength=%1\r\nArea_Start=0\r\nArea_Stop=%1\r\nTrackCount=1\r\n\r\n"
                        "[TrackInfos_0]\r\nType=TLumaVISOObjectSpurControl\r\nAddress=%2\r\nEnabled=1\r\nName=picture\r\n\r\n"
-                       "[Project_Globals]\r\nCommandCount=3\r\n\r\n")
+                       "[Project_Globals]\r\nCommandCount=4\r\n\r\n")
                        .arg(2 * Sec)
                        .arg(kAddress);
     // The picture, white and opaque from 0 s.
@@ -55,8 +71,9 @@ class ExportRuns : public apptest::TXvfbProgram {
       QString Keys;
     } commands[] = {{devclass::ObjectLoadObject, QStringLiteral("ImageFile=") + png},
                     {devclass::ObjectFadeColorRGB, QStringLiteral("Red=1.0\r\nGreen=1.0\r\nBlue=1.0")},
-                    {devclass::ObjectFadeColorA, QStringLiteral("Alpha=1.0")}};
-    for (int n = 0; n < 3; ++n)
+                    {devclass::ObjectFadeColorA, QStringLiteral("Alpha=1.0")},
+                    {devclass::ObjectFadeScale, QStringLiteral("X=%1\r\nY=%1\r\nZ=1.0").arg(Scale)}};
+    for (int n = 0; n < 4; ++n)
       text += QStringLiteral("[Command_%1]\r\nType=%2\r\nCommandGUID=%3\r\nAddress=%4\r\nStartTime=0\r\nDuration=%5\r\n"
                              "Interpolation=0\r\n%6\r\n\r\n")
                   .arg(n)
@@ -68,6 +85,50 @@ class ExportRuns : public apptest::TXvfbProgram {
     const QString show = Home + QStringLiteral("/RedBlue.ORV_Project_lumaVISO_dedovodedada");
     EXPECT_TRUE(lvtest::WriteFile(show, text.toUtf8()));
     return show;
+  }
+  // The picture's place on the Screen window once two shots agree; empty when it never settles.
+  QRect SettledPictureOnScreen(const QRect& Screen) {
+    QRect last;
+    for (int i = 0; i < 150; ++i) {
+      const QRect now = PictureBox(Shot(), Screen);
+      if (!now.isEmpty() && now == last) return now;
+      last = now;
+      QThread::msleep(200);
+    }
+    return QRect();
+  }
+  // The Project menu's audio/video export, then GO in its dialog.
+  void ExportThroughTheMenu(apptest::TXvfbInput& input) {
+    // Without a window manager the tool windows cover the menu bar's left part: the menu bar is
+    // entered at "Style" and walked left to "Project", whose last three enabled entries are the
+    // audio/video export, the wave export and the older export.
+    QThread::msleep(1000);
+    // The LAN-group client window, the widest of them, is moved off the menu bar first.
+    input.MoveWindow(QStringLiteral("ORV-NET Client"), 0, 600);
+    QThread::msleep(300);
+    input.Click(472, 8);
+    QThread::msleep(300);
+    // One key at a time, each given time to open its menu: a key that comes before the menu is up
+    // is lost on a busy host.
+    for (int i = 0; i < 8; ++i) {
+      input.Press(kLeft);
+      QThread::msleep(150);
+    }
+    QThread::msleep(1000);
+    for (int i = 0; i < 3; ++i) {
+      input.Press(kUp);
+      QThread::msleep(200);
+    }
+    input.Press(kReturn);
+    ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing elements..."), 30000))
+        << "the export dialog did not open";
+    // The dialog's focus starts on the opacity slider; GO comes next.
+    ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Ready..."), 30000));
+    QThread::msleep(500);
+    ASSERT_TRUE(input.FocusWindow(QStringLiteral("Audio / Video export...")));
+    QThread::msleep(300);
+    input.Press(kTab);
+    input.Press(kSpace);
   }
 };
 
@@ -81,36 +142,7 @@ TEST_F(ExportRuns, TheMenuEntryOpensTheDialogAndGoWritesTheProjectsTwoSeconds) {
   apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
   ASSERT_TRUE(input) << "no XTest connection to the program's X server";
 
-  // Without a window manager the tool windows cover the menu bar's left part: the menu bar is
-  // entered at "Style" and walked left to "Project", whose last three enabled entries are the
-  // audio/video export, the wave export and the older export.
-  QThread::msleep(1000);
-  // The LAN-group client window, the widest of them, is moved off the menu bar first.
-  input.MoveWindow(QStringLiteral("ORV-NET Client"), 0, 600);
-  QThread::msleep(300);
-  input.Click(472, 8);
-  QThread::msleep(300);
-  // One key at a time, each given time to open its menu: a key that comes before the menu is up
-  // is lost on a busy host.
-  for (int i = 0; i < 8; ++i) {
-    input.Press(kLeft);
-    QThread::msleep(150);
-  }
-  QThread::msleep(1000);
-  for (int i = 0; i < 3; ++i) {
-    input.Press(kUp);
-    QThread::msleep(200);
-  }
-  input.Press(kReturn);
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing elements..."), 30000))
-      << "the export dialog did not open";
-  // The dialog's focus starts on the opacity slider; GO comes next.
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Ready..."), 30000));
-  QThread::msleep(500);
-  ASSERT_TRUE(input.FocusWindow(QStringLiteral("Audio / Video export...")));
-  QThread::msleep(300);
-  input.Press(kTab);
-  input.Press(kSpace);
+  ASSERT_NO_FATAL_FAILURE(ExportThroughTheMenu(input));
   ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("FINISHED OK"), 120000));
 
   const exporttest::TReadBack r = exporttest::ReadBack(out);
@@ -119,6 +151,65 @@ TEST_F(ExportRuns, TheMenuEntryOpensTheDialogAndGoWritesTheProjectsTwoSeconds) {
   EXPECT_EQ(r.Frames, 51);
   EXPECT_NEAR(r.Seconds, 2.04, 0.05);
   exporttest::ExpectRedAboveBlue(r);
+  input.Disconnect();
+  Terminate();
+}
+
+// A 16:9 file from a Screen window of another shape: the renderer draws at the file's size and the
+// frame holds the picture where the Screen shows it, so the picture keeps the shape the window shows
+// (black beside it, not stretched to the frame); after the dialog closes the window shows the
+// picture as before.
+TEST_F(ExportRuns, AFileOfAnotherAspectRatioKeepsThePicturesShapeAndTheScreenShowsItAsBeforeAfterwards) {
+  const QString out = Home + QStringLiteral("/Wide.mp4");
+  WriteSettings(out, QStringLiteral("512 x 288"));
+  // Half its size: the picture's shape shows, and black around it.
+  const QString show = WriteShow(0.5);
+  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing Screen OK")));
+  apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+  ASSERT_TRUE(input) << "no XTest connection to the program's X server";
+
+  const QRect screen = input.MappedWindowRect(QStringLiteral("Screen"));
+  ASSERT_FALSE(screen.isEmpty()) << "no Screen window";
+  ASSERT_GT(std::abs(Aspect(screen) - 16.0 / 9.0), 0.2) << "the Screen window is 16:9 already";
+  const QRect before = SettledPictureOnScreen(screen);
+  ASSERT_FALSE(before.isEmpty()) << "the picture is not on the Screen window";
+
+  ASSERT_NO_FATAL_FAILURE(ExportThroughTheMenu(input));
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("FINISHED OK"), 120000));
+
+  const exporttest::TReadBack r = exporttest::ReadBack(out);
+  ASSERT_EQ(r.VideoWidth, 512);
+  ASSERT_EQ(r.VideoHeight, 288);
+  ASSERT_EQ(r.FirstRGB.size(), size_t(512 * 288 * 3));
+  const QImage frame(r.FirstRGB.data(), 512, 288, 512 * 3, QImage::Format_RGB888);
+  const QRect inFile = PictureBox(frame, frame.rect());
+  ASSERT_FALSE(inFile.isEmpty()) << "no picture in the file's first frame";
+  EXPECT_NEAR(Aspect(inFile), Aspect(before), 0.06)
+      << "picture " << inFile.width() << "x" << inFile.height() << " in the file, " << before.width() << "x"
+      << before.height() << " on the Screen window";
+  // Centred, with black on both sides.
+  EXPECT_NEAR(inFile.center().x(), 256, 4);
+  EXPECT_NEAR(inFile.center().y(), 144, 4);
+  EXPECT_GT(inFile.left(), 40);
+  EXPECT_LT(inFile.right(), 512 - 40);
+  const QRgb top = frame.pixel(inFile.center().x(), inFile.top() + inFile.height() / 4);
+  const QRgb bottom = frame.pixel(inFile.center().x(), inFile.top() + inFile.height() * 3 / 4);
+  EXPECT_TRUE(qRed(top) > 180 && qBlue(top) < 80) << "the picture's top is not red";
+  EXPECT_TRUE(qBlue(bottom) > 180 && qRed(bottom) < 80) << "the picture's bottom is not blue";
+
+  // GO is disabled during the run, which hands the focus on to CANCEL: the dialog closes and gives
+  // the screen back.
+  ASSERT_TRUE(input.FocusWindow(QStringLiteral("Audio / Video export...")));
+  QThread::msleep(300);
+  input.Press(kSpace);
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Changed Independant backbuffer size mode: OFF"), 30000))
+      << "the dialog did not close";
+  QRect after;
+  for (int i = 0; i < 50 && (after = SettledPictureOnScreen(screen)) != before; ++i) QThread::msleep(200);
+  EXPECT_EQ(after, before) << "the Screen window shows the picture at " << after.x() << "," << after.y() << " "
+                           << after.width() << "x" << after.height();
   input.Disconnect();
   Terminate();
 }

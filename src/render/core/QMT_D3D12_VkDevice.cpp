@@ -93,7 +93,7 @@ TQMT_D3D12_VkDevice::~TQMT_D3D12_VkDevice() {
     vkDeviceWaitIdle(Device);
     {
       std::scoped_lock lock(FViews_CS);
-      for (auto& [image, views] : FViews)
+      for (auto& [resource, views] : FViews)
         for (VkImageView v : views) vkDestroyImageView(Device, v, nullptr);
       FViews.clear();
     }
@@ -506,7 +506,7 @@ VkImageView TQMT_D3D12_VkDevice::NewImageView(ID3D12Resource* Resource, VkFormat
                         QLatin1Char(')')) != VK_SUCCESS)
     return VK_NULL_HANDLE;
   std::scoped_lock lock(FViews_CS);
-  FViews[Resource->Image].push_back(view);
+  FViews[Resource].push_back(view);
   return view;
 }
 
@@ -585,7 +585,7 @@ void TQMT_D3D12_VkDevice::CreateDepthStencilView(ID3D12Resource* Resource, D3D12
   }
   slot->ImageLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
   std::scoped_lock lock(FViews_CS);
-  FViews[Resource->Image].push_back(slot->ImageView);
+  FViews[Resource].push_back(slot->ImageView);
 }
 
 uint32_t TQMT_D3D12_VkDevice::MultisampleQualityLevels(DXGI_FORMAT Format, uint32_t SampleCount) const {
@@ -608,12 +608,12 @@ void TQMT_D3D12_VkDevice::CopyDescriptorsSimple(D3D12_CPU_DESCRIPTOR_HANDLE Dest
   if (d) *d = s ? *s : TQMT_D3D12_Descriptor{};
 }
 
-void TQMT_D3D12_VkDevice::ReleaseViewsOf(VkImage Image) {
-  if (!Image || !Device) return;
+void TQMT_D3D12_VkDevice::ReleaseViewsOf(const ID3D12Resource* Resource) {
+  if (!Resource || !Device) return;
   std::vector<VkImageView> views;
   {
     std::scoped_lock lock(FViews_CS);
-    auto it = FViews.find(Image);
+    auto it = FViews.find(Resource);
     if (it == FViews.end()) return;
     views.swap(it->second);
     FViews.erase(it);
@@ -624,7 +624,7 @@ void TQMT_D3D12_VkDevice::ReleaseViewsOf(VkImage Image) {
 size_t TQMT_D3D12_VkDevice::ViewCount() {
   std::scoped_lock lock(FViews_CS);
   size_t n = 0;
-  for (auto& [image, views] : FViews) n += views.size();
+  for (auto& [resource, views] : FViews) n += views.size();
   return n;
 }
 

@@ -88,8 +88,10 @@ class TQMT_D3D12_VkDevice {
   // attachment (it has no quality levels), else 0.
   uint32_t MultisampleQualityLevels(DXGI_FORMAT Format, uint32_t SampleCount) const;
   void CopyDescriptorsSimple(D3D12_CPU_DESCRIPTOR_HANDLE Dest, D3D12_CPU_DESCRIPTOR_HANDLE Src);
-  // Destroys the views made for this image (before the image goes).
-  void ReleaseViewsOf(VkImage Image);
+  // Destroys the views made through this resource record (before its image goes). Views belong
+  // to the record, not the image: a swap chain's image gets a new record at each re-initialisation,
+  // and the old record's late release must not take the new record's views along.
+  void ReleaseViewsOf(const ID3D12Resource* Resource);
   size_t ViewCount();
 
   // Shared handles: an exportable resource gives an fd that another device opens.
@@ -126,7 +128,7 @@ class TQMT_D3D12_VkDevice {
   VkDebugUtilsMessengerEXT FMessenger = VK_NULL_HANDLE;
   bool FOwnsInstance = false;
   std::mutex FViews_CS;
-  std::map<VkImage, std::vector<VkImageView>> FViews;
+  std::map<const ID3D12Resource*, std::vector<VkImageView>> FViews;
   // Export info kept beside a shared resource: its memory size and whether it is an image.
   struct TSharedInfo {
     D3D12_RESOURCE_DESC Desc;

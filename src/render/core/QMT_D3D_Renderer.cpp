@@ -40,7 +40,7 @@ void ReleaseResourceObject(TQMT_D3D_Renderer* Renderer, TQMT_D3D12_VkObject* Obj
     const uint32_t n = r->AddRef();
     r->Release();
     if (n == 2 && r->Image && Renderer && Renderer->FD3D12_Device)
-      Renderer->FD3D12_Device->ReleaseViewsOf(r->Image);
+      Renderer->FD3D12_Device->ReleaseViewsOf(r);
   }
   Object->Release();
 }

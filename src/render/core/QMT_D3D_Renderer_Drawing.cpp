@@ -1,6 +1,7 @@
 // Clears that skip redundant work, vertices from memory, the unit quad with and without a
 // texture, and the RGB to YUV conversion of the textured-quad routine.
 #include "render/core/QMT_D3D_Renderer.h"
+#include "render/core/QMT_D3D_Renderer_Placement.h"
 
 #include "render/foundation/QMT_Renderer_UnitRoutines.h"
 
@@ -91,6 +92,8 @@ void TQMT_D3D_Renderer::D3D12_DrawUnitQuad(TQMT_D3D12_Renderer_CommandManager* C
 
 namespace {
 
+constexpr TD3DColorValue kBlack{0, 0, 0, 1};
+
 D3D12_VIEWPORT FullViewport(TQMT_Renderer_Surface* Surface) {
   TQMT_Renderer_D3D12_Resource* r = Surface ? Surface->Resource() : nullptr;
   return {
@@ -130,11 +133,21 @@ HRESULT TQMT_D3D_Renderer::D3D12_DrawTexturedQuadOnSurface(
     TQMT_Renderer_Surface* DestSurface, float BlendFactor, TQMT_Renderer_Texture& SourceTexture,
     bool ClearTarget, const QString& InfoText, uint32_t WaitForRenderTechniqueReadyTime, bool FlipImage,
     float TextureFactor) {
-  if (!FD3D12_Device) return QMT_E_NO_DEVICE;
-  TQMT_D3D12_Renderer_CommandManager* m = FD3D12_CommandManager_Graphics;
+  return QMT_DrawTexturedQuad(*this, DestSurface, BlendFactor, SourceTexture, ClearTarget, InfoText,
+                              WaitForRenderTechniqueReadyTime, FlipImage, TextureFactor, nullptr);
+}
+
+HRESULT QMT_DrawTexturedQuad(TQMT_D3D_Renderer& R, TQMT_Renderer_Surface* DestSurface, float BlendFactor,
+                             TQMT_Renderer_Texture& SourceTexture, bool ClearTarget, const QString& InfoText,
+                             uint32_t WaitForRenderTechniqueReadyTime, bool FlipImage, float TextureFactor,
+                             const D3D12_VIEWPORT* Place) {
+  if (!R.FD3D12_Device) return QMT_E_NO_DEVICE;
+  TQMT_D3D12_Renderer_CommandManager* m = R.FD3D12_CommandManager_Graphics;
   if (!m || !m->CommandList()) return QMT_E_NO_DEVICE;
-  if (ClearTarget) D3D12_ClearRendertargetAndDepthBuffer(DestSurface, m, nullptr, nullptr, 1.0f, nullptr);
-  if (FAILED(SetRendertargetAndDepthStencilBuffer(DestSurface, nullptr, InfoText, m, false, 0)))
+  // A placed picture leaves black around it.
+  if (ClearTarget || Place)
+    R.D3D12_ClearRendertargetAndDepthBuffer(DestSurface, m, ClearTarget ? nullptr : &kBlack, nullptr, 1.0f, nullptr);
+  if (FAILED(R.SetRendertargetAndDepthStencilBuffer(DestSurface, nullptr, InfoText, m, false, 0)))
     return E_FAIL;
   TQMT_D3D12_Renderer_CommandList& list = m->Renderer_CommandList();
   TQMT_Renderer_D3D12_Resource* src = SourceTexture.Resource();
@@ -143,7 +156,7 @@ HRESULT TQMT_D3D_Renderer::D3D12_DrawTexturedQuadOnSurface(
                 SourceTexture.DebugName + QStringLiteral(") error: the source texture has no shader view"));
     return E_POINTER;
   }
-  IQMT_D3D12_ShaderTechnique_UserObject* t = FD3D12_ShaderTechnique_Quad_Blur;
+  IQMT_D3D12_ShaderTechnique_UserObject* t = R.FD3D12_ShaderTechnique_Quad_Blur;
   if (!t || !t->BeginUsage_IfValid(list.ActiveRenderTargets[0], list.ActiveDepthStencilSurface, nullptr,
                                    WaitForRenderTechniqueReadyTime, true))
     return VFW_E_TIMEOUT;
@@ -151,16 +164,16 @@ HRESULT TQMT_D3D_Renderer::D3D12_DrawTexturedQuadOnSurface(
     t->EndUsage();
     return VFW_E_TIMEOUT;
   }
-  D3D12_ResourceBarrier(&list, src, src->GPUResource_State, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
-  TQMT_Renderer_D3D12_DescriptorHeapSlave* slave = FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV;
+  R.D3D12_ResourceBarrier(&list, src, src->GPUResource_State, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+  TQMT_Renderer_D3D12_DescriptorHeapSlave* slave = R.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV;
   // Tables are pushed into the command buffer when bound, so a slot may be reused at once.
-  if (uint32_t(FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index) >= slave->NumDescriptors())
-    FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;
-  const int32_t slot = FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index++;
+  if (uint32_t(R.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index) >= slave->NumDescriptors())
+    R.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;
+  const int32_t slot = R.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index++;
   slave->CopyDescriptorHandle(uint32_t(slot), &SourceTexture.SRVData.SRVDescriptorHandle12, true);
-  D3D12_SetGraphicsRootDescriptorTable(m, 1, slave->DescriptorHandleGPU(slot));
-  FD3D12_ConstantBuffer_Basics.bFlipImage = FlipImage ? -1 : 0;
-  D3D12_DrawUnitQuad(m, BlendFactor, FullViewport(DestSurface), TextureFactor);
+  R.D3D12_SetGraphicsRootDescriptorTable(m, 1, slave->DescriptorHandleGPU(slot));
+  R.FD3D12_ConstantBuffer_Basics.bFlipImage = FlipImage ? -1 : 0;
+  R.D3D12_DrawUnitQuad(m, BlendFactor, Place ? *Place : FullViewport(DestSurface), TextureFactor);
   t->EndUsage();
   return S_OK;
 }
@@ -168,8 +181,15 @@ HRESULT TQMT_D3D_Renderer::D3D12_DrawTexturedQuadOnSurface(
 HRESULT TQMT_D3D_Renderer::D3D12_DrawTexturedQuadOnTexture(
     TQMT_Renderer_Texture& DestTexture, float BlendFactor, TQMT_Renderer_Texture& SourceTexture,
     bool ClearTarget, const QString& InfoText, uint32_t WaitForRenderTechniqueReadyTime, bool FlipImage) {
-  if (!FD3D12_Device) return QMT_E_NO_DEVICE;
-  TQMT_D3D12_Renderer_CommandManager* m = FD3D12_CommandManager_Graphics;
+  return QMT_DrawTexturedQuad(*this, DestTexture, BlendFactor, SourceTexture, ClearTarget, InfoText,
+                              WaitForRenderTechniqueReadyTime, FlipImage, nullptr);
+}
+
+HRESULT QMT_DrawTexturedQuad(TQMT_D3D_Renderer& R, TQMT_Renderer_Texture& DestTexture, float BlendFactor,
+                             TQMT_Renderer_Texture& SourceTexture, bool ClearTarget, const QString& InfoText,
+                             uint32_t WaitForRenderTechniqueReadyTime, bool FlipImage, const D3D12_VIEWPORT* Place) {
+  if (!R.FD3D12_Device) return QMT_E_NO_DEVICE;
+  TQMT_D3D12_Renderer_CommandManager* m = R.FD3D12_CommandManager_Graphics;
   HRESULT hr = E_FAIL;
   try {
     TQMT_Renderer_D3D12_Resource* dst = DestTexture.Resource();
@@ -180,8 +200,8 @@ HRESULT TQMT_D3D_Renderer::D3D12_DrawTexturedQuadOnTexture(
       TQMT_Renderer_Surface level0;
       DestTexture.GetSurfaceLevel(0, level0);
       if (level0.Resource() && level0.Resource()->GPUResource)
-        hr = D3D12_DrawTexturedQuadOnSurface(&level0, BlendFactor, SourceTexture, ClearTarget, InfoText,
-                                             WaitForRenderTechniqueReadyTime, FlipImage);
+        hr = QMT_DrawTexturedQuad(R, &level0, BlendFactor, SourceTexture, ClearTarget, InfoText,
+                                  WaitForRenderTechniqueReadyTime, FlipImage, -1.0f, Place);
       // The list's record must not keep the temporary surface.
       TQMT_D3D12_Renderer_CommandList& list = m->Renderer_CommandList();
       for (TQMT_Renderer_Surface*& s : list.ActiveRenderTargets)
@@ -190,16 +210,16 @@ HRESULT TQMT_D3D_Renderer::D3D12_DrawTexturedQuadOnTexture(
     }
     if (!src || !src->GPUResource) return E_POINTER;
     hr = VFW_E_TIMEOUT;
-    IQMT_D3D12_ShaderTechnique_UserObject* t = FD3D12_ShaderTechnique_Compute_RGB_to_YUV;
-    if (!t || !t->BeginUsage_IfValid(&FD3D12_RootSignature_Compute_RGB_to_YUV, 0, true)) return hr;
+    IQMT_D3D12_ShaderTechnique_UserObject* t = R.FD3D12_ShaderTechnique_Compute_RGB_to_YUV;
+    if (!t || !t->BeginUsage_IfValid(&R.FD3D12_RootSignature_Compute_RGB_to_YUV, 0, true)) return hr;
     struct TEnd {
       IQMT_D3D12_ShaderTechnique_UserObject* T;
       ~TEnd() { T->EndUsage(); }
     } end{t};
     if (!t->Activate_Pass(m, 0, 0)) return QMT_E_ACCESSDENIED;
-    TQMT_Renderer_D3D12_DescriptorHeapSlave* slave = FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_RGB_to_YUV;
+    TQMT_Renderer_D3D12_DescriptorHeapSlave* slave = R.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_RGB_to_YUV;
     const int32_t s = slave->NumDescriptorsInHeapBy_DescriptorHandle_Next;
-    const D3D12_CPU_DESCRIPTOR_HANDLE null = FD3D12_NULL_UAVDescriptorHandle12_Tex2D;
+    const D3D12_CPU_DESCRIPTOR_HANDLE null = R.FD3D12_NULL_UAVDescriptorHandle12_Tex2D;
     const D3D12_CPU_DESCRIPTOR_HANDLE chroma =
         DestTexture.UAVData_Chrominance.IsSet ? DestTexture.UAVData_Chrominance.UAVDescriptorHandle12 : null;
     slave->CopyDescriptorHandle(uint32_t(s), &SourceTexture.SRVData.SRVDescriptorHandle12, true);
@@ -214,19 +234,25 @@ HRESULT TQMT_D3D_Renderer::D3D12_DrawTexturedQuadOnTexture(
     }
     slave->NumDescriptorsInHeapBy_DescriptorHandle_Next += 4;
     TQMT_D3D12_Renderer_CommandList* list = &m->Renderer_CommandList();
-    D3D12_ResourceBarrier(list, src, src->GPUResource_State, D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE);
-    D3D12_ResourceBarrier(list, dst, dst->GPUResource_State, D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
-    TQMT_Renderer_ConstantBuffer_Basics& cb = FD3D12_ConstantBuffer_Basics;
+    R.D3D12_ResourceBarrier(list, src, src->GPUResource_State, D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE);
+    R.D3D12_ResourceBarrier(list, dst, dst->GPUResource_State, D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
+    TQMT_Renderer_ConstantBuffer_Basics& cb = R.FD3D12_ConstantBuffer_Basics;
     cb.sViewport.TopLeftX = cb.sViewport.TopLeftY = 0;
     cb.sViewport.Width = float(dst->GPUResource_Desc.Width);
     cb.sViewport.Height = float(dst->GPUResource_Desc.Height);
     cb.bFlipImage = FlipImage ? -1 : 0;
     cb.iMode = f == kFmt_NV12 ? 0 : f == kFmt_YUY2 ? 1 : 2;
-    D3D12_SetComputeRoot32BitConstants(m, &FD3D12_RootSignature_Compute_RGB_to_YUV, 0, 14, &cb);
-    D3D12_SetComputeRootDescriptorTable(m, &FD3D12_RootSignature_Compute_RGB_to_YUV, 1,
+    // Where the picture goes in the destination (x, y, width, height); black around it.
+    const D3D12_VIEWPORT place = Place ? *Place : D3D12_VIEWPORT{0, 0, cb.sViewport.Width, cb.sViewport.Height, 0, 1};
+    cb.cColor[0] = place.TopLeftX;
+    cb.cColor[1] = place.TopLeftY;
+    cb.cColor[2] = place.Width;
+    cb.cColor[3] = place.Height;
+    R.D3D12_SetComputeRoot32BitConstants(m, &R.FD3D12_RootSignature_Compute_RGB_to_YUV, 0, 14, &cb);
+    R.D3D12_SetComputeRootDescriptorTable(m, &R.FD3D12_RootSignature_Compute_RGB_to_YUV, 1,
                                         slave->DescriptorHandleGPU(s));
-    vkCmdDispatch(m->CommandList()->TransferBuffer(), (uint32_t(src->GPUResource_Desc.Width) + 31) / 32,
-                  (src->GPUResource_Desc.Height + 31) / 32, 1);
+    vkCmdDispatch(m->CommandList()->TransferBuffer(), (uint32_t(dst->GPUResource_Desc.Width) + 31) / 32,
+                  (dst->GPUResource_Desc.Height + 31) / 32, 1);
     hr = S_OK;
   } catch (const std::exception& e) {
     RendererLogMessage(m->FDebugName + QStringLiteral(".D3D12_DrawTexturedQuadOnTexture(") +

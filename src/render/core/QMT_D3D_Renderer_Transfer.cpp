@@ -1,5 +1,6 @@
 // Pictures to the GPU tile by tile, and the first head's frame back to the CPU.
 #include "render/core/QMT_D3D_Renderer.h"
+#include "render/core/QMT_D3D_Renderer_Placement.h"
 
 #include "render/foundation/QMT_Renderer_Types_Formats.h"
 #include "render/foundation/QMT_Renderer_UnitRoutines.h"
@@ -9,6 +10,7 @@
 #include <QDate>
 
 #include <algorithm>
+#include <optional>
 #include <thread>
 
 using namespace QMT_D3D12;
@@ -20,6 +22,24 @@ bool IsDXTFormat(DXGI_FORMAT f) { return f >= 70 && f <= 78; }  // BC1 to BC3, a
 int32_t Down4(int32_t v) { return v & ~3; }
 
 constexpr HRESULT kReadbackStart = int32_t(0x80040402);
+
+// Where head 0 goes in a frame of Width x Height read back from the back buffer: where the screen
+// shows it, scaled to the frame, so a frame of another shape than the head keeps the head's shape
+// with black beside it. None (all of the frame) when the head covers the back buffer or several
+// heads are drawn.
+std::optional<D3D12_VIEWPORT> HeadPlaceInFrame(const TQMT_D3D_Renderer& R, int32_t Width, int32_t Height,
+                                               bool FlipImage) {
+  if (R.FRenderedPreset_AdaptersCount > 1 || R.FViewPortHeadToBackbuffer.empty()) return std::nullopt;
+  const D3D12_RECT& b = R.FCurrent_BackbufferRect;
+  const float bw = float(b.right - b.left), bh = float(b.bottom - b.top);
+  if (bw < 1 || bh < 1) return std::nullopt;
+  const D3D12_VIEWPORT& v = R.FViewPortHeadToBackbuffer[0].Viewport12;
+  if (v.TopLeftX <= 0 && v.TopLeftY <= 0 && v.Width >= bw && v.Height >= bh) return std::nullopt;
+  const float sx = float(Width) / bw, sy = float(Height) / bh;
+  D3D12_VIEWPORT p{v.TopLeftX * sx, v.TopLeftY * sy, v.Width * sx, v.Height * sy, 0.0f, 1.0f};
+  if (FlipImage) p.TopLeftY = float(Height) - p.TopLeftY - p.Height;
+  return p;
+}
 
 }  // namespace
 
@@ -200,10 +220,11 @@ bool TQMT_D3D_Renderer::GetCurrentRenderTargetData(TQMT_Renderer_Texture& DestTe
             if (FD3D12_CommandManager_Graphics && FD3D12_CommandManager_Graphics->Lock(10000)) {
               HRESULT rec = D3D12_CommandManager_EnterBeginRecording(FD3D12_CommandManager_Graphics, false);
               if (SUCCEEDED(rec)) {
-                hr = D3D12_DrawTexturedQuadOnTexture(
-                    DestTexture, 1.0f, FBackbuffer_RenderTargetData[0]->RenderTargetTexture, false,
+                const std::optional<D3D12_VIEWPORT> place = HeadPlaceInFrame(*this, Width, Height, FlipImage);
+                hr = QMT_DrawTexturedQuad(
+                    *this, DestTexture, 1.0f, FBackbuffer_RenderTargetData[0]->RenderTargetTexture, false,
                     QStringLiteral("GetCurrentRenderTargetData[") + DestTexture.DebugName + QLatin1Char(']'), 0,
-                    FlipImage);
+                    FlipImage, place ? &*place : nullptr);
                 copyNotReady = hr == VFW_E_TIMEOUT;
                 const HRESULT ex = D3D12_CommandManager_EndExecuteAndLeave(FD3D12_CommandManager_Graphics);
                 if (SUCCEEDED(hr) && FAILED(ex)) hr = ex;

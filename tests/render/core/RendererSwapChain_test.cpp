@@ -67,6 +67,22 @@ void SwapChainInner::TestBody() {
     EXPECT_EQ(R.SwapChainPresentMode(), int32_t(VK_PRESENT_MODE_FIFO_KHR));  // with vertical sync
     EXPECT_EQ(R.FUsed_SwapChains, 1);
 
+    // A re-initialisation that keeps device and swap chain wraps the same images in new records;
+    // the old records, released later through the deferred list, take only their own views along:
+    // the images are still drawn to through the new records' views (the validation layer counts
+    // a destroyed one).
+    R.ForceReInitialize(QStringLiteral("test"), false, false, false, 0);
+    R.Renderer_Initialize();
+    ASSERT_TRUE(R.FRenderer_Initialized.load());
+    ASSERT_NE(R.FDXGI_SwapChain, nullptr);
+    R.FInterfacesToReleaseList->ReleaseAllAndClear();
+    TQMT_D3D12_Renderer_CommandManager* m = R.FD3D12_CommandManager_Graphics;
+    ASSERT_TRUE(SUCCEEDED(R.D3D12_CommandManager_EnterBeginRecording(m, false)));
+    const TD3DColorValue black{0, 0, 0, 1};
+    for (TQMT_Renderer_Surface& s : R.FD3D12_SwapChainRenderTargets)
+      R.D3D12_ClearRendertargetAndDepthBuffer(&s, m, &black, nullptr, 1.0f, nullptr);
+    EXPECT_TRUE(SUCCEEDED(R.D3D12_CommandManager_EndExecuteAndLeave(m)));
+
     // Without triple buffering two images are asked for (raised to the surface's minimum).
     R.FTriplebuffering = false;
     R.FVSync = false;
