@@ -589,4 +589,174 @@ TEST_F(DeviceTrackMenus, HeaderSettingsOpenForTheHeadersDeviceAndNotWhilePlaying
   EXPECT_FALSE(Pcom->GetTrackSelected());
 }
 
+// Records the curves the menus show in the editor.
+struct TRecordingCurveHooks : ICurveManagerHooks {
+  std::vector<TCurve*> Opened;
+  void EditorOpenSheet(TCurve* Curve) override { Opened.push_back(Curve); }
+};
+
+class DeviceTrackCurveMenus : public DeviceTrackMenus {
+ protected:
+  void SetUp() override {
+    DeviceTrackMenus::SetUp();
+    Curves = std::make_unique<TGlobalCurveManager>();
+    SetSubTrackCurveManager(Curves.get());
+    const QString dir = lvtest::NewTempDir(QStringLiteral("crv"));
+    for (const char* name : {"/fade.CRV", "/up.CRV", "/down.CRV"}) {
+      const QString file = dir + QString::fromLatin1(name);
+      ASSERT_TRUE(lvtest::WriteFile(file, QByteArray()));
+      ASSERT_NE(Curves->Get_Curve(file), nullptr);
+      Files.push_back(file);
+    }
+    SetCurveManagerHooks(&Opened);
+  }
+  void TearDown() override {
+    SetCurveManagerHooks(nullptr);
+    FlashCommandCurveSelectorDLG().RunModal = nullptr;
+    DeviceTrackMenus::TearDown();
+  }
+  TPCOMFlashCommand* NamedFlash(int64_t Start) {
+    auto* f = New<TPCOMFlashCommand>(Start, Sec);
+    f->SetCurveName(Files[0]);
+    f->SetFlashUpCurveName(Files[1]);
+    f->SetFlashDownCurveName(Files[2]);
+    return f;
+  }
+  std::vector<QString> Files;
+  TRecordingCurveHooks Opened;
+};
+
+TEST_F(DeviceTrackCurveMenus, CurveItemsFollowTheNamesAndShowTheirCurveWithTheEditorInFront) {
+  int32_t* activated = AddMain(QStringLiteral("Action_ShortCut_ActivateCurveEditor"));
+  auto* plain = New<TPCOMLampCommand>(0, Sec);
+  QMenu* lamp = Menus->PopupMenu_PCOMDeviceLampCommand;
+  Menus->MenuFor(Pcom, plain);
+  EXPECT_FALSE(Item(lamp, QStringLiteral("Show in curve-editor"))->isEnabled());
+  EXPECT_FALSE(Item(lamp, QStringLiteral("Remove curve (all selected)"))->isEnabled());
+  plain->SetCurveName(Files[0]);
+  Project->Store.SetActualCommand(plain);
+  Menus->MenuFor(Pcom, plain);
+  ASSERT_TRUE(Item(lamp, QStringLiteral("Show in curve-editor"))->isEnabled());
+  EXPECT_TRUE(Item(lamp, QStringLiteral("Remove curve (all selected)"))->isEnabled());
+  Opened.Opened.clear();  // naming a curve opened its sheet already
+  Item(lamp, QStringLiteral("Show in curve-editor"))->trigger();
+  EXPECT_EQ(*activated, 1);
+  EXPECT_EQ(Opened.Opened, (std::vector<TCurve*>{plain->Curve()}));
+
+  // A flash with only its flash-up curve: that item alone, and it opens that curve.
+  auto* flash = New<TPCOMFlashCommand>(5 * Sec, Sec);
+  flash->SetFlashUpCurveName(Files[1]);
+  Project->Store.SetActualCommand(flash);
+  QMenu* menu = Menus->MenuFor(Pcom, flash);
+  QMenu* show = Item(menu, QStringLiteral("Show in curve-editor"))->menu();
+  ASSERT_NE(show, nullptr);
+  const std::pair<const char*, bool> items[] = {{"fade-curve", false}, {"flash-up-curve", true}, {"flash-down-curve", false}};
+  for (const auto& [caption, enabled] : items) EXPECT_EQ(Item(show, QString::fromLatin1(caption))->isEnabled(), enabled) << caption;
+  EXPECT_TRUE(Item(menu, QStringLiteral("Remove curves (all selected)"))->isEnabled());
+  Item(show, QStringLiteral("flash-up-curve"))->trigger();
+  EXPECT_EQ(Opened.Opened.back(), flash->FlashUpCurve());
+  // A curve the command does not name opens nothing.
+  Opened.Opened.clear();
+  Item(show, QStringLiteral("flash-down-curve"))->trigger();
+  EXPECT_TRUE(Opened.Opened.empty());
+}
+
+// Remove curves: fades always lose theirs; flashes lose the curves picked in the selector, asked
+// once, with one undo step around the change (also when cancelled); fades alone record none.
+struct TRemoveCase {
+  bool WithFlashes;
+  bool Confirm;
+  bool Fade, Up, Down;  // the selector's choice
+};
+class DeviceTrackRemoveCurves : public DeviceTrackCurveMenus, public testing::WithParamInterface<TRemoveCase> {};
+
+TEST_P(DeviceTrackRemoveCurves, RemovesWhatWasChosen) {
+  const TRemoveCase c = GetParam();
+  Project->Store.MultiSelect = true;
+  auto* fade = New<TPCOMLampCommand>(0, Sec);
+  fade->SetCurveName(Files[0]);
+  fade->SetSelected(true);
+  std::vector<TPCOMFlashCommand*> flashes;
+  if (c.WithFlashes)
+    for (int64_t at : {5 * Sec, 9 * Sec}) {
+      flashes.push_back(NamedFlash(at));
+      flashes.back()->SetSelected(true);
+    }
+  auto* unselected = NamedFlash(20 * Sec);
+  TFlashCommandCurveSelectorDLG& dlg = FlashCommandCurveSelectorDLG();
+  dlg.SelectFadeCurve = c.Fade;
+  dlg.SelectFlashUpCurve = c.Up;
+  dlg.SelectFlashDownCurve = c.Down;
+  int asked = 0;
+  dlg.RunModal = [&](QDialog&) {
+    ++asked;
+    return c.Confirm;
+  };
+  Project->Store.SetActualCommand(fade);
+  Item(Menus->MenuFor(Pcom, fade), QStringLiteral("Remove curve (all selected)"))->trigger();
+  EXPECT_TRUE(fade->CurveName().isEmpty());
+  EXPECT_EQ(asked, c.WithFlashes ? 1 : 0);
+  for (TPCOMFlashCommand* f : flashes) {
+    EXPECT_EQ(f->CurveName().isEmpty(), c.Confirm && c.Fade);
+    EXPECT_EQ(f->FlashUpCurveName().isEmpty(), c.Confirm && c.Up);
+    EXPECT_EQ(f->FlashDownCurveName().isEmpty(), c.Confirm && c.Down);
+  }
+  EXPECT_FALSE(unselected->CurveName().isEmpty() || unselected->FlashUpCurveName().isEmpty());
+  const QString step = QStringLiteral("Removed curves from selected commands");
+  const QStringList steps = c.WithFlashes ? QStringList{QStringLiteral("before:") + step, QStringLiteral("after:") + step}
+                                          : QStringList{};
+  EXPECT_EQ(Project->Steps, steps);
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, DeviceTrackRemoveCurves,
+                         testing::Values(TRemoveCase{false, true, true, true, true}, TRemoveCase{true, true, false, true, false},
+                                         TRemoveCase{true, true, true, false, true}, TRemoveCase{true, false, true, true, true}));
+
+// The zoom block of the fade menus works on the current command, here from 30 s to 40 s.
+struct TZoomCase {
+  const char* Item;
+  int64_t Centre;  // where the view's middle ends up
+  int64_t Range;   // the view's width afterwards; 0: as it was
+};
+class DeviceTrackZoom : public DeviceTrackMenus, public testing::WithParamInterface<TZoomCase> {};
+
+TEST_P(DeviceTrackZoom, ViewFollowsTheCommand) {
+  const TZoomCase c = GetParam();
+  auto* fade = New<TPCOMLampCommand>(30 * Sec, 10 * Sec);
+  Timeline->SetPositionBereich(0, 20 * Sec);
+  const int64_t range = Timeline->Bereich();
+  Project->Store.SetActualCommand(fade);
+  Item(Menus->MenuFor(Pcom, fade), QString::fromLatin1(c.Item))->trigger();
+  const int64_t expectedRange = c.Range == 0 ? range : c.Range;
+  if (c.Range < 0) {
+    // Fit: the whole command with a margin on each side.
+    EXPECT_LE(Timeline->Position(), 30 * Sec);
+    EXPECT_GE(Timeline->Position() + Timeline->Bereich(), 40 * Sec);
+    EXPECT_LT(Timeline->Bereich(), 20 * Sec);
+  } else {
+    EXPECT_EQ(Timeline->Bereich(), expectedRange);
+    EXPECT_NEAR(double(Timeline->Position() + Timeline->Bereich() / 2), double(c.Centre), double(Sec) / 100);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, DeviceTrackZoom,
+                         testing::Values(TZoomCase{"Fit to window", 35 * Sec, -1}, TZoomCase{"Zoom to start", 30 * Sec, 10 * Sec},
+                                         TZoomCase{"Zoom to end", 40 * Sec, 10 * Sec}, TZoomCase{"Scroll to start", 30 * Sec, 0},
+                                         TZoomCase{"Scroll to end", 40 * Sec, 0}));
+
+TEST_F(DeviceTrackMenus, AreaSubmenuOfBothTracksRunsTheAreaActions) {
+  int32_t* all = AddMain(QStringLiteral("Action_Area_EntireProject"));
+  int32_t* create = AddMain(QStringLiteral("Action_Area_CreateWithTheMouse"));
+  for (TCustomSpurControl* track : std::initializer_list<TCustomSpurControl*>{Pcom, Dmx}) {
+    QMenu* area = Item(Menus->MenuFor(track, nullptr), QStringLiteral("Area"))->menu();
+    ASSERT_NE(area, nullptr);
+    Item(area, QStringLiteral("Mark all"))->trigger();
+    Item(area, QStringLiteral("Create new..."))->trigger();
+  }
+  EXPECT_EQ(*all, 2);
+  EXPECT_EQ(*create, 2);
+  Timeline->SetSpurBearbeitungsModus(SBM_MarkArea);
+  EXPECT_TRUE(Item(Item(Menus->MenuFor(Pcom, nullptr), QStringLiteral("Area"))->menu(), QStringLiteral("Create new..."))->isChecked());
+}
+
 }  // namespace
