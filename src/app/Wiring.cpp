@@ -345,12 +345,14 @@ void WireMainWindow(TFormMehrspurEditor* Main) {
   }
   Main->SetEditorDispatch(&CommandEditorFor);
   g_CurveEditorHooks.Main = Main;
-  // The device tracks' menus wrap the main window's track menus; F11 and F12 reach them.
+  // The device tracks' menus wrap the main window's track menus; F9 to F12 reach them.
   InstallDeviceTrackMenus(
       Main, [Main](const QString& Name) { return Main->Action(Name); },
       [Main] { return Main->Projekte().AssignedMehrSpurControl(); });
   TActionManager_Main& actions = Main->ActionManager_Main();
   const std::pair<const char*, std::function<void()>> deviceActions[] = {
+      {"Action_Modes_PCOM_StandBy", [] { if (TDeviceTrackMenus* m = DeviceTrackMenus()) m->PCOM_ToggleStandby(false); }},
+      {"Action_Modes_PCOM_StandbyZero", [] { if (TDeviceTrackMenus* m = DeviceTrackMenus()) m->PCOM_ToggleStandby(true); }},
       {"Action_Modes_PCOM_ScanAllDevs", [] { if (TDeviceTrackMenus* m = DeviceTrackMenus()) m->ScanDevices(-1); }},
       {"Action_Modes_PCOM_PCOMDevSettings", [] { if (TDeviceTrackMenus* m = DeviceTrackMenus()) m->CallDeviceSettings(-1); }},
   };

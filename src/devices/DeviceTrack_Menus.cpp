@@ -6,6 +6,7 @@
 #include "devices/PCOMDeviceSettings_DLG.h"
 #include "devices/PCOM_Commands.h"
 #include "devices/PCOM_SpurControl.h"
+#include "devices/PCom_Manager.h"
 #include "devices/TrackMenuHelpers.h"
 #include "project/CommandList_Manager_Hooks.h"
 #include "project/CommandList_Manager_Store.h"
@@ -17,6 +18,7 @@
 #include <QMenu>
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -45,6 +47,9 @@ const std::vector<TDeviceInsertModeAction>& DeviceInsertModeActions() {
 
 TDeviceTrackMenus::TDeviceTrackMenus(QWidget* Owner, TActionFinder FindAction, TTimelineFinder ActiveTimeline)
     : FOwner(Owner), FFindAction(std::move(FindAction)), FActiveTimeline(std::move(ActiveTimeline)) {
+  ClockMS = [] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  };
   const auto& modes = DeviceInsertModeActions();
   PopupMenu_ProjektorSpur = MakeMenu(QStringLiteral("PopupMenu_ProjektorSpur"), QStringLiteral("- D-AVE-track -"));
   AddModeItem(PopupMenu_ProjektorSpur, QStringLiteral("Normal editing"), SBM_Normal, {})->setShortcut(QKeySequence(Qt::Key_N));
@@ -276,6 +281,20 @@ void TDeviceTrackMenus::Prepare(QMenu* Menu, TCustomCommand* Command) {
     FShowCurveItem->setEnabled(named);
     FRemoveCurveItem->setEnabled(named);
   }
+}
+
+bool TDeviceTrackMenus::PCOM_ToggleStandby(bool ZeroPosition) {
+  TPComManager* m = PCOMCommandsManager();
+  if (m == nullptr) return false;
+  const int64_t now = ClockMS ? ClockMS() : 0;
+  // A key held down repeats: one toggle a second.
+  if (FStandbyToggled && now - AllowedNextTime_PCOMStandbyToggle < 1000) return false;
+  if (!m->GlobalStandbyMode()) m->StandbySlideNr = ZeroPosition ? 0 : -1;
+  m->SetGlobalStandbyMode(!m->GlobalStandbyMode());
+  AllowedNextTime_PCOMStandbyToggle = now;
+  FStandbyToggled = true;
+  if (TMehrSpurControl* t = FActiveTimeline ? FActiveTimeline() : nullptr) t->Invalidate_TracksOfClass(PCOMTrackIdentity());
+  return true;
 }
 
 void TDeviceTrackMenus::ShowCurveInCurveEditor(int32_t Which) {

@@ -58,6 +58,11 @@ class TDeviceTrackMenus final : public QObject, public ITrackMenusHook {
   void ScanDevices(int32_t DevNr);
   // Every selected transport becomes relative (or absolute); no undo step.
   void SetSelectedTransportsRelative(bool Relative);
+  // F9 / F10: the D-AVE devices' global standby switched over (ZeroPosition: the magazines go
+  // to 0 when it comes on); a second toggle within a second is ignored (false).
+  bool PCOM_ToggleStandby(bool ZeroPosition);
+  // The program clock in ms (tests drive it).
+  std::function<int64_t()> ClockMS;
   // The current command's curve (Which: 0 fade, 1 flash-up, 2 flash-down) in the curve editor,
   // whose window comes to the front.
   void ShowCurveInCurveEditor(int32_t Which);
@@ -98,6 +103,8 @@ class TDeviceTrackMenus final : public QObject, public ITrackMenusHook {
   QPointer<TCustomSpurControl> FPopupTrack;
   QAction* FPCOMConfigureItem = nullptr;
   QAction* FDMXConfigureItem = nullptr;
+  int64_t AllowedNextTime_PCOMStandbyToggle = 0;
+  bool FStandbyToggled = false;
   QAction* FRemoveCurveItem = nullptr;
   QAction* FShowCurveItem = nullptr;
   QAction* FRemoveCurvesItem = nullptr;

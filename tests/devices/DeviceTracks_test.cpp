@@ -759,4 +759,26 @@ TEST_F(DeviceTrackMenus, AreaSubmenuOfBothTracksRunsTheAreaActions) {
   EXPECT_TRUE(Item(Item(Menus->MenuFor(Pcom, nullptr), QStringLiteral("Area"))->menu(), QStringLiteral("Create new..."))->isChecked());
 }
 
+TEST_F(DeviceTrackMenus, StandbyKeysToggleGlobalStandbyOnceASecond) {
+  int64_t now = 5000;
+  Menus->ClockMS = [&] { return now; };
+  // F10: on, with the magazines to 0.
+  EXPECT_TRUE(Menus->PCOM_ToggleStandby(true));
+  EXPECT_TRUE(PCOM.GlobalStandbyMode());
+  EXPECT_EQ(PCOM.StandbySlideNr, 0);
+  // A repeat within the second changes nothing.
+  now += 999;
+  EXPECT_FALSE(Menus->PCOM_ToggleStandby(false));
+  EXPECT_TRUE(PCOM.GlobalStandbyMode());
+  // F9 a second later: off again; switching off keeps the slide number chosen when it came on.
+  now += 1;
+  EXPECT_TRUE(Menus->PCOM_ToggleStandby(false));
+  EXPECT_FALSE(PCOM.GlobalStandbyMode());
+  EXPECT_EQ(PCOM.StandbySlideNr, 0);
+  now += 1000;
+  EXPECT_TRUE(Menus->PCOM_ToggleStandby(false));
+  EXPECT_TRUE(PCOM.GlobalStandbyMode());
+  EXPECT_EQ(PCOM.StandbySlideNr, -1);
+}
+
 }  // namespace
