@@ -15,6 +15,9 @@
 #include "devices/PCOM_Commands.h"
 #include "devices/PCOM_SpurControl.h"
 #include "devices/PCom_Manager.h"
+#include "devices/RS232_Manager.h"
+#include "core/Globale_Definitionen_Settings.h"
+#include "common/TestEnv.h"
 #include "devices/SelectPCOMAddress_DLG.h"
 #include "project/CommandList_Manager_Hooks.h"
 #include "project/Curve_Manager.h"
@@ -35,6 +38,10 @@
 #include <QToolButton>
 
 #include <map>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace {
 
@@ -171,7 +178,24 @@ TEST_F(DeviceTracks, SwitchingToARelayAdapterFreesTheProjectorControls) {
   EXPECT_NE(Pcom->BrightnessRegler, nullptr);
 }
 
-TEST_F(DeviceTracks, EnableGlyphFollowsTheDeviceAndGlobalStandby) {
+TEST_F(DeviceTracks, EnableGlyphFollowsThePortTheDeviceAndGlobalStandby) {
+  // Without a usable port an enabled device says so, naming the port.
+  Dev()->SetNeedsDisplayDevState(true);
+  Pcom->DisplayStatus();
+  EXPECT_EQ(Pcom->EnabledGlyph, QStringLiteral("BM_BUTTON_COM_ERROR"));
+  EXPECT_EQ(Pcom->EnabledButton->toolTip(), QStringLiteral("Device is enabled, but the selected COM-port is not OK (COM-OFF)"));
+  // The block's port open on a pty (COM3 in settings of the test's own).
+  const QString folder = lvtest::NewTempDir(QStringLiteral("settings")) + QLatin1Char('/');
+  SetGlobalSettingsFolder(folder, QStringLiteral("lumaVISO_test"));
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  GlobalSettings_WriteString(QStringLiteral("RS232_Ports"), QStringLiteral("COM3"), QString::fromLocal8Bit(ptsname(master)));
+  TRS232Manager* port = PCOM.GetRS232Manager(0);
+  port->SetComNr(3);
+  port->SetEnabled(true);
+  EXPECT_TRUE(port->Enabled());
   Dev()->SetNeedsDisplayDevState(true);
   Pcom->DisplayStatus();
   EXPECT_EQ(Pcom->EnabledGlyph, QStringLiteral("BM_BUTTON_ENABLED"));
@@ -182,6 +206,10 @@ TEST_F(DeviceTracks, EnableGlyphFollowsTheDeviceAndGlobalStandby) {
   Dev()->SetNeedsDisplayDevState(true);
   Pcom->DisplayStatus();
   EXPECT_EQ(Pcom->EnabledGlyph, QStringLiteral("BM_BUTTON_GLOBALSTANDBY"));
+  port->SetEnabled(false);
+  ::close(master);
+  CloseGlobalSettings();
+  SetGlobalSettingsFolder(QString(), QString());
 }
 
 TEST_F(DeviceTracks, ATrackNameBecomesTheDevicesName) {
