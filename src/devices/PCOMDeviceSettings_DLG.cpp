@@ -17,6 +17,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QGridLayout>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -156,11 +158,73 @@ TForm_PCOMDeviceSettingsDLG::TForm_PCOMDeviceSettingsDLG(TPComManager* Manager, 
   CheckBox_BlockFocus = box(QStringLiteral("ON"), used);
   page->addWidget(used);
   PageControl_Main->addTab(TabSheet_ProjectorSettings, QStringLiteral("Settings"));
-  // ---- info and driver: no status is ever reported ----
+  // ---- what the device reported ----
   TabSheet_PCOM_Info = new QWidget;
+  auto* info = new QGridLayout(TabSheet_PCOM_Info);
+  const auto group = [this](const QString& Title) {
+    auto* g = new QGroupBox(Title, TabSheet_PCOM_Info);
+    g->setLayout(new QVBoxLayout);
+    return g;
+  };
+  const auto label = [](QGroupBox* G) {
+    auto* l = new QLabel(G);
+    G->layout()->addWidget(l);
+    return l;
+  };
+  const auto shown = [](QGroupBox* G, const QString& Caption) {
+    auto* c = new QCheckBox(Caption, G);
+    c->setEnabled(false);  // shows what was reported
+    G->layout()->addWidget(c);
+    return c;
+  };
+  GroupBox_SystemReturn_OK = group(QStringLiteral("SystemReturn"));
+  Label_PowerFrequency = label(GroupBox_SystemReturn_OK);
+  Label_TraySize = label(GroupBox_SystemReturn_OK);
+  Label_ActiveLamp = label(GroupBox_SystemReturn_OK);
+  const char* returned[5] = {"AutoFocus", "AutoZero", "LowLamp", "HighDuzev", "Standby"};
+  for (size_t i = 0; i < 5; ++i) CheckBox_SystemReturn[i] = shown(GroupBox_SystemReturn_OK, QString::fromLatin1(returned[i]));
+  GroupBox_GetTrayPosition = group(QStringLiteral("GetTrayPosition"));
+  Label_TransportDuration = label(GroupBox_GetTrayPosition);
+  Label_TrayPosition = label(GroupBox_GetTrayPosition);
+  CheckBox_SlideInGate = shown(GroupBox_GetTrayPosition, QStringLiteral("SlideInGate"));
+  GroupBox_GetKeys = group(QStringLiteral("GetKeys"));
+  Label_TimerwheelPos = label(GroupBox_GetKeys);
+  GroupBox_GetSystemStatus = group(QStringLiteral("GetSystemStatus"));
+  const char* status[10] = {"ZeroPosition", "SlideLiftMotorError", "FramingError", "TrayTransportMotorError", "CommandError",
+                            "OverrunError", "BufferOverflowError", "Busy", "Lamp2 defect", "Lamp1 defect"};
+  for (size_t i = 0; i < 10; ++i) CheckBox_SystemStatus[i] = shown(GroupBox_GetSystemStatus, QString::fromLatin1(status[i]));
+  GroupBox_GetSystemReport = group(QStringLiteral("GetSystemReport"));
+  Label_Configuration = label(GroupBox_GetSystemReport);
+  Label_SlideLiftCycles = label(GroupBox_GetSystemReport);
+  Groupbox_EktaproSpecialFunctions = group(QStringLiteral("Special EKTAPRO-commands"));
+  auto* reset = new QToolButton(Groupbox_EktaproSpecialFunctions);
+  reset->setText(QStringLiteral("Reset"));
+  auto* clear = new QToolButton(Groupbox_EktaproSpecialFunctions);
+  clear->setText(QStringLiteral("Clear error flags"));
+  Groupbox_EktaproSpecialFunctions->layout()->addWidget(reset);
+  Groupbox_EktaproSpecialFunctions->layout()->addWidget(clear);
+  connect(reset, &QToolButton::clicked, this, [this] { SpeedButton_ResetSystemClick(); });
+  connect(clear, &QToolButton::clicked, this, [this] { SpeedButton_ClearErrorFlagsClick(); });
+  info->addWidget(GroupBox_SystemReturn_OK, 0, 0);
+  info->addWidget(GroupBox_GetTrayPosition, 0, 1);
+  info->addWidget(GroupBox_GetKeys, 1, 1);
+  info->addWidget(GroupBox_GetSystemStatus, 0, 2, 2, 1);
+  info->addWidget(GroupBox_GetSystemReport, 1, 0);
+  info->addWidget(Groupbox_EktaproSpecialFunctions, 2, 0, 1, 3);
   PageControl_Main->addTab(TabSheet_PCOM_Info, QStringLiteral("D-AVE Info"));
-  TabSheet_Driver = new QWidget;
-  PageControl_Main->addTab(TabSheet_Driver, QStringLiteral("Driver"));
+  // ---- adapter driver download ----
+  TabSheet_DriverDownload = new QWidget;
+  auto* driver = new QFormLayout(TabSheet_DriverDownload);
+  ProgressBar_Transfer = new QProgressBar(TabSheet_DriverDownload);
+  ProgressBar_Compare = new QProgressBar(TabSheet_DriverDownload);
+  Label_DownloadInfo = new QLabel(TabSheet_DriverDownload);
+  Button_Download = new QPushButton(QStringLiteral("Execute download..."), TabSheet_DriverDownload);
+  driver->addRow(QStringLiteral("Transfered %"), ProgressBar_Transfer);
+  driver->addRow(QStringLiteral("Compared %"), ProgressBar_Compare);
+  driver->addRow(Label_DownloadInfo);
+  driver->addRow(Button_Download);
+  connect(Button_Download, &QPushButton::clicked, this, [this] { Button_DownloadClick(); });
+  PageControl_Main->addTab(TabSheet_DriverDownload, QStringLiteral("Driver download..."));
   // ---- IR adapter ----
   TabSheet_IRAdapter = new QWidget;
   auto* ir = new QFormLayout(TabSheet_IRAdapter);
@@ -176,7 +240,7 @@ TForm_PCOMDeviceSettingsDLG::TForm_PCOMDeviceSettingsDLG(TPComManager* Manager, 
   ir->addRow(QStringLiteral("Modulation"), SpinEdit_IRAdapter_Modulation);
   ir->addRow(QString(), Label_ModulationInfo);
   ir->addRow(StringGrid_IRData);
-  PageControl_Main->addTab(TabSheet_IRAdapter, QStringLiteral("IR-Adapter"));
+  PageControl_Main->addTab(TabSheet_IRAdapter, QStringLiteral("IR-adapter"));
   connect(SpinEdit_IRAdapter_CommandNo, &QSpinBox::valueChanged, this, [this] { SpinEdit_IRAdapter_CommandNoChange(); });
   connect(SpinEdit_IRAdapter_Modulation, &QSpinBox::valueChanged, this, [this] { SpinEdit_IRAdapter_ModulationChange(); });
   connect(Edit_IRAdapter_CommandDescription, &QLineEdit::editingFinished, this, [this] {
@@ -221,16 +285,80 @@ void TForm_PCOMDeviceSettingsDLG::DisplayActualDeviceSettings() {
     const TPCOMParameterUpdateList used = d->UpdateParameterList();
     for (const TParameterBox& p : kParameterBoxes) CheckBox_FS[p.Parameter]->setChecked(used.Contains(p.Parameter));
     FFilling = false;
-    // Nothing scans the bus, so no status was ever reported.
-    Edit_DevType->setText(QStringLiteral("no device found"));
-    PageControl_Main->setTabVisible(PageControl_Main->indexOf(TabSheet_Driver), false);
+  }
+  // The pages and groups the device's type offers, then what its status request reported.
+  const int32_t address = n >= 0 ? FManager->GetvPCOMAddressForDevNr(n) : -1;
+  if (address >= 0 && address < PCOMAddressCount) {
+    const TPCOMDevTyp t = FManager->GetDevTypeForVPCOMAddress(address);
+    PageControl_Main->setTabVisible(PageControl_Main->indexOf(TabSheet_DriverDownload), IsDriverDownloadDevType(t));
     PageControl_Main->setTabVisible(PageControl_Main->indexOf(TabSheet_IRAdapter),
-                                    PageControl_Main->currentWidget() == TabSheet_IRAdapter);
+                                    t == 38 || PageControl_Main->currentWidget() == TabSheet_IRAdapter);
+    if (!PageControl_Main->isTabVisible(PageControl_Main->currentIndex())) PageControl_Main->setCurrentIndex(0);
+    Groupbox_EktaproSpecialFunctions->setVisible(IsEktaproSpecialDevType(t));
+    DisplayStatus();
   }
   Button_UpdateActualDevice->setEnabled(false);
   Button_DiscardChanges->setEnabled(false);
   Button_Exit->setEnabled(true);
   Panel_DeviceSelector->setEnabled(true);
+}
+
+void TForm_PCOMDeviceSettingsDLG::DisplayStatus() {
+  const TPComInfos_StatusRequest& r = FManager->Last_StatusRequest;
+  QString hint = QStringLiteral("Scanned device type and additional information:");
+  GroupBox_SystemReturn_OK->setVisible(r.srSystemReturn_OK);
+  if (r.srSystemReturn_OK) {
+    Label_PowerFrequency->setText(QStringLiteral("Power frequency: ") + QString::number(r.srPowerFrequency));
+    Label_TraySize->setText(QStringLiteral("TraySize: ") + QString::number(r.srTraySize));
+    Label_ActiveLamp->setText(QStringLiteral("ActiveLamp: ") + QString::number(r.srActiveLamp));
+    const bool flags[5] = {r.srAutoFocus, r.srAutoZero, r.srLowLamp, r.srHighDuzev, r.srStandby};
+    for (size_t i = 0; i < 5; ++i) CheckBox_SystemReturn[i]->setChecked(flags[i]);
+    const QString name = r.srDeviceType >= 0 && r.srDeviceType < PCOMDevTypCount
+                             ? QString::fromLatin1(PCOMDeviceInfos[r.srDeviceType].Name)
+                             : QString();
+    hint += QStringLiteral("\r\n") + name + QStringLiteral("  ") + r.srVersionStr;
+    QString version = r.srVersionStr;
+    version.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    Edit_DevType->setText(name + QStringLiteral("  ") + version);
+  } else {
+    Edit_DevType->setText(QStringLiteral("no device found"));
+  }
+  Edit_DevType->setToolTip(hint);
+  GroupBox_GetTrayPosition->setVisible(r.srGetTrayPosition_OK);
+  CheckBox_SlideInGate->setChecked(r.srSlideInGate);
+  Label_TrayPosition->setText(QStringLiteral("TrayPosition: ") + QString::number(r.srTrayPosition));
+  Label_TransportDuration->setVisible(r.srTransportDuration_OK);
+  Label_TransportDuration->setText(QStringLiteral("TransportDuration: ") + SecondsText(r.srTransportDuration));
+  GroupBox_GetKeys->setVisible(r.srGetKeys_OK);
+  Label_TimerwheelPos->setText(QStringLiteral("TimerwheelPos: ") + QString::number(r.srTimerwheelPos) + QStringLiteral("s"));
+  GroupBox_GetSystemStatus->setVisible(r.srGetSystemStatus_OK);
+  const bool status[10] = {r.srZeroPos,      r.srSlideLiftMotorError, r.srFramingError,        r.srTrayTransportMotorError,
+                           r.srCommandError, r.srOverrunError,        r.srBufferOverflowError, r.srBusy,
+                           !r.srLamp2OK,     !r.srLamp1OK};
+  for (size_t i = 0; i < 10; ++i) CheckBox_SystemStatus[i]->setChecked(status[i]);
+  GroupBox_GetSystemReport->setVisible(r.srGetSystemReport_OK);
+  Label_Configuration->setText(QStringLiteral("Configuration: ") + QString::number(r.srConfiguration));
+  Label_SlideLiftCycles->setText(QStringLiteral("SlideLiftCycles: ") + QString::number(r.srSlideLiftCycles));
+}
+
+void TForm_PCOMDeviceSettingsDLG::SpeedButton_ResetSystemClick() {
+  if (DeviceNumber() < 0) return;
+  FManager->SendOutResetSystemCommandToDevNr(DeviceNumber());
+  UpdateDisplay();
+}
+
+void TForm_PCOMDeviceSettingsDLG::SpeedButton_ClearErrorFlagsClick() {
+  if (DeviceNumber() < 0) return;
+  FManager->SendOutClearErrorFlagsCommandToDevNr(DeviceNumber());
+  UpdateDisplay();
+}
+
+void TForm_PCOMDeviceSettingsDLG::Button_DownloadClick() {
+  if (DeviceNumber() < 0) return;
+  Label_DownloadInfo->setText(QStringLiteral("downloading..."));
+  Label_DownloadInfo->repaint();
+  const bool ok = FManager->DownloadAdapterSoftware(FManager->GetvPCOMAddressForDevNr(DeviceNumber()));
+  Label_DownloadInfo->setText(ok ? QStringLiteral("SUCCESS") : QStringLiteral("ERROR while downloading"));
 }
 
 void TForm_PCOMDeviceSettingsDLG::NotifyValuesChanged() {

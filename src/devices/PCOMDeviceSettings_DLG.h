@@ -18,6 +18,7 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
@@ -57,6 +58,15 @@ class TForm_PCOMDeviceSettingsDLG : public QDialog {
   void SpinEdit_IRAdapter_ModulationChange();
   void SpinEdit_IRAdapter_CommandNoChange();
   bool SaveIRCommand(const QString& FileName);
+
+  // ---- info and driver pages ----
+  // What the last status request reported (nothing is ever asked, so normally all hidden).
+  void DisplayStatus();
+  // "Reset" and "Clear error flags" for the shown device, then the display again.
+  void SpeedButton_ResetSystemClick();
+  void SpeedButton_ClearErrorFlagsClick();
+  // "Execute download...": the adapter driver to the shown device's address.
+  void Button_DownloadClick();
   bool LoadIRCommand(const QString& FileName);
 
   TMehrSpurControl* MSControl = nullptr;
@@ -71,7 +81,7 @@ class TForm_PCOMDeviceSettingsDLG : public QDialog {
   QTabWidget* PageControl_Main = nullptr;
   QWidget* TabSheet_ProjectorSettings = nullptr;
   QWidget* TabSheet_PCOM_Info = nullptr;
-  QWidget* TabSheet_Driver = nullptr;
+  QWidget* TabSheet_DriverDownload = nullptr;
   QWidget* TabSheet_IRAdapter = nullptr;
   QPushButton* Button_UpdateActualDevice = nullptr;
   QPushButton* Button_DiscardChanges = nullptr;
@@ -102,6 +112,30 @@ class TForm_PCOMDeviceSettingsDLG : public QDialog {
   QLabel* Label_ModulationInfo = nullptr;
   QLineEdit* Edit_IRAdapter_CommandDescription = nullptr;
   QTableWidget* StringGrid_IRData = nullptr;
+  QGroupBox* GroupBox_SystemReturn_OK = nullptr;
+  QGroupBox* GroupBox_GetTrayPosition = nullptr;
+  QGroupBox* GroupBox_GetKeys = nullptr;
+  QGroupBox* GroupBox_GetSystemStatus = nullptr;
+  QGroupBox* GroupBox_GetSystemReport = nullptr;
+  QGroupBox* Groupbox_EktaproSpecialFunctions = nullptr;
+  QLabel* Label_PowerFrequency = nullptr;
+  QLabel* Label_TraySize = nullptr;
+  QLabel* Label_ActiveLamp = nullptr;
+  QLabel* Label_TrayPosition = nullptr;
+  QLabel* Label_TransportDuration = nullptr;
+  QLabel* Label_TimerwheelPos = nullptr;
+  QLabel* Label_Configuration = nullptr;
+  QLabel* Label_SlideLiftCycles = nullptr;
+  // "AutoFocus", "AutoZero", "LowLamp", "HighDuzev", "Standby".
+  std::array<QCheckBox*, 5> CheckBox_SystemReturn{};
+  QCheckBox* CheckBox_SlideInGate = nullptr;
+  // "ZeroPosition", "SlideLiftMotorError", "FramingError", "TrayTransportMotorError",
+  // "CommandError", "OverrunError", "BufferOverflowError", "Busy", "Lamp2 defect", "Lamp1 defect".
+  std::array<QCheckBox*, 10> CheckBox_SystemStatus{};
+  QLabel* Label_DownloadInfo = nullptr;
+  QPushButton* Button_Download = nullptr;
+  QProgressBar* ProgressBar_Transfer = nullptr;
+  QProgressBar* ProgressBar_Compare = nullptr;
 
  private:
   bool FFilling = false;
