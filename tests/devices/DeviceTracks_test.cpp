@@ -219,6 +219,18 @@ TEST_F(DeviceTracks, ATrackNameBecomesTheDevicesName) {
   Dmx->SetTrackName(QStringLiteral("dimmer"));
   EXPECT_EQ(DMX.GetDMXDevive(0)->GetDevName(), QStringLiteral("dimmer"));
   EXPECT_EQ(Dmx->TrackNameField->text(), QStringLiteral("dimmer"));
+  // The DMX header's first row: address, the enable button just right of it, then the name
+  // with the rest of the row.
+  Dmx->HeaderPanel->resize(200, 60);
+  Dmx->ArrangeHeaderSymbols();
+  const QRect address = Dmx->AddressField->geometry(), enabled = Dmx->EnabledButton->geometry(),
+              name = Dmx->TrackNameField->geometry();
+  EXPECT_EQ(enabled.left(), address.right() + 1);
+  EXPECT_EQ(name.left(), enabled.right() + 1);
+  EXPECT_EQ(name.right(), 199);
+  EXPECT_GE(name.width(), 120) << "the name has no room";
+  EXPECT_EQ(name.top(), address.top());
+  EXPECT_FALSE(Dmx->TrackNameField->isHidden());
 }
 
 TEST_F(DeviceTracks, HeaderActionsDoNothingWhilePlaying) {
