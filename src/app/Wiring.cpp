@@ -39,6 +39,7 @@
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Hooks.h"
 #include "multihead/Multihead_Hooks.h"
 #include "platform/Win32_Types.h"
+#include "playback/GlobalMedia_Manager.h"
 #include "playback/Global_StartupManager.h"
 #include "playback/Sys_Infos_Thread.h"
 #include "project/MehrSpurProjekt_Hooks.h"
@@ -349,6 +350,19 @@ void WireMainWindow(TFormMehrspurEditor* Main) {
   InstallDeviceTrackMenus(
       Main, [Main](const QString& Name) { return Main->Action(Name); },
       [Main] { return Main->Projekte().AssignedMehrSpurControl(); });
+  if (TDeviceTrackMenus* m = DeviceTrackMenus()) {
+    // The standby keys stop the transport while they switch and put its status back.
+    m->StopTransport = [] {
+      TGlobalMediaManager* t = GlobalMediaManager.load();
+      const TMediaStatus status = t != nullptr ? t->Status() : msStopped;
+      if (status != msStopped) t->SetStatus(msStopped);
+      return int32_t(status);
+    };
+    m->RestoreTransport = [](int32_t Status) {
+      TGlobalMediaManager* t = GlobalMediaManager.load();
+      if (t != nullptr && Status != int32_t(msStopped)) t->SetStatus(static_cast<TMediaStatus>(Status));
+    };
+  }
   TActionManager_Main& actions = Main->ActionManager_Main();
   const std::pair<const char*, std::function<void()>> deviceActions[] = {
       {"Action_Modes_PCOM_StandBy", [] { if (TDeviceTrackMenus* m = DeviceTrackMenus()) m->PCOM_ToggleStandby(false); }},

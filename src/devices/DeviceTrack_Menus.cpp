@@ -289,8 +289,10 @@ bool TDeviceTrackMenus::PCOM_ToggleStandby(bool ZeroPosition) {
   const int64_t now = ClockMS ? ClockMS() : 0;
   // A key held down repeats: one toggle a second.
   if (FStandbyToggled && now - AllowedNextTime_PCOMStandbyToggle < 1000) return false;
+  const int32_t status = StopTransport ? StopTransport() : 0;
   if (!m->GlobalStandbyMode()) m->StandbySlideNr = ZeroPosition ? 0 : -1;
   m->SetGlobalStandbyMode(!m->GlobalStandbyMode());
+  if (RestoreTransport) RestoreTransport(status);
   AllowedNextTime_PCOMStandbyToggle = now;
   FStandbyToggled = true;
   if (TMehrSpurControl* t = FActiveTimeline ? FActiveTimeline() : nullptr) t->Invalidate_TracksOfClass(PCOMTrackIdentity());

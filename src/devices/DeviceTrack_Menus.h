@@ -63,6 +63,10 @@ class TDeviceTrackMenus final : public QObject, public ITrackMenusHook {
   bool PCOM_ToggleStandby(bool ZeroPosition);
   // The program clock in ms (tests drive it).
   std::function<int64_t()> ClockMS;
+  // The transport stopped around the standby switch (its status returned) and put back
+  // (installed by the program; tests count the calls).
+  std::function<int32_t()> StopTransport;
+  std::function<void(int32_t Status)> RestoreTransport;
   // The current command's curve (Which: 0 fade, 1 flash-up, 2 flash-down) in the curve editor,
   // whose window comes to the front.
   void ShowCurveInCurveEditor(int32_t Which);

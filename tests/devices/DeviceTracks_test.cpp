@@ -802,6 +802,13 @@ TEST_F(DeviceTrackMenus, AreaSubmenuOfBothTracksRunsTheAreaActions) {
 TEST_F(DeviceTrackMenus, StandbyKeysToggleGlobalStandbyOnceASecond) {
   int64_t now = 5000;
   Menus->ClockMS = [&] { return now; };
+  // The transport is stopped around each switch and gets its status back.
+  std::vector<int32_t> transport;
+  Menus->StopTransport = [&] {
+    transport.push_back(-1);
+    return int32_t(3);
+  };
+  Menus->RestoreTransport = [&](int32_t Status) { transport.push_back(Status); };
   // F10: on, with the magazines to 0.
   EXPECT_TRUE(Menus->PCOM_ToggleStandby(true));
   EXPECT_TRUE(PCOM.GlobalStandbyMode());
@@ -819,6 +826,7 @@ TEST_F(DeviceTrackMenus, StandbyKeysToggleGlobalStandbyOnceASecond) {
   EXPECT_TRUE(Menus->PCOM_ToggleStandby(false));
   EXPECT_TRUE(PCOM.GlobalStandbyMode());
   EXPECT_EQ(PCOM.StandbySlideNr, -1);
+  EXPECT_EQ(transport, (std::vector<int32_t>{-1, 3, -1, 3, -1, 3})) << "an ignored repeat leaves the transport alone";
 }
 
 }  // namespace
