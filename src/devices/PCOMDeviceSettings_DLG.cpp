@@ -63,15 +63,39 @@ TForm_PCOMDeviceSettingsDLG::TForm_PCOMDeviceSettingsDLG(TPComManager* Manager, 
   sl->addWidget(new QLabel(QStringLiteral("Number"), Panel_DeviceSelector));
   MouseUpDownEdit_DevNo = new TMouseUpDownEdit(Panel_DeviceSelector);
   sl->addWidget(MouseUpDownEdit_DevNo);
+  const auto stepButton = [this, sl](const QString& Caption, std::function<void()> Step) {
+    auto* b = new QToolButton(Panel_DeviceSelector);
+    b->setText(Caption);
+    connect(b, &QToolButton::clicked, this, std::move(Step));
+    sl->addWidget(b);
+  };
+  stepButton(QStringLiteral("<"), [this] { IncDecTMouseUpDownEditValue(false); });
+  stepButton(QStringLiteral(">"), [this] { IncDecTMouseUpDownEditValue(true); });
+  sl->addWidget(new QLabel(QStringLiteral("D-AVE-address"), Panel_DeviceSelector));
+  MouseUpDownEdit_MasterVPComAddress = new TMouseUpDownEdit(Panel_DeviceSelector);
+  sl->addWidget(MouseUpDownEdit_MasterVPComAddress);
+  stepButton(QStringLiteral("<"), [this] { DisplayPrevNextVPComAddress(false); });
+  stepButton(QStringLiteral(">"), [this] { DisplayPrevNextVPComAddress(true); });
   dl->addWidget(Panel_DeviceSelector);
   top->addWidget(device);
   MouseUpDownEdit_DevNo->OnExit = [this](QObject*) { DisplayActualDeviceSettings(); };
+  MouseUpDownEdit_DevNo->OnMouseUpDown = [this](QObject*, bool Up) {
+    const int32_t n = DeviceNumber();
+    MouseUpDownEdit_DevNo->setText(QString::number(std::clamp(n + (Up ? 1 : -1), 0, PCOMDeviceCount - 1)));
+  };
+  MouseUpDownEdit_MasterVPComAddress->OnExit = [this](QObject*) { MouseUpDownEdit_MasterVPComAddressExit(); };
+  MouseUpDownEdit_MasterVPComAddress->OnMouseUpDown = [this](QObject*, bool Up) {
+    IncDecVPComAddress(MouseUpDownEdit_MasterVPComAddress, Up);
+  };
 
   PageControl_Main = new QTabWidget(this);
   top->addWidget(PageControl_Main);
   // ---- settings ----
   TabSheet_ProjectorSettings = new QWidget;
-  auto* page = new QVBoxLayout(TabSheet_ProjectorSettings);
+  Panel_DeviceSettings = new QWidget(TabSheet_ProjectorSettings);
+  (new QVBoxLayout(TabSheet_ProjectorSettings))->addWidget(Panel_DeviceSettings);
+  // The page's controls are laid out on the panel (the layout takes them over).
+  auto* page = new QVBoxLayout(Panel_DeviceSettings);
   auto* buttons = new QHBoxLayout;
   Button_UpdateActualDevice = new QPushButton(QStringLiteral("ASSIGN"), TabSheet_ProjectorSettings);
   Button_DiscardChanges = new QPushButton(QStringLiteral("UNDO"), TabSheet_ProjectorSettings);
@@ -262,9 +286,39 @@ int32_t TForm_PCOMDeviceSettingsDLG::DeviceNumber() const {
   return ok && n >= 0 && n < PCOMDeviceCount ? n : -1;
 }
 
+void TForm_PCOMDeviceSettingsDLG::IncDecTMouseUpDownEditValue(bool Up) {
+  MouseUpDownEdit_DevNo->OnMouseUpDown(MouseUpDownEdit_DevNo, Up);
+  UpdateDisplay();
+}
+
+void TForm_PCOMDeviceSettingsDLG::IncDecVPComAddress(QLineEdit* Edit, bool Up) {
+  int32_t a = 0;
+  if (!TPComManager::vPComAddressFromString(Edit->text(), a)) return;
+  Edit->setText(TPComManager::StringFromVPComAddress(std::clamp(a + (Up ? 1 : -1), 0, PCOMAddressCount)));
+}
+
+void TForm_PCOMDeviceSettingsDLG::DisplayPrevNextVPComAddress(bool Up) {
+  IncDecVPComAddress(MouseUpDownEdit_MasterVPComAddress, Up);
+  MouseUpDownEdit_MasterVPComAddressExit();
+}
+
+void TForm_PCOMDeviceSettingsDLG::MouseUpDownEdit_MasterVPComAddressExit() {
+  MouseUpDownEdit_DevNo->setText(QStringLiteral("-1"));
+  UpdateDisplay();
+}
+
 void TForm_PCOMDeviceSettingsDLG::DisplayActualDeviceSettings() {
-  const int32_t n = DeviceNumber();
+  int32_t n = DeviceNumber();
+  // Without a device number the device at the address edit's address (none when it is no address).
+  if (n < 0) {
+    int32_t a = -1;
+    if (!TPComManager::vPComAddressFromString(MouseUpDownEdit_MasterVPComAddress->text(), a)) a = -1;
+    n = FManager->GetDevNrForVPCOMAddress(a);
+  }
+  Panel_DeviceSettings->setVisible(n >= 0);
   if (n >= 0) {
+    MouseUpDownEdit_DevNo->setText(QString::number(n));
+    MouseUpDownEdit_MasterVPComAddress->setText(TPComManager::StringFromVPComAddress(FManager->GetvPCOMAddressForDevNr(n)));
     TPCOMDevice* d = FManager->GetPCOMDevive(n);
     FFilling = true;
     MouseUpDownEdit_TransportTime->setText(SecondsText(d->TransportTimeMS()));

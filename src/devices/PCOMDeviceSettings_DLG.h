@@ -44,6 +44,13 @@ class TForm_PCOMDeviceSettingsDLG : public QDialog {
   // "Dododize values": the defaults of the device's type into the form, not assigned.
   void Button_SetDefaultValuesClick();
   int32_t DeviceNumber() const;
+  // The number edit one up or down, held to the devices (its "<" and ">" show that device).
+  void IncDecTMouseUpDownEditValue(bool Up);
+  // An address edit one up or down, held to A0..A31; a text that is no address stays.
+  static void IncDecVPComAddress(QLineEdit* Edit, bool Up);
+  // The address "<" and ">": the device found at the stepped address is shown.
+  void DisplayPrevNextVPComAddress(bool Up);
+  void MouseUpDownEdit_MasterVPComAddressExit();
   // "Load values": after a Yes, the D-AVE settings of every device and of the manager from a
   // project file; a file that does not open for reading changes nothing.
   void Button_LoadValuesClick();
@@ -77,9 +84,11 @@ class TForm_PCOMDeviceSettingsDLG : public QDialog {
 
   QLineEdit* Edit_DevType = nullptr;
   TMouseUpDownEdit* MouseUpDownEdit_DevNo = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_MasterVPComAddress = nullptr;
   QWidget* Panel_DeviceSelector = nullptr;
   QTabWidget* PageControl_Main = nullptr;
   QWidget* TabSheet_ProjectorSettings = nullptr;
+  QWidget* Panel_DeviceSettings = nullptr;
   QWidget* TabSheet_PCOM_Info = nullptr;
   QWidget* TabSheet_DriverDownload = nullptr;
   QWidget* TabSheet_IRAdapter = nullptr;

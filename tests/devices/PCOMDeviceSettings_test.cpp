@@ -8,12 +8,15 @@
 #include "devices/PCOMDeviceSettings_DLG.h"
 #include "devices/PCOM_Commands.h"
 #include "devices/PCom_Manager.h"
+#include "ui/QMT_Components.h"
 #include <QGroupBox>
 #include "core/Datei_SectionItem.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+
+#include <tuple>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -230,6 +233,34 @@ TEST_F(PCOMDeviceSettings, DownloadAndSpecialCommandsAnswerAtOnceWithoutABus) {
     EXPECT_EQ(F.MouseUpDownEdit_Output->text(), QStringLiteral("100%"));
     EXPECT_FALSE(F.Button_UpdateActualDevice->isEnabled());
   });
+}
+
+TEST_F(PCOMDeviceSettings, SelectorStepsTheNumberAndTheAddressWithinTheirRanges) {
+  Manager.SetvPCOMAddressForDevNr(0, 5);
+  Run(0, Timeline.get(), 0, [&](TForm_PCOMDeviceSettingsDLG& F) {
+    EXPECT_EQ(F.MouseUpDownEdit_MasterVPComAddress->text(), QStringLiteral("A5"));
+    // One device: the number stays at 0 either way.
+    F.IncDecTMouseUpDownEditValue(true);
+    EXPECT_EQ(F.MouseUpDownEdit_DevNo->text(), QStringLiteral("0"));
+    F.IncDecTMouseUpDownEditValue(false);
+    EXPECT_EQ(F.MouseUpDownEdit_DevNo->text(), QStringLiteral("0"));
+    // An address with no device hides the settings; stepping back to A5 finds the device again.
+    F.DisplayPrevNextVPComAddress(true);
+    EXPECT_EQ(F.MouseUpDownEdit_MasterVPComAddress->text(), QStringLiteral("A6"));
+    EXPECT_TRUE(F.Panel_DeviceSettings->isHidden());
+    F.DisplayPrevNextVPComAddress(false);
+    EXPECT_FALSE(F.Panel_DeviceSettings->isHidden());
+    EXPECT_EQ(F.MouseUpDownEdit_DevNo->text(), QStringLiteral("0"));
+  });
+  // The address steps stop at A0 and A31; a text that is no address stays.
+  QLineEdit edit;
+  const std::tuple<const char*, bool, const char*> steps[] = {
+      {"A0", false, "A0"}, {"A30", true, "A31"}, {"A31", true, "A31"}, {"A7", false, "A6"}, {"x", true, "x"}};
+  for (const auto& [from, up, to] : steps) {
+    edit.setText(QString::fromLatin1(from));
+    TForm_PCOMDeviceSettingsDLG::IncDecVPComAddress(&edit, up);
+    EXPECT_EQ(edit.text(), QString::fromLatin1(to)) << from;
+  }
 }
 
 }  // namespace
