@@ -264,6 +264,29 @@ TForm_PCOMDeviceSettingsDLG::TForm_PCOMDeviceSettingsDLG(TPComManager* Manager, 
   ir->addRow(QStringLiteral("Modulation"), SpinEdit_IRAdapter_Modulation);
   ir->addRow(QString(), Label_ModulationInfo);
   ir->addRow(StringGrid_IRData);
+  Panel_IRCommandButtons = new QWidget(TabSheet_IRAdapter);
+  auto* irButtons = new QHBoxLayout(Panel_IRCommandButtons);
+  const auto irButton = [&](const char* Caption, std::function<void()> Click) {
+    auto* b = new QPushButton(QString::fromLatin1(Caption), Panel_IRCommandButtons);
+    connect(b, &QPushButton::clicked, this, std::move(Click));
+    irButtons->addWidget(b);
+    return b;
+  };
+  irButton("Load...", [this] { Button_IRAdapter_Command_LoadClick(); });
+  Button_IRAdapter_Command_Record = irButton("Record...", [this] { IRAdapterProcess(0); });
+  irButton("Save...", [this] { Button_IRAdapter_Command_SaveClick(); });
+  irButton("Read...", [this] { IRAdapterProcess(1); });
+  irButton("Assign...", [this] { IRAdapterProcess(2); });
+  Button_IRAdapter_Command_Test = irButton("Test...", [this] { Button_IRAdapter_Command_TestClick(); });
+  ir->insertRow(1, Panel_IRCommandButtons);
+  ChooseIRCommandFile = [this](bool Save) {
+    const QString filter = QStringLiteral("IR-Command-files (*.IRC)");
+    QFileDialog d(this, Save ? QStringLiteral("Save IR-command...") : QStringLiteral("Load IR-command..."), IRCommandFileName(), filter);
+    d.setAcceptMode(Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    d.setFileMode(Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    d.setDefaultSuffix(QStringLiteral("IRC"));
+    return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().first() : QString();
+  };
   PageControl_Main->addTab(TabSheet_IRAdapter, QStringLiteral("IR-adapter"));
   connect(SpinEdit_IRAdapter_CommandNo, &QSpinBox::valueChanged, this, [this] { SpinEdit_IRAdapter_CommandNoChange(); });
   connect(SpinEdit_IRAdapter_Modulation, &QSpinBox::valueChanged, this, [this] { SpinEdit_IRAdapter_ModulationChange(); });
@@ -349,6 +372,7 @@ void TForm_PCOMDeviceSettingsDLG::DisplayActualDeviceSettings() {
                                     t == 38 || PageControl_Main->currentWidget() == TabSheet_IRAdapter);
     if (!PageControl_Main->isTabVisible(PageControl_Main->currentIndex())) PageControl_Main->setCurrentIndex(0);
     Groupbox_EktaproSpecialFunctions->setVisible(IsEktaproSpecialDevType(t));
+    Panel_IRCommandButtons->setVisible(t == 38 || t == 39);
     DisplayStatus();
   }
   Button_UpdateActualDevice->setEnabled(false);
@@ -621,9 +645,12 @@ void TForm_PCOMDeviceSettingsDLG::StringGrid_IRDataSetEditText(int Column, int R
   if (StringGrid_IRData->item(0, Column) == nullptr) StringGrid_IRData->setItem(0, Column, new QTableWidgetItem);
   StringGrid_IRData->item(0, Column)->setText(QString::number(Column));
   FGridEditing = false;
+  Button_IRAdapter_Command_Test->setEnabled(false);
 }
 
 void TForm_PCOMDeviceSettingsDLG::SpinEdit_IRAdapter_ModulationChange() {
+  // What "Test..." would send is no longer what the adapter holds.
+  if (Button_IRAdapter_Command_Test != nullptr) Button_IRAdapter_Command_Test->setEnabled(false);
   const int v = SpinEdit_IRAdapter_Modulation->value();
   if (v <= 0) {
     Label_ModulationInfo->setText(QStringLiteral("* 300ns"));
@@ -638,6 +665,49 @@ void TForm_PCOMDeviceSettingsDLG::SpinEdit_IRAdapter_CommandNoChange() {
   if (n >= 0)
     Edit_IRAdapter_CommandDescription->setText(
         FManager->GetPCOMDevive(n)->GetIRCommandDescription(SpinEdit_IRAdapter_CommandNo->value()));
+}
+
+void TForm_PCOMDeviceSettingsDLG::Button_IRAdapter_Command_LoadClick() {
+  const QString file = ChooseIRCommandFile ? ChooseIRCommandFile(false) : QString();
+  if (!file.isEmpty()) {
+    IRCommandFileName() = file;
+    LoadIRCommand(file);
+  }
+  Button_IRAdapter_Command_Test->setEnabled(false);
+}
+
+void TForm_PCOMDeviceSettingsDLG::Button_IRAdapter_Command_SaveClick() {
+  ReadIRDataFromGrid();
+  const QString file = ChooseIRCommandFile ? ChooseIRCommandFile(true) : QString();
+  if (file.isEmpty()) return;
+  IRCommandFileName() = file;
+  SaveIRCommand(file);
+}
+
+void TForm_PCOMDeviceSettingsDLG::IRAdapterProcess(int32_t Process) {
+  const int32_t n = DeviceNumber();
+  if (n < 0) return;
+  const int32_t command = SpinEdit_IRAdapter_CommandNo->value();
+  if (Process == 2) {
+    if (ReadIRDataFromGrid())
+      FManager->IRAdapter_Process_IRSpecialCommand(n, 2, command, IR_Modulation, IR_Parameters.data(), IR_ParametersCount);
+  } else {
+    const QPalette palette = Button_IRAdapter_Command_Record->palette();
+    if (Process == 0) {
+      QPalette red = palette;
+      red.setColor(QPalette::ButtonText, Qt::red);
+      Button_IRAdapter_Command_Record->setPalette(red);
+    }
+    if (FManager->IRAdapter_Process_IRSpecialCommand(n, Process, command, IR_Modulation, IR_Parameters.data(), IR_ParametersCount))
+      DisplayIRData();
+    Button_IRAdapter_Command_Record->setPalette(palette);
+  }
+  Button_IRAdapter_Command_Test->setEnabled(true);
+}
+
+void TForm_PCOMDeviceSettingsDLG::Button_IRAdapter_Command_TestClick() {
+  if (DeviceNumber() >= 0)
+    FManager->DirectChangePCOMDeviceParameter(DeviceNumber(), ppIR_SendCommandByteToAdapter, SpinEdit_IRAdapter_CommandNo->value());
 }
 
 bool TForm_PCOMDeviceSettingsDLG::SaveIRCommand(const QString& FileName) {
@@ -684,6 +754,11 @@ bool TPCOMDeviceSettingsDLG::Execute(int32_t DevNr, QWidget* Control, int32_t Pa
   else
     form.exec();
   return true;
+}
+
+QString& IRCommandFileName() {
+  static QString name;
+  return name;
 }
 
 TPCOMDeviceSettingsDLG& PCOMDeviceSettingsDLG() {

@@ -75,6 +75,14 @@ class TForm_PCOMDeviceSettingsDLG : public QDialog {
   // "Execute download...": the adapter driver to the shown device's address.
   void Button_DownloadClick();
   bool LoadIRCommand(const QString& FileName);
+  // "Load..." and "Save...": the file chosen (tests answer here), remembered for the next choice.
+  void Button_IRAdapter_Command_LoadClick();
+  void Button_IRAdapter_Command_SaveClick();
+  std::function<QString(bool Save)> ChooseIRCommandFile;
+  // "Record...", "Read..." (Process 0, 1) and "Assign..." (2) through the adapter; "Test..."
+  // sends the selected command.
+  void IRAdapterProcess(int32_t Process);
+  void Button_IRAdapter_Command_TestClick();
 
   TMehrSpurControl* MSControl = nullptr;
   TPComManager* FManager;
@@ -121,6 +129,9 @@ class TForm_PCOMDeviceSettingsDLG : public QDialog {
   QLabel* Label_ModulationInfo = nullptr;
   QLineEdit* Edit_IRAdapter_CommandDescription = nullptr;
   QTableWidget* StringGrid_IRData = nullptr;
+  QWidget* Panel_IRCommandButtons = nullptr;
+  QPushButton* Button_IRAdapter_Command_Record = nullptr;
+  QPushButton* Button_IRAdapter_Command_Test = nullptr;
   QGroupBox* GroupBox_SystemReturn_OK = nullptr;
   QGroupBox* GroupBox_GetTrayPosition = nullptr;
   QGroupBox* GroupBox_GetKeys = nullptr;
@@ -161,3 +172,5 @@ class TPCOMDeviceSettingsDLG {
   std::function<void(TForm_PCOMDeviceSettingsDLG& Form)> RunModal;
 };
 TPCOMDeviceSettingsDLG& PCOMDeviceSettingsDLG();
+// The IR-command file last loaded or saved (empty at start).
+QString& IRCommandFileName();

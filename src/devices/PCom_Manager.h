@@ -69,6 +69,13 @@ class TPComManager final : public TCustomPComManager, public IGMM_PComManager {
   TPCOMDevTyp GetDevTypeForDevNr(int32_t DevNr) const;
   // What a type scan of Address found (addresses outside 0..31 are ignored).
   void SetDevTypeForVPCOMAddress(int32_t Address, TPCOMDevTyp Typ);
+  // The IR adapter's record (0), read (1) and write (2) of a command, and a parameter sent
+  // straight to a device: no bus is driven, so nothing is done.
+  bool IRAdapter_Process_IRSpecialCommand(int32_t /*DevNr*/, int32_t /*Process*/, int32_t /*CommandNo*/,
+                                          int32_t& /*Modulation*/, uint8_t* /*Data*/, int32_t& /*Count*/) {
+    return false;
+  }
+  void DirectChangePCOMDeviceParameter(int32_t /*DevNr*/, TPCOMParameter /*Parameter*/, int32_t /*Value*/) {}
   // The adapter driver download: no bus is driven, so it fails.
   bool DownloadAdapterSoftware(int32_t /*Address*/) { return false; }
   static QString StringFromVPComAddress(int32_t Value);

@@ -263,4 +263,39 @@ TEST_F(PCOMDeviceSettings, SelectorStepsTheNumberAndTheAddressWithinTheirRanges)
   }
 }
 
+TEST_F(PCOMDeviceSettings, IRButtonsLoadAndSaveThroughTheChosenFileAndTestFollowsTheAdapter) {
+  Manager.SetDevTypeForVPCOMAddress(0, 38);
+  const QString file = lvtest::NewTempDir(QStringLiteral("irc")) + QStringLiteral("/Power.IRC");
+  Run(0, Timeline.get(), 3, [&](TForm_PCOMDeviceSettingsDLG& F) {
+    EXPECT_FALSE(F.Panel_IRCommandButtons->isHidden()) << "an IR adapter offers its buttons";
+    std::vector<bool> asked;
+    F.ChooseIRCommandFile = [&](bool Save) {
+      asked.push_back(Save);
+      return file;
+    };
+    F.IR_Modulation = 88;
+    F.IR_ParametersCount = 2;
+    F.IR_Parameters[0] = 0x85;
+    F.IR_Parameters[1] = 0x10;
+    F.DisplayIRData();
+    F.Edit_IRAdapter_CommandDescription->setText(QStringLiteral("Power"));
+    F.Button_IRAdapter_Command_SaveClick();
+    EXPECT_EQ(IRCommandFileName(), file);
+    // Reading through the adapter gets nothing back but offers "Test..."; a change withdraws it.
+    F.IRAdapterProcess(1);
+    EXPECT_TRUE(F.Button_IRAdapter_Command_Test->isEnabled());
+    F.SpinEdit_IRAdapter_Modulation->setValue(90);
+    EXPECT_FALSE(F.Button_IRAdapter_Command_Test->isEnabled());
+    F.IRAdapterProcess(2);
+    EXPECT_TRUE(F.Button_IRAdapter_Command_Test->isEnabled());
+    F.Button_IRAdapter_Command_LoadClick();
+    EXPECT_FALSE(F.Button_IRAdapter_Command_Test->isEnabled());
+    EXPECT_EQ(asked, (std::vector<bool>{true, false}));
+    EXPECT_EQ(F.SpinEdit_IRAdapter_Modulation->value(), 88) << "the saved command is back";
+    EXPECT_EQ(F.IR_ParametersCount, 2);
+    EXPECT_EQ(F.IR_Parameters[0], 0x85);
+  });
+  IRCommandFileName().clear();
+}
+
 }  // namespace
