@@ -23,6 +23,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -101,7 +102,10 @@ TForm_PCOMDeviceSettingsDLG::TForm_PCOMDeviceSettingsDLG(TPComManager* Manager, 
   Button_DiscardChanges = new QPushButton(QStringLiteral("UNDO"), TabSheet_ProjectorSettings);
   Button_SetDefaultValues = new QPushButton(QStringLiteral("Dododize values"), TabSheet_ProjectorSettings);
   Button_LoadValues = new QPushButton(QStringLiteral("Load values"), TabSheet_ProjectorSettings);
-  for (QPushButton* b : {Button_UpdateActualDevice, Button_DiscardChanges, Button_SetDefaultValues, Button_LoadValues})
+  Button_UpdateSelectedDevices = new QPushButton(QStringLiteral("Assign to all selected devices"), TabSheet_ProjectorSettings);
+  connect(Button_UpdateSelectedDevices, &QPushButton::clicked, this, [this] { TransferValuesToProject(); });
+  for (QPushButton* b : {Button_UpdateActualDevice, Button_UpdateSelectedDevices, Button_DiscardChanges, Button_SetDefaultValues,
+                         Button_LoadValues})
     buttons->addWidget(b);
   connect(Button_LoadValues, &QPushButton::clicked, this, [this] { Button_LoadValuesClick(); });
   ConfirmLoadValues = [] {
@@ -288,7 +292,19 @@ TForm_PCOMDeviceSettingsDLG::TForm_PCOMDeviceSettingsDLG(TPComManager* Manager, 
     return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().first() : QString();
   };
   PageControl_Main->addTab(TabSheet_IRAdapter, QStringLiteral("IR-adapter"));
+  connect(PageControl_Main, &QTabWidget::currentChanged, this, [this] {
+    if (PageControl_Main->currentWidget() == TabSheet_IRAdapter) SpinEdit_IRAdapter_CommandNoChange();
+  });
+  Timer_Update = new QTimer(this);
+  Timer_Update->setInterval(500);
+  Timer_Update->setSingleShot(true);
+  connect(Timer_Update, &QTimer::timeout, this, [this] { IRAdapterProcess(1); });
   connect(SpinEdit_IRAdapter_CommandNo, &QSpinBox::valueChanged, this, [this] { SpinEdit_IRAdapter_CommandNoChange(); });
+  connect(SpinEdit_IRAdapter_CommandNo, &QSpinBox::editingFinished, this, [this] {
+    if (!Timer_Update->isActive()) return;
+    Timer_Update->stop();
+    IRAdapterProcess(1);
+  });
   connect(SpinEdit_IRAdapter_Modulation, &QSpinBox::valueChanged, this, [this] { SpinEdit_IRAdapter_ModulationChange(); });
   connect(Edit_IRAdapter_CommandDescription, &QLineEdit::editingFinished, this, [this] {
     if (TPCOMDevice* d = DeviceNumber() >= 0 ? FManager->GetPCOMDevive(DeviceNumber()) : nullptr)
@@ -665,6 +681,8 @@ void TForm_PCOMDeviceSettingsDLG::SpinEdit_IRAdapter_CommandNoChange() {
   if (n >= 0)
     Edit_IRAdapter_CommandDescription->setText(
         FManager->GetPCOMDevive(n)->GetIRCommandDescription(SpinEdit_IRAdapter_CommandNo->value()));
+  // The command is read from the adapter once the number rests for half a second.
+  Timer_Update->start();
 }
 
 void TForm_PCOMDeviceSettingsDLG::Button_IRAdapter_Command_LoadClick() {
@@ -748,7 +766,7 @@ bool TPCOMDeviceSettingsDLG::Execute(int32_t DevNr, QWidget* Control, int32_t Pa
   }
   Initial_IRCommandNo = 0;
   form.UpdateDisplay();
-  form.SpinEdit_IRAdapter_CommandNoChange();
+  if (form.PageControl_Main->currentWidget() == form.TabSheet_IRAdapter) form.SpinEdit_IRAdapter_CommandNoChange();
   if (RunModal)
     RunModal(form);
   else

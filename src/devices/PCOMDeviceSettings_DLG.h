@@ -23,6 +23,7 @@ class QPushButton;
 class QSpinBox;
 class QTabWidget;
 class QTableWidget;
+class QTimer;
 class QToolButton;
 class TMehrSpurControl;
 class TMouseUpDownEdit;
@@ -101,6 +102,7 @@ class TForm_PCOMDeviceSettingsDLG : public QDialog {
   QWidget* TabSheet_DriverDownload = nullptr;
   QWidget* TabSheet_IRAdapter = nullptr;
   QPushButton* Button_UpdateActualDevice = nullptr;
+  QPushButton* Button_UpdateSelectedDevices = nullptr;
   QPushButton* Button_DiscardChanges = nullptr;
   QPushButton* Button_SetDefaultValues = nullptr;
   QPushButton* Button_LoadValues = nullptr;
@@ -132,6 +134,7 @@ class TForm_PCOMDeviceSettingsDLG : public QDialog {
   QWidget* Panel_IRCommandButtons = nullptr;
   QPushButton* Button_IRAdapter_Command_Record = nullptr;
   QPushButton* Button_IRAdapter_Command_Test = nullptr;
+  QTimer* Timer_Update = nullptr;
   QGroupBox* GroupBox_SystemReturn_OK = nullptr;
   QGroupBox* GroupBox_GetTrayPosition = nullptr;
   QGroupBox* GroupBox_GetKeys = nullptr;

@@ -14,7 +14,10 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QLineEdit>
+#include <QTimer>
 
 #include <tuple>
 #include <QPushButton>
@@ -294,6 +297,14 @@ TEST_F(PCOMDeviceSettings, IRButtonsLoadAndSaveThroughTheChosenFileAndTestFollow
     EXPECT_EQ(F.SpinEdit_IRAdapter_Modulation->value(), 88) << "the saved command is back";
     EXPECT_EQ(F.IR_ParametersCount, 2);
     EXPECT_EQ(F.IR_Parameters[0], 0x85);
+    // Choosing another command reads it from the adapter once the number rests.
+    F.SpinEdit_IRAdapter_CommandNo->setValue(7);
+    EXPECT_TRUE(F.Timer_Update->isActive());
+    EXPECT_FALSE(F.Button_IRAdapter_Command_Test->isEnabled());
+    QDeadlineTimer deadline(10000);
+    while (!F.Button_IRAdapter_Command_Test->isEnabled() && !deadline.hasExpired())
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(F.Button_IRAdapter_Command_Test->isEnabled());
   });
   IRCommandFileName().clear();
 }
