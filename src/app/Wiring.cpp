@@ -40,6 +40,7 @@
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Hooks.h"
 #include "multihead/Multihead_Hooks.h"
 #include "platform/Win32_Types.h"
+#include "playback/GlobalMedia_Manager.h"
 #include "playback/Global_StartupManager.h"
 #include "playback/Sys_Infos_Thread.h"
 #include "project/Curve_Manager.h"
@@ -360,12 +361,27 @@ void WireMainWindow(TFormMehrspurEditor* Main) {
   g_EditorsOpenDialogs.Dialogs = new TMainWindowOpenDialogs(Main);
   SetCommandEditorsOpenDialogs(&g_EditorsOpenDialogs);
   g_CurveEditorHooks.Main = Main;
-  // The device tracks' menus wrap the main window's track menus; F11 and F12 reach them.
+  // The device tracks' menus wrap the main window's track menus; F9 to F12 reach them.
   InstallDeviceTrackMenus(
       Main, [Main](const QString& Name) { return Main->Action(Name); },
       [Main] { return Main->Projekte().AssignedMehrSpurControl(); });
+  if (TDeviceTrackMenus* m = DeviceTrackMenus()) {
+    // The standby keys stop the transport while they switch and put its status back.
+    m->StopTransport = [] {
+      TGlobalMediaManager* t = GlobalMediaManager.load();
+      const TMediaStatus status = t != nullptr ? t->Status() : msStopped;
+      if (status != msStopped) t->SetStatus(msStopped);
+      return int32_t(status);
+    };
+    m->RestoreTransport = [](int32_t Status) {
+      TGlobalMediaManager* t = GlobalMediaManager.load();
+      if (t != nullptr && Status != int32_t(msStopped)) t->SetStatus(static_cast<TMediaStatus>(Status));
+    };
+  }
   TActionManager_Main& actions = Main->ActionManager_Main();
   const std::pair<const char*, std::function<void()>> deviceActions[] = {
+      {"Action_Modes_PCOM_StandBy", [] { if (TDeviceTrackMenus* m = DeviceTrackMenus()) m->PCOM_ToggleStandby(false); }},
+      {"Action_Modes_PCOM_StandbyZero", [] { if (TDeviceTrackMenus* m = DeviceTrackMenus()) m->PCOM_ToggleStandby(true); }},
       {"Action_Modes_PCOM_ScanAllDevs", [] { if (TDeviceTrackMenus* m = DeviceTrackMenus()) m->ScanDevices(-1); }},
       {"Action_Modes_PCOM_PCOMDevSettings", [] { if (TDeviceTrackMenus* m = DeviceTrackMenus()) m->CallDeviceSettings(-1); }},
   };

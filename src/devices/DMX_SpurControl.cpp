@@ -71,10 +71,15 @@ TDMXDevice* TDMXSpurControl::Device() const {
 void TDMXSpurControl::ArrangeHeaderSymbols() {
   TCustomSubTracksSpurControl::ArrangeHeaderSymbols();
   if (EnabledButton == nullptr) return;
+  // One row as on the D-AVE track: symbol, address, enable button, then the name to the edge
+  // (the sub-track base keeps its address at the right edge, which left the name no room).
+  TrackSymbol->setGeometry(0, 0, 16, 16);
+  AddressField->setGeometry(TrackSymbol->geometry().right() + 1, 0, 26, 16);
   const QRect a = AddressField->geometry();
   EnabledButton->setGeometry(a.right() + 1, a.top(), 20, 16);
   const int left = EnabledButton->geometry().right() + 1;
   TrackNameField->setGeometry(left, a.top(), std::max(4, HeaderPanel->width() - left), 16);
+  TrackNameField->setVisible(true);
 }
 
 void TDMXSpurControl::SetTrackSelected(bool Value) {

@@ -2,19 +2,23 @@
 
 #include "core/HookSlot.h"
 #include "devices/DMX_SpurControl.h"
+#include "devices/FlashCommandCurveSelector_DLG.h"
 #include "devices/PCOMDeviceSettings_DLG.h"
 #include "devices/PCOM_Commands.h"
 #include "devices/PCOM_SpurControl.h"
+#include "devices/PCom_Manager.h"
 #include "devices/TrackMenuHelpers.h"
 #include "project/CommandList_Manager_Hooks.h"
 #include "project/CommandList_Manager_Store.h"
 #include "project/CommandList_Manager_StoreAccess.h"
+#include "project/Curve_Manager.h"
 #include "timeline/MehrSpur_Component.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -43,6 +47,9 @@ const std::vector<TDeviceInsertModeAction>& DeviceInsertModeActions() {
 
 TDeviceTrackMenus::TDeviceTrackMenus(QWidget* Owner, TActionFinder FindAction, TTimelineFinder ActiveTimeline)
     : FOwner(Owner), FFindAction(std::move(FindAction)), FActiveTimeline(std::move(ActiveTimeline)) {
+  ClockMS = [] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  };
   const auto& modes = DeviceInsertModeActions();
   PopupMenu_ProjektorSpur = MakeMenu(QStringLiteral("PopupMenu_ProjektorSpur"), QStringLiteral("- D-AVE-track -"));
   AddModeItem(PopupMenu_ProjektorSpur, QStringLiteral("Normal editing"), SBM_Normal, {})->setShortcut(QKeySequence(Qt::Key_N));
@@ -50,6 +57,7 @@ TDeviceTrackMenus::TDeviceTrackMenus(QWidget* Owner, TActionFinder FindAction, T
     AddModeItem(PopupMenu_ProjektorSpur, QString::fromLatin1(modes[i].Caption), modes[i].Mode, QString::fromLatin1(modes[i].Name));
   PopupMenu_ProjektorSpur->addSeparator();
   AddModeItem(PopupMenu_ProjektorSpur, QStringLiteral("Rectangle select"), SBM_SelectRect, {});
+  AddAreaMenu(PopupMenu_ProjektorSpur);
   AddClipboardBlock(PopupMenu_ProjektorSpur, false);
 
   PopupMenu_DMXSpur = MakeMenu(QStringLiteral("PopupMenu_DMXSpur"), QStringLiteral("- DMX-track -"));
@@ -57,6 +65,7 @@ TDeviceTrackMenus::TDeviceTrackMenus(QWidget* Owner, TActionFinder FindAction, T
   AddModeItem(PopupMenu_DMXSpur, QString::fromLatin1(modes.back().Caption), modes.back().Mode, QString::fromLatin1(modes.back().Name));
   PopupMenu_DMXSpur->addSeparator();
   AddModeItem(PopupMenu_DMXSpur, QStringLiteral("Rectangle select"), SBM_SelectRect, {});
+  AddAreaMenu(PopupMenu_DMXSpur);
   AddClipboardBlock(PopupMenu_DMXSpur, false);
 
   PopupMenu_HeaderPanel_PCOMDeviceSpur =
@@ -76,9 +85,31 @@ TDeviceTrackMenus::TDeviceTrackMenus(QWidget* Owner, TActionFinder FindAction, T
   FDMXConfigureItem = PopupMenu_HeaderPanel_DMXSpur->actions().last();
 
   PopupMenu_PCOMDeviceLampCommand = MakeMenu(QStringLiteral("PopupMenu_PCOMDeviceLampCommand"), QStringLiteral("- Fade lamp - "));
-  AddCommandBlock(PopupMenu_PCOMDeviceLampCommand, false);
+  AddCommandBlock(PopupMenu_PCOMDeviceLampCommand, false, true);
   PopupMenu_PCOMDeviceFlashCommand = MakeMenu(QStringLiteral("PopupMenu_PCOMDeviceFlashCommand"), QStringLiteral("- Flash lamp - "));
-  AddCommandBlock(PopupMenu_PCOMDeviceFlashCommand, false);
+  AddCommandBlock(PopupMenu_PCOMDeviceFlashCommand, false, true);
+  // The curve items go after "Edit..." and "Unselect".
+  {
+    QAction* before = PopupMenu_PCOMDeviceLampCommand->actions().value(4);
+    FRemoveCurveItem = new QAction(QStringLiteral("Remove curve (all selected)"), PopupMenu_PCOMDeviceLampCommand);
+    FShowCurveItem = new QAction(QStringLiteral("Show in curve-editor"), PopupMenu_PCOMDeviceLampCommand);
+    PopupMenu_PCOMDeviceLampCommand->insertActions(before, {FRemoveCurveItem, FShowCurveItem});
+    connect(FRemoveCurveItem, &QAction::triggered, this, [this] { RemoveCurvesOfSelected(); });
+    connect(FShowCurveItem, &QAction::triggered, this, [this] { ShowCurveInCurveEditor(0); });
+  }
+  {
+    QAction* before = PopupMenu_PCOMDeviceFlashCommand->actions().value(4);
+    FRemoveCurvesItem = new QAction(QStringLiteral("Remove curves (all selected)"), PopupMenu_PCOMDeviceFlashCommand);
+    PopupMenu_PCOMDeviceFlashCommand->insertAction(before, FRemoveCurvesItem);
+    connect(FRemoveCurvesItem, &QAction::triggered, this, [this] { RemoveCurvesOfSelected(); });
+    auto* show = new QMenu(QStringLiteral("Show in curve-editor"), PopupMenu_PCOMDeviceFlashCommand);
+    PopupMenu_PCOMDeviceFlashCommand->insertMenu(before, show);
+    const char* captions[3] = {"fade-curve", "flash-up-curve", "flash-down-curve"};
+    for (int32_t which = 0; which < 3; ++which) {
+      FShowFlashCurveItems[size_t(which)] = show->addAction(QString::fromLatin1(captions[which]));
+      connect(FShowFlashCurveItems[size_t(which)], &QAction::triggered, this, [this, which] { ShowCurveInCurveEditor(which); });
+    }
+  }
   PopupMenu_PCOMDeviceTransportCommand =
       MakeMenu(QStringLiteral("PopupMenu_PCOMDeviceTransportCommand"), QStringLiteral("- Slide transport - "));
   AddCommandBlock(PopupMenu_PCOMDeviceTransportCommand, false);
@@ -153,7 +184,36 @@ void TDeviceTrackMenus::AddClipboardBlock(QMenu* Menu, bool CutCopies) {
   AddActionItem(Menu, QStringLiteral("Delete"), QStringLiteral("Action_Edit_Delete"))->setShortcut(QKeySequence(QKeySequence::Delete));
 }
 
-void TDeviceTrackMenus::AddCommandBlock(QMenu* Menu, bool CutCopies) {
+void TDeviceTrackMenus::AddAreaMenu(QMenu* Menu) {
+  QMenu* area = Menu->addMenu(QStringLiteral("Area"));
+  AddModeItem(area, QStringLiteral("Create new..."), SBM_MarkArea, QStringLiteral("Action_Area_CreateWithTheMouse"));
+  const std::pair<const char*, const char*> items[] = {
+      {"Mark all", "Action_Area_EntireProject"},     {"Start to zero", "Action_Area_StartTo0"},
+      {"End to project length", "Action_Area_EndToEndOfProject"}, {"End to locator", "Action_Area_EndToLocator"},
+      {"Start to locator", "Action_Area_StartToLocator"}, {"Unmark", "Action_Area_Remove"}};
+  for (const auto& [caption, name] : items) AddActionItem(area, QString::fromLatin1(caption), QString::fromLatin1(name));
+}
+
+void TDeviceTrackMenus::AddZoomBlock(QMenu* Menu) {
+  Menu->addSeparator();
+  const auto item = [&](const char* Caption, void (*Step)(TMehrSpurControl&, int64_t Start, int64_t End)) {
+    connect(Menu->addAction(QString::fromLatin1(Caption)), &QAction::triggered, this, [this, Step] {
+      TMehrSpurControl* t = FActiveTimeline ? FActiveTimeline() : nullptr;
+      TCustomCommand* c = ActualCommand();
+      if (t == nullptr || c == nullptr) return;
+      Step(*t, c->StartZeit(), c->StartZeit() + c->Dauer());
+    });
+  };
+  // Zooming to an end shows 10 s about it.
+  constexpr int64_t kZoomRange = 10 * 10'000'000LL;
+  item("Fit to window", [](TMehrSpurControl& T, int64_t S, int64_t E) { T.ZoomToPositionBereich(S, E - S); });
+  item("Zoom to start", [](TMehrSpurControl& T, int64_t S, int64_t) { T.SetPositionBereich(S - kZoomRange / 2, kZoomRange); });
+  item("Zoom to end", [](TMehrSpurControl& T, int64_t, int64_t E) { T.SetPositionBereich(E - kZoomRange / 2, kZoomRange); });
+  item("Scroll to start", [](TMehrSpurControl& T, int64_t S, int64_t) { T.SetPosition(S - T.Bereich() / 2); });
+  item("Scroll to end", [](TMehrSpurControl& T, int64_t, int64_t E) { T.SetPosition(E - T.Bereich() / 2); });
+}
+
+void TDeviceTrackMenus::AddCommandBlock(QMenu* Menu, bool CutCopies, bool Zoom) {
   connect(Menu->addAction(QStringLiteral("Edit...")), &QAction::triggered, this, [this] {
     TCustomCommand* c = ActualCommand();
     if (c != nullptr && FPopupTrack) EditCommand(FPopupTrack, c);
@@ -165,6 +225,7 @@ void TDeviceTrackMenus::AddCommandBlock(QMenu* Menu, bool CutCopies) {
   AddActionItem(Menu, QStringLiteral("Group"), QStringLiteral("Action_Edit_Group"))->setShortcut(QKeySequence(Qt::Key_G));
   AddActionItem(Menu, QStringLiteral("Total UnGroup"), QStringLiteral("Action_Edit_TotalUngroup"))
       ->setShortcut(QKeySequence(QStringLiteral("Ctrl+G")));
+  if (Zoom) AddZoomBlock(Menu);
   AddClipboardBlock(Menu, CutCopies);
 }
 
@@ -199,12 +260,95 @@ void TDeviceTrackMenus::Prepare(QMenu* Menu, TCustomCommand* Command) {
   if (Command != nullptr && !items.isEmpty()) items.first()->setText(QStringLiteral("- ") + Command->CommandDescription(false) + QStringLiteral(" -"));
   for (QAction* a : items) {
     if (const QVariant m = a->property(kModeProperty); m.isValid()) a->setChecked(m.toInt() == int32_t(mode));
+    if (QMenu* sub = a->menu())
+      for (QAction* s : sub->actions())
+        if (const QVariant m = s->property(kModeProperty); m.isValid()) s->setChecked(m.toInt() == int32_t(mode));
     if (const QVariant name = a->property(kMainActionProperty); name.isValid()) {
       QAction* main = FFindAction ? FFindAction(name.toString()) : nullptr;
       a->setEnabled(main != nullptr && main->isEnabled());
     }
     if (a->text() == QLatin1String("Edit...")) a->setEnabled(Command != nullptr && Command->Selected());
   }
+  if (Menu == PopupMenu_PCOMDeviceFlashCommand) {
+    auto* f = dynamic_cast<TPCOMFlashCommand*>(Command);
+    const bool names[3] = {f && !f->CurveName().isEmpty(), f && !f->FlashUpCurveName().isEmpty(),
+                           f && !f->FlashDownCurveName().isEmpty()};
+    for (size_t i = 0; i < 3; ++i) FShowFlashCurveItems[i]->setEnabled(names[i]);
+    FRemoveCurvesItem->setEnabled(names[0] || names[1] || names[2]);
+  } else if (Menu == PopupMenu_PCOMDeviceLampCommand) {
+    auto* l = dynamic_cast<TPCOMLampCommand*>(Command);
+    const bool named = l && !l->CurveName().isEmpty();
+    FShowCurveItem->setEnabled(named);
+    FRemoveCurveItem->setEnabled(named);
+  }
+}
+
+bool TDeviceTrackMenus::PCOM_ToggleStandby(bool ZeroPosition) {
+  TPComManager* m = PCOMCommandsManager();
+  if (m == nullptr) return false;
+  const int64_t now = ClockMS ? ClockMS() : 0;
+  // A key held down repeats: one toggle a second.
+  if (FStandbyToggled && now - AllowedNextTime_PCOMStandbyToggle < 1000) return false;
+  const int32_t status = StopTransport ? StopTransport() : 0;
+  if (!m->GlobalStandbyMode()) m->StandbySlideNr = ZeroPosition ? 0 : -1;
+  m->SetGlobalStandbyMode(!m->GlobalStandbyMode());
+  if (RestoreTransport) RestoreTransport(status);
+  AllowedNextTime_PCOMStandbyToggle = now;
+  FStandbyToggled = true;
+  if (TMehrSpurControl* t = FActiveTimeline ? FActiveTimeline() : nullptr) t->Invalidate_TracksOfClass(PCOMTrackIdentity());
+  return true;
+}
+
+void TDeviceTrackMenus::ShowCurveInCurveEditor(int32_t Which) {
+  TCustomCommand* c = ActualCommand();
+  TCurve* curve = nullptr;
+  // By exact class, as the two menus offer them.
+  if (Which == 0 && c != nullptr && (c->ClassType() == TPCOMLampCommand::StaticClass() ||
+                                     c->ClassType() == TPCOMFlashCommand::StaticClass()))
+    curve = static_cast<TPCOMLampCommand*>(c)->CurveName().isEmpty() ? nullptr : static_cast<TPCOMLampCommand*>(c)->Curve();
+  else if (auto* f = c != nullptr && c->ClassType() == TPCOMFlashCommand::StaticClass() ? static_cast<TPCOMFlashCommand*>(c) : nullptr)
+    curve = Which == 1 ? (f->FlashUpCurveName().isEmpty() ? nullptr : f->FlashUpCurve())
+                       : (f->FlashDownCurveName().isEmpty() ? nullptr : f->FlashDownCurve());
+  if (curve == nullptr) return;
+  if (QAction* activate = FFindAction ? FFindAction(QStringLiteral("Action_ShortCut_ActivateCurveEditor")) : nullptr)
+    activate->trigger();
+  CurveManagerHooks().EditorOpenSheet(curve);
+}
+
+bool TDeviceTrackMenus::RemoveCurvesOfSelected() {
+  TMehrSpurControl* t = FActiveTimeline ? FActiveTimeline() : nullptr;
+  TCommandListmanager* store = t ? t->Store() : nullptr;
+  if (store == nullptr) return false;
+  std::vector<TPCOMLampCommand*> selected;
+  {
+    TStoreAccess access(store, false);
+    if (!access) return false;
+    for (int32_t i = 0; i < store->SelectedCommandsCount(); ++i)
+      if (auto* l = dynamic_cast<TPCOMLampCommand*>(store->GetSelectedCommands(i))) selected.push_back(l);
+  }
+  const QString text = QStringLiteral("Removed curves from selected commands");
+  TFlashCommandCurveSelectorDLG& dlg = FlashCommandCurveSelectorDLG();
+  bool asked = false, confirmed = false;
+  for (TPCOMLampCommand* l : selected) {
+    if (auto* f = dynamic_cast<TPCOMFlashCommand*>(l)) {
+      if (!asked) {
+        asked = true;
+        t->Undo_Merken(text, true);
+        confirmed = dlg.Execute(QStringLiteral("Select curve to remove")) == 1;
+      }
+      if (confirmed) {
+        if (dlg.SelectFadeCurve) f->SetCurveName(QString());
+        if (dlg.SelectFlashUpCurve) f->SetFlashUpCurveName(QString());
+        if (dlg.SelectFlashDownCurve) f->SetFlashDownCurveName(QString());
+      }
+    } else {
+      l->SetCurveName(QString());
+    }
+    l->Refresh();
+  }
+  if (asked) t->Undo_Merken(text, false);
+  t->Invalidate_Tracks();
+  return asked;
 }
 
 QMenu* TDeviceTrackMenus::MenuFor(TCustomSpurControl* Track, TCustomCommand* Command) {

@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <array>
+
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -56,6 +58,21 @@ class TDeviceTrackMenus final : public QObject, public ITrackMenusHook {
   void ScanDevices(int32_t DevNr);
   // Every selected transport becomes relative (or absolute); no undo step.
   void SetSelectedTransportsRelative(bool Relative);
+  // F9 / F10: the D-AVE devices' global standby switched over (ZeroPosition: the magazines go
+  // to 0 when it comes on); a second toggle within a second is ignored (false).
+  bool PCOM_ToggleStandby(bool ZeroPosition);
+  // The program clock in ms (tests drive it).
+  std::function<int64_t()> ClockMS;
+  // The transport stopped around the standby switch (its status returned) and put back
+  // (installed by the program; tests count the calls).
+  std::function<int32_t()> StopTransport;
+  std::function<void(int32_t Status)> RestoreTransport;
+  // The current command's curve (Which: 0 fade, 1 flash-up, 2 flash-down) in the curve editor,
+  // whose window comes to the front.
+  void ShowCurveInCurveEditor(int32_t Which);
+  // Selected fades lose their curve; selected flashes the curves the operator picks (asked once,
+  // Cancel keeps them). True when an undo step was recorded (only with a flash selected).
+  bool RemoveCurvesOfSelected();
 
   QMenu* PopupMenu_ProjektorSpur = nullptr;
   QMenu* PopupMenu_DMXSpur = nullptr;
@@ -75,7 +92,9 @@ class TDeviceTrackMenus final : public QObject, public ITrackMenusHook {
   QAction* AddActionItem(QMenu* Menu, const QString& Caption, const QString& Name);
   QAction* AddModeItem(QMenu* Menu, const QString& Caption, int32_t Mode, const QString& ActionName);
   void AddClipboardBlock(QMenu* Menu, bool CutCopies);
-  void AddCommandBlock(QMenu* Menu, bool CutCopies);
+  void AddCommandBlock(QMenu* Menu, bool CutCopies, bool Zoom = false);
+  void AddAreaMenu(QMenu* Menu);
+  void AddZoomBlock(QMenu* Menu);
   void AddHeaderBlock(QMenu* Menu, const QString& OwnClassCaption);
   void Prepare(QMenu* Menu, TCustomCommand* Command);
   TCustomCommand* ActualCommand() const;
@@ -88,6 +107,12 @@ class TDeviceTrackMenus final : public QObject, public ITrackMenusHook {
   QPointer<TCustomSpurControl> FPopupTrack;
   QAction* FPCOMConfigureItem = nullptr;
   QAction* FDMXConfigureItem = nullptr;
+  int64_t AllowedNextTime_PCOMStandbyToggle = 0;
+  bool FStandbyToggled = false;
+  QAction* FRemoveCurveItem = nullptr;
+  QAction* FShowCurveItem = nullptr;
+  QAction* FRemoveCurvesItem = nullptr;
+  std::array<QAction*, 3> FShowFlashCurveItems{};
 };
 
 // Wraps the menu hook installed now (the main window's); Remove puts it back when the wrapper

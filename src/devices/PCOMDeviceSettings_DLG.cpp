@@ -17,10 +17,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QGridLayout>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -61,21 +64,48 @@ TForm_PCOMDeviceSettingsDLG::TForm_PCOMDeviceSettingsDLG(TPComManager* Manager, 
   sl->addWidget(new QLabel(QStringLiteral("Number"), Panel_DeviceSelector));
   MouseUpDownEdit_DevNo = new TMouseUpDownEdit(Panel_DeviceSelector);
   sl->addWidget(MouseUpDownEdit_DevNo);
+  const auto stepButton = [this, sl](const QString& Caption, std::function<void()> Step) {
+    auto* b = new QToolButton(Panel_DeviceSelector);
+    b->setText(Caption);
+    connect(b, &QToolButton::clicked, this, std::move(Step));
+    sl->addWidget(b);
+  };
+  stepButton(QStringLiteral("<"), [this] { IncDecTMouseUpDownEditValue(false); });
+  stepButton(QStringLiteral(">"), [this] { IncDecTMouseUpDownEditValue(true); });
+  sl->addWidget(new QLabel(QStringLiteral("D-AVE-address"), Panel_DeviceSelector));
+  MouseUpDownEdit_MasterVPComAddress = new TMouseUpDownEdit(Panel_DeviceSelector);
+  sl->addWidget(MouseUpDownEdit_MasterVPComAddress);
+  stepButton(QStringLiteral("<"), [this] { DisplayPrevNextVPComAddress(false); });
+  stepButton(QStringLiteral(">"), [this] { DisplayPrevNextVPComAddress(true); });
   dl->addWidget(Panel_DeviceSelector);
   top->addWidget(device);
   MouseUpDownEdit_DevNo->OnExit = [this](QObject*) { DisplayActualDeviceSettings(); };
+  MouseUpDownEdit_DevNo->OnMouseUpDown = [this](QObject*, bool Up) {
+    const int32_t n = DeviceNumber();
+    MouseUpDownEdit_DevNo->setText(QString::number(std::clamp(n + (Up ? 1 : -1), 0, PCOMDeviceCount - 1)));
+  };
+  MouseUpDownEdit_MasterVPComAddress->OnExit = [this](QObject*) { MouseUpDownEdit_MasterVPComAddressExit(); };
+  MouseUpDownEdit_MasterVPComAddress->OnMouseUpDown = [this](QObject*, bool Up) {
+    IncDecVPComAddress(MouseUpDownEdit_MasterVPComAddress, Up);
+  };
 
   PageControl_Main = new QTabWidget(this);
   top->addWidget(PageControl_Main);
   // ---- settings ----
   TabSheet_ProjectorSettings = new QWidget;
-  auto* page = new QVBoxLayout(TabSheet_ProjectorSettings);
+  Panel_DeviceSettings = new QWidget(TabSheet_ProjectorSettings);
+  (new QVBoxLayout(TabSheet_ProjectorSettings))->addWidget(Panel_DeviceSettings);
+  // The page's controls are laid out on the panel (the layout takes them over).
+  auto* page = new QVBoxLayout(Panel_DeviceSettings);
   auto* buttons = new QHBoxLayout;
   Button_UpdateActualDevice = new QPushButton(QStringLiteral("ASSIGN"), TabSheet_ProjectorSettings);
   Button_DiscardChanges = new QPushButton(QStringLiteral("UNDO"), TabSheet_ProjectorSettings);
   Button_SetDefaultValues = new QPushButton(QStringLiteral("Dododize values"), TabSheet_ProjectorSettings);
   Button_LoadValues = new QPushButton(QStringLiteral("Load values"), TabSheet_ProjectorSettings);
-  for (QPushButton* b : {Button_UpdateActualDevice, Button_DiscardChanges, Button_SetDefaultValues, Button_LoadValues})
+  Button_UpdateSelectedDevices = new QPushButton(QStringLiteral("Assign to all selected devices"), TabSheet_ProjectorSettings);
+  connect(Button_UpdateSelectedDevices, &QPushButton::clicked, this, [this] { TransferValuesToProject(); });
+  for (QPushButton* b : {Button_UpdateActualDevice, Button_UpdateSelectedDevices, Button_DiscardChanges, Button_SetDefaultValues,
+                         Button_LoadValues})
     buttons->addWidget(b);
   connect(Button_LoadValues, &QPushButton::clicked, this, [this] { Button_LoadValuesClick(); });
   ConfirmLoadValues = [] {
@@ -156,11 +186,73 @@ TForm_PCOMDeviceSettingsDLG::TForm_PCOMDeviceSettingsDLG(TPComManager* Manager, 
   CheckBox_BlockFocus = box(QStringLiteral("ON"), used);
   page->addWidget(used);
   PageControl_Main->addTab(TabSheet_ProjectorSettings, QStringLiteral("Settings"));
-  // ---- info and driver: no status is ever reported ----
+  // ---- what the device reported ----
   TabSheet_PCOM_Info = new QWidget;
+  auto* info = new QGridLayout(TabSheet_PCOM_Info);
+  const auto group = [this](const QString& Title) {
+    auto* g = new QGroupBox(Title, TabSheet_PCOM_Info);
+    g->setLayout(new QVBoxLayout);
+    return g;
+  };
+  const auto label = [](QGroupBox* G) {
+    auto* l = new QLabel(G);
+    G->layout()->addWidget(l);
+    return l;
+  };
+  const auto shown = [](QGroupBox* G, const QString& Caption) {
+    auto* c = new QCheckBox(Caption, G);
+    c->setEnabled(false);  // shows what was reported
+    G->layout()->addWidget(c);
+    return c;
+  };
+  GroupBox_SystemReturn_OK = group(QStringLiteral("SystemReturn"));
+  Label_PowerFrequency = label(GroupBox_SystemReturn_OK);
+  Label_TraySize = label(GroupBox_SystemReturn_OK);
+  Label_ActiveLamp = label(GroupBox_SystemReturn_OK);
+  const char* returned[5] = {"AutoFocus", "AutoZero", "LowLamp", "HighDuzev", "Standby"};
+  for (size_t i = 0; i < 5; ++i) CheckBox_SystemReturn[i] = shown(GroupBox_SystemReturn_OK, QString::fromLatin1(returned[i]));
+  GroupBox_GetTrayPosition = group(QStringLiteral("GetTrayPosition"));
+  Label_TransportDuration = label(GroupBox_GetTrayPosition);
+  Label_TrayPosition = label(GroupBox_GetTrayPosition);
+  CheckBox_SlideInGate = shown(GroupBox_GetTrayPosition, QStringLiteral("SlideInGate"));
+  GroupBox_GetKeys = group(QStringLiteral("GetKeys"));
+  Label_TimerwheelPos = label(GroupBox_GetKeys);
+  GroupBox_GetSystemStatus = group(QStringLiteral("GetSystemStatus"));
+  const char* status[10] = {"ZeroPosition", "SlideLiftMotorError", "FramingError", "TrayTransportMotorError", "CommandError",
+                            "OverrunError", "BufferOverflowError", "Busy", "Lamp2 defect", "Lamp1 defect"};
+  for (size_t i = 0; i < 10; ++i) CheckBox_SystemStatus[i] = shown(GroupBox_GetSystemStatus, QString::fromLatin1(status[i]));
+  GroupBox_GetSystemReport = group(QStringLiteral("GetSystemReport"));
+  Label_Configuration = label(GroupBox_GetSystemReport);
+  Label_SlideLiftCycles = label(GroupBox_GetSystemReport);
+  Groupbox_EktaproSpecialFunctions = group(QStringLiteral("Special EKTAPRO-commands"));
+  auto* reset = new QToolButton(Groupbox_EktaproSpecialFunctions);
+  reset->setText(QStringLiteral("Reset"));
+  auto* clear = new QToolButton(Groupbox_EktaproSpecialFunctions);
+  clear->setText(QStringLiteral("Clear error flags"));
+  Groupbox_EktaproSpecialFunctions->layout()->addWidget(reset);
+  Groupbox_EktaproSpecialFunctions->layout()->addWidget(clear);
+  connect(reset, &QToolButton::clicked, this, [this] { SpeedButton_ResetSystemClick(); });
+  connect(clear, &QToolButton::clicked, this, [this] { SpeedButton_ClearErrorFlagsClick(); });
+  info->addWidget(GroupBox_SystemReturn_OK, 0, 0);
+  info->addWidget(GroupBox_GetTrayPosition, 0, 1);
+  info->addWidget(GroupBox_GetKeys, 1, 1);
+  info->addWidget(GroupBox_GetSystemStatus, 0, 2, 2, 1);
+  info->addWidget(GroupBox_GetSystemReport, 1, 0);
+  info->addWidget(Groupbox_EktaproSpecialFunctions, 2, 0, 1, 3);
   PageControl_Main->addTab(TabSheet_PCOM_Info, QStringLiteral("D-AVE Info"));
-  TabSheet_Driver = new QWidget;
-  PageControl_Main->addTab(TabSheet_Driver, QStringLiteral("Driver"));
+  // ---- adapter driver download ----
+  TabSheet_DriverDownload = new QWidget;
+  auto* driver = new QFormLayout(TabSheet_DriverDownload);
+  ProgressBar_Transfer = new QProgressBar(TabSheet_DriverDownload);
+  ProgressBar_Compare = new QProgressBar(TabSheet_DriverDownload);
+  Label_DownloadInfo = new QLabel(TabSheet_DriverDownload);
+  Button_Download = new QPushButton(QStringLiteral("Execute download..."), TabSheet_DriverDownload);
+  driver->addRow(QStringLiteral("Transfered %"), ProgressBar_Transfer);
+  driver->addRow(QStringLiteral("Compared %"), ProgressBar_Compare);
+  driver->addRow(Label_DownloadInfo);
+  driver->addRow(Button_Download);
+  connect(Button_Download, &QPushButton::clicked, this, [this] { Button_DownloadClick(); });
+  PageControl_Main->addTab(TabSheet_DriverDownload, QStringLiteral("Driver download..."));
   // ---- IR adapter ----
   TabSheet_IRAdapter = new QWidget;
   auto* ir = new QFormLayout(TabSheet_IRAdapter);
@@ -176,8 +268,43 @@ TForm_PCOMDeviceSettingsDLG::TForm_PCOMDeviceSettingsDLG(TPComManager* Manager, 
   ir->addRow(QStringLiteral("Modulation"), SpinEdit_IRAdapter_Modulation);
   ir->addRow(QString(), Label_ModulationInfo);
   ir->addRow(StringGrid_IRData);
-  PageControl_Main->addTab(TabSheet_IRAdapter, QStringLiteral("IR-Adapter"));
+  Panel_IRCommandButtons = new QWidget(TabSheet_IRAdapter);
+  auto* irButtons = new QHBoxLayout(Panel_IRCommandButtons);
+  const auto irButton = [&](const char* Caption, std::function<void()> Click) {
+    auto* b = new QPushButton(QString::fromLatin1(Caption), Panel_IRCommandButtons);
+    connect(b, &QPushButton::clicked, this, std::move(Click));
+    irButtons->addWidget(b);
+    return b;
+  };
+  irButton("Load...", [this] { Button_IRAdapter_Command_LoadClick(); });
+  Button_IRAdapter_Command_Record = irButton("Record...", [this] { IRAdapterProcess(0); });
+  irButton("Save...", [this] { Button_IRAdapter_Command_SaveClick(); });
+  irButton("Read...", [this] { IRAdapterProcess(1); });
+  irButton("Assign...", [this] { IRAdapterProcess(2); });
+  Button_IRAdapter_Command_Test = irButton("Test...", [this] { Button_IRAdapter_Command_TestClick(); });
+  ir->insertRow(1, Panel_IRCommandButtons);
+  ChooseIRCommandFile = [this](bool Save) {
+    const QString filter = QStringLiteral("IR-Command-files (*.IRC)");
+    QFileDialog d(this, Save ? QStringLiteral("Save IR-command...") : QStringLiteral("Load IR-command..."), IRCommandFileName(), filter);
+    d.setAcceptMode(Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    d.setFileMode(Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    d.setDefaultSuffix(QStringLiteral("IRC"));
+    return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().first() : QString();
+  };
+  PageControl_Main->addTab(TabSheet_IRAdapter, QStringLiteral("IR-adapter"));
+  connect(PageControl_Main, &QTabWidget::currentChanged, this, [this] {
+    if (PageControl_Main->currentWidget() == TabSheet_IRAdapter) SpinEdit_IRAdapter_CommandNoChange();
+  });
+  Timer_Update = new QTimer(this);
+  Timer_Update->setInterval(500);
+  Timer_Update->setSingleShot(true);
+  connect(Timer_Update, &QTimer::timeout, this, [this] { IRAdapterProcess(1); });
   connect(SpinEdit_IRAdapter_CommandNo, &QSpinBox::valueChanged, this, [this] { SpinEdit_IRAdapter_CommandNoChange(); });
+  connect(SpinEdit_IRAdapter_CommandNo, &QSpinBox::editingFinished, this, [this] {
+    if (!Timer_Update->isActive()) return;
+    Timer_Update->stop();
+    IRAdapterProcess(1);
+  });
   connect(SpinEdit_IRAdapter_Modulation, &QSpinBox::valueChanged, this, [this] { SpinEdit_IRAdapter_ModulationChange(); });
   connect(Edit_IRAdapter_CommandDescription, &QLineEdit::editingFinished, this, [this] {
     if (TPCOMDevice* d = DeviceNumber() >= 0 ? FManager->GetPCOMDevive(DeviceNumber()) : nullptr)
@@ -198,9 +325,39 @@ int32_t TForm_PCOMDeviceSettingsDLG::DeviceNumber() const {
   return ok && n >= 0 && n < PCOMDeviceCount ? n : -1;
 }
 
+void TForm_PCOMDeviceSettingsDLG::IncDecTMouseUpDownEditValue(bool Up) {
+  MouseUpDownEdit_DevNo->OnMouseUpDown(MouseUpDownEdit_DevNo, Up);
+  UpdateDisplay();
+}
+
+void TForm_PCOMDeviceSettingsDLG::IncDecVPComAddress(QLineEdit* Edit, bool Up) {
+  int32_t a = 0;
+  if (!TPComManager::vPComAddressFromString(Edit->text(), a)) return;
+  Edit->setText(TPComManager::StringFromVPComAddress(std::clamp(a + (Up ? 1 : -1), 0, PCOMAddressCount)));
+}
+
+void TForm_PCOMDeviceSettingsDLG::DisplayPrevNextVPComAddress(bool Up) {
+  IncDecVPComAddress(MouseUpDownEdit_MasterVPComAddress, Up);
+  MouseUpDownEdit_MasterVPComAddressExit();
+}
+
+void TForm_PCOMDeviceSettingsDLG::MouseUpDownEdit_MasterVPComAddressExit() {
+  MouseUpDownEdit_DevNo->setText(QStringLiteral("-1"));
+  UpdateDisplay();
+}
+
 void TForm_PCOMDeviceSettingsDLG::DisplayActualDeviceSettings() {
-  const int32_t n = DeviceNumber();
+  int32_t n = DeviceNumber();
+  // Without a device number the device at the address edit's address (none when it is no address).
+  if (n < 0) {
+    int32_t a = -1;
+    if (!TPComManager::vPComAddressFromString(MouseUpDownEdit_MasterVPComAddress->text(), a)) a = -1;
+    n = FManager->GetDevNrForVPCOMAddress(a);
+  }
+  Panel_DeviceSettings->setVisible(n >= 0);
   if (n >= 0) {
+    MouseUpDownEdit_DevNo->setText(QString::number(n));
+    MouseUpDownEdit_MasterVPComAddress->setText(TPComManager::StringFromVPComAddress(FManager->GetvPCOMAddressForDevNr(n)));
     TPCOMDevice* d = FManager->GetPCOMDevive(n);
     FFilling = true;
     MouseUpDownEdit_TransportTime->setText(SecondsText(d->TransportTimeMS()));
@@ -221,16 +378,81 @@ void TForm_PCOMDeviceSettingsDLG::DisplayActualDeviceSettings() {
     const TPCOMParameterUpdateList used = d->UpdateParameterList();
     for (const TParameterBox& p : kParameterBoxes) CheckBox_FS[p.Parameter]->setChecked(used.Contains(p.Parameter));
     FFilling = false;
-    // Nothing scans the bus, so no status was ever reported.
-    Edit_DevType->setText(QStringLiteral("no device found"));
-    PageControl_Main->setTabVisible(PageControl_Main->indexOf(TabSheet_Driver), false);
+  }
+  // The pages and groups the device's type offers, then what its status request reported.
+  const int32_t address = n >= 0 ? FManager->GetvPCOMAddressForDevNr(n) : -1;
+  if (address >= 0 && address < PCOMAddressCount) {
+    const TPCOMDevTyp t = FManager->GetDevTypeForVPCOMAddress(address);
+    PageControl_Main->setTabVisible(PageControl_Main->indexOf(TabSheet_DriverDownload), IsDriverDownloadDevType(t));
     PageControl_Main->setTabVisible(PageControl_Main->indexOf(TabSheet_IRAdapter),
-                                    PageControl_Main->currentWidget() == TabSheet_IRAdapter);
+                                    t == 38 || PageControl_Main->currentWidget() == TabSheet_IRAdapter);
+    if (!PageControl_Main->isTabVisible(PageControl_Main->currentIndex())) PageControl_Main->setCurrentIndex(0);
+    Groupbox_EktaproSpecialFunctions->setVisible(IsEktaproSpecialDevType(t));
+    Panel_IRCommandButtons->setVisible(t == 38 || t == 39);
+    DisplayStatus();
   }
   Button_UpdateActualDevice->setEnabled(false);
   Button_DiscardChanges->setEnabled(false);
   Button_Exit->setEnabled(true);
   Panel_DeviceSelector->setEnabled(true);
+}
+
+void TForm_PCOMDeviceSettingsDLG::DisplayStatus() {
+  const TPComInfos_StatusRequest& r = FManager->Last_StatusRequest;
+  QString hint = QStringLiteral("Scanned device type and additional information:");
+  GroupBox_SystemReturn_OK->setVisible(r.srSystemReturn_OK);
+  if (r.srSystemReturn_OK) {
+    Label_PowerFrequency->setText(QStringLiteral("Power frequency: ") + QString::number(r.srPowerFrequency));
+    Label_TraySize->setText(QStringLiteral("TraySize: ") + QString::number(r.srTraySize));
+    Label_ActiveLamp->setText(QStringLiteral("ActiveLamp: ") + QString::number(r.srActiveLamp));
+    const bool flags[5] = {r.srAutoFocus, r.srAutoZero, r.srLowLamp, r.srHighDuzev, r.srStandby};
+    for (size_t i = 0; i < 5; ++i) CheckBox_SystemReturn[i]->setChecked(flags[i]);
+    const QString name = r.srDeviceType >= 0 && r.srDeviceType < PCOMDevTypCount
+                             ? QString::fromLatin1(PCOMDeviceInfos[r.srDeviceType].Name)
+                             : QString();
+    hint += QStringLiteral("\r\n") + name + QStringLiteral("  ") + r.srVersionStr;
+    QString version = r.srVersionStr;
+    version.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    Edit_DevType->setText(name + QStringLiteral("  ") + version);
+  } else {
+    Edit_DevType->setText(QStringLiteral("no device found"));
+  }
+  Edit_DevType->setToolTip(hint);
+  GroupBox_GetTrayPosition->setVisible(r.srGetTrayPosition_OK);
+  CheckBox_SlideInGate->setChecked(r.srSlideInGate);
+  Label_TrayPosition->setText(QStringLiteral("TrayPosition: ") + QString::number(r.srTrayPosition));
+  Label_TransportDuration->setVisible(r.srTransportDuration_OK);
+  Label_TransportDuration->setText(QStringLiteral("TransportDuration: ") + SecondsText(r.srTransportDuration));
+  GroupBox_GetKeys->setVisible(r.srGetKeys_OK);
+  Label_TimerwheelPos->setText(QStringLiteral("TimerwheelPos: ") + QString::number(r.srTimerwheelPos) + QStringLiteral("s"));
+  GroupBox_GetSystemStatus->setVisible(r.srGetSystemStatus_OK);
+  const bool status[10] = {r.srZeroPos,      r.srSlideLiftMotorError, r.srFramingError,        r.srTrayTransportMotorError,
+                           r.srCommandError, r.srOverrunError,        r.srBufferOverflowError, r.srBusy,
+                           !r.srLamp2OK,     !r.srLamp1OK};
+  for (size_t i = 0; i < 10; ++i) CheckBox_SystemStatus[i]->setChecked(status[i]);
+  GroupBox_GetSystemReport->setVisible(r.srGetSystemReport_OK);
+  Label_Configuration->setText(QStringLiteral("Configuration: ") + QString::number(r.srConfiguration));
+  Label_SlideLiftCycles->setText(QStringLiteral("SlideLiftCycles: ") + QString::number(r.srSlideLiftCycles));
+}
+
+void TForm_PCOMDeviceSettingsDLG::SpeedButton_ResetSystemClick() {
+  if (DeviceNumber() < 0) return;
+  FManager->SendOutResetSystemCommandToDevNr(DeviceNumber());
+  UpdateDisplay();
+}
+
+void TForm_PCOMDeviceSettingsDLG::SpeedButton_ClearErrorFlagsClick() {
+  if (DeviceNumber() < 0) return;
+  FManager->SendOutClearErrorFlagsCommandToDevNr(DeviceNumber());
+  UpdateDisplay();
+}
+
+void TForm_PCOMDeviceSettingsDLG::Button_DownloadClick() {
+  if (DeviceNumber() < 0) return;
+  Label_DownloadInfo->setText(QStringLiteral("downloading..."));
+  Label_DownloadInfo->repaint();
+  const bool ok = FManager->DownloadAdapterSoftware(FManager->GetvPCOMAddressForDevNr(DeviceNumber()));
+  Label_DownloadInfo->setText(ok ? QStringLiteral("SUCCESS") : QStringLiteral("ERROR while downloading"));
 }
 
 void TForm_PCOMDeviceSettingsDLG::NotifyValuesChanged() {
@@ -439,9 +661,12 @@ void TForm_PCOMDeviceSettingsDLG::StringGrid_IRDataSetEditText(int Column, int R
   if (StringGrid_IRData->item(0, Column) == nullptr) StringGrid_IRData->setItem(0, Column, new QTableWidgetItem);
   StringGrid_IRData->item(0, Column)->setText(QString::number(Column));
   FGridEditing = false;
+  Button_IRAdapter_Command_Test->setEnabled(false);
 }
 
 void TForm_PCOMDeviceSettingsDLG::SpinEdit_IRAdapter_ModulationChange() {
+  // What "Test..." would send is no longer what the adapter holds.
+  if (Button_IRAdapter_Command_Test != nullptr) Button_IRAdapter_Command_Test->setEnabled(false);
   const int v = SpinEdit_IRAdapter_Modulation->value();
   if (v <= 0) {
     Label_ModulationInfo->setText(QStringLiteral("* 300ns"));
@@ -456,6 +681,51 @@ void TForm_PCOMDeviceSettingsDLG::SpinEdit_IRAdapter_CommandNoChange() {
   if (n >= 0)
     Edit_IRAdapter_CommandDescription->setText(
         FManager->GetPCOMDevive(n)->GetIRCommandDescription(SpinEdit_IRAdapter_CommandNo->value()));
+  // The command is read from the adapter once the number rests for half a second.
+  Timer_Update->start();
+}
+
+void TForm_PCOMDeviceSettingsDLG::Button_IRAdapter_Command_LoadClick() {
+  const QString file = ChooseIRCommandFile ? ChooseIRCommandFile(false) : QString();
+  if (!file.isEmpty()) {
+    IRCommandFileName() = file;
+    LoadIRCommand(file);
+  }
+  Button_IRAdapter_Command_Test->setEnabled(false);
+}
+
+void TForm_PCOMDeviceSettingsDLG::Button_IRAdapter_Command_SaveClick() {
+  ReadIRDataFromGrid();
+  const QString file = ChooseIRCommandFile ? ChooseIRCommandFile(true) : QString();
+  if (file.isEmpty()) return;
+  IRCommandFileName() = file;
+  SaveIRCommand(file);
+}
+
+void TForm_PCOMDeviceSettingsDLG::IRAdapterProcess(int32_t Process) {
+  const int32_t n = DeviceNumber();
+  if (n < 0) return;
+  const int32_t command = SpinEdit_IRAdapter_CommandNo->value();
+  if (Process == 2) {
+    if (ReadIRDataFromGrid())
+      FManager->IRAdapter_Process_IRSpecialCommand(n, 2, command, IR_Modulation, IR_Parameters.data(), IR_ParametersCount);
+  } else {
+    const QPalette palette = Button_IRAdapter_Command_Record->palette();
+    if (Process == 0) {
+      QPalette red = palette;
+      red.setColor(QPalette::ButtonText, Qt::red);
+      Button_IRAdapter_Command_Record->setPalette(red);
+    }
+    if (FManager->IRAdapter_Process_IRSpecialCommand(n, Process, command, IR_Modulation, IR_Parameters.data(), IR_ParametersCount))
+      DisplayIRData();
+    Button_IRAdapter_Command_Record->setPalette(palette);
+  }
+  Button_IRAdapter_Command_Test->setEnabled(true);
+}
+
+void TForm_PCOMDeviceSettingsDLG::Button_IRAdapter_Command_TestClick() {
+  if (DeviceNumber() >= 0)
+    FManager->DirectChangePCOMDeviceParameter(DeviceNumber(), ppIR_SendCommandByteToAdapter, SpinEdit_IRAdapter_CommandNo->value());
 }
 
 bool TForm_PCOMDeviceSettingsDLG::SaveIRCommand(const QString& FileName) {
@@ -496,12 +766,17 @@ bool TPCOMDeviceSettingsDLG::Execute(int32_t DevNr, QWidget* Control, int32_t Pa
   }
   Initial_IRCommandNo = 0;
   form.UpdateDisplay();
-  form.SpinEdit_IRAdapter_CommandNoChange();
+  if (form.PageControl_Main->currentWidget() == form.TabSheet_IRAdapter) form.SpinEdit_IRAdapter_CommandNoChange();
   if (RunModal)
     RunModal(form);
   else
     form.exec();
   return true;
+}
+
+QString& IRCommandFileName() {
+  static QString name;
+  return name;
 }
 
 TPCOMDeviceSettingsDLG& PCOMDeviceSettingsDLG() {

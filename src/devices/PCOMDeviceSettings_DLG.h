@@ -18,10 +18,12 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
 class QTableWidget;
+class QTimer;
 class QToolButton;
 class TMehrSpurControl;
 class TMouseUpDownEdit;
@@ -43,6 +45,13 @@ class TForm_PCOMDeviceSettingsDLG : public QDialog {
   // "Dododize values": the defaults of the device's type into the form, not assigned.
   void Button_SetDefaultValuesClick();
   int32_t DeviceNumber() const;
+  // The number edit one up or down, held to the devices (its "<" and ">" show that device).
+  void IncDecTMouseUpDownEditValue(bool Up);
+  // An address edit one up or down, held to A0..A31; a text that is no address stays.
+  static void IncDecVPComAddress(QLineEdit* Edit, bool Up);
+  // The address "<" and ">": the device found at the stepped address is shown.
+  void DisplayPrevNextVPComAddress(bool Up);
+  void MouseUpDownEdit_MasterVPComAddressExit();
   // "Load values": after a Yes, the D-AVE settings of every device and of the manager from a
   // project file; a file that does not open for reading changes nothing.
   void Button_LoadValuesClick();
@@ -57,7 +66,24 @@ class TForm_PCOMDeviceSettingsDLG : public QDialog {
   void SpinEdit_IRAdapter_ModulationChange();
   void SpinEdit_IRAdapter_CommandNoChange();
   bool SaveIRCommand(const QString& FileName);
+
+  // ---- info and driver pages ----
+  // What the last status request reported (nothing is ever asked, so normally all hidden).
+  void DisplayStatus();
+  // "Reset" and "Clear error flags" for the shown device, then the display again.
+  void SpeedButton_ResetSystemClick();
+  void SpeedButton_ClearErrorFlagsClick();
+  // "Execute download...": the adapter driver to the shown device's address.
+  void Button_DownloadClick();
   bool LoadIRCommand(const QString& FileName);
+  // "Load..." and "Save...": the file chosen (tests answer here), remembered for the next choice.
+  void Button_IRAdapter_Command_LoadClick();
+  void Button_IRAdapter_Command_SaveClick();
+  std::function<QString(bool Save)> ChooseIRCommandFile;
+  // "Record...", "Read..." (Process 0, 1) and "Assign..." (2) through the adapter; "Test..."
+  // sends the selected command.
+  void IRAdapterProcess(int32_t Process);
+  void Button_IRAdapter_Command_TestClick();
 
   TMehrSpurControl* MSControl = nullptr;
   TPComManager* FManager;
@@ -67,13 +93,16 @@ class TForm_PCOMDeviceSettingsDLG : public QDialog {
 
   QLineEdit* Edit_DevType = nullptr;
   TMouseUpDownEdit* MouseUpDownEdit_DevNo = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_MasterVPComAddress = nullptr;
   QWidget* Panel_DeviceSelector = nullptr;
   QTabWidget* PageControl_Main = nullptr;
   QWidget* TabSheet_ProjectorSettings = nullptr;
+  QWidget* Panel_DeviceSettings = nullptr;
   QWidget* TabSheet_PCOM_Info = nullptr;
-  QWidget* TabSheet_Driver = nullptr;
+  QWidget* TabSheet_DriverDownload = nullptr;
   QWidget* TabSheet_IRAdapter = nullptr;
   QPushButton* Button_UpdateActualDevice = nullptr;
+  QPushButton* Button_UpdateSelectedDevices = nullptr;
   QPushButton* Button_DiscardChanges = nullptr;
   QPushButton* Button_SetDefaultValues = nullptr;
   QPushButton* Button_LoadValues = nullptr;
@@ -102,6 +131,34 @@ class TForm_PCOMDeviceSettingsDLG : public QDialog {
   QLabel* Label_ModulationInfo = nullptr;
   QLineEdit* Edit_IRAdapter_CommandDescription = nullptr;
   QTableWidget* StringGrid_IRData = nullptr;
+  QWidget* Panel_IRCommandButtons = nullptr;
+  QPushButton* Button_IRAdapter_Command_Record = nullptr;
+  QPushButton* Button_IRAdapter_Command_Test = nullptr;
+  QTimer* Timer_Update = nullptr;
+  QGroupBox* GroupBox_SystemReturn_OK = nullptr;
+  QGroupBox* GroupBox_GetTrayPosition = nullptr;
+  QGroupBox* GroupBox_GetKeys = nullptr;
+  QGroupBox* GroupBox_GetSystemStatus = nullptr;
+  QGroupBox* GroupBox_GetSystemReport = nullptr;
+  QGroupBox* Groupbox_EktaproSpecialFunctions = nullptr;
+  QLabel* Label_PowerFrequency = nullptr;
+  QLabel* Label_TraySize = nullptr;
+  QLabel* Label_ActiveLamp = nullptr;
+  QLabel* Label_TrayPosition = nullptr;
+  QLabel* Label_TransportDuration = nullptr;
+  QLabel* Label_TimerwheelPos = nullptr;
+  QLabel* Label_Configuration = nullptr;
+  QLabel* Label_SlideLiftCycles = nullptr;
+  // "AutoFocus", "AutoZero", "LowLamp", "HighDuzev", "Standby".
+  std::array<QCheckBox*, 5> CheckBox_SystemReturn{};
+  QCheckBox* CheckBox_SlideInGate = nullptr;
+  // "ZeroPosition", "SlideLiftMotorError", "FramingError", "TrayTransportMotorError",
+  // "CommandError", "OverrunError", "BufferOverflowError", "Busy", "Lamp2 defect", "Lamp1 defect".
+  std::array<QCheckBox*, 10> CheckBox_SystemStatus{};
+  QLabel* Label_DownloadInfo = nullptr;
+  QPushButton* Button_Download = nullptr;
+  QProgressBar* ProgressBar_Transfer = nullptr;
+  QProgressBar* ProgressBar_Compare = nullptr;
 
  private:
   bool FFilling = false;
@@ -118,3 +175,5 @@ class TPCOMDeviceSettingsDLG {
   std::function<void(TForm_PCOMDeviceSettingsDLG& Form)> RunModal;
 };
 TPCOMDeviceSettingsDLG& PCOMDeviceSettingsDLG();
+// The IR-command file last loaded or saved (empty at start).
+QString& IRCommandFileName();

@@ -444,6 +444,11 @@ void TPCOMSpurControl::DisplayStatus() {
     if (m->GlobalStandbyMode()) {
       glyph = QStringLiteral("BM_BUTTON_GLOBALSTANDBY");
       hint = QStringLiteral("\"Global-standby-mode\" is active\r\n (Click to switch off \"Global-standby-mode\")");
+    } else if (dev->GetEnabled() && !m->OutputEnabledForDevNr(FAddress)) {
+      // No port is opened for the D-AVE bus, so an enabled device shows this until one is.
+      glyph = QStringLiteral("BM_BUTTON_COM_ERROR");
+      hint = QStringLiteral("Device is enabled, but the selected COM-port is not OK (") +
+             m->StringRS232NrForVPCOMAddress(m->GetvPCOMAddressForDevNr(FAddress)) + QStringLiteral(")");
     } else if (dev->GetEnabled() && dev->IsActually_Standby()) {
       glyph = QStringLiteral("BM_BUTTON_DEVICESTANDBY");
       hint = QStringLiteral("Device is enabled, but a \"standby-command\" is active");

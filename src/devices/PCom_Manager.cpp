@@ -107,6 +107,10 @@ TPCOMDevTyp TPComManager::GetDevTypeForVPCOMAddress(int32_t Address) const {
   return Address >= 0 && Address < PCOMAddressCount ? FDevTypeForVPCOMAddress[Address] : 0;
 }
 
+void TPComManager::SetDevTypeForVPCOMAddress(int32_t Address, TPCOMDevTyp Typ) {
+  if (Address >= 0 && Address < PCOMAddressCount && Typ >= 0 && Typ < PCOMDevTypCount) FDevTypeForVPCOMAddress[Address] = Typ;
+}
+
 TPCOMDevTyp TPComManager::GetDevTypeForDevNr(int32_t DevNr) const {
   return DevNr >= 0 && DevNr < PCOMDeviceCount ? GetDevTypeForVPCOMAddress(FSettings.vPCOMAddressForDevNr[DevNr]) : 0;
 }

@@ -29,6 +29,26 @@ struct TPCOMManagerSettingsRecord {
   bool OutputDevicesEnabled = false;
 };
 
+// A device's answer to the status requests. No bus is asked, so the manager's stays empty.
+struct TPComInfos_StatusRequest {
+  bool srSystemReturn_OK = false;
+  TPCOMDevTyp srDeviceType = 0;
+  QString srVersionStr;
+  uint8_t srPowerFrequency = 0;
+  bool srDeviceOFF = false, srAutoFocus = false, srAutoZero = false, srLowLamp = false;
+  uint8_t srTraySize = 0, srActiveLamp = 0;
+  bool srStandby = false, srHighDuzev = false, srGetTrayPosition_OK = false, srSlideInGate = false;
+  int32_t srTrayPosition = 0;
+  bool srTransportDuration_OK = false;
+  int32_t srTransportDuration = 0;
+  bool srGetKeys_OK = false;
+  uint8_t srTimerwheelPos = 0;
+  bool srGetSystemStatus_OK = false, srLamp1OK = false, srLamp2OK = false, srBusy = false, srZeroPos = false,
+       srSlideLiftMotorError = false, srTrayTransportMotorError = false, srCommandError = false, srOverrunError = false,
+       srBufferOverflowError = false, srFramingError = false, srGetSystemReport_OK = false;
+  int32_t srConfiguration = 0, srSlideLiftCycles = 0;
+};
+
 class TPComManager final : public TCustomPComManager, public IGMM_PComManager {
  public:
   // ClockMS: the program clock in ms (tests drive it by hand).
@@ -47,6 +67,17 @@ class TPComManager final : public TCustomPComManager, public IGMM_PComManager {
   int32_t GetDevNrForVPCOMAddress(int32_t Address) const;
   TPCOMDevTyp GetDevTypeForVPCOMAddress(int32_t Address) const;
   TPCOMDevTyp GetDevTypeForDevNr(int32_t DevNr) const;
+  // What a type scan of Address found (addresses outside 0..31 are ignored).
+  void SetDevTypeForVPCOMAddress(int32_t Address, TPCOMDevTyp Typ);
+  // The IR adapter's record (0), read (1) and write (2) of a command, and a parameter sent
+  // straight to a device: no bus is driven, so nothing is done.
+  bool IRAdapter_Process_IRSpecialCommand(int32_t /*DevNr*/, int32_t /*Process*/, int32_t /*CommandNo*/,
+                                          int32_t& /*Modulation*/, uint8_t* /*Data*/, int32_t& /*Count*/) {
+    return false;
+  }
+  void DirectChangePCOMDeviceParameter(int32_t /*DevNr*/, TPCOMParameter /*Parameter*/, int32_t /*Value*/) {}
+  // The adapter driver download: no bus is driven, so it fails.
+  bool DownloadAdapterSoftware(int32_t /*Address*/) { return false; }
   static QString StringFromVPComAddress(int32_t Value);
   static bool vPComAddressFromString(const QString& Text, int32_t& Address);
   QString StringRS232NrForVPCOMAddress(int32_t Address) const;
@@ -104,6 +135,7 @@ class TPComManager final : public TCustomPComManager, public IGMM_PComManager {
 
   std::function<void(TPComManager*)> OnEmergencyStop;
   int32_t StandbySlideNr = -1;
+  TPComInfos_StatusRequest Last_StatusRequest;
   bool NeedsUpdateOfGlobalStandbyMode = true;
 
  private:

@@ -140,6 +140,8 @@ const std::vector<TMainMenuEntry>& MainMenuEntries() {
       {"Shortcuts", "Action_ShortCut_GlobalPosition_Prev", "Fast backward",
        {QStringLiteral("Left"), QStringLiteral("Ctrl+Left"), QStringLiteral("Ctrl+Shift+Left"), QStringLiteral("Shift+Left")}},
       // The device tracks' actions: reached from their popups and keys, not from the menu bar.
+      {"DeviceTracks", "Action_Modes_PCOM_StandBy", "Standby", {QStringLiteral("F9")}},
+      {"DeviceTracks", "Action_Modes_PCOM_StandbyZero", "Stanby with 0-position", {QStringLiteral("F10")}},
       {"DeviceTracks", "Action_Modes_PCOM_ScanAllDevs", "Scan all devices", {QStringLiteral("F11")}},
       {"DeviceTracks", "Action_Modes_PCOM_PCOMDevSettings", "D-AVE-device-settings...", {QStringLiteral("F12")}},
       {"DeviceTracks", "Action_EditMode_PCOM_InsertFadeCommands", "Insert fade commands", {}},
@@ -210,6 +212,9 @@ void AddMainMenuActions(TActionManager_Main& Actions, TMehrspurEditorProjekte& P
       {QStringLiteral("Action_AboutCaldrix2"), QStringLiteral("Display program infos")},
       {QStringLiteral("Action_Global_Tools_Lock"), QStringLiteral("Disable editing in Tools windows")},
       {QStringLiteral("Action_Global_Tools_UnLock"), QStringLiteral("Enable editing in Tools windows")},
+      {QStringLiteral("Action_Modes_PCOM_StandBy"), QStringLiteral("Switch D-AVE devices to standby-mode")},
+      {QStringLiteral("Action_Modes_PCOM_StandbyZero"),
+       QStringLiteral("Switch D-AVE devices to standby-mode and transport slide-magazines to 0-position")},
   };
   for (const TMainMenuEntry& e : MainMenuEntries()) {
     const QString name = QString::fromLatin1(e.Name);

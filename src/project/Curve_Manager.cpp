@@ -42,6 +42,7 @@ class TStreamLock {
 }  // namespace
 
 void SetCurveManagerHooks(ICurveManagerHooks* Hooks) { CurrentHooks.Set(Hooks); }
+ICurveManagerHooks& CurveManagerHooks() { return CurrentHooks.Get(); }
 
 TCurve::TCurve(TGlobalCurveManager* AOwner, const QString& ACurveName) : TDataFile(AOwner) {
   SetDataFileName(ACurveName);

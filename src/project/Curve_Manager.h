@@ -28,6 +28,8 @@ class ICurveManagerHooks {
 };
 // nullptr restores the defaults. The hooks object must outlive its use.
 void SetCurveManagerHooks(ICurveManagerHooks* Hooks);
+// The installed hooks (the defaults when none are).
+ICurveManagerHooks& CurveManagerHooks();
 
 constexpr int32_t CurveValueOne = 2147483647;
 extern const QString CurveFileKennung;  // "ORV-Caldrix2-Curve-file"

@@ -1,8 +1,12 @@
 // An older show with a D-AVE track and a DMX track as the operator opens it: the real program under
 // Xvfb makes both tracks (it used to log them as unknown track types and drop them), and the fade
-// on the D-AVE track is drawn in the lamp's yellow.
+// on the D-AVE track is drawn in the lamp's yellow. With the pointer over a device track, Ins picks
+// that track's insert mode and a click inserts a command there (a fade to dark on the D-AVE track,
+// a value on the DMX track); F2 saves them and the reopened show has both.
 
 #include "ProgramTestSupport.h"
+#include "ScreenMenuSupport.h"
+#include "XvfbInput.h"
 #include "XvfbSupport.h"
 #include "common/TestEnv.h"
 
@@ -17,6 +21,7 @@
 namespace {
 
 constexpr int64_t Sec = 10'000'000;
+constexpr unsigned long kInsert = 0xff63, kF2 = 0xffbf;
 
 class DeviceTracksShow : public apptest::TXvfbProgram {
  protected:
@@ -35,11 +40,50 @@ class DeviceTracksShow : public apptest::TXvfbProgram {
     EXPECT_TRUE(lvtest::WriteFile(show, text.toUtf8()));
     return show;
   }
-  // Pure yellow pixels below the menu and tool bar (the fade's body and the held part after it).
-  static int YellowPixels(const QImage& Screen) {
+  // Pure yellow pixels below the menu and tool bar (the fade's body and the held part after it),
+  // and their bounding box.
+  static int YellowPixels(const QImage& Screen, QRect* Box = nullptr) {
     int n = 0;
+    QRect box;
     for (int y = 60; y < Screen.height(); ++y)
-      for (int x = 0; x < Screen.width(); ++x) n += Screen.pixel(x, y) == qRgb(255, 255, 0) ? 1 : 0;
+      for (int x = 0; x < Screen.width(); ++x)
+        if (Screen.pixel(x, y) == qRgb(255, 255, 0)) {
+          ++n;
+          box |= QRect(x, y, 1, 1);
+        }
+    if (Box) *Box = box;
+    return n;
+  }
+  // The pixels of Row that differ from the colour of its top left corner (the empty track).
+  static int Marked(const QImage& Screen, QRect Row, QRgb Empty) {
+    int n = 0;
+    Row = Row.intersected(Screen.rect());
+    for (int y = Row.top(); y <= Row.bottom(); ++y)
+      for (int x = Row.left(); x <= Row.right(); ++x) n += Screen.pixel(x, y) != Empty ? 1 : 0;
+    return n;
+  }
+  // The screen once its yellow has stayed the same for a second (at most 30 s), with at least
+  // 50 yellow pixels.
+  QImage SettledShot() {
+    QImage last = Shot();
+    QDeadlineTimer deadline(30000);
+    int still = 0;
+    while (still < 5 && !deadline.hasExpired()) {
+      QThread::msleep(200);
+      const QImage now = Shot();
+      const int n = YellowPixels(now);
+      still = n >= 50 && n == YellowPixels(last) ? still + 1 : 0;
+      last = now;
+    }
+    return last;
+  }
+  // The commands of class Type in the project file on disk.
+  static int Stored(const QString& Show, int Type) {
+    QString text = QString::fromUtf8(lvtest::ReadFile(Show));
+    if (!text.contains(QStringLiteral("Type="))) text = apptest::ReadUtf16(Show);
+    int n = 0;
+    for (QStringView line : QStringView(text).split(QLatin1Char('\n')))
+      n += line.trimmed() == QStringLiteral("Type=%1").arg(Type) ? 1 : 0;
     return n;
   }
 };
@@ -61,6 +105,69 @@ TEST_F(DeviceTracksShow, BothTracksAreMadeAndTheFadeIsDrawn) {
   EXPECT_GE(yellow, 50) << "no fade drawn on a D-AVE track";
   if (const pid_t program = ProgramPid(); program != 0) ::kill(program, SIGTERM);
   EXPECT_TRUE(P.waitForFinished(90000));
+}
+
+TEST_F(DeviceTracksShow, InsAndAClickInsertOnEitherTrackAndTheSavedShowReopensWithThem) {
+  const int modesX = apptest::MenuTitleX(QStringLiteral("MI_Modes"));
+  ASSERT_GT(modesX, 0) << "the main window has no Modes menu";
+  const QString show = WriteShow();
+  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
+  QRect dmxRow;
+  QRgb dmxEmpty = 0;
+  {
+    apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+    ASSERT_TRUE(input) << "no XTest connection to the program's X server";
+    apptest::UnlockEditingThroughModes(input, modesX);
+    // The lit lamp holds from the fade to the end of the view: yellow across the D-AVE track;
+    // the DMX track lies below it, empty.
+    const QImage before = SettledShot();
+    QRect lit;
+    const int yellowBefore = YellowPixels(before, &lit);
+    ASSERT_GE(yellowBefore, 50) << "no fade drawn on the D-AVE track";
+    ASSERT_GT(lit.width(), 200);
+    dmxRow = QRect(lit.left(), lit.bottom() + 10, lit.width() - 20, lit.height() - 20);
+    dmxEmpty = before.pixel(dmxRow.topLeft());
+    ASSERT_EQ(Marked(before, dmxRow, dmxEmpty), 0) << "the DMX track is not empty";
+
+    // Halfway along the lit part: a fade to dark from there on leaves the rest of the row unlit.
+    const QPoint fade(lit.left() + lit.width() / 2, lit.center().y());
+    input.MoveTo(fade.x(), fade.y());
+    QThread::msleep(300);
+    input.Press(kInsert);
+    QThread::msleep(500);
+    input.Click(fade.x(), fade.y());
+    input.MoveTo(5, before.height() - 5);  // Xvfb draws the pointer into its screen
+    int yellowAfter = yellowBefore;
+    EXPECT_TRUE(apptest::WaitUntil([&] { return (yellowAfter = YellowPixels(Shot())) < yellowBefore * 3 / 4; }, 30000))
+        << "the click inserted no fade to dark: yellow " << yellowBefore << " then " << yellowAfter;
+
+    // Over the DMX track Ins steps on to its own insert mode.
+    const QPoint value(lit.left() + lit.width() / 4, dmxRow.center().y());
+    input.MoveTo(value.x(), value.y());
+    QThread::msleep(300);
+    input.Press(kInsert);
+    QThread::msleep(500);
+    input.Click(value.x(), value.y());
+    input.MoveTo(5, before.height() - 5);
+    EXPECT_TRUE(apptest::WaitUntil([&] { return Marked(Shot(), dmxRow, dmxEmpty) > 0; }, 30000)) << "the click inserted no DMX value";
+
+    input.Press(kF2);
+    EXPECT_TRUE(apptest::WaitUntil([&] { return Stored(show, 5) == 2 && Stored(show, 88) == 1; }, 30000))
+        << "the saved show has " << Stored(show, 5) << " fades and " << Stored(show, 88) << " DMX values";
+    input.Disconnect();
+  }
+  Terminate();
+
+  // Reopened: the inserted fade darkens the lamp again and the DMX value is drawn.
+  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
+  const QImage reopened = SettledShot();
+  QRect lit;
+  EXPECT_GE(YellowPixels(reopened, &lit), 50) << "no fade drawn on the reopened D-AVE track";
+  EXPECT_LT(lit.right(), reopened.width() * 9 / 10) << "the reopened lamp stays lit to the end of the view";
+  EXPECT_GT(Marked(reopened, dmxRow, dmxEmpty), 0) << "the reopened DMX track is empty";
+  Terminate();
 }
 
 }  // namespace

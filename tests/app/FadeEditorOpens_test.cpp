@@ -116,15 +116,6 @@ class FadeEditorOpens : public apptest::TXvfbProgram {
     }
     return -1.0;
   }
-  template <class F>
-  static bool WaitFor(F&& Done, int TimeoutMs) {
-    QDeadlineTimer deadline(TimeoutMs);
-    while (!Done()) {
-      if (deadline.hasExpired()) return false;
-      QThread::msleep(200);
-    }
-    return true;
-  }
 };
 
 TEST_F(FadeEditorOpens, ADoubleClickOpensTheValueEditorAndTheTypedRedReachesScreenAndFile) {
@@ -143,7 +134,7 @@ TEST_F(FadeEditorOpens, ADoubleClickOpensTheValueEditorAndTheTypedRedReachesScre
   ASSERT_FALSE(screen.isEmpty()) << "no Screen window";
   std::optional<QPoint> fade;
   int before = -1;
-  ASSERT_TRUE(WaitFor(
+  ASSERT_TRUE(apptest::WaitUntil(
       [&] {
         const QImage shot = Shot();
         fade = ShortestTealBar(shot, screen.top());
@@ -158,7 +149,7 @@ TEST_F(FadeEditorOpens, ADoubleClickOpensTheValueEditorAndTheTypedRedReachesScre
   input.Click(at.x(), at.y());
   QThread::msleep(100);
   input.Click(at.x(), at.y());
-  ASSERT_TRUE(WaitFor([&] { return !input.MappedWindowRect(QStringLiteral("Edit [")).isEmpty(); }, 30000))
+  ASSERT_TRUE(apptest::WaitUntil([&] { return !input.MappedWindowRect(QStringLiteral("Edit [")).isEmpty(); }, 30000))
       << "the double click opened no editor";
   // The value editor starts in its first value, red; the edit's text is replaced.
   ASSERT_TRUE(input.FocusWindow(QStringLiteral("Edit [")));
@@ -167,7 +158,7 @@ TEST_F(FadeEditorOpens, ADoubleClickOpensTheValueEditorAndTheTypedRedReachesScre
   for (unsigned long k : {0x30ul, 0x2eul, 0x35ul}) input.Press(k);  // "0.5"
   // Auto-update writes it within 200 ms; the engine renders its next frame with it.
   int after = -1;
-  EXPECT_TRUE(WaitFor(
+  EXPECT_TRUE(apptest::WaitUntil(
       [&] {
         after = PictureRed(Shot(), screen);
         return after >= 120 && after <= 136;
@@ -179,7 +170,7 @@ TEST_F(FadeEditorOpens, ADoubleClickOpensTheValueEditorAndTheTypedRedReachesScre
   input.Click(200, 800);
   QThread::msleep(300);
   input.Press(kF2);
-  EXPECT_TRUE(WaitFor([&] { return std::abs(StoredRed(show) - 0.5) < 1e-6; }, 30000))
+  EXPECT_TRUE(apptest::WaitUntil([&] { return std::abs(StoredRed(show) - 0.5) < 1e-6; }, 30000))
       << "stored red " << StoredRed(show);
   input.Disconnect();
   Terminate();

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -36,6 +37,17 @@ inline std::optional<QImage> ReadXwd(const QString& File) {
   return QImage(reinterpret_cast<const uchar*>(b.constData() + start), int(width), int(height), int(line),
                 QImage::Format_RGB32)
       .copy();
+}
+
+// Polls Done every 200 ms until it holds; false once TimeoutMs passed without.
+template <class F>
+bool WaitUntil(F&& Done, int TimeoutMs) {
+  QDeadlineTimer deadline(TimeoutMs);
+  while (!Done()) {
+    if (deadline.hasExpired()) return false;
+    QThread::msleep(200);
+  }
+  return true;
 }
 
 class TXvfbProgram : public testing::Test {

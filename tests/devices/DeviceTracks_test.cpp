@@ -15,6 +15,9 @@
 #include "devices/PCOM_Commands.h"
 #include "devices/PCOM_SpurControl.h"
 #include "devices/PCom_Manager.h"
+#include "devices/RS232_Manager.h"
+#include "core/Globale_Definitionen_Settings.h"
+#include "common/TestEnv.h"
 #include "devices/SelectPCOMAddress_DLG.h"
 #include "project/CommandList_Manager_Hooks.h"
 #include "project/Curve_Manager.h"
@@ -35,6 +38,10 @@
 #include <QToolButton>
 
 #include <map>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace {
 
@@ -171,7 +178,24 @@ TEST_F(DeviceTracks, SwitchingToARelayAdapterFreesTheProjectorControls) {
   EXPECT_NE(Pcom->BrightnessRegler, nullptr);
 }
 
-TEST_F(DeviceTracks, EnableGlyphFollowsTheDeviceAndGlobalStandby) {
+TEST_F(DeviceTracks, EnableGlyphFollowsThePortTheDeviceAndGlobalStandby) {
+  // Without a usable port an enabled device says so, naming the port.
+  Dev()->SetNeedsDisplayDevState(true);
+  Pcom->DisplayStatus();
+  EXPECT_EQ(Pcom->EnabledGlyph, QStringLiteral("BM_BUTTON_COM_ERROR"));
+  EXPECT_EQ(Pcom->EnabledButton->toolTip(), QStringLiteral("Device is enabled, but the selected COM-port is not OK (COM-OFF)"));
+  // The block's port open on a pty (COM3 in settings of the test's own).
+  const QString folder = lvtest::NewTempDir(QStringLiteral("settings")) + QLatin1Char('/');
+  SetGlobalSettingsFolder(folder, QStringLiteral("lumaVISO_test"));
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  GlobalSettings_WriteString(QStringLiteral("RS232_Ports"), QStringLiteral("COM3"), QString::fromLocal8Bit(ptsname(master)));
+  TRS232Manager* port = PCOM.GetRS232Manager(0);
+  port->SetComNr(3);
+  port->SetEnabled(true);
+  EXPECT_TRUE(port->Enabled());
   Dev()->SetNeedsDisplayDevState(true);
   Pcom->DisplayStatus();
   EXPECT_EQ(Pcom->EnabledGlyph, QStringLiteral("BM_BUTTON_ENABLED"));
@@ -182,6 +206,10 @@ TEST_F(DeviceTracks, EnableGlyphFollowsTheDeviceAndGlobalStandby) {
   Dev()->SetNeedsDisplayDevState(true);
   Pcom->DisplayStatus();
   EXPECT_EQ(Pcom->EnabledGlyph, QStringLiteral("BM_BUTTON_GLOBALSTANDBY"));
+  port->SetEnabled(false);
+  ::close(master);
+  CloseGlobalSettings();
+  SetGlobalSettingsFolder(QString(), QString());
 }
 
 TEST_F(DeviceTracks, ATrackNameBecomesTheDevicesName) {
@@ -191,6 +219,18 @@ TEST_F(DeviceTracks, ATrackNameBecomesTheDevicesName) {
   Dmx->SetTrackName(QStringLiteral("dimmer"));
   EXPECT_EQ(DMX.GetDMXDevive(0)->GetDevName(), QStringLiteral("dimmer"));
   EXPECT_EQ(Dmx->TrackNameField->text(), QStringLiteral("dimmer"));
+  // The DMX header's first row: address, the enable button just right of it, then the name
+  // with the rest of the row.
+  Dmx->HeaderPanel->resize(200, 60);
+  Dmx->ArrangeHeaderSymbols();
+  const QRect address = Dmx->AddressField->geometry(), enabled = Dmx->EnabledButton->geometry(),
+              name = Dmx->TrackNameField->geometry();
+  EXPECT_EQ(enabled.left(), address.right() + 1);
+  EXPECT_EQ(name.left(), enabled.right() + 1);
+  EXPECT_EQ(name.right(), 199);
+  EXPECT_GE(name.width(), 120) << "the name has no room";
+  EXPECT_EQ(name.top(), address.top());
+  EXPECT_FALSE(Dmx->TrackNameField->isHidden());
 }
 
 TEST_F(DeviceTracks, HeaderActionsDoNothingWhilePlaying) {
@@ -587,6 +627,206 @@ TEST_F(DeviceTrackMenus, HeaderSettingsOpenForTheHeadersDeviceAndNotWhilePlaying
   Item(dmxHeader, QStringLiteral("(un)select all DMX-tracks"))->trigger();
   EXPECT_TRUE(Dmx->GetTrackSelected());
   EXPECT_FALSE(Pcom->GetTrackSelected());
+}
+
+// Records the curves the menus show in the editor.
+struct TRecordingCurveHooks : ICurveManagerHooks {
+  std::vector<TCurve*> Opened;
+  void EditorOpenSheet(TCurve* Curve) override { Opened.push_back(Curve); }
+};
+
+class DeviceTrackCurveMenus : public DeviceTrackMenus {
+ protected:
+  void SetUp() override {
+    DeviceTrackMenus::SetUp();
+    Curves = std::make_unique<TGlobalCurveManager>();
+    SetSubTrackCurveManager(Curves.get());
+    const QString dir = lvtest::NewTempDir(QStringLiteral("crv"));
+    for (const char* name : {"/fade.CRV", "/up.CRV", "/down.CRV"}) {
+      const QString file = dir + QString::fromLatin1(name);
+      ASSERT_TRUE(lvtest::WriteFile(file, QByteArray()));
+      ASSERT_NE(Curves->Get_Curve(file), nullptr);
+      Files.push_back(file);
+    }
+    SetCurveManagerHooks(&Opened);
+  }
+  void TearDown() override {
+    SetCurveManagerHooks(nullptr);
+    FlashCommandCurveSelectorDLG().RunModal = nullptr;
+    DeviceTrackMenus::TearDown();
+  }
+  TPCOMFlashCommand* NamedFlash(int64_t Start) {
+    auto* f = New<TPCOMFlashCommand>(Start, Sec);
+    f->SetCurveName(Files[0]);
+    f->SetFlashUpCurveName(Files[1]);
+    f->SetFlashDownCurveName(Files[2]);
+    return f;
+  }
+  std::vector<QString> Files;
+  TRecordingCurveHooks Opened;
+};
+
+TEST_F(DeviceTrackCurveMenus, CurveItemsFollowTheNamesAndShowTheirCurveWithTheEditorInFront) {
+  int32_t* activated = AddMain(QStringLiteral("Action_ShortCut_ActivateCurveEditor"));
+  auto* plain = New<TPCOMLampCommand>(0, Sec);
+  QMenu* lamp = Menus->PopupMenu_PCOMDeviceLampCommand;
+  Menus->MenuFor(Pcom, plain);
+  EXPECT_FALSE(Item(lamp, QStringLiteral("Show in curve-editor"))->isEnabled());
+  EXPECT_FALSE(Item(lamp, QStringLiteral("Remove curve (all selected)"))->isEnabled());
+  plain->SetCurveName(Files[0]);
+  Project->Store.SetActualCommand(plain);
+  Menus->MenuFor(Pcom, plain);
+  ASSERT_TRUE(Item(lamp, QStringLiteral("Show in curve-editor"))->isEnabled());
+  EXPECT_TRUE(Item(lamp, QStringLiteral("Remove curve (all selected)"))->isEnabled());
+  Opened.Opened.clear();  // naming a curve opened its sheet already
+  Item(lamp, QStringLiteral("Show in curve-editor"))->trigger();
+  EXPECT_EQ(*activated, 1);
+  EXPECT_EQ(Opened.Opened, (std::vector<TCurve*>{plain->Curve()}));
+
+  // A flash with only its flash-up curve: that item alone, and it opens that curve.
+  auto* flash = New<TPCOMFlashCommand>(5 * Sec, Sec);
+  flash->SetFlashUpCurveName(Files[1]);
+  Project->Store.SetActualCommand(flash);
+  QMenu* menu = Menus->MenuFor(Pcom, flash);
+  QMenu* show = Item(menu, QStringLiteral("Show in curve-editor"))->menu();
+  ASSERT_NE(show, nullptr);
+  const std::pair<const char*, bool> items[] = {{"fade-curve", false}, {"flash-up-curve", true}, {"flash-down-curve", false}};
+  for (const auto& [caption, enabled] : items) EXPECT_EQ(Item(show, QString::fromLatin1(caption))->isEnabled(), enabled) << caption;
+  EXPECT_TRUE(Item(menu, QStringLiteral("Remove curves (all selected)"))->isEnabled());
+  Item(show, QStringLiteral("flash-up-curve"))->trigger();
+  EXPECT_EQ(Opened.Opened.back(), flash->FlashUpCurve());
+  // A curve the command does not name opens nothing.
+  Opened.Opened.clear();
+  Item(show, QStringLiteral("flash-down-curve"))->trigger();
+  EXPECT_TRUE(Opened.Opened.empty());
+}
+
+// Remove curves: fades always lose theirs; flashes lose the curves picked in the selector, asked
+// once, with one undo step around the change (also when cancelled); fades alone record none.
+struct TRemoveCase {
+  bool WithFlashes;
+  bool Confirm;
+  bool Fade, Up, Down;  // the selector's choice
+};
+class DeviceTrackRemoveCurves : public DeviceTrackCurveMenus, public testing::WithParamInterface<TRemoveCase> {};
+
+TEST_P(DeviceTrackRemoveCurves, RemovesWhatWasChosen) {
+  const TRemoveCase c = GetParam();
+  Project->Store.MultiSelect = true;
+  auto* fade = New<TPCOMLampCommand>(0, Sec);
+  fade->SetCurveName(Files[0]);
+  fade->SetSelected(true);
+  std::vector<TPCOMFlashCommand*> flashes;
+  if (c.WithFlashes)
+    for (int64_t at : {5 * Sec, 9 * Sec}) {
+      flashes.push_back(NamedFlash(at));
+      flashes.back()->SetSelected(true);
+    }
+  auto* unselected = NamedFlash(20 * Sec);
+  TFlashCommandCurveSelectorDLG& dlg = FlashCommandCurveSelectorDLG();
+  dlg.SelectFadeCurve = c.Fade;
+  dlg.SelectFlashUpCurve = c.Up;
+  dlg.SelectFlashDownCurve = c.Down;
+  int asked = 0;
+  dlg.RunModal = [&](QDialog&) {
+    ++asked;
+    return c.Confirm;
+  };
+  Project->Store.SetActualCommand(fade);
+  Item(Menus->MenuFor(Pcom, fade), QStringLiteral("Remove curve (all selected)"))->trigger();
+  EXPECT_TRUE(fade->CurveName().isEmpty());
+  EXPECT_EQ(asked, c.WithFlashes ? 1 : 0);
+  for (TPCOMFlashCommand* f : flashes) {
+    EXPECT_EQ(f->CurveName().isEmpty(), c.Confirm && c.Fade);
+    EXPECT_EQ(f->FlashUpCurveName().isEmpty(), c.Confirm && c.Up);
+    EXPECT_EQ(f->FlashDownCurveName().isEmpty(), c.Confirm && c.Down);
+  }
+  EXPECT_FALSE(unselected->CurveName().isEmpty() || unselected->FlashUpCurveName().isEmpty());
+  const QString step = QStringLiteral("Removed curves from selected commands");
+  const QStringList steps = c.WithFlashes ? QStringList{QStringLiteral("before:") + step, QStringLiteral("after:") + step}
+                                          : QStringList{};
+  EXPECT_EQ(Project->Steps, steps);
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, DeviceTrackRemoveCurves,
+                         testing::Values(TRemoveCase{false, true, true, true, true}, TRemoveCase{true, true, false, true, false},
+                                         TRemoveCase{true, true, true, false, true}, TRemoveCase{true, false, true, true, true}));
+
+// The zoom block of the fade menus works on the current command, here from 30 s to 40 s.
+struct TZoomCase {
+  const char* Item;
+  int64_t Centre;  // where the view's middle ends up
+  int64_t Range;   // the view's width afterwards; 0: as it was
+};
+class DeviceTrackZoom : public DeviceTrackMenus, public testing::WithParamInterface<TZoomCase> {};
+
+TEST_P(DeviceTrackZoom, ViewFollowsTheCommand) {
+  const TZoomCase c = GetParam();
+  auto* fade = New<TPCOMLampCommand>(30 * Sec, 10 * Sec);
+  Timeline->SetPositionBereich(0, 20 * Sec);
+  const int64_t range = Timeline->Bereich();
+  Project->Store.SetActualCommand(fade);
+  Item(Menus->MenuFor(Pcom, fade), QString::fromLatin1(c.Item))->trigger();
+  const int64_t expectedRange = c.Range == 0 ? range : c.Range;
+  if (c.Range < 0) {
+    // Fit: the whole command with a margin on each side.
+    EXPECT_LE(Timeline->Position(), 30 * Sec);
+    EXPECT_GE(Timeline->Position() + Timeline->Bereich(), 40 * Sec);
+    EXPECT_LT(Timeline->Bereich(), 20 * Sec);
+  } else {
+    EXPECT_EQ(Timeline->Bereich(), expectedRange);
+    EXPECT_NEAR(double(Timeline->Position() + Timeline->Bereich() / 2), double(c.Centre), double(Sec) / 100);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, DeviceTrackZoom,
+                         testing::Values(TZoomCase{"Fit to window", 35 * Sec, -1}, TZoomCase{"Zoom to start", 30 * Sec, 10 * Sec},
+                                         TZoomCase{"Zoom to end", 40 * Sec, 10 * Sec}, TZoomCase{"Scroll to start", 30 * Sec, 0},
+                                         TZoomCase{"Scroll to end", 40 * Sec, 0}));
+
+TEST_F(DeviceTrackMenus, AreaSubmenuOfBothTracksRunsTheAreaActions) {
+  int32_t* all = AddMain(QStringLiteral("Action_Area_EntireProject"));
+  int32_t* create = AddMain(QStringLiteral("Action_Area_CreateWithTheMouse"));
+  for (TCustomSpurControl* track : std::initializer_list<TCustomSpurControl*>{Pcom, Dmx}) {
+    QMenu* area = Item(Menus->MenuFor(track, nullptr), QStringLiteral("Area"))->menu();
+    ASSERT_NE(area, nullptr);
+    Item(area, QStringLiteral("Mark all"))->trigger();
+    Item(area, QStringLiteral("Create new..."))->trigger();
+  }
+  EXPECT_EQ(*all, 2);
+  EXPECT_EQ(*create, 2);
+  Timeline->SetSpurBearbeitungsModus(SBM_MarkArea);
+  EXPECT_TRUE(Item(Item(Menus->MenuFor(Pcom, nullptr), QStringLiteral("Area"))->menu(), QStringLiteral("Create new..."))->isChecked());
+}
+
+TEST_F(DeviceTrackMenus, StandbyKeysToggleGlobalStandbyOnceASecond) {
+  int64_t now = 5000;
+  Menus->ClockMS = [&] { return now; };
+  // The transport is stopped around each switch and gets its status back.
+  std::vector<int32_t> transport;
+  Menus->StopTransport = [&] {
+    transport.push_back(-1);
+    return int32_t(3);
+  };
+  Menus->RestoreTransport = [&](int32_t Status) { transport.push_back(Status); };
+  // F10: on, with the magazines to 0.
+  EXPECT_TRUE(Menus->PCOM_ToggleStandby(true));
+  EXPECT_TRUE(PCOM.GlobalStandbyMode());
+  EXPECT_EQ(PCOM.StandbySlideNr, 0);
+  // A repeat within the second changes nothing.
+  now += 999;
+  EXPECT_FALSE(Menus->PCOM_ToggleStandby(false));
+  EXPECT_TRUE(PCOM.GlobalStandbyMode());
+  // F9 a second later: off again; switching off keeps the slide number chosen when it came on.
+  now += 1;
+  EXPECT_TRUE(Menus->PCOM_ToggleStandby(false));
+  EXPECT_FALSE(PCOM.GlobalStandbyMode());
+  EXPECT_EQ(PCOM.StandbySlideNr, 0);
+  now += 1000;
+  EXPECT_TRUE(Menus->PCOM_ToggleStandby(false));
+  EXPECT_TRUE(PCOM.GlobalStandbyMode());
+  EXPECT_EQ(PCOM.StandbySlideNr, -1);
+  EXPECT_EQ(transport, (std::vector<int32_t>{-1, 3, -1, 3, -1, 3})) << "an ignored repeat leaves the transport alone";
 }
 
 }  // namespace

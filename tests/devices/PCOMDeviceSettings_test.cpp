@@ -8,11 +8,18 @@
 #include "devices/PCOMDeviceSettings_DLG.h"
 #include "devices/PCOM_Commands.h"
 #include "devices/PCom_Manager.h"
+#include "ui/QMT_Components.h"
+#include <QGroupBox>
 #include "core/Datei_SectionItem.h"
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QLineEdit>
+#include <QTimer>
+
+#include <tuple>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -152,6 +159,154 @@ TEST_F(PCOMDeviceSettings, IRGridHoldsItsCellsAndAFileKeepsTheCommand) {
     EXPECT_EQ(g->item(2, 1)->text(), QStringLiteral("127"));
     EXPECT_EQ(F.Edit_IRAdapter_CommandDescription->text(), QStringLiteral("Power"));
   });
+}
+
+// The pages and groups a scanned type offers: the driver download, the special Ektapro
+// commands, the IR adapter's page.
+struct TTypePages {
+  TPCOMDevTyp Type;
+  bool Driver, Special, IR;
+};
+class PCOMDeviceSettingsPages : public PCOMDeviceSettings, public testing::WithParamInterface<TTypePages> {};
+
+TEST_P(PCOMDeviceSettingsPages, FollowTheScannedType) {
+  const TTypePages c = GetParam();
+  Manager.SetDevTypeForVPCOMAddress(0, c.Type);
+  Run(0, Timeline.get(), 0, [&](TForm_PCOMDeviceSettingsDLG& F) {
+    QTabWidget* pages = F.PageControl_Main;
+    EXPECT_EQ(pages->isTabVisible(pages->indexOf(F.TabSheet_DriverDownload)), c.Driver);
+    EXPECT_EQ(pages->isTabVisible(pages->indexOf(F.TabSheet_IRAdapter)), c.IR);
+    EXPECT_EQ(!F.Groupbox_EktaproSpecialFunctions->isHidden(), c.Special);
+    EXPECT_EQ(pages->currentIndex(), 0);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, PCOMDeviceSettingsPages,
+                         testing::Values(TTypePages{0, false, false, false}, TTypePages{8, true, false, false},
+                                         TTypePages{18, true, false, false}, TTypePages{3, false, true, false},
+                                         TTypePages{22, false, true, false}, TTypePages{38, false, false, true}));
+
+TEST_F(PCOMDeviceSettings, InfoPageShowsOnlyWhatTheStatusReported) {
+  Run(0, Timeline.get(), 1, [&](TForm_PCOMDeviceSettingsDLG& F) {
+    for (QGroupBox* g : {F.GroupBox_SystemReturn_OK, F.GroupBox_GetTrayPosition, F.GroupBox_GetKeys, F.GroupBox_GetSystemStatus,
+                         F.GroupBox_GetSystemReport})
+      EXPECT_TRUE(g->isHidden()) << g->title().toStdString();
+    EXPECT_EQ(F.Edit_DevType->text(), QStringLiteral("no device found"));
+    EXPECT_EQ(F.Edit_DevType->toolTip(), QStringLiteral("Scanned device type and additional information:"));
+    // A report, as a scan would leave it.
+    TPComInfos_StatusRequest& r = Manager.Last_StatusRequest;
+    r.srSystemReturn_OK = true;
+    r.srDeviceType = 3;
+    r.srVersionStr = QStringLiteral("V1.2\r\nB");
+    r.srPowerFrequency = 50;
+    r.srTraySize = 80;
+    r.srLowLamp = true;
+    r.srGetTrayPosition_OK = true;
+    r.srTrayPosition = 12;
+    r.srGetSystemStatus_OK = true;
+    r.srLamp1OK = true;
+    F.DisplayActualDeviceSettings();
+    const QString name = QString::fromLatin1(PCOMDeviceInfos[3].Name);
+    EXPECT_EQ(F.Edit_DevType->text(), name + QStringLiteral("  V1.2B"));
+    EXPECT_EQ(F.Edit_DevType->toolTip(),
+              QStringLiteral("Scanned device type and additional information:\r\n") + name + QStringLiteral("  V1.2\r\nB"));
+    EXPECT_FALSE(F.GroupBox_SystemReturn_OK->isHidden());
+    EXPECT_EQ(F.Label_PowerFrequency->text(), QStringLiteral("Power frequency: 50"));
+    EXPECT_EQ(F.Label_TraySize->text(), QStringLiteral("TraySize: 80"));
+    EXPECT_TRUE(F.CheckBox_SystemReturn[2]->isChecked()) << "LowLamp";
+    EXPECT_FALSE(F.GroupBox_GetTrayPosition->isHidden());
+    EXPECT_EQ(F.Label_TrayPosition->text(), QStringLiteral("TrayPosition: 12"));
+    EXPECT_TRUE(F.Label_TransportDuration->isHidden()) << "no duration was reported";
+    EXPECT_TRUE(F.GroupBox_GetKeys->isHidden());
+    // The lamps are reported as OK: a defect is checked when one is not.
+    EXPECT_TRUE(F.CheckBox_SystemStatus[8]->isChecked()) << "Lamp2 defect";
+    EXPECT_FALSE(F.CheckBox_SystemStatus[9]->isChecked()) << "Lamp1 defect";
+  });
+}
+
+TEST_F(PCOMDeviceSettings, DownloadAndSpecialCommandsAnswerAtOnceWithoutABus) {
+  Manager.SetDevTypeForVPCOMAddress(0, 8);
+  Run(0, Timeline.get(), 2, [&](TForm_PCOMDeviceSettingsDLG& F) {
+    EXPECT_EQ(F.PageControl_Main->currentWidget(), F.TabSheet_DriverDownload);
+    F.Button_Download->click();
+    EXPECT_EQ(F.Label_DownloadInfo->text(), QStringLiteral("ERROR while downloading"));
+    Type(F.MouseUpDownEdit_Output, QStringLiteral("75%"));
+    // Reset sends nothing and shows the device again: the edit is undone.
+    F.SpeedButton_ResetSystemClick();
+    EXPECT_EQ(F.MouseUpDownEdit_Output->text(), QStringLiteral("100%"));
+    EXPECT_FALSE(F.Button_UpdateActualDevice->isEnabled());
+  });
+}
+
+TEST_F(PCOMDeviceSettings, SelectorStepsTheNumberAndTheAddressWithinTheirRanges) {
+  Manager.SetvPCOMAddressForDevNr(0, 5);
+  Run(0, Timeline.get(), 0, [&](TForm_PCOMDeviceSettingsDLG& F) {
+    EXPECT_EQ(F.MouseUpDownEdit_MasterVPComAddress->text(), QStringLiteral("A5"));
+    // One device: the number stays at 0 either way.
+    F.IncDecTMouseUpDownEditValue(true);
+    EXPECT_EQ(F.MouseUpDownEdit_DevNo->text(), QStringLiteral("0"));
+    F.IncDecTMouseUpDownEditValue(false);
+    EXPECT_EQ(F.MouseUpDownEdit_DevNo->text(), QStringLiteral("0"));
+    // An address with no device hides the settings; stepping back to A5 finds the device again.
+    F.DisplayPrevNextVPComAddress(true);
+    EXPECT_EQ(F.MouseUpDownEdit_MasterVPComAddress->text(), QStringLiteral("A6"));
+    EXPECT_TRUE(F.Panel_DeviceSettings->isHidden());
+    F.DisplayPrevNextVPComAddress(false);
+    EXPECT_FALSE(F.Panel_DeviceSettings->isHidden());
+    EXPECT_EQ(F.MouseUpDownEdit_DevNo->text(), QStringLiteral("0"));
+  });
+  // The address steps stop at A0 and A31; a text that is no address stays.
+  QLineEdit edit;
+  const std::tuple<const char*, bool, const char*> steps[] = {
+      {"A0", false, "A0"}, {"A30", true, "A31"}, {"A31", true, "A31"}, {"A7", false, "A6"}, {"x", true, "x"}};
+  for (const auto& [from, up, to] : steps) {
+    edit.setText(QString::fromLatin1(from));
+    TForm_PCOMDeviceSettingsDLG::IncDecVPComAddress(&edit, up);
+    EXPECT_EQ(edit.text(), QString::fromLatin1(to)) << from;
+  }
+}
+
+TEST_F(PCOMDeviceSettings, IRButtonsLoadAndSaveThroughTheChosenFileAndTestFollowsTheAdapter) {
+  Manager.SetDevTypeForVPCOMAddress(0, 38);
+  const QString file = lvtest::NewTempDir(QStringLiteral("irc")) + QStringLiteral("/Power.IRC");
+  Run(0, Timeline.get(), 3, [&](TForm_PCOMDeviceSettingsDLG& F) {
+    EXPECT_FALSE(F.Panel_IRCommandButtons->isHidden()) << "an IR adapter offers its buttons";
+    std::vector<bool> asked;
+    F.ChooseIRCommandFile = [&](bool Save) {
+      asked.push_back(Save);
+      return file;
+    };
+    F.IR_Modulation = 88;
+    F.IR_ParametersCount = 2;
+    F.IR_Parameters[0] = 0x85;
+    F.IR_Parameters[1] = 0x10;
+    F.DisplayIRData();
+    F.Edit_IRAdapter_CommandDescription->setText(QStringLiteral("Power"));
+    F.Button_IRAdapter_Command_SaveClick();
+    EXPECT_EQ(IRCommandFileName(), file);
+    // Reading through the adapter gets nothing back but offers "Test..."; a change withdraws it.
+    F.IRAdapterProcess(1);
+    EXPECT_TRUE(F.Button_IRAdapter_Command_Test->isEnabled());
+    F.SpinEdit_IRAdapter_Modulation->setValue(90);
+    EXPECT_FALSE(F.Button_IRAdapter_Command_Test->isEnabled());
+    F.IRAdapterProcess(2);
+    EXPECT_TRUE(F.Button_IRAdapter_Command_Test->isEnabled());
+    F.Button_IRAdapter_Command_LoadClick();
+    EXPECT_FALSE(F.Button_IRAdapter_Command_Test->isEnabled());
+    EXPECT_EQ(asked, (std::vector<bool>{true, false}));
+    EXPECT_EQ(F.SpinEdit_IRAdapter_Modulation->value(), 88) << "the saved command is back";
+    EXPECT_EQ(F.IR_ParametersCount, 2);
+    EXPECT_EQ(F.IR_Parameters[0], 0x85);
+    // Choosing another command reads it from the adapter once the number rests.
+    F.SpinEdit_IRAdapter_CommandNo->setValue(7);
+    EXPECT_TRUE(F.Timer_Update->isActive());
+    EXPECT_FALSE(F.Button_IRAdapter_Command_Test->isEnabled());
+    QDeadlineTimer deadline(10000);
+    while (!F.Button_IRAdapter_Command_Test->isEnabled() && !deadline.hasExpired())
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(F.Button_IRAdapter_Command_Test->isEnabled());
+  });
+  IRCommandFileName().clear();
 }
 
 }  // namespace
