@@ -550,3 +550,19 @@ QString TQMT_WMFStreamingSourceFilter::ActualInfos() {
   }
   return QStringLiteral(" Buffer: ") + QString::number(FBufferingPercent) + QLatin1Char('%');
 }
+
+QString URLSourceInfoLine(GstElement* Graph) {
+  if (!Graph || !GST_IS_BIN(Graph)) return QString();
+  gstown::TElement found;
+  GstIterator* it = gst_bin_iterate_elements(GST_BIN(Graph));
+  GValue v = G_VALUE_INIT;
+  while (!found && gst_iterator_next(it, &v) == GST_ITERATOR_OK) {
+    auto* e = GST_ELEMENT(g_value_get_object(&v));
+    if (TQMT_WMFStreamingSourceFilter::Of(e)) found = gstown::TElement(gstown::AddRef, e);
+    g_value_reset(&v);
+  }
+  g_value_unset(&v);
+  gst_iterator_free(it);
+  if (!found) return QString();
+  return QStringLiteral("\r\n") + TQMT_WMFStreamingSourceFilter::Of(found.get())->ActualInfos();
+}

@@ -107,3 +107,6 @@ class TQMT_WMFStreamingSourceFilter {
   uint32_t FBufferingPercent = 0;
   int64_t FBufferingTimeRemaining = 0;  // 100 ns units
 };
+
+// "\r\n" and the infos of the network-stream source directly in Graph; empty without one.
+QString URLSourceInfoLine(GstElement* Graph);

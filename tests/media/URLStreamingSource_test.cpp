@@ -135,6 +135,9 @@ TEST_F(URLSource, OffersDecodedPadsAndShowsItsBufferingUntilTheStreamIsIn) {
   for (const QString& t : seen)
     EXPECT_TRUE(buffering.match(t).hasMatch() || t.startsWith(QLatin1String(" Buffer: "))) << t.toStdString();
 
+  // What the player's info text shows of it.
+  EXPECT_EQ(URLSourceInfoLine(Pipeline.get()), QStringLiteral("\r\n Buffer: 100%"));
+  EXPECT_EQ(URLSourceInfoLine(lone.get()), QString());
   const gstown::TSample s(gstown::Adopt, gst_app_sink_try_pull_sample(video, 10 * GST_SECOND));
   ASSERT_TRUE(s);
   const gchar* format = gst_structure_get_string(gst_caps_get_structure(gst_sample_get_caps(s.get()), 0), "format");
