@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
+#include <tuple>
 #include <limits>
 
 namespace {
@@ -161,6 +162,13 @@ void TFormMehrspurEditor::CreateTransportControls(QHBoxLayout* Toolbar) {
          [this] { Speed_Step(false, QGuiApplication::keyboardModifiers() & Qt::ControlModifier); });
   am.Add(playback, QStringLiteral("Action_Speed_ResetToOne"), QStringLiteral("Reset to normal-speed"),
          {K(Qt::SHIFT | Qt::Key_Up), K(Qt::SHIFT | Qt::Key_Down)}, [this] { Speed_Set(1.0); });
+  for (const auto& [name, key, offset] : {std::tuple{"Action_SpeedINC_AV_LoopePlayer", Qt::Key_Up, 0.1},
+                                          std::tuple{"Action_SpeedDEC_AV_LoopePlayer", Qt::Key_Down, -0.1}}) {
+    const double step = offset;
+    am.Add(playback, QString::fromLatin1(name), QString(), {K(Qt::ALT | key)}, [step] {
+      if (IGMM_VideoObjectsManager* v = GMMVideoObjectsManager()) v->ChangeSpeed_ForFirst_AV_LoopAndPlaylist_Player(step);
+    });
+  }
   am.Add(playback, QStringLiteral("Action_Playback_Speed_Toggle"), QString(), {K(Qt::CTRL | Qt::ALT | Qt::Key_Tab)},
          [this] {
            if (TGlobalMediaManager* gmm = GlobalMediaManager.load()) Speed_Set(-gmm->GetPlaybackRate());

@@ -1,5 +1,7 @@
 #include "media/QMT_StreamingMEDIA_BaseClasses_RenderGraph.h"
 
+#include "media/QMT_DSURLStreamingSource.h"
+
 #include "media/QMT_StreamingMEDIA_BaseClasses_Caps.h"
 
 #include <linux/videodev2.h>
@@ -175,6 +177,7 @@ struct TBuild {
   GstElement* Source = nullptr;  // owned by the pipeline
   GstElement* SourceOut = nullptr;  // what follows the source (a capture device's format), else none
   GstElement* Decode = nullptr;
+  TQMT_WMFStreamingSourceFilter* URLSource = nullptr;  // the source when it decodes itself
   GstElement* VideoRenderer = nullptr;
   GstElement* AudioRenderer = nullptr;
 
@@ -278,7 +281,9 @@ bool LinkToRenderer(TBuild* B, GstPad* Pad, GstElement* Sink, const char* Conver
 }
 
 void OnPadAdded(GstElement*, GstPad* Pad, TBuild* B) {
-  const gstown::TCaps caps(gstown::Adopt, gst_pad_get_current_caps(Pad));
+  gstown::TCaps caps(gstown::Adopt, gst_pad_get_current_caps(Pad));
+  // A pad whose data waits to be linked has no caps yet: what it can give tells its kind.
+  if (!caps) caps = gstown::TCaps(gstown::Adopt, gst_pad_query_caps(Pad, nullptr));
   const QString name = caps && gst_caps_get_size(caps.get()) > 0
                            ? QString::fromUtf8(gst_structure_get_name(gst_caps_get_structure(caps.get(), 0)))
                            : QString();
@@ -466,6 +471,8 @@ class TBuilderRun {
  private:
   bool AddSource();
   bool AddCaptureSource();
+  bool AddDecoder();
+  void AddURLSourcePads();
   void WaitForPreroll();
   void Record();
   void TearDown();
@@ -488,6 +495,23 @@ bool TBuilderRun::AddSource() {
     b.Log(BuildStepResultText(Code));
     return false;
   };
+  // A network stream opens through the program's own buffered source; rtsp keeps its element.
+  if (IsNetworkStreamURL(name) && !scheme.startsWith(QLatin1String("rtsp"), Qt::CaseInsensitive)) {
+    gstown::TElement url = TQMT_WMFStreamingSourceFilter::Create(b.Args.Player);
+    TQMT_WMFStreamingSourceFilter* filter = TQMT_WMFStreamingSourceFilter::Of(url.get());
+    if (!filter) return failed(E_NOINTERFACE_);
+    filter->JoinFilterGraph(b.Pipeline.get());
+    const int32_t hr = filter->Load(name);
+    if (hr < 0) {
+      filter->JoinFilterGraph(nullptr);
+      return failed(hr);
+    }
+    b.Source = url.get();
+    b.URLSource = filter;
+    FResult = 0;
+    b.Log(BuildStepResultText(FResult));
+    return true;
+  }
   // Outside names only ever become an element's location or URI, and only of these schemes.
   if (!scheme.isEmpty() && !AllowedScheme(scheme)) return failed(INET_E_UNKNOWN_PROTOCOL);
   const QString wantScheme = scheme.isEmpty() ? QStringLiteral("file") : scheme;
@@ -697,7 +721,7 @@ void TBuilderRun::Record() {
   b.Inf.SetFlipVideoVertically(b.Args.RenderVideo && b.Args.Player && b.Args.Player->VideoBottomUp());
   b.Inf.SetASFReaderUsed(false);
   const TGUID stream = MediaGUIDs::MEDIATYPE_Stream;
-  if (b.Source) b.Inf.AddUsedFilter_Source(FilterIDOf(b.Source, stream, TGUID{}));
+  if (b.Source && !b.URLSource) b.Inf.AddUsedFilter_Source(FilterIDOf(b.Source, stream, TGUID{}));
   if (demuxer) b.Inf.AddUsedFilter_Source(FilterIDOf(demuxer, stream, TGUID{}));
   int32_t id = 0;
   bool videoDone = false, audioDone = false;
@@ -743,6 +767,47 @@ void TBuilderRun::TearDown() {
   }
 }
 
+bool TBuilderRun::AddDecoder() {
+  const QString prefSplitter = b.Inf.Preferred_Splitter()->FilterName();
+  b.Log(QStringLiteral("1.1. Adding Splitter:"));
+  gstown::TElement decode = gstown::MakeElement("decodebin");
+  if (!decode) {
+    FResult = REGDB_E_CLASSNOTREG;
+    b.Log(BuildStepResultText(FResult));
+    return false;
+  }
+  b.Decode = decode.get();
+  gst_bin_add(GST_BIN(b.Pipeline.get()), decode.get());
+  FSignals.emplace_back(b.Decode, "autoplug-continue", G_CALLBACK(OnAutoplugContinue), &b);
+  FSignals.emplace_back(b.Decode, "autoplug-sort", G_CALLBACK(OnAutoplugSort), &b);
+  FSignals.emplace_back(b.Decode, "autoplug-select", G_CALLBACK(OnAutoplugSelect), &b);
+  FSignals.emplace_back(b.Decode, "pad-added", G_CALLBACK(OnPadAdded), &b);
+  FSignals.emplace_back(b.Decode, "no-more-pads", G_CALLBACK(OnNoMorePads), &b);
+  if (!gst_element_link(b.SourceOut ? b.SourceOut : b.Source, b.Decode)) {
+    FResult = VFW_E_CANNOT_CONNECT;
+    b.Log(BuildStepResultText(FResult));
+    return false;
+  }
+  b.Log(BuildStepResultText(prefSplitter.isEmpty() && FUsedSource.size() < 2 ? S_FALSE_ : 0));
+  return true;
+}
+
+void TBuilderRun::AddURLSourcePads() {
+  // Its streams are known once it is loaded: they come decoded, one pad each.
+  b.Log(QStringLiteral("1.1. Adding Splitter:"));
+  b.Log(BuildStepResultText(S_FALSE_));
+  GstIterator* it = gst_element_iterate_src_pads(b.Source);
+  GValue v = G_VALUE_INIT;
+  while (gst_iterator_next(it, &v) == GST_ITERATOR_OK) {
+    OnPadAdded(b.Source, GST_PAD(g_value_get_object(&v)), &b);
+    g_value_reset(&v);
+  }
+  g_value_unset(&v);
+  gst_iterator_free(it);
+  std::scoped_lock l(b.Lock);
+  b.NoMorePads = true;
+}
+
 void TBuilderRun::Run() {
   TQMT_MediaInformator& inf = b.Inf;
   FUsedSource = UsedList(inf, &TQMT_MediaInformator::UsedFiltersCount_Source, &TQMT_MediaInformator::UsedFilters_Source);
@@ -765,26 +830,11 @@ void TBuilderRun::Run() {
   }
   if (!b.Pipeline || !(b.Capture ? AddCaptureSource() : AddSource())) return;
 
-  b.Log(QStringLiteral("1.1. Adding Splitter:"));
-  gstown::TElement decode = gstown::MakeElement("decodebin");
-  if (!decode) {
-    FResult = REGDB_E_CLASSNOTREG;
-    b.Log(BuildStepResultText(FResult));
+  if (b.URLSource) {
+    AddURLSourcePads();
+  } else if (!AddDecoder()) {
     return;
   }
-  b.Decode = decode.get();
-  gst_bin_add(GST_BIN(b.Pipeline.get()), decode.get());
-  FSignals.emplace_back(b.Decode, "autoplug-continue", G_CALLBACK(OnAutoplugContinue), &b);
-  FSignals.emplace_back(b.Decode, "autoplug-sort", G_CALLBACK(OnAutoplugSort), &b);
-  FSignals.emplace_back(b.Decode, "autoplug-select", G_CALLBACK(OnAutoplugSelect), &b);
-  FSignals.emplace_back(b.Decode, "pad-added", G_CALLBACK(OnPadAdded), &b);
-  FSignals.emplace_back(b.Decode, "no-more-pads", G_CALLBACK(OnNoMorePads), &b);
-  if (!gst_element_link(b.SourceOut ? b.SourceOut : b.Source, b.Decode)) {
-    FResult = VFW_E_CANNOT_CONNECT;
-    b.Log(BuildStepResultText(FResult));
-    return;
-  }
-  b.Log(BuildStepResultText(prefSplitter.isEmpty() && FUsedSource.size() < 2 ? S_FALSE_ : 0));
 
   if (b.Args.RenderVideo) {
     b.Log(QStringLiteral("V1. Building video-graph:"));

@@ -360,6 +360,8 @@ struct IGMM_VideoObjectsManager {
   static int32_t StoredSleepTime_VideoLoaderSerializer();
   // Every playing video opens its source again (new codec settings).
   virtual void ForceReload() {}
+  // Adds Offset to every loop and playlist player's rate; the last player's new rate (1 without one).
+  virtual double ChangeSpeed_ForFirst_AV_LoopAndPlaylist_Player(double /*Offset*/) { return 1.0; }
   // A live-stream message the LAN group received. FromServer: over the client's connection to its
   // server; else from the identified client connection ClientID. True: checked and taken (from a
   // client: the server may pass it on to its other clients).

@@ -383,6 +383,10 @@ class TGMMVideos final : public IGMM_VideoObjectsManager {
   void ForceReload() override {
     if (TGlobal_VideoObjectsManager* m = QMT_CurrentVideoObjectsManager()) m->ForceReload();
   }
+  double ChangeSpeed_ForFirst_AV_LoopAndPlaylist_Player(double Offset) override {
+    TGlobal_VideoObjectsManager* m = QMT_CurrentVideoObjectsManager();
+    return m ? m->ChangeSpeed_ForFirst_AV_LoopAndPlaylist_Player(Offset) : 1.0;
+  }
 };
 TGMMVideos g_GMMVideos;
 

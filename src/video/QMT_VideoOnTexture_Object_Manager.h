@@ -73,7 +73,7 @@ class TGlobal_VideoObjectsManager final : public IQMT_RendererVideoObjectsManage
   }
 
   // The main window's speed actions: every live player's rate moves by Offset.
-  double ChangeSpeed_ForFirst_AV_LoopAndPlaylist_Player(double Offset);
+  double ChangeSpeed_ForFirst_AV_LoopAndPlaylist_Player(double Offset) override;
   // The live (loop and playlist) players of the object addresses.
   TQMT_LivePlayerServices& LivePlayers() { return *FLivePlayers; }
 

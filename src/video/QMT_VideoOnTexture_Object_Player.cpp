@@ -2,6 +2,7 @@
 
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Text.h"
+#include "media/QMT_DSURLStreamingSource.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_RenderGraph.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Informator.h"
@@ -195,6 +196,7 @@ QString TQMT_VideoOnTexture_Player::GetVideoInfoStr() {
   const int64_t playMS = FEnv->PlayPosition() / 10'000;
   if (FPlayerLoaded && playMS < startMS)
     text += QStringLiteral(" (Start in ") + IntToStrThousandsPadded(startMS - playMS, 0) + QStringLiteral("ms)");
+  if (FEnabled) text += URLSourceInfoLine(Graph());
   return text;
 }
 

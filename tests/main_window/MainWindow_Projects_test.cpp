@@ -1291,6 +1291,27 @@ TEST_F(MainWindowProjects, TheSpeedKeysStepAndResetTheRate) {
   EXPECT_DOUBLE_EQ(gmm->GetPlaybackRate(), 1.0);
 }
 
+TEST_F(MainWindowProjects, AltUpAndDownStepTheLoopPlayersRate) {
+  struct TSpeeds final : IGMM_VideoObjectsManager {
+    std::vector<double> Offsets;
+    void IdleAction(QObject*, int64_t) override {}
+    int64_t CalcTimeUntilNextLoopVideoEndsMS(int32_t, bool, int64_t*) override { return 0; }
+    bool UpdatePlayersStreamingMediaData(int32_t) override { return false; }
+    double ChangeSpeed_ForFirst_AV_LoopAndPlaylist_Player(double Offset) override {
+      Offsets.push_back(Offset);
+      return 1.0 + Offset;
+    }
+  } speeds;
+  IGMM_VideoObjectsManager* before = GMMVideoObjectsManager();
+  SetGMMVideoObjectsManagerHook(&speeds);
+  const double rate = GlobalMediaManager.load()->GetPlaybackRate();
+  QTest::keyClick(Window, Qt::Key_Up, Qt::AltModifier);
+  QTest::keyClick(Window, Qt::Key_Down, Qt::AltModifier);
+  SetGMMVideoObjectsManagerHook(before);
+  EXPECT_EQ(speeds.Offsets, (std::vector<double>{0.1, -0.1}));
+  EXPECT_DOUBLE_EQ(GlobalMediaManager.load()->GetPlaybackRate(), rate) << "the transport keeps its rate";
+}
+
 // Guards against a continue switch that misses the control track, and StopPause that stops a
 // stopped transport or ignores the shared toggle guard.
 TEST_F(MainWindowProjects, ContinueAndStopPause) {

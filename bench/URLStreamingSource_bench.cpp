@@ -1,0 +1,149 @@
+// A WebM over loopback HTTP through the buffered network-stream source, decoded to fakesinks,
+// next to two floors in the same run: the same bytes read by "souphttpsrc ! fakesink", and the
+// same file decoded from disk by "filesrc ! decodebin". Each run goes to the end of the stream;
+// the counters give the bytes sent per run.
+
+#include "BenchFloor.h"
+#include "media/LoopbackStreamServer.h"
+#include "media/QMT_DSURLStreamingSource.h"
+#include "media_types/QMT_GStreamer_Owners.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QTemporaryDir>
+
+#include <gst/gst.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+struct TMedia {
+  QTemporaryDir Dir;
+  std::string File, Body;
+};
+
+const TMedia& Media() {
+  static const std::unique_ptr<TMedia> m = [] {
+    EnsureGStreamer();
+    auto out = std::make_unique<TMedia>();
+    out->File = (out->Dir.path() + QStringLiteral("/clip.webm")).toStdString();
+    const std::string launch =
+        "videotestsrc num-buffers=250 ! video/x-raw,width=320,height=240,framerate=25/1 ! vp8enc deadline=1 ! "
+        "webmmux name=m ! filesink location=" + out->File +
+        " audiotestsrc num-buffers=470 samplesperbuffer=1024 ! audio/x-raw,rate=48000,channels=2 ! audioconvert ! "
+        "vorbisenc ! m.";
+    GError* err = nullptr;
+    gstown::TElement p(gstown::Sink, gst_parse_launch(launch.c_str(), &err));
+    if (err) g_error_free(err);
+    if (!p) return out;
+    gst_element_set_state(p.get(), GST_STATE_PLAYING);
+    const gstown::TBus bus(gstown::Adopt, gst_element_get_bus(p.get()));
+    gstown::TMessage done(gstown::Adopt, gst_bus_timed_pop_filtered(bus.get(), 120 * GST_SECOND,
+                                                                     GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
+    gst_element_set_state(p.get(), GST_STATE_NULL);
+    std::ifstream in(out->File, std::ios::binary);
+    out->Body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return out;
+  }();
+  return *m;
+}
+
+bool RunToEnd(GstElement* Pipeline) {
+  if (gst_element_set_state(Pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) return false;
+  const gstown::TBus bus(gstown::Adopt, gst_element_get_bus(Pipeline));
+  const gstown::TMessage m(gstown::Adopt, gst_bus_timed_pop_filtered(bus.get(), 60 * GST_SECOND,
+                                                                      GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
+  gst_element_set_state(Pipeline, GST_STATE_NULL);
+  return m && GST_MESSAGE_TYPE(m.get()) == GST_MESSAGE_EOS;
+}
+
+void LinkPadsToFakesinks(GstElement* Pipeline, GstElement* From) {
+  GstIterator* it = gst_element_iterate_src_pads(From);
+  GValue v = G_VALUE_INIT;
+  while (gst_iterator_next(it, &v) == GST_ITERATOR_OK) {
+    GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+    g_object_set(sink, "sync", FALSE, nullptr);
+    gst_bin_add(GST_BIN(Pipeline), sink);
+    const gstown::TPad in(gstown::Adopt, gst_element_get_static_pad(sink, "sink"));
+    gst_pad_link(GST_PAD(g_value_get_object(&v)), in.get());
+    g_value_reset(&v);
+  }
+  g_value_unset(&v);
+  gst_iterator_free(it);
+}
+
+bool ThroughURLSource(const std::string& URL) {
+  gstown::TElement p(gstown::Sink, gst_pipeline_new(nullptr));
+  gstown::TElement bin = TQMT_WMFStreamingSourceFilter::Create(nullptr);
+  TQMT_WMFStreamingSourceFilter* f = TQMT_WMFStreamingSourceFilter::Of(bin.get());
+  f->JoinFilterGraph(p.get());
+  if (f->Load(QString::fromStdString(URL)) < 0) return false;
+  LinkPadsToFakesinks(p.get(), f->Bin());
+  return RunToEnd(p.get());
+}
+
+void OnDecodedPad(GstElement* Decode, GstPad* Pad, gpointer) {
+  GstElement* pipeline = GST_ELEMENT(gst_element_get_parent(Decode));
+  GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+  g_object_set(sink, "sync", FALSE, nullptr);
+  gst_bin_add(GST_BIN(pipeline), sink);
+  gst_element_sync_state_with_parent(sink);
+  const gstown::TPad in(gstown::Adopt, gst_element_get_static_pad(sink, "sink"));
+  gst_pad_link(Pad, in.get());
+  gst_object_unref(pipeline);
+}
+
+bool DecodedFromDisk(const std::string& File) {
+  gstown::TElement p(gstown::Sink, gst_pipeline_new(nullptr));
+  GstElement* src = gst_element_factory_make("filesrc", nullptr);
+  GstElement* decode = gst_element_factory_make("decodebin", nullptr);
+  g_object_set(src, "location", File.c_str(), nullptr);
+  gst_bin_add_many(GST_BIN(p.get()), src, decode, nullptr);
+  gst_element_link(src, decode);
+  g_signal_connect(decode, "pad-added", G_CALLBACK(OnDecodedPad), nullptr);
+  return RunToEnd(p.get());
+}
+
+bool BareHTTP(const std::string& URL) {
+  const std::string launch = "souphttpsrc location=" + URL + " ! fakesink sync=false";
+  GError* err = nullptr;
+  gstown::TElement p(gstown::Sink, gst_parse_launch(launch.c_str(), &err));
+  if (err) g_error_free(err);
+  return p && RunToEnd(p.get());
+}
+
+template <class Floor>
+void Against(benchmark::State& State, Floor&& RunFloor) {
+  const TMedia& m = Media();
+  if (m.Body.empty()) {
+    State.SkipWithError("no WebM encoder");
+    return;
+  }
+  lvtest::TLoopbackStreamServer server(m.Body, 0);
+  const std::string url = server.URL("/live.nsv/");
+  bool ok = true;
+  RunAgainstFloor(
+      State, [&] { ok = ThroughURLSource(url) && ok; }, [&] { ok = RunFloor(url, m.File) && ok; });
+  if (!ok) State.SkipWithError("a run did not reach the end of the stream");
+  State.counters["bytes"] = benchmark::Counter(double(m.Body.size()));
+  State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(m.Body.size()));
+}
+
+void BM_URLSourceAgainstBareSouphttpsrc(benchmark::State& State) {
+  Against(State, [](const std::string& URL, const std::string&) { return BareHTTP(URL); });
+}
+
+void BM_URLSourceAgainstDecodingFromDisk(benchmark::State& State) {
+  Against(State, [](const std::string&, const std::string& File) { return DecodedFromDisk(File); });
+}
+
+}  // namespace
+
+BENCHMARK(BM_URLSourceAgainstBareSouphttpsrc)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_URLSourceAgainstDecodingFromDisk)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
