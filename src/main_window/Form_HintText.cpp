@@ -31,6 +31,8 @@ TFormHintText::TFormHintText(QWidget* Owner)
     : TFormORVBaseClass(Owner, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                                    Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus) {
   setObjectName(QStringLiteral("FormHintText"));
+  // Never shown (no frame), but the window's name tells it from the program's other windows.
+  setWindowTitle(QStringLiteral("FormHintText"));
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setFocusPolicy(Qt::NoFocus);

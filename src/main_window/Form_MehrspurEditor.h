@@ -585,7 +585,7 @@ class TFormMehrspurEditor : public TForm_Editor,
   bool FTrayUnavailableLogged = false;
   int FMixerInfoLine = -1;
   QPointer<QLineEdit> FCopyAndPasteEdit;  // the field the time fields' menu opened on
-  // An edited area field sets the area once (Shift held: the whole area moves).
+  // A time field's new text: the area fields set the area, the locator field jumps (pausing).
   void AreaEditCommitted(QLineEdit* Edit);
   static constexpr int64_t kInfoLineRefreshMs = 1000;
   int64_t FMixerInfoRefreshed = 0;  // program clock, ms

@@ -380,7 +380,13 @@ void TFormMehrspurEditor::InstallNavigationActions() {
   });
   connect(PopupMenu_CopyAndPaste_Anzeigen->addAction(QStringLiteral("Paste")), &QAction::triggered, this, [this] {
     if (QLineEdit* e = FCopyAndPasteEdit) {
-      e->paste();
+      // The locator field takes no typing, but a pasted time jumps there.
+      if (e->isReadOnly()) {
+        e->setText(QGuiApplication::clipboard()->text().trimmed());
+        e->setModified(true);
+      } else {
+        e->paste();
+      }
       AreaEditCommitted(e);
     }
   });
@@ -405,12 +411,19 @@ void TFormMehrspurEditor::PopupMenu_CopyAndPaste_AnzeigenPopup(QLineEdit* Edit) 
   FCopyAndPasteEdit = Edit;
   const QList<QAction*> items = PopupMenu_CopyAndPaste_Anzeigen->actions();
   const QClipboard* clipboard = QGuiApplication::clipboard();
-  items[1]->setEnabled(Edit && !Edit->isReadOnly() && clipboard && !clipboard->text().isEmpty());
+  items[1]->setEnabled(Edit && clipboard && !clipboard->text().isEmpty());
   items[2]->setEnabled(Edit && Edit != MouseUpDownEdit_ZeitAnzeige);
 }
 
 void TFormMehrspurEditor::AreaEditCommitted(QLineEdit* Edit) {
-  if (Edit == MouseUpDownEdit_ZeitAnzeige || !Edit->isModified()) return;
+  if (!Edit->isModified() || !ActiveTimeline()) return;
   Edit->setModified(false);
+  if (Edit == MouseUpDownEdit_ZeitAnzeige) {
+    TGlobalMediaManager* gmm = GlobalMediaManager.load();
+    if (!gmm) return;
+    if (TransportPlaying()) Global_PausePlaying();
+    JumpTo(std::max<int64_t>(0, gmm->TimeStrToPosition(Edit->text().trimmed(), false)));
+    return;
+  }
   AreaEditChanged(Edit == Edit_Anzeige_AreaStart, Edit->text(), QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
 }

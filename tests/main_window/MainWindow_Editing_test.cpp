@@ -253,10 +253,10 @@ TEST_F(MainWindowEditing, TheTimeFieldsMenuCopiesPastesAndTakesTheLocator) {
   ASSERT_NE(menu, nullptr);
   const QList<QAction*> items = menu->actions();
   ASSERT_EQ(items.size(), 3);
-  QGuiApplication::clipboard()->setText(QStringLiteral("0:00:00.000"));
+  QGuiApplication::clipboard()->setText(QString());
   Window->PopupMenu_CopyAndPaste_AnzeigenPopup(Window->MouseUpDownEdit_ZeitAnzeige);
-  EXPECT_FALSE(items[1]->isEnabled()) << "the locator field takes no paste";
-  EXPECT_FALSE(items[2]->isEnabled()) << "nor its own position";
+  EXPECT_FALSE(items[1]->isEnabled()) << "nothing to paste";
+  EXPECT_FALSE(items[2]->isEnabled()) << "the locator field does not take its own position";
   items[0]->trigger();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), Gmm->PositionToTimeStr(3 * Sec, false));
 
@@ -269,6 +269,14 @@ TEST_F(MainWindowEditing, TheTimeFieldsMenuCopiesPastesAndTakesTheLocator) {
   items[2]->trigger();
   EXPECT_EQ(T->AreaStop(), 3 * Sec) << "\"Copy locatorposition\" sets the area's end";
   EXPECT_EQ(T->AreaStart(), 2 * Sec);
+
+  // A time pasted into the locator field jumps there.
+  QGuiApplication::clipboard()->setText(Gmm->PositionToTimeStr(4 * Sec, false));
+  Window->PopupMenu_CopyAndPaste_AnzeigenPopup(Window->MouseUpDownEdit_ZeitAnzeige);
+  ASSERT_TRUE(items[1]->isEnabled());
+  items[1]->trigger();
+  EXPECT_EQ(Gmm->GetPlayPosition(), 4 * Sec);
+  EXPECT_EQ(Window->MouseUpDownEdit_ZeitAnzeige->text(), Gmm->PositionToTimeStr(4 * Sec, false));
 }
 
 TEST_F(MainWindowEditing, TheRasterOffsetKeysStepTheRenderersOffset) {
