@@ -55,6 +55,9 @@ TFormHintText::TFormHintText(QWidget* Owner)
   Memo_HintText->setTextFormat(Qt::PlainText);
   Memo_HintText->setWordWrap(false);
   Memo_HintText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  // Under the program's style sheet a label takes the style's text colour, light on the dark
+  // styles, which left the hint unreadable on its light base.
+  Memo_HintText->setStyleSheet(QStringLiteral("color: %1;").arg(p.color(QPalette::ToolTipText).name()));
   inner->addWidget(Memo_HintText);
   const TThemeShadow shadow = MainWindowHintShadow().GetShadow();
   SetOwnShadowSettings(true, shadow.Alpha, shadow.Rounding, shadow.Width);

@@ -55,6 +55,29 @@ TEST_F(HintShows, TheMouseRestingOnStartBringsTheHintWindowAndAMoveAfterTheFullT
   while ((main = input.MappedWindowRect(QStringLiteral("lumaVISO"))).isEmpty() && !mapped.hasExpired())
     QThread::msleep(100);
   ASSERT_FALSE(main.isEmpty()) << "no main window";
+  // Hints come for the active window, as the operator's click makes it (no window manager here).
+  ASSERT_TRUE(input.FocusWindow(QStringLiteral("lumaVISO")));
+  // An empty spot of the project area (no control there has a hint). The pointer moves there
+  // again after each rest until the hint window is gone: a move before the full text's 2 s only
+  // postpones it (more time on a loaded host).
+  const QPoint away(main.left() + 100, main.top() + 200);
+  const auto moveAwayUntilGone = [&] {
+    bool gone = false;
+    QDeadlineTimer deadline(40000);
+    for (int step = 0; !gone && !deadline.hasExpired(); ++step) {
+      input.MoveTo(away.x() + step % 2, away.y());
+      QDeadlineTimer rest(3000);
+      while (!(gone = input.MappedWindowRect(kHintWindow).isEmpty()) && !rest.hasExpired()) QThread::msleep(50);
+    }
+    return gone;
+  };
+  // Once the program runs it greets with a first hint beside the pointer; it goes first.
+  input.MoveTo(away.x(), away.y());
+  QRect greeting;
+  QDeadlineTimer greeted(20000);
+  while ((greeting = input.MappedWindowRect(kHintWindow)).isEmpty() && !greeted.hasExpired()) QThread::msleep(100);
+  ASSERT_TRUE(moveAwayUntilGone()) << "the first hint stayed after the pointer moved";
+
   const QPoint cursor = main.topLeft() + start;
   input.MoveTo(cursor.x() - 2, cursor.y());
   QThread::msleep(100);
@@ -70,20 +93,13 @@ TEST_F(HintShows, TheMouseRestingOnStartBringsTheHintWindowAndAMoveAfterTheFullT
   ASSERT_FALSE(hint.isEmpty()) << "no hint window came up";
   EXPECT_TRUE(hint.adjusted(-60, -60, 60, 60).contains(cursor)) << "the hint window is not beside the cursor";
   EXPECT_FALSE(hint.contains(cursor)) << "the hint covers the pointer";
-  EXPECT_TRUE(text) << "the hint window shows no text";
+  EXPECT_TRUE(text) << "the hint window shows no readable text";
+  // Start's hint is a sentence, longer than the greeting.
+  if (!greeting.isEmpty()) EXPECT_GT(hint.width(), greeting.width()) << "the window does not hold Start's hint";
 
-  // The full text has its 2 s at rest (more on a loaded host); a move after it takes the window
-  // away. A move before it only postpones it, so the pointer moves again after each rest.
+  // The full text has its 2 s at rest; a move after it takes the window away.
   QThread::msleep(4000);
-  const QPoint away(main.left() + main.width() / 2, main.top() + main.height() / 2);
-  bool gone = false;
-  QDeadlineTimer deadline(40000);
-  for (int step = 0; !gone && !deadline.hasExpired(); ++step) {
-    input.MoveTo(away.x() + step % 2, away.y());
-    QDeadlineTimer rest(3000);
-    while (!(gone = input.MappedWindowRect(kHintWindow).isEmpty()) && !rest.hasExpired()) QThread::msleep(50);
-  }
-  EXPECT_TRUE(gone) << "the hint window stayed after the pointer moved away";
+  EXPECT_TRUE(moveAwayUntilGone()) << "the hint window stayed after the pointer moved away";
 }
 
 }  // namespace

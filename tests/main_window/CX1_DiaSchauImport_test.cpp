@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTabWidget>
+
 #include <climits>
 #include <cstdlib>
 #include <vector>
@@ -68,6 +70,7 @@ class CX1SlideShowImport : public testing::Test {
   }
   void TearDown() override {
     if (HasFailure()) ADD_FAILURE() << Log.All().toStdString();
+    FreeProjektSettingsDialog();  // every import opens it
     delete Window;
     NewMPSettingsDLG()->ShowModal = [](TForm_NewMPSettingsDLG& F) { return F.ShowModal(); };
   }
@@ -188,7 +191,6 @@ TEST_F(CX1SlideShowImport, TheProjectsSavedSettingsComeBackOnTheClockPage) {
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_TRUE(dialog->PageControl_Main->tabText(dialog->PageControl_Main->currentIndex()).contains(QStringLiteral("Clock")));
-  FreeProjektSettingsDialog();
 }
 
 TEST_F(CX1SlideShowImport, AMissingFileOrNoAddressesChangeNoTrackAndHugeNumbersAreCut) {
