@@ -153,6 +153,8 @@ class TTestWindow : public TFormMehrspurEditor {
   bool TransportPlaying() const override { return Record ? Playing : TFormMehrspurEditor::TransportPlaying(); }
 };
 
+QByteArray SilentWave(uint32_t Frames);
+
 class MainWindowProjects : public testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(lvtest::StartProgram()); }
@@ -191,6 +193,12 @@ class MainWindowProjects : public testing::Test {
     return n;
   }
   TMehrSpurProjekt* Doc() const { return Window->Projekte().ActiveProjekt(); }
+  // A new project Base beside four silent seconds "four.WAV" (its name into Wave): its timeline.
+  TMehrSpurControl* OpenBesideSilentWave(const QString& Base, QString& Wave) {
+    Wave = Folder + QStringLiteral("/four.WAV");
+    if (!lvtest::WriteFile(Wave, SilentWave(4 * 44100)) || !Window->Projekte().OpenProjectFile(Name(Base))) return nullptr;
+    return Window->Projekte().AssignedMehrSpurControl();
+  }
   QString TabText() const {
     return Window->PageControl_Dateien->tabText(Window->PageControl_Dateien->currentIndex());
   }
@@ -972,10 +980,8 @@ TEST_F(MainWindowProjects, TheStepFeedsTheWaveTracksHeaderMeters) {
 // automatic fade-down; on free space the track's menu shows and switches the edit mode.
 TEST_F(MainWindowProjects, TheWaveMenusSplitAtTheLocatorAndSwitchTheEditMode) {
   constexpr int64_t Sec = 10'000'000;
-  const QString wave = Folder + QStringLiteral("/four.WAV");
-  ASSERT_TRUE(lvtest::WriteFile(wave, SilentWave(4 * 44100)));
-  ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("WaveMenus"))));
-  TMehrSpurControl* timeline = Window->Projekte().AssignedMehrSpurControl();
+  QString wave;
+  TMehrSpurControl* timeline = OpenBesideSilentWave(QStringLiteral("WaveMenus"), wave);
   ASSERT_NE(timeline, nullptr);
   TCommandListmanager* store = Doc()->CommandListManager();
   const TWaveOnTrack added = AddWaveReference(timeline, store, wave, 1 * Sec, 2 * Sec, true);
@@ -1044,10 +1050,8 @@ TEST_F(MainWindowProjects, TheWaveMenusSplitAtTheLocatorAndSwitchTheEditMode) {
 // was written stays in the file and the transport comes back to where it stood.
 TEST_F(MainWindowProjects, EscapeAnsweredYesEndsTheWaveExportAfterTheCurrentBlock) {
   constexpr int64_t Sec = 10'000'000;
-  const QString wave = Folder + QStringLiteral("/four.WAV");
-  ASSERT_TRUE(lvtest::WriteFile(wave, SilentWave(4 * 44100)));
-  ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("Bounce"))));
-  TMehrSpurControl* timeline = Window->Projekte().AssignedMehrSpurControl();
+  QString wave;
+  TMehrSpurControl* timeline = OpenBesideSilentWave(QStringLiteral("Bounce"), wave);
   ASSERT_NE(timeline, nullptr);
   ASSERT_NE(AddWaveReference(timeline, Doc()->CommandListManager(), wave, 0, 4 * Sec, false).Ref, nullptr);
   TGlobalMediaManager* gmm = GlobalMediaManager.load();
