@@ -988,6 +988,9 @@ TEST_F(MainWindowProjects, TheWaveMenusSplitAtTheLocatorAndSwitchTheEditMode) {
   TWaveSpurControl* track = added.Track;
   TWaveReferenceCommand* ref = added.Ref;
   ASSERT_NE(ref, nullptr);
+  // Seconds wide on any screen: at the default minute a click beside a command's end still
+  // grabs the command.
+  timeline->ZoomToPositionBereich(0, 5 * Sec);
   timeline->SetLocator(2 * Sec);
   TMehrspurEditorWaveMenus* menus = Window->WaveMenus();
   ASSERT_NE(menus, nullptr);
