@@ -16,6 +16,7 @@
 #include "project/CommandList_Manager_Store.h"
 #include "project/CommandList_Manager_StoreAccess.h"
 #include "timeline/MehrSpur_Component.h"
+#include "ui/QMT_Components.h"
 
 #include <QAction>
 #include <QApplication>
@@ -73,6 +74,10 @@ void TFormMehrspurEditor::Aktualisiere_ZeitAnzeigen(bool FullUpdate) {
                                        QStringLiteral("\r\n(Hold down SHIFT to move the entire area)"));
     Edit_Anzeige_AreaEnd->setToolTip(QStringLiteral("End of marked area in ") + lines +
                                      QStringLiteral("\r\n(Hold down SHIFT to move the entire area)"));
+    MouseUpDownEdit_Grid_Offset->setToolTip(QStringLiteral("GRID offset (base-position) in ") + lines);
+    MouseUpDownEdit_Grid_Length->setToolTip(QStringLiteral("GRID distance in ") + lines);
+    MouseUpDownEdit_Grid_Offset_Tag = MouseUpDownEdit_Grid_Length_Tag = MouseUpDownEdit_XFine_Tag = -1;
+    MouseUpDownEdit_YFine_Tag = std::numeric_limits<double>::infinity();
   }
   if (TMehrSpurControl* t = ActiveTimeline()) {
     AreaAnzeige(t->AreaStart(), t->AreaStop());
@@ -398,7 +403,9 @@ void TFormMehrspurEditor::InstallNavigationActions() {
             e->setModified(true);
             AreaEditCommitted(e);
           });
-  for (QLineEdit* e : {MouseUpDownEdit_ZeitAnzeige, Edit_Anzeige_AreaStart, Edit_Anzeige_AreaEnd}) {
+  for (QLineEdit* e : {MouseUpDownEdit_ZeitAnzeige, Edit_Anzeige_AreaStart, Edit_Anzeige_AreaEnd,
+                       static_cast<QLineEdit*>(MouseUpDownEdit_Grid_Offset), static_cast<QLineEdit*>(MouseUpDownEdit_Grid_Length),
+                       static_cast<QLineEdit*>(MouseUpDownEdit_XFine), static_cast<QLineEdit*>(MouseUpDownEdit_YFine)}) {
     e->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(e, &QWidget::customContextMenuRequested, this, [this, e](const QPoint& At) {
       PopupMenu_CopyAndPaste_AnzeigenPopup(e);
@@ -418,6 +425,7 @@ void TFormMehrspurEditor::PopupMenu_CopyAndPaste_AnzeigenPopup(QLineEdit* Edit) 
 void TFormMehrspurEditor::AreaEditCommitted(QLineEdit* Edit) {
   if (!Edit->isModified() || !ActiveTimeline()) return;
   Edit->setModified(false);
+  if (ModeEditCommitted(Edit)) return;
   if (Edit == MouseUpDownEdit_ZeitAnzeige) {
     TGlobalMediaManager* gmm = GlobalMediaManager.load();
     if (!gmm) return;
