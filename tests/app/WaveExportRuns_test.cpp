@@ -1,6 +1,6 @@
 // The operator's wave export in the real program under Xvfb: a project with one wave command and
 // two seconds marked, the Project menu's "WAVE export...", Return in its dialog, and the written
-// file holds the two seconds as the offline mix of the same file makes them.
+// file holds the two seconds as the mix of that one command makes them.
 
 #include "../audio/AudioFixture.h"
 #include "ProgramTestSupport.h"
@@ -15,6 +15,7 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -110,12 +111,11 @@ TEST_F(WaveExportRuns, TheMenuEntryAndReturnWriteTheMarkedSecondsAsTheOfflineMix
 
   const std::vector<int16_t> got = DataFrames(lvtest::ReadFile(out));
   ASSERT_EQ(got.size(), size_t(kAreaFrames) * 2) << "the file does not hold the marked two seconds";
-  lvtest::TOfflineMixer alone(kRate, 2, abps16bitInt);
-  alone.AddSource(wave, 0, 3 * Sec);
-  alone.WaitLoaded();
-  const std::vector<uint8_t> want = alone.Fill(0, 25000);
-  ASSERT_EQ(want.size(), size_t(25000) * 4);
-  EXPECT_EQ(std::memcmp(want.data(), got.data(), want.size()), 0) << "the first block differs from the offline mix";
+  // One command at unity gain on a mixer of the file's own format: the offline mix is the
+  // file's frames themselves (a mixer in this process may carry other tests' settings).
+  const std::vector<int16_t> source = DataFrames(lvtest::ReadFile(wave));
+  ASSERT_GE(source.size(), got.size());
+  EXPECT_TRUE(std::equal(got.begin(), got.end(), source.begin())) << "the written frames differ from the mix";
 }
 
 }  // namespace

@@ -1089,7 +1089,8 @@ TEST_F(MainWindowProjects, EscapeAnsweredYesEndsTheWaveExportAfterTheCurrentBloc
   TWaveDatei written(GlobalWaveDateiManager());
   written.openFiles(out);
   ASSERT_TRUE(written.IsOpen());
-  EXPECT_EQ(written.WaveDateiSamples(), kTrackbounceBlockBytes / mixer->WaveFormatEx().Format.nBlockAlign)
+  EXPECT_EQ(written.WaveDateiSamples(),
+            TrackbounceBlockFrames(mixer->WaveFormatEx().Format.nBlockAlign, mixer->Settings().SampleRate))
       << "one block, not the whole area";
   written.CloseFiles();
   EXPECT_EQ(gmm->GetPlayPosition(), position);
