@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -58,6 +59,15 @@ void TrackbounceToStereo16(const TWAVEFORMATEXTENSIBLE& F, const uint8_t* In, in
   }
 }
 
+int32_t TrackbounceBlockFrames(int32_t BlockAlign, int32_t Rate) {
+  if (BlockAlign <= 0) return 0;
+  const int32_t frames = kTrackbounceBlockBytes / BlockAlign;
+  if (Rate <= 0) return frames;
+  // A block of n frames spans n * 10^7 / Rate positions: whole when n is a multiple of this.
+  const int64_t step = Rate / std::gcd<int64_t>(Rate, 10'000'000);
+  return step <= frames ? int32_t(frames / step * step) : frames;
+}
+
 TTrackbounceResult TrackbounceToWaveFile(TWaveMixer& Mixer, TWaveDatei& File, const TTrackbounceJob& Job) {
   TTrackbounceResult result;
   const TWAVEFORMATEXTENSIBLE format = Mixer.WaveFormatEx();
@@ -89,7 +99,7 @@ TTrackbounceResult TrackbounceToWaveFile(TWaveMixer& Mixer, TWaveDatei& File, co
   });
   Mixer.SetPlayPosition(Job.From);
 
-  const int32_t maxFrames = kTrackbounceBlockBytes / align;
+  const int32_t maxFrames = TrackbounceBlockFrames(align, int32_t(format.Format.nSamplesPerSec));
   std::vector<uint8_t> block(size_t(maxFrames) * size_t(align));
   std::vector<int16_t> stereo(plain16 ? 0 : size_t(maxFrames) * 2);
   bool first = true;

@@ -34,6 +34,11 @@ struct TTrackbounceResult {
 // The largest block, in bytes of the mixer's format; the mixer fills whole frames of it.
 inline constexpr int32_t kTrackbounceBlockBytes = 100001;
 
+// Frames per block for a mixer of BlockAlign bytes per frame at Rate: as many as fit in
+// kTrackbounceBlockBytes, cut to a whole number of positions (100 ns) where that leaves a
+// block; a block between positions lost a frame at each block's end.
+int32_t TrackbounceBlockFrames(int32_t BlockAlign, int32_t Rate);
+
 // Mixes Job's area into File (already open as a stereo file at the mixer's rate). Routes every
 // mixer address to player A for the run and puts the routing back afterwards.
 TTrackbounceResult TrackbounceToWaveFile(TWaveMixer& Mixer, TWaveDatei& File, const TTrackbounceJob& Job);

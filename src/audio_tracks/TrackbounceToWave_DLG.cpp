@@ -108,6 +108,8 @@ TForm_TrackbounceToWave_Dialog::TForm_TrackbounceToWave_Dialog(int64_t AreaStart
   auto* buttons = new QHBoxLayout;
   Button_OK = new QPushButton(QStringLiteral("OK"), this);
   Button_CANCEL = new QPushButton(QStringLiteral("CANCEL"), this);
+  // Return in the dialog starts the run (else the first button, "Browse...", would take it).
+  Button_OK->setDefault(true);
   buttons->addStretch(1);
   buttons->addWidget(Button_OK);
   buttons->addWidget(Button_CANCEL);

@@ -7,6 +7,8 @@
 #include "core/Globale_Definitionen_Text.h"
 #include "core/ScopeExit.h"
 #include "core/HookSlot.h"
+#include "main_window/ProjektSettingsDialog.h"
+#include "playback/GlobalMedia_Manager_Settings.h"
 #include "project/CommandList_Manager_Command.h"
 #include "project/CommandList_Manager_Store.h"
 #include "project/MehrSpurProjekt.h"
@@ -183,6 +185,25 @@ void TImportCX1DiaSchau::ImportLine(TSectionItemDatei& File, const QString& Sect
   }
 }
 
+void TImportCX1DiaSchau::ReloadProjectSettings(TMehrSpurProjekt* Projekt, TMehrSpurControl* Timeline) {
+  if (!Timeline->FProjektSettings) return;
+  // The settings as the project's own file holds them; the operator sees the clock they run on.
+  const QString own = Projekt->GetProjektDateiName();
+  if (FileExistsEx(own)) {
+    TSectionItemDatei file;
+    file.SetDateiName(own);
+    if (file.PrepareReading())
+      Timeline->FProjektSettings->LoadValues(file);
+    else
+      Log(QStringLiteral("Could not read the project settings of ") + own);
+    file.ResetMode();
+  }
+  if (auto* settings = dynamic_cast<TProjektSettingsClass*>(Timeline->FProjektSettings.get()))
+    ProjektSettingsDialog()->Execute(settings, QStringLiteral("Clock"));
+  Timeline->FProjektSettings->Activate(false);
+  Timeline->CopyFromGMM();
+}
+
 bool TImportCX1DiaSchau::Import(TMehrSpurProjekt* Projekt, const QString& SourceFile) {
   FCommands = g_Commands.Installed();
   if (!Projekt || !FCommands) return false;
@@ -215,6 +236,7 @@ bool TImportCX1DiaSchau::Import(TMehrSpurProjekt* Projekt, const QString& Source
     if (FMaxAddress < 0) Log(QStringLiteral("No projector addresses in ") + SourceFile);
     return true;
   }
+  if (timeline) ReloadProjectSettings(Projekt, timeline);
   FLampOn.assign(size_t(FMaxAddress) + 1, false);
   FShutterClosed.assign(size_t(FMaxAddress) + 1, false);
 

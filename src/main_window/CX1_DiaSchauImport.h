@@ -12,6 +12,7 @@
 
 class TCommandListmanager;
 class TCustomCommand;
+class TMehrSpurControl;
 class TMehrSpurProjekt;
 class TSectionItemDatei;
 
@@ -52,6 +53,8 @@ class TImportCX1DiaSchau {
   static std::bitset<256> ParseAddresses(const QString& Text);
 
  private:
+  // Re-read from the project's file, shown on the settings dialog's "Clock" page and activated.
+  void ReloadProjectSettings(TMehrSpurProjekt* Projekt, TMehrSpurControl* Timeline);
   void ImportLine(TSectionItemDatei& File, const QString& Section, TCommandListmanager* Store, TMehrSpurProjekt* Projekt);
   TCustomCommand* Made(TCommandListmanager* Store, TCustomCommand* Command);
   ICX1SlideShowCommands* FCommands = nullptr;

@@ -31,6 +31,8 @@ TFormHintText::TFormHintText(QWidget* Owner)
     : TFormORVBaseClass(Owner, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                                    Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus) {
   setObjectName(QStringLiteral("FormHintText"));
+  // Never shown (no frame), but the window's name tells it from the program's other windows.
+  setWindowTitle(QStringLiteral("FormHintText"));
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setFocusPolicy(Qt::NoFocus);
@@ -53,6 +55,9 @@ TFormHintText::TFormHintText(QWidget* Owner)
   Memo_HintText->setTextFormat(Qt::PlainText);
   Memo_HintText->setWordWrap(false);
   Memo_HintText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  // Under the program's style sheet a label takes the style's text colour, light on the dark
+  // styles, which left the hint unreadable on its light base.
+  Memo_HintText->setStyleSheet(QStringLiteral("color: %1;").arg(p.color(QPalette::ToolTipText).name()));
   inner->addWidget(Memo_HintText);
   const TThemeShadow shadow = MainWindowHintShadow().GetShadow();
   SetOwnShadowSettings(true, shadow.Alpha, shadow.Rounding, shadow.Width);

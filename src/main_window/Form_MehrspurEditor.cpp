@@ -509,6 +509,7 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   Edit_Anzeige_AreaStart->setObjectName(QStringLiteral("Edit_Anzeige_AreaStart"));
   Edit_Anzeige_AreaEnd->setObjectName(QStringLiteral("Edit_Anzeige_AreaEnd"));
   MouseUpDownEdit_ZeitAnzeige->setObjectName(QStringLiteral("MouseUpDownEdit_ZeitAnzeige"));
+  CreateModePanels(bottom);
   bottom->addStretch(1);
   layout->addLayout(bottom);
   // Panel_Infos: the devices' state lines, then the status text.
@@ -1156,6 +1157,7 @@ void TFormMehrspurEditor::Explorer_FinishInitialization() {
 
 void TFormMehrspurEditor::FormsIdleAction_AfterMainWindow(int64_t IdleTime) {
   if (FHintWindow) FHintWindow->IdleAction(FHintWindow, IdleTime);
+  ModePanels_IdleStep();
   if (FFormExplorer) FFormExplorer->IdleAction(FFormExplorer, IdleTime);
   if (TFormWaveEditor* wave = FormWaveEditor()) wave->IdleAction(wave, IdleTime);
   SettingsDialogs_IdleAction(IdleTime);

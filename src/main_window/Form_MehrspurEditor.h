@@ -262,6 +262,17 @@ class TFormMehrspurEditor : public TForm_Editor,
   void Area_Function(const QString& Action);
   // Area start or end typed: with Shift the whole area moves.
   void AreaEditChanged(bool Start, const QString& Text, bool Shift);
+  // The grid, X-fine and Y-fine panels of the bottom bar: shown while their mode is on, their
+  // edits show the transport's values and take typed or dragged ones.
+  QWidget* Panel_Grid = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_Grid_Offset = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_Grid_Length = nullptr;
+  QWidget* Panel_XFine = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_XFine = nullptr;
+  QWidget* Panel_YFine = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_YFine = nullptr;
+  QLabel* Label_YFineDefault = nullptr;
+  void ModePanels_IdleStep();
   // The time fields' context menu, prepared for the field it opens on.
   void PopupMenu_CopyAndPaste_AnzeigenPopup(QLineEdit* Edit);
   QMenu* PopupMenu_CopyAndPaste_Anzeigen = nullptr;
@@ -585,8 +596,16 @@ class TFormMehrspurEditor : public TForm_Editor,
   bool FTrayUnavailableLogged = false;
   int FMixerInfoLine = -1;
   QPointer<QLineEdit> FCopyAndPasteEdit;  // the field the time fields' menu opened on
-  // An edited area field sets the area once (Shift held: the whole area moves).
+  // A time field's new text: the area fields set the area, the locator field jumps (pausing).
   void AreaEditCommitted(QLineEdit* Edit);
+  void CreateModePanels(QHBoxLayout* Bar);
+  // True when Edit is one of the panels' edits (its value then went to the transport).
+  bool ModeEditCommitted(QLineEdit* Edit);
+  // The values the panels' edits show (+infinity or -1: shown again at the next step).
+  double MouseUpDownEdit_Grid_Offset_Tag = -1;
+  double MouseUpDownEdit_Grid_Length_Tag = -1;
+  double MouseUpDownEdit_XFine_Tag = -1;
+  double MouseUpDownEdit_YFine_Tag = std::numeric_limits<double>::infinity();
   static constexpr int64_t kInfoLineRefreshMs = 1000;
   int64_t FMixerInfoRefreshed = 0;  // program clock, ms
   int FInfoLineSelected = -1;

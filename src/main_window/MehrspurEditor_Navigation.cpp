@@ -16,6 +16,7 @@
 #include "project/CommandList_Manager_Store.h"
 #include "project/CommandList_Manager_StoreAccess.h"
 #include "timeline/MehrSpur_Component.h"
+#include "ui/QMT_Components.h"
 
 #include <QAction>
 #include <QApplication>
@@ -73,6 +74,10 @@ void TFormMehrspurEditor::Aktualisiere_ZeitAnzeigen(bool FullUpdate) {
                                        QStringLiteral("\r\n(Hold down SHIFT to move the entire area)"));
     Edit_Anzeige_AreaEnd->setToolTip(QStringLiteral("End of marked area in ") + lines +
                                      QStringLiteral("\r\n(Hold down SHIFT to move the entire area)"));
+    MouseUpDownEdit_Grid_Offset->setToolTip(QStringLiteral("GRID offset (base-position) in ") + lines);
+    MouseUpDownEdit_Grid_Length->setToolTip(QStringLiteral("GRID distance in ") + lines);
+    MouseUpDownEdit_Grid_Offset_Tag = MouseUpDownEdit_Grid_Length_Tag = MouseUpDownEdit_XFine_Tag = -1;
+    MouseUpDownEdit_YFine_Tag = std::numeric_limits<double>::infinity();
   }
   if (TMehrSpurControl* t = ActiveTimeline()) {
     AreaAnzeige(t->AreaStart(), t->AreaStop());
@@ -380,7 +385,13 @@ void TFormMehrspurEditor::InstallNavigationActions() {
   });
   connect(PopupMenu_CopyAndPaste_Anzeigen->addAction(QStringLiteral("Paste")), &QAction::triggered, this, [this] {
     if (QLineEdit* e = FCopyAndPasteEdit) {
-      e->paste();
+      // The locator field takes no typing, but a pasted time jumps there.
+      if (e->isReadOnly()) {
+        e->setText(QGuiApplication::clipboard()->text().trimmed());
+        e->setModified(true);
+      } else {
+        e->paste();
+      }
       AreaEditCommitted(e);
     }
   });
@@ -392,7 +403,9 @@ void TFormMehrspurEditor::InstallNavigationActions() {
             e->setModified(true);
             AreaEditCommitted(e);
           });
-  for (QLineEdit* e : {MouseUpDownEdit_ZeitAnzeige, Edit_Anzeige_AreaStart, Edit_Anzeige_AreaEnd}) {
+  for (QLineEdit* e : {MouseUpDownEdit_ZeitAnzeige, Edit_Anzeige_AreaStart, Edit_Anzeige_AreaEnd,
+                       static_cast<QLineEdit*>(MouseUpDownEdit_Grid_Offset), static_cast<QLineEdit*>(MouseUpDownEdit_Grid_Length),
+                       static_cast<QLineEdit*>(MouseUpDownEdit_XFine), static_cast<QLineEdit*>(MouseUpDownEdit_YFine)}) {
     e->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(e, &QWidget::customContextMenuRequested, this, [this, e](const QPoint& At) {
       PopupMenu_CopyAndPaste_AnzeigenPopup(e);
@@ -405,12 +418,20 @@ void TFormMehrspurEditor::PopupMenu_CopyAndPaste_AnzeigenPopup(QLineEdit* Edit) 
   FCopyAndPasteEdit = Edit;
   const QList<QAction*> items = PopupMenu_CopyAndPaste_Anzeigen->actions();
   const QClipboard* clipboard = QGuiApplication::clipboard();
-  items[1]->setEnabled(Edit && !Edit->isReadOnly() && clipboard && !clipboard->text().isEmpty());
+  items[1]->setEnabled(Edit && clipboard && !clipboard->text().isEmpty());
   items[2]->setEnabled(Edit && Edit != MouseUpDownEdit_ZeitAnzeige);
 }
 
 void TFormMehrspurEditor::AreaEditCommitted(QLineEdit* Edit) {
-  if (Edit == MouseUpDownEdit_ZeitAnzeige || !Edit->isModified()) return;
+  if (!Edit->isModified() || !ActiveTimeline()) return;
   Edit->setModified(false);
+  if (ModeEditCommitted(Edit)) return;
+  if (Edit == MouseUpDownEdit_ZeitAnzeige) {
+    TGlobalMediaManager* gmm = GlobalMediaManager.load();
+    if (!gmm) return;
+    if (TransportPlaying()) Global_PausePlaying();
+    JumpTo(std::max<int64_t>(0, gmm->TimeStrToPosition(Edit->text().trimmed(), false)));
+    return;
+  }
   AreaEditChanged(Edit == Edit_Anzeige_AreaStart, Edit->text(), QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
 }

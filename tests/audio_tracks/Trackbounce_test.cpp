@@ -82,12 +82,20 @@ TEST_F(Trackbounce, TenSecondsWriteEveryFrameInBlocksAndEqualTheMixersOwnFill) {
   EXPECT_LE(*std::max_element(blocks.begin(), blocks.end()), 25000);
 
   // The same area through the mixer alone, in one run of the same blocks.
+  const int32_t perBlock = TrackbounceBlockFrames(4, 44100);
   TOfflineMixer alone(44100, 2, abps16bitInt);
   alone.AddSource(Source, 0, 12 * kSec);
   alone.WaitLoaded();
-  const std::vector<uint8_t> want = alone.Fill(0, 25000);
-  const std::vector<int16_t> got = Frames(*out, 0, 25000);
+  const std::vector<uint8_t> want = alone.Fill(0, perBlock);
+  const std::vector<int16_t> got = Frames(*out, 0, perBlock);
   EXPECT_EQ(std::memcmp(want.data(), got.data(), want.size()), 0);
+  // One source at unity gain: every frame is the source's, across the block ends too (a block
+  // between two positions ended with a silent frame and shifted the rest by one).
+  TWaveDatei source(&Manager);
+  source.openFiles(Source);
+  const std::vector<int16_t> all = Frames(*out, 0, 441000), original = Frames(source, 0, 441000);
+  source.CloseFiles();
+  EXPECT_TRUE(all == original);
 
   const QString sox = QStandardPaths::findExecutable(QStringLiteral("sox"));
   if (sox.isEmpty()) return;  // the file's header is read back through sox where install-deps put it
@@ -154,7 +162,7 @@ TEST_F(Trackbounce, AFloatSurroundMixBecomesSixteenBitStereoAndACancelKeepsItsBl
   const TTrackbounceResult r = TrackbounceToWaveFile(m.Mixer(), *out, job);
   ASSERT_TRUE(r.Ok) << r.Error.toStdString();
   EXPECT_TRUE(r.Cancelled);
-  const int32_t perBlock = kTrackbounceBlockBytes / m.BytesPerFrame();
+  const int32_t perBlock = TrackbounceBlockFrames(m.BytesPerFrame(), 44100);
   EXPECT_EQ(out->WaveDateiSamples(), 2 * perBlock);
   // The tone's 0.4 peak on the left channel, as 16-bit.
   const std::vector<int16_t> got = Frames(*out, 0, 4410);

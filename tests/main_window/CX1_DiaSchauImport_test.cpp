@@ -8,9 +8,13 @@
 #include "audio_tracks/WaveTrack_Commands.h"
 #include "devices/PCOM_Commands.h"
 #include "main_window/CX1_DiaSchauImport.h"
+#include "main_window/ProjektSettingsDialog.h"
+#include "playback/GlobalMedia_Manager_Settings.h"
 #include "project/Undo_Manager.h"
 
 #include <gtest/gtest.h>
+
+#include <QTabWidget>
 
 #include <climits>
 #include <cstdlib>
@@ -66,6 +70,7 @@ class CX1SlideShowImport : public testing::Test {
   }
   void TearDown() override {
     if (HasFailure()) ADD_FAILURE() << Log.All().toStdString();
+    FreeProjektSettingsDialog();  // every import opens it
     delete Window;
     NewMPSettingsDLG()->ShowModal = [](TForm_NewMPSettingsDLG& F) { return F.ShowModal(); };
   }
@@ -168,6 +173,24 @@ TEST_F(CX1SlideShowImport, TheProjectsImportReachesTheImporter) {
                             "ZielHelligkeit=255\nAdressen=1,\n");
   EXPECT_TRUE(Doc()->ImportCX1DiaSchau(file));
   EXPECT_FALSE(Commands().empty());
+}
+
+// The import starts from the settings the project's file holds (a change not saved is dropped),
+// shows them on the settings dialog's clock page and runs the transport on them.
+TEST_F(CX1SlideShowImport, TheProjectsSavedSettingsComeBackOnTheClockPage) {
+  TMehrSpurControl* t = Window->Projekte().AssignedMehrSpurControl();
+  auto* settings = dynamic_cast<TProjektSettingsClass*>(t->FProjektSettings.get());
+  ASSERT_NE(settings, nullptr);
+  settings->ProjectSettings.Grid_Length = 3 * kSec;
+  ASSERT_TRUE(Doc()->SaveProjekt(t));
+  settings->ProjectSettings.Grid_Length = 7 * kSec;
+  ASSERT_TRUE(ImportCX1DiaSchauFile(Doc(), Show("[Globales]\nAdressen=1\n[Zeile_1]\nBefehl=0\n")));
+  EXPECT_DOUBLE_EQ(settings->ProjectSettings.Grid_Length, 3.0 * kSec);
+  EXPECT_DOUBLE_EQ(GlobalMediaManager.load()->Grid_Length(), 3.0 * kSec);
+  TForm_ProjektSettingsDialog* dialog = ProjektSettingsDialog()->Form_ProjektSettingsDialog;
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_TRUE(dialog->PageControl_Main->tabText(dialog->PageControl_Main->currentIndex()).contains(QStringLiteral("Clock")));
 }
 
 TEST_F(CX1SlideShowImport, AMissingFileOrNoAddressesChangeNoTrackAndHugeNumbersAreCut) {

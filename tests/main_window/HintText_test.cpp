@@ -2,10 +2,15 @@
 // form then the full text, wrapping, placement on the cursor's monitor, opacity and hiding.
 
 #include "main_window/Form_HintText.h"
+#include "ui/ORV_VisualStyles.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QImage>
 #include <QLabel>
+#include <QStyle>
+#include <QStyleFactory>
 
 namespace {
 
@@ -95,6 +100,36 @@ TEST_F(HintText, OpacityFollowsTheHintTransparency) {
     ASSERT_TRUE(Hint.WindowVisible());
     EXPECT_NEAR(Hint.windowOpacity(), c.Opacity, 0.01) << c.Alpha;
   }
+}
+
+// The program's dark styles colour labels light through their style sheet; the hint's text must
+// stay dark on its light base.
+TEST(HintTextLook, UnderADarkStyleTheTextStaysDarkOnTheLightBase) {
+  const QString style = QApplication::style()->name(), sheet = qApp->styleSheet();
+  const QPalette palette = QApplication::palette();
+  ASSERT_TRUE(ActivateStyle(QStringLiteral("Glow")));
+  {
+    TFormHintText hint;
+    TFormHintText::TEnvironment env;
+    env.EngineInitialized = [] { return true; };
+    env.ApplicationMinimized = [] { return false; };
+    env.CursorPos = [] { return QPoint(100, 100); };
+    env.MouseButtonHeld = [] { return false; };
+    env.MonitorAt = [](QPoint) { return QRect(0, 0, 1920, 1080); };
+    env.Clock = [] { return int64_t(10'000); };
+    hint.SetEnvironment(std::move(env));
+    hint.SetHintText(QStringLiteral("Start playback (SPACE toggles start / pause)"), true);
+    ASSERT_TRUE(hint.WindowVisible());
+    const QImage shot = hint.grab().toImage();
+    int dark = 0, light = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) (qGray(shot.pixel(x, y)) < 100 ? dark : light) += 1;
+    EXPECT_GT(dark, 0) << "no dark text";
+    EXPECT_GT(light, dark) << "no light base";
+  }
+  QApplication::setStyle(QStyleFactory::create(style));
+  QApplication::setPalette(palette);
+  qApp->setStyleSheet(sheet);
 }
 
 TEST(HintTextLayout, ALongSingleLineWrapsBehindSentenceEndsPastAHundredCharacters) {

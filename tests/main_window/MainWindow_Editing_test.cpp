@@ -16,6 +16,7 @@
 #include "project/MehrSpurProjekt_Manager.h"
 #include "timeline/CustomCommand_Editor.h"
 #include "ui/ORVDialogMessage.h"
+#include "ui/QMT_Components.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 #include "visual_tracks/LumaVISO_SpurControls.h"
 #include "render/core/QMT_D3D_Renderer.h"
@@ -253,10 +254,10 @@ TEST_F(MainWindowEditing, TheTimeFieldsMenuCopiesPastesAndTakesTheLocator) {
   ASSERT_NE(menu, nullptr);
   const QList<QAction*> items = menu->actions();
   ASSERT_EQ(items.size(), 3);
-  QGuiApplication::clipboard()->setText(QStringLiteral("0:00:00.000"));
+  QGuiApplication::clipboard()->setText(QString());
   Window->PopupMenu_CopyAndPaste_AnzeigenPopup(Window->MouseUpDownEdit_ZeitAnzeige);
-  EXPECT_FALSE(items[1]->isEnabled()) << "the locator field takes no paste";
-  EXPECT_FALSE(items[2]->isEnabled()) << "nor its own position";
+  EXPECT_FALSE(items[1]->isEnabled()) << "nothing to paste";
+  EXPECT_FALSE(items[2]->isEnabled()) << "the locator field does not take its own position";
   items[0]->trigger();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), Gmm->PositionToTimeStr(3 * Sec, false));
 
@@ -269,7 +270,83 @@ TEST_F(MainWindowEditing, TheTimeFieldsMenuCopiesPastesAndTakesTheLocator) {
   items[2]->trigger();
   EXPECT_EQ(T->AreaStop(), 3 * Sec) << "\"Copy locatorposition\" sets the area's end";
   EXPECT_EQ(T->AreaStart(), 2 * Sec);
+
+  // A time pasted into the locator field jumps there.
+  QGuiApplication::clipboard()->setText(Gmm->PositionToTimeStr(4 * Sec, false));
+  Window->PopupMenu_CopyAndPaste_AnzeigenPopup(Window->MouseUpDownEdit_ZeitAnzeige);
+  ASSERT_TRUE(items[1]->isEnabled());
+  items[1]->trigger();
+  EXPECT_EQ(Gmm->GetPlayPosition(), 4 * Sec);
+  EXPECT_EQ(Window->MouseUpDownEdit_ZeitAnzeige->text(), Gmm->PositionToTimeStr(4 * Sec, false));
 }
+
+// The grid, X-fine and Y-fine panels: hidden while their mode is off; on, their edit shows the
+// transport's value, and a typed value goes back to the transport (a Y-fine text that is no
+// finite number of at least 0 keeps the factor).
+struct TPanelCase {
+  const char* Name;
+  const char* Mode;  // the mode's action; "grid": snap to the grid
+  const char* Panel;
+  const char* Edit;
+  double Typed;      // positions, or the factor for Y-fine
+  const char* Text;  // typed as it stands when set (Y-fine)
+  double Want;
+};
+
+class MainWindowModePanels : public MainWindowEditing, public testing::WithParamInterface<TPanelCase> {
+ protected:
+  double Value(const QString& Edit) const {
+    if (Edit == QLatin1String("MouseUpDownEdit_Grid_Offset")) return Gmm->Grid_Offset();
+    if (Edit == QLatin1String("MouseUpDownEdit_Grid_Length")) return Gmm->Grid_Length();
+    if (Edit == QLatin1String("MouseUpDownEdit_XFine")) return Gmm->XFine_Length();
+    return Gmm->YFine_Multiplikator();
+  }
+  void SetMode(const char* Mode, bool On) {
+    if (QLatin1String(Mode) == QLatin1String("grid"))
+      Window->Grid_Set(On ? 2 : 0);
+    else
+      Window->Action(QString::fromLatin1(Mode))->setChecked(On);
+  }
+};
+
+TEST_P(MainWindowModePanels, ShowTheTransportsValueWhileTheModeIsOnAndTakeATypedOne) {
+  const TPanelCase& c = GetParam();
+  T->SetSpurBearbeitungsModus(SBM_Normal);
+  Gmm->SetGrid_Offset(0);
+  Gmm->SetGrid_Length(10.0 * Sec);
+  Gmm->SetXFine_Length(100.0 * Ms);
+  Gmm->SetYFine_Multiplikator(0.1);
+  auto* panel = Window->findChild<QWidget*>(QString::fromLatin1(c.Panel));
+  auto* edit = Window->findChild<TMouseUpDownEdit*>(QString::fromLatin1(c.Edit));
+  ASSERT_TRUE(panel && edit);
+  SetMode(c.Mode, false);
+  Window->ModePanels_IdleStep();
+  EXPECT_TRUE(panel->isHidden());
+  SetMode(c.Mode, true);
+  Window->ModePanels_IdleStep();
+  EXPECT_FALSE(panel->isHidden());
+  const double before = Value(QString::fromLatin1(c.Edit));
+  const QString shown = edit->text();
+  const double read = c.Text ? shown.toDouble() : Gmm->TimeStrToPositionD(shown);
+  EXPECT_NEAR(read, before, c.Text ? 1e-9 : double(Ms)) << shown.toStdString();
+
+  edit->setText(c.Text ? QString::fromLatin1(c.Text) : Gmm->PositionToTimeStr(c.Typed));
+  edit->ContentsChanged = true;
+  edit->OnExit(edit);
+  EXPECT_NEAR(Value(QString::fromLatin1(c.Edit)), c.Want, c.Text ? 1e-9 : double(Ms));
+  SetMode(c.Mode, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Panels, MainWindowModePanels,
+    testing::Values(TPanelCase{"GridOffset", "grid", "Panel_Grid", "MouseUpDownEdit_Grid_Offset", 2.0 * Sec, nullptr, 2.0 * Sec},
+                    TPanelCase{"GridLength", "grid", "Panel_Grid", "MouseUpDownEdit_Grid_Length", 5.0 * Sec, nullptr, 5.0 * Sec},
+                    TPanelCase{"XFine", "Action_Modes_SwapXFineMode", "Panel_XFine", "MouseUpDownEdit_XFine", 150.0 * Ms,
+                               nullptr, 150.0 * Ms},
+                    TPanelCase{"YFine", "Action_Modes_SwapYFineMode", "Panel_YFine", "MouseUpDownEdit_YFine", 0, "2.5", 2.5},
+                    TPanelCase{"YFineNegativeKept", "Action_Modes_SwapYFineMode", "Panel_YFine", "MouseUpDownEdit_YFine", 0,
+                               "-3", 0.1}),
+    [](const testing::TestParamInfo<TPanelCase>& I) { return std::string(I.param.Name); });
 
 TEST_F(MainWindowEditing, TheRasterOffsetKeysStepTheRenderersOffset) {
   TLumaVISOManager* e = GlobalLumaVISOManager.load();

@@ -8,6 +8,9 @@
 #include "audio_tracks/WaveEditControl.h"
 #include "audio/WaveMixer.h"
 #include "audio_tracks/AudioSamplePeakDataViewer.h"
+#include "audio_tracks/TrackbounceToWave.h"
+#include "audio_tracks/TrackbounceToWave_DLG.h"
+#include "audio/WaveDatei.h"
 #include "audio_tracks/WaveSpurControl.h"
 #include "audio_tracks/WaveTrack_Commands.h"
 #include "main_window/MehrspurEditor_WaveMenus.h"
@@ -22,6 +25,7 @@
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
+#include "core/Globale_Definitionen_System.h"
 #include "explorer/FileNotFound_DLG.h"
 #include "explorer/NewMPSettings_DLG.h"
 #include "explorer/Form_Explorer.h"
@@ -37,6 +41,8 @@
 #include "playback/MehrspurEditor_Interfaces.h"
 #include "project/Curve_Manager.h"
 #include "project/Undo_Manager.h"
+#include "platform/Win32_Types.h"
+#include "ui/ORVDialogMessage.h"
 #include "timeline/CustomSubTrack_Commands.h"
 #include "ui/Progress_Dlg.h"
 #include "main_window/MainWindow_OutputWindow.h"
@@ -147,6 +153,8 @@ class TTestWindow : public TFormMehrspurEditor {
   bool TransportPlaying() const override { return Record ? Playing : TFormMehrspurEditor::TransportPlaying(); }
 };
 
+QByteArray SilentWave(uint32_t Frames);
+
 class MainWindowProjects : public testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(lvtest::StartProgram()); }
@@ -185,6 +193,12 @@ class MainWindowProjects : public testing::Test {
     return n;
   }
   TMehrSpurProjekt* Doc() const { return Window->Projekte().ActiveProjekt(); }
+  // A new project Base beside four silent seconds "four.WAV" (its name into Wave): its timeline.
+  TMehrSpurControl* OpenBesideSilentWave(const QString& Base, QString& Wave) {
+    Wave = Folder + QStringLiteral("/four.WAV");
+    if (!lvtest::WriteFile(Wave, SilentWave(4 * 44100)) || !Window->Projekte().OpenProjectFile(Name(Base))) return nullptr;
+    return Window->Projekte().AssignedMehrSpurControl();
+  }
   QString TabText() const {
     return Window->PageControl_Dateien->tabText(Window->PageControl_Dateien->currentIndex());
   }
@@ -824,6 +838,28 @@ QByteArray SilentWave(uint32_t Frames) {
   return b;
 }
 
+// A new wave track at the end of Timeline with one reference to Wave, selected when Select.
+struct TWaveOnTrack {
+  TWaveSpurControl* Track = nullptr;
+  TWaveReferenceCommand* Ref = nullptr;
+};
+TWaveOnTrack AddWaveReference(TMehrSpurControl* Timeline, TCommandListmanager* Store, const QString& Wave,
+                              int64_t Start, int64_t Duration, bool Select) {
+  TWaveOnTrack w;
+  w.Track = dynamic_cast<TWaveSpurControl*>(Timeline->AddTrack(-1, TWaveSpurControl::StaticClass(), false, true));
+  if (!w.Track) return {};
+  QApplication::processEvents();
+  if (!Store->Enter_CS_CommandListManager(true)) return {};
+  w.Ref = TCustomCommand::CreateCommand<TWaveReferenceCommand>(Store);
+  w.Ref->SetAddress(w.Track->FAddress);
+  w.Ref->SetStartZeit(Start);
+  w.Ref->SetWaveDateiName(Wave);
+  w.Ref->SetDauer(Duration);
+  if (Select) Store->Select(w.Ref);
+  Store->Leave_CS_CommandListManager(true);
+  return w;
+}
+
 struct TDropCase {
   const char* Name;
   QStringList Files;  // in the projects folder; "Dropped" is a saved project
@@ -944,23 +980,17 @@ TEST_F(MainWindowProjects, TheStepFeedsTheWaveTracksHeaderMeters) {
 // automatic fade-down; on free space the track's menu shows and switches the edit mode.
 TEST_F(MainWindowProjects, TheWaveMenusSplitAtTheLocatorAndSwitchTheEditMode) {
   constexpr int64_t Sec = 10'000'000;
-  const QString wave = Folder + QStringLiteral("/four.WAV");
-  ASSERT_TRUE(lvtest::WriteFile(wave, SilentWave(4 * 44100)));
-  ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("WaveMenus"))));
-  TMehrSpurControl* timeline = Window->Projekte().AssignedMehrSpurControl();
+  QString wave;
+  TMehrSpurControl* timeline = OpenBesideSilentWave(QStringLiteral("WaveMenus"), wave);
   ASSERT_NE(timeline, nullptr);
-  auto* track = dynamic_cast<TWaveSpurControl*>(timeline->AddTrack(-1, TWaveSpurControl::StaticClass(), false, true));
-  ASSERT_NE(track, nullptr);
-  QApplication::processEvents();
   TCommandListmanager* store = Doc()->CommandListManager();
-  ASSERT_TRUE(store->Enter_CS_CommandListManager(true));
-  auto* ref = TCustomCommand::CreateCommand<TWaveReferenceCommand>(store);
-  ref->SetAddress(track->FAddress);
-  ref->SetStartZeit(1 * Sec);
-  ref->SetWaveDateiName(wave);
-  ref->SetDauer(2 * Sec);
-  store->Select(ref);
-  store->Leave_CS_CommandListManager(true);
+  const TWaveOnTrack added = AddWaveReference(timeline, store, wave, 1 * Sec, 2 * Sec, true);
+  TWaveSpurControl* track = added.Track;
+  TWaveReferenceCommand* ref = added.Ref;
+  ASSERT_NE(ref, nullptr);
+  // Seconds wide on any screen: at the default minute a click beside a command's end still
+  // grabs the command.
+  timeline->ZoomToPositionBereich(0, 5 * Sec);
   timeline->SetLocator(2 * Sec);
   TMehrspurEditorWaveMenus* menus = Window->WaveMenus();
   ASSERT_NE(menus, nullptr);
@@ -1017,6 +1047,53 @@ TEST_F(MainWindowProjects, TheWaveMenusSplitAtTheLocatorAndSwitchTheEditMode) {
   EXPECT_TRUE(item(menus->PopupMenu_WaveSpur, QStringLiteral("Insert Volume-points"))->isChecked());
   item(menus->PopupMenu_WaveSpur, QStringLiteral("Insert Volume-points"))->trigger();
   EXPECT_EQ(timeline->SpurBearbeitungsModus(), SBM_Normal) << "the mode item toggles back";
+}
+
+// Escape during a wave export, answered Yes, ends the run after the block being written; what
+// was written stays in the file and the transport comes back to where it stood.
+TEST_F(MainWindowProjects, EscapeAnsweredYesEndsTheWaveExportAfterTheCurrentBlock) {
+  constexpr int64_t Sec = 10'000'000;
+  QString wave;
+  TMehrSpurControl* timeline = OpenBesideSilentWave(QStringLiteral("Bounce"), wave);
+  ASSERT_NE(timeline, nullptr);
+  ASSERT_NE(AddWaveReference(timeline, Doc()->CommandListManager(), wave, 0, 4 * Sec, false).Ref, nullptr);
+  TGlobalMediaManager* gmm = GlobalMediaManager.load();
+  auto* mixer = dynamic_cast<TWaveMixer*>(gmm->WaveMixer());
+  ASSERT_NE(mixer, nullptr);
+  gmm->SetPlayPosition(Sec);
+  const int64_t position = gmm->GetPlayPosition();
+
+  // Escape held while the application is active, as the run reads the key.
+  InstallAsyncKeyStateTracker();
+  SetApplicationActiveHook([] { return true; });
+  QObject keys;
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(&keys, &press);
+  QStringList asked;
+  TORVDialogWithTimeOut::SetShownHook([&](TORVDialogWithTimeOut* Box) {
+    asked << Box->windowTitle();
+    Box->Press(IDYES);
+  });
+  const QString out = Folder + QStringLiteral("/bounced.wav");
+  {
+    TForm_TrackbounceToWave_Dialog form(0, 4 * Sec, mixer->Settings().SampleRate);
+    form.SetWaveFileName(out);
+    form.Button_OKClick();
+  }
+  TORVDialogWithTimeOut::SetShownHook(nullptr);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(&keys, &release);
+  SetApplicationActiveHook(nullptr);
+
+  EXPECT_EQ(asked, QStringList{QStringLiteral("ESC pressed")});
+  TWaveDatei written(GlobalWaveDateiManager());
+  written.openFiles(out);
+  ASSERT_TRUE(written.IsOpen());
+  EXPECT_EQ(written.WaveDateiSamples(),
+            TrackbounceBlockFrames(mixer->WaveFormatEx().Format.nBlockAlign, mixer->Settings().SampleRate))
+      << "one block, not the whole area";
+  written.CloseFiles();
+  EXPECT_EQ(gmm->GetPlayPosition(), position);
 }
 
 // Guards against a header menu that acts on the wrong tracks: "(un)select all wave-tracks"
