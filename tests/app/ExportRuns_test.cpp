@@ -3,6 +3,7 @@
 // with the project's two seconds at 25 frames a second, the picture in the shape the Screen window shows.
 
 #include "ProgramTestSupport.h"
+#include "ScreenMenuSupport.h"
 #include "export/ExportMedia.h"
 #include "XvfbSupport.h"
 #include "common/TestEnv.h"
@@ -103,9 +104,8 @@ class ExportRuns : public apptest::TXvfbProgram {
     // entered at "Style" and walked left to "Project", whose last three enabled entries are the
     // audio/video export, the wave export and the older export.
     QThread::msleep(1000);
-    // The LAN-group client window, the widest of them, is moved off the menu bar first.
-    input.MoveWindow(QStringLiteral("ORV-NET Client"), 0, 600);
-    QThread::msleep(300);
+    // The LAN-group windows are moved off the menu bar first.
+    apptest::MoveLANWindowsBelowMenuBar(input);
     input.Click(472, 8);
     QThread::msleep(300);
     // One key at a time, each given time to open its menu: a key that comes before the menu is up

@@ -2,6 +2,7 @@
 // "Audio / Video export...", and GO with the WAV technique writes the marked two seconds.
 
 #include "ProgramTestSupport.h"
+#include "ScreenMenuSupport.h"
 #include "export/ExportMedia.h"
 #include "XvfbSupport.h"
 #include "common/TestEnv.h"
@@ -50,8 +51,7 @@ TEST_F(LegacyExportRuns, TheLegacyEntryOpensTheDialogAndGoWritesTheAreaAsWave) {
   // The menu bar is entered at "Style" and walked left to "Project", whose last enabled entry
   // is the older export.
   QThread::msleep(1000);
-  input.MoveWindow(QStringLiteral("ORV-NET Client"), 0, 600);
-  QThread::msleep(300);
+  apptest::MoveLANWindowsBelowMenuBar(input);
   input.Click(472, 8);
   QThread::msleep(300);
   // One key at a time, each given time to open its menu: a key that comes before the menu is up
