@@ -232,29 +232,29 @@ bool TImportCX1DiaSchau::Import(TMehrSpurProjekt* Projekt, const QString& Source
   FMaxAddress = int32_t(std::clamp<int64_t>(addresses - 1, -1, std::max(FCommands->AddressCount(), 0) - 1));
   TCommandListmanager* store = Projekt->CommandListManager();
   auto* timeline = dynamic_cast<TMehrSpurControl*>(Projekt->MehrSpurControl());
-  if (FMaxAddress < 0 || !store) {
-    if (FMaxAddress < 0) Log(QStringLiteral("No projector addresses in ") + SourceFile);
-    return true;
-  }
-  if (timeline) ReloadProjectSettings(Projekt, timeline);
-  FLampOn.assign(size_t(FMaxAddress) + 1, false);
-  FShutterClosed.assign(size_t(FMaxAddress) + 1, false);
+  // Without addresses no line is read, but the view still goes to the project's start and length.
+  if (FMaxAddress < 0) Log(QStringLiteral("No projector addresses in ") + SourceFile);
+  if (FMaxAddress >= 0 && store) {
+    if (timeline) ReloadProjectSettings(Projekt, timeline);
+    FLampOn.assign(size_t(FMaxAddress) + 1, false);
+    FShutterClosed.assign(size_t(FMaxAddress) + 1, false);
 
-  if (timeline) {
-    timeline->hide();
-    for (int i = 0; i < 3; ++i) timeline->AddTrack(-1, TWaveSpurControl::StaticClass(), false, true);
-    for (int i = 0; i <= FMaxAddress; ++i) timeline->AddTrack(-1, FCommands->TrackClass(), false, true);
-    timeline->show();
-  }
+    if (timeline) {
+      timeline->hide();
+      for (int i = 0; i < 3; ++i) timeline->AddTrack(-1, TWaveSpurControl::StaticClass(), false, true);
+      for (int i = 0; i <= FMaxAddress; ++i) timeline->AddTrack(-1, FCommands->TrackClass(), false, true);
+      timeline->show();
+    }
 
-  const bool multiSelect = store->MultiSelect;
-  // Each line ends at a missing section (code -1), so the file's size bounds the loop.
-  for (int64_t n = 1;; ++n) {
-    const QString section = QStringLiteral("Zeile_") + QString::number(n);
-    if (file.ReadInteger(section, QStringLiteral("Befehl"), -1) <= 0) break;
-    ImportLine(file, section, store, Projekt);
+    const bool multiSelect = store->MultiSelect;
+    // Each line ends at a missing section (code -1), so the file's size bounds the loop.
+    for (int64_t n = 1;; ++n) {
+      const QString section = QStringLiteral("Zeile_") + QString::number(n);
+      if (file.ReadInteger(section, QStringLiteral("Befehl"), -1) <= 0) break;
+      ImportLine(file, section, store, Projekt);
+    }
+    store->MultiSelect = multiSelect;
   }
-  store->MultiSelect = multiSelect;
 
   Projekt->CheckProjectLength(false);
   if (timeline) {

@@ -196,7 +196,9 @@ TEST_F(CX1SlideShowImport, TheProjectsSavedSettingsComeBackOnTheClockPage) {
 TEST_F(CX1SlideShowImport, AMissingFileOrNoAddressesChangeNoTrackAndHugeNumbersAreCut) {
   const int tracks = Window->Projekte().AssignedMehrSpurControl()->GetTrackCount();
   EXPECT_FALSE(ImportCX1DiaSchauFile(Doc(), Folder + QStringLiteral("/none.DS")));
+  Window->Projekte().AssignedMehrSpurControl()->SetLocator(5 * 10'000'000);
   EXPECT_TRUE(ImportCX1DiaSchauFile(Doc(), Show("[Globales]\nAdressen=0\n[Zeile_1]\nBefehl=1\nAdressen=1,\n")));
+  EXPECT_EQ(Window->Projekte().AssignedMehrSpurControl()->Locator(), 0) << "no addresses: the view still goes to the start";
   EXPECT_TRUE(ImportCX1DiaSchauFile(Doc(), Show(QByteArray(300, '\xff'))));
   EXPECT_EQ(Window->Projekte().AssignedMehrSpurControl()->GetTrackCount(), tracks);
   EXPECT_TRUE(Commands().empty());
