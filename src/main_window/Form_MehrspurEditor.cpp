@@ -933,8 +933,11 @@ void TFormMehrspurEditor::Verbinde() {
   TMehrSpurProjekt* doc = FProjekte->ActiveProjekt();
   if (!timeline || !doc) {
     gmm->AssignMehrSpurControl(nullptr);
+    SetCurrentMehrSpurControl(nullptr);
     return;
   }
+  // The timeline the track services answer for when asked without a store.
+  SetCurrentMehrSpurControl(timeline);
   const QString name = doc->GetProjektDateiName();
   MultitrackEditorLog(QStringLiteral("Activating project [") + name + QStringLiteral("]..."));
   const int64_t locator = timeline->Locator();

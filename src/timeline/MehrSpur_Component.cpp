@@ -156,6 +156,8 @@ TMehrSpurControl::TMehrSpurControl(QWidget* AParent) : QWidget(AParent) {
 
 TMehrSpurControl::~TMehrSpurControl() {
   UnregisterMehrSpurControl(this);
+  // Only the GUI thread sets the current timeline, so the look and the reset cannot be split.
+  if (CurrentMehrSpurControl() == this) SetCurrentMehrSpurControl(nullptr);
   QCoreApplication::removePostedEvents(this, kInvalidateEvent);
   if (TCommandListmanager* s = Store()) s->OnRePaintAreaInTracks = nullptr;
   FScrollBar->OnPositionChanged = nullptr;

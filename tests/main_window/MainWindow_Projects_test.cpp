@@ -545,8 +545,10 @@ TEST_F(MainWindowProjects, TheTimeDisplaysFollowTheActiveTimeline) {
   first->SetAreaStop(5 * Sec);
   EXPECT_EQ(Window->Edit_Anzeige_AreaStart->text(), gmm->PositionToTimeStr(2 * Sec, false));
   EXPECT_EQ(Window->Edit_Anzeige_AreaEnd->text(), gmm->PositionToTimeStr(5 * Sec, false));
+  EXPECT_EQ(CurrentMehrSpurControl(), first) << "the track services answer for the active timeline";
   ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("TimesTwo"))));
   EXPECT_TRUE(shows(Window->Projekte().AssignedMehrSpurControl(), 0));
+  EXPECT_EQ(CurrentMehrSpurControl(), Window->Projekte().AssignedMehrSpurControl());
   first->SetLocator(30 * Sec);  // the tab in the background
   EXPECT_FALSE(shows(first, 30 * Sec));
   Window->Record = true;
