@@ -219,6 +219,8 @@ void TQMT_WMFStreamingSourceFilter::OnStatus(TQMT_WMTStatus Status, int32_t Resu
     if (Status == TQMT_WMTStatus::WMT_BUFFERING_START) FIsBuffering = true;
     if (Status == TQMT_WMTStatus::WMT_BUFFERING_STOP) FIsBuffering = false;
     ++FStatusSerial;
+    FSerialOf[size_t(Status)] = FStatusSerial;
+    FResultOf[size_t(Status)] = Result;
   }
   FStatusChanged.notify_all();
 }
@@ -258,14 +260,18 @@ bool TQMT_WMFStreamingSourceFilter::WaitForStatusCallback(TQMT_WMTStatus Status,
   const auto start = steady_clock::now();
   bool signalled = false;
   std::unique_lock l(FLock);
+  const size_t wanted = size_t(Status);
+  const uint64_t since = FSeenSerial;
   for (;;) {
     const uint32_t slice = std::min<uint32_t>(TimeOutMS, 500);
-    signalled = FStatusChanged.wait_for(l, milliseconds(slice), [&] { return FStatusSerial != FSeenSerial; });
+    // The wanted status counts even when another came after it before this thread woke.
+    signalled = FStatusChanged.wait_for(l, milliseconds(slice), [&] { return FSerialOf[wanted] > since; });
     FSeenSerial = FStatusSerial;  // the event resets itself
-    if (signalled && FWMTStatus == Status) break;
+    if (signalled) break;
     if (steady_clock::now() - start >= milliseconds(TimeOutMS)) break;
   }
-  if (signalled && Status == TQMT_WMTStatus::WMT_OPENED && FLastStatusResult == NS_E_NO_STREAM) {
+  FWaitResult = signalled ? FResultOf[wanted] : FLastStatusResult;
+  if (signalled && Status == TQMT_WMTStatus::WMT_OPENED && FWaitResult == NS_E_NO_STREAM) {
     l.unlock();
     return WaitForStatusCallback(TQMT_WMTStatus::WMT_SOURCE_SWITCH, TimeOutMS);
   }
@@ -326,12 +332,12 @@ int32_t TQMT_WMFStreamingSourceFilter::Load(const QString& URL) {
   int32_t result = 0;
   if (opened && WaitForStatusCallback(TQMT_WMTStatus::WMT_OPENED, g_OpenTimeoutMS.load())) {
     std::scoped_lock l(FLock);
-    if (FLastStatusResult >= 0) {
+    if (FWaitResult >= 0) {
       ++FNumOpened;
       FLastResult = S_OK_;
       FReaderState = TQMT_FilterState::State_Running;
     } else {
-      FLastResult = FLastStatusResult;
+      FLastResult = FWaitResult;
     }
     result = FLastResult;
   } else {

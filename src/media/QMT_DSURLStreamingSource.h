@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -101,6 +102,11 @@ class TQMT_WMFStreamingSourceFilter {
   int32_t FLastResult = URLSourceResults::E_FAIL_;
   int32_t FLastStatusResult = 0;
   TQMT_WMTStatus FWMTStatus = TQMT_WMTStatus::WMT_NONE;
+  // Per status: the serial it last came with and its result, so a wait for one status keeps its
+  // result although others (buffering) come right after it.
+  std::array<uint64_t, 7> FSerialOf{};
+  std::array<int32_t, 7> FResultOf{};
+  int32_t FWaitResult = 0;  // the result of the status the last wait was for
   std::atomic<TQMT_FilterState> FFilterState{TQMT_FilterState::State_Stopped};
   std::atomic<TQMT_FilterState> FReaderState{TQMT_FilterState::State_Stopped};
   int32_t FStateResult = 0;  // the table's answer of the last state change
