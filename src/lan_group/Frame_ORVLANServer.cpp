@@ -906,7 +906,11 @@ void TFrame_ORVLANServer::LocalMultiheadPreviewStep() {
   if (!NeedsUpdateMultiheadConfiguration && !NeedsUpdateLocalMultiheadConfiguration && !EditorChanged() &&
       (!enabled || !preview || (rendered && rendered->FORVLANServerMode)))
     return;
-  if (r && !r->EnterCriticalSection_Rendering(kPreviewRenderingWaitMS)) return;  // flags stay set
+  if (r && !r->EnterCriticalSection_Rendering(kPreviewRenderingWaitMS)) {
+    // The local screen waits for a free frame (the flags stay set); the clients need not wait.
+    if (NeedsUpdateMultiheadConfiguration) ForceSendMHConfig = true;
+    return;
+  }
   try {
     if (NeedsUpdateMultiheadConfiguration) Frame_MultiheadEditor1->UpdateMultiAdapterList(true);
     TQMT_MultiAdapterPresentationConfiguration_Preset* server = FAdapterConfigurator->GetCurrentPreset();

@@ -645,7 +645,10 @@ TEST_F(LANPush, TheServersOwnPresetIsEditedOnItsTabAndReachesTheClients) {
   // Asked from outside without a change, the clients get it again.
   Command->Text.clear();
   F().ForceUpdateMultiheadPreset();
-  ASSERT_TRUE(StepUntil([&] { return Command->Text.contains(sent); }));
+  // The preview step may have completed the preset meanwhile (its heads' warp names): what goes
+  // out is the configuration as it stands now.
+  const QString current = F().HeadConfigurationMessage(*Record(0));
+  ASSERT_TRUE(StepUntil([&] { return Command->Text.contains(current); }));
 
   // Preview mode counts only while the server is enabled.
   F().CheckBox_LocalScreen_PreviewMode->click();
