@@ -129,12 +129,17 @@ class OutputScreenshotOnScreen : public lvtest::TOnScreenSuite {
     ASSERT_TRUE(WaitFor([&] { return Engine->Enabled(); })) << "the output did not start by itself";
     Size = Engine->OutputForm()->size() * Engine->OutputForm()->devicePixelRatio();
     ASSERT_GT(Size.width(), 0);
-    std::vector<uint8_t> f;
+    // The frame's middle: the read-back places the picture as the screen shows it, so a window
+    // of another shape than the show (still being sized on a slow host) has black beside it.
+    const size_t middle = (size_t(Size.height() / 2) * size_t(Size.width()) + size_t(Size.width() / 2)) * 4;
+    std::vector<uint8_t> frame;
+    const uint8_t* f = nullptr;
     ASSERT_TRUE(WaitFor([&] {
-      f = ReadBackFrame(*R, Size);
-      return !f.empty() && std::abs(f[2] - 204) <= 2 && std::abs(f[1] - 102) <= 2 && std::abs(f[0] - 26) <= 2;
+      frame = ReadBackFrame(*R, Size);
+      f = frame.size() > middle + 2 ? &frame[middle] : nullptr;
+      return f && std::abs(f[2] - 204) <= 2 && std::abs(f[1] - 102) <= 2 && std::abs(f[0] - 26) <= 2;
     })) << "the frame never showed the show's background: "
-        << (f.empty() ? std::string("no read-back") : std::to_string(f[2]) + "," + std::to_string(f[1]) + "," + std::to_string(f[0]));
+        << (!f ? std::string("no read-back") : std::to_string(f[2]) + "," + std::to_string(f[1]) + "," + std::to_string(f[0]));
   }
   lvtest::TLogCapture Log;
   TFormMehrspurEditor* Window = nullptr;
@@ -202,7 +207,7 @@ TEST_F(OutputScreenshotOnScreen, WaitingForTheScreenWritesOnlyWhenAFrameComes) {
   EXPECT_EQ(Engine->MakeAScreenShot(file, kNoLimit, true), file);
   const QImage shot(file);
   ASSERT_EQ(shot.size(), Size);
-  EXPECT_EQ(qRed(shot.pixel(0, 0)), 204);
+  EXPECT_EQ(qRed(shot.pixel(Size.width() / 2, Size.height() / 2)), 204);
   EXPECT_EQ(R->GetWaitFor_UpdatedAndWaiting_Event(), stepping);
   EXPECT_EQ(R->FWaitFor_UpdatedAndWaiting_Event_AllowInclompleteFrame, incomplete);
   // The frames go on.
