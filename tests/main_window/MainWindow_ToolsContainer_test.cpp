@@ -23,6 +23,8 @@
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <QCursor>
 #include <QUrl>
 #include <QLineEdit>
 
@@ -223,7 +225,10 @@ class LogWindow : public testing::Test {
   void SetUp() override {
     ClearMemoryLog();
     Log = std::make_unique<TFormInfos>(nullptr, [this] { return Now; });
-    Log->setGeometry(QRect(2000, 2000, 400, 300));  // away from the pointer
+    // Away from the pointer, which earlier tests of the process may have left anywhere: the view
+    // keeps its place while the pointer rests over it.
+    Log->setGeometry(QRect(200, 200, 400, 300));
+    QCursor::setPos(0, 0);
     Log->show();
     CopyMemoryLog();  // nothing pending from the set-up
   }
