@@ -294,8 +294,12 @@ int32_t TQMT_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(
           P.FRequestedSourceStartPos < PE) {
         const int64_t Rout = WaveDataFormat.Format.nSamplesPerSec, Rin = FInputSampleFormat.Format.nSamplesPerSec;
         const int64_t N = NumSamplesRequested;
-        int64_t first = std::clamp<int64_t>(Rout * P.FMixingBufferStartPos / kUnits, 0, N);
-        const int64_t last = std::clamp<int64_t>(Rout * P.FMixingBufferEndPos / kUnits, 0, N);
+        // Frames counted from the block's own first frame, not from its length in positions: a
+        // block that is no whole number of positions would lose its last frame to the rounding.
+        const auto frameAt = [&](int64_t Pos) { return int64_t(__int128(Pos) * Rout / kUnits); };
+        const int64_t base = frameAt(P.FRequestedStartPos);
+        int64_t first = std::clamp<int64_t>(frameAt(P.FRequestedStartPos + P.FMixingBufferStartPos) - base, 0, N);
+        const int64_t last = std::clamp<int64_t>(frameAt(P.FRequestedStartPos + P.FMixingBufferEndPos) - base, 0, N);
         const int64_t F = FPreparedSamplebufferNumSamplesInside;
         if (F >= 1 && Rin > 0) {
           int64_t inStart = int64_t(__int128(P.FRequestedSourceStartPos - PS) * Rin / kUnits);

@@ -691,8 +691,12 @@ bool TWaveMixer::FillWaveDataBlock(QObject* /*Sender*/, void* WaveData, int32_t 
       FPlayFromPosition = FPlayPosition;
     }
     from = FMixPosition[size_t(player)];
-    const int64_t len = SampleToPosition(neueSamples, rate);
-    to = MixInBackwards ? from - len : from + len;
+    // The block ends on the first position of its last frame's successor: the readers take the
+    // frames [PositionToSample(from), PositionToSample(to)), exactly neueSamples of them, and the
+    // next block starts where this one ended (a plain length in positions falls short of a frame
+    // whenever the block is no whole number of positions).
+    const int64_t edge = PositionToSample(from, rate) + (MixInBackwards ? -neueSamples : neueSamples);
+    to = rate > 0 ? FirstPositionOfSample(edge, rate) : from;
     FMixPosition[size_t(player)] = to;
   }
   if (to < from) std::swap(from, to);
@@ -990,6 +994,16 @@ void TWaveMixer::InitializeToolsStructures(int32_t WaveplayerNr) {
 int64_t TWaveMixer::PositionToSample(int64_t Position, int32_t r) const {
   if (r == 0) r = FSettings.SampleRate;
   return int64_t(__int128(Position) * r / kPositionsPerSecond);
+}
+int64_t TWaveMixer::FirstPositionOfSample(int64_t Sample, int32_t r) const {
+  if (r == 0) r = FSettings.SampleRate;
+  if (r <= 0) return 0;
+  // A position P with PositionToSample(P) == Sample, the one nearest zero. PositionToSample
+  // truncates towards zero: a ceiling above zero, a floor below.
+  const __int128 n = __int128(Sample) * kPositionsPerSecond;
+  __int128 q = n / r;
+  if (n % r != 0) q += n > 0 ? 1 : -1;
+  return int64_t(q);
 }
 int64_t TWaveMixer::SampleToPosition(int64_t Sample, int32_t r) const {
   if (r == 0) r = FSettings.SampleRate;

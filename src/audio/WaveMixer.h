@@ -122,6 +122,7 @@ class TWaveMixer final : public IGMM_WaveMixer {
 
   int64_t PositionToSample(int64_t Position, int32_t aSamplerate) const;
   int64_t SampleToPosition(int64_t Sample, int32_t aSamplerate) const;
+  int64_t FirstPositionOfSample(int64_t Sample, int32_t aSamplerate) const;
   double SampleToPositionF(double Sample, int32_t aSamplerate) const;
   int32_t ChannelDownMix(int32_t nChannels, int32_t NumberOfSourceSamples, const void* SourceSamples,
                          void* DestSamples) const;

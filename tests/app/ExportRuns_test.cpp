@@ -22,7 +22,7 @@ namespace {
 constexpr int64_t Sec = 10'000'000;
 constexpr int32_t kAddress = 3;
 // X keysyms.
-constexpr unsigned long kUp = 0xff52, kLeft = 0xff51, kReturn = 0xff0d, kTab = 0xff09, kSpace = 0x20;
+constexpr unsigned long kTab = 0xff09, kSpace = 0x20;
 
 // Where the picture (its pure red or pure blue) lies within Area of Image.
 QRect PictureBox(const QImage& Image, const QRect& Area) {
@@ -100,26 +100,8 @@ class ExportRuns : public apptest::TXvfbProgram {
   }
   // The Project menu's audio/video export, then GO in its dialog.
   void ExportThroughTheMenu(apptest::TXvfbInput& input) {
-    // Without a window manager the tool windows cover the menu bar's left part: the menu bar is
-    // entered at "Style" and walked left to "Project", whose last three enabled entries are the
-    // audio/video export, the wave export and the older export.
-    QThread::msleep(1000);
-    // The LAN-group windows are moved off the menu bar first.
-    apptest::MoveLANWindowsBelowMenuBar(input);
-    input.Click(472, 8);
-    QThread::msleep(300);
-    // One key at a time, each given time to open its menu: a key that comes before the menu is up
-    // is lost on a busy host.
-    for (int i = 0; i < 8; ++i) {
-      input.Press(kLeft);
-      QThread::msleep(150);
-    }
-    QThread::msleep(1000);
-    for (int i = 0; i < 3; ++i) {
-      input.Press(kUp);
-      QThread::msleep(200);
-    }
-    input.Press(kReturn);
+    ASSERT_TRUE(apptest::OpenProjectMenuEntryFromEnd(input, 3, QStringLiteral("Audio / Video export...")))
+        << "the export dialog did not open";
     ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing elements..."), 30000))
         << "the export dialog did not open";
     // The dialog's focus starts on the opacity slider; GO comes next.

@@ -18,7 +18,7 @@ namespace {
 
 constexpr int64_t Sec = 10'000'000;
 // X keysyms.
-constexpr unsigned long kUp = 0xff52, kLeft = 0xff51, kReturn = 0xff0d, kTab = 0xff09, kSpace = 0x20;
+constexpr unsigned long kTab = 0xff09, kSpace = 0x20;
 
 class LegacyExportRuns : public apptest::TXvfbProgram {};
 
@@ -48,22 +48,9 @@ TEST_F(LegacyExportRuns, TheLegacyEntryOpensTheDialogAndGoWritesTheAreaAsWave) {
   apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
   ASSERT_TRUE(input) << "no XTest connection to the program's X server";
 
-  // The menu bar is entered at "Style" and walked left to "Project", whose last enabled entry
-  // is the older export.
-  QThread::msleep(1000);
-  apptest::MoveLANWindowsBelowMenuBar(input);
-  input.Click(472, 8);
-  QThread::msleep(300);
-  // One key at a time, each given time to open its menu: a key that comes before the menu is up
-  // is lost on a busy host.
-  for (int i = 0; i < 8; ++i) {
-    input.Press(kLeft);
-    QThread::msleep(150);
-  }
-  QThread::msleep(1000);
-  input.Press(kUp);
-  QThread::msleep(200);
-  input.Press(kReturn);
+  // The Project menu's last enabled entry is the older export.
+  ASSERT_TRUE(apptest::OpenProjectMenuEntryFromEnd(input, 1, QStringLiteral("Audio / Video export...")))
+      << "the older export dialog did not open";
   ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing elements..."), 30000))
       << "the older export dialog did not open";
   ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Ready..."), 60000));

@@ -105,9 +105,6 @@ inline int ScreenMenuLine(const QString& Name, int& Lines, int& TitleX) {
   return line;
 }
 
-// Every opened project starts with editing locked: the Modes menu's first entry ("Unlock: Editing
-// and playback") unlocks it. Without a window manager the LAN tool windows stand over the menu
-// bar, so they are moved below it first. ModesX: MenuTitleX("MI_Modes").
 // Without a window manager the LAN tool windows stand over the menu bar: each is moved below it
 // once it is mapped (they may appear a moment after the main window), waiting at most 10 s.
 inline void MoveLANWindowsBelowMenuBar(TXvfbInput& Input) {
@@ -121,6 +118,9 @@ inline void MoveLANWindowsBelowMenuBar(TXvfbInput& Input) {
   QThread::msleep(300);
 }
 
+// Every opened project starts with editing locked: the Modes menu's first entry ("Unlock: Editing
+// and playback") unlocks it. Without a window manager the LAN tool windows stand over the menu
+// bar, so they are moved below it first. ModesX: MenuTitleX("MI_Modes").
 inline void UnlockEditingThroughModes(TXvfbInput& Input, int ModesX) {
   constexpr unsigned long kDown = 0xff54, kReturn = 0xff0d;
   QThread::msleep(1000);
@@ -191,6 +191,36 @@ inline QRect OpenFromScreenMenu(TXvfbInput& Input, const std::function<QImage()>
     if (window.isEmpty()) std::printf("the entry opened no %s (attempt %d)\n", qPrintable(Title), attempt);
   }
   return window;
+}
+
+// Opens the Project menu's entry Ups steps up from its end (the last enabled entries are the
+// audio/video export, "WAVE export..." and the older export) and waits until the window Title is
+// mapped. A key that comes before the menu is up is lost on a busy host, so the menu is opened
+// again until the window shows.
+inline bool OpenProjectMenuEntryFromEnd(TXvfbInput& Input, int Ups, const QString& Title) {
+  constexpr unsigned long kUp = 0xff52, kReturn = 0xff0d;
+  const int projectX = MenuTitleX(QStringLiteral("MI_Project"));
+  if (projectX <= 0) return false;
+  QThread::msleep(1000);
+  MoveLANWindowsBelowMenuBar(Input);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (!Input.MappedWindowRect(Title).isEmpty()) return true;
+    Input.MoveTo(projectX, 8);
+    QThread::msleep(300);
+    Input.Click(projectX, 8);
+    QThread::msleep(1000);
+    for (int i = 0; i < Ups; ++i) {
+      Input.Press(kUp);
+      QThread::msleep(200);
+    }
+    Input.Press(kReturn);
+    QDeadlineTimer shown(20000);
+    while (!shown.hasExpired()) {
+      if (!Input.MappedWindowRect(Title).isEmpty()) return true;
+      QThread::msleep(100);
+    }
+  }
+  return false;
 }
 
 }  // namespace apptest

@@ -25,7 +25,7 @@ constexpr int64_t Sec = 10'000'000;
 constexpr int32_t kRate = 44100;
 constexpr int32_t kAreaFrames = 2 * kRate;
 // X keysyms.
-constexpr unsigned long kUp = 0xff52, kReturn = 0xff0d;
+constexpr unsigned long kReturn = 0xff0d;
 
 // The 16-bit stereo frames of a RIFF file's data chunk (empty when it has none).
 std::vector<int16_t> DataFrames(const QByteArray& File) {
@@ -63,8 +63,6 @@ class WaveExportRuns : public apptest::TXvfbProgram {
 };
 
 TEST_F(WaveExportRuns, TheMenuEntryAndReturnWriteTheMarkedSecondsAsTheOfflineMix) {
-  const int projectX = apptest::MenuTitleX(QStringLiteral("MI_Project"));
-  ASSERT_GT(projectX, 0) << "the main window has no Project menu";
   const QString wave = lvtest::WriteWav(Home + QStringLiteral("/tone.wav"), lvtest::Sine(kRate, 2, 3.0, 440.0, 0.4), lvtest::wk16);
   const QString out = Home + QStringLiteral("/bounced.wav");
   apptest::WriteProgramSettings(Home, [&] {
@@ -76,28 +74,9 @@ TEST_F(WaveExportRuns, TheMenuEntryAndReturnWriteTheMarkedSecondsAsTheOfflineMix
   ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
   apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
   ASSERT_TRUE(input) << "no XTest connection to the program's X server";
-  QThread::msleep(1000);
-  apptest::MoveLANWindowsBelowMenuBar(input);
-
-  // The Project menu's last enabled entries are the audio/video export, "WAVE export..." and
-  // the older export: two steps up from the top. A key that comes before the menu is up is lost
-  // on a busy host, so the menu is opened again until the dialog shows.
+  // "WAVE export..." is the Project menu's last entry but one.
   const QString dialog = QStringLiteral("WAVE-export...");
-  bool opened = false;
-  for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-    input.MoveTo(projectX, 8);
-    QThread::msleep(300);
-    input.Click(projectX, 8);
-    QThread::msleep(1000);
-    for (int i = 0; i < 2; ++i) {
-      input.Press(kUp);
-      QThread::msleep(200);
-    }
-    input.Press(kReturn);
-    QDeadlineTimer shown(15000);
-    while (!(opened = !input.MappedWindowRect(dialog).isEmpty()) && !shown.hasExpired()) QThread::msleep(100);
-  }
-  ASSERT_TRUE(opened) << "the wave export dialog did not open";
+  ASSERT_TRUE(apptest::OpenProjectMenuEntryFromEnd(input, 2, dialog)) << "the wave export dialog did not open";
   QThread::msleep(500);
   ASSERT_TRUE(input.FocusWindow(dialog));
   QThread::msleep(300);

@@ -493,5 +493,32 @@ TEST(FillThrowingMidBlock, LeavesThePeakSetsAndTheReaderListUnlocked) {
   EXPECT_NE(m.Sample(again, kBlock / 2, 0), 0.0);
 }
 
+// Blocks whose length is no whole number of 100 ns positions (25,000 frames at 44.1 kHz) follow
+// one another frame for frame: each block once ended a frame short, left it silent and shifted
+// the rest.
+TEST(OfflineFillBlocks, BlocksBetweenPositionsJoinWithoutALostFrame) {
+  constexpr int32_t kRate = 44100, kPart = 25000, kParts = 3;
+  const QString file = WriteWav(NewTempDir() + QStringLiteral("/joins.wav"), Noise(kRate, 2, 2.0, 9), wk16);
+  TOfflineMixer m(kRate, 2, abps16bitInt);
+  m.AddSource(file, 0, 2 * kSec);
+  m.WaitLoaded();
+  const std::vector<uint8_t> whole = m.Fill(0, kPart * kParts);
+  std::vector<uint8_t> joined;
+  for (int32_t i = 0; i < kParts; ++i) {
+    bool ok = false;
+    const std::vector<uint8_t> part = m.Fill(0, kPart, i == 0, &ok);
+    ASSERT_TRUE(ok) << "block " << i;
+    joined.insert(joined.end(), part.begin(), part.end());
+  }
+  // The single block's own end is compared short of its last frame.
+  const int32_t frames = kPart * kParts - 1;
+  int32_t firstDiff = -1;
+  for (int32_t f = 0; f < frames && firstDiff < 0; ++f)
+    for (int32_t c = 0; c < 2; ++c)
+      if (m.Sample(joined, f, c) != m.Sample(whole, f, c)) firstDiff = f;
+  EXPECT_EQ(firstDiff, -1);
+  EXPECT_NE(m.Sample(joined, kPart, 0), 0.0);
+}
+
 }  // namespace
 }  // namespace lvtest

@@ -84,8 +84,8 @@ TQMT_D3D_RenderTimerThread::~TQMT_D3D_RenderTimerThread() {
 
 bool TQMT_D3D_RenderTimerThread::WindowUsable(bool& WindowVisible) const {
   // Without a window the offscreen images stand in: always usable.
-  QWindow* w = FAssigned_Renderer->FRenderWindow.data();
-  WindowVisible = !w || (w->isVisible() && !(w->windowStates() & Qt::WindowMinimized));
+  const TQMT_RenderWindowRef& w = FAssigned_Renderer->FRenderWindow;
+  WindowVisible = !w || (w.IsVisible() && !w.IsMinimized());
   return WindowVisible;
 }
 

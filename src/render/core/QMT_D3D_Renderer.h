@@ -5,6 +5,7 @@
 // Vulkan backend: the device is a Vulkan 1.3 device owned here (TQMT_D3D12_VkDevice); the
 // Direct3D 12 names of fields and routines are kept.
 
+#include "render/core/QMT_RenderWindowRef.h"
 #include "render/core/QMT_D3D12_VkDevice.h"
 #include "render/core/QMT_D3D_Object.h"
 #include "render/core/QMT_D3D_Renderer_Adapters.h"
@@ -384,6 +385,10 @@ class TQMT_D3D_Renderer {
   bool AntialiasingModeSettings_Wanted_Activate();
   HRESULT CheckDisableFullscreenState();
   HRESULT ReleaseSwapChain();
+  // The output window is about to be destroyed (its thread): no frame may be on its way to it.
+  void DetachRenderWindow(QWindow* Window);
+  // Lives as long as the renderer: a window that may outlive it guards its calls with a QPointer.
+  QObject* LifeToken() const { return FLifeToken.get(); }
   // ---- plain settings: clamped, stored when changed, then a viewport or re-init request
   void SetRenderAPI(TQMT_RenderAPI Value);
   void SetPickActualAddress(int32_t Value) { FPickActualAddress = Value; }
@@ -1125,8 +1130,10 @@ class TQMT_D3D_Renderer {
       FDXGI_AdapterOutputFullscreenScanlineOrderingModeList;
   bool EnumerationMode = false;
   bool FIsMatrox = false, FIsNVidia = false, FIsATI = false;
-  // The output window (borrowed; nullptr: offscreen images stand in for the swap chain).
-  QPointer<QWindow> FRenderWindow;
+  // The output window (borrowed; nullptr: offscreen images stand in for the swap chain). The
+  // render thread reads its size and state from the reference's copy only.
+  TQMT_RenderWindowRef FRenderWindow;
+  std::unique_ptr<QObject> FLifeToken = std::make_unique<QObject>();
   std::unique_ptr<QVulkanInstance> FQtVulkanInstance;  // adopts the factory's instance
   bool FBorderlessPlaced = false;
   bool FWindowSurfaceUnavailable = false;  // the platform gives the window no Vulkan surface

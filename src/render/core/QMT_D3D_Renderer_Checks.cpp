@@ -13,9 +13,8 @@ bool TQMT_D3D_Renderer::CheckForReInitOrAdjust() {
     w = FIndependantBackbufferWidth;
     h = FIndependantBackbufferHeight;
   } else if (FRenderWindow) {
-    const qreal dpr = FRenderWindow->devicePixelRatio();
-    w = int32_t(FRenderWindow->width() * dpr);
-    h = int32_t(FRenderWindow->height() * dpr);
+    w = FRenderWindow.PixelWidth();
+    h = FRenderWindow.PixelHeight();
   }
   const D3D12_RECT& r = FCurrent_BackbufferRect;
   const int32_t rw = r.right - r.left, rh = r.bottom - r.top;

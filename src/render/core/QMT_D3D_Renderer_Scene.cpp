@@ -282,8 +282,7 @@ bool TQMT_D3D_Renderer::RenderScene() {
           FDraw_RenderTargetTextureLayer2 = true;
       }
       const bool windowedBorders = multihead && !FFullscreen && FWindowedMultihead && FShowMultiheadBordersInWindowedMode &&
-                                   !(FNoMultiheadBordersIfMaximized && FRenderWindow &&
-                                     (FRenderWindow->windowStates() & Qt::WindowMaximized)) &&
+                                   !(FNoMultiheadBordersIfMaximized && FRenderWindow && FRenderWindow.IsMaximized()) &&
                                    RenderedPresetAdaptersCount() > 1;
       if (InfoMode || windowedBorders) {
         useLayer();

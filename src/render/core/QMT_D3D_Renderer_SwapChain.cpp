@@ -16,9 +16,8 @@ std::atomic<bool> QMT_PresentationWatchdog_LastBringToFrontOK{true};
 
 void TQMT_D3D_Renderer::D3D12_UpdateRenderWindowClientSize() {
   if (FRenderWindow) {
-    const qreal dpr = FRenderWindow->devicePixelRatio();
-    FRenderWindowClientWidth = std::max(1, int32_t(FRenderWindow->width() * dpr));
-    FRenderWindowClientHeight = std::max(1, int32_t(FRenderWindow->height() * dpr));
+    FRenderWindowClientWidth = std::max(1, FRenderWindow.PixelWidth());
+    FRenderWindowClientHeight = std::max(1, FRenderWindow.PixelHeight());
   } else {
     FRenderWindowClientWidth = FCurrent_DisplayMode_Width;
     FRenderWindowClientHeight = FCurrent_DisplayMode_Height;
@@ -109,6 +108,15 @@ HRESULT TQMT_D3D_Renderer::ReleaseSwapChain() {
   if (!FDXGI_SwapChain) return S_FALSE;
   D3D12_SwapChain_Destroy();
   return S_OK;
+}
+
+void TQMT_D3D_Renderer::DetachRenderWindow(QWindow* Window) {
+  if (!Window || FRenderWindow.data() != Window) return;
+  const bool held = EnterCriticalSection_Rendering(INFINITE);
+  ReleaseSwapChain();
+  FRenderWindow = nullptr;
+  if (held) LeaveCriticalSection_Rendering();
+  RendererLog(QStringLiteral("The output window was closed: rendering goes on without it"));
 }
 
 HRESULT TQMT_D3D_Renderer::D3D12_SwapChain_CreateOffscreenRing() {

@@ -37,9 +37,8 @@ D3D12_RECT AsRect(const TQMT_Renderer_Viewport& V) {
 bool TQMT_D3D_Renderer::CheckBackBufferRect(HRESULT& FrameResult, bool OnlyCheck) {
   int32_t cw = FRenderWindowClientWidth, ch = FRenderWindowClientHeight;
   if (FRenderWindow) {
-    const qreal dpr = FRenderWindow->devicePixelRatio();
-    cw = int32_t(FRenderWindow->width() * dpr);
-    ch = int32_t(FRenderWindow->height() * dpr);
+    cw = FRenderWindow.PixelWidth();
+    ch = FRenderWindow.PixelHeight();
   } else {
     cw = FCurrent_DisplayMode_Width;
     ch = FCurrent_DisplayMode_Height;
@@ -170,7 +169,7 @@ HRESULT TQMT_D3D_Renderer::AdjustGlobalViewPort() {
     in.VirtualWidth = int32_t(FVirtualScreen_Size.x);
     in.VirtualHeight = int32_t(FVirtualScreen_Size.y);
     in.Windowed = !FFullscreen;
-    in.WindowMaximized = FRenderWindow && (FRenderWindow->windowStates() & Qt::WindowMaximized);
+    in.WindowMaximized = FRenderWindow && FRenderWindow.IsMaximized();
     in.SwapChains = FUsed_SwapChains;
     in.StretchOutput = FStretchOutput;
     TQMT_MultiAdapterPresentationConfiguration_PresetView* preset = CurrentPreset_Rendered();

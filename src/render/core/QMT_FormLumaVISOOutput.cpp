@@ -108,6 +108,8 @@ IQMT_OutputWindowHost* OutputWindowHost() { return &g_Host.Get(); }
 
 TFormLumaVISOOutput::TFormLumaVISOOutput(TQMT_D3D_Renderer* Renderer, QWidget* AOwner)
     : TFormORV(AOwner, Qt::Window), FRenderer(Renderer) {
+  // The program frees the renderer before this window: only a living one is told it closes.
+  if (FRenderer) FRendererLife = FRenderer->LifeToken();
   LogEntry(QStringLiteral("Creating Screen window"), true, false, kLogTag);
   setWindowTitle(QStringLiteral("Screen"));
   FIsRenderedWindow = true;
@@ -211,6 +213,7 @@ TFormLumaVISOOutput::~TFormLumaVISOOutput() {
     // A render window that came with the renderer leaves the container before the container
     // goes; the one made here goes with it.
     if (!FOwnsRenderWindow) FEmbeddedWindow->setParent(nullptr);
+    else if (FRenderer && FRendererLife) FRenderer->DetachRenderWindow(FEmbeddedWindow.data());
   }
 }
 

@@ -164,6 +164,7 @@ class TFormLumaVISOOutput : public TFormORV {
   TQMT_D3D_Renderer* FRenderer;
   QWidget* FContainer = nullptr;
   QPointer<QWindow> FEmbeddedWindow;
+  QPointer<QObject> FRendererLife;
   bool FOwnsRenderWindow = false;  // made here because the renderer had none
   bool FSizingGuard = false;
   bool FStayOnTop = false;  // asked of the window manager; Qt's flag is left alone
