@@ -1,10 +1,18 @@
 #include "video/QMT_AV_LoopAndPlaylist_Player.h"
 
+#include "core/HookSlot.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+
+namespace {
+THookSlot<IQMT_LiveSlotAudioFactory> gSlotAudio{"LiveSlotAudio"};
+}  // namespace
+
+void SetLiveSlotAudioFactory(IQMT_LiveSlotAudioFactory* Factory) { gSlotAudio.Set(Factory); }
+IQMT_LiveSlotAudioFactory* LiveSlotAudioFactory() { return gSlotAudio.Installed(); }
 
 namespace {
 

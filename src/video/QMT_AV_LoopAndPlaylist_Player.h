@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <mutex>
 
 class TQMT_StreamingMediaDataObject;
@@ -58,6 +59,18 @@ struct IQMT_AV_LoopSlotAudio {
   virtual void ManualControl_StartAndSyncToClockTime(int64_t Position) = 0;
   virtual void ManualControl_Pause(int64_t Position) = 0;
 };
+
+class TQMT_StreamingMediaDataObject;
+
+// Makes the sound reader of one slot of a live player; the wiring installs the mixer's. nullptr
+// (no sound for the slot) while none is installed.
+struct IQMT_LiveSlotAudioFactory {
+  virtual ~IQMT_LiveSlotAudioFactory() = default;
+  virtual std::unique_ptr<IQMT_AV_LoopSlotAudio> CreateSlotAudio(TQMT_StreamingMediaDataObject& Media,
+                                                                 int32_t Address, bool Slot) = 0;
+};
+void SetLiveSlotAudioFactory(IQMT_LiveSlotAudioFactory* Factory);
+IQMT_LiveSlotAudioFactory* LiveSlotAudioFactory();
 
 // The state a player hands to the other computers of its LAN group.
 struct TQMT_LiveStreamBaseTime {
