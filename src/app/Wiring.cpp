@@ -210,6 +210,10 @@ class TLiveSlotAudio final : public IQMT_AV_LoopSlotAudio {
     FReader.ManualControl_StartAndSyncToClockTime(Position);
   }
   void ManualControl_Pause(int64_t Position) override { FReader.ManualControl_Pause(Position); }
+  void ManualControl_StartIn(int64_t Position, int64_t Delay, float Volume) override {
+    FReader.ManualControl_StartIn(Position, Delay, Volume);
+  }
+  void ManualControl_EndAt(int64_t Position) override { FReader.ManualControl_EndAt(Position); }
 
  private:
   static std::unique_ptr<TQMT_StreamingMediaDataObject> CopyOf(TQMT_StreamingMediaDataObject& Media) {

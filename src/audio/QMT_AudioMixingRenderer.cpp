@@ -623,7 +623,7 @@ int32_t TQMT_AudioStreamReader::ManualControl_Start() {
 int32_t TQMT_AudioStreamReader::ManualControl_StartAndSyncToClockTime(int64_t Position) {
   // Called at every frame of the owner: each call is the newest word on where the sound stands.
   // The rate it moves at is measured since its last jump (a speed change of the owner), and
-  // taken as the description's own while within 1 % of it.
+  // taken as the description's own while within 2 % of it.
   TQMT_StreamingMediaDataObject* own = FOwn_StreamingMediaDataObject.get();
   int64_t start = own->PlayFromPos() + std::max<int64_t>(0, Position);
   const int64_t stop = own->PlayToPos();
@@ -637,14 +637,35 @@ int32_t TQMT_AudioStreamReader::ManualControl_StartAndSyncToClockTime(int64_t Po
     m.BasePos = start;
     m.BaseAt = now;
     m.SpeedRate = rate;
-  } else if (now - m.BaseAt >= 5'000'000) {
+  } else if (now - m.BaseAt >= 30'000'000) {
+    // Over 3 s or more the frames' timing jitter counts for well under 1 %.
     const double measured = double(start - m.BasePos) / double(now - m.BaseAt);
-    if (measured > 0.001 && measured < 100.0) m.SpeedRate = std::fabs(measured - rate) <= 0.01 * rate ? rate : measured;
+    if (measured > 0.001 && measured < 100.0) m.SpeedRate = std::fabs(measured - rate) <= 0.02 * rate ? rate : measured;
   }
   m.Playing = true;
   m.SourcePos = start;
   m.SetAt = now;
   return FLoaded.load() ? 0 : kE_NOINTERFACE;
+}
+
+void TQMT_AudioStreamReader::ManualControl_StartIn(int64_t Position, int64_t Delay, float Volume) {
+  TQMT_StreamingMediaDataObject* own = FOwn_StreamingMediaDataObject.get();
+  int64_t start = own->PlayFromPos() + std::max<int64_t>(0, Position);
+  const int64_t stop = own->PlayToPos();
+  if (stop > 0 && stop < start) start = stop;
+  const int64_t at = GetGlobalClock100ns() + std::max<int64_t>(0, Delay);
+  std::scoped_lock l(FManualLock);
+  FManual.Playing = true;
+  FManual.SourcePos = FManual.BasePos = start;
+  FManual.SetAt = FManual.BaseAt = at;
+  FManual.SpeedRate = own->PlaybackRate() == 0 ? 1.0 : std::fabs(own->PlaybackRate());
+  FManual.Gain = std::isfinite(Volume) ? std::clamp(Volume, 0.0f, 10.0f) : 0.0f;
+}
+
+void TQMT_AudioStreamReader::ManualControl_EndAt(int64_t Position) {
+  const int64_t end = Position < 0 ? -1 : FOwn_StreamingMediaDataObject->PlayFromPos() + Position;
+  std::scoped_lock l(FManualLock);
+  FManual.EndPos = end;
 }
 
 float TQMT_AudioStreamReader::ManualControl_Volume() {
@@ -669,23 +690,36 @@ bool TQMT_AudioStreamReader::Request_ManualControlBlock(int32_t WavePlayerNr, in
   if (!FManualControl || ProgramClosing.load() || FFinished.load() || WavePlayerNr < 0 || WavePlayerNr > 3 ||
       BlockLength <= 0 || WaveDataFormat.Format.nSamplesPerSec == 0)
     return false;
-  int64_t ss, se;
+  int64_t ss, se, skip = 0, endPos;
   double rate;
+  bool mix;
   {
     std::scoped_lock l(FManualLock);
     int64_t& next = FManualNext[size_t(WavePlayerNr)];
-    if (!FManual.Playing || FManual.Gain <= 0.0f) {
-      next = -1;
-      return false;
-    }
-    // Sound is heard LeadTime after the fill: the block starts where the owner will be then.
     rate = std::clamp(std::fabs(FManual.SpeedRate), 0.001, 100.0);
-    const int64_t target =
-        FManual.SourcePos + int64_t(double(GetGlobalClock100ns() + LeadTime - FManual.SetAt) * rate);
-    ss = next >= 0 && std::llabs(next - target) <= kManualDriftLimit ? next : target;
-    se = ss + int64_t(double(BlockLength) * rate);
-    next = se;
-    Gain = FManual.Gain;
+    endPos = FManual.EndPos;
+    // Sound is heard LeadTime after the fill: the block starts where the owner will be then.
+    const int64_t heardAt = GetGlobalClock100ns() + LeadTime;
+    mix = FManual.Playing && FManual.Gain > 0.0f && heardAt + BlockLength > FManual.SetAt;
+    if (!mix) {
+      // Standing (or starting later): the reader makes ready what a start plays first.
+      next = -1;
+      ss = FManual.SourcePos;
+      se = ss + int64_t(double(LeadTime + BlockLength) * rate);
+    } else {
+      // A start within the block (its owner scheduled it) leaves the block's head silent.
+      skip = std::max<int64_t>(0, FManual.SetAt - heardAt);
+      const int64_t target = FManual.SourcePos + int64_t(double(heardAt + skip - FManual.SetAt) * rate);
+      const bool follows = skip == 0 && next >= 0 && std::llabs(next - target) <= kManualDriftLimit;
+      ss = follows ? next : target;
+      // A block that follows on drifts with the clocks: beyond 2 ms it is steered back over a
+      // few blocks by a rate at most 0.5 % off (no jump, no click; the pass ends stay in place).
+      if (follows && std::llabs(target - next) > 20'000)
+        rate = std::clamp(rate + double(target - next) / double(4 * BlockLength), rate * 0.995, rate * 1.005);
+      se = ss + int64_t(double(BlockLength - skip) * rate);
+      next = se;
+      Gain = FManual.Gain;
+    }
   }
   bool wake = false, wakePacing = false, result = !FLoadingFailed.load();
   {
@@ -697,12 +731,13 @@ bool TQMT_AudioStreamReader::Request_ManualControlBlock(int32_t WavePlayerNr, in
       SetOutputSampleFormat(WaveDataFormat);
       P.FRequestedPlaybackRate = P.FRequestedPlaybackRateAbs = rate;
       FLastRequestedPlaybackRate = rate;
-      P.FMixingBufferStartPos = 0;
+      P.FMixingBufferStartPos = skip;
       P.FMixingBufferEndPos = BlockLength;
       P.FRequestedStartPos = 0;
       P.FRequestedEndPos = BlockLength;
       int64_t L = FMediaLength;
       if (own->PlayToPos() > own->PlayFromPos()) L = L > 0 ? std::min(L, own->PlayToPos()) : own->PlayToPos();
+      if (endPos >= 0 && mix) L = L > 0 ? std::min(L, endPos) : endPos;
       if (L > 0 && ss >= L) result = false;
       else if (L > 0 && se > L) {
         P.FMixingBufferEndPos -= int64_t(double(se - L) / rate);
@@ -710,10 +745,10 @@ bool TQMT_AudioStreamReader::Request_ManualControlBlock(int32_t WavePlayerNr, in
       }
     }
     if (result) PlaceSourceRange(P, ss, se, wakePacing);
-    wake = FinishRequest(WavePlayerNr, result);
+    wake = FinishRequest(WavePlayerNr, result && mix);
   }
   WakeForRequest(wake, wakePacing);
-  return result;
+  return result && mix;
 }
 
 // ---- the renderer side, on the graph's streaming thread ----

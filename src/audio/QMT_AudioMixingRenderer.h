@@ -69,13 +69,19 @@ class TQMT_AudioStreamReader final : public TQMT_streamingMEDIA_Player_BaseClass
   int32_t ManualControl_Pause(int64_t ManualControl_Position);
   int32_t ManualControl_GotoStartPosition(int64_t ManualControl_Position);
   int32_t ManualControl_StartAndSyncToClockTime(int64_t ManualControl_Position);
+  // Plays from Position once Delay (100 ns) has passed, at Volume: the next pass of a loop, known
+  // ahead, so that the blocks filled before it already hold its start.
+  void ManualControl_StartIn(int64_t Position, int64_t Delay, float Volume);
+  // Where the sound ends while it plays (the pass end when another pass follows; -1: the source's).
+  void ManualControl_EndAt(int64_t Position);
   float ManualControl_Volume();
   void SetManualControl_Volume(float Value);
   // The source position a manual-control reader stands at now (running on while playing).
   int64_t ManualControl_PlayedPosition();
   // Block fill of a manual-control reader: announces the block that is heard LeadTime (100 ns)
   // from now, BlockLength long, and gives the gain set last. False while paused or silent; then
-  // WaitFor_ReadSamplesAndMixIntoBuffer mixes nothing.
+  // WaitFor_ReadSamplesAndMixIntoBuffer mixes nothing; a reader standing still is asked for what
+  // its start will play first.
   bool Request_ManualControlBlock(int32_t WavePlayerNr, int64_t LeadTime, int64_t BlockLength,
                                   const TWAVEFORMATEXTENSIBLE& WaveDataFormat, double& Gain);
 
@@ -244,6 +250,7 @@ class TQMT_AudioStreamReader final : public TQMT_streamingMEDIA_Player_BaseClass
     double SpeedRate = 1.0;
     float Gain = 1.0f;
     int64_t BasePos = 0, BaseAt = 0;  // since the last jump: what the rate is measured over
+    int64_t EndPos = -1;              // absolute; the sound ends there (-1: at the source's end)
   };
   std::mutex FManualLock;
   TManualState FManual;

@@ -58,6 +58,12 @@ struct IQMT_AV_LoopSlotAudio {
   virtual void ManualControl_Volume(float Value) = 0;
   virtual void ManualControl_StartAndSyncToClockTime(int64_t Position) = 0;
   virtual void ManualControl_Pause(int64_t Position) = 0;
+  // Plays from Position after Delay (100 ns): the next pass, so its sound is ready when it begins.
+  virtual void ManualControl_StartIn(int64_t Position, int64_t /*Delay*/, float /*Volume*/) {
+    ManualControl_GotoStartPosition(Position);
+  }
+  // Where its sound ends while it plays (-1: at the source's end).
+  virtual void ManualControl_EndAt(int64_t /*Position*/) {}
 };
 
 class TQMT_StreamingMediaDataObject;

@@ -152,9 +152,14 @@ std::vector<TWindow> Windows(const QString& Path) {
   for (size_t w = 0; (w + 1) * 24000 <= frames; ++w) {
     TWindow t;
     double sum = 0;
+    // Crossings with a little hysteresis: the codec's noise near zero does not count.
+    int sign = 0;
     for (size_t f = w * 24000; f < (w + 1) * 24000; ++f) {
-      sum += double(got[2 * f]) * got[2 * f];
-      if (f > w * 24000 && (got[2 * f] >= 0) != (got[2 * f - 2] >= 0)) ++t.Crossings;
+      const float x = got[2 * f];
+      sum += double(x) * x;
+      const int now = x > 0.05f ? 1 : x < -0.05f ? -1 : sign;
+      if (sign != 0 && now != sign) ++t.Crossings;
+      sign = now;
     }
     t.Rms = std::sqrt(sum / 24000);
     out.push_back(t);
@@ -186,13 +191,20 @@ TEST_F(LivePlayerTriggered, TheStartedPlayersToneSoundsThroughTheMixerAndLoops) 
   for (size_t i = 0; i + 1 < before; ++i) EXPECT_LT(w[i].Rms, 0.001) << "window " << i << " before the start";
   // The first window of the tone at full level, then every window after it: a 1 kHz sine of
   // half scale (RMS 0.354) through the loop's pass ends.
+  std::string all;
+  for (const TWindow& x : w) all += std::to_string(x.Rms).substr(0, 6) + "/" + std::to_string(x.Crossings) + " ";
+  SCOPED_TRACE("windows (RMS/crossings): " + all);
   size_t first = before;
   while (first < w.size() && w[first].Rms < 0.34) ++first;
   ASSERT_LT(first, before + 8) << "the tone never reached its level";
+  // Where one pass hands over to the next the two slots' sounds may overlap for a few ms.
+  size_t level = 0;
   for (size_t i = first; i + 1 < w.size(); ++i) {
-    EXPECT_NEAR(w[i].Rms, 0.3536, 0.3536 * 0.03) << "window " << i;
-    EXPECT_NEAR(w[i].Crossings, 1000, 20) << "window " << i;
+    EXPECT_NEAR(w[i].Rms, 0.3536, 0.3536 * 0.05) << "window " << i;
+    level += std::fabs(w[i].Rms - 0.3536) <= 0.3536 * 0.01;
+    EXPECT_NEAR(w[i].Crossings, 1000, 6) << "window " << i;
   }
+  EXPECT_GE(level * 10, (w.size() - 1 - first) * 7) << "windows within 1 % of the tone's level";
 }
 
 }  // namespace

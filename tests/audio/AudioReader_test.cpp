@@ -281,6 +281,16 @@ namespace {
 
 // Loop and playlist players: the block fill mixes a manual reader where its owner set it last,
 // at the gain it set, block after block without a seam, and nothing while it is paused.
+template <class Pred>
+bool WaitFor(Pred P, int MS = 20'000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(MS);
+  while (!P()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
 bool IsSilent(const std::vector<uint8_t>& B) {
   return std::all_of(B.begin(), B.end(), [](uint8_t b) { return b == 0; });
 }
@@ -352,6 +362,23 @@ TEST_F(ReaderManualControl, MixesWhereItsOwnerSetItBlockAfterBlockAtItsGain) {
   EXPECT_EQ(Reader->ManualControl_Pause(kSec / 2), 0);
   EXPECT_EQ(Reader->ManualControl_PlayedPosition(), 2 * kSec + kSec / 2) << "stands at the position it was paused at";
   EXPECT_FLOAT_EQ(Reader->ManualControl_Volume(), 0.25f);
+  // Standing, it makes ready what a start plays first.
+  EXPECT_TRUE(IsSilent(M.Fill(0, kBlock)));
+  int64_t ps = 0, pe = 0;
+  EXPECT_TRUE(WaitFor([&] {
+    Reader->PreparedRange(ps, pe);
+    return ps <= 2 * kSec + kSec / 2 && pe >= 3 * kSec;
+  })) << "prepared " << ps << ".." << pe;
+
+  // A start scheduled a quarter second ahead (the loop's next pass) begins inside the block.
+  Reader->ManualControl_StartIn(0, kSec / 4, 1.0f);
+  const std::vector<uint8_t> b = M.Fill(0, kBlock);
+  int64_t head = 0;
+  while (head < kBlock && M.Sample(b, head, 0) == 0 && M.Sample(b, head, 1) == 0) ++head;
+  EXPECT_GT(head, kBlock / 2 - 48000 / 10);
+  EXPECT_LE(head, kBlock / 2);
+  for (int64_t i = 0; i < 64 && head + i < kBlock; ++i)
+    ASSERT_NEAR(M.Sample(b, head + i, 0), std::trunc(Src->At(2 * 48000 + i, 0) * 32768.0), 1.0) << "frame " << i;
   GlobalAudioStreamReaderManager()->RemoveManualStream(Reader.get());
   Reader->ManualControl_Start();
   EXPECT_TRUE(IsSilent(M.Fill(0, kBlock))) << "out of the manager, out of the mix";
