@@ -84,7 +84,8 @@ class LivePlayerTriggered : public apptest::TXvfbProgram {
     Port = FreePort();
     ASSERT_NE(Port, 0);
   }
-  QString WriteShow(const QString& Clip, bool Sound = false) {
+  QString WriteShow(const QString& Clip, bool Sound = false,
+                    const QString& Colour = QStringLiteral("Red=1.0\r\nGreen=1.0\r\nBlue=1.0\r\n")) {
     apptest::WriteRemoteServerSettings(Home, Port);
     apptest::TShowText show(1);
     show.Track(0, kAddress, QStringLiteral("live"));
@@ -97,7 +98,7 @@ class LivePlayerTriggered : public apptest::TXvfbProgram {
                                 "Start_TriggeredByCommand=1\r\nLoop_NumLoops=-1\r\nLiveStreamFadeInTime=0\r\n"
                                 "SMOD_SourceFile=") +
                      Clip + (Sound ? QStringLiteral("\r\nStreamAudio=1\r\n") : QStringLiteral("\r\nStreamAudio=0\r\n")));
-    show.Command(devclass::ObjectFadeColorRGB, kAddress, 1 * Sec, 0, QStringLiteral("Red=1.0\r\nGreen=1.0\r\nBlue=1.0\r\n"));
+    show.Command(devclass::ObjectFadeColorRGB, kAddress, 1 * Sec, 0, Colour);
     show.Command(devclass::ObjectFadeColorA, kAddress, 1 * Sec, 0, QStringLiteral("Alpha=1.0\r\n"));
     const QString file = show.Write(Home + QStringLiteral("/Live.ORV_Project_lumaVISO_dedovodedada"));
     EXPECT_FALSE(file.isEmpty());
@@ -173,7 +174,8 @@ TEST_F(LivePlayerTriggered, TheStartedPlayersToneSoundsThroughTheMixerAndLoops) 
   const QString out = Home + QStringLiteral("/disk.raw");
   Env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
   Env.insert(QStringLiteral("SDL_DISKAUDIOFILE"), out);
-  const QString show = WriteShow(clip, true);
+  // The sound follows the brightest of the object colour's red, green and blue: half.
+  const QString show = WriteShow(clip, true, QStringLiteral("Red=0.25\r\nGreen=0.5\r\nBlue=0.1\r\n"));
   ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
   ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
   ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
@@ -190,21 +192,23 @@ TEST_F(LivePlayerTriggered, TheStartedPlayersToneSoundsThroughTheMixerAndLoops) 
   ASSERT_GE(w.size(), before + 20);
   for (size_t i = 0; i + 1 < before; ++i) EXPECT_LT(w[i].Rms, 0.001) << "window " << i << " before the start";
   // The first window of the tone at full level, then every window after it: a 1 kHz sine of
-  // half scale (RMS 0.354) through the loop's pass ends.
+  // half scale (RMS 0.354) at half the gain, through the loop's pass ends.
+  constexpr double kRms = 0.3536 * 0.5;
   std::string all;
   for (const TWindow& x : w) all += std::to_string(x.Rms).substr(0, 6) + "/" + std::to_string(x.Crossings) + " ";
   SCOPED_TRACE("windows (RMS/crossings): " + all);
   size_t first = before;
-  while (first < w.size() && w[first].Rms < 0.34) ++first;
+  while (first < w.size() && w[first].Rms < kRms * 0.97) ++first;
   ASSERT_LT(first, before + 8) << "the tone never reached its level";
   // Where one pass hands over to the next the two slots' sounds may overlap for a few ms.
   size_t level = 0;
   for (size_t i = first; i + 1 < w.size(); ++i) {
-    EXPECT_NEAR(w[i].Rms, 0.3536, 0.3536 * 0.05) << "window " << i;
-    level += std::fabs(w[i].Rms - 0.3536) <= 0.3536 * 0.01;
-    EXPECT_NEAR(w[i].Crossings, 1000, 6) << "window " << i;
+    EXPECT_NEAR(w[i].Rms, kRms, kRms * 0.05) << "window " << i;
+    EXPECT_NEAR(w[i].Crossings, 1000, 30) << "window " << i;
+    // Away from a handover: the level within 1 %, the pitch within the 0.5 % of the drift steering.
+    level += std::fabs(w[i].Rms - kRms) <= kRms * 0.01 && std::abs(w[i].Crossings - 1000) <= 8;
   }
-  EXPECT_GE(level * 10, (w.size() - 1 - first) * 7) << "windows within 1 % of the tone's level";
+  EXPECT_GE(level * 10, (w.size() - 1 - first) * 7) << "windows within 1 % of the tone's level and pitch";
 }
 
 }  // namespace
