@@ -1,6 +1,7 @@
 #include "app/Wiring.h"
 
 #include "audio/Audio_Hooks.h"
+#include "audio/QMT_AudioStreamReaderManager.h"
 #include "audio_tracks/AudioTracks_Hooks.h"
 #include "audio_tracks/Form_MediaPlayer.h"
 #include "audio_tracks/Form_WaveEditor.h"
@@ -73,6 +74,8 @@
 #include "visual/Visual_RendererEnvironment.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 #include "visual_tracks/VisualTracks_Hooks.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
+#include "video/QMT_AV_LoopAndPlaylist_Player.h"
 #include "video/QMT_DSVideoRenderer.h"
 #include "video/QMT_VideoOnTexture_Object_Manager.h"
 
@@ -189,6 +192,51 @@ class TRemoteLivePlayersAdapter final : public IRemoteLivePlayers {
 };
 TRemoteLivePlayersAdapter g_RemoteLivePlayers;
 
+// A live player's slot sounds through the mixer: a manual-control reader of its own copy of the
+// description (the command's may go first), which the block fill finds in the reader manager.
+class TLiveSlotAudio final : public IQMT_AV_LoopSlotAudio {
+ public:
+  TLiveSlotAudio(TQMT_AudioStreamReaderManager* Manager, TQMT_StreamingMediaDataObject& Media, int32_t Address,
+                 bool Slot)
+      : FManager(Manager), FMedia(CopyOf(Media)), FReader(Manager, attObject, Address, Slot ? -2 : -1, FMedia.get(), true) {
+    FManager->AddManualStream(&FReader);
+  }
+  ~TLiveSlotAudio() override {
+    if (GlobalAudioStreamReaderManager() == FManager) FManager->RemoveManualStream(&FReader);
+  }
+  void ManualControl_GotoStartPosition(int64_t Position) override { FReader.ManualControl_GotoStartPosition(Position); }
+  void ManualControl_Volume(float Value) override { FReader.SetManualControl_Volume(Value); }
+  void ManualControl_StartAndSyncToClockTime(int64_t Position) override {
+    FReader.ManualControl_StartAndSyncToClockTime(Position);
+  }
+  void ManualControl_Pause(int64_t Position) override { FReader.ManualControl_Pause(Position); }
+  void ManualControl_StartIn(int64_t Position, int64_t Delay, float Volume) override {
+    FReader.ManualControl_StartIn(Position, Delay, Volume);
+  }
+  void ManualControl_EndAt(int64_t Position) override { FReader.ManualControl_EndAt(Position); }
+
+ private:
+  static std::unique_ptr<TQMT_StreamingMediaDataObject> CopyOf(TQMT_StreamingMediaDataObject& Media) {
+    auto copy = std::make_unique<TQMT_StreamingMediaDataObject>();
+    copy->CopyDataFrom(&Media, true, false, false);
+    return copy;
+  }
+  TQMT_AudioStreamReaderManager* const FManager;
+  std::unique_ptr<TQMT_StreamingMediaDataObject> FMedia;
+  TQMT_AudioStreamReader FReader;
+};
+
+class TLiveSlotAudioFactory final : public IQMT_LiveSlotAudioFactory {
+ public:
+  std::unique_ptr<IQMT_AV_LoopSlotAudio> CreateSlotAudio(TQMT_StreamingMediaDataObject& Media, int32_t Address,
+                                                         bool Slot) override {
+    TQMT_AudioStreamReaderManager* m = GlobalAudioStreamReaderManager();
+    if (!m) return nullptr;  // no mixer: the slot stays silent
+    return std::make_unique<TLiveSlotAudio>(m, Media, Address, Slot);
+  }
+};
+TLiveSlotAudioFactory g_LiveSlotAudio;
+
 // The curve editor's importer and missing-file question. Tool-window lock and curve-track
 // repaint stay at their defaults until the main window answers them.
 class TCurveEditorProgramHooks final : public ICurveEditorHooks {
@@ -277,6 +325,7 @@ const TWiringStep kProgramSteps[] = {
      [] { SetSystemMasterVolumeHook(nullptr); }},
     {"remote", &InstallRemoteHooks, &RemoveRemoteHooks},
     {"remote live players", [] { SetRemoteLivePlayers(&g_RemoteLivePlayers); }, [] { SetRemoteLivePlayers(nullptr); }},
+    {"live players' sound", [] { SetLiveSlotAudioFactory(&g_LiveSlotAudio); }, [] { SetLiveSlotAudioFactory(nullptr); }},
     // The devices the command editors tell of changes; the editors come with the main window.
     {"command editors", &InstallEditorsHooks, &RemoveEditorsHooks},
     {"remote system services (logind power-off, desktop opener, PJLink sends)",

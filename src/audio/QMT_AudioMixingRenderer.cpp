@@ -19,13 +19,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 
 namespace {
 
 std::recursive_mutex gReaderDestructionLock;
-std::mutex gSinkLock;
-QString gManualSink = QStringLiteral("autoaudiosink");
 constexpr int32_t kE_NOINTERFACE = int32_t(0x80004002u);
 constexpr int32_t kE_FAIL = int32_t(0x80004005u);
 
@@ -61,7 +60,6 @@ struct TQMT_ReaderGraph {
   gstown::TBus Bus;
   gstown::TBusDrain BusDrain;
   // Owned by the pipeline's bin; valid while Pipeline lives.
-  GstElement* Volume = nullptr;  // manual control only
   GstElement* Sink = nullptr;
 
   ~TQMT_ReaderGraph() {
@@ -348,7 +346,7 @@ void TQMT_AudioStreamReader::Execute() {
 }
 
 void TQMT_AudioStreamReader::ServeRequest() {
-  if (!FLoaded.load() || FManualControl || !FGraph) return;
+  if (!FLoaded.load() || !FGraph) return;
   bool needsSeek = false;
   int64_t target = 0;
   {
@@ -498,15 +496,7 @@ bool TQMT_AudioStreamReader::BuildGraph() {
   g->Bus = gstown::TBus(gstown::Adopt, gst_element_get_bus(g->Pipeline.get()));
   g->BusDrain = gstown::TBusDrain([this](const QString& Text) { Log(QStringLiteral("GStreamer ") + Text); });
   gstown::TElement sink;
-  if (FManualControl) {
-    gstown::TError err;
-    const QByteArray chain = (QStringLiteral("audioconvert ! audioresample ! volume name=v ! ") + ManualControlAudioSink()).toUtf8();
-    sink = gstown::TElement(gstown::Sink, gst_parse_bin_from_description(chain.constData(), TRUE, err.out()));
-    if (err) Log(QStringLiteral("LoadOrUpdate: ") + QString::fromUtf8(err.get()->message));
-    if (!sink) return false;
-    // The bin keeps the volume element as long as the pipeline lives.
-    g->Volume = gstown::TElement(gstown::Adopt, gst_bin_get_by_name(GST_BIN(sink.get()), "v")).get();
-  } else {
+  {
     sink = gstown::MakeElement("appsink", "ORV AudioRenderer");
     if (!sink) return false;
     const gstown::TCaps caps(gstown::Adopt, gst_caps_from_string(
@@ -521,8 +511,6 @@ bool TQMT_AudioStreamReader::BuildGraph() {
   // The bin takes its own reference; ours goes at the end of this scope.
   gst_bin_add(GST_BIN(g->Pipeline.get()), sink.get());
   g->Sink = sink.get();
-  FManualControl_NeedsSetPositions = true;
-  FManualControl_StartPos = FManualControl_StopPos = -1;
   std::scoped_lock graphLock(FGraphLock);
   FGraph = std::move(g);
   // Source, demuxer and decoder come from the one graph builder, which leaves the graph
@@ -594,109 +582,173 @@ void TQMT_AudioStreamReader::ReleaseGraph() {
 
 // ---- manual control ----
 
-void SetManualControlAudioSink(const QString& Description) {
-  std::scoped_lock l(gSinkLock);
-  gManualSink = Description.isEmpty() ? QStringLiteral("autoaudiosink") : Description;
-}
-
-QString ManualControlAudioSink() {
-  std::scoped_lock l(gSinkLock);
-  return gManualSink;
-}
-
 namespace {
-GstState StateOf(GstElement* P, uint32_t WaitMs, int32_t& Result) {
-  GstState s = GST_STATE_NULL;
-  const GstStateChangeReturn r = gst_element_get_state(P, &s, nullptr, GstClockTime(WaitMs) * GST_MSECOND);
-  Result = r == GST_STATE_CHANGE_FAILURE ? kE_FAIL : r == GST_STATE_CHANGE_ASYNC ? 0x00040237 : 0;
-  return s;
-}
+// A block of a manual reader continues the previous one unless the owner's position moved
+// further from it than this (a jump, a new pass): small differences would click at every block.
+constexpr int64_t kManualDriftLimit = 400'000;  // 40 ms
 }  // namespace
 
 int32_t TQMT_AudioStreamReader::ManualControl_Pause(int64_t Position) {
-  std::scoped_lock l(FGraphLock);
-  if (!FGraph || !FLoaded.load()) return kE_NOINTERFACE;
-  int32_t r = 0;
-  if (StateOf(FGraph->Pipeline.get(), 0, r) == GST_STATE_PAUSED && r == 0) return r;
-  gst_element_set_state(FGraph->Pipeline.get(), GST_STATE_PAUSED);
-  StateOf(FGraph->Pipeline.get(), 1000, r);
-  if (Position < 0) return r;
-  return ManualControl_GotoStartPosition(Position);
+  {
+    std::scoped_lock l(FManualLock);
+    FManual.Playing = false;
+  }
+  if (Position >= 0) return ManualControl_GotoStartPosition(Position);
+  return FLoaded.load() ? 0 : kE_NOINTERFACE;
 }
 
 int32_t TQMT_AudioStreamReader::ManualControl_GotoStartPosition(int64_t Position) {
-  std::scoped_lock l(FGraphLock);
-  if (!FGraph || !FLoaded.load()) return kE_NOINTERFACE;
-  int32_t r = 0;
-  if (StateOf(FGraph->Pipeline.get(), 0, r) == GST_STATE_PLAYING) {
-    r = ManualControl_Pause(-1);
-    if (r < 0) return r;
-  }
   TQMT_StreamingMediaDataObject* own = FOwn_StreamingMediaDataObject.get();
-  int64_t start = own->PlayFromPos() + (Position >= 0 ? Position : 0);
+  int64_t start = own->PlayFromPos() + std::max<int64_t>(0, Position);
   const int64_t stop = own->PlayToPos();
   if (stop > 0 && stop < start) start = stop;
-  FManualControl_SpeedRate = own->PlaybackRate() == 0 ? 1.0 : own->PlaybackRate();
-  if (!FManualControl_NeedsSetPositions && start == FManualControl_StartPos && stop == FManualControl_StopPos) return 0;
-  FManualControl_NeedsSetPositions = false;
-  FManualControl_StartPos = start;
-  FManualControl_StopPos = stop;
-  // The rate travels with the seek, as the renderer's rate did.
-  const gboolean ok = gst_element_seek(FGraph->Pipeline.get(), FManualControl_SpeedRate, GST_FORMAT_TIME,
-                                       GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
-                                       gint64(start) * 100, stop > start ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE,
-                                       stop > start ? gint64(stop) * 100 : -1);
-  if (!ok) return kE_FAIL;
-  // A flushing seek prerolls again: the graph stands at the new position when this returns.
-  if (StateOf(FGraph->Pipeline.get(), 1000, r) != GST_STATE_PAUSED) {
-    r = ManualControl_Pause(-1);
-    if (r < 0) return r;
-  }
-  return 0;
+  const double rate = own->PlaybackRate() == 0 ? 1.0 : own->PlaybackRate();
+  std::scoped_lock l(FManualLock);
+  FManual.Playing = false;
+  FManual.SourcePos = start;
+  FManual.SetAt = GetGlobalClock100ns();
+  FManual.SpeedRate = rate;
+  return FLoaded.load() ? 0 : kE_NOINTERFACE;
 }
 
 int32_t TQMT_AudioStreamReader::ManualControl_Start() {
-  std::scoped_lock l(FGraphLock);
-  if (!FGraph || !FLoaded.load()) return kE_NOINTERFACE;
-  int32_t r = 0;
-  if (StateOf(FGraph->Pipeline.get(), 0, r) == GST_STATE_PLAYING) return r;
-  gst_element_set_state(FGraph->Pipeline.get(), GST_STATE_PLAYING);
-  StateOf(FGraph->Pipeline.get(), 1000, r);
-  FManualControl_NeedsSetPositions = true;
-  return r;
+  std::scoped_lock l(FManualLock);
+  if (!FManual.Playing) {
+    FManual.Playing = true;
+    FManual.SetAt = GetGlobalClock100ns();
+  }
+  return FLoaded.load() ? 0 : kE_NOINTERFACE;
 }
 
 int32_t TQMT_AudioStreamReader::ManualControl_StartAndSyncToClockTime(int64_t Position) {
-  std::scoped_lock l(FGraphLock);
-  if (!FGraph || !FLoaded.load()) return kE_NOINTERFACE;
-  int32_t r = 0;
-  if (StateOf(FGraph->Pipeline.get(), 0, r) == GST_STATE_PLAYING) return kE_NOINTERFACE;
-  r = ManualControl_GotoStartPosition(Position);
-  ManualControl_Start();
-  return r;
+  // Called at every frame of the owner: each call is the newest word on where the sound stands.
+  // The rate it moves at is measured since its last jump (a speed change of the owner), and
+  // taken as the description's own while within 2 % of it.
+  TQMT_StreamingMediaDataObject* own = FOwn_StreamingMediaDataObject.get();
+  int64_t start = own->PlayFromPos() + std::max<int64_t>(0, Position);
+  const int64_t stop = own->PlayToPos();
+  if (stop > 0 && stop < start) start = stop;
+  const double rate = own->PlaybackRate() == 0 ? 1.0 : std::fabs(own->PlaybackRate());
+  const int64_t now = GetGlobalClock100ns();
+  std::scoped_lock l(FManualLock);
+  TManualState& m = FManual;
+  const int64_t predicted = m.SourcePos + int64_t(double(now - m.SetAt) * m.SpeedRate);
+  if (!m.Playing || std::llabs(start - predicted) > kManualDriftLimit) {
+    m.BasePos = start;
+    m.BaseAt = now;
+    m.SpeedRate = rate;
+  } else if (now - m.BaseAt >= 30'000'000) {
+    // Over 3 s or more the frames' timing jitter counts for well under 1 %.
+    const double measured = double(start - m.BasePos) / double(now - m.BaseAt);
+    if (measured > 0.001 && measured < 100.0) m.SpeedRate = std::fabs(measured - rate) <= 0.02 * rate ? rate : measured;
+  }
+  m.Playing = true;
+  m.SourcePos = start;
+  m.SetAt = now;
+  return FLoaded.load() ? 0 : kE_NOINTERFACE;
+}
+
+void TQMT_AudioStreamReader::ManualControl_StartIn(int64_t Position, int64_t Delay, float Volume) {
+  TQMT_StreamingMediaDataObject* own = FOwn_StreamingMediaDataObject.get();
+  int64_t start = own->PlayFromPos() + std::max<int64_t>(0, Position);
+  const int64_t stop = own->PlayToPos();
+  if (stop > 0 && stop < start) start = stop;
+  const int64_t at = GetGlobalClock100ns() + std::max<int64_t>(0, Delay);
+  std::scoped_lock l(FManualLock);
+  FManual.Playing = true;
+  FManual.SourcePos = FManual.BasePos = start;
+  FManual.SetAt = FManual.BaseAt = at;
+  FManual.SpeedRate = own->PlaybackRate() == 0 ? 1.0 : std::fabs(own->PlaybackRate());
+  FManual.Gain = std::isfinite(Volume) ? std::clamp(Volume, 0.0f, 10.0f) : 0.0f;
+}
+
+void TQMT_AudioStreamReader::ManualControl_EndAt(int64_t Position) {
+  const int64_t end = Position < 0 ? -1 : FOwn_StreamingMediaDataObject->PlayFromPos() + Position;
+  std::scoped_lock l(FManualLock);
+  FManual.EndPos = end;
 }
 
 float TQMT_AudioStreamReader::ManualControl_Volume() {
-  std::scoped_lock l(FGraphLock);
-  if (!FGraph || !FGraph->Volume) return 1.0f;
-  gdouble v = 1.0;
-  g_object_get(FGraph->Volume, "volume", &v, nullptr);
-  FManualControl_LastVolume = float(v);
-  return FManualControl_LastVolume;
+  std::scoped_lock l(FManualLock);
+  return FManual.Gain;
 }
 
 void TQMT_AudioStreamReader::SetManualControl_Volume(float Value) {
-  std::scoped_lock l(FGraphLock);
-  if (!FGraph || !FGraph->Volume || Value == FManualControl_LastVolume) return;
-  g_object_set(FGraph->Volume, "volume", gdouble(std::clamp(Value, 0.0f, 10.0f)), nullptr);
-  FManualControl_LastVolume = Value;
+  std::scoped_lock l(FManualLock);
+  FManual.Gain = std::isfinite(Value) ? std::clamp(Value, 0.0f, 10.0f) : 0.0f;
 }
 
 int64_t TQMT_AudioStreamReader::ManualControl_PlayedPosition() {
-  std::scoped_lock l(FGraphLock);
-  gint64 pos = -1;
-  if (!FGraph || !gst_element_query_position(FGraph->Pipeline.get(), GST_FORMAT_TIME, &pos)) return -1;
-  return pos / 100;
+  std::scoped_lock l(FManualLock);
+  if (!FManual.Playing) return FManual.SourcePos;
+  return FManual.SourcePos + int64_t(double(GetGlobalClock100ns() - FManual.SetAt) * std::fabs(FManual.SpeedRate));
+}
+
+bool TQMT_AudioStreamReader::Request_ManualControlBlock(int32_t WavePlayerNr, int64_t LeadTime, int64_t BlockLength,
+                                                        const TWAVEFORMATEXTENSIBLE& WaveDataFormat, double& Gain) {
+  Gain = 0;
+  if (!FManualControl || ProgramClosing.load() || FFinished.load() || WavePlayerNr < 0 || WavePlayerNr > 3 ||
+      BlockLength <= 0 || WaveDataFormat.Format.nSamplesPerSec == 0)
+    return false;
+  int64_t ss, se, skip = 0, endPos;
+  double rate;
+  bool mix;
+  {
+    std::scoped_lock l(FManualLock);
+    int64_t& next = FManualNext[size_t(WavePlayerNr)];
+    rate = std::clamp(std::fabs(FManual.SpeedRate), 0.001, 100.0);
+    endPos = FManual.EndPos;
+    // Sound is heard LeadTime after the fill: the block starts where the owner will be then.
+    const int64_t heardAt = GetGlobalClock100ns() + LeadTime;
+    mix = FManual.Playing && FManual.Gain > 0.0f && heardAt + BlockLength > FManual.SetAt;
+    if (!mix) {
+      // Standing (or starting later): the reader makes ready what a start plays first.
+      next = -1;
+      ss = FManual.SourcePos;
+      se = ss + int64_t(double(LeadTime + BlockLength) * rate);
+    } else {
+      // A start within the block (its owner scheduled it) leaves the block's head silent.
+      skip = std::max<int64_t>(0, FManual.SetAt - heardAt);
+      const int64_t target = FManual.SourcePos + int64_t(double(heardAt + skip - FManual.SetAt) * rate);
+      const bool follows = skip == 0 && next >= 0 && std::llabs(next - target) <= kManualDriftLimit;
+      ss = follows ? next : target;
+      // A block that follows on drifts with the clocks: beyond 2 ms it is steered back over a
+      // few blocks by a rate at most 0.5 % off (no jump, no click; the pass ends stay in place).
+      if (follows && std::llabs(target - next) > 20'000)
+        rate = std::clamp(rate + double(target - next) / double(4 * BlockLength), rate * 0.995, rate * 1.005);
+      se = ss + int64_t(double(BlockLength - skip) * rate);
+      next = se;
+      Gain = FManual.Gain;
+    }
+  }
+  bool wake = false, wakePacing = false, result = !FLoadingFailed.load();
+  {
+    std::scoped_lock l(FPreparedSamplebuffer_CS);
+    TPlayerRequest& P = FPlayer[size_t(WavePlayerNr)];
+    P.FRequestedSuccessfully = false;
+    TQMT_StreamingMediaDataObject* own = FOwn_StreamingMediaDataObject.get();
+    if (result) {
+      SetOutputSampleFormat(WaveDataFormat);
+      P.FRequestedPlaybackRate = P.FRequestedPlaybackRateAbs = rate;
+      FLastRequestedPlaybackRate = rate;
+      P.FMixingBufferStartPos = skip;
+      P.FMixingBufferEndPos = BlockLength;
+      P.FRequestedStartPos = 0;
+      P.FRequestedEndPos = BlockLength;
+      int64_t L = FMediaLength;
+      if (own->PlayToPos() > own->PlayFromPos()) L = L > 0 ? std::min(L, own->PlayToPos()) : own->PlayToPos();
+      if (endPos >= 0 && mix) L = L > 0 ? std::min(L, endPos) : endPos;
+      if (L > 0 && ss >= L) result = false;
+      else if (L > 0 && se > L) {
+        P.FMixingBufferEndPos -= int64_t(double(se - L) / rate);
+        se = L;
+      }
+    }
+    if (result) PlaceSourceRange(P, ss, se, wakePacing);
+    wake = FinishRequest(WavePlayerNr, result && mix);
+  }
+  WakeForRequest(wake, wakePacing);
+  return result && mix;
 }
 
 // ---- the renderer side, on the graph's streaming thread ----

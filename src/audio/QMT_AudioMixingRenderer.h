@@ -61,16 +61,29 @@ class TQMT_AudioStreamReader final : public TQMT_streamingMEDIA_Player_BaseClass
   // is not waited for.
   bool LastReadSamplesAndMixIntoBufferFailed(int32_t WavePlayerNr);
 
-  // Manual-control mode (loop and playlist players): the graph plays the source itself.
-  // HRESULTs; E_NOINTERFACE without a loaded graph. Positions relative to the play-from position.
+  // Manual-control mode (loop and playlist players): the owner says where the sound stands and
+  // how loud; the block fill mixes it from there (Request_ManualControlBlock). HRESULTs;
+  // E_NOINTERFACE while no graph is loaded (the state is kept). Positions relative to the
+  // play-from position.
   int32_t ManualControl_Start();
   int32_t ManualControl_Pause(int64_t ManualControl_Position);
   int32_t ManualControl_GotoStartPosition(int64_t ManualControl_Position);
   int32_t ManualControl_StartAndSyncToClockTime(int64_t ManualControl_Position);
+  // Plays from Position once Delay (100 ns) has passed, at Volume: the next pass of a loop, known
+  // ahead, so that the blocks filled before it already hold its start.
+  void ManualControl_StartIn(int64_t Position, int64_t Delay, float Volume);
+  // Where the sound ends while it plays (the pass end when another pass follows; -1: the source's).
+  void ManualControl_EndAt(int64_t Position);
   float ManualControl_Volume();
   void SetManualControl_Volume(float Value);
-  // The played position of a manual-control graph (-1 when unknown).
+  // The source position a manual-control reader stands at now (running on while playing).
   int64_t ManualControl_PlayedPosition();
+  // Block fill of a manual-control reader: announces the block that is heard LeadTime (100 ns)
+  // from now, BlockLength long, and gives the gain set last. False while paused or silent; then
+  // WaitFor_ReadSamplesAndMixIntoBuffer mixes nothing; a reader standing still is asked for what
+  // its start will play first.
+  bool Request_ManualControlBlock(int32_t WavePlayerNr, int64_t LeadTime, int64_t BlockLength,
+                                  const TWAVEFORMATEXTENSIBLE& WaveDataFormat, double& Gain);
 
   void TriggerUpdateStreamingMediaDataObject() override;
   bool Enabled() const override { return !FFinished.load() && !FTerminated.load(); }
@@ -150,6 +163,11 @@ class TQMT_AudioStreamReader final : public TQMT_streamingMEDIA_Player_BaseClass
   QString TimeText(int64_t Position);
   bool ThreadWait(uint32_t TimeOutMs);
   bool DataCovers(const TPlayerRequest& R) const;
+  // Expect FPreparedSamplebuffer_CS held: ask the streaming thread for a source range (a seek when
+  // the prepared samples cannot reach it), then record the request's outcome (true: wake the thread).
+  void PlaceSourceRange(TPlayerRequest& P, int64_t SourceStart, int64_t SourceEnd, bool& WakePacing);
+  bool FinishRequest(int32_t WavePlayerNr, bool Result);
+  void WakeForRequest(bool Wake, bool WakePacing);
   void MixBlock(TPlayerRequest& R, TSample64* WaveData, int32_t First, int32_t Last, int64_t InStart, int64_t InEnd,
                 int32_t COut, double VolumeFactor, TWavePeakDataSet* Peak, bool Collect, float Start, float End,
                 bool Forward, int32_t WavePlayerNr);
@@ -221,22 +239,28 @@ class TQMT_AudioStreamReader final : public TQMT_streamingMEDIA_Player_BaseClass
   std::array<bool, 4> FLastRequestOverlapped{};
   std::atomic<int32_t> FSeekCount{0};
 
-  // Guards the graph against the reader thread while a manual-control call uses it.
+  // Guards the graph against the reader thread while another thread reads it.
   mutable std::recursive_mutex FGraphLock;
-  bool FManualControl_NeedsSetPositions = true;
-  int64_t FManualControl_StartPos = -1, FManualControl_StopPos = -1;
-  double FManualControl_SpeedRate = 1.0;
-  float FManualControl_LastVolume = 1.0f;
+  // What the owner of a manual-control reader set last (FManualLock), and where each player's
+  // last block ended (-1: none, the next block starts at the owner's position).
+  struct TManualState {
+    bool Playing = false;
+    int64_t SourcePos = 0;  // absolute source position at SetAt
+    int64_t SetAt = 0;      // program clock, 100 ns
+    double SpeedRate = 1.0;
+    float Gain = 1.0f;
+    int64_t BasePos = 0, BaseAt = 0;  // since the last jump: what the rate is measured over
+    int64_t EndPos = -1;              // absolute; the sound ends there (-1: at the source's end)
+  };
+  std::mutex FManualLock;
+  TManualState FManual;
+  std::array<int64_t, 4> FManualNext{-1, -1, -1, -1};
 
   std::thread FThread;
 };
 
 // Whether reader threads read their buses (on unless a benchmark measures the cost of it).
 void SetReaderBusDrain(bool On);
-
-// What a manual-control reader plays into: a GStreamer sink description, "autoaudiosink" unless set.
-void SetManualControlAudioSink(const QString& Description);
-QString ManualControlAudioSink();
 
 // The level each output channel gets from input-channel levels after a reader's gain chain.
 void CalcMixedChannelLevels(float* OutLevels, const float* InLevels, int32_t NumInputChannels,

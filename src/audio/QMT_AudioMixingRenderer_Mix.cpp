@@ -99,6 +99,52 @@ bool TQMT_AudioStreamReader::DataCovers(const TPlayerRequest& R) const {
          FLastAbsolutePositionRendered >= R.FRequestedSourceEndPos;
 }
 
+void TQMT_AudioStreamReader::PlaceSourceRange(TPlayerRequest& P, int64_t ss, int64_t se, bool& WakePacing) {
+  P.FRequestedSourceStartPos = ss;
+  P.FRequestedSourceEndPos = se;
+  FRequestedSourceStartPos = ss;
+  FRequestedSourceEndPos = se;
+  const bool covered = !FNeedsSeeking && DataCovers(P);
+  if (!covered) {
+    if (!FNeedsSeeking && !FIsEOS.load()) FNeedsSeeking = !FRunning;
+    if (!FNeedsSeeking) {
+      const bool beforeEos = !FIsEOS.load() || ss < FEndOfStreamPosition;
+      if (FPreparedSamplebufferStartPos < FPreparedSamplebufferEndPos) {
+        FNeedsSeeking = (beforeEos && ss > FPreparedSamplebufferEndPos + kNoSeekForward) ||
+                        (ss < FPreparedSamplebufferStartPos && FPreparedSamplebufferStartPos > FFirstSampleStartPos);
+      } else {
+        FNeedsSeeking = (beforeEos && ss > FLastAbsolutePositionRendered + kNoSeekForward) || ss < FCurrentSeekStartTime;
+      }
+    }
+  }
+  FFinishedReadingNewDataEvent = covered && !FNeedsSeeking;
+  // A streaming thread held back by the pacing may go on at once.
+  WakePacing = !covered;
+}
+
+bool TQMT_AudioStreamReader::FinishRequest(int32_t WavePlayerNr, bool Result) {
+  FPlayer[size_t(WavePlayerNr)].FRequestedSuccessfully = Result;
+  FLastRequestOverlapped[size_t(WavePlayerNr)] = Result;
+  if (!FNeedsSeeking) return false;
+  FLastAbsolutePositionRendered = -1;
+  FCurrentSamplebufferStartPos = FCurrentSamplebufferEndPos = 0;
+  return true;
+}
+
+void TQMT_AudioStreamReader::WakeForRequest(bool Wake, bool WakePacing) {
+  if (Wake) {
+    {
+      std::scoped_lock t(FThreadLock);
+      FRequestNewDataEvent = true;
+    }
+    FThreadWake.notify_all();
+  }
+  if (Wake || WakePacing) {
+    FPacingSerial.fetch_add(1, std::memory_order_release);
+    FPacingWake.notify_all();
+  }
+}
+
 bool TQMT_AudioStreamReader::Request_ReadSamplesAndMixIntoBuffer(int32_t WavePlayerNr, int64_t FromPosition,
                                                                  int64_t ToPosition,
                                                                  const TWAVEFORMATEXTENSIBLE& WaveDataFormat,
@@ -179,53 +225,12 @@ bool TQMT_AudioStreamReader::Request_ReadSamplesAndMixIntoBuffer(int32_t WavePla
           ss = ns;
           se = ne;
         }
-        P.FRequestedSourceStartPos = ss;
-        P.FRequestedSourceEndPos = se;
-        if (result) {
-          FRequestedSourceStartPos = ss;
-          FRequestedSourceEndPos = se;
-        }
-        const bool covered = result && !FNeedsSeeking && DataCovers(P);
-        if (result && !covered) {
-          if (!FNeedsSeeking && !FIsEOS.load()) FNeedsSeeking = !FRunning;
-          if (!FNeedsSeeking) {
-            const bool beforeEos = !FIsEOS.load() || ss < FEndOfStreamPosition;
-            if (FPreparedSamplebufferStartPos < FPreparedSamplebufferEndPos) {
-              FNeedsSeeking = (beforeEos && ss > FPreparedSamplebufferEndPos + kNoSeekForward) ||
-                              (ss < FPreparedSamplebufferStartPos &&
-                               FPreparedSamplebufferStartPos > FFirstSampleStartPos);
-            } else {
-              FNeedsSeeking = (beforeEos && ss > FLastAbsolutePositionRendered + kNoSeekForward) ||
-                              ss < FCurrentSeekStartTime;
-            }
-          }
-        }
-        if (result) {
-          FFinishedReadingNewDataEvent = covered && !FNeedsSeeking;
-          // A streaming thread held back by the pacing may go on at once.
-          wakePacing = !covered;
-        }
+        if (result) PlaceSourceRange(P, ss, se, wakePacing);
       }
     }
-    P.FRequestedSuccessfully = result;
-    FLastRequestOverlapped[size_t(WavePlayerNr)] = result;
-    if (FNeedsSeeking) {
-      FLastAbsolutePositionRendered = -1;
-      FCurrentSamplebufferStartPos = FCurrentSamplebufferEndPos = 0;
-      wake = true;
-    }
+    wake = FinishRequest(WavePlayerNr, result) || wake;
   }
-  if (wake) {
-    {
-      std::scoped_lock t(FThreadLock);
-      FRequestNewDataEvent = true;
-    }
-    FThreadWake.notify_all();
-  }
-  if (wake || wakePacing) {
-    FPacingSerial.fetch_add(1, std::memory_order_release);
-    FPacingWake.notify_all();
-  }
+  WakeForRequest(wake, wakePacing);
   return result;
 }
 
@@ -374,7 +379,8 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TSample64* WaveData, in
   const int64_t d = own->DurationStartToEndPos();
   const int64_t S = own->StartPos() + own->StartOffsetTime();
   const double master = own->AudioMasterVolumeForWavePlayerNr(WavePlayerNr);
-  const double gainBase = VolumeFactor * own->AudioMasterVolumeFactor();
+  // A manual reader's owner counts the description's factor into the gain it sets.
+  const double gainBase = VolumeFactor * (FManualControl ? 1.0 : own->AudioMasterVolumeFactor());
   const int64_t fadeIn = FFadeInTime.load(), fadeOut = FFadeOutTime.load();
   TCommandList* points = FVolumePointsCommandList.load();
   // The matrix covers 11 channels; further channels pass one to one.

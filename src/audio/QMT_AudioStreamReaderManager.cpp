@@ -4,6 +4,7 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -91,6 +92,29 @@ void TQMT_AudioStreamReaderManager::ForgetDataObject(const TQMT_StreamingMediaDa
   TStreamsAccess s(*this, false);
   if (!s) return;
   for (auto& entry : FStreamList) entry.second->ForgetAssigned(Data);
+}
+
+void TQMT_AudioStreamReaderManager::AddManualStream(TQMT_AudioStreamReader* Reader) {
+  if (!Reader) return;
+  TStreamsAccess w(*this, true);
+  if (w && std::find(FManualStreams.begin(), FManualStreams.end(), Reader) == FManualStreams.end())
+    FManualStreams.push_back(Reader);
+}
+
+void TQMT_AudioStreamReaderManager::RemoveManualStream(TQMT_AudioStreamReader* Reader) {
+  // Without a time limit: a fill still mixing the reader must be done with it before it goes.
+  TStreamsAccess w(*this, true);
+  if (w) FManualStreams.erase(std::remove(FManualStreams.begin(), FManualStreams.end(), Reader), FManualStreams.end());
+}
+
+TQMT_AudioStreamReader* TQMT_AudioStreamReaderManager::GetManualStream(int32_t Index) {
+  TStreamsAccess s(*this, false);
+  return s && Index >= 0 && Index < int32_t(FManualStreams.size()) ? FManualStreams[size_t(Index)] : nullptr;
+}
+
+int32_t TQMT_AudioStreamReaderManager::ManualStreamCount() {
+  TStreamsAccess s(*this, false);
+  return s ? int32_t(FManualStreams.size()) : 0;
 }
 
 void TQMT_AudioStreamReaderManager::DeleteStream(int32_t aCommandGUID) {

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <map>
+#include <vector>
 
 class TQMT_AudioStreamReaderManager {
  public:
@@ -35,12 +36,21 @@ class TQMT_AudioStreamReaderManager {
   // A command's description goes: no reader may copy from it any more.
   void ForgetDataObject(const TQMT_StreamingMediaDataObject* Data);
 
+  // Readers under manual control (the live players' slots): the block fill mixes them where their
+  // owner set them last; the scheduler's pass neither creates nor frees them. The owner removes
+  // its reader before freeing it. Index under shared access, as GetStream.
+  void AddManualStream(TQMT_AudioStreamReader* Reader);
+  void RemoveManualStream(TQMT_AudioStreamReader* Reader);
+  TQMT_AudioStreamReader* GetManualStream(int32_t Index);
+  int32_t ManualStreamCount();
+
  private:
   void Log(const QString& Text);
 
   TQMTMultiReadSingleWriteAccessSection FStreams_Mutex;
   // Sorted by the GUID's decimal text, as the list the system keeps.
   std::map<QString, TQMT_AudioStreamReader*> FStreamList;
+  std::vector<TQMT_AudioStreamReader*> FManualStreams;  // not owned
 };
 
 // Holds the reader list for a scope, shared or for writing, and leaves it on every way out.

@@ -29,6 +29,7 @@ std::atomic<TWaveMixer*> gMixer{nullptr};
 THookSlot<TWaveMixerObjectAudibleFunc> gObjectAudible{"WaveMixerObjectAudible"};
 THookSlot<TWaveMixerObjectPeakDataFunc> gObjectPeakData{"WaveMixerObjectPeakData"};
 constexpr int32_t kObjectAddresses = 300;
+constexpr int32_t kMaxManualReaders = 64;  // two per live player
 constexpr int64_t kPositionsPerSecond = 10'000'000;
 const QString kSection = QStringLiteral("WaveMixer");
 const QString kGlobal = QStringLiteral("Global Settings");
@@ -700,6 +701,7 @@ bool TWaveMixer::FillWaveDataBlock(QObject* /*Sender*/, void* WaveData, int32_t 
     FMixPosition[size_t(player)] = to;
   }
   if (to < from) std::swap(from, to);
+  const int64_t heard = PlayPosition();
   TSample64Buffer& mix = MixBuff[size_t(player)];
   if (int32_t(mix.size()) < neueSamples) mix.resize(size_t(neueSamples));
   // Only the output's channels are mixed into and read back: the rest of each frame stays as it is.
@@ -729,12 +731,25 @@ bool TWaveMixer::FillWaveDataBlock(QObject* /*Sender*/, void* WaveData, int32_t 
       if (!storeHeld) incomplete = true;
     }
     const int32_t count = m->StreamCount();
+    const int32_t manualCount = m->ManualStreamCount();
+    std::array<double, kMaxManualReaders> manualGain{};
     if (!FNewRequestWaitingEvent.WaitFor(0)) {
       for (int32_t i = 0; i < count && (!store || storeHeld); ++i) {
         TQMT_AudioStreamReader* r = m->GetStream(i);
         if (!r || (r->AssignedTrackType() != attWave && r->AssignedTrackType() != attObject)) continue;
         if (r->Own_StreamingMediaDataObject()->AudioMasterVolumeForWavePlayerNr(player) == 0.0f) continue;
         r->Request_ReadSamplesAndMixIntoBuffer(player, from, to, s.MixFormat, deadline, &FNewRequestWaitingEvent);
+      }
+      // The live players' readers: the block starts where their owner will stand when it is heard.
+      const int64_t lead = std::max<int64_t>(0, MixInBackwards ? heard - to : from - heard);
+      for (int32_t i = 0; i < manualCount && i < kMaxManualReaders; ++i) {
+        TQMT_AudioStreamReader* r = m->GetManualStream(i);
+        manualGain[size_t(i)] = 0;
+        if (r && r->AssignedTrackType() == attObject) {
+          const TWaveMixerObjectAudibleFunc audible = gObjectAudible.Installed();
+          if (audible == nullptr || audible(r->AssignedAddress()))
+            r->Request_ManualControlBlock(player, lead, to - from, s.MixFormat, manualGain[size_t(i)]);
+        }
       }
       // Cleared once the readers were asked: their streaming threads decode meanwhile.
       for (int32_t f = 0; f < neueSamples; ++f) std::memset(mix[size_t(f)].F, 0, used);
@@ -757,6 +772,16 @@ bool TWaveMixer::FillWaveDataBlock(QObject* /*Sender*/, void* WaveData, int32_t 
                                                    nullptr, 40) > 0)
           silent = false;
         if (!incomplete) incomplete = r->LastReadSamplesAndMixIntoBufferFailed(player);
+      }
+      // A live reader that misses its block leaves a gap, not a failed block: the timeline's
+      // sound goes on.
+      for (int32_t i = 0; i < manualCount && i < kMaxManualReaders && !FNewRequestWaitingEvent.WaitFor(0); ++i) {
+        if (manualGain[size_t(i)] <= 0) continue;
+        TQMT_AudioStreamReader* r = m->GetManualStream(i);
+        if (r && r->WaitFor_ReadSamplesAndMixIntoBuffer(player, mix.data(), Start, End, s.MixFormat, neueSamples,
+                                                        manualGain[size_t(i)] * double(s.MainVolume) / 1024.0,
+                                                        deadline, &FNewRequestWaitingEvent, nullptr, 40) > 0)
+          silent = false;
       }
     }
     if (!FNewRequestWaitingEvent.WaitFor(0)) {

@@ -331,6 +331,10 @@ int32_t TQMT_WMFStreamingSourceFilter::Load(const QString& URL) {
     opened = opened && gst_element_set_state(e, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE;
   int32_t result = 0;
   if (opened && WaitForStatusCallback(TQMT_WMTStatus::WMT_OPENED, g_OpenTimeoutMS.load())) {
+    // The decoder ends its own preroll just after it told of its last stream. A locked child's
+    // last result counts in the bin's state changes: still "async", it would leave the bin's next
+    // change (the graph's Pause) unfinished when that call returns.
+    gst_element_get_state(decode, nullptr, nullptr, GstClockTime(g_OpenTimeoutMS.load()) * GST_MSECOND);
     std::scoped_lock l(FLock);
     if (FWaitResult >= 0) {
       ++FNumOpened;

@@ -351,6 +351,13 @@ TChain WalkUpstream(GstPad* Exposed) {
   for (int guard = 0; pad && guard < 32; ++guard) {
     const gstown::TElement e(gstown::Adopt, gst_pad_get_parent_element(pad.get()));
     if (!e) break;
+    // Into a plain bin on the way (the network-stream source holds its own decoder bin): its
+    // inner chain leads to the demuxer. A decoder that is a bin stays one filter.
+    if (GST_IS_GHOST_PAD(pad.get()) && GST_IS_BIN(e.get()) &&
+        (KlassOf(e.get()).isEmpty() || KlassOf(e.get()).startsWith(QLatin1String("Generic")))) {
+      pad = gstown::TPad(gstown::Adopt, gst_ghost_pad_get_target(GST_GHOST_PAD(pad.get())));
+      continue;
+    }
     const QString klass = KlassOf(e.get());
     GstElementFactory* f = FactoryOf(e.get());
     const QString factory = f ? QString::fromUtf8(GST_OBJECT_NAME(f)) : QString();

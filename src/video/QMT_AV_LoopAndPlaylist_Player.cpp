@@ -1,10 +1,18 @@
 #include "video/QMT_AV_LoopAndPlaylist_Player.h"
 
+#include "core/HookSlot.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+
+namespace {
+THookSlot<IQMT_LiveSlotAudioFactory> gSlotAudio{"LiveSlotAudio"};
+}  // namespace
+
+void SetLiveSlotAudioFactory(IQMT_LiveSlotAudioFactory* Factory) { gSlotAudio.Set(Factory); }
+IQMT_LiveSlotAudioFactory* LiveSlotAudioFactory() { return gSlotAudio.Installed(); }
 
 namespace {
 
@@ -453,9 +461,18 @@ int64_t TQMT_AV_LoopAndPlaylist_Player::CalcPlayPositionLocked(int64_t Now) {
     }
     const float shown = float(Clamp01(fade[i]));
     if (IQMT_AV_LoopSlotAudio* A = FAudioPlayers[i]) {
-      if (!FIsPlaying || !FMedia.StreamAudio || FCachedPlayPosition[i] < 1 || !FVideoPlayers[i]) {
+      const bool nextPass = FIsPlaying && FMedia.StreamAudio && FVideoPlayers[i] && !FTriggeredPAUSEMode &&
+                            rate > 0 && L > 0 && FCachedPlayPosition[i] < 1 && FCachedPlayPosition[!i] >= 1 &&
+                            L - C >= FCachedPlayPosition[!i] && (N < 0 || FLoop_NumLoopsDone < N);
+      if (nextPass) {
+        // The slot takes over when the other reaches L - C: the sound's blocks are filled ahead.
+        A->ManualControl_StartIn(0, int64_t(double(L - C - FCachedPlayPosition[!i]) / rate),
+                                 C > 0 ? 0.0f : gain * float(FMedia.AudioMasterVolumeFactor) * float(Clamp01(fade[!i])));
+      } else if (!FIsPlaying || !FMedia.StreamAudio || FCachedPlayPosition[i] < 1 || !FVideoPlayers[i]) {
         A->ManualControl_GotoStartPosition(0);
       } else if (!FTriggeredPAUSEMode) {
+        // Another pass follows: the sound of this one ends with it, not with the source.
+        A->ManualControl_EndAt(rate > 0 && L > 0 && (N < 0 || FLoop_NumLoopsDone < N) ? L : -1);
         A->ManualControl_Volume(gain * float(FMedia.AudioMasterVolumeFactor) * shown);
         A->ManualControl_StartAndSyncToClockTime(pos[i]);
       } else {

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <mutex>
 
 class TQMT_StreamingMediaDataObject;
@@ -57,7 +58,25 @@ struct IQMT_AV_LoopSlotAudio {
   virtual void ManualControl_Volume(float Value) = 0;
   virtual void ManualControl_StartAndSyncToClockTime(int64_t Position) = 0;
   virtual void ManualControl_Pause(int64_t Position) = 0;
+  // Plays from Position after Delay (100 ns): the next pass, so its sound is ready when it begins.
+  virtual void ManualControl_StartIn(int64_t Position, int64_t /*Delay*/, float /*Volume*/) {
+    ManualControl_GotoStartPosition(Position);
+  }
+  // Where its sound ends while it plays (-1: at the source's end).
+  virtual void ManualControl_EndAt(int64_t /*Position*/) {}
 };
+
+class TQMT_StreamingMediaDataObject;
+
+// Makes the sound reader of one slot of a live player; the wiring installs the mixer's. nullptr
+// (no sound for the slot) while none is installed.
+struct IQMT_LiveSlotAudioFactory {
+  virtual ~IQMT_LiveSlotAudioFactory() = default;
+  virtual std::unique_ptr<IQMT_AV_LoopSlotAudio> CreateSlotAudio(TQMT_StreamingMediaDataObject& Media,
+                                                                 int32_t Address, bool Slot) = 0;
+};
+void SetLiveSlotAudioFactory(IQMT_LiveSlotAudioFactory* Factory);
+IQMT_LiveSlotAudioFactory* LiveSlotAudioFactory();
 
 // The state a player hands to the other computers of its LAN group.
 struct TQMT_LiveStreamBaseTime {

@@ -11,6 +11,9 @@
 #include "visual/LumaVISO_Manager.h"
 #include "visual/LumaVISO_ObjectDevice.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 class TProgramLivePlayersLink final : public IQMT_LivePlayersLink {
@@ -75,6 +78,16 @@ class TProgramLoopPlayerEnvironment final : public IQMT_AV_LoopPlayerEnvironment
   int64_t LiveClockNow() override { return QMT_ProgramLiveClockNow(); }
   int64_t VisualPlayPosition() override { return FVis.load(std::memory_order_relaxed); }
   int64_t ClockMS() override { return GetGlobalMSecClock2(); }
+  // The brightest of the object colour's red, green and blue (render thread, as the colour). The
+  // transport's volume is not counted here: the mixer's output applies it to this sound too.
+  float AudioGain(int32_t Address) override {
+    TLumaVISOManager* v = GlobalLumaVISOManager.load();
+    TLumaVISO_ObjectDevice* d = v ? v->ObjectDevice(Address) : nullptr;
+    if (!d) return 1.0f;
+    const TD3DColorValue& c = d->Status.S.ObjectColor;
+    const float m = std::max({c.r, c.g, c.b});
+    return std::isfinite(m) ? std::max(0.0f, m) : 0.0f;
+  }
   bool FindLiveStreamBaseTimeInUse(int32_t Address, int64_t StartPos, int64_t PlayPosition,
                                    int64_t& BaseTime) override {
     TLumaVISOManager* v = GlobalLumaVISOManager.load();

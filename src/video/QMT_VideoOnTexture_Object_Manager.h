@@ -112,6 +112,7 @@ class TGlobal_VideoObjectsManager final : public IQMT_RendererVideoObjectsManage
     TQMT_AV_LoopAndPlaylist_Player* Loop = nullptr;  // in the services' list
     std::unique_ptr<IQMT_AV_LoopSlotVideo> Slot[2];
     TQMT_VideoOnTexture_Player* Video[2] = {nullptr, nullptr};
+    std::unique_ptr<IQMT_AV_LoopSlotAudio> Audio[2];  // go after the loop player
   };
   bool StartLiveSlot(TLiveSlots& Live, bool Slot, TQMT_StreamingMediaDataObject* Media, TQMT_Renderer_Texture* Texture,
                      int32_t Address, bool DontStretch);

@@ -75,6 +75,11 @@ IQMT_AV_LoopAndPlaylist_Player* TGlobal_VideoObjectsManager::Start_AV_LoopAndPla
       loop->SetMedia(m);
       if (loop->NeedsSecondSlot() && !live->Video[1]) StartLiveSlot(*live, true, Media, Texture, Address, DontStretch);
     }
+  // The slots' sound: readers the mixer plays where the loop player sets them.
+  if (IQMT_LiveSlotAudioFactory* audio = LiveSlotAudioFactory(); audio && loop->Media().StreamAudio)
+    for (const bool i : {false, true})
+      if (live->Video[i] && (live->Audio[i] = audio->CreateSlotAudio(*Media, Address, i)))
+        loop->SetSlotAudio(i, live->Audio[i].get());
   loop->Start();
   ManagerLogLive(QStringLiteral("Started live player (") + loop->IDStr() + QStringLiteral(")"));
   {

@@ -1,7 +1,8 @@
 // A live player as the operator uses it: the real program under Xvfb opens a project whose
 // load-object command plays a red WebM on its own clock, waiting for a start command. While the
 // show runs nothing red is on the Screen; ".IA_LivePlayer_TriggerStart=" over the TCP channel
-// starts the player and the red picture fades in where the object lies.
+// starts the player and the red picture fades in where the object lies. With sound, its 1 kHz
+// tone is heard through the mixer (SDL's disk driver) from the start on, looping.
 
 #include "ProgramTestSupport.h"
 #include "XvfbSupport.h"
@@ -19,6 +20,10 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <cmath>
+#include <cstring>
+#include <vector>
+
 namespace {
 
 using apptest::WaitForText;
@@ -26,15 +31,19 @@ using apptest::WaitForText;
 constexpr int64_t Sec = 10'000'000;
 constexpr int32_t kAddress = 5;
 
-// Four seconds of a red 160 x 120 VP8 WebM; false when the encoder is missing.
-bool WriteRedClip(const QString& Path) {
+// Four seconds of a red 160 x 120 VP8 WebM, with a 1 kHz tone at half scale (Vorbis) when asked;
+// false when an encoder is missing.
+bool WriteRedClip(const QString& Path, bool Tone = false) {
   gst_init(nullptr, nullptr);
   GError* error = nullptr;
   const QByteArray desc = QStringLiteral(
+                              "webmmux name=mux ! filesink location=\"%1\" "
                               "videotestsrc pattern=red num-buffers=100 ! video/x-raw,width=160,height=120,"
-                              "framerate=25/1 ! vp8enc deadline=1 keyframe-max-dist=10 ! webmmux ! filesink "
-                              "location=\"%1\"")
-                              .arg(Path)
+                              "framerate=25/1 ! vp8enc deadline=1 keyframe-max-dist=10 ! mux. %2")
+                              .arg(Path, Tone ? QStringLiteral("audiotestsrc freq=1000 volume=0.5 samplesperbuffer=480 "
+                                                               "num-buffers=400 ! audio/x-raw,rate=48000,channels=2 ! "
+                                                               "audioconvert ! vorbisenc quality=0.9 ! mux.")
+                                              : QString())
                               .toUtf8();
   GstElement* p = gst_parse_launch(desc.constData(), &error);
   if (error) {
@@ -75,16 +84,21 @@ class LivePlayerTriggered : public apptest::TXvfbProgram {
     Port = FreePort();
     ASSERT_NE(Port, 0);
   }
-  QString WriteShow(const QString& Clip) {
+  QString WriteShow(const QString& Clip, bool Sound = false,
+                    const QString& Colour = QStringLiteral("Red=1.0\r\nGreen=1.0\r\nBlue=1.0\r\n")) {
     apptest::WriteRemoteServerSettings(Home, Port);
     apptest::TShowText show(1);
     show.Track(0, kAddress, QStringLiteral("live"));
+    // The mixer at 48 kHz, float, 500 ms blocks.
+    if (Sound)
+      show.Section(QStringLiteral("[WaveMixer]\r\nChannels=2\r\nSampleRate=48000\r\nBlockSizeMS=500\r\nBlockNumber=3\r\n"
+                                  "BitsPerSampleFormat=3\r\nMainVolume=1024\r\nVolumeFactorForWavePlayerNr0=1\r\n\r\n"));
     show.Command(devclass::ObjectLoadObject, kAddress, 1 * Sec, 60 * Sec,
-                 QStringLiteral("StreamVideo=1\r\nStreamAudio=0\r\nVideoPlayback_0=1\r\nSMOD_UseOwnClock=1\r\n"
+                 QStringLiteral("StreamVideo=1\r\nVideoPlayback_0=1\r\nSMOD_UseOwnClock=1\r\n"
                                 "Start_TriggeredByCommand=1\r\nLoop_NumLoops=-1\r\nLiveStreamFadeInTime=0\r\n"
                                 "SMOD_SourceFile=") +
-                     Clip + QStringLiteral("\r\n"));
-    show.Command(devclass::ObjectFadeColorRGB, kAddress, 1 * Sec, 0, QStringLiteral("Red=1.0\r\nGreen=1.0\r\nBlue=1.0\r\n"));
+                     Clip + (Sound ? QStringLiteral("\r\nStreamAudio=1\r\n") : QStringLiteral("\r\nStreamAudio=0\r\n")));
+    show.Command(devclass::ObjectFadeColorRGB, kAddress, 1 * Sec, 0, Colour);
     show.Command(devclass::ObjectFadeColorA, kAddress, 1 * Sec, 0, QStringLiteral("Alpha=1.0\r\n"));
     const QString file = show.Write(Home + QStringLiteral("/Live.ORV_Project_lumaVISO_dedovodedada"));
     EXPECT_FALSE(file.isEmpty());
@@ -123,6 +137,78 @@ TEST_F(LivePlayerTriggered, TheStartCommandFadesTheWaitingPlayerIn) {
   ASSERT_NO_FATAL_FAILURE(Send(".IA_LivePlayer_TriggerStart=5;0;500"));
   EXPECT_GE(MostRedWithin(before, 30000, kPictureArea), kPictureArea) << "the started player never showed";
   Terminate();
+}
+
+// The disk driver's float stereo file, left channel, in 500 ms windows: RMS and zero crossings.
+struct TWindow {
+  double Rms = 0;
+  int Crossings = 0;
+};
+std::vector<TWindow> Windows(const QString& Path) {
+  const QByteArray raw = lvtest::ReadFile(Path);
+  const size_t frames = size_t(raw.size()) / (2 * sizeof(float));
+  std::vector<float> got(frames * 2);
+  std::memcpy(got.data(), raw.constData(), got.size() * sizeof(float));
+  std::vector<TWindow> out;
+  for (size_t w = 0; (w + 1) * 24000 <= frames; ++w) {
+    TWindow t;
+    double sum = 0;
+    // Crossings with a little hysteresis: the codec's noise near zero does not count.
+    int sign = 0;
+    for (size_t f = w * 24000; f < (w + 1) * 24000; ++f) {
+      const float x = got[2 * f];
+      sum += double(x) * x;
+      const int now = x > 0.05f ? 1 : x < -0.05f ? -1 : sign;
+      if (sign != 0 && now != sign) ++t.Crossings;
+      sign = now;
+    }
+    t.Rms = std::sqrt(sum / 24000);
+    out.push_back(t);
+  }
+  return out;
+}
+
+TEST_F(LivePlayerTriggered, TheStartedPlayersToneSoundsThroughTheMixerAndLoops) {
+  const QString clip = Home + QStringLiteral("/tone.webm");
+  if (!WriteRedClip(clip, true)) GTEST_SKIP() << "no VP8 or Vorbis encoder";
+  const QString out = Home + QStringLiteral("/disk.raw");
+  Env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
+  Env.insert(QStringLiteral("SDL_DISKAUDIOFILE"), out);
+  // The sound follows the brightest of the object colour's red, green and blue: half.
+  const QString show = WriteShow(clip, true, QStringLiteral("Red=0.25\r\nGreen=0.5\r\nBlue=0.1\r\n"));
+  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
+  ASSERT_NO_FATAL_FAILURE(Send(".START"));
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("Started live player (Address: 5)")));
+  QThread::msleep(2000);
+  const size_t before = Windows(out).size();
+  ASSERT_GE(before, 2u) << "the mixer does not play";
+  ASSERT_NO_FATAL_FAILURE(Send(".IA_LivePlayer_TriggerStart=5;0;500"));
+  // Two passes of the 4 s clip and more, in real time.
+  QThread::msleep(12000);
+  Terminate();
+  const std::vector<TWindow> w = Windows(out);
+  ASSERT_GE(w.size(), before + 20);
+  for (size_t i = 0; i + 1 < before; ++i) EXPECT_LT(w[i].Rms, 0.001) << "window " << i << " before the start";
+  // The first window of the tone at full level, then every window after it: a 1 kHz sine of
+  // half scale (RMS 0.354) at half the gain, through the loop's pass ends.
+  constexpr double kRms = 0.3536 * 0.5;
+  std::string all;
+  for (const TWindow& x : w) all += std::to_string(x.Rms).substr(0, 6) + "/" + std::to_string(x.Crossings) + " ";
+  SCOPED_TRACE("windows (RMS/crossings): " + all);
+  size_t first = before;
+  while (first < w.size() && w[first].Rms < kRms * 0.97) ++first;
+  ASSERT_LT(first, before + 8) << "the tone never reached its level";
+  // Where one pass hands over to the next the two slots' sounds may overlap for a few ms.
+  size_t level = 0;
+  for (size_t i = first; i + 1 < w.size(); ++i) {
+    EXPECT_NEAR(w[i].Rms, kRms, kRms * 0.05) << "window " << i;
+    EXPECT_NEAR(w[i].Crossings, 1000, 30) << "window " << i;
+    // Away from a handover: the level within 1 %, the pitch within the 0.5 % of the drift steering.
+    level += std::fabs(w[i].Rms - kRms) <= kRms * 0.01 && std::abs(w[i].Crossings - 1000) <= 8;
+  }
+  EXPECT_GE(level * 10, (w.size() - 1 - first) * 7) << "windows within 1 % of the tone's level and pitch";
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <thread>
 
@@ -277,35 +279,109 @@ TEST(ReaderFormats, AnOggFileDecodesThroughGStreamer) {
 namespace lvtest {
 namespace {
 
-// Loop and playlist players: the reader's graph plays the source itself, from the play-from
-// position, at the description's volume, and can be paused and started again.
-TEST(ReaderManualControl, PlaysPausesAndRestartsFromThePlayFromPosition) {
-  StartLogRecorder();
-  SetManualControlAudioSink(QStringLiteral("fakesink sync=true"));
-  const QString file = WriteWav(NewTempDir() + QStringLiteral("/loop.wav"), Noise(48000, 2, 5.0, 4), wk16);
-  TQMT_StreamingMediaDataObject d;
-  d.SetSourceName(file);
-  d.SetAudioSourceIndex(0);
-  d.SetPlayFromPos(2 * kSec);
-  TQMT_AudioStreamReader r(nullptr, attNone, -1, -1, &d, true);
-  ASSERT_TRUE(r.WaitForGraphReady(20000));
-  ASSERT_TRUE(r.Loaded());
-  EXPECT_EQ(r.ManualControl_GotoStartPosition(0), 0);
-  EXPECT_EQ(r.ManualControl_Start(), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const int64_t played = r.ManualControl_PlayedPosition();
-  EXPECT_GT(played, 2 * kSec) << "plays on from the play-from position";
-  EXPECT_LT(played, 4 * kSec);
-  EXPECT_EQ(r.ManualControl_Pause(-1), 0);
-  const int64_t paused = r.ManualControl_PlayedPosition();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_NEAR(double(r.ManualControl_PlayedPosition()), double(paused), double(kSec / 50)) << "paused";
-  EXPECT_EQ(r.ManualControl_Pause(kSec / 2), 0) << "already paused: stays";
-  EXPECT_EQ(r.ManualControl_GotoStartPosition(kSec / 2), 0);
-  EXPECT_NEAR(double(r.ManualControl_PlayedPosition()), double(2 * kSec + kSec / 2), double(kSec / 50));
-  r.SetManualControl_Volume(0.25f);
-  EXPECT_FLOAT_EQ(r.ManualControl_Volume(), 0.25f);
-  SetManualControlAudioSink(QString());
+// Loop and playlist players: the block fill mixes a manual reader where its owner set it last,
+// at the gain it set, block after block without a seam, and nothing while it is paused.
+template <class Pred>
+bool WaitFor(Pred P, int MS = 20'000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(MS);
+  while (!P()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+bool IsSilent(const std::vector<uint8_t>& B) {
+  return std::all_of(B.begin(), B.end(), [](uint8_t b) { return b == 0; });
+}
+
+class ReaderManualControl : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    Src = new TSignal(Quantised(Noise(48000, 2, 12.0, 9), wk16));
+    File = new QString(WriteWav(NewTempDir() + QStringLiteral("/loop.wav"), *Src, wk16));
+  }
+  static void TearDownTestSuite() {
+    delete Src;
+    delete File;
+  }
+  void SetUp() override {
+    D.SetSourceName(*File);
+    D.SetAudioSourceIndex(0);
+    D.SetPlayFromPos(2 * kSec);
+    Reader = std::make_unique<TQMT_AudioStreamReader>(GlobalAudioStreamReaderManager(), attObject, 5, -1, &D, true);
+    ASSERT_TRUE(Reader->WaitForGraphReady(20000));
+    ASSERT_TRUE(Reader->Loaded());
+    GlobalAudioStreamReaderManager()->AddManualStream(Reader.get());
+  }
+  void TearDown() override {
+    if (Reader) GlobalAudioStreamReaderManager()->RemoveManualStream(Reader.get());
+  }
+  // The source frame the block's first frame came from at that gain (-1: none matches).
+  int64_t SourceFrameOf(const std::vector<uint8_t>& B, double Gain, int64_t From = 0) const {
+    for (int64_t f = From; f + 64 < Src->Frames(); ++f) {
+      bool same = true;
+      for (int64_t i = 0; i < 64 && same; ++i)
+        same = std::fabs(M.Sample(B, i, 0) - std::trunc(Gain * Src->At(f + i, 0) * 32768.0)) <= 1.0;
+      if (same) return f;
+    }
+    return -1;
+  }
+  static TSignal* Src;
+  static QString* File;
+  TOfflineMixer M{48000, 2, abps16bitInt};
+  TQMT_StreamingMediaDataObject D;
+  std::unique_ptr<TQMT_AudioStreamReader> Reader;
+};
+TSignal* ReaderManualControl::Src = nullptr;
+QString* ReaderManualControl::File = nullptr;
+
+TEST_F(ReaderManualControl, MixesWhereItsOwnerSetItBlockAfterBlockAtItsGain) {
+  EXPECT_TRUE(IsSilent(M.Fill(0, kBlock))) << "a reader never started is not heard";
+  Reader->SetManualControl_Volume(1.0f);
+  EXPECT_EQ(Reader->ManualControl_StartAndSyncToClockTime(kSec), 0);
+  const std::vector<uint8_t> first = M.Fill(0, kBlock);
+  const int64_t at = SourceFrameOf(first, 1.0);
+  // From the play-from position plus the owner's position, run on by the time the fill took.
+  EXPECT_GE(at, 3 * 48000);
+  EXPECT_LT(at, 3 * 48000 + 48000 / 2);
+  // The owner's word before the next fill: there when that block is heard (half a block ahead).
+  Reader->ManualControl_StartAndSyncToClockTime((at + kBlock) * kSec / 48000 - 2 * kSec - kSec / 2);
+  const std::vector<uint8_t> second = M.Fill(kBlock * kSec / 48000, kBlock, false);
+  EXPECT_EQ(SourceFrameOf(second, 1.0, at), at + kBlock) << "the next block continues without a seam";
+
+  // A jump (a new pass of the loop) moves the sound with it, at the gain set last.
+  Reader->SetManualControl_Volume(0.25f);
+  Reader->ManualControl_StartAndSyncToClockTime(6 * kSec);
+  const int64_t jumped = SourceFrameOf(M.Fill(0, kBlock), 0.25);
+  EXPECT_GE(jumped, 8 * 48000);
+  EXPECT_LT(jumped, 8 * 48000 + 48000 / 2);
+
+  Reader->ManualControl_Pause(-1);
+  EXPECT_TRUE(IsSilent(M.Fill(0, kBlock))) << "paused";
+  EXPECT_EQ(Reader->ManualControl_Pause(kSec / 2), 0);
+  EXPECT_EQ(Reader->ManualControl_PlayedPosition(), 2 * kSec + kSec / 2) << "stands at the position it was paused at";
+  EXPECT_FLOAT_EQ(Reader->ManualControl_Volume(), 0.25f);
+  // Standing, it makes ready what a start plays first.
+  EXPECT_TRUE(IsSilent(M.Fill(0, kBlock)));
+  int64_t ps = 0, pe = 0;
+  EXPECT_TRUE(WaitFor([&] {
+    Reader->PreparedRange(ps, pe);
+    return ps <= 2 * kSec + kSec / 2 && pe >= 3 * kSec;
+  })) << "prepared " << ps << ".." << pe;
+
+  // A start scheduled a quarter second ahead (the loop's next pass) begins inside the block.
+  Reader->ManualControl_StartIn(0, kSec / 4, 1.0f);
+  const std::vector<uint8_t> b = M.Fill(0, kBlock);
+  int64_t head = 0;
+  while (head < kBlock && M.Sample(b, head, 0) == 0 && M.Sample(b, head, 1) == 0) ++head;
+  EXPECT_GT(head, kBlock / 2 - 48000 / 10);
+  EXPECT_LE(head, kBlock / 2);
+  for (int64_t i = 0; i < 64 && head + i < kBlock; ++i)
+    ASSERT_NEAR(M.Sample(b, head + i, 0), std::trunc(Src->At(2 * 48000 + i, 0) * 32768.0), 1.0) << "frame " << i;
+  GlobalAudioStreamReaderManager()->RemoveManualStream(Reader.get());
+  Reader->ManualControl_Start();
+  EXPECT_TRUE(IsSilent(M.Fill(0, kBlock))) << "out of the manager, out of the mix";
 }
 
 }  // namespace

@@ -269,6 +269,13 @@ TEST_F(URLSource, AGraphBuildOpensANetworkStreamThroughIt) {
   EXPECT_GE(builder.BuildRenderGraph(inf), 0);
   EXPECT_TRUE(log.Contains(QStringLiteral("Adding Sourcefilter: OK")));
   EXPECT_EQ(server.Connections(), 1);
+  // The streams as the demuxer inside the source found them.
+  ASSERT_EQ(inf.VideoStreamCount(), 1);
+  ASSERT_EQ(inf.AudioStreamCount(), 1);
+  EXPECT_EQ(inf.VideoStreamInfos(0)->VideoRect().Right - inf.VideoStreamInfos(0)->VideoRect().Left, 160);
+  EXPECT_NEAR(inf.VideoStreamInfos(0)->FramerateFPS(), 25.0, 0.01);
+  EXPECT_EQ(inf.AudioStreamInfos(0)->AudioChannelCount(), 2);
+  EXPECT_EQ(inf.AudioStreamInfos(0)->AudioSampleRate(), 48000);
 }
 
 }  // namespace
