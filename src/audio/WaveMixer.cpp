@@ -742,13 +742,15 @@ bool TWaveMixer::FillWaveDataBlock(QObject* /*Sender*/, void* WaveData, int32_t 
       }
       // The live players' readers: the block starts where their owner will stand when it is heard.
       const int64_t lead = std::max<int64_t>(0, MixInBackwards ? heard - to : from - heard);
+      // Counted from zero, a length whose frame count is exactly the block's.
+      const int64_t manualLength = FirstPositionOfSample(neueSamples, rate);
       for (int32_t i = 0; i < manualCount && i < kMaxManualReaders; ++i) {
         TQMT_AudioStreamReader* r = m->GetManualStream(i);
         manualGain[size_t(i)] = 0;
         if (r && r->AssignedTrackType() == attObject) {
           const TWaveMixerObjectAudibleFunc audible = gObjectAudible.Installed();
           if (audible == nullptr || audible(r->AssignedAddress()))
-            r->Request_ManualControlBlock(player, lead, to - from, s.MixFormat, manualGain[size_t(i)]);
+            r->Request_ManualControlBlock(player, lead, manualLength, s.MixFormat, manualGain[size_t(i)]);
         }
       }
       // Cleared once the readers were asked: their streaming threads decode meanwhile.
