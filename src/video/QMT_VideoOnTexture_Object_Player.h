@@ -168,6 +168,10 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   // The manager's pass over all players: wakes the thread; true when the player is not ready.
   bool SyncVideo(bool SetUnSync);
 
+  // The last pass's statistics line (info mode; empty otherwise) and its delay flags.
+  QString RenderInfoStr();
+  bool Delayed() const { return FDelayed.load(); }
+  bool Behind() const { return FBehind.load(); }
   bool PlayerLoaded() const { return FPlayerLoaded.load(); }
   bool IsBusy() const { return FIsBusy.load(); }
   bool IsInSync() const { return FIsInSync.load(); }
@@ -261,7 +265,7 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   TQMT_VideoRenderFilter* FFilter = nullptr;
 
   std::atomic<bool> FPlayerLoaded{false}, FStartUpSequenceDone{false}, FUsesClock{true};
-  std::atomic<bool> FIsBusy{false}, FIsInSync{false};
+  std::atomic<bool> FIsBusy{false}, FIsInSync{false}, FDelayed{false}, FBehind{false};
   std::atomic<TQMT_VideoPlayerStatus> FStatus{TQMT_VideoPlayerStatus::msClosed};
   std::atomic<double> FVideoAvgRasterTimeFromMediaMS{0};
   std::atomic<int32_t> FFrames_Rendered{0};

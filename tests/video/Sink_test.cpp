@@ -474,6 +474,50 @@ TEST_F(VideoSink, RenderNewFrameIdlesOnlyAfterAFailedCall) {
   EXPECT_EQ(QMT_VideoRendererRenderNewFrame(f, wait, true, 1.0f), E_FAIL);  // a full repaint draws
 }
 
+// The info mode's line per player: frame counter with the frames the render thread never took,
+// size and format, the measured and the stream's frame rate, the frame's time and its delay;
+// a late picture says so, one more than 2 s late is behind.
+TEST_F(VideoSink, StatisticsLineCountsFramesAndTellsDelays) {
+  TPacingPlayer& p = Paced;
+  GstElement* sink = BuildUnpacedAppsrc();
+  ASSERT_NE(sink, nullptr);
+  TQMT_VideoRenderFilter* f = QMT_VideoRenderFilterOf(sink);
+  gst_element_set_state(FPipeline, GST_STATE_PLAYING);
+  PushFrames(FPipeline, kSmall, 3, false);  // none taken by a render pass in between: two dropped
+  ASSERT_TRUE(p.WaitForFrames(3));
+  ASSERT_EQ(gst_element_get_state(FPipeline, nullptr, nullptr, 60 * GST_SECOND), GST_STATE_CHANGE_SUCCESS);
+  TQMT_VideoRendererFinishArgs a;
+  a.TimeStr = [](int64_t MS, bool, bool) { return QString::number(MS) + QStringLiteral("t"); };
+  int32_t wait = 0;
+  p.Position = 2 * 400'000 + 100'000;  // 10 ms into the last frame
+  QMT_VideoRendererRenderNewFrame(f, wait, false, 1.0f);
+  EXPECT_TRUE(QMT_VideoRendererRenderNewFrameFinish(f, a).RenderInfoStr.isEmpty());  // info mode off
+
+  a.InfoMode = true;
+  const QString desc = QMT_VideoRendererConnectionData(f).FVideoSourceFormatDesc;
+  struct Case {
+    int64_t LateMS;
+    bool Delayed, Behind;
+  };
+  for (const Case& c : {Case{10, false, false}, Case{500, true, false}, Case{2500, true, true}}) {
+    p.Position = 2 * 400'000 + c.LateMS * 10'000;
+    QMT_VideoRendererRenderNewFrame(f, wait, false, 1.0f);
+    const TQMT_VideoRendererFinish r = QMT_VideoRendererRenderNewFrameFinish(f, a);
+    EXPECT_EQ(r.DelayMS, c.LateMS);
+    EXPECT_EQ(r.Delayed, c.Delayed) << c.LateMS;
+    EXPECT_EQ(r.Behind, c.Behind) << c.LateMS;
+    const QString t = r.RenderInfoStr;
+    EXPECT_TRUE(t.startsWith(QStringLiteral("#3 (2)  [64x16, ") + desc)) << qPrintable(t);
+    EXPECT_TRUE(t.contains(QStringLiteral(" (25.00)\r\n 80t Delay: ") + QString::number(c.LateMS) + QStringLiteral("ms")))
+        << qPrintable(t);
+    EXPECT_EQ(t.contains(QStringLiteral(" Delayed!")), c.Delayed) << qPrintable(t);
+    EXPECT_EQ(t.contains(QStringLiteral(" Behind!")), c.Behind) << qPrintable(t);
+  }
+  a.PlayFromMS = 1500;
+  QMT_VideoRendererRenderNewFrame(f, wait, true, 1.0f);
+  EXPECT_TRUE(QMT_VideoRendererRenderNewFrameFinish(f, a).RenderInfoStr.contains(QStringLiteral(" [from: 1500t] Delay: ")));
+}
+
 TEST_F(VideoSink, DropNextVideoFrameRejectsUntilTheNextRender) {
   TPacingPlayer& p = Paced;
   GstElement* sink = BuildUnpacedAppsrc();
