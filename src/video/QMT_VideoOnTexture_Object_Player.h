@@ -199,6 +199,11 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   int64_t PlayPositionFrom(int64_t Timeline);
   bool WaitResync(int32_t TimeoutMS);
   void SetEvent(bool TQMT_VideoOnTexture_Player::*Event, bool Value);
+  struct TBackBufferRecord;
+  // Streaming thread: the frame straight from its upload memory into Rec's textures on the GPU.
+  // S_FALSE: not possible now (no device memory, the rows not 256-byte aligned, the graphics list
+  // busy); the bytes then go the CPU way.
+  HRESULT CopyFrameOnGPU(const TQMT_VideoRendererFrame& Frame, TBackBufferRecord& Rec, const TQMT_VideoBackBuffer& Layout);
   bool BuildGraph();
   HRESULT OpenSource();
   void UpdateFromMediaData();
