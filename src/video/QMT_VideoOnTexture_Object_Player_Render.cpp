@@ -476,45 +476,19 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
     if (Rec.Texture && Rec.UploadedGeneration == f.Generation) return S_OK;
     if (f.InTexture) return E_FAIL;  // its texture went with its bytes
     if (!Rec.Texture) Rec.Texture = std::make_unique<TQMT_Renderer_Texture>();
-    D3D12_RESOURCE_DESC desc{};
-    desc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
-    desc.Width = f.TextureWidth;
-    desc.Height = f.TextureHeight;
-    desc.DepthOrArraySize = 1;
-    desc.MipLevels = 1;
-    desc.Format = MFMapDX9FormatToDXGIFormat(f.TextureFormat);
-    desc.SampleDesc = {1, 0};
-    D3D12_SHADER_RESOURCE_VIEW_DESC srv{};
-    srv.Format = desc.Format;
-    srv.ViewDimension = QMT_D3D12::kSRV_Texture2D;
-    srv.Shader4ComponentMapping = QMT_D3D12::kDefaultComponentMapping;
-    srv.MipLevels = 1;
-    HRESULT h = r->D3D12_CreateOrUpdate_Texture(PlayerName() + QLatin1String(Name), *Rec.Texture, desc, srv,
-                                                D3D12_HEAP_TYPE_DEFAULT, r->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV,
-                                                nullptr, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, m,
-                                                f.Bits.data(), f.Bits.size(), f.Pitch);
-    // S_FALSE: the frame went into the texture of the last one, which is drawn as well.
-    if (h == S_FALSE) h = S_OK;
-    const uint32_t chromaRows = f.TextureHeight - uint32_t(f.VideoHeight);
+    const QString name = PlayerName() + QLatin1String(Name);
+    HRESULT h = EnsureBackBufferTexture(r, m, name, *Rec.Texture, f.TextureWidth, f.TextureHeight,
+                                        MFMapDX9FormatToDXGIFormat(f.TextureFormat), f.Bits.data(), f.Bits.size(),
+                                        f.Pitch);
     if (SUCCEEDED(h) && HasChromaView(f)) {
       if (!Rec.Chroma) Rec.Chroma = std::make_unique<TQMT_Renderer_Texture>();
-      desc.Width = f.TextureWidth / 2;
-      desc.Height = chromaRows;
-      desc.Format = srv.Format = 49;  // R8G8
-      h = r->D3D12_CreateOrUpdate_Texture(PlayerName() + QLatin1String(Name) + QStringLiteral(".Chroma"),
-                                          *Rec.Chroma, desc, srv, D3D12_HEAP_TYPE_DEFAULT,
-                                          r->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, nullptr,
-                                          D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, m,
-                                          f.Bits.data() + size_t(f.Pitch) * size_t(f.VideoHeight),
-                                          size_t(f.Pitch) * chromaRows, f.Pitch);
-      if (h == S_FALSE) h = S_OK;
-      TQMT_Renderer_D3D12_Resource* c = Rec.Chroma->Resource();
-      if (SUCCEEDED(h) && (!c || !c->GPUResource || !Rec.Chroma->SRVData.IsSet)) h = E_POINTER;
+      const uint32_t chromaRows = f.TextureHeight - uint32_t(f.VideoHeight);
+      h = EnsureBackBufferTexture(r, m, name + QStringLiteral(".Chroma"), *Rec.Chroma, f.TextureWidth / 2, chromaRows,
+                                  49, f.Bits.data() + size_t(f.Pitch) * size_t(f.VideoHeight),
+                                  size_t(f.Pitch) * chromaRows, f.Pitch);  // R8G8
     }
     // A failed upload leaves the last frame standing: it is not counted as this one.
     if (SUCCEEDED(h)) Rec.UploadedGeneration = f.Generation;
-    TQMT_Renderer_D3D12_Resource* res = Rec.Texture->Resource();
-    if (SUCCEEDED(h) && (!res || !res->GPUResource || !Rec.Texture->SRVData.IsSet)) h = E_POINTER;
     return h;
   };
   try {

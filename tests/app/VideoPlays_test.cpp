@@ -38,15 +38,22 @@ constexpr int32_t kAddress = 3;
 constexpr int kFrames = 150, kRedFrames = 50;  // 6 s at 25 fps, red for the first 2 s
 constexpr int64_t kDeviceRate = 48000;          // the mixer's rate, the disk file's too
 
-// A 160 x 120 VP8 WebM whose frames are red, then blue; false when the encoder is missing.
-bool WriteColourClip(const QString& Path) {
+// Frame i's limited-range Y, U and V (each plane flat).
+struct TYUV {
+  uint8_t Y, U, V;
+};
+
+// A 160 x 120 VP8 WebM of kFrames frames at 25 fps, frame i coloured by Colour(i), muxed as the
+// description's "mux" with what Audio adds; false when an element is missing.
+template <typename ColourOf>
+bool WriteClip(const QString& Path, ColourOf Colour, const QString& Audio = QString()) {
   gst_init(nullptr, nullptr);
   GError* error = nullptr;
-  const QByteArray desc = QStringLiteral(
-                              "appsrc name=src format=time caps=video/x-raw,format=I420,width=160,height=120,"
-                              "framerate=25/1 ! vp8enc deadline=1 keyframe-max-dist=10 ! webmmux ! filesink "
-                              "location=\"%1\"")
-                              .arg(Path)
+  const QByteArray desc = (QStringLiteral("appsrc name=src format=time caps=video/x-raw,format=I420,width=160,"
+                                          "height=120,framerate=25/1 ! vp8enc deadline=1 keyframe-max-dist=10 "
+                                          "target-bitrate=2000000 ! webmmux name=mux ! filesink location=\"%1\" ")
+                               .arg(Path) +
+                           Audio)
                               .toUtf8();
   GstElement* p = gst_parse_launch(desc.constData(), &error);
   if (error) {
@@ -58,14 +65,13 @@ bool WriteColourClip(const QString& Path) {
   gst_element_set_state(p, GST_STATE_PLAYING);
   const gsize luma = 160 * 120, chroma = 80 * 60;
   for (int i = 0; i < kFrames; ++i) {
-    // Limited-range BT.601 red and blue.
-    const bool red = i < kRedFrames;
+    const TYUV c = Colour(i);
     GstBuffer* b = gst_buffer_new_allocate(nullptr, luma + 2 * chroma, nullptr);
     GstMapInfo m;
     gst_buffer_map(b, &m, GST_MAP_WRITE);
-    std::memset(m.data, red ? 81 : 41, luma);
-    std::memset(m.data + luma, red ? 90 : 240, chroma);
-    std::memset(m.data + luma + chroma, red ? 240 : 110, chroma);
+    std::memset(m.data, c.Y, luma);
+    std::memset(m.data + luma, c.U, chroma);
+    std::memset(m.data + luma + chroma, c.V, chroma);
     gst_buffer_unmap(b, &m);
     GST_BUFFER_PTS(b) = GstClockTime(i) * 40 * GST_MSECOND;
     GST_BUFFER_DURATION(b) = 40 * GST_MSECOND;
@@ -84,50 +90,16 @@ bool WriteColourClip(const QString& Path) {
   return ok;
 }
 
-// A 160 x 120 VP8 WebM of kFrames frames whose frame n is the limited-range grey 16 + n, with a
-// 1 kHz Vorbis tone at 44.1 kHz; false when an encoder is missing.
+// Red, then blue (limited-range BT.601).
+bool WriteColourClip(const QString& Path) {
+  return WriteClip(Path, [](int i) { return i < kRedFrames ? TYUV{81, 90, 240} : TYUV{41, 240, 110}; });
+}
+
+// Frame n is the grey 16 + n, with a 1 kHz Vorbis tone at 44.1 kHz.
 bool WriteNumberedClip(const QString& Path) {
-  gst_init(nullptr, nullptr);
-  GError* error = nullptr;
-  const QByteArray desc =
-      QStringLiteral(
-          "appsrc name=src format=time caps=video/x-raw,format=I420,width=160,height=120,framerate=25/1 ! "
-          "vp8enc deadline=1 keyframe-max-dist=10 target-bitrate=2000000 ! webmmux name=mux ! filesink "
-          "location=\"%1\" audiotestsrc wave=sine freq=1000 volume=0.5 samplesperbuffer=441 num-buffers=600 ! "
-          "audio/x-raw,rate=44100,channels=2 ! audioconvert ! vorbisenc ! mux.")
-          .arg(Path)
-          .toUtf8();
-  GstElement* p = gst_parse_launch(desc.constData(), &error);
-  if (error) {
-    g_error_free(error);
-    if (p) gst_object_unref(p);
-    return false;
-  }
-  GstElement* src = gst_bin_get_by_name(GST_BIN(p), "src");
-  gst_element_set_state(p, GST_STATE_PLAYING);
-  const gsize luma = 160 * 120, chroma = 80 * 60;
-  for (int i = 0; i < kFrames; ++i) {
-    GstBuffer* b = gst_buffer_new_allocate(nullptr, luma + 2 * chroma, nullptr);
-    GstMapInfo m;
-    gst_buffer_map(b, &m, GST_MAP_WRITE);
-    std::memset(m.data, 16 + i, luma);
-    std::memset(m.data + luma, 128, 2 * chroma);
-    gst_buffer_unmap(b, &m);
-    GST_BUFFER_PTS(b) = GstClockTime(i) * 40 * GST_MSECOND;
-    GST_BUFFER_DURATION(b) = 40 * GST_MSECOND;
-    gst_app_src_push_buffer(GST_APP_SRC(src), b);
-  }
-  gst_app_src_end_of_stream(GST_APP_SRC(src));
-  GstBus* bus = gst_element_get_bus(p);
-  GstMessage* msg =
-      gst_bus_timed_pop_filtered(bus, 120 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-  const bool ok = msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS;
-  if (msg) gst_message_unref(msg);
-  gst_object_unref(bus);
-  gst_element_set_state(p, GST_STATE_NULL);
-  gst_object_unref(src);
-  gst_object_unref(p);
-  return ok;
+  return WriteClip(Path, [](int i) { return TYUV{uint8_t(16 + i), 128, 128}; },
+                   QStringLiteral("audiotestsrc wave=sine freq=1000 volume=0.5 samplesperbuffer=441 num-buffers=600 ! "
+                                  "audio/x-raw,rate=44100,channels=2 ! audioconvert ! vorbisenc ! mux."));
 }
 
 // Where the picture lies: the grey pixels that changed by more than 10 frames between two shots
