@@ -479,11 +479,12 @@ HRESULT TQMT_VideoRenderFilter::RenderMultibufferFrame(int64_t Position, float R
     f.TextureWidth = width;
     f.Pitch = pitch;
     f.FrameTimeToKeep = Keep;
-    p->RenderFrame(f, d);
+    return p->RenderFrame(f, d);
   };
   // The partner first, so that the frame shown is the last one handed on.
   if (partner) hand(partner, sample->FData->FStartTime);
-  hand(sample, partner ? partner->FData->FStartTime : -1);
+  const HRESULT kept = hand(sample, partner ? partner->FData->FStartTime : -1);
+  if (FAILED(kept)) return kept;
   if (RenderBlendfactor <= 0) return S_OK;
   return p->RenderVideoRTBackbuffersToDestTextures(d.FVideoSourceRect, RenderBlendfactor, d.FVideoBottomUp);
 }
@@ -841,15 +842,21 @@ GstFlowReturn TQMT_VideoRenderFilter::Receive(GstAppSink* Sink) {
       // Handed on first, then held until its end: a position standing inside the frame shows
       // it, and the next frame comes no earlier than its own start.
       TQMT_VideoRendererInputPinConnectionData data = ConnectionData();
-      FOptions.Player->RenderFrame(f, data);
+      // A frame the player could not keep is rejected (VFW_E_SAMPLE_REJECTED): not shown, not
+      // counted, and no flow error upstream; it still keeps its time.
+      const bool kept = SUCCEEDED(FOptions.Player->RenderFrame(f, data));
       {
         std::scoped_lock l(FWaitLock);
-        FActualStartTime = f.StartTime;
-        FActualEndTime = f.EndTime;
-        CountFrame(false);
-        FSampleReadyToRender = true;
+        if (kept) {
+          FActualStartTime = f.StartTime;
+          FActualEndTime = f.EndTime;
+          CountFrame(false);
+          FSampleReadyToRender = true;
+        } else {
+          ++FFramesRejected;
+        }
       }
-      FSampleReady.notify_all();
+      if (kept) FSampleReady.notify_all();
       if (!FIsLiveDevice && FOptions.Pacing) WaitForRenderTime(f.EndTime);
     }
   }

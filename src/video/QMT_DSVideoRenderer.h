@@ -54,9 +54,10 @@ struct IQMT_VideoRendererPlayer {
   virtual ~IQMT_VideoRendererPlayer() = default;
   // The play position frames are paced against, in 100 ns; any thread.
   virtual int64_t CalcActualStreamPosition() = 0;
-  // Streaming thread: the frame is due now.
-  virtual void RenderFrame(const TQMT_VideoRendererFrame& Frame,
-                           const TQMT_VideoRendererInputPinConnectionData& Data) = 0;
+  // Streaming thread: the frame is due now. A failure (the frame could not be kept) rejects the
+  // sample: it is not counted as shown, and the stream goes on.
+  virtual HRESULT RenderFrame(const TQMT_VideoRendererFrame& Frame,
+                              const TQMT_VideoRendererInputPinConnectionData& Data) = 0;
   // Streaming thread: the picture size changed.
   virtual void AdjustVideoBackBufferData(const TRECT32& SourceRect) = 0;
   // A live source has no clock: its frames are timed by arrival and never held.

@@ -248,17 +248,18 @@ int64_t TQMT_VideoOnTexture_Player::CalcActualStreamPosition() {
   return result;
 }
 
-void TQMT_VideoOnTexture_Player::RenderFrame(const TQMT_VideoRendererFrame& Frame,
-                                             const TQMT_VideoRendererInputPinConnectionData& Data) {
+HRESULT TQMT_VideoOnTexture_Player::RenderFrame(const TQMT_VideoRendererFrame& Frame,
+                                                const TQMT_VideoRendererInputPinConnectionData& Data) {
   // Streaming thread: a frame that cannot be kept is not counted as shown.
   const HRESULT hr = PrepareNextRTBackBufferData(Frame, Data);
   if (FAILED(hr)) {
     if (FEnv->InfoMode())
       AddToVideoInfoStr(QStringLiteral("PrepareNextRTBackBufferData(0-C) failed: ") + HResultToText(hr));
-    return;
+    return hr;
   }
   FLastRenderedPosition = Frame.StartTime;
   ++FFrames_Rendered;
+  return S_OK;
 }
 
 namespace {

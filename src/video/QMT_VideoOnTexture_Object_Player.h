@@ -136,7 +136,7 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
 
   // The sink's side (streaming and render threads).
   int64_t CalcActualStreamPosition() override;
-  void RenderFrame(const TQMT_VideoRendererFrame& Frame,
+  HRESULT RenderFrame(const TQMT_VideoRendererFrame& Frame,
                    const TQMT_VideoRendererInputPinConnectionData& Data) override;
   void AdjustVideoBackBufferData(const TRECT32& SourceRect) override { (void)SourceRect; }
   bool UsesClock() override { return FUsesClock.load(); }
