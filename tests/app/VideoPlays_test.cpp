@@ -279,11 +279,19 @@ TEST_F(VideoPlays, PictureAndToneFollowThePlayPosition) {
   ASSERT_NO_FATAL_FAILURE(Send(".PAUSE"));
   ASSERT_NO_FATAL_FAILURE(Send(".GOTO_TIME=0:00:03.000"));
   EXPECT_TRUE(WaitForText(LogFile(), QStringLiteral("[SetPositions(0:00:01.980")));
-  QThread::msleep(1500);
-  const double paused = ShownFrame(Shot(), area);
+  // The seek lands and the paused screen is drawn again: loose on a busy host.
+  double paused = -1;
+  for (int i = 0; i < 200 && std::abs(paused - 50) > 2; ++i) {
+    QThread::msleep(100);
+    paused = ShownFrame(Shot(), area);
+  }
   EXPECT_NEAR(paused, 50, 2);
+  // The screen-synced blend settles on the position's frame within a few refreshes, then stands.
+  QThread::msleep(1500);
+  const double settled = ShownFrame(Shot(), area);
+  EXPECT_NEAR(settled, 50, 2);
   QThread::msleep(1000);
-  EXPECT_NEAR(ShownFrame(Shot(), area), paused, 1.5);
+  EXPECT_NEAR(ShownFrame(Shot(), area), settled, 1);
 
   // The tone starts with the picture (the disk driver writes in real time; the shots see the
   // screen a little late, so the picture's start is taken as the earliest estimate).
