@@ -162,11 +162,12 @@ HRESULT TQMT_VideoOnTexture_Player::PrepareNextRTBackBufferData(const TQMT_Video
   if (size == 0 || size > Frame.Sample->Size()) return E_FAIL;
   const bool blend = FrameBlendingTechnique() != fbtNoBlend;
   // The graphics manager first, as the render thread takes it before the records: its draws of
-  // the back buffers run before the copy may change them. Never waited for long.
+  // the back buffers run before the copy may change them. Waited for a few ms at most: a busy
+  // list leaves the frame to the CPU way.
   TQMT_D3D_Renderer* r = FEnv->Renderer();
   TQMT_D3D12_Renderer_CommandManager* m = r ? r->FD3D12_CommandManager_Graphics : nullptr;
   std::unique_lock<TQMT_D3D12_Renderer_CommandManager> ml;
-  if (m && Frame.Sample->Resource() && Frame.Pitch % 256 == 0 && m->Lock(50)) ml = std::unique_lock(*m, std::adopt_lock);
+  if (m && Frame.Sample->Resource() && Frame.Pitch % 256 == 0 && m->Lock(5)) ml = std::unique_lock(*m, std::adopt_lock);
   std::scoped_lock l(FBackBufferLock);
   TQMT_VideoBackBuffer& b0 = FBackBufferRecords[FBackBufferPtr[0]].Frame;
   TQMT_VideoBackBuffer& b1 = FBackBufferRecords[FBackBufferPtr[1]].Frame;
