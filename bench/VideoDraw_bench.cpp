@@ -1,6 +1,8 @@
 // Four players' 1280 x 720 NV12 frames uploaded and converted into 1920 x 1088 destination
 // textures per frame in one list, next to four bare textured quads of an RGBA picture of the same size
-// drawn into the same targets in one recorded list (the floor, same run).
+// drawn into the same targets in one recorded list (the floor, same run). A 1920 x 1080 NV12 frame
+// in the sink's upload memory copied into a back buffer, next to a bare vkCmdCopyBufferToImage of
+// the same bytes into a texture of the same size (the floor, same run).
 #include "render/core/QMT_D3D_Renderer.h"
 #include "video/QMT_DSVideoRenderer.h"
 #include "video/QMT_VideoOnTexture_Object_Player.h"
@@ -25,31 +27,69 @@ class TBenchEnvironment : public IQMT_VideoPlayerEnvironment {
   TQMT_D3D_Renderer* R = nullptr;
 };
 
-void MakeTarget(TQMT_D3D_Renderer& R, TQMT_Renderer_Texture& T, const QString& Name) {
+// A texture on the default heap, Data (rows of Pitch bytes) uploaded when given.
+void MakeTexture(TQMT_D3D_Renderer& R, TQMT_Renderer_Texture& T, const QString& Name, uint32_t W, uint32_t H,
+                 DXGI_FORMAT Format, D3D12_RESOURCE_FLAGS Flags, const uint8_t* Data = nullptr, uint32_t Pitch = 0) {
   D3D12_RESOURCE_DESC desc{};
   desc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
-  desc.Width = kTexW;
-  desc.Height = kTexH;
+  desc.Width = W;
+  desc.Height = H;
   desc.DepthOrArraySize = 1;
   desc.MipLevels = 1;
-  desc.Format = 28;
+  desc.Format = Format;
   desc.SampleDesc = {1, 0};
-  desc.Flags = D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET;
+  desc.Flags = Flags;
   D3D12_SHADER_RESOURCE_VIEW_DESC srv{};
   srv.ViewDimension = 4;
   R.D3D12_CreateOrUpdate_Texture_WaitFor(Name, T, desc, srv, D3D12_HEAP_TYPE_DEFAULT, R.FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV,
-                                         nullptr, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, nullptr, 0, 0);
+                                         nullptr, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, Data,
+                                         Data ? Pitch * H : 0, Pitch);
+}
+
+// The offscreen renderer; false (the run skipped) without one.
+bool StartRenderer(TQMT_D3D_Renderer& R, benchmark::State& State) {
+  R.FCurrent_DisplayMode_Width = 640;
+  R.FCurrent_DisplayMode_Height = 360;
+  StartIdle(R);
+  if (R.FRenderer_Initialized && R.FD3D12_Device) return true;
+  State.SkipWithError("no offscreen renderer");
+  return false;
+}
+
+// The sink's connection data and layout of an NV12 frame of Caps; false (the run skipped) without.
+bool NV12Layout(const char* Caps, TQMT_VideoRendererInputPinConnectionData& Data, TQMT_VideoPlaneLayout& Layout,
+                uint32_t& Width, benchmark::State& State) {
+  gst_init(nullptr, nullptr);
+  GstCaps* caps = gst_caps_from_string(Caps);
+  TQMT_OwnedVideoMediaType mt;
+  const bool ok = VideoMediaTypeFromCaps(caps, mt, QMT_MaxVideoTextureDimension) &&
+                  CheckMediaTypeData(&mt.MediaType, &Data, QMT_MaxVideoTextureDimension) == S_OK;
+  gst_caps_unref(caps);
+  Width = PaddedTextureWidth(Data.FVideoTextureWidth, Data.FVideoTextureFormat);
+  if (ok && VideoPlaneLayout(GST_VIDEO_FORMAT_NV12, Data, Width, Layout)) return true;
+  State.SkipWithError("no NV12 layout");
+  return false;
+}
+
+// A flat frame of Layout in a sample (upload memory of Device; nullptr: plain memory).
+bool MakeFrame(ID3D12Device* Device, const TQMT_VideoPlaneLayout& Layout, uint32_t Width,
+               std::unique_ptr<TQMT_VideoRendererMediaSample>& Sample, TQMT_VideoRendererFrame& Frame,
+               benchmark::State& State) {
+  Sample = TQMT_VideoRendererMediaSample::Create(Device, Layout.Size);
+  if (!Sample || (Device && !Sample->Resource())) {
+    State.SkipWithError("no sample memory");
+    return false;
+  }
+  std::memset(Sample->Bits(), 0x60, size_t(Layout.Size));
+  Frame.Sample = Sample.get();
+  Frame.TextureWidth = Width;
+  Frame.Pitch = Layout.Pitch;
+  return true;
 }
 
 void BM_VideoFrames4_720pInto1088p(benchmark::State& state) {
   TQMT_D3D_Renderer renderer(nullptr);
-  renderer.FCurrent_DisplayMode_Width = 640;
-  renderer.FCurrent_DisplayMode_Height = 360;
-  StartIdle(renderer);
-  if (!renderer.FRenderer_Initialized || !renderer.FD3D12_Device) {
-    state.SkipWithError("no offscreen renderer");
-    return;
-  }
+  if (!StartRenderer(renderer, state)) return;
   TBaseTechniques base(renderer, {{&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_VideoSourceRenderer,
                                    &TQMT_D3D_Renderer::FD3D12_RootSignature_VideoSourceRenderer},
                                   {&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_Quad_Blur, &TQMT_D3D_Renderer::FD3D12_RootSignature_Quad}});
@@ -57,27 +97,13 @@ void BM_VideoFrames4_720pInto1088p(benchmark::State& state) {
     state.SkipWithError("base techniques not ready");
     return;
   }
-  gst_init(nullptr, nullptr);
-  GstCaps* caps = gst_caps_from_string("video/x-raw,format=NV12,width=1280,height=720,framerate=25/1");
-  TQMT_OwnedVideoMediaType mt;
   TQMT_VideoRendererInputPinConnectionData data;
-  GstVideoInfo info;
-  gst_video_info_from_caps(&info, caps);
-  const bool ok = VideoMediaTypeFromCaps(caps, mt, QMT_MaxVideoTextureDimension) &&
-                  CheckMediaTypeData(&mt.MediaType, &data, QMT_MaxVideoTextureDimension) == S_OK;
-  gst_caps_unref(caps);
-  const uint32_t width = PaddedTextureWidth(data.FVideoTextureWidth, data.FVideoTextureFormat);
   TQMT_VideoPlaneLayout layout;
-  if (!ok || !VideoPlaneLayout(GST_VIDEO_FORMAT_NV12, data, width, layout)) {
-    state.SkipWithError("no NV12 layout");
-    return;
-  }
-  std::unique_ptr<TQMT_VideoRendererMediaSample> sample = TQMT_VideoRendererMediaSample::Create(nullptr, layout.Size);
-  std::memset(sample->Bits(), 0x60, size_t(layout.Size));
+  uint32_t width = 0;
+  if (!NV12Layout("video/x-raw,format=NV12,width=1280,height=720,framerate=25/1", data, layout, width, state)) return;
+  std::unique_ptr<TQMT_VideoRendererMediaSample> sample;
   TQMT_VideoRendererFrame frame;
-  frame.Sample = sample.get();
-  frame.TextureWidth = width;
-  frame.Pitch = layout.Pitch;
+  if (!MakeFrame(nullptr, layout, width, sample, frame, state)) return;
 
   TBenchEnvironment env;
   env.R = &renderer;
@@ -85,30 +111,16 @@ void BM_VideoFrames4_720pInto1088p(benchmark::State& state) {
   std::vector<TQMT_Renderer_Texture> targets(kPlayers);
   std::vector<TQMT_Renderer_Surface> surfaces(kPlayers);
   for (int32_t i = 0; i < kPlayers; ++i) {
-    MakeTarget(renderer, targets[size_t(i)], QStringLiteral("VideoTarget%1").arg(i));
+    MakeTexture(renderer, targets[size_t(i)], QStringLiteral("VideoTarget%1").arg(i), kTexW, kTexH, 28,
+                D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
     targets[size_t(i)].GetSurfaceLevel(0, surfaces[size_t(i)]);
     players.push_back(std::make_unique<TQMT_VideoOnTexture_Player>(&env, i));
     players.back()->SetDestTexture(&targets[size_t(i)], false);
   }
   // The floor's picture: RGBA of the video's size.
   TQMT_Renderer_Texture picture;
-  {
-    std::vector<uint8_t> px(size_t(kW) * kH * 4, 0x60);
-    D3D12_RESOURCE_DESC desc{};
-    desc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
-    desc.Width = kW;
-    desc.Height = kH;
-    desc.DepthOrArraySize = 1;
-    desc.MipLevels = 1;
-    desc.Format = 28;
-    desc.SampleDesc = {1, 0};
-    D3D12_SHADER_RESOURCE_VIEW_DESC srv{};
-    srv.ViewDimension = 4;
-    renderer.D3D12_CreateOrUpdate_Texture_WaitFor(QStringLiteral("Picture"), picture, desc, srv, D3D12_HEAP_TYPE_DEFAULT,
-                                                  renderer.FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, nullptr,
-                                                  D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, px.data(),
-                                                  uint32_t(px.size()), kW * 4);
-  }
+  const std::vector<uint8_t> px(size_t(kW) * kH * 4, 0x60);
+  MakeTexture(renderer, picture, QStringLiteral("Picture"), kW, kH, 28, D3D12_RESOURCE_FLAG_NONE, px.data(), kW * 4);
   int64_t frameTime = 0, frames = 0;
   RunAgainstFloor(
       state,
@@ -142,6 +154,54 @@ void BM_VideoFrames4_720pInto1088p(benchmark::State& state) {
   for (TQMT_Renderer_Surface& s : surfaces) s.Release();
 }
 BENCHMARK(BM_VideoFrames4_720pInto1088p)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
+
+void BM_VideoFrameCopy_1080pNV12(benchmark::State& state) {
+  TQMT_D3D_Renderer renderer(nullptr);
+  if (!StartRenderer(renderer, state)) return;
+  TQMT_VideoRendererInputPinConnectionData data;
+  TQMT_VideoPlaneLayout layout;
+  uint32_t width = 0;
+  if (!NV12Layout("video/x-raw,format=NV12,width=1920,height=1080,framerate=25/1", data, layout, width, state)) return;
+  std::unique_ptr<TQMT_VideoRendererMediaSample> sample;
+  TQMT_VideoRendererFrame frame;
+  if (!MakeFrame(&renderer.FD3D12_Device->D3D12, layout, width, sample, frame, state)) return;
+  TBenchEnvironment env;
+  env.R = &renderer;
+  auto player = std::make_unique<TQMT_VideoOnTexture_Player>(&env, 0);
+  player->SetFrameBlendingTechnique(fbtNoBlend);
+  // The floor's texture: the frame's luma format and rows.
+  TQMT_Renderer_Texture bare;
+  MakeTexture(renderer, bare, QStringLiteral("Bare"), width, data.FVideoTextureHeight,
+              MFMapDX9FormatToDXGIFormat(data.FVideoTextureFormat), D3D12_RESOURCE_FLAG_NONE);
+  int64_t frameTime = 0, frames = 0;
+  RunAgainstFloor(
+      state,
+      [&] {
+        frame.StartTime = frameTime += 400'000;
+        if (player->PrepareNextRTBackBufferData(frame, data) != S_OK || !player->BackBuffer(0).InTexture)
+          state.SkipWithError("no GPU copy");
+        ++frames;
+      },
+      [&] {
+        TQMT_D3D12_Renderer_CommandManager* g = renderer.FD3D12_CommandManager_Graphics;
+        renderer.D3D12_CommandManager_EnterBeginRecording(g, false);
+        TQMT_Renderer_D3D12_Resource* dst = bare.Resource();
+        TQMT_D3D12_Renderer_CommandList& list = g->Renderer_CommandList();
+        renderer.D3D12_ResourceBarrier(&list, dst, dst->GPUResource_State, D3D12_RESOURCE_STATE_COPY_DEST);
+        VkBufferImageCopy region{};
+        region.bufferRowLength = layout.Pitch;
+        region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+        region.imageExtent = {width, data.FVideoTextureHeight, 1};
+        vkCmdCopyBufferToImage(g->CommandList()->TransferBuffer(), sample->Resource()->Buffer,
+                               dst->GPUResource->Image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
+        renderer.D3D12_ResourceBarrier(&list, dst, dst->GPUResource_State, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+        renderer.D3D12_CommandManager_EndExecuteAndLeave(g);
+      });
+  state.counters["frames_copied"] = double(frames);
+  state.counters["bytes_copied"] = double(frames) * double(layout.Size);
+  player->Destroy();
+}
+BENCHMARK(BM_VideoFrameCopy_1080pNV12)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // The open of a clip to its first frame, and the stream position every frame and every paced sample asks for, against the program clock
-// it is made from (its floor in the same run).
+// it is made from (its floor in the same run); a jump of the play position to the frame there,
+// against a bare flushing accurate seek of the same file to preroll.
 
 #include "BenchFloor.h"
 
@@ -13,6 +14,7 @@
 
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -93,5 +95,62 @@ void BM_OpenToFirstFrame(benchmark::State& State) {
   player.Destroy();
 }
 BENCHMARK(BM_OpenToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The play position jumps between 0.3 s and 2.7 s (farther than the delay a player catches up by
+// decoding on), so each jump seeks; the sink then hands on the frame there.
+class TJumpEnvironment : public IQMT_VideoPlayerEnvironment {
+ public:
+  int64_t PlayPosition() override { return Position.load(); }
+  int64_t ClockMS() override { return GetGlobalMSecClock(); }
+  std::atomic<int64_t> Position{0};
+};
+
+void BM_SeekToFrame(benchmark::State& State) {
+  const QString clip = BenchClip();
+  TJumpEnvironment env;
+  TQMT_StreamingMediaDataObject media;
+  media.SetSourceType(smstFileNameURL);
+  media.SetStreamVideo(true);
+  media.SetSourceName(clip);
+  media.SetEndPos(3 * 10'000'000LL);
+  TQMT_VideoOnTexture_Player player(&env, 0);
+  player.SetAssignedAddress(0);
+  player.SetAssigned_StreamingMediaDataObject(&media);
+  player.SetEnabled(true);
+  const QByteArray floorDesc = ("filesrc location=" + clip + " ! decodebin ! fakesink").toUtf8();
+  GstElement* floor = gst_parse_launch(floorDesc.constData(), nullptr);
+  gst_element_set_state(floor, GST_STATE_PAUSED);
+  gst_element_get_state(floor, nullptr, nullptr, 20 * GST_SECOND);
+  int64_t seeks = 0, target = 0;
+  bool lost = false;
+  RunAgainstFloor(
+      State,
+      [&] {
+        target = seeks % 2 ? 3'000'000 : 27'000'000;
+        env.Position = target;
+        player.ForceResync(false);
+        const int64_t deadline = GetGlobalMSecClock() + 20'000;
+        while (!(player.LastRenderedPosition() <= target && player.LastRenderedPosition() > target - 400'000)) {
+          if (GetGlobalMSecClock() > deadline || !player.PlayerLoaded()) {
+            lost = true;
+            break;
+          }
+          std::this_thread::yield();
+        }
+        ++seeks;
+      },
+      [&] {
+        gst_element_seek_simple(floor, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                                target * 100);
+        gst_element_get_state(floor, nullptr, nullptr, 20 * GST_SECOND);
+      });
+  if (lost) State.SkipWithError("the frame never came");
+  State.counters["seeks"] = benchmark::Counter(double(seeks));
+  gst_element_set_state(floor, GST_STATE_NULL);
+  gst_object_unref(floor);
+  player.SetEnabled(false);
+  player.Destroy();
+}
+BENCHMARK(BM_SeekToFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
 }  // namespace

@@ -20,8 +20,9 @@ const char kSource[] =
 
 struct TCountingPlayer : IQMT_VideoRendererPlayer {
   int64_t CalcActualStreamPosition() override { return INT64_MAX; }
-  void RenderFrame(const TQMT_VideoRendererFrame&, const TQMT_VideoRendererInputPinConnectionData&) override {
+  HRESULT RenderFrame(const TQMT_VideoRendererFrame&, const TQMT_VideoRendererInputPinConnectionData&) override {
     ++Frames;
+    return S_OK;
   }
   void AdjustVideoBackBufferData(const TRECT32&) override {}
   int Frames = 0;

@@ -1,6 +1,7 @@
 #include "video/QMT_DSVideoRenderer.h"
 
 #include "core/Globale_Definitionen_Log.h"
+#include "core/Globale_Definitionen_Text.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/video/gstvideometa.h>
@@ -223,6 +224,7 @@ class TQMT_VideoRenderFilter : public IQMT_MultibufferOwner<TQMT_VideoSampleData
     return FData;
   }
   HRESULT RenderNewFrame(GstElement* Element, int32_t& WaitTime, bool FullRepaint, float RenderBlendfactor);
+  TQMT_VideoRendererFinish RenderNewFrameFinish(const TQMT_VideoRendererFinishArgs& Args);
   void DropNext() { FDropNextVideoFrame = true; }
   TQMT_VideoRendererTimes Times() {
     std::scoped_lock l(FWaitLock);
@@ -271,6 +273,16 @@ class TQMT_VideoRenderFilter : public IQMT_MultibufferOwner<TQMT_VideoSampleData
   int32_t FFramesRejected = 0;
   bool FSampleReadyToRender = false;
   std::condition_variable FSampleReady;
+  // Statistics: the frame handed on last, the counters and the measured interval between frames.
+  int64_t FActualStartTime = 0, FActualEndTime = 0;
+  int64_t FActualFrameNr = 0, FFramesDropped = 0;
+  int64_t FLastHandOnMS = -1;
+  double FFrameIntervalMS = 0;
+  int32_t FPoolCount = 0;  // samples the pool was offered with, 0: no pool
+  void CountFrame(bool Multibuffer);
+  // Render thread only.
+  bool FRenderedNewFrame = false;
+  int64_t FLastRenderedPosition = -1;
   // Render thread only.
   int64_t Last_ActualStreamPositionSoll = -1;
   bool Last_ActualStreamFrameRenderedOK = false;  // true when the previous call FAILED
@@ -380,6 +392,7 @@ HRESULT TQMT_VideoRenderFilter::RenderNewFrame(GstElement* Element, int32_t& Wai
   GST_OBJECT_LOCK(Element);
   state = GST_STATE(Element);
   GST_OBJECT_UNLOCK(Element);
+  FRenderedNewFrame = false;
   if (state < GST_STATE_PAUSED || !p || !p->Ready()) return VFW_E_NOT_RUNNING_STOPPED;
   HRESULT result = S_FALSE;
   const bool streaming = state == GST_STATE_PLAYING;
@@ -411,6 +424,7 @@ HRESULT TQMT_VideoRenderFilter::RenderNewFrame(GstElement* Element, int32_t& Wai
     std::scoped_lock l2(FWaitLock);
     FSampleReadyToRender = false;
   }
+  FRenderedNewFrame = true;
   Last_ActualStreamPositionSoll = pos;
   Last_ActualStreamFrameRenderedOK = FAILED(result);
   if (WaitTime != 0 && streaming) WaitTime = WaitTime >= 2 ? 1 : 0;
@@ -465,13 +479,155 @@ HRESULT TQMT_VideoRenderFilter::RenderMultibufferFrame(int64_t Position, float R
     f.TextureWidth = width;
     f.Pitch = pitch;
     f.FrameTimeToKeep = Keep;
-    p->RenderFrame(f, d);
+    return p->RenderFrame(f, d);
   };
   // The partner first, so that the frame shown is the last one handed on.
   if (partner) hand(partner, sample->FData->FStartTime);
-  hand(sample, partner ? partner->FData->FStartTime : -1);
+  const HRESULT kept = hand(sample, partner ? partner->FData->FStartTime : -1);
+  if (FAILED(kept)) return kept;
   if (RenderBlendfactor <= 0) return S_OK;
   return p->RenderVideoRTBackbuffersToDestTextures(d.FVideoSourceRect, RenderBlendfactor, d.FVideoBottomUp);
+}
+
+void TQMT_VideoRenderFilter::CountFrame(bool Multibuffer) {
+  // FWaitLock held. A frame handed on before the render thread took the last one drops that one.
+  ++FActualFrameNr;
+  if (!Multibuffer && FSampleReadyToRender) ++FFramesDropped;
+  const int64_t now = NowMS();
+  if (FLastHandOnMS >= 0) {
+    const double d = double(now - FLastHandOnMS);
+    FFrameIntervalMS = FFrameIntervalMS > 0 ? (19.0 * FFrameIntervalMS + d) / 20.0 : d;
+  }
+  FLastHandOnMS = now;
+}
+
+namespace {
+QString TimeText(const TQMT_VideoRendererFinishArgs& A, int64_t MS, bool Shorten, bool ShowPlus = false) {
+  if (A.TimeStr) return A.TimeStr(MS, Shorten, ShowPlus);
+  QString s = MSecToTimeStr(MS, 0);
+  if (ShowPlus && !s.startsWith(QLatin1Char('-'))) s.prepend(QLatin1Char('+'));
+  return s;
+}
+QString Fixed2(double V) { return QString::number(V, 'f', 2); }
+}  // namespace
+
+TQMT_VideoRendererFinish TQMT_VideoRenderFilter::RenderNewFrameFinish(const TQMT_VideoRendererFinishArgs& A) {
+  TQMT_VideoRendererFinish out;
+  IQMT_VideoRendererPlayer* p = FOptions.Player;
+  if (!p) return out;
+  const bool multibuffer = p->UseMultibufferEngine();
+  const int64_t pos = Last_ActualStreamPositionSoll;
+  const double rate = A.PlaybackRate != 0 ? A.PlaybackRate : 1.0;
+  GstState state;
+  GST_OBJECT_LOCK(FElement);
+  state = GST_STATE(FElement);
+  GST_OBJECT_UNLOCK(FElement);
+  const bool running = state == GST_STATE_PLAYING;
+  int64_t start, end, frameNr, dropped, deltaSoll, eos;
+  double interval;
+  bool live;
+  int32_t poolCount;
+  {
+    std::scoped_lock l(FWaitLock);
+    start = FActualStartTime;
+    end = FActualEndTime;
+    frameNr = FActualFrameNr;
+    dropped = FFramesDropped;
+    deltaSoll = std::max<int64_t>(1, FFrameTimeDeltaSoll);
+    interval = FFrameIntervalMS;
+    live = FIsLiveDevice;
+    poolCount = FPoolCount;
+  }
+  eos = 0;
+  {
+    GST_OBJECT_LOCK(FElement);
+    eos = GST_BASE_SINK(FElement)->eos ? 1 : 0;
+    GST_OBJECT_UNLOCK(FElement);
+  }
+  // 1. Delay and the distance to the next frame.
+  if (!live && !multibuffer) {
+    if (FRenderedNewFrame) {
+      out.DelayMS = std::llround(double(pos - start) / rate) / 10'000;
+    } else {
+      out.DelayMS = std::llround(double(pos - FLastRenderedPosition) / rate) / 10'000;
+      out.NextFrameDistanceMS = running ? std::llround(double(start - pos) / rate) / 10'000
+                                        : int64_t(double(end - pos) / rate) / 10'000 + 1;
+    }
+    if (eos) out.DelayMS = 0;
+  }
+  // 2. Late frames.
+  if (running && !live &&
+      (out.DelayMS > int64_t(double(deltaSoll) * 0.95) / 10'000 ||
+       (A.UpdatedAndWaiting && double(out.DelayMS) > A.AvgRasterTimeMS))) {
+    out.Delayed = true;
+    out.Behind = out.DelayMS > 2000;
+  }
+  if (FRenderedNewFrame) FLastRenderedPosition = start;
+  // 4. The statistics line.
+  const TQMT_VideoRendererInputPinConnectionData d = ConnectionData();
+  bool connected;
+  {
+    std::scoped_lock l(FDataLock);
+    connected = FCaps != nullptr;
+  }
+  if (!A.InfoMode || !connected) return out;
+  const double fpsSoll = 10'000'000.0 / double(deltaSoll);
+  const double fpsIs = interval > 0 ? 1000.0 / interval : 0.0;
+  QString t = QStringLiteral("[");
+  // A padded stride: the decoder writes rows wider than the picture.
+  if (d.FVideoWidth < d.FLocalBmiHeader.biWidth) t += QLatin1Char('-');
+  t += QString::number(d.FVideoWidth) + QLatin1Char('x') + QString::number(std::abs(d.FVideoHeight)) +
+       QStringLiteral(", ") + d.FVideoSourceFormatDesc;
+  if (poolCount > 0) t += QStringLiteral(", ") + QString::number(poolCount);
+  t += QLatin1Char(']');
+  if (!multibuffer)
+    t += QLatin1Char(' ') + Fixed2(interval) + QStringLiteral("ms FPS: ") + Fixed2(fpsIs) + QStringLiteral(" (") +
+         Fixed2(fpsSoll) + QLatin1Char(')');
+  else if (!live)
+    t += QStringLiteral(" FPS: ") +
+         Fixed2(p->FrameTimeDeltaFromPlayerMS() > 0
+                    ? 1000.0 / p->FrameTimeDeltaFromPlayerMS() * A.PlaybackRate * A.TransportRate
+                    : 0.0) +
+         QStringLiteral(" (") + Fixed2(fpsSoll) + QLatin1Char(')');
+  else
+    t += QStringLiteral(" FPS: ") + Fixed2(fpsIs) + QStringLiteral(" (") + Fixed2(fpsSoll) + QLatin1Char(')');
+  auto mbBlock = [&] {
+    std::scoped_lock l(FMultibuffer);
+    const TQMT_DS_MultibufferSampleList& m = FMultibuffer;
+    const int64_t read = m.FPrevReadPosInBuffer / 10'000;
+    return QStringLiteral("\r\n ") + TimeText(A, read, false) + QStringLiteral(" [MB: ") +
+           TimeText(A, read - m.FMinPosInBuffer / 10'000, true) + QStringLiteral("..") +
+           TimeText(A, m.FMaxPosInBuffer / 10'000 - read, true) + QStringLiteral(" T") +
+           QString::number(m.FNumSamplesTotalIst) + QStringLiteral(" U") + QString::number(m.FNumSamplesUsed) +
+           QStringLiteral(" R") + QString::number(m.FPrevReadIndexInBuffer) + QStringLiteral(" W") +
+           QString::number(m.FLastAddIndexInBuffer.load()) + QStringLiteral(" L") +
+           TimeText(A, A.MultibufferLengthMS, true) + QStringLiteral("ms O") +
+           TimeText(A, A.PositionOffset / 10'000, true) + QStringLiteral("ms S") +
+           TimeText(A, A.FrameBlendShiftingTime / 10'000, true) + QLatin1Char('/') +
+           TimeText(A, A.FrameShiftOffset / 10'000, true, true) + QStringLiteral("ms F") + A.FadeFactorInfo +
+           QLatin1Char(' ') + A.BlendingTechniqueName + QLatin1Char(']');
+  };
+  if (!p->UsesClock()) {
+    t += QStringLiteral(" Live");
+    if (multibuffer) t += mbBlock();
+  } else {
+    t += multibuffer ? mbBlock() : QStringLiteral("\r\n ") + TimeText(A, start / 10'000, true);
+    if (A.PlayFromMS > 0 || A.PlayToMS > 0) {
+      t += QStringLiteral(" [");
+      if (A.PlayFromMS > 0) t += QStringLiteral("from: ") + TimeText(A, A.PlayFromMS, false);
+      if (A.PlayToMS > 0) t += QStringLiteral(" to: ") + TimeText(A, A.PlayToMS, false);
+      t += QLatin1Char(']');
+    }
+    if (out.NextFrameDistanceMS == 0) t += QStringLiteral(" Delay: ") + QString::number(out.DelayMS) + QStringLiteral("ms");
+    if (!multibuffer) {
+      if (out.Behind) t += QStringLiteral(" Behind!");
+      if (out.Delayed) t += QStringLiteral(" Delayed!");
+    }
+  }
+  out.RenderInfoStr = (Last_ActualStreamFrameIdledOK ? QStringLiteral("Idle ") : QString()) + QLatin1Char('#') +
+                      QString::number(frameNr) + QStringLiteral(" (") + QString::number(dropped) +
+                      QStringLiteral(")  ") + t;
+  return out;
 }
 
 bool TQMT_VideoRenderFilter::AnswerAllocation(GstQuery* Query) {
@@ -505,6 +661,10 @@ bool TQMT_VideoRenderFilter::AnswerAllocation(GstQuery* Query) {
   gst_buffer_pool_config_add_option(config, GST_BUFFER_POOL_OPTION_VIDEO_META);
   gst_buffer_pool_set_config(GST_BUFFER_POOL(pool), config);
   gst_query_add_allocation_pool(Query, GST_BUFFER_POOL(pool), guint(layout.Size), count, maxCount);
+  {
+    std::scoped_lock l(FWaitLock);
+    FPoolCount = int32_t(count);
+  }
   gst_query_add_allocation_meta(Query, GST_VIDEO_META_API_TYPE, nullptr);
   gst_object_unref(pool);
   return true;
@@ -670,6 +830,9 @@ GstFlowReturn TQMT_VideoRenderFilter::Receive(GstAppSink* Sink) {
       if (stored) {
         {
           std::scoped_lock l(FWaitLock);
+          FActualStartTime = f.StartTime;
+          FActualEndTime = f.EndTime;
+          CountFrame(true);
           FSampleReadyToRender = true;
         }
         FSampleReady.notify_all();
@@ -679,12 +842,21 @@ GstFlowReturn TQMT_VideoRenderFilter::Receive(GstAppSink* Sink) {
       // Handed on first, then held until its end: a position standing inside the frame shows
       // it, and the next frame comes no earlier than its own start.
       TQMT_VideoRendererInputPinConnectionData data = ConnectionData();
-      FOptions.Player->RenderFrame(f, data);
+      // A frame the player could not keep is rejected (VFW_E_SAMPLE_REJECTED): not shown, not
+      // counted, and no flow error upstream; it still keeps its time.
+      const bool kept = SUCCEEDED(FOptions.Player->RenderFrame(f, data));
       {
         std::scoped_lock l(FWaitLock);
-        FSampleReadyToRender = true;
+        if (kept) {
+          FActualStartTime = f.StartTime;
+          FActualEndTime = f.EndTime;
+          CountFrame(false);
+          FSampleReadyToRender = true;
+        } else {
+          ++FFramesRejected;
+        }
       }
-      FSampleReady.notify_all();
+      if (kept) FSampleReady.notify_all();
       if (!FIsLiveDevice && FOptions.Pacing) WaitForRenderTime(f.EndTime);
     }
   }
@@ -773,6 +945,10 @@ HRESULT QMT_VideoRendererRenderNewFrame(TQMT_VideoRenderFilter* Filter, int32_t&
                                         float RenderBlendfactor) {
   return Filter ? Filter->RenderNewFrame(Filter->Element(), WaitTime, FullRepaint, RenderBlendfactor)
                 : E_POINTER;
+}
+TQMT_VideoRendererFinish QMT_VideoRendererRenderNewFrameFinish(TQMT_VideoRenderFilter* Filter,
+                                                              const TQMT_VideoRendererFinishArgs& Args) {
+  return Filter ? Filter->RenderNewFrameFinish(Args) : TQMT_VideoRendererFinish();
 }
 void QMT_VideoRendererDropNextVideoFrame(TQMT_VideoRenderFilter* Filter) {
   if (Filter) Filter->DropNext();

@@ -54,9 +54,10 @@ struct IQMT_VideoRendererPlayer {
   virtual ~IQMT_VideoRendererPlayer() = default;
   // The play position frames are paced against, in 100 ns; any thread.
   virtual int64_t CalcActualStreamPosition() = 0;
-  // Streaming thread: the frame is due now.
-  virtual void RenderFrame(const TQMT_VideoRendererFrame& Frame,
-                           const TQMT_VideoRendererInputPinConnectionData& Data) = 0;
+  // Streaming thread: the frame is due now. A failure (the frame could not be kept) rejects the
+  // sample: it is not counted as shown, and the stream goes on.
+  virtual HRESULT RenderFrame(const TQMT_VideoRendererFrame& Frame,
+                              const TQMT_VideoRendererInputPinConnectionData& Data) = 0;
   // Streaming thread: the picture size changed.
   virtual void AdjustVideoBackBufferData(const TRECT32& SourceRect) = 0;
   // A live source has no clock: its frames are timed by arrival and never held.
@@ -120,6 +121,29 @@ void QMT_VideoRendererStop(TQMT_VideoRenderFilter* Filter);
 // frame; it shrinks to 1 (from 2 or more) or 0 once used.
 HRESULT QMT_VideoRendererRenderNewFrame(TQMT_VideoRenderFilter* Filter, int32_t& WaitTime, bool FullRepaint,
                                         float RenderBlendfactor);
+// What the statistics text takes of the player and the program.
+struct TQMT_VideoRendererFinishArgs {
+  bool InfoMode = false;            // off: the text is empty
+  bool UpdatedAndWaiting = false;   // the renderer steps frame by frame (export)
+  float AvgRasterTimeMS = 0;        // the player's frame duration
+  double PlaybackRate = 1;          // the player's
+  double TransportRate = 1;
+  int64_t PlayFromMS = 0, PlayToMS = 0;
+  // Multibuffer block (ms where named, else 100 ns).
+  int64_t MultibufferLengthMS = 0, PositionOffset = 0, FrameBlendShiftingTime = 0, FrameShiftOffset = 0;
+  QString FadeFactorInfo;           // "0.50[1.00]"
+  QString BlendingTechniqueName;
+  // Time text of ms; nullptr: "h:mm:ss.zzz".
+  QString (*TimeStr)(int64_t MS, bool Shorten, bool ShowPlus) = nullptr;
+};
+struct TQMT_VideoRendererFinish {
+  QString RenderInfoStr;             // the statistics line
+  int64_t DelayMS = 0, NextFrameDistanceMS = 0;
+  bool Delayed = false, Behind = false;
+};
+// Render thread, right after RenderNewFrame: delay flags and the statistics line.
+TQMT_VideoRendererFinish QMT_VideoRendererRenderNewFrameFinish(TQMT_VideoRenderFilter* Filter,
+                                                              const TQMT_VideoRendererFinishArgs& Args);
 // Rejects the frames that arrive until the next RenderNewFrame.
 void QMT_VideoRendererDropNextVideoFrame(TQMT_VideoRenderFilter* Filter);
 struct TQMT_VideoRendererTimes {

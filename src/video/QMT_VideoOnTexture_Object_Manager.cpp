@@ -68,7 +68,11 @@ TGlobal_VideoObjectsManager::~TGlobal_VideoObjectsManager() {
 
 bool TGlobal_VideoObjectsManager::HasDevice() const { return !FRenderer || FRenderer->D3D_DeviceIfAny(); }
 
-ID3D12Device* TGlobal_VideoObjectsManager::Device() { return nullptr; }
+ID3D12Device* TGlobal_VideoObjectsManager::Device() {
+  // The sink's samples live in upload memory of this device, so frames are copied on the GPU.
+  TQMT_D3D12_VkDevice* dev = nullptr;
+  return FRenderer && FRenderer->D3D12_DeviceIfAny(dev) && dev ? &dev->D3D12 : nullptr;
+}
 
 bool TGlobal_VideoObjectsManager::InfoMode() { return FRenderer && FRenderer->InfoMode; }
 

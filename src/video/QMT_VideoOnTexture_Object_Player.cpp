@@ -6,6 +6,8 @@
 #include "media/QMT_StreamingMEDIA_BaseClasses_RenderGraph.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Informator.h"
+#include "playback/GlobalMedia_Manager.h"
+#include "render/core/QMT_D3D_Renderer.h"
 #include "render/foundation/QMT_D3D_Renderer_Buffers.h"
 #include "render/foundation/QMT_D3D_Renderer_Textures.h"
 #include "render/foundation/QMT_Renderer_Types_Log.h"
@@ -246,23 +248,65 @@ int64_t TQMT_VideoOnTexture_Player::CalcActualStreamPosition() {
   return result;
 }
 
-void TQMT_VideoOnTexture_Player::RenderFrame(const TQMT_VideoRendererFrame& Frame,
-                                             const TQMT_VideoRendererInputPinConnectionData& Data) {
+HRESULT TQMT_VideoOnTexture_Player::RenderFrame(const TQMT_VideoRendererFrame& Frame,
+                                                const TQMT_VideoRendererInputPinConnectionData& Data) {
   // Streaming thread: a frame that cannot be kept is not counted as shown.
   const HRESULT hr = PrepareNextRTBackBufferData(Frame, Data);
   if (FAILED(hr)) {
     if (FEnv->InfoMode())
       AddToVideoInfoStr(QStringLiteral("PrepareNextRTBackBufferData(0-C) failed: ") + HResultToText(hr));
-    return;
+    return hr;
   }
   FLastRenderedPosition = Frame.StartTime;
   ++FFrames_Rendered;
+  return S_OK;
 }
+
+namespace {
+QString TransportTimeStr(int64_t MS, bool Shorten, bool ShowPlus) {
+  if (TGlobalMediaManager* t = GlobalMediaManager.load()) return t->MSToTimeStr(MS, Shorten, ShowPlus);
+  QString s = MSecToTimeStr(MS, 0);
+  if (ShowPlus && !s.startsWith(QLatin1Char('-'))) s.prepend(QLatin1Char('+'));
+  return s;
+}
+}  // namespace
 
 HRESULT TQMT_VideoOnTexture_Player::RenderNewFrame(int32_t& WaitTime, bool FullRepaint) {
   std::unique_lock l(FGraphLock, std::try_to_lock);
   if (!l || !FFilter || !FPlayerLoaded) return S_FALSE;
-  return QMT_VideoRendererRenderNewFrame(FFilter, WaitTime, FullRepaint, FRenderFramesBlendFactor.load());
+  const HRESULT hr =
+      QMT_VideoRendererRenderNewFrame(FFilter, WaitTime, FullRepaint, FRenderFramesBlendFactor.load());
+  // The delay flags and the statistics line follow every pass.
+  TQMT_VideoRendererFinishArgs a;
+  a.InfoMode = FEnv->InfoMode();
+  TQMT_D3D_Renderer* r = FEnv->Renderer();
+  a.UpdatedAndWaiting = r && r->GetWaitFor_UpdatedAndWaiting_Event();
+  a.AvgRasterTimeMS = float(FVideoAvgRasterTimeFromMediaMS.load());
+  {
+    std::scoped_lock p(FCalcActualPositionCS);
+    a.PlaybackRate = FPositions.FPlaybackRate;
+    a.PlayFromMS = std::max<int64_t>(0, FPositions.FCurrentPlayFromPos / 10'000);
+    a.PlayToMS = std::max<int64_t>(0, FPositions.FCurrentPlayToPos / 10'000);
+  }
+  if (TGlobalMediaManager* t = GlobalMediaManager.load()) a.TransportRate = t->GetPlaybackRate();
+  if (a.InfoMode) {
+    a.FadeFactorInfo = VideoRTFadeFactorInfosStr();
+    a.BlendingTechniqueName = QMT_FrameBlendingTechniqueName(FrameBlendingTechnique());
+  }
+  a.TimeStr = &TransportTimeStr;
+  const TQMT_VideoRendererFinish f = QMT_VideoRendererRenderNewFrameFinish(FFilter, a);
+  FDelayed = f.Delayed;
+  FBehind = f.Behind;
+  {
+    std::scoped_lock t(FVideoInfoStr_CS);
+    FRenderInfoStr = f.RenderInfoStr;
+  }
+  return hr;
+}
+
+QString TQMT_VideoOnTexture_Player::RenderInfoStr() {
+  std::scoped_lock l(FVideoInfoStr_CS);
+  return FRenderInfoStr;
 }
 
 bool TQMT_VideoOnTexture_Player::SyncVideo(bool SetUnSync) {

@@ -136,7 +136,7 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
 
   // The sink's side (streaming and render threads).
   int64_t CalcActualStreamPosition() override;
-  void RenderFrame(const TQMT_VideoRendererFrame& Frame,
+  HRESULT RenderFrame(const TQMT_VideoRendererFrame& Frame,
                    const TQMT_VideoRendererInputPinConnectionData& Data) override;
   void AdjustVideoBackBufferData(const TRECT32& SourceRect) override { (void)SourceRect; }
   bool UsesClock() override { return FUsesClock.load(); }
@@ -168,6 +168,10 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   // The manager's pass over all players: wakes the thread; true when the player is not ready.
   bool SyncVideo(bool SetUnSync);
 
+  // The last pass's statistics line (info mode; empty otherwise) and its delay flags.
+  QString RenderInfoStr();
+  bool Delayed() const { return FDelayed.load(); }
+  bool Behind() const { return FBehind.load(); }
   bool PlayerLoaded() const { return FPlayerLoaded.load(); }
   bool IsBusy() const { return FIsBusy.load(); }
   bool IsInSync() const { return FIsInSync.load(); }
@@ -195,6 +199,11 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   int64_t PlayPositionFrom(int64_t Timeline);
   bool WaitResync(int32_t TimeoutMS);
   void SetEvent(bool TQMT_VideoOnTexture_Player::*Event, bool Value);
+  struct TBackBufferRecord;
+  // Streaming thread: the frame straight from its upload memory into Rec's textures on the GPU.
+  // S_FALSE: not possible now (no device memory, the rows not 256-byte aligned, the graphics list
+  // busy); the bytes then go the CPU way.
+  HRESULT CopyFrameOnGPU(const TQMT_VideoRendererFrame& Frame, TBackBufferRecord& Rec, const TQMT_VideoBackBuffer& Layout);
   bool BuildGraph();
   HRESULT OpenSource();
   void UpdateFromMediaData();
@@ -261,7 +270,7 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   TQMT_VideoRenderFilter* FFilter = nullptr;
 
   std::atomic<bool> FPlayerLoaded{false}, FStartUpSequenceDone{false}, FUsesClock{true};
-  std::atomic<bool> FIsBusy{false}, FIsInSync{false};
+  std::atomic<bool> FIsBusy{false}, FIsInSync{false}, FDelayed{false}, FBehind{false};
   std::atomic<TQMT_VideoPlayerStatus> FStatus{TQMT_VideoPlayerStatus::msClosed};
   std::atomic<double> FVideoAvgRasterTimeFromMediaMS{0};
   std::atomic<int32_t> FFrames_Rendered{0};

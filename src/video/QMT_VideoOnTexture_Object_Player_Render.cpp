@@ -152,14 +152,22 @@ int64_t TQMT_FrameBlendShift::Step(bool NewFrame, int64_t Position, int64_t T0, 
 
 HRESULT TQMT_VideoOnTexture_Player::PrepareNextRTBackBufferData(const TQMT_VideoRendererFrame& Frame,
                                                                 const TQMT_VideoRendererInputPinConnectionData& Data) {
-  // Streaming thread: the decoder's sample goes back to its pool after this call, so its bytes
-  // are kept here until the render thread uploads them.
+  // Streaming thread: the decoder's sample goes back to its pool after this call, so the frame
+  // is copied now: on the GPU from the sample's upload memory when it can, else its bytes are
+  // kept here until the render thread uploads them.
   if (!Frame.Sample || !Frame.Sample->Bits()) return E_POINTER;
   const int32_t method = QMT_VideoSourceMethod(Data);
   if (method == kNoVideoSourceMethod || MFMapDX9FormatToDXGIFormat(Data.FVideoTextureFormat) == 0) return E_FAIL;
   const uint64_t size = uint64_t(Frame.Pitch) * Data.FVideoTextureHeight;
   if (size == 0 || size > Frame.Sample->Size()) return E_FAIL;
   const bool blend = FrameBlendingTechnique() != fbtNoBlend;
+  // The graphics manager first, as the render thread takes it before the records: its draws of
+  // the back buffers run before the copy may change them. Waited for a few ms at most: a busy
+  // list leaves the frame to the CPU way.
+  TQMT_D3D_Renderer* r = FEnv->Renderer();
+  TQMT_D3D12_Renderer_CommandManager* m = r ? r->FD3D12_CommandManager_Graphics : nullptr;
+  std::unique_lock<TQMT_D3D12_Renderer_CommandManager> ml;
+  if (m && Frame.Sample->Resource() && Frame.Pitch % 256 == 0 && m->Lock(5)) ml = std::unique_lock(*m, std::adopt_lock);
   std::scoped_lock l(FBackBufferLock);
   TQMT_VideoBackBuffer& b0 = FBackBufferRecords[FBackBufferPtr[0]].Frame;
   TQMT_VideoBackBuffer& b1 = FBackBufferRecords[FBackBufferPtr[1]].Frame;
@@ -181,24 +189,131 @@ HRESULT TQMT_VideoOnTexture_Player::PrepareNextRTBackBufferData(const TQMT_Video
              std::llabs(b1.FrameTime - Frame.StartTime) > std::llabs(b0.FrameTime - Frame.StartTime))
       target = 1;
   }
-  TQMT_VideoBackBuffer& b = target == 0 ? b0 : b1;
-  b.Bits.resize(size_t(size));
-  std::memcpy(b.Bits.data(), Frame.Sample->Bits(), size_t(size));
-  b.TextureWidth = Frame.TextureWidth;
-  b.TextureHeight = Data.FVideoTextureHeight;
-  b.Pitch = Frame.Pitch;
-  b.TextureFormat = Data.FVideoTextureFormat;
-  b.Method = method;
-  b.VideoWidth = Data.FVideoWidth;
-  b.VideoHeight = std::abs(Data.FVideoHeight);
-  b.FlipVertical = Data.FVideoBottomUp;
+  TBackBufferRecord& rec = FBackBufferRecords[FBackBufferPtr[target]];
+  TQMT_VideoBackBuffer layout;
+  layout.TextureWidth = Frame.TextureWidth;
+  layout.TextureHeight = Data.FVideoTextureHeight;
+  layout.Pitch = Frame.Pitch;
+  layout.TextureFormat = Data.FVideoTextureFormat;
+  layout.Method = method;
+  layout.VideoWidth = Data.FVideoWidth;
+  layout.VideoHeight = std::abs(Data.FVideoHeight);
+  layout.FlipVertical = Data.FVideoBottomUp;
+  const HRESULT gpu = ml.owns_lock() ? CopyFrameOnGPU(Frame, rec, layout) : S_FALSE;
+  // A failed copy leaves the buffer as it was: the old picture is not counted as this frame.
+  if (FAILED(gpu)) return gpu;
+  TQMT_VideoBackBuffer& b = rec.Frame;
+  if (gpu == S_OK) {
+    b.Bits.clear();
+  } else {
+    b.Bits.resize(size_t(size));
+    std::memcpy(b.Bits.data(), Frame.Sample->Bits(), size_t(size));
+  }
+  layout.Bits = std::move(b.Bits);
+  b = std::move(layout);
   b.FrameTime = Frame.StartTime;
   b.HasData = true;
+  b.InTexture = gpu == S_OK;
   b.Generation = ++FNextGeneration;
+  if (b.InTexture) rec.UploadedGeneration = b.Generation;
   FMultibuffer_NewFrameInBuffer = true;
   // Buffer 0 holds the earlier frame.
   if (b0.HasData && b1.HasData && b0.FrameTime > b1.FrameTime) std::swap(FBackBufferPtr[0], FBackBufferPtr[1]);
   return S_OK;
+}
+
+namespace {
+// The texture of a back buffer (and an 8-bit NV12 frame's chroma view) in the frame's layout.
+HRESULT EnsureBackBufferTexture(TQMT_D3D_Renderer* R, TQMT_D3D12_Renderer_CommandManager* M, const QString& Name,
+                                TQMT_Renderer_Texture& T, uint32_t W, uint32_t H, DXGI_FORMAT F,
+                                const uint8_t* Data, size_t Size, uint32_t Pitch) {
+  D3D12_RESOURCE_DESC desc{};
+  desc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
+  desc.Width = W;
+  desc.Height = H;
+  desc.DepthOrArraySize = 1;
+  desc.MipLevels = 1;
+  desc.Format = F;
+  desc.SampleDesc = {1, 0};
+  D3D12_SHADER_RESOURCE_VIEW_DESC srv{};
+  srv.Format = F;
+  srv.ViewDimension = QMT_D3D12::kSRV_Texture2D;
+  srv.Shader4ComponentMapping = QMT_D3D12::kDefaultComponentMapping;
+  srv.MipLevels = 1;
+  HRESULT h = R->D3D12_CreateOrUpdate_Texture(Name, T, desc, srv, D3D12_HEAP_TYPE_DEFAULT,
+                                              R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, nullptr,
+                                              D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, M, Data, Size, Pitch);
+  // S_FALSE: the texture of the last frame was kept.
+  if (h == S_FALSE) h = S_OK;
+  TQMT_Renderer_D3D12_Resource* res = T.Resource();
+  if (SUCCEEDED(h) && (!res || !res->GPUResource || !T.SRVData.IsSet)) h = E_POINTER;
+  return h;
+}
+}  // namespace
+
+HRESULT TQMT_VideoOnTexture_Player::CopyFrameOnGPU(const TQMT_VideoRendererFrame& Frame, TBackBufferRecord& Rec,
+                                                   const TQMT_VideoBackBuffer& Layout) {
+  // Graphics manager and back-buffer lock held. The list must be free: a list someone records
+  // is not ours to execute.
+  TQMT_D3D_Renderer* r = FEnv->Renderer();
+  TQMT_D3D12_Renderer_CommandManager* m = r ? r->FD3D12_CommandManager_Graphics : nullptr;
+  TQMT_D3D12_VkDevice* dev = nullptr;
+  ID3D12Resource* upload = Frame.Sample->Resource();
+  const DXGI_FORMAT format = MFMapDX9FormatToDXGIFormat(Layout.TextureFormat);
+  const uint32_t texel = DXGI_BitsPerPixel(format) / 8;
+  if (!m || !upload || !upload->Buffer || !r->D3D12_DeviceIfAny(dev) || texel == 0 || Layout.Pitch % texel != 0 ||
+      Layout.Pitch / texel < Layout.TextureWidth || m->Renderer_CommandList().ActiveCommandListState == clsRecord)
+    return S_FALSE;
+  HRESULT hr = r->D3D12_CommandManager_EnterBeginRecording(m, false);
+  if (FAILED(hr)) return S_FALSE;
+  HRESULT copied = S_OK;
+  try {
+    struct TPart {
+      TQMT_Renderer_Texture* Texture;
+      uint64_t Offset;
+      uint32_t W, H, RowTexels;
+    };
+    std::vector<TPart> parts;
+    if (!Rec.Texture) Rec.Texture = std::make_unique<TQMT_Renderer_Texture>();
+    const QString name = PlayerName() + QStringLiteral(".VideoRTBackBufferData[%1]").arg(&Rec - FBackBufferRecords);
+    copied = EnsureBackBufferTexture(r, m, name, *Rec.Texture,
+                                     Layout.TextureWidth, Layout.TextureHeight, format, nullptr, 0, 0);
+    parts.push_back({Rec.Texture.get(), 0, Layout.TextureWidth, Layout.TextureHeight, Layout.Pitch / texel});
+    if (SUCCEEDED(copied) && HasChromaView(Layout)) {
+      if (!Rec.Chroma) Rec.Chroma = std::make_unique<TQMT_Renderer_Texture>();
+      const uint32_t rows = Layout.TextureHeight - uint32_t(Layout.VideoHeight);
+      copied = EnsureBackBufferTexture(r, m, name + QStringLiteral(".Chroma"),
+                                       *Rec.Chroma, Layout.TextureWidth / 2, rows, 49, nullptr, 0, 0);
+      parts.push_back({Rec.Chroma.get(), uint64_t(Layout.Pitch) * uint64_t(Layout.VideoHeight),
+                       Layout.TextureWidth / 2, rows, Layout.Pitch / 2});
+    }
+    TQMT_D3D12_Renderer_CommandList& list = m->Renderer_CommandList();
+    for (const TPart& p : parts) {
+      if (FAILED(copied)) break;
+      TQMT_Renderer_D3D12_Resource* dst = p.Texture->Resource();
+      r->D3D12_ResourceBarrier(&list, dst, dst->GPUResource_State, D3D12_RESOURCE_STATE_COPY_DEST);
+      VkBufferImageCopy region{};
+      region.bufferOffset = p.Offset;
+      region.bufferRowLength = p.RowTexels;
+      region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+      region.imageExtent = {p.W, p.H, 1};
+      vkCmdCopyBufferToImage(m->CommandList()->TransferBuffer(), upload->Buffer, dst->GPUResource->Image,
+                             VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
+      r->D3D12_ResourceBarrier(&list, dst, dst->GPUResource_State, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+    }
+  } catch (const std::exception& e) {
+    copied = E_FAIL;
+    Log(QStringLiteral(".PrepareNextRTBackBufferData exception: ") + QString::fromUtf8(e.what()));
+  }
+  // Executed and waited for: the sample goes back to its pool after this call.
+  hr = r->D3D12_CommandManager_EndExecuteAndLeave(m);
+  if (SUCCEEDED(copied) && FAILED(hr)) copied = hr;
+  if (FAILED(copied)) {
+    // Whatever the textures hold now is no frame of ours.
+    Rec.Frame.HasData = false;
+    Rec.UploadedGeneration = 0;
+  }
+  return copied;
 }
 
 void TQMT_VideoOnTexture_Player::AddDestTexture(TQMT_Renderer_Texture* Texture, bool DontStretch,
@@ -250,8 +365,10 @@ void TQMT_VideoOnTexture_Player::RemoveDestTextures() {
 }
 
 void TQMT_VideoOnTexture_Player::ForgetUploadedFrame() {
+  // A frame the GPU copied on the streaming thread is in its texture whatever the list did.
   std::scoped_lock l(FBackBufferLock);
-  for (TBackBufferRecord& r : FBackBufferRecords) r.UploadedGeneration = 0;
+  for (TBackBufferRecord& r : FBackBufferRecords)
+    if (!r.Frame.InTexture) r.UploadedGeneration = 0;
 }
 
 void TQMT_VideoOnTexture_Player::ReleaseVideoDeviceObjects() {
@@ -260,6 +377,8 @@ void TQMT_VideoOnTexture_Player::ReleaseVideoDeviceObjects() {
     r.Texture.reset();
     r.Chroma.reset();
     r.UploadedGeneration = 0;
+    // Its bytes were only in the texture.
+    if (r.Frame.InTexture) r.Frame.HasData = false;
   }
   FQuad.reset();
 }
@@ -356,46 +475,21 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
   auto upload = [&](TBackBufferRecord& Rec, const char* Name) {
     const TQMT_VideoBackBuffer& f = Rec.Frame;
     if (Rec.Texture && Rec.UploadedGeneration == f.Generation) return S_OK;
+    if (f.InTexture) return E_FAIL;  // its texture went with its bytes
     if (!Rec.Texture) Rec.Texture = std::make_unique<TQMT_Renderer_Texture>();
-    D3D12_RESOURCE_DESC desc{};
-    desc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
-    desc.Width = f.TextureWidth;
-    desc.Height = f.TextureHeight;
-    desc.DepthOrArraySize = 1;
-    desc.MipLevels = 1;
-    desc.Format = MFMapDX9FormatToDXGIFormat(f.TextureFormat);
-    desc.SampleDesc = {1, 0};
-    D3D12_SHADER_RESOURCE_VIEW_DESC srv{};
-    srv.Format = desc.Format;
-    srv.ViewDimension = QMT_D3D12::kSRV_Texture2D;
-    srv.Shader4ComponentMapping = QMT_D3D12::kDefaultComponentMapping;
-    srv.MipLevels = 1;
-    HRESULT h = r->D3D12_CreateOrUpdate_Texture(PlayerName() + QLatin1String(Name), *Rec.Texture, desc, srv,
-                                                D3D12_HEAP_TYPE_DEFAULT, r->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV,
-                                                nullptr, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, m,
-                                                f.Bits.data(), f.Bits.size(), f.Pitch);
-    // S_FALSE: the frame went into the texture of the last one, which is drawn as well.
-    if (h == S_FALSE) h = S_OK;
-    const uint32_t chromaRows = f.TextureHeight - uint32_t(f.VideoHeight);
+    const QString name = PlayerName() + QLatin1String(Name);
+    HRESULT h = EnsureBackBufferTexture(r, m, name, *Rec.Texture, f.TextureWidth, f.TextureHeight,
+                                        MFMapDX9FormatToDXGIFormat(f.TextureFormat), f.Bits.data(), f.Bits.size(),
+                                        f.Pitch);
     if (SUCCEEDED(h) && HasChromaView(f)) {
       if (!Rec.Chroma) Rec.Chroma = std::make_unique<TQMT_Renderer_Texture>();
-      desc.Width = f.TextureWidth / 2;
-      desc.Height = chromaRows;
-      desc.Format = srv.Format = 49;  // R8G8
-      h = r->D3D12_CreateOrUpdate_Texture(PlayerName() + QLatin1String(Name) + QStringLiteral(".Chroma"),
-                                          *Rec.Chroma, desc, srv, D3D12_HEAP_TYPE_DEFAULT,
-                                          r->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, nullptr,
-                                          D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, m,
-                                          f.Bits.data() + size_t(f.Pitch) * size_t(f.VideoHeight),
-                                          size_t(f.Pitch) * chromaRows, f.Pitch);
-      if (h == S_FALSE) h = S_OK;
-      TQMT_Renderer_D3D12_Resource* c = Rec.Chroma->Resource();
-      if (SUCCEEDED(h) && (!c || !c->GPUResource || !Rec.Chroma->SRVData.IsSet)) h = E_POINTER;
+      const uint32_t chromaRows = f.TextureHeight - uint32_t(f.VideoHeight);
+      h = EnsureBackBufferTexture(r, m, name + QStringLiteral(".Chroma"), *Rec.Chroma, f.TextureWidth / 2, chromaRows,
+                                  49, f.Bits.data() + size_t(f.Pitch) * size_t(f.VideoHeight),
+                                  size_t(f.Pitch) * chromaRows, f.Pitch);  // R8G8
     }
     // A failed upload leaves the last frame standing: it is not counted as this one.
     if (SUCCEEDED(h)) Rec.UploadedGeneration = f.Generation;
-    TQMT_Renderer_D3D12_Resource* res = Rec.Texture->Resource();
-    if (SUCCEEDED(h) && (!res || !res->GPUResource || !Rec.Texture->SRVData.IsSet)) h = E_POINTER;
     return h;
   };
   try {
@@ -513,7 +607,8 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
   // A shared list's owner executes it and tells the players if it failed.
   if (!shared) hr = r->D3D12_CommandManager_EndExecuteAndLeave(m);
   if (FAILED(hr))  // the upload never ran: the frames go again
-    for (TBackBufferRecord& rec : FBackBufferRecords) rec.UploadedGeneration = 0;
+    for (TBackBufferRecord& rec : FBackBufferRecords)
+      if (!rec.Frame.InTexture) rec.UploadedGeneration = 0;
   if (SUCCEEDED(drawn) && FAILED(hr)) drawn = hr;
   if (FAILED(drawn) && FEnv->InfoMode())
     AddToVideoInfoStr(QStringLiteral("PrepareNextRTBackBufferData(0-C) failed: ") + HResultToText(drawn));

@@ -66,6 +66,9 @@ struct TQMT_VideoBackBuffer {
   int64_t FrameTime = -1;  // start, 100 ns
   bool HasData = false;
   uint64_t Generation = 0;  // moves on with each frame copied in
+  // The GPU copied the frame from the sample's upload memory into the record's texture: Bits
+  // stay empty and nothing is uploaded on the render thread.
+  bool InTexture = false;
 };
 
 class TQMT_D3D_Renderer;

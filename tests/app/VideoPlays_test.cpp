@@ -1,7 +1,9 @@
 // A video on an object track as the operator sees it: the real program under Xvfb opens a
 // project whose load-object command shows a WebM from 1 s (red for its first two seconds, blue
 // after), and, started, the Screen window shows the red picture and later the blue one where the
-// object lies; the player pool names the player it made.
+// object lies; the player pool names the player it made. A clip whose frames are grey by number,
+// with a 1 kHz tone, keeps the picture at the play position's frame while playing and paused,
+// its tone starts on SDL's disk driver with its first picture, and a stopped player is reused.
 
 #include "ProgramTestSupport.h"
 #include "XvfbSupport.h"
@@ -15,12 +17,17 @@
 #include <gst/gst.h>
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
+#include <QPoint>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -29,16 +36,24 @@ using apptest::WaitForText;
 constexpr int64_t Sec = 10'000'000;
 constexpr int32_t kAddress = 3;
 constexpr int kFrames = 150, kRedFrames = 50;  // 6 s at 25 fps, red for the first 2 s
+constexpr int64_t kDeviceRate = 48000;          // the mixer's rate, the disk file's too
 
-// A 160 x 120 VP8 WebM whose frames are red, then blue; false when the encoder is missing.
-bool WriteColourClip(const QString& Path) {
+// Frame i's limited-range Y, U and V (each plane flat).
+struct TYUV {
+  uint8_t Y, U, V;
+};
+
+// A 160 x 120 VP8 WebM of kFrames frames at 25 fps, frame i coloured by Colour(i), muxed as the
+// description's "mux" with what Audio adds; false when an element is missing.
+template <typename ColourOf>
+bool WriteClip(const QString& Path, ColourOf Colour, const QString& Audio = QString()) {
   gst_init(nullptr, nullptr);
   GError* error = nullptr;
-  const QByteArray desc = QStringLiteral(
-                              "appsrc name=src format=time caps=video/x-raw,format=I420,width=160,height=120,"
-                              "framerate=25/1 ! vp8enc deadline=1 keyframe-max-dist=10 ! webmmux ! filesink "
-                              "location=\"%1\"")
-                              .arg(Path)
+  const QByteArray desc = (QStringLiteral("appsrc name=src format=time caps=video/x-raw,format=I420,width=160,"
+                                          "height=120,framerate=25/1 ! vp8enc deadline=1 keyframe-max-dist=10 "
+                                          "target-bitrate=2000000 ! webmmux name=mux ! filesink location=\"%1\" ")
+                               .arg(Path) +
+                           Audio)
                               .toUtf8();
   GstElement* p = gst_parse_launch(desc.constData(), &error);
   if (error) {
@@ -50,14 +65,13 @@ bool WriteColourClip(const QString& Path) {
   gst_element_set_state(p, GST_STATE_PLAYING);
   const gsize luma = 160 * 120, chroma = 80 * 60;
   for (int i = 0; i < kFrames; ++i) {
-    // Limited-range BT.601 red and blue.
-    const bool red = i < kRedFrames;
+    const TYUV c = Colour(i);
     GstBuffer* b = gst_buffer_new_allocate(nullptr, luma + 2 * chroma, nullptr);
     GstMapInfo m;
     gst_buffer_map(b, &m, GST_MAP_WRITE);
-    std::memset(m.data, red ? 81 : 41, luma);
-    std::memset(m.data + luma, red ? 90 : 240, chroma);
-    std::memset(m.data + luma + chroma, red ? 240 : 110, chroma);
+    std::memset(m.data, c.Y, luma);
+    std::memset(m.data + luma, c.U, chroma);
+    std::memset(m.data + luma + chroma, c.V, chroma);
     gst_buffer_unmap(b, &m);
     GST_BUFFER_PTS(b) = GstClockTime(i) * 40 * GST_MSECOND;
     GST_BUFFER_DURATION(b) = 40 * GST_MSECOND;
@@ -74,6 +88,62 @@ bool WriteColourClip(const QString& Path) {
   gst_object_unref(src);
   gst_object_unref(p);
   return ok;
+}
+
+// Red, then blue (limited-range BT.601).
+bool WriteColourClip(const QString& Path) {
+  return WriteClip(Path, [](int i) { return i < kRedFrames ? TYUV{81, 90, 240} : TYUV{41, 240, 110}; });
+}
+
+// Frame n is the grey 16 + n, with a 1 kHz Vorbis tone at 44.1 kHz.
+bool WriteNumberedClip(const QString& Path) {
+  return WriteClip(Path, [](int i) { return TYUV{uint8_t(16 + i), 128, 128}; },
+                   QStringLiteral("audiotestsrc wave=sine freq=1000 volume=0.5 samplesperbuffer=441 num-buffers=600 ! "
+                                  "audio/x-raw,rate=44100,channels=2 ! audioconvert ! vorbisenc ! mux."));
+}
+
+// Where the picture lies: the grey pixels that changed by more than 10 frames between two shots
+// of the playing video (the rest of the screen, the main window's controls too, holds still).
+std::vector<QPoint> PictureArea(const QImage& Earlier, const QImage& Later) {
+  std::vector<QPoint> area;
+  for (int y = 0; y < Later.height(); ++y) {
+    const auto* a = reinterpret_cast<const QRgb*>(Earlier.constScanLine(y));
+    const auto* b = reinterpret_cast<const QRgb*>(Later.constScanLine(y));
+    for (int x = 0; x < Later.width(); ++x)
+      if (std::abs(qRed(b[x]) - qGreen(b[x])) <= 4 && std::abs(qGreen(b[x]) - qBlue(b[x])) <= 4 &&
+          qGreen(b[x]) - qGreen(a[x]) > 12)
+        area.push_back({x, y});
+  }
+  return area;
+}
+
+// The frame number the picture shows: its median grey, full-range grey 255 / 219 per frame.
+double ShownFrame(const QImage& Shot, const std::vector<QPoint>& Area) {
+  if (Area.empty()) return -1;
+  std::vector<int> greys;
+  greys.reserve(Area.size());
+  for (const QPoint& p : Area) greys.push_back(qGreen(Shot.pixel(p)));
+  std::nth_element(greys.begin(), greys.begin() + greys.size() / 2, greys.end());
+  return greys[greys.size() / 2] * 219.0 / 255.0;
+}
+
+// Float stereo frames of SDL's disk file from the first one of a 1 kHz tone on (about 44 samples
+// a period at 44.1 kHz, 48 at 48 kHz); -1: no tone.
+int64_t ToneStart(const QString& Path) {
+  const QByteArray raw = lvtest::ReadFile(Path);
+  std::vector<float> f(size_t(raw.size()) / sizeof(float));
+  std::memcpy(f.data(), raw.constData(), f.size() * sizeof(float));
+  const size_t frames = f.size() / 2, window = 480;
+  for (size_t w = 0; w + window <= frames; w += window / 2) {
+    int crossings = 0;
+    float peak = 0;
+    for (size_t i = w + 1; i < w + window; ++i) {
+      crossings += (f[2 * i] >= 0) != (f[2 * (i - 1)] >= 0);
+      peak = std::max(peak, std::abs(f[2 * i]));
+    }
+    if (peak > 0.1f && crossings >= 16 && crossings <= 22) return int64_t(w);
+  }
+  return -1;
 }
 
 // Pixels of one plain colour that were not so before the show started.
@@ -100,12 +170,13 @@ class VideoPlays : public apptest::TXvfbProgram {
     Port = FreePort();
     ASSERT_NE(Port, 0);
   }
-  QString WriteShow(const QString& Clip) {
+  QString WriteShow(const QString& Clip, bool Sound = false) {
     apptest::WriteRemoteServerSettings(Home, Port);
     apptest::TShowText show(1);
     show.Track(0, kAddress, QStringLiteral("video"));
     show.Command(devclass::ObjectLoadObject, kAddress, 1 * Sec, 60 * Sec,
-                 QStringLiteral("StreamVideo=1\r\nStreamAudio=0\r\nVideoPlayback_0=1\r\nSMOD_SourceFile=") + Clip +
+                 (Sound ? QStringLiteral("StreamVideo=1\r\nStreamAudio=1\r\n") : QStringLiteral("StreamVideo=1\r\nStreamAudio=0\r\n")) +
+                     QStringLiteral("VideoPlayback_0=1\r\nSMOD_SourceFile=") + Clip +
                      QStringLiteral("\r\n"));
     show.Command(devclass::ObjectFadeColorRGB, kAddress, 1 * Sec, 0, QStringLiteral("Red=1.0\r\nGreen=1.0\r\nBlue=1.0\r\n"));
     show.Command(devclass::ObjectFadeColorA, kAddress, 1 * Sec, 0, QStringLiteral("Alpha=1.0\r\n"));
@@ -143,6 +214,107 @@ TEST_F(VideoPlays, TheScreenFollowsTheVideosColoursWhilePlaying) {
   ASSERT_GE(redAt, 0) << "the video's red frames never came on the screen";
   ASSERT_GE(blueAt, 0) << "the video never turned blue";
   EXPECT_GT(blueAt - redAt, 500) << "red and blue came together: the frames do not follow the position";
+  Terminate();
+}
+
+// Played, the picture follows the play position at the video's own rate; paused and moved to
+// 3 s it shows frame 50; the tone comes on the sound device with the first picture; stopped and
+// started again, the idle player plays the video once more.
+TEST_F(VideoPlays, PictureAndToneFollowThePlayPosition) {
+  const QString clip = Home + QStringLiteral("/numbered.webm");
+  if (!WriteNumberedClip(clip)) GTEST_SKIP() << "no VP8 or Vorbis encoder";
+  const QString disk = Home + QStringLiteral("/disk.raw");
+  Env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
+  Env.insert(QStringLiteral("SDL_DISKAUDIOFILE"), disk);
+  const QString show = WriteShow(clip, true);
+  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
+  QThread::msleep(3000);
+
+  ASSERT_NO_FATAL_FAILURE(Send(".START"));
+  QElapsedTimer t;
+  t.start();
+  // Shots with their time and the disk file's length then (frames of the device), for 4 s of play
+  // from the video's start at 1 s.
+  struct TShot {
+    qint64 MS;
+    int64_t Disk;
+    QImage Image;
+  };
+  std::vector<TShot> shots;
+  while (t.elapsed() < 5500) {
+    shots.push_back({t.elapsed(), QFileInfo(disk).size() / 8, Shot()});
+    QThread::msleep(100);
+  }
+  ASSERT_GE(shots.size(), 12u);
+  const TShot& last = shots.back();
+  const TShot* earlier = &shots.front();
+  for (const TShot& s : shots)
+    if (s.MS <= last.MS - 1500) earlier = &s;
+  const std::vector<QPoint> area = PictureArea(earlier->Image, last.Image);
+  ASSERT_GE(area.size(), 1500u) << "the video's frames never came on the screen";
+  // (wall ms, frame) once the video moves; where it began on the device's timeline.
+  std::vector<std::pair<qint64, double>> seen;
+  std::vector<int64_t> starts;
+  for (const TShot& s : shots) {
+    const double n = ShownFrame(s.Image, area);
+    if (n < 3) continue;
+    seen.push_back({s.MS, n});
+    starts.push_back(s.Disk - std::llround(n * double(kDeviceRate) / 25.0));
+  }
+  ASSERT_GE(seen.size(), 10u);
+  QString trace;
+  for (const auto& [ms, n] : seen) trace += QStringLiteral(" %1:%2").arg(ms).arg(n, 0, 'f', 1);
+  SCOPED_TRACE(trace.toStdString());
+  // Never backwards by more than the grey's noise, and at about 25 frames a second (loose: the
+  // shots' own timing on a busy host).
+  for (size_t i = 1; i < seen.size(); ++i) EXPECT_GE(seen[i].second, seen[i - 1].second - 2.5) << i;
+  const double rate = (seen.back().second - seen.front().second) * 1000.0 /
+                      double(seen.back().first - seen.front().first);
+  EXPECT_GT(rate, 15.0);
+  EXPECT_LT(rate, 35.0);
+
+  // Paused and moved to 3 s, 2 s into the video: frame 50, standing still.
+  ASSERT_NO_FATAL_FAILURE(Send(".PAUSE"));
+  ASSERT_NO_FATAL_FAILURE(Send(".GOTO_TIME=0:00:03.000"));
+  EXPECT_TRUE(WaitForText(LogFile(), QStringLiteral("[SetPositions(0:00:01.980")));
+  // The seek lands and the paused screen is drawn again: loose on a busy host.
+  double paused = -1;
+  for (int i = 0; i < 200 && std::abs(paused - 50) > 2; ++i) {
+    QThread::msleep(100);
+    paused = ShownFrame(Shot(), area);
+  }
+  EXPECT_NEAR(paused, 50, 2);
+  // The screen-synced blend settles on the position's frame within a few refreshes, then stands.
+  QThread::msleep(1500);
+  const double settled = ShownFrame(Shot(), area);
+  EXPECT_NEAR(settled, 50, 2);
+  QThread::msleep(1000);
+  EXPECT_NEAR(ShownFrame(Shot(), area), settled, 1);
+
+  // The tone starts with the picture (the disk driver writes in real time; the shots see the
+  // screen a little late, so the picture's start is taken as the earliest estimate).
+  const int64_t tone = ToneStart(disk);
+  ASSERT_GE(tone, 0) << "no 1 kHz tone on the sound device";
+  const int64_t pictureStart = *std::min_element(starts.begin(), starts.end());
+  EXPECT_LT(std::llabs(tone - pictureStart), kDeviceRate / 2)
+      << "tone at " << tone << ", picture from " << pictureStart;
+
+  // Stopped, the player goes idle; started again, the same player shows the video.
+  ASSERT_NO_FATAL_FAILURE(Send(".STOP"));
+  QThread::msleep(1500);
+  ASSERT_NO_FATAL_FAILURE(Send(".START_0"));
+  double again = -1;
+  for (int i = 0; i < 200 && again < 0; ++i) {
+    QThread::msleep(100);
+    again = ShownFrame(Shot(), area);
+    if (again < 3) again = -1;
+  }
+  EXPECT_GE(again, 0) << "the video did not play again";
+  EXPECT_TRUE(WaitForText(LogFile(), QStringLiteral("Created new videoplayer [1]")));
+  EXPECT_TRUE(WaitForText(LogFile(), QStringLiteral("TQMT_VideoOnTexture_Player[Videoplayer[3, GID: 0]].SetEnabled(true).End: ")));
+  EXPECT_FALSE(apptest::ReadUtf16(LogFile()).contains(QStringLiteral("Created new videoplayer [2]")));
   Terminate();
 }
 

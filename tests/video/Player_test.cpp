@@ -123,6 +123,22 @@ TEST_F(VideoPlayer, ANewSourceNameReloads) {
   EXPECT_EQ(Player->CurrentSourceName(), copy);
 }
 
+// A change of the buffering or blending settings alone adjusts the running player: no reopen.
+TEST_F(VideoPlayer, AMultibufferOnlyChangeAdjustsWithoutReopening) {
+  Env.Position = 5 * kSec;
+  Start();
+  ASSERT_TRUE(WaitForFrameAt(0));
+  Media.Video_FrameBlendingTechnique = fbtNoBlend;
+  Player->TriggerUpdateStreamingMediaDataObject();
+  ASSERT_TRUE(Log.WaitFor(QStringLiteral("MediaData.Multibuffer settings differ from command -> Adjusting..."), 60s));
+  for (int i = 0; i < 60'000 && Player->FrameBlendingTechnique() != fbtNoBlend; ++i)
+    std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(Player->FrameBlendingTechnique(), fbtNoBlend);
+  EXPECT_TRUE(Player->PlayerLoaded());
+  EXPECT_FALSE(Log.Contains(QStringLiteral("RELOADING")));
+  EXPECT_FALSE(Player->VideoInfoStr().contains(QStringLiteral("[Unload]")));
+}
+
 TEST_F(VideoPlayer, ADeletedCommandUnloads) {
   Env.Position = 5 * kSec;
   Start();

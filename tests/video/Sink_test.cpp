@@ -29,8 +29,8 @@ class TFakePlayer : public IQMT_VideoRendererPlayer {
     ++PositionReads;
     return Position.load();
   }
-  void RenderFrame(const TQMT_VideoRendererFrame& Frame,
-                   const TQMT_VideoRendererInputPinConnectionData& Data) override {
+  HRESULT RenderFrame(const TQMT_VideoRendererFrame& Frame,
+                      const TQMT_VideoRendererInputPinConnectionData& Data) override {
     std::scoped_lock l(Lock);
     if (Frames.empty()) {
       FirstBytes.assign(Frame.Sample->Bits(), Frame.Sample->Bits() + Frame.Sample->Size());
@@ -38,6 +38,7 @@ class TFakePlayer : public IQMT_VideoRendererPlayer {
     }
     Frames.push_back(Frame);
     Changed.notify_all();
+    return KeepResult;
   }
   void AdjustVideoBackBufferData(const TRECT32& R) override {
     std::scoped_lock l(Lock);
@@ -54,6 +55,7 @@ class TFakePlayer : public IQMT_VideoRendererPlayer {
 
   std::atomic<int64_t> Position{INT64_MAX};
   std::atomic<int> PositionReads{0};
+  HRESULT KeepResult = S_OK;  // what keeping a frame gives
   std::mutex Lock;
   std::condition_variable Changed;
   std::vector<TQMT_VideoRendererFrame> Frames;
@@ -474,6 +476,76 @@ TEST_F(VideoSink, RenderNewFrameIdlesOnlyAfterAFailedCall) {
   EXPECT_EQ(QMT_VideoRendererRenderNewFrame(f, wait, true, 1.0f), E_FAIL);  // a full repaint draws
 }
 
+// The info mode's line per player: frame counter with the frames the render thread never took,
+// size and format, the measured and the stream's frame rate, the frame's time and its delay;
+// a late picture says so, one more than 2 s late is behind.
+TEST_F(VideoSink, StatisticsLineCountsFramesAndTellsDelays) {
+  TPacingPlayer& p = Paced;
+  GstElement* sink = BuildUnpacedAppsrc();
+  ASSERT_NE(sink, nullptr);
+  TQMT_VideoRenderFilter* f = QMT_VideoRenderFilterOf(sink);
+  gst_element_set_state(FPipeline, GST_STATE_PLAYING);
+  PushFrames(FPipeline, kSmall, 3, false);  // none taken by a render pass in between: two dropped
+  ASSERT_TRUE(p.WaitForFrames(3));
+  ASSERT_EQ(gst_element_get_state(FPipeline, nullptr, nullptr, 60 * GST_SECOND), GST_STATE_CHANGE_SUCCESS);
+  TQMT_VideoRendererFinishArgs a;
+  a.TimeStr = [](int64_t MS, bool, bool) { return QString::number(MS) + QStringLiteral("t"); };
+  int32_t wait = 0;
+  p.Position = 2 * 400'000 + 100'000;  // 10 ms into the last frame
+  QMT_VideoRendererRenderNewFrame(f, wait, false, 1.0f);
+  EXPECT_TRUE(QMT_VideoRendererRenderNewFrameFinish(f, a).RenderInfoStr.isEmpty());  // info mode off
+
+  a.InfoMode = true;
+  const QString desc = QMT_VideoRendererConnectionData(f).FVideoSourceFormatDesc;
+  struct Case {
+    int64_t LateMS;
+    bool Delayed, Behind;
+  };
+  for (const Case& c : {Case{10, false, false}, Case{500, true, false}, Case{2500, true, true}}) {
+    p.Position = 2 * 400'000 + c.LateMS * 10'000;
+    QMT_VideoRendererRenderNewFrame(f, wait, false, 1.0f);
+    const TQMT_VideoRendererFinish r = QMT_VideoRendererRenderNewFrameFinish(f, a);
+    EXPECT_EQ(r.DelayMS, c.LateMS);
+    EXPECT_EQ(r.Delayed, c.Delayed) << c.LateMS;
+    EXPECT_EQ(r.Behind, c.Behind) << c.LateMS;
+    const QString t = r.RenderInfoStr;
+    EXPECT_TRUE(t.startsWith(QStringLiteral("#3 (2)  [64x16, ") + desc)) << qPrintable(t);
+    EXPECT_TRUE(t.contains(QStringLiteral(" (25.00)\r\n 80t Delay: ") + QString::number(c.LateMS) + QStringLiteral("ms")))
+        << qPrintable(t);
+    EXPECT_EQ(t.contains(QStringLiteral(" Delayed!")), c.Delayed) << qPrintable(t);
+    EXPECT_EQ(t.contains(QStringLiteral(" Behind!")), c.Behind) << qPrintable(t);
+  }
+  a.PlayFromMS = 1500;
+  QMT_VideoRendererRenderNewFrame(f, wait, true, 1.0f);
+  EXPECT_TRUE(QMT_VideoRendererRenderNewFrameFinish(f, a).RenderInfoStr.contains(QStringLiteral(" [from: 1500t] Delay: ")));
+}
+
+// A frame its player could not keep (its copy failed) is rejected: not counted as shown, and
+// the stream goes on to the next one, which is kept again.
+TEST_F(VideoSink, AFrameThePlayerCannotKeepIsRejectedAndTheStreamGoesOn) {
+  TPacingPlayer& p = Paced;
+  GstElement* sink = BuildUnpacedAppsrc();
+  ASSERT_NE(sink, nullptr);
+  TQMT_VideoRenderFilter* f = QMT_VideoRenderFilterOf(sink);
+  gst_element_set_state(FPipeline, GST_STATE_PLAYING);
+  p.KeepResult = E_FAIL;
+  PushFrames(FPipeline, kSmall, 2, false);
+  ASSERT_TRUE(WaitForRejected(sink, 2));
+  TQMT_VideoRendererFinishArgs a;
+  a.InfoMode = true;
+  EXPECT_TRUE(QMT_VideoRendererRenderNewFrameFinish(f, a).RenderInfoStr.startsWith(QStringLiteral("#0 (0)")));
+  p.KeepResult = S_OK;
+  PushFrames(FPipeline, kSmall, 1, false, 2);
+  ASSERT_TRUE(p.WaitForFrames(3));
+  ASSERT_EQ(gst_element_get_state(FPipeline, nullptr, nullptr, 60 * GST_SECOND), GST_STATE_CHANGE_SUCCESS);
+  for (int i = 0; i < 60'000 && !QMT_VideoRendererRenderNewFrameFinish(f, a).RenderInfoStr.startsWith(
+                                    QStringLiteral("#1 (0)"));
+       ++i)
+    std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(QMT_VideoRendererRenderNewFrameFinish(f, a).RenderInfoStr.startsWith(QStringLiteral("#1 (0)")));
+  EXPECT_EQ(QMT_VideoRendererTimesOf(f).FFramesRejected, 2);
+}
+
 TEST_F(VideoSink, DropNextVideoFrameRejectsUntilTheNextRender) {
   TPacingPlayer& p = Paced;
   GstElement* sink = BuildUnpacedAppsrc();
@@ -498,11 +570,11 @@ class TBufferingPlayer : public TPacingPlayer {
  public:
   bool UseMultibufferEngine() override { return true; }
   bool FrameBlending() override { return Blend; }
-  void RenderFrame(const TQMT_VideoRendererFrame& Frame,
-                   const TQMT_VideoRendererInputPinConnectionData& Data) override {
+  HRESULT RenderFrame(const TQMT_VideoRendererFrame& Frame,
+                      const TQMT_VideoRendererInputPinConnectionData& Data) override {
     LastByte = Frame.Sample->Bits()[0];
     Handed.push_back({Frame.StartTime, Frame.FrameTimeToKeep});
-    TPacingPlayer::RenderFrame(Frame, Data);
+    return TPacingPlayer::RenderFrame(Frame, Data);
   }
   int LastByte = -1;
   bool Blend = false;
@@ -638,15 +710,15 @@ TEST_F(VideoSink, NV12FrameIsWrittenIntoMappedUploadMemory) {
   o.Pacing = false;
   o.Device = device->Device();
   struct TCheck : TFakePlayer {
-    void RenderFrame(const TQMT_VideoRendererFrame& F,
-                     const TQMT_VideoRendererInputPinConnectionData& D) override {
+    HRESULT RenderFrame(const TQMT_VideoRendererFrame& F,
+                        const TQMT_VideoRendererInputPinConnectionData& D) override {
       ID3D12Resource* r = F.Sample->Resource();
       void* mapped = nullptr;
       if (r && r->Map(0, &mapped) == VK_SUCCESS) {
         SameMemory = mapped == F.Sample->Bits() && r->HostVisible && r->MemorySize >= F.Sample->Size();
         r->Unmap(0);
       }
-      TFakePlayer::RenderFrame(F, D);
+      return TFakePlayer::RenderFrame(F, D);
     }
     bool SameMemory = false;
   } check;

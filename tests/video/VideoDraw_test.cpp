@@ -217,8 +217,9 @@ struct TLaidOutFrame {
   TQMT_VideoRendererInputPinConnectionData Data;
   TQMT_VideoRendererFrame Frame;
 };
+// Device: the sample's upload memory lives on it (nullptr: plain memory).
 template <typename LineColour>
-bool LayOutFrame(const char* Format, int W, int H, LineColour Line, TLaidOutFrame& Out) {
+bool LayOutFrame(const char* Format, int W, int H, LineColour Line, TLaidOutFrame& Out, ID3D12Device* Device = nullptr) {
   const std::string s = std::string("video/x-raw,format=") + Format + ",width=" + std::to_string(W) +
                         ",height=" + std::to_string(H) + ",framerate=25/1";
   GstCaps* caps = gst_caps_from_string(s.c_str());
@@ -231,7 +232,7 @@ bool LayOutFrame(const char* Format, int W, int H, LineColour Line, TLaidOutFram
   const uint32_t width = PaddedTextureWidth(Out.Data.FVideoTextureWidth, Out.Data.FVideoTextureFormat);
   TQMT_VideoPlaneLayout layout;
   if (!VideoPlaneLayout(GST_VIDEO_INFO_FORMAT(&info), Out.Data, width, layout)) return false;
-  Out.Sample = TQMT_VideoRendererMediaSample::Create(nullptr, layout.Size);
+  Out.Sample = TQMT_VideoRendererMediaSample::Create(Device, layout.Size);
   if (!Out.Sample) return false;
   std::memset(Out.Sample->Bits(), 0, size_t(layout.Size));
   const GstVideoFormatInfo* f = info.finfo;
@@ -406,6 +407,47 @@ INSTANTIATE_TEST_SUITE_P(Push, VideoDrawOrientation,
                                          OrientationCase{"BGRx", 32}, OrientationCase{"BGR", 32},
                                          OrientationCase{"I420", 30}, OrientationCase{"YV12", 30},
                                          OrientationCase{"NV12", 30}));
+
+// A frame in upload memory of the renderer's device goes into its back buffer on the GPU (no
+// bytes kept on the CPU) and draws pixel for pixel as the same frame from plain memory.
+class VideoDrawFromUploadMemory : public VideoDraw, public testing::WithParamInterface<const char*> {};
+
+TEST_P(VideoDrawFromUploadMemory, CopiedOnTheGPUItDrawsAsFromPlainMemory) {
+  const char* format = GetParam();
+  const bool rgb = IsRGBFormat(format);
+  auto line = [&](int y) {
+    const uint8_t k = uint8_t(4 * y);
+    return rgb ? std::array<uint8_t, 4>{255, uint8_t(200 - k), uint8_t(40 + k), 90}
+               : std::array<uint8_t, 4>{255, uint8_t(60 + k), uint8_t(100 + k / 2), uint8_t(180 - k)};
+  };
+  Player->SetFrameBlendingTechnique(fbtNoBlend);  // each frame into buffer 0
+  // A from plain memory, then another picture, then A from upload memory over it.
+  TLaidOutFrame plain, other, device;
+  ASSERT_TRUE(LayOutFrame(format, 64, 30, line, plain));
+  ASSERT_TRUE(LayOutFrame(format, 64, 30, [&](int y) { return line(29 - y); }, other));
+  ASSERT_TRUE(LayOutFrame(format, 64, 30, line, device, &Dev->D3D12));
+  ASSERT_NE(device.Sample->Resource(), nullptr);
+  TQMT_Renderer_Texture t1, t2, t3;
+  TQMT_Renderer_Surface s1, s2, s3;
+  const std::vector<uint8_t> want = Draw(plain, t1, s1, 64, 30);
+  EXPECT_FALSE(Player->BackBuffer(0).InTexture);
+  other.Frame.StartTime = 400'000;
+  EXPECT_NE(Draw(other, t2, s2, 64, 30), want);
+  device.Frame.StartTime = 800'000;
+  const std::vector<uint8_t> got = Draw(device, t3, s3, 64, 30);
+  const TQMT_VideoBackBuffer b = Player->BackBuffer(0);
+  EXPECT_TRUE(b.InTexture) << format;
+  EXPECT_TRUE(b.Bits.empty()) << format;
+  ASSERT_EQ(got.size(), want.size());
+  int diff = 0;
+  for (size_t i = 0; i < got.size(); ++i) diff = std::max(diff, std::abs(int(got[i]) - int(want[i])));
+  EXPECT_EQ(diff, 0) << format;
+  s1.Release();
+  s2.Release();
+  s3.Release();
+}
+INSTANTIATE_TEST_SUITE_P(Push, VideoDrawFromUploadMemory,
+                         testing::Values("NV12", "I420", "YUY2", "BGRx", "BGR", "P010_10LE"));
 
 TEST_F(VideoDraw, TwoDestinationsGetTheSameFrameAndARepeatCopiesNothing) {
   TLaidOutFrame f;

@@ -11,9 +11,12 @@
 void TQMT_D3D_Renderer::D3D12_InitialLayout(TQMT_D3D12_Renderer_CommandManager* CommandManager,
                                             TQMT_Renderer_D3D12_Resource* Resource) {
   TQMT_D3D12_Renderer_CommandManager* m = CommandManager ? CommandManager : FD3D12_CommandManager_Copy;
-  if (!m || !m->CommandList() || !m->CommandList()->Recording() || !Resource || !Resource->GPUResource ||
-      !Resource->GPUResource->Image)
+  if (!Resource || !Resource->GPUResource || !Resource->GPUResource->Image) return;
+  if (!m || !m->CommandList() || !m->CommandList()->Recording()) {
+    // No list to record into: the image's first transition starts from its undefined layout.
+    Resource->GPUResource->InitialLayoutUndefined = true;
     return;
+  }
   TQMT_VulkanResourceState to;
   if (!D3D12_ResourceStateToVulkan(Resource->GPUResource_State, to)) return;
   VkImageMemoryBarrier2 b{};

@@ -249,7 +249,11 @@ HRESULT TQMT_Renderer_D3D12_Resource::LockRect(_D3DLOCKED_RECT* pLockedRect, int
     if (f == cNV12 || f == cP010 || f == cP016) pLockedRect->TotalRows = pLockedRect->TotalRows * 3 / 2;
   } else if (SubResourceIndex < GPUResource_NumSubresources &&
              size_t(SubResourceIndex) < GPUResource_PlacedSubResourceFootprints.size()) {
-    const auto& fp = GPUResource_PlacedSubResourceFootprints[size_t(SubResourceIndex)].Footprint;
+    const D3D12_PLACED_SUBRESOURCE_FOOTPRINT& placed =
+        GPUResource_PlacedSubResourceFootprints[size_t(SubResourceIndex)];
+    const auto& fp = placed.Footprint;
+    // One mapping holds every subresource; a plane or level starts at its footprint's offset.
+    pLockedRect->pBits = static_cast<uint8_t*>(bits) + placed.Offset;
     pLockedRect->Pitch = int32_t(fp.RowPitch);
     pLockedRect->TotalRows = int32_t(fp.Height);
     pLockedRect->TotalSize = pLockedRect->TotalRows * GPUResource_Stride;

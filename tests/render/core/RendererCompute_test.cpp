@@ -157,6 +157,43 @@ TEST_P(ComputeSources, RGBToNV12MatchesReference) {
   EXPECT_LE(MaxDiff(ReadBack(*R, dst), expect), 1);
 }
 
+// The export reads the finished frame as NV12 plane by plane: the chroma plane must come from
+// its own offset in the readback memory (it used to be the luma rows again: all green).
+TEST_P(ComputeSources, FrameReadBackAsNV12LocksEachPlaneAtItsOffset) {
+  const uint32_t W = 16, H = 8;
+  R->FBackbuffer_RenderTargetData.push_back(std::make_unique<TQMT_D3D_Renderer::TBackbuffer_RenderTargetData>());
+  std::vector<uint8_t> red(size_t(W) * H * 4, 0);
+  for (size_t i = 0; i < red.size(); i += 4) red[i] = red[i + 3] = 255;
+  D3D12_RESOURCE_DESC desc = TextureDesc(W, H, 28);
+  D3D12_SHADER_RESOURCE_VIEW_DESC srv;
+  srv.ViewDimension = 4;
+  ASSERT_EQ(R->D3D12_CreateOrUpdate_Texture_WaitFor(
+                QStringLiteral("Frame"), R->FBackbuffer_RenderTargetData[0]->RenderTargetTexture, desc, srv,
+                D3D12_HEAP_TYPE_DEFAULT, R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, nullptr,
+                D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, red.data(), uint32_t(red.size()), W * 4),
+            S_OK);
+  const bool reinit = R->FNeedsTo_Initialize.exchange(false);
+  R->FRenderer_Initialized = true;
+  TQMT_Renderer_Texture shot;
+  const bool ok = R->GetCurrentRenderTargetData(shot, int32_t(W), int32_t(H), 103, nullptr, nullptr, true, false);
+  R->FRenderer_Initialized = false;
+  R->FNeedsTo_Initialize = reinit;
+  ASSERT_TRUE(ok);
+  // BT.709 studio range of pure red: Y 63, U 102, V 240.
+  const int expect[2][2] = {{63, 63}, {102, 240}};
+  for (int32_t plane = 0; plane < 2; ++plane) {
+    _D3DLOCKED_RECT l;
+    ASSERT_EQ(shot.LockRect(&l, plane), S_OK);
+    ASSERT_NE(l.pBits, nullptr);
+    const auto* row = static_cast<const uint8_t*>(l.pBits) + size_t(l.Pitch) * (plane == 0 ? H - 1 : H / 2 - 1);
+    EXPECT_NEAR(row[0], expect[plane][0], 1) << "plane " << plane;
+    EXPECT_NEAR(row[1], expect[plane][1], 1) << "plane " << plane;
+    shot.UnlockRect(plane);
+  }
+  shot.SetToNil(true);
+  R->BackbufferRenderTargetData_Release(-1);
+}
+
 TEST_F(RendererCompute, TechniqueNotReadyGivesTimeoutAndRecordsNothing) {
   const std::vector<uint8_t> level0 = Picture(64, 64);
   TQMT_Renderer_Texture tex;

@@ -317,6 +317,19 @@ TEST_F(ResourceVulkan, LockRectMapsUploadHeapAndSizesNV12) {
   EXPECT_EQ(lr.TotalSize, 1080 * 1920);
   EXPECT_EQ(static_cast<unsigned char*>(lr.pBits)[size - 1], 0x5A);  // the same memory again
   EXPECT_EQ(r->UnlockRect(0), S_OK);
+
+  // The chroma plane starts at its footprint's offset in the same memory.
+  static_cast<unsigned char*>(lr.pBits)[1920 * 1080] = 0xC3;
+  r->GPUResource_NumSubresources = 2;
+  D3D12_PLACED_SUBRESOURCE_FOOTPRINT chroma;
+  chroma.Offset = 1920 * 1080;
+  chroma.Footprint.RowPitch = 1920;
+  chroma.Footprint.Height = 540;
+  r->GPUResource_PlacedSubResourceFootprints = {fp, chroma};
+  ASSERT_EQ(r->LockRect(&lr, 1), S_OK);
+  EXPECT_EQ(static_cast<unsigned char*>(lr.pBits)[0], 0xC3);
+  EXPECT_EQ(lr.TotalRows, 540);
+  EXPECT_EQ(r->UnlockRect(1), S_OK);
   r->SetToNil(true);
   EXPECT_TRUE(g_Log->Texts().filter(QStringLiteral("FAILED")).isEmpty());
 }
