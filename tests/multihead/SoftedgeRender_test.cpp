@@ -180,4 +180,58 @@ TEST_F(SoftedgeRender, ASideWhoseBoxIsOffStaysUnfaded) {
   EXPECT_LT(Red(px, kWidth / 2 + 3, y), 20);   // head 1's left edge still fades
 }
 
+// A soft-edge warp on head 1's left side bends that side's ramp: with both left corners of the
+// warp moved right, each pixel of the overlap reads the mask at the ramp the warp's CPU side
+// computes for it, and the ramp is no longer the plain one.
+TEST_F(SoftedgeRender, ALeftSoftEdgeWarpShiftsTheRampAsItsCPUSideSays) {
+  TQMT_SingleAdapterPresentationConfiguration* h = P->GetAdapterConfig(1);
+  ASSERT_TRUE(h->ActuallyUsingSoftedgeArea[vsaLeft]);
+  auto* warps = dynamic_cast<TQMT_WarpConfiguration_Manager*>(R->FWarpManager);
+  ASSERT_NE(warps, nullptr);
+  h->SoftedgeMaskWarpEnabled[vsaLeft] = true;
+  h->SoftedgeMaskWarpName[vsaLeft] = QStringLiteral("Mask H1_Left");
+  TQMT_WarpConfiguration* w = warps->GetSoftedgeWarpByName(h->SoftedgeMaskWarpName[vsaLeft]);
+  ASSERT_NE(w, nullptr);
+  w->TopLine()->DestPosition.x += 0.1f;   // top left
+  w->LeftLine()->DestPosition.x += 0.1f;  // bottom left
+  w->CalculateWarpPoints();
+  w->ForceRecalcAll(true);
+  P->ForceRecalAll_SoftedgeMasks_and_Warps();
+  DrawMasks(P, Masks, [&] { Frame(); });
+  warps->IdleAction();
+  ASSERT_EQ(P->GetSoftedgeMaskWarpConfiguration(1, vsaLeft), w);
+  const std::vector<uint8_t> px = Frame();
+  TQMT_SoftedgeMaskConfiguration* mask = Masks->GetSoftedgeMaskByName(h->SoftedgeMaskName[vsaLeft]);
+  ASSERT_NE(mask, nullptr);
+  const double ox = P->FResulting_SoftedgeOverlapping.x;
+  ASSERT_GT(ox, 0);
+  // The ramp at a factor of head 1, as the mesh's vertices carry it; the same at any height
+  // here (both left corners moved alike).
+  auto ramp = [&](double Fx, double Fy) {
+    TQMT_D3D_Warp_Vertex v{};
+    v.tu1 = 1;
+    w->CalcSoftedgeCoordsFor(1, float(Fx), float(Fy), v);
+    return double(v.tu1);
+  };
+  ASSERT_NEAR(ramp(0.05, 0.25), ramp(0.05, 0.75), 1e-4);
+  const int head = kWidth / 2;
+  int inside = 0, bad = 0, shifted = 0;
+  for (int y : {kHeight / 2 - 40, kHeight / 2, kHeight / 2 + 40})
+    for (int x = head; x < kWidth; ++x) {
+      const double fx = (x + 0.5 - head) / head, t = ramp(fx, 0.5);
+      const int want = t >= 1 ? 255 : int(std::lround(255 * mask->MaskValueAt(float(std::clamp(t, 0.0, 1.0)))));
+      const double plainT = fx / ox;
+      const int plain =
+          plainT >= 1 ? 255 : int(std::lround(255 * mask->MaskValueAt(float(std::clamp(plainT, 0.0, 1.0)))));
+      inside += t < 1;
+      shifted += std::abs(want - plain) > 8;
+      const int got = Red(px, x, y);
+      if (std::abs(got - want) > 3 && ++bad < 5)
+        ADD_FAILURE() << "pixel " << x << "," << y << ": " << got << " want " << want << " (plain " << plain << ")";
+    }
+  EXPECT_EQ(bad, 0);
+  EXPECT_GT(inside, 30);
+  EXPECT_GT(shifted, 10) << "the warp did not move the ramp";
+}
+
 }  // namespace
