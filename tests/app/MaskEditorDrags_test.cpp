@@ -195,8 +195,10 @@ TEST_F(MaskEditorDrags, TheStartRaisedInTheHeadsMaskEditorIsSavedAndBrightensThe
   for (QDeadlineTimer d(10000);
        !d.hasExpired() && !input.MappedWindowRect(QStringLiteral("Softedge mask editor")).isEmpty();)
     QThread::msleep(100);
+  // The windows then shown tell what held the editor open (a question, a window over "Exit").
   EXPECT_TRUE(input.MappedWindowRect(QStringLiteral("Softedge mask editor")).isEmpty())
-      << "Exit did not close the editor";
+      << "Exit did not close the editor; shown: " << input.MappedTitles().join(QStringLiteral(" | ")).toStdString()
+      << "; focus: " << input.FocusedTitle().toStdString();
 
   // The file holds the raised start.
   std::optional<float> y;

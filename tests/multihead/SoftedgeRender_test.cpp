@@ -1,7 +1,7 @@
 // Two overlapping heads on lavapipe, read back from the back buffer: with masks drawn, head 0's
 // right overlap must fall off towards its outer edge as its mask says, and everything outside
 // the overlaps must keep the full picture (a mask bound to the wrong side, or unbound slots
-// sampled as black, darken the whole head).
+// sampled as black, darken the whole head); a side's soft-edge warp bends its ramp.
 #include "../render/core/RendererFixture.h"
 #include "../render/core/Techniques.h"
 #include "WarpRenderSupport.h"
