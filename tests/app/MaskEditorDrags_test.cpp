@@ -153,9 +153,7 @@ TEST_F(MaskEditorDrags, TheStartRaisedInTheHeadsMaskEditorIsSavedAndBrightensThe
 
   bool menuRead = false;
   const QRect dialog = apptest::OpenPresetEditor(input, shot, menuRead);
-  // The menu is found by its pixels; where other windows' repaints hide it, this run cannot
-  // reach the entry (the editors themselves are tested in tests/multihead).
-  if (!menuRead) GTEST_SKIP() << "the Screen menu could not be read from the screen";
+  ASSERT_TRUE(menuRead) << "the Screen menu could not be read from the screen";
   ASSERT_FALSE(dialog.isEmpty()) << "Manage presets... opened no settings dialog";
   ASSERT_EQ(dialog.size(), apptest::kPresetDialogSize) << "the settings dialog did not take its stored size";
 

@@ -50,9 +50,7 @@ TEST_P(PresetDialogEntry, TheScreenMenuEntryOpensItsDialog) {
   bool menuRead = false;
   const QRect w = apptest::OpenScreenMenuEntry(
       input, [this] { return Shot(); }, QLatin1String(GetParam().Entry), QLatin1String(GetParam().Title), menuRead);
-  // The menu is found by its pixels; where other windows' repaints hide it, this run cannot
-  // reach the entry (the dialogs themselves are tested in tests/multihead).
-  if (!menuRead) GTEST_SKIP() << "the Screen menu could not be read from the screen";
+  ASSERT_TRUE(menuRead) << "the Screen menu could not be read from the screen";
   EXPECT_FALSE(w.isEmpty()) << GetParam().Entry << " opened no \"" << GetParam().Title << "\"";
   // A modal dialog is closed as the operator does before the program ends: its "OK" fills the
   // bottom row (the program closing under a modal dialog is not what this test looks at).
@@ -125,7 +123,7 @@ TEST_F(PresetDialogsOpen, AHeadCountTypedInThePresetEditorReachesTheOutput) {
   const std::function<QImage()> shot = [this] { return Shot(); };
   bool menuRead = false;
   const QRect dialog = apptest::OpenPresetEditor(input, shot, menuRead);
-  if (!menuRead) GTEST_SKIP() << "the Screen menu could not be read from the screen";
+  ASSERT_TRUE(menuRead) << "the Screen menu could not be read from the screen";
   ASSERT_FALSE(dialog.isEmpty()) << "Manage presets... opened no settings dialog";
   ASSERT_EQ(dialog.size(), apptest::kPresetDialogSize) << "the settings dialog did not take its stored size";
   apptest::StillShot(shot, dialog);

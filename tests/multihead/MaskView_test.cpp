@@ -107,6 +107,16 @@ class MaskViewInner : public IdleRendererFixture {
   QPoint PixelOf(const TD3DXVector3& P) const {
     return mhtest::EditorPixelOf(*Mask->Edited_SoftedgeMaskMeshData(), P, kW, kH);
   }
+  // The bright pixels within Radius of P.
+  int LitAround(const std::vector<uint8_t>& Px, QPoint P, int Radius) const {
+    int n = 0;
+    for (int dy = -Radius; dy <= Radius; ++dy)
+      for (int dx = -Radius; dx <= Radius; ++dx) {
+        const TPx c = At(Px, P + QPoint(dx, dy));
+        n += c.r + c.g + c.b > 150;
+      }
+    return n;
+  }
   size_t Lit(const std::vector<uint8_t>& Px) const {
     size_t n = 0;
     for (size_t i = 0; i + 3 < Px.size(); i += 4) n += (Px[i] | Px[i + 1] | Px[i + 2]) != 0;
@@ -141,14 +151,7 @@ class PaintsTheView : public MaskViewInner {
     const QPoint mid = PixelOf(Mask->BezierLinePositionAt(0.5f, Mask->StartPoint()));
     const QPoint far = PixelOf(Mask->BezierLinePositionAt(0.8f, Mask->StartPoint()));
     auto litNear = [&](const std::vector<uint8_t>& P, QPoint At_ = QPoint(-1, -1)) {
-      const QPoint at = At_.x() < 0 ? mid : At_;
-      int n = 0;
-      for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) {
-          const TPx c = At(P, at + QPoint(dx, dy));
-          n += c.r + c.g + c.b > 150;
-        }
-      return n;
+      return LitAround(P, At_.x() < 0 ? mid : At_, 1);
     };
     Mask->Editor_GridMaterial.Ambient = {1, 1, 1, 0};
     const std::vector<uint8_t> lit = Paint();
@@ -291,17 +294,8 @@ class PaintsTheWarpView : public MaskViewInner {
     Warp->ForceRecalcAll(false);
     const std::vector<uint8_t> selected = Paint();
     const QPoint anchor = mhtest::EditorPixelOf(*Warp, inner->MouseControlVectorLeftAncor, kW, kH);
-    auto litAround = [&](const std::vector<uint8_t>& Px) {
-      int n = 0;
-      for (int dy = -3; dy <= 3; ++dy)
-        for (int dx = -3; dx <= 3; ++dx) {
-          const TPx c = At(Px, anchor + QPoint(dx, dy));
-          n += c.r + c.g + c.b > 150;
-        }
-      return n;
-    };
-    EXPECT_EQ(litAround(unselected), 0) << "an anchor handle on an unselected inner point";
-    EXPECT_GT(litAround(selected), 0) << "no anchor handle on the selected inner point";
+    EXPECT_EQ(LitAround(unselected, anchor, 3), 0) << "an anchor handle on an unselected inner point";
+    EXPECT_GT(LitAround(selected, anchor, 3), 0) << "no anchor handle on the selected inner point";
   }
 };
 

@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -54,6 +55,12 @@ class WarpEditorColumn : public testing::Test {
     Warp->SetSelected_WarpPoint(P);
     Frame->Refresh();
   }
+  // Text typed over the whole of a focused edit.
+  static void TypeOver(QLineEdit* Edit, const QString& Text) {
+    Edit->setFocus(Qt::OtherFocusReason);
+    Edit->selectAll();
+    Edit->insert(Text);
+  }
   std::unique_ptr<TQMT_WarpConfiguration_Manager> Manager;
   TQMT_WarpConfiguration* Warp = nullptr;
   std::unique_ptr<TFrame_QMT_WarpEditor> Frame;
@@ -75,9 +82,7 @@ TEST_F(WarpEditorColumn, ACornersFieldsReachTheWarpAndALengthIsTypedOnlyWhileFix
   EXPECT_TRUE(Frame->Button_DeleteSelectedPoint->isEnabled());
   EXPECT_EQ(g.PrevLength->isEnabled(), corner->ControlVectorPrevLengthFixed);
 
-  g.PositionX->setFocus(Qt::OtherFocusReason);
-  g.PositionX->selectAll();
-  g.PositionX->insert(QStringLiteral("0.25"));
+  TypeOver(g.PositionX, QStringLiteral("0.25"));
   EXPECT_FLOAT_EQ(corner->DestPosition.x, 0.25f);
   EXPECT_TRUE(Frame->SavePending());
 
@@ -128,13 +133,10 @@ TEST_F(WarpEditorColumn, EditsInARowSaveOnceAfterTheFirstButNotWhileTheNameListH
   TQMT_WarpBezierPoint* corner = Warp->TopLine();
   Select(corner);
   auto& g = Frame->PointGroups();
-  g.PositionX->setFocus(Qt::OtherFocusReason);
-  g.PositionX->selectAll();
-  g.PositionX->insert(QStringLiteral("0.25"));
+  TypeOver(g.PositionX, QStringLiteral("0.25"));
   const uint32_t first = Frame->FirstUnsavedChange();
   ASSERT_NE(first, 0u);
-  g.PositionX->selectAll();
-  g.PositionX->insert(QStringLiteral("0.3"));
+  TypeOver(g.PositionX, QStringLiteral("0.3"));
   EXPECT_EQ(Frame->FirstUnsavedChange(), first);
   Frame->AutosaveStep(int64_t(first) + 99);
   EXPECT_TRUE(Frame->SavePending());
@@ -157,9 +159,7 @@ TEST_F(WarpEditorColumn, AnotherNameSavesTheDirtyWarpFirst) {
   ASSERT_GE(other, 0);
   Select(Warp->TopLine());
   auto& g = Frame->PointGroups();
-  g.PositionX->setFocus(Qt::OtherFocusReason);
-  g.PositionX->selectAll();
-  g.PositionX->insert(QStringLiteral("0.25"));
+  TypeOver(g.PositionX, QStringLiteral("0.25"));
   ASSERT_TRUE(Frame->SavePending());
   QString nameOut;
   Frame->SetWarpNameOUT(&nameOut);
