@@ -9,6 +9,7 @@
 #include "multihead/Multihead_Hooks.h"
 #include "multihead/QMT_MultiheadPresentationPreset_Manager.h"
 #include "multihead/QMT_SoftedgeMaskConfiguration_Manager.h"
+#include "multihead/QMT_SoftedgeMask_Editor_Frame.h"
 #include "multihead/QMT_WarpConfiguration_Manager.h"
 
 #include "common/TestEnv.h"
@@ -232,6 +233,27 @@ TEST_F(SoftedgeRender, ALeftSoftEdgeWarpShiftsTheRampAsItsCPUSideSays) {
   EXPECT_EQ(bad, 0);
   EXPECT_GT(inside, 30);
   EXPECT_GT(shifted, 10) << "the warp did not move the ramp";
+}
+
+// Another mask chosen in the mask editor for head 0's right side is drawn by the very next frame.
+TEST_F(SoftedgeRender, AMaskChosenInTheEditorForAHeadsSideIsDrawnAtTheNextFrame) {
+  TQMT_SingleAdapterPresentationConfiguration* h = P->GetAdapterConfig(0);
+  DrawMasks(P, Masks, [&] { Frame(); });
+  const int x = kWidth / 2 - 20, y = kHeight / 2;  // in head 0's right overlap
+  ASSERT_GT(Red(Frame(), x, y), 10);
+  TQMT_SoftedgeMaskConfiguration* dark = Masks->GetSoftedgeMaskByName(QStringLiteral("Dark"));
+  ASSERT_NE(dark, nullptr);
+  for (TQMT_SoftedgeMaskBezierPoint* p : {dark->StartPoint(), dark->EndPoint()}) p->DestPosition.y = -0.5f;
+  dark->ForceRecalcAll(true);
+  TFrame_QMT_SoftedgeMaskEditor frame;
+  frame.StopAutosaveTimer();
+  frame.SetAssignedHeadID(0);
+  frame.SetAssignedSoftedgeArea(vsaRight);
+  frame.SetAssignedSoftedgeMaskConfiguration(Masks->GetSoftedgeMaskByName(h->SoftedgeMaskName[vsaRight]));
+  const int index = frame.ComboBox_SoftedgeMaskName->findText(QStringLiteral("Dark"), Qt::MatchFixedString);
+  ASSERT_GE(index, 0);
+  emit frame.ComboBox_SoftedgeMaskName->activated(index);
+  EXPECT_EQ(Red(Frame(), x, y), 0);
 }
 
 }  // namespace
