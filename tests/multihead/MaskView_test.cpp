@@ -247,7 +247,8 @@ class ColoursTheHandles : public MaskViewInner {
 };
 
 // A warp's editor view: the orange texture frame only once a texture corner moved, no grid at
-// grid brightness 0, and an inner point's anchor handles only while it is selected.
+// grid brightness 0, an inner point's anchor handles only while it is selected, and S_FALSE
+// while a technique still compiles.
 class PaintsTheWarpView : public MaskViewInner {
  public:
   void TestBody() override {
@@ -296,6 +297,32 @@ class PaintsTheWarpView : public MaskViewInner {
     const QPoint anchor = mhtest::EditorPixelOf(*Warp, inner->MouseControlVectorLeftAncor, kW, kH);
     EXPECT_EQ(LitAround(unselected, anchor, 3), 0) << "an anchor handle on an unselected inner point";
     EXPECT_GT(LitAround(selected, anchor, 3), 0) << "no anchor handle on the selected inner point";
+
+    // A technique still compiling: the view answers S_FALSE (paint again), its other steps drawn.
+    struct TStillCompiling final : IQMT_D3D12_ShaderTechnique_UserObject {
+      bool BeginUsage_IfValid(TQMT_Renderer_D3D12_RootSignature*, uint32_t, bool) override { return false; }
+      bool BeginUsage_IfValid(TQMT_Renderer_Surface*, TQMT_Renderer_DepthStencilSurface*,
+                              TQMT_Renderer_D3D12_RootSignature*, uint32_t, bool) override {
+        return false;
+      }
+      bool Activate_Pass(TQMT_D3D12_Renderer_CommandManager*, int32_t, int32_t) override { return false; }
+      void EndUsage() override {}
+      bool DeInit(bool) override { return true; }
+    } compiling;
+    IQMT_D3D12_ShaderTechnique_UserObject*& grid = R->FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex;
+    IQMT_D3D12_ShaderTechnique_UserObject* const ready = grid;
+    grid = &compiling;
+    Warp->Editor_GridMaterial.Ambient = {1, 1, 1, 1};  // the grid's step takes that technique
+    ASSERT_EQ(Chain->Prepare(true), S_OK);
+    const HRESULT hr = Warp->Render(Chain->CommandManager(), 0, true, 0, 0);
+    TQMT_D3D12_Renderer_CommandManager* m = Chain->CommandManager();
+    EXPECT_EQ(m->CommandList_EndRecordingAndExecute(true, false, nullptr), S_OK);
+    const std::vector<uint8_t> partly = ReadSurface(*R, *Chain->CurrentBackbuffer());
+    EXPECT_EQ(m->CommandList_BeginRecording(), S_OK);
+    Chain->Present();
+    grid = ready;
+    EXPECT_EQ(hr, S_FALSE);
+    EXPECT_GT(Lit(partly), 0u) << "the steps of the ready technique were not drawn";
   }
 };
 
