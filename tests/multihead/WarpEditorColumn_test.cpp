@@ -200,6 +200,31 @@ TEST_F(WarpEditorColumn, TheDialogReopensWhereItWasLeftAndNamesTheSoftEdgeSide) 
   EXPECT_EQ(again.Bounds, moved);
 }
 
+// The mesh resolution is taken when its edit is left, both axes or neither: text that is no
+// whole number in either box changes nothing.
+struct TResolutionCase {
+  const char* Name;
+  const char *X, *Y;
+  int WantX, WantY;
+};
+class WarpEditorResolution : public WarpEditorColumn, public testing::WithParamInterface<TResolutionCase> {};
+
+TEST_P(WarpEditorResolution, IsTakenOnLeavingForBothAxesOrNeither) {
+  ASSERT_EQ(Warp->GridResolutionX(), 50);
+  Frame->MouseUpDownEdit_ResolutionY->setText(QLatin1String(GetParam().Y));
+  TypeOver(Frame->MouseUpDownEdit_ResolutionX, QLatin1String(GetParam().X));
+  EXPECT_EQ(Warp->GridResolutionX(), 50) << "taken while typing";
+  Frame->MouseUpDownEdit_ResolutionY->setFocus(Qt::TabFocusReason);  // leaves X
+  EXPECT_EQ(Warp->GridResolutionX(), GetParam().WantX);
+  EXPECT_EQ(Warp->GridResolutionY(), GetParam().WantY);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, WarpEditorResolution,
+                         testing::Values(TResolutionCase{"Whole", "20", "30", 20, 30},
+                                         TResolutionCase{"XNoNumber", "2.5", "30", 50, 50},
+                                         TResolutionCase{"YNoNumber", "20", "abc", 50, 50}),
+                         [](const testing::TestParamInfo<TResolutionCase>& I) { return std::string(I.param.Name); });
+
 // The wheel zooms about the pointer: at the centre the pans stay, at a corner the corner's
 // point of the plane stays where it was.
 struct TWheelCase {
