@@ -299,16 +299,7 @@ class PaintsTheWarpView : public MaskViewInner {
     EXPECT_GT(LitAround(selected, anchor, 3), 0) << "no anchor handle on the selected inner point";
 
     // A technique still compiling: the view answers S_FALSE (paint again), its other steps drawn.
-    struct TStillCompiling final : IQMT_D3D12_ShaderTechnique_UserObject {
-      bool BeginUsage_IfValid(TQMT_Renderer_D3D12_RootSignature*, uint32_t, bool) override { return false; }
-      bool BeginUsage_IfValid(TQMT_Renderer_Surface*, TQMT_Renderer_DepthStencilSurface*,
-                              TQMT_Renderer_D3D12_RootSignature*, uint32_t, bool) override {
-        return false;
-      }
-      bool Activate_Pass(TQMT_D3D12_Renderer_CommandManager*, int32_t, int32_t) override { return false; }
-      void EndUsage() override {}
-      bool DeInit(bool) override { return true; }
-    } compiling;
+    NeverReadyTechnique compiling;
     IQMT_D3D12_ShaderTechnique_UserObject*& grid = R->FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex;
     IQMT_D3D12_ShaderTechnique_UserObject* const ready = grid;
     grid = &compiling;
