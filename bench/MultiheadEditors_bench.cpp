@@ -1,6 +1,6 @@
 // Rebinding the head list of a 16-head preset (every head editor refreshed, as the multi-head
-// editor does after each applied change) against its floor: formatting and writing the same
-// number of edit texts straight into plain line edits.
+// editor does after each applied change, with every shown value changed) against its floor:
+// formatting and writing the same number of edit texts straight into plain line edits.
 #include "BenchProgramMain.h"
 
 #include "core/Globale_Definitionen_Text.h"
@@ -20,6 +20,20 @@ constexpr int kHeads = 16;
 // the viewing angle and 23 colour values.
 constexpr int kEditsPerHead = 10 + 4 + 4 + 1 + 23;
 
+// Moves every value a head editor shows, so a refresh rewrites each of its edit texts.
+void ShiftEveryShownValue(TQMT_SingleAdapterPresentationConfiguration& H, float D) {
+  for (float* v : {&H.Offset_ViewPlanePosition.x, &H.Offset_ViewPlanePosition.y, &H.Offset_ViewZoom.x,
+                   &H.Offset_ViewZoom.y, &H.Offset_CamDirection.x, &H.Offset_CamDirection.y,
+                   &H.Offset_CamDirection.z, &H.Offset_CamPosition.x, &H.Offset_CamPosition.y,
+                   &H.Offset_CamPosition.z, &H.Offset_CamViewingAngle})
+    *v += D;
+  for (TQMT_ViewportSoftedgeArea side : {vsaLeft, vsaRight, vsaTop, vsaBottom}) {
+    H.SoftedgeCorrection[side] += D;
+    H.SoftedgeManualOffset[side] += D;
+  }
+  for (int i = 0; i < 23; ++i) H.ColorManagement.Floats()[i] += D;
+}
+
 void BM_HeadList_Rebind16Heads(benchmark::State& state) {
   TQMT_MultiAdapterPresentationConfiguration_Preset preset(nullptr);
   preset.SetAdaptersCount(kHeads);
@@ -28,8 +42,8 @@ void BM_HeadList_Rebind16Heads(benchmark::State& state) {
   list.SetAssigned_SingleAdapterPresentationConfiguration(&ref);
   int flip = 0;
   for (auto _ : state) {
-    // A changed value per head, so every refresh really rewrites a text.
-    for (int i = 0; i < kHeads; ++i) preset.GetAdapterConfig(i)->Offset_CamViewingAngle = float(flip);
+    // Every shown value changed, so each refresh really rewrites all its texts.
+    for (int i = 0; i < kHeads; ++i) ShiftEveryShownValue(*preset.GetAdapterConfig(i), flip ? -1.0f : 1.0f);
     flip ^= 1;
     list.SetAssigned_SingleAdapterPresentationConfiguration(&ref);
   }

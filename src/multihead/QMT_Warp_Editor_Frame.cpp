@@ -99,8 +99,10 @@ void TFrame_QMT_WarpEditor::BuildControls() {
   Button_ResetPoints->setToolTip(QStringLiteral("Clear all points and reset to an empty warp"));
   connect(Button_ResetPoints, &QPushButton::clicked, this, [this] {
     if (!FAssignedWarpConfiguration) return;
-    if (TORVDialogWithTimeOut::MessageBox(QStringLiteral("Really reset warp?\r\nAll additional points will be deleted..."),
-                                          QStringLiteral("Confirm reset"), MB_YESNO, 20000) != IDYES)
+    // Destructive: a question left alone keeps a calibrated warp's points.
+    if (TORVDialogWithTimeOut::Execute(QStringLiteral("Confirm reset"),
+                                       QStringLiteral("Really reset warp?\r\nAll additional points will be deleted..."),
+                                       true, true, 20000, true) != IDYES)
       return;
     FAssignedWarpConfiguration->ClearPoints();
     FAssignedWarpConfiguration->SetIsDirty(true);

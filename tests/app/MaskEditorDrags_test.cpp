@@ -91,15 +91,6 @@ class MaskEditorDrags : public apptest::TXvfbProgram {
   QString MaskFile() const {
     return Edition() + QStringLiteral("Presets/SoftedgeMask/Default.ORV_Softedge_mask");
   }
-  void WriteSettings() {
-    apptest::WriteProgramSettings(Home, [&] {
-      GlobalSettings_WriteInteger(QStringLiteral("Global Settings"), QStringLiteral("Software-Version"),
-                                  SoftwareVersion);
-      GlobalSettings_WriteBool(QStringLiteral("LumaVISO_Manager"), QStringLiteral("UseMultihead"), true);
-      GlobalSettings_WriteBool(QStringLiteral("LumaVISO_Manager"), QStringLiteral("WindowedMultihead"), true);
-      apptest::WritePresetDialogSize();
-    });
-  }
   // A yellow picture on a show twice as wide as high: two 4:3 heads side by side overlap in x.
   QString WriteShow() {
     QImage picture(64, 64, QImage::Format_RGB32);
@@ -130,12 +121,9 @@ class MaskEditorDrags : public apptest::TXvfbProgram {
 };
 
 TEST_F(MaskEditorDrags, TheStartRaisedInTheHeadsMaskEditorIsSavedAndBrightensTheSeam) {
-  int entries = 0, titleX = -1;
-  const int line = apptest::ScreenMenuLine(QStringLiteral("Action_lumaVISO_Managepresets"), entries, titleX);
-  ASSERT_GE(line, 0) << "the Screen menu has no Manage presets... entry";
   const apptest::TPresetEditorPlaces places = apptest::PresetEditorPlaces();
   ASSERT_FALSE(places.MaskEdit.isNull()) << "the preset editor built here shows no head";
-  ASSERT_NO_FATAL_FAILURE(WriteSettings());
+  ASSERT_NO_FATAL_FAILURE(apptest::WriteMultiheadProgramSettings(Home));
   const QString show = WriteShow();
   ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
   ASSERT_TRUE(
@@ -164,15 +152,9 @@ TEST_F(MaskEditorDrags, TheStartRaisedInTheHeadsMaskEditorIsSavedAndBrightensThe
   EXPECT_NEAR(*startY, -0.5f, 0.01f);
 
   bool menuRead = false;
-  QRect dialog = apptest::OpenFromScreenMenu(input, shot, titleX, line, entries,
-                                             QStringLiteral("Global settings"), menuRead);
-  // The menu is found by its pixels; where other windows' repaints hide it, this run cannot
-  // reach the entry (the editors themselves are tested in tests/multihead).
-  if (!menuRead) GTEST_SKIP() << "the Screen menu could not be read from the screen";
+  const QRect dialog = apptest::OpenPresetEditor(input, shot, menuRead);
+  ASSERT_TRUE(menuRead) << "the Screen menu could not be read from the screen";
   ASSERT_FALSE(dialog.isEmpty()) << "Manage presets... opened no settings dialog";
-  input.MoveWindow(QStringLiteral("Global settings"), 0, 0);
-  QThread::msleep(300);
-  dialog = input.MappedWindowRect(QStringLiteral("Global settings"));
   ASSERT_EQ(dialog.size(), apptest::kPresetDialogSize) << "the settings dialog did not take its stored size";
 
   // "Heads", then head 0's right-side mask "Edit".
@@ -187,10 +169,8 @@ TEST_F(MaskEditorDrags, TheStartRaisedInTheHeadsMaskEditorIsSavedAndBrightensThe
   ASSERT_FALSE(editor.isEmpty()) << "the head's mask Edit did not open the mask editor";
   // The settings dialog stays on top: to the right edge, where only its last column is left on
   // the screen (over the editor's column, not its preview or "Exit", nor the Screen window).
-  input.MoveWindow(QStringLiteral("Softedge mask editor"), 1280 - editor.width(), 0);
-  input.MoveWindow(QStringLiteral("Global settings"), 1200, 0);
-  QThread::msleep(500);
-  editor = input.MappedWindowRect(QStringLiteral("Softedge mask editor"));
+  editor = apptest::MoveWindowAndWait(input, QStringLiteral("Softedge mask editor"), 1280 - editor.width(), 0);
+  ASSERT_EQ(apptest::MoveWindowAndWait(input, QStringLiteral("Global settings"), 1200, 0).topLeft(), QPoint(1200, 0));
   const TMaskEditorPlaces in = MaskEditorPlaces(editor.size());
   ASSERT_FALSE(in.Start.isNull());
 
@@ -213,8 +193,10 @@ TEST_F(MaskEditorDrags, TheStartRaisedInTheHeadsMaskEditorIsSavedAndBrightensThe
   for (QDeadlineTimer d(10000);
        !d.hasExpired() && !input.MappedWindowRect(QStringLiteral("Softedge mask editor")).isEmpty();)
     QThread::msleep(100);
+  // The windows then shown tell what held the editor open (a question, a window over "Exit").
   EXPECT_TRUE(input.MappedWindowRect(QStringLiteral("Softedge mask editor")).isEmpty())
-      << "Exit did not close the editor";
+      << "Exit did not close the editor; shown: " << input.MappedTitles().join(QStringLiteral(" | ")).toStdString()
+      << "; focus: " << input.FocusedTitle().toStdString();
 
   // The file holds the raised start.
   std::optional<float> y;

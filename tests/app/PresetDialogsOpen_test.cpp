@@ -25,33 +25,13 @@ using apptest::ReadUtf16;
 class PresetDialogsOpen : public apptest::TXvfbProgram {
  protected:
   void StartMultihead() {
-    apptest::WriteProgramSettings(Home, [&] {
-      GlobalSettings_WriteInteger(QStringLiteral("Global Settings"), QStringLiteral("Software-Version"),
-                                  SoftwareVersion);
-      GlobalSettings_WriteBool(QStringLiteral("LumaVISO_Manager"), QStringLiteral("UseMultihead"), true);
-      GlobalSettings_WriteBool(QStringLiteral("LumaVISO_Manager"), QStringLiteral("WindowedMultihead"), true);
-      apptest::WritePresetDialogSize();
-    });
+    apptest::WriteMultiheadProgramSettings(Home);
     ASSERT_NO_FATAL_FAILURE(StartProgram({}));
     ASSERT_TRUE(
         apptest::WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
     ASSERT_TRUE(
         apptest::WaitForText(LogFile(), QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[1]")));
   }
-  // The window Entry of the Screen menu opens, titled Title; skips when the menu cannot be read.
-  QRect Open(apptest::TXvfbInput& Input, const char* Entry, const QString& Title) {
-    int entries = 0, titleX = -1;
-    const int line = apptest::ScreenMenuLine(QLatin1String(Entry), entries, titleX);
-    EXPECT_GE(line, 0) << "the Screen menu has no " << Entry;
-    if (line < 0) return QRect();
-    apptest::MoveLANWindowsBelowMenuBar(Input);
-    bool menuRead = false;
-    const QRect w = apptest::OpenFromScreenMenu(
-        Input, [this] { return Shot(); }, titleX, line, entries, Title, menuRead);
-    MenuRead = menuRead;
-    return w;
-  }
-  bool MenuRead = false;
 };
 
 struct TEntryCase {
@@ -67,10 +47,10 @@ TEST_P(PresetDialogEntry, TheScreenMenuEntryOpensItsDialog) {
   ASSERT_NO_FATAL_FAILURE(StartMultihead());
   apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
   ASSERT_TRUE(input) << "no XTest connection to the program's X server";
-  const QRect w = Open(input, GetParam().Entry, QLatin1String(GetParam().Title));
-  // The menu is found by its pixels; where other windows' repaints hide it, this run cannot
-  // reach the entry (the dialogs themselves are tested in tests/multihead).
-  if (!MenuRead) GTEST_SKIP() << "the Screen menu could not be read from the screen";
+  bool menuRead = false;
+  const QRect w = apptest::OpenScreenMenuEntry(
+      input, [this] { return Shot(); }, QLatin1String(GetParam().Entry), QLatin1String(GetParam().Title), menuRead);
+  ASSERT_TRUE(menuRead) << "the Screen menu could not be read from the screen";
   EXPECT_FALSE(w.isEmpty()) << GetParam().Entry << " opened no \"" << GetParam().Title << "\"";
   // A modal dialog is closed as the operator does before the program ends: its "OK" fills the
   // bottom row (the program closing under a modal dialog is not what this test looks at).
@@ -140,14 +120,12 @@ TEST_F(PresetDialogsOpen, AHeadCountTypedInThePresetEditorReachesTheOutput) {
   ASSERT_FALSE(ReadUtf16(LogFile()).contains(QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[2]")));
   apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
   ASSERT_TRUE(input) << "no XTest connection to the program's X server";
-  QRect dialog = Open(input, "Action_lumaVISO_Managepresets", QStringLiteral("Global settings"));
-  if (!MenuRead) GTEST_SKIP() << "the Screen menu could not be read from the screen";
-  ASSERT_FALSE(dialog.isEmpty()) << "Manage presets... opened no settings dialog";
-  input.MoveWindow(QStringLiteral("Global settings"), 0, 0);
-  QThread::msleep(300);
-  dialog = input.MappedWindowRect(QStringLiteral("Global settings"));
-  ASSERT_EQ(dialog.size(), apptest::kPresetDialogSize) << "the settings dialog did not take its stored size";
   const std::function<QImage()> shot = [this] { return Shot(); };
+  bool menuRead = false;
+  const QRect dialog = apptest::OpenPresetEditor(input, shot, menuRead);
+  ASSERT_TRUE(menuRead) << "the Screen menu could not be read from the screen";
+  ASSERT_FALSE(dialog.isEmpty()) << "Manage presets... opened no settings dialog";
+  ASSERT_EQ(dialog.size(), apptest::kPresetDialogSize) << "the settings dialog did not take its stored size";
   apptest::StillShot(shot, dialog);
   input.Click(dialog.left() + places.SettingsTab.x(), dialog.top() + places.SettingsTab.y());
   apptest::StillShot(shot, dialog);

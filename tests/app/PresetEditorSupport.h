@@ -3,6 +3,7 @@
 // the editor's controls stand in a settings dialog of a stored size, learnt from the same forms
 // built in the test's own process.
 
+#include "ProgramTestSupport.h"
 #include "ScreenMenuSupport.h"
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Settings.h"
@@ -20,6 +21,10 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include <gtest/gtest.h>
+
+#include <functional>
+
 namespace apptest {
 
 // The settings dialog's size the tests store for it: wide enough for a head editor's mask column.
@@ -30,6 +35,50 @@ inline void WritePresetDialogSize() {
                               kPresetDialogSize.width());
   GlobalSettings_WriteInteger(QStringLiteral("GlobalSettingsDialog"), QStringLiteral("Height"),
                               kPresetDialogSize.height());
+}
+
+// The server edition's settings under Home for a run in windowed multi-head mode on a fresh
+// presets folder (the two-head soft-edge preset), the settings dialog at its stored size.
+inline void WriteMultiheadProgramSettings(const QString& Home) {
+  WriteProgramSettings(Home, [] {
+    GlobalSettings_WriteInteger(QStringLiteral("Global Settings"), QStringLiteral("Software-Version"),
+                                SoftwareVersion);
+    GlobalSettings_WriteBool(QStringLiteral("LumaVISO_Manager"), QStringLiteral("UseMultihead"), true);
+    GlobalSettings_WriteBool(QStringLiteral("LumaVISO_Manager"), QStringLiteral("WindowedMultihead"), true);
+    WritePresetDialogSize();
+  });
+}
+
+// Moves the window titled Title to (X, Y); its rectangle once it stands there (at most 5 s).
+inline QRect MoveWindowAndWait(TXvfbInput& Input, const QString& Title, int X, int Y) {
+  QRect r;
+  for (QDeadlineTimer d(5000); !d.hasExpired(); QThread::msleep(50)) {
+    Input.MoveWindow(Title, X, Y);
+    r = Input.MappedWindowRect(Title);
+    if (r.topLeft() == QPoint(X, Y)) break;
+  }
+  return r;
+}
+
+// The window titled Title that the Screen menu's entry Entry (an action's name) opens, empty when
+// none came. MenuRead false when the open menu could not be read from the screen.
+inline QRect OpenScreenMenuEntry(TXvfbInput& Input, const std::function<QImage()>& Shot, const QString& Entry,
+                                 const QString& Title, bool& MenuRead) {
+  MenuRead = false;
+  int entries = 0, titleX = -1;
+  const int line = ScreenMenuLine(Entry, entries, titleX);
+  EXPECT_GE(line, 0) << "the Screen menu has no " << Entry.toStdString();
+  if (line < 0) return QRect();
+  MoveLANWindowsBelowMenuBar(Input);
+  return OpenFromScreenMenu(Input, Shot, titleX, line, entries, Title, MenuRead);
+}
+
+// The Screen menu's "Manage presets...": the settings dialog it opens, moved to the screen's top
+// left (empty when none came).
+inline QRect OpenPresetEditor(TXvfbInput& Input, const std::function<QImage()>& Shot, bool& MenuRead) {
+  const QString title = QStringLiteral("Global settings");
+  const QRect dialog = OpenScreenMenuEntry(Input, Shot, QStringLiteral("Action_lumaVISO_Managepresets"), title, MenuRead);
+  return dialog.isEmpty() ? dialog : MoveWindowAndWait(Input, title, 0, 0);
 }
 
 // Places in the settings dialog opened on its multi-head page, from its top left: the editor's

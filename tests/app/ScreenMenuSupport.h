@@ -175,7 +175,12 @@ inline QRect OpenFromScreenMenu(TXvfbInput& Input, const std::function<QImage()>
     std::vector<int> lines;
     for (QDeadlineTimer d(5000); !d.hasExpired() && int(lines.size()) != Entries; QThread::msleep(200)) {
       const QImage menu = Shot();
-      popup = Changed(still, menu, area);
+      // The open menu's own window where the X server shows one below the title; else what
+      // changed (other windows repainting meanwhile widen that box).
+      popup = QRect();
+      for (const QRect& r : Input.MappedPopupRects())
+        if (r.top() >= 10 && r.top() <= 40 && r.left() <= TitleX && r.right() >= TitleX && r.height() > 100) popup = r;
+      if (popup.isEmpty()) popup = Changed(still, menu, area);
       lines = popup.isEmpty() ? std::vector<int>{} : TextLines(menu, popup);
     }
     if (int(lines.size()) != Entries) {

@@ -103,9 +103,7 @@ TEST_F(WarpEditorDrags, ATopLeftHandleDraggedToTheCentreBendsTheOutputAndIsSaved
   bool menuRead = false;
   QRect editor = apptest::OpenFromScreenMenu(input, [this] { return Shot(); }, titleX, line, entries,
                                              QStringLiteral("Warp editor"), menuRead);
-  // The menu is found by its pixels; where other windows' repaints hide it, this run cannot
-  // reach the entry (the editor itself is tested under Xvfb in tests/multihead).
-  if (!menuRead) GTEST_SKIP() << "the Screen menu could not be read from the screen";
+  ASSERT_TRUE(menuRead) << "the Screen menu could not be read from the screen";
   ASSERT_FALSE(editor.isEmpty()) << "Edit... did not open the warp editor";
   // Out of the Screen window's way; the preview fills the editor left of its 345-pixel column.
   input.MoveWindow(QStringLiteral("Warp editor"), 1280 - editor.width(), 0);

@@ -12,6 +12,7 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace apptest {
 
@@ -102,6 +103,20 @@ class TXvfbInput {
     TAttributes a{};
     const unsigned long w = MappedWindow(Title, &a);
     return w ? QRect(a.x, a.y, a.width, a.height) : QRect();
+  }
+  // The mapped override-redirect top-level windows (open menus, tool tips): their rectangles.
+  std::vector<QRect> MappedPopupRects() {
+    std::vector<QRect> out;
+    unsigned long root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!FDisplay || !QueryTree(FDisplay, Root(FDisplay), &root, &parent, &children, &count)) return out;
+    for (unsigned i = 0; i < count; ++i) {
+      TAttributes a{};
+      if (GetAttributes(FDisplay, children[i], &a) && a.map_state == 2 && a.override_redirect)
+        out.push_back(QRect(a.x, a.y, a.width, a.height));
+    }
+    if (children) Free(children);
+    return out;
   }
   // The titles of the mapped top-level windows (for a failure's message).
   QStringList MappedTitles() {

@@ -1,6 +1,8 @@
-// A mask's editor view painted into the editors' preview swap chain (lavapipe, own X display):
-// no full-state view draws nothing, and the curve is left out at grid brightness 0 while the
-// outline and frame stay; the mask editor's frame paints and drags on its own swap chain.
+// A mask's and a warp's editor views painted into the editors' preview swap chain (lavapipe, own X
+// display): no full-state view draws nothing, the curve or grid is left out at grid brightness 0
+// while the outline and frame stay, handles take their colours and sizes, the warp's texture
+// frame and anchors show only when they mean something; the mask editor's frame paints and drags
+// on its own swap chain.
 #include "../render/core/RendererFixture.h"
 #include "MultiheadTestSupport.h"
 #include "WarpEditorSupport.h"
@@ -11,15 +13,18 @@
 #include "multihead/QMT_SoftedgeMaskConfiguration_Manager.h"
 #include "multihead/QMT_SoftedgeMask_Editor_Frame.h"
 #include "multihead/QMT_WarpConfiguration_Manager.h"
+#include "render/objects/QMT_TexImage.h"
 
 #include "core/Globale_Definitionen_Setup.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMouseEvent>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -40,7 +45,8 @@ class MaskViewInner : public IdleRendererFixture {
     SoftedgeMaskPresetsFolder = NewTempDir(QStringLiteral("maskview")) + QLatin1Char('/');
     IdleRendererFixture::SetUp();
     if (HasFatalFailure()) return;
-    R->FWarpManager = new TQMT_WarpConfiguration_Manager(R.get());
+    Warps = new TQMT_WarpConfiguration_Manager(R.get());
+    R->FWarpManager = Warps;  // the renderer frees it
     StartIdle(64, 64);
     if (HasFatalFailure()) return;
     Base = mhtest::WarpOutputTechniques(*R);
@@ -62,6 +68,7 @@ class MaskViewInner : public IdleRendererFixture {
     if (HasFailure())
       for (const QString& l : CapturedLines())
         if (l.contains(QStringLiteral("rror")) || l.contains(QStringLiteral("Softedge"))) std::printf("LOG %s\n", qPrintable(l));
+    Warp = nullptr;
     Mask.reset();
     Masks.reset();
     Chain.reset();
@@ -75,7 +82,8 @@ class MaskViewInner : public IdleRendererFixture {
   std::vector<uint8_t> Paint(bool FullState = true, HRESULT* Result = nullptr) {
     for (int i = 0; i < 50; ++i) {
       EXPECT_EQ(Chain->Prepare(true), S_OK);
-      const HRESULT hr = Mask->Render(Chain->CommandManager(), 0, FullState);
+      const HRESULT hr = Warp ? Warp->Render(Chain->CommandManager(), 0, FullState, 0, 0)
+                              : Mask->Render(Chain->CommandManager(), 0, FullState);
       TQMT_D3D12_Renderer_CommandManager* m = Chain->CommandManager();
       EXPECT_EQ(m->CommandList_EndRecordingAndExecute(true, false, nullptr), S_OK);
       std::vector<uint8_t> px = ReadSurface(*R, *Chain->CurrentBackbuffer());
@@ -99,6 +107,16 @@ class MaskViewInner : public IdleRendererFixture {
   QPoint PixelOf(const TD3DXVector3& P) const {
     return mhtest::EditorPixelOf(*Mask->Edited_SoftedgeMaskMeshData(), P, kW, kH);
   }
+  // The bright pixels within Radius of P.
+  int LitAround(const std::vector<uint8_t>& Px, QPoint P, int Radius) const {
+    int n = 0;
+    for (int dy = -Radius; dy <= Radius; ++dy)
+      for (int dx = -Radius; dx <= Radius; ++dx) {
+        const TPx c = At(Px, P + QPoint(dx, dy));
+        n += c.r + c.g + c.b > 150;
+      }
+    return n;
+  }
   size_t Lit(const std::vector<uint8_t>& Px) const {
     size_t n = 0;
     for (size_t i = 0; i + 3 < Px.size(); i += 4) n += (Px[i] | Px[i + 1] | Px[i + 2]) != 0;
@@ -110,6 +128,8 @@ class MaskViewInner : public IdleRendererFixture {
   std::unique_ptr<TQMT_ExtraWindowedSwapChain> Chain;
   std::unique_ptr<TQMT_SoftedgeMaskConfiguration_Manager> Masks;
   std::unique_ptr<TQMT_SoftedgeMaskConfiguration> Mask;
+  TQMT_WarpConfiguration_Manager* Warps = nullptr;
+  TQMT_WarpConfiguration* Warp = nullptr;  // painted instead of the mask when set
   QString FOld;
 };
 
@@ -131,14 +151,7 @@ class PaintsTheView : public MaskViewInner {
     const QPoint mid = PixelOf(Mask->BezierLinePositionAt(0.5f, Mask->StartPoint()));
     const QPoint far = PixelOf(Mask->BezierLinePositionAt(0.8f, Mask->StartPoint()));
     auto litNear = [&](const std::vector<uint8_t>& P, QPoint At_ = QPoint(-1, -1)) {
-      const QPoint at = At_.x() < 0 ? mid : At_;
-      int n = 0;
-      for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) {
-          const TPx c = At(P, at + QPoint(dx, dy));
-          n += c.r + c.g + c.b > 150;
-        }
-      return n;
+      return LitAround(P, At_.x() < 0 ? mid : At_, 1);
     };
     Mask->Editor_GridMaterial.Ambient = {1, 1, 1, 0};
     const std::vector<uint8_t> lit = Paint();
@@ -150,6 +163,157 @@ class PaintsTheView : public MaskViewInner {
     px = Paint();
     EXPECT_EQ(litNear(px), 0);
     EXPECT_GT(Lit(px), 0u);  // the outline and frame stay
+  }
+};
+
+// The handles' colours and sizes: green while hovered, light red once clicked (the pointer gone),
+// white else; a point's position handle 16 pixels wide, a control handle 12.
+class ColoursTheHandles : public MaskViewInner {
+ public:
+  void TestBody() override {
+    // The program's decoder of the handle pictures, as its wiring installs it.
+    InstallRenderObjectsHooks();
+    struct TRemove {
+      ~TRemove() { RemoveRenderObjectsHooks(); }
+    } remove;
+    Mask->Editor_GridMaterial.Ambient = {0, 0, 0, 0};  // the curve left out
+    ASSERT_FALSE(Paint().empty());
+    auto send = [&](int32_t Msg, QPoint At, bool LHeld) {
+      TQMT_EditorMouseInput m;
+      m.Pos = At;
+      m.ClientSize = QSize(kW, kH);
+      m.LButton = LHeld;
+      Mask->ProccessMouseEditing(m, Msg);
+    };
+    // The box of pixels that differ between two paints around At, and the whitest of them in A.
+    auto changed = [&](const std::vector<uint8_t>& A, const std::vector<uint8_t>& B, QPoint At, QPoint& Whitest) {
+      QRect box;
+      int best = -1;
+      for (int y = At.y() - 14; y <= At.y() + 14; ++y)
+        for (int x = At.x() - 14; x <= At.x() + 14; ++x) {
+          const TPx a = At_(A, {x, y}), b = At_(B, {x, y});
+          if (a.r < 0 || (a.r == b.r && a.g == b.g && a.b == b.b)) continue;
+          box |= QRect(x, y, 1, 1);
+          if (std::min({a.r, a.g, a.b}) > best) {
+            best = std::min({a.r, a.g, a.b});
+            Whitest = {x, y};
+          }
+        }
+      return box;
+    };
+    TQMT_SoftedgeMaskBezierPoint* start = Mask->StartPoint();
+    const QPoint at = PixelOf(start->DestPosition);
+    const std::vector<uint8_t> plain = Paint();
+    send(emmMouseMove, at, false);
+    ASSERT_TRUE(start->MouseOver[mptPosition]);
+    const std::vector<uint8_t> hovered = Paint();
+    QPoint white;
+    const QRect box = changed(plain, hovered, at, white);
+    ASSERT_FALSE(box.isEmpty()) << "hovering changed nothing at " << at.x() << "," << at.y();
+    const TPx w = At_(plain, white), g = At_(hovered, white);
+    EXPECT_GT(std::min({w.r, w.g, w.b}), 200) << "white handle";
+    EXPECT_LE(g.r, 8);
+    EXPECT_GT(g.g, 200);
+    EXPECT_LE(g.b, 8);
+    // A sprite's quad is 16 x scale pixels; its picture's clear rim may leave a column or two.
+    EXPECT_GE(box.width(), 14);
+    EXPECT_LE(box.width(), 16);
+
+    send(emmLButtonDown, at, true);
+    send(emmLButtonUp, at, false);
+    send(emmMouseMove, PixelOf(Vec3_Set(0.1f, -0.3f, 0)), false);  // empty ground
+    ASSERT_EQ(Mask->Selected_SoftedgeMaskPoint(), start);
+    ASSERT_FALSE(start->MouseOver[mptPosition]);
+    const TPx red = At_(Paint(), white);
+    EXPECT_GT(red.r, 200);
+    EXPECT_NEAR(red.g, 128, 12);
+    EXPECT_NEAR(red.b, 128, 12);
+
+    // The start's forward control handle, hovered against white.
+    Mask->UnselectAll();
+    const QPoint cv = PixelOf(start->MouseControlVectorNext);
+    const std::vector<uint8_t> before = Paint();
+    send(emmMouseMove, cv, false);
+    ASSERT_TRUE(start->MouseOver[mptCVNext]) << "no control handle at " << cv.x() << "," << cv.y();
+    QPoint unused;
+    const QRect cvBox = changed(before, Paint(), cv, unused);
+    EXPECT_GE(cvBox.width(), 10);
+    EXPECT_LE(cvBox.width(), 12);
+  }
+  TPx At_(const std::vector<uint8_t>& Px, QPoint P) const {
+    if (P.x() < 0 || P.y() < 0 || P.x() >= kW || P.y() >= kH) return {-1, -1, -1};
+    return At(Px, P);
+  }
+};
+
+// A warp's editor view: the orange texture frame only once a texture corner moved, no grid at
+// grid brightness 0, an inner point's anchor handles only while it is selected, and S_FALSE
+// while a technique still compiles.
+class PaintsTheWarpView : public MaskViewInner {
+ public:
+  void TestBody() override {
+    const QString old = WarpPresetsFolder;
+    WarpPresetsFolder = SoftedgeMaskPresetsFolder;
+    Warp = Warps->GetWarpByName(QStringLiteral("Screen"));
+    WarpPresetsFolder = old;
+    ASSERT_NE(Warp, nullptr);
+    auto orange = [&](const std::vector<uint8_t>& Px) {
+      size_t n = 0;
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          const TPx c = At(Px, {x, y});
+          n += c.r > 200 && c.g > 100 && c.g < 156 && c.b < 40;
+        }
+      return n;
+    };
+    std::vector<uint8_t> px = Paint();
+    ASSERT_FALSE(px.empty());
+    EXPECT_EQ(orange(px), 0u) << "a texture frame with every texture corner at home";
+    TQMT_WarpBezierScreen& s = Warp->WarpBezierScreen();
+    s.TexTopLeft.DestPosition.x += 0.1f;
+    s.TexTopLeft.DestPosition.y -= 0.1f;
+    Warp->CalculateWarpPoints();
+    Warp->ForceRecalcAll(true);
+    EXPECT_GT(orange(Paint()), 10u) << "no texture frame after a texture corner moved";
+
+    // The grid inside the plane: lit at brightness 1, gone at 0 (the outline and handles stay).
+    Warp->Editor_GridMaterial.Ambient = {1, 1, 1, 1};
+    const size_t withGrid = Lit(Paint());
+    Warp->Editor_GridMaterial.Ambient = {0, 1, 1, 1};
+    const std::vector<uint8_t> noGrid = Paint();
+    EXPECT_GT(Lit(noGrid), 0u);
+    EXPECT_GT(withGrid, Lit(noGrid) + 200) << "the grid did not show or did not go";
+
+    // An inner point's anchors: drawn once it is selected.
+    TQMT_WarpBezierPoint* inner = Warp->AddAdditionalPoint(Vec3_Set(0, 0, 0));
+    ASSERT_NE(inner, nullptr);
+    Warp->SetSelected_WarpPoint(nullptr);
+    Warp->CalculateWarpPoints();
+    Warp->ForceRecalcAll(true);
+    const std::vector<uint8_t> unselected = Paint();
+    Warp->SetSelected_WarpPoint(inner);
+    Warp->ForceRecalcAll(false);
+    const std::vector<uint8_t> selected = Paint();
+    const QPoint anchor = mhtest::EditorPixelOf(*Warp, inner->MouseControlVectorLeftAncor, kW, kH);
+    EXPECT_EQ(LitAround(unselected, anchor, 3), 0) << "an anchor handle on an unselected inner point";
+    EXPECT_GT(LitAround(selected, anchor, 3), 0) << "no anchor handle on the selected inner point";
+
+    // A technique still compiling: the view answers S_FALSE (paint again), its other steps drawn.
+    NeverReadyTechnique compiling;
+    IQMT_D3D12_ShaderTechnique_UserObject*& grid = R->FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex;
+    IQMT_D3D12_ShaderTechnique_UserObject* const ready = grid;
+    grid = &compiling;
+    Warp->Editor_GridMaterial.Ambient = {1, 1, 1, 1};  // the grid's step takes that technique
+    ASSERT_EQ(Chain->Prepare(true), S_OK);
+    const HRESULT hr = Warp->Render(Chain->CommandManager(), 0, true, 0, 0);
+    TQMT_D3D12_Renderer_CommandManager* m = Chain->CommandManager();
+    EXPECT_EQ(m->CommandList_EndRecordingAndExecute(true, false, nullptr), S_OK);
+    const std::vector<uint8_t> partly = ReadSurface(*R, *Chain->CurrentBackbuffer());
+    EXPECT_EQ(m->CommandList_BeginRecording(), S_OK);
+    Chain->Present();
+    grid = ready;
+    EXPECT_EQ(hr, S_FALSE);
+    EXPECT_GT(Lit(partly), 0u) << "the steps of the ready technique were not drawn";
   }
 };
 
@@ -206,6 +370,10 @@ class EditorDragsTheStart : public MaskViewInner {
   if (std::getenv(kInnerVar)) {
     testing::RegisterTest("MaskViewInner", "PaintsTheView", nullptr, nullptr, __FILE__, __LINE__,
                           []() -> MaskViewInner* { return new PaintsTheView; });
+    testing::RegisterTest("MaskViewInner", "PaintsTheWarpView", nullptr, nullptr, __FILE__, __LINE__,
+                          []() -> MaskViewInner* { return new PaintsTheWarpView; });
+    testing::RegisterTest("MaskViewInner", "ColoursTheHandles", nullptr, nullptr, __FILE__, __LINE__,
+                          []() -> MaskViewInner* { return new ColoursTheHandles; });
     testing::RegisterTest("MaskViewInner", "EditorDragsTheStart", nullptr, nullptr, __FILE__, __LINE__,
                           []() -> MaskViewInner* { return new EditorDragsTheStart; });
   }
@@ -222,7 +390,8 @@ TEST_P(MaskView, RunsUnderXvfb) {
   EXPECT_TRUE(run.Passed) << run.Output.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Inner, MaskView, testing::Values("PaintsTheView", "EditorDragsTheStart"),
+INSTANTIATE_TEST_SUITE_P(Inner, MaskView, testing::Values("PaintsTheView", "ColoursTheHandles", "PaintsTheWarpView",
+                                                         "EditorDragsTheStart"),
                          [](const testing::TestParamInfo<const char*>& I) { return std::string(I.param); });
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTimer>
 
 #include <memory>
@@ -26,6 +27,9 @@ inline void AnswerFileDialog(const QString& Path) {
     if (!d) return;
     poll->deleteLater();
     d->selectFile(Path);
+    // selectFile leaves the name box as it is while the box has the focus, which it gets once the
+    // dialog is activated (on a busy host before this first look): the name typed in as well.
+    if (auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setText(Path);
     QMetaObject::invokeMethod(d, "accept");
   });
   poll->start(10);

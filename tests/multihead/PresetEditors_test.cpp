@@ -20,8 +20,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 
 using namespace mhtest;
 
@@ -203,6 +207,29 @@ TEST_F(HeadList, ShrinkingFreesTheSurplusEditorAndRecaptions) {
   EXPECT_EQ(list.Head(1)->Assigned_SingleAdapterPresentationConfiguration(), p.GetAdapterConfig(1));
 }
 
+// Narrower than a head editor the list scrolls, once its idle step has laid it out; a rebind
+// with the same count keeps the editors where they are.
+TEST_F(HeadList, ANarrowListScrollsAfterItsIdleStepAndARebindMovesNothing) {
+  TPreset p(nullptr);
+  p.SetAdaptersCount(2);
+  TPreset* ref = &p;
+  TFrame_Multihead_HeadList_Editor list;
+  list.resize(500, 300);
+  list.show();
+  list.SetAssigned_SingleAdapterPresentationConfiguration(&ref);
+  QApplication::processEvents();
+  QScrollBar* across = list.ScrollBox_Contents->horizontalScrollBar();
+  list.IdleAction(0);
+  QApplication::processEvents();
+  EXPECT_GT(across->maximum(), 0) << "no scroll bar below the editors' width";
+  QPointer<TFrame_Multihead_HeadPreset_Editor> first = list.Head(0);
+  const QPoint second = list.Head(1)->pos();
+  list.SetAssigned_SingleAdapterPresentationConfiguration(&ref);
+  list.IdleAction(0);
+  EXPECT_EQ(list.Head(0), first.data());
+  EXPECT_EQ(list.Head(1)->pos(), second);
+}
+
 class HeadsToShow : public PresetTest {};
 
 TEST_F(HeadsToShow, RowsFollowTheManagerAndOKWritesThemBack) {
@@ -228,6 +255,33 @@ TEST_F(HeadsToShow, RowsFollowTheManagerAndOKWritesThemBack) {
   f.SpinEdit_NumHeads->setValue(0);
   f.ApplyToManager();
   EXPECT_EQ(m.CurrentHeadsToShowCount(), 0);  // all heads
+}
+
+// The dialog as the manager opens it: closing its window keeps the list, OK takes the rows.
+TEST_F(HeadsToShow, ClosingTheWindowChangesNothingOKTakesTheRows) {
+  TManager m(nullptr, false);
+  m.SetCurrentHeadsToShowCount(2);
+  m.SetCurrentHeadToShow(0, 3);
+  m.SetCurrentHeadToShow(1, 1);
+  auto answer = [](bool Ok) {
+    QTimer::singleShot(0, [Ok] {
+      auto* f = dynamic_cast<TForm_RenderMultihead_HeadsToShow*>(QApplication::activeModalWidget());
+      if (!f) return;
+      f->SpinEdit_NumHeads->setValue(1);
+      if (Ok)
+        f->accept();
+      else
+        f->close();
+    });
+  };
+  answer(false);
+  EXPECT_FALSE(m.ExecuteHeadsToShowDialog());
+  EXPECT_EQ(m.CurrentHeadsToShowCount(), 2);
+  EXPECT_EQ(m.GetCurrentHeadToShow(1), 1);
+  answer(true);
+  EXPECT_TRUE(m.ExecuteHeadsToShowDialog());
+  EXPECT_EQ(m.CurrentHeadsToShowCount(), 1);
+  EXPECT_EQ(m.GetCurrentHeadToShow(0), 3);
 }
 
 class EditorFrame : public PresetTest {};
@@ -349,6 +403,38 @@ TEST_F(MainConfiguratorOverlap, LinearZoomCopiesXIntoYAndNoPresetIsSaid) {
   TPreset* none = nullptr;
   f.SetAssigned_PresentationConfiguration(&none);
   EXPECT_EQ(f.Memo_PresetDescription->toPlainText(), QStringLiteral("no assigned Configuration"));
+}
+
+// A screen ratio chosen from the list applies at once, a typed one once the edit is left; the
+// "= current project" boxes give the project's ratio with 7 decimals.
+TEST_F(MainConfiguratorOverlap, AChosenScreenRatioAppliesAtOnceATypedOneOnLeaving) {
+  TPreset p(nullptr);
+  p.SetAdaptersCount(2);
+  p.SetAspectratio_Preset(1.0f);
+  TPreset* ref = &p;
+  TFrame_Multihead_MainConfigurator_Editor f;
+  f.SetAssigned_PresentationConfiguration(&ref);
+  f.show();
+  QApplication::setActiveWindow(&f);
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^= current project \\(\\d+\\.\\d{7}\\)$"))
+                  .match(f.CheckBox_AR_Screen_From_Project->text())
+                  .hasMatch())
+      << f.CheckBox_AR_Screen_From_Project->text().toStdString();
+  const int wide = f.ComboBox_AR_Screen_Presets->findText(QStringLiteral("1.777 (16:9)"));
+  ASSERT_GE(wide, 0);
+  f.ComboBox_AR_Screen_Presets->setCurrentIndex(wide);
+  emit f.ComboBox_AR_Screen_Presets->activated(wide);
+  EXPECT_NEAR(p.FAspectratio_Preset, 16.0f / 9.0f, 1e-6f);
+  EXPECT_TRUE(f.Changed());
+
+  TMouseUpDownEdit* e = f.MouseUpDownEdit_AR_Screen;
+  e->setFocus(Qt::OtherFocusReason);
+  ASSERT_TRUE(e->hasFocus());
+  e->selectAll();
+  QTest::keyClicks(e, QStringLiteral("2.5"));
+  EXPECT_NEAR(p.FAspectratio_Preset, 16.0f / 9.0f, 1e-6f) << "taken while typing";
+  f.CheckBox_AR_Screen_From_Project->setFocus(Qt::TabFocusReason);
+  EXPECT_FLOAT_EQ(p.FAspectratio_Preset, 2.5f);
 }
 
 }  // namespace

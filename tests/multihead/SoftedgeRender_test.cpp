@@ -1,7 +1,7 @@
 // Two overlapping heads on lavapipe, read back from the back buffer: with masks drawn, head 0's
 // right overlap must fall off towards its outer edge as its mask says, and everything outside
 // the overlaps must keep the full picture (a mask bound to the wrong side, or unbound slots
-// sampled as black, darken the whole head).
+// sampled as black, darken the whole head); a side's soft-edge warp bends its ramp.
 #include "../render/core/RendererFixture.h"
 #include "../render/core/Techniques.h"
 #include "WarpRenderSupport.h"
@@ -9,6 +9,7 @@
 #include "multihead/Multihead_Hooks.h"
 #include "multihead/QMT_MultiheadPresentationPreset_Manager.h"
 #include "multihead/QMT_SoftedgeMaskConfiguration_Manager.h"
+#include "multihead/QMT_SoftedgeMask_Editor_Frame.h"
 #include "multihead/QMT_WarpConfiguration_Manager.h"
 
 #include "common/TestEnv.h"
@@ -178,6 +179,81 @@ TEST_F(SoftedgeRender, ASideWhoseBoxIsOffStaysUnfaded) {
   const int y = kHeight / 2;
   EXPECT_EQ(Red(px, kWidth / 2 - 3, y), 255);  // head 0's right edge
   EXPECT_LT(Red(px, kWidth / 2 + 3, y), 20);   // head 1's left edge still fades
+}
+
+// A soft-edge warp on head 1's left side bends that side's ramp: with both left corners of the
+// warp moved right, each pixel of the overlap reads the mask at the ramp the warp's CPU side
+// computes for it, and the ramp is no longer the plain one.
+TEST_F(SoftedgeRender, ALeftSoftEdgeWarpShiftsTheRampAsItsCPUSideSays) {
+  TQMT_SingleAdapterPresentationConfiguration* h = P->GetAdapterConfig(1);
+  ASSERT_TRUE(h->ActuallyUsingSoftedgeArea[vsaLeft]);
+  auto* warps = dynamic_cast<TQMT_WarpConfiguration_Manager*>(R->FWarpManager);
+  ASSERT_NE(warps, nullptr);
+  h->SoftedgeMaskWarpEnabled[vsaLeft] = true;
+  h->SoftedgeMaskWarpName[vsaLeft] = QStringLiteral("Mask H1_Left");
+  TQMT_WarpConfiguration* w = warps->GetSoftedgeWarpByName(h->SoftedgeMaskWarpName[vsaLeft]);
+  ASSERT_NE(w, nullptr);
+  w->TopLine()->DestPosition.x += 0.1f;   // top left
+  w->LeftLine()->DestPosition.x += 0.1f;  // bottom left
+  w->CalculateWarpPoints();
+  w->ForceRecalcAll(true);
+  P->ForceRecalAll_SoftedgeMasks_and_Warps();
+  DrawMasks(P, Masks, [&] { Frame(); });
+  warps->IdleAction();
+  ASSERT_EQ(P->GetSoftedgeMaskWarpConfiguration(1, vsaLeft), w);
+  const std::vector<uint8_t> px = Frame();
+  TQMT_SoftedgeMaskConfiguration* mask = Masks->GetSoftedgeMaskByName(h->SoftedgeMaskName[vsaLeft]);
+  ASSERT_NE(mask, nullptr);
+  const double ox = P->FResulting_SoftedgeOverlapping.x;
+  ASSERT_GT(ox, 0);
+  // The ramp at a factor of head 1, as the mesh's vertices carry it; the same at any height
+  // here (both left corners moved alike).
+  auto ramp = [&](double Fx, double Fy) {
+    TQMT_D3D_Warp_Vertex v{};
+    v.tu1 = 1;
+    w->CalcSoftedgeCoordsFor(1, float(Fx), float(Fy), v);
+    return double(v.tu1);
+  };
+  ASSERT_NEAR(ramp(0.05, 0.25), ramp(0.05, 0.75), 1e-4);
+  const int head = kWidth / 2;
+  int inside = 0, bad = 0, shifted = 0;
+  for (int y : {kHeight / 2 - 40, kHeight / 2, kHeight / 2 + 40})
+    for (int x = head; x < kWidth; ++x) {
+      const double fx = (x + 0.5 - head) / head, t = ramp(fx, 0.5);
+      const int want = t >= 1 ? 255 : int(std::lround(255 * mask->MaskValueAt(float(std::clamp(t, 0.0, 1.0)))));
+      const double plainT = fx / ox;
+      const int plain =
+          plainT >= 1 ? 255 : int(std::lround(255 * mask->MaskValueAt(float(std::clamp(plainT, 0.0, 1.0)))));
+      inside += t < 1;
+      shifted += std::abs(want - plain) > 8;
+      const int got = Red(px, x, y);
+      if (std::abs(got - want) > 3 && ++bad < 5)
+        ADD_FAILURE() << "pixel " << x << "," << y << ": " << got << " want " << want << " (plain " << plain << ")";
+    }
+  EXPECT_EQ(bad, 0);
+  EXPECT_GT(inside, 30);
+  EXPECT_GT(shifted, 10) << "the warp did not move the ramp";
+}
+
+// Another mask chosen in the mask editor for head 0's right side is drawn by the very next frame.
+TEST_F(SoftedgeRender, AMaskChosenInTheEditorForAHeadsSideIsDrawnAtTheNextFrame) {
+  TQMT_SingleAdapterPresentationConfiguration* h = P->GetAdapterConfig(0);
+  DrawMasks(P, Masks, [&] { Frame(); });
+  const int x = kWidth / 2 - 20, y = kHeight / 2;  // in head 0's right overlap
+  ASSERT_GT(Red(Frame(), x, y), 10);
+  TQMT_SoftedgeMaskConfiguration* dark = Masks->GetSoftedgeMaskByName(QStringLiteral("Dark"));
+  ASSERT_NE(dark, nullptr);
+  for (TQMT_SoftedgeMaskBezierPoint* p : {dark->StartPoint(), dark->EndPoint()}) p->DestPosition.y = -0.5f;
+  dark->ForceRecalcAll(true);
+  TFrame_QMT_SoftedgeMaskEditor frame;
+  frame.StopAutosaveTimer();
+  frame.SetAssignedHeadID(0);
+  frame.SetAssignedSoftedgeArea(vsaRight);
+  frame.SetAssignedSoftedgeMaskConfiguration(Masks->GetSoftedgeMaskByName(h->SoftedgeMaskName[vsaRight]));
+  const int index = frame.ComboBox_SoftedgeMaskName->findText(QStringLiteral("Dark"), Qt::MatchFixedString);
+  ASSERT_GE(index, 0);
+  emit frame.ComboBox_SoftedgeMaskName->activated(index);
+  EXPECT_EQ(Red(Frame(), x, y), 0);
 }
 
 }  // namespace

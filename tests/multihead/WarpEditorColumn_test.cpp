@@ -1,8 +1,11 @@
-// The warp editor's column offscreen, without a device: the selected point's groups follow the
-// selection, a corner's typed position and check boxes reach the warp and open the save window,
-// a length is typed only while fixed, and an inner point's "Smooth:" sets its calculation.
+// The warp editor's column offscreen, without a device: the selected point's groups and steps
+// follow the selection, a corner's typed position and check boxes reach the warp and open the
+// save window, a length is typed only while fixed, an inner point's "Smooth:" sets its
+// calculation, the autosave waits for the name list, and the dialog keeps its place and names
+// the soft-edge side it edits.
 #include "MultiheadTestSupport.h"
 
+#include "multihead/QMT_Warp_Editor_Dialog.h"
 #include "multihead/QMT_Warp_Editor_Frame.h"
 #include "multihead/QMT_WarpConfiguration_Manager.h"
 
@@ -18,8 +21,13 @@
 #include <QWindow>
 
 #include <cmath>
+#include <QComboBox>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -47,6 +55,12 @@ class WarpEditorColumn : public testing::Test {
     Warp->SetSelected_WarpPoint(P);
     Frame->Refresh();
   }
+  // Text typed over the whole of a focused edit.
+  static void TypeOver(QLineEdit* Edit, const QString& Text) {
+    Edit->setFocus(Qt::OtherFocusReason);
+    Edit->selectAll();
+    Edit->insert(Text);
+  }
   std::unique_ptr<TQMT_WarpConfiguration_Manager> Manager;
   TQMT_WarpConfiguration* Warp = nullptr;
   std::unique_ptr<TFrame_QMT_WarpEditor> Frame;
@@ -58,15 +72,17 @@ class WarpEditorColumn : public testing::Test {
 TEST_F(WarpEditorColumn, ACornersFieldsReachTheWarpAndALengthIsTypedOnlyWhileFixed) {
   auto& g = Frame->PointGroups();
   EXPECT_FALSE(g.LineGroup->isVisibleTo(Frame.get()));
+  for (QPushButton* b : {Frame->Button_PrevPoint, Frame->Button_NextPoint, Frame->Button_DeleteSelectedPoint})
+    EXPECT_FALSE(b->isEnabled()) << b->text().toStdString() << " without a selection";
   TQMT_WarpBezierPoint* corner = Warp->TopLine();
   Select(corner);
   ASSERT_TRUE(g.LineGroup->isVisibleTo(Frame.get()));
+  EXPECT_TRUE(Frame->GroupBox_TextureWarp->isVisibleTo(Frame.get()));
   EXPECT_FALSE(g.InnerGroup->isVisibleTo(Frame.get()));
+  EXPECT_TRUE(Frame->Button_DeleteSelectedPoint->isEnabled());
   EXPECT_EQ(g.PrevLength->isEnabled(), corner->ControlVectorPrevLengthFixed);
 
-  g.PositionX->setFocus(Qt::OtherFocusReason);
-  g.PositionX->selectAll();
-  g.PositionX->insert(QStringLiteral("0.25"));
+  TypeOver(g.PositionX, QStringLiteral("0.25"));
   EXPECT_FLOAT_EQ(corner->DestPosition.x, 0.25f);
   EXPECT_TRUE(Frame->SavePending());
 
@@ -91,6 +107,123 @@ TEST_F(WarpEditorColumn, AnInnerPointShowsItsOwnGroupAndSmoothSetsItsCalculation
   Select(nullptr);
   EXPECT_FALSE(g.InnerGroup->isVisibleTo(Frame.get()));
 }
+
+// Each keystroke of a focused edit reaches the warp; the refresh leaves the typed text alone,
+// and text that is no number changes nothing.
+TEST_F(WarpEditorColumn, AFocusedEditTakesEachKeystrokeAndKeepsItsText) {
+  TQMT_WarpBezierPoint* corner = Warp->TopLine();
+  Select(corner);
+  auto& g = Frame->PointGroups();
+  g.PositionX->setFocus(Qt::OtherFocusReason);
+  g.PositionX->selectAll();
+  QTest::keyClicks(g.PositionX, QStringLiteral("0.2"));
+  EXPECT_FLOAT_EQ(corner->DestPosition.x, 0.2f);
+  QTest::keyClick(g.PositionX, Qt::Key_5);
+  EXPECT_FLOAT_EQ(corner->DestPosition.x, 0.25f);
+  Frame->Refresh();
+  EXPECT_EQ(g.PositionX->text(), QStringLiteral("0.25"));
+  g.PositionX->selectAll();
+  QTest::keyClicks(g.PositionX, QStringLiteral("x"));
+  EXPECT_FLOAT_EQ(corner->DestPosition.x, 0.25f);
+}
+
+// Edits in a row save once, 100 ms after the first of them, and not while the operator is in the
+// name list (a save there would rebuild the list under the open drop-down).
+TEST_F(WarpEditorColumn, EditsInARowSaveOnceAfterTheFirstButNotWhileTheNameListHasTheFocus) {
+  TQMT_WarpBezierPoint* corner = Warp->TopLine();
+  Select(corner);
+  auto& g = Frame->PointGroups();
+  TypeOver(g.PositionX, QStringLiteral("0.25"));
+  const uint32_t first = Frame->FirstUnsavedChange();
+  ASSERT_NE(first, 0u);
+  TypeOver(g.PositionX, QStringLiteral("0.3"));
+  EXPECT_EQ(Frame->FirstUnsavedChange(), first);
+  Frame->AutosaveStep(int64_t(first) + 99);
+  EXPECT_TRUE(Frame->SavePending());
+  Frame->ComboBox_WarpName->setFocus(Qt::OtherFocusReason);
+  ASSERT_TRUE(Frame->ComboBox_WarpName->hasFocus());
+  Frame->AutosaveStep(int64_t(first) + 150);
+  EXPECT_TRUE(Frame->SavePending());
+  g.PositionX->setFocus(Qt::OtherFocusReason);
+  Frame->AutosaveStep(int64_t(first) + 151);
+  EXPECT_FALSE(Frame->SavePending());
+  TQMT_WarpConfiguration back(Manager.get(), Warp->FileName(), wtWarp);
+  EXPECT_FLOAT_EQ(back.TopLine()->DestPosition.x, 0.3f);
+}
+
+TEST_F(WarpEditorColumn, AnotherNameSavesTheDirtyWarpFirst) {
+  ASSERT_NE(Manager->GetWarpByName(QStringLiteral("Other")), nullptr);
+  Frame->ComboBox_WarpName->setProperty("Tag", 0);  // the list read again
+  Frame->Refresh();
+  const int other = Frame->ComboBox_WarpName->findText(QStringLiteral("Other"), Qt::MatchFixedString);
+  ASSERT_GE(other, 0);
+  Select(Warp->TopLine());
+  auto& g = Frame->PointGroups();
+  TypeOver(g.PositionX, QStringLiteral("0.25"));
+  ASSERT_TRUE(Frame->SavePending());
+  QString nameOut;
+  Frame->SetWarpNameOUT(&nameOut);
+  emit Frame->ComboBox_WarpName->activated(other);
+  ASSERT_NE(Frame->AssignedWarpConfiguration(), Warp);
+  EXPECT_EQ(nameOut, QStringLiteral("Other"));
+  EXPECT_FALSE(Frame->SavePending());
+  EXPECT_FALSE(Warp->IsDirty());
+  TQMT_WarpConfiguration back(Manager.get(), Warp->FileName(), wtWarp);
+  EXPECT_FLOAT_EQ(back.TopLine()->DestPosition.x, 0.25f);
+}
+
+// The dialog opens where the operator left it, captioned with the soft-edge side it edits.
+TEST_F(WarpEditorColumn, TheDialogReopensWhereItWasLeftAndNamesTheSoftEdgeSide) {
+  TQMT_WarpEditorDialog dialog;
+  const QRect moved(40, 50, 900, 800);
+  struct TSeen {
+    QString Title;
+    QRect Bounds;
+  };
+  auto run = [&](TQMT_WarpEditorEditingMode Mode, const QRect& MoveTo) {
+    TSeen seen;
+    QTimer::singleShot(0, [&] {
+      TForm_QMT_Warp_Editor* f = TQMT_WarpEditorDialog::OpenForm();
+      if (!f) return;
+      seen = {f->windowTitle(), f->geometry()};
+      if (!MoveTo.isEmpty()) f->setGeometry(MoveTo);
+      f->SetModalResult(mrOk);
+    });
+    TQMT_WarpConfiguration* w = Warp;
+    EXPECT_TRUE(dialog.Execute(w, nullptr, 0, Mode));
+    EXPECT_EQ(w, Warp);
+    return seen;
+  };
+  EXPECT_EQ(run(weemSoftedgeWarp_Left, moved).Title, QStringLiteral("Softedge-warp editor (LEFT side)"));
+  const TSeen again = run(weemDododizeWarp, QRect());
+  EXPECT_EQ(again.Title, QStringLiteral("Warp editor"));
+  EXPECT_EQ(again.Bounds, moved);
+}
+
+// The mesh resolution is taken when its edit is left, both axes or neither: text that is no
+// whole number in either box changes nothing.
+struct TResolutionCase {
+  const char* Name;
+  const char *X, *Y;
+  int WantX, WantY;
+};
+class WarpEditorResolution : public WarpEditorColumn, public testing::WithParamInterface<TResolutionCase> {};
+
+TEST_P(WarpEditorResolution, IsTakenOnLeavingForBothAxesOrNeither) {
+  ASSERT_EQ(Warp->GridResolutionX(), 50);
+  Frame->MouseUpDownEdit_ResolutionY->setText(QLatin1String(GetParam().Y));
+  TypeOver(Frame->MouseUpDownEdit_ResolutionX, QLatin1String(GetParam().X));
+  EXPECT_EQ(Warp->GridResolutionX(), 50) << "taken while typing";
+  Frame->MouseUpDownEdit_ResolutionY->setFocus(Qt::TabFocusReason);  // leaves X
+  EXPECT_EQ(Warp->GridResolutionX(), GetParam().WantX);
+  EXPECT_EQ(Warp->GridResolutionY(), GetParam().WantY);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, WarpEditorResolution,
+                         testing::Values(TResolutionCase{"Whole", "20", "30", 20, 30},
+                                         TResolutionCase{"XNoNumber", "2.5", "30", 50, 50},
+                                         TResolutionCase{"YNoNumber", "20", "abc", 50, 50}),
+                         [](const testing::TestParamInfo<TResolutionCase>& I) { return std::string(I.param.Name); });
 
 // The wheel zooms about the pointer: at the centre the pans stay, at a corner the corner's
 // point of the plane stays where it was.
@@ -156,6 +289,36 @@ TEST_P(WarpEditorCornerReset, AsksAndPutsTheCornerBackOnlyOnYes) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, WarpEditorCornerReset,
                          testing::Values(TResetCase{"Yes", IDYES, true}, TResetCase{"No", IDNO, false}),
+                         [](const testing::TestParamInfo<TResetCase>& I) { return std::string(I.param.Name); });
+
+// "Reset" asks before it deletes every additional point; No keeps them, and so does a question
+// left to run out (Answer 0): an unattended editor keeps a calibrated warp.
+class WarpEditorReset : public WarpEditorColumn, public testing::WithParamInterface<TResetCase> {};
+
+TEST_P(WarpEditorReset, AsksBeforeDeletingTheAdditionalPoints) {
+  ASSERT_NE(Warp->AddAdditionalPoint(Vec3_Set(0.1f, 0.1f, 0)), nullptr);
+  QString title, text;
+  const int32_t answer = GetParam().Answer;
+  TORVDialogWithTimeOut::SetShownHook([&title, &text, answer](TORVDialogWithTimeOut* Box) {
+    title = Box->windowTitle();
+    for (QLabel* l : Box->findChildren<QLabel*>())
+      if (l->text().contains(QStringLiteral("reset"))) text = l->text();
+    if (answer == 0)
+      Box->AdvanceCountDown(20000);
+    else
+      Box->Press(answer);
+  });
+  Frame->Button_ResetPoints->click();
+  TORVDialogWithTimeOut::SetShownHook(nullptr);
+  EXPECT_EQ(title, QStringLiteral("Confirm reset"));
+  EXPECT_EQ(text, QStringLiteral("Really reset warp?\r\nAll additional points will be deleted..."));
+  EXPECT_EQ(Warp->FirstAdditionalPoint() == nullptr, GetParam().Resets);
+  EXPECT_EQ(Frame->SavePending(), GetParam().Resets);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, WarpEditorReset,
+                         testing::Values(TResetCase{"Yes", IDYES, true}, TResetCase{"No", IDNO, false},
+                                         TResetCase{"TimedOut", 0, false}),
                          [](const testing::TestParamInfo<TResetCase>& I) { return std::string(I.param.Name); });
 
 struct TSaveAsCase {

@@ -253,6 +253,32 @@ TEST_F(WarpRender, TheFrozenPictureReadsAsOnThePlainPath) {
   EXPECT_EQ(Differences(plain, Frame(210040), 8), 0) << FirstDifferences;
 }
 
+TEST_F(WarpRender, TheInfoLayerReadsAsOnThePlainPath) {
+  // The checker has no white: white is the layer's border.
+  auto white = [](const std::vector<uint8_t>& Px) {
+    size_t n = 0;
+    for (size_t i = 0; i + 3 < Px.size(); i += 4) n += Px[i] > 240 && Px[i + 1] > 240 && Px[i + 2] > 240;
+    return n;
+  };
+  R->InfoMode = true;
+  // The border's states are made on first use; the frame time stands, so the picture does too.
+  std::vector<uint8_t> plain = Frame(320000);
+  for (int i = 0; i < 200 && white(plain) == 0; ++i) plain = Frame(320000);
+  ASSERT_GT(white(plain), 0u) << "the plain path never showed the info layer";
+  ScreenWarp();
+  const std::vector<uint8_t> warped = Frame(320000);
+  R->InfoMode = false;
+  // The filtered sampler mixes in a little of the neighbour along the checker's edges and of the
+  // border beside it; beyond a pixel of both the two are the same.
+  EXPECT_EQ(Differences(plain, warped, 12), 0) << FirstDifferences;
+  auto nearEdge = [](int X, int Y) {
+    const int dx = X % kSquare, dy = Y % kSquare;
+    return dx < 1 || dx >= kSquare - 1 || dy < 1 || dy >= kSquare - 1 || X < 2 || Y < 2 || X >= kSize - 2 ||
+           Y >= kSize - 2;
+  };
+  EXPECT_EQ(Differences(plain, warped, 0, nearEdge), 0) << FirstDifferences;
+}
+
 TEST_F(WarpRender, AScreenWarpNotLoadedYetWarpsFromTheFrameAfterTheIdleStep) {
   {
     TQMT_WarpConfiguration source(W, QString(), wtWarp);

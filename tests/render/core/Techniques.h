@@ -75,6 +75,19 @@ class QuadTechnique : public IQMT_D3D12_ShaderTechnique_UserObject {
   std::vector<uint8_t> FVS, FPS;
 };
 
+// A handle whose technique never becomes ready (one still compiling, or one that only marks a
+// technique as an object's own): every use of it fails.
+struct NeverReadyTechnique : IQMT_D3D12_ShaderTechnique_UserObject {
+  bool BeginUsage_IfValid(TQMT_Renderer_D3D12_RootSignature*, uint32_t, bool) override { return false; }
+  bool BeginUsage_IfValid(TQMT_Renderer_Surface*, TQMT_Renderer_DepthStencilSurface*,
+                          TQMT_Renderer_D3D12_RootSignature*, uint32_t, bool) override {
+    return false;
+  }
+  bool Activate_Pass(TQMT_D3D12_Renderer_CommandManager*, int32_t, int32_t) override { return false; }
+  void EndUsage() override {}
+  bool DeInit(bool) override { return true; }
+};
+
 // Installs a factory that gives the renderer the compute and the quad techniques (others: none).
 class TechniqueFactory : public IQMT_RendererSubsystemFactory {
  public:

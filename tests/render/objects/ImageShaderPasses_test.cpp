@@ -6,6 +6,7 @@
 #include "render/shaders/QMT_D3D12_Shader_Parser.h"
 
 #include "RendererFixture.h"
+#include "../core/Techniques.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +17,7 @@ using namespace lvtest;
 namespace {
 
 // A handle that is never used for drawing here: it only marks the technique as the object's own.
-struct OwnTechnique : IQMT_D3D12_ShaderTechnique_UserObject {
-  bool BeginUsage_IfValid(TQMT_Renderer_D3D12_RootSignature*, uint32_t, bool) override { return false; }
-  bool BeginUsage_IfValid(TQMT_Renderer_Surface*, TQMT_Renderer_DepthStencilSurface*,
-                          TQMT_Renderer_D3D12_RootSignature*, uint32_t, bool) override {
-    return false;
-  }
-  bool Activate_Pass(TQMT_D3D12_Renderer_CommandManager*, int32_t, int32_t) override { return false; }
-  void EndUsage() override {}
-  bool DeInit(bool) override { return true; }
-};
+using OwnTechnique = lvtest::NeverReadyTechnique;
 
 TQMT_D3D12_Shader_Technique_Pass_Settings Pass(bool Render3D, std::initializer_list<int32_t> RTs) {
   TQMT_D3D12_Shader_Technique_Pass_Settings p;
