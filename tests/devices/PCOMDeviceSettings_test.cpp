@@ -62,9 +62,12 @@ TEST_F(PCOMDeviceSettings, RefusesAMissingDeviceOrTimelineAndOpensTheIRCommand) 
   EXPECT_FALSE(shown);
   PCOMDeviceSettingsDLG().Initial_IRCommandNo = 5;
   int command = -1;
-  EXPECT_TRUE(Run(0, Timeline.get(), 3, [&](TForm_PCOMDeviceSettingsDLG& F) {
+  // "EXIT" closes with Cancel, so the dialog answers false although it was shown.
+  EXPECT_FALSE(Run(0, Timeline.get(), 3, [&](TForm_PCOMDeviceSettingsDLG& F) {
     command = F.SpinEdit_IRAdapter_CommandNo->value();
     EXPECT_EQ(F.Edit_DevType->text(), QStringLiteral("no device found"));
+    F.Button_Exit->click();
+    EXPECT_EQ(F.result(), QDialog::Rejected);
   }));
   EXPECT_EQ(command, 5);
   EXPECT_EQ(PCOMDeviceSettingsDLG().Initial_IRCommandNo, 0);
