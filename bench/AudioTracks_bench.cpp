@@ -150,30 +150,37 @@ void BareDecode(const QString& File) {
   gst_object_unref(p);
 }
 
-void BM_OfflineMix8Commands20Points60s(benchmark::State& State) {
+// 8 wave references on 8 addresses and 20 volume points over 60 s of a 48 kHz source written
+// as Name, for a 16-bit stereo mixer at 48 kHz set to 1:1 channels. Gives the source's path.
+QString PrepareOfflineMix(const QString& Name, TCommandListmanager& Store, TWaveMixer& Mixer) {
   // The mixer's scheduler gives no readers before the program runs or while it closes (the paint
   // bench's timeline leaves the closing flag set).
   ProgramNotRunning = false;
   ProgramClosing = false;
   CreateGlobalSyncThreadAccessManager();
   RegisterWaveCommandClasses();
-  const QString file = MakeWave(QStringLiteral("mix.wav"), 48000, 60.0);
-  TCommandListmanager store(nullptr);
-  Fill(store, 8, 8, 20, file, 60 * kSec);
-  TWaveMixer mixer(nullptr);
+  const QString file = MakeWave(Name, 48000, 60.0);
+  Fill(Store, 8, 8, 20, file, 60 * kSec);
   TWaveMixerSettings s;
   s.SampleRate = 48000;
   s.Channels = 2;
   s.BitsPerSampleFormat = abps16bitInt;
   s.BlockSizeMS = 500;
-  mixer.SetSettings(s);
+  Mixer.SetSettings(s);
   // The channel modes are kept across runs: start from 1:1.
   TQMT_AudioChannelMixerFactors one;
   AudioChannelMixerFactors_Make_OneToOne(&one);
   for (int32_t i = 0; i < 4; ++i) {
-    mixer.SetAudioChannelModeForWavePlayerNr(i, acmmOneToOne);
-    mixer.SetAudioChannelMixerFactors_UserForWavePlayerNr(i, one);
+    Mixer.SetAudioChannelModeForWavePlayerNr(i, acmmOneToOne);
+    Mixer.SetAudioChannelMixerFactors_UserForWavePlayerNr(i, one);
   }
+  return file;
+}
+
+void BM_OfflineMix8Commands20Points60s(benchmark::State& State) {
+  TCommandListmanager store(nullptr);
+  TWaveMixer mixer(nullptr);
+  const QString file = PrepareOfflineMix(QStringLiteral("mix.wav"), store, mixer);
   const int32_t frames = 24000;
   std::vector<uint8_t> out(size_t(frames) * 4);
   double mixSeconds = 0;
@@ -213,26 +220,9 @@ void BM_OfflineMix8Commands20Points60s(benchmark::State& State) {
 // one-second settling wait left out) against the mixer's fill of the same area, in the export's
 // blocks, into memory.
 void BM_Bounce60s8CommandsIntoAFile(benchmark::State& State) {
-  ProgramNotRunning = false;
-  ProgramClosing = false;
-  CreateGlobalSyncThreadAccessManager();
-  RegisterWaveCommandClasses();
-  const QString file = MakeWave(QStringLiteral("bounce_source.wav"), 48000, 60.0);
   TCommandListmanager store(nullptr);
-  Fill(store, 8, 8, 20, file, 60 * kSec);
   TWaveMixer mixer(nullptr);
-  TWaveMixerSettings s;
-  s.SampleRate = 48000;
-  s.Channels = 2;
-  s.BitsPerSampleFormat = abps16bitInt;
-  s.BlockSizeMS = 500;
-  mixer.SetSettings(s);
-  TQMT_AudioChannelMixerFactors one;
-  AudioChannelMixerFactors_Make_OneToOne(&one);
-  for (int32_t i = 0; i < 4; ++i) {
-    mixer.SetAudioChannelModeForWavePlayerNr(i, acmmOneToOne);
-    mixer.SetAudioChannelMixerFactors_UserForWavePlayerNr(i, one);
-  }
+  PrepareOfflineMix(QStringLiteral("bounce_source.wav"), store, mixer);
   int64_t runs = 0, bounced = 0, mixed = 0;
   const auto ready = [&] {
     if (!mixer.UpdateStreams(&store, 0, ++runs)) State.SkipWithError("the mixer gave no readers");
