@@ -52,6 +52,8 @@ const TParameterBox kParameterBoxes[] = {
 TForm_PCOMDeviceSettingsDLG::TForm_PCOMDeviceSettingsDLG(TPComManager* Manager, QWidget* Parent)
     : QDialog(Parent), FManager(Manager) {
   setWindowTitle(QStringLiteral("D-AVE-device settings"));
+  // On top and without a close button: "EXIT" is the way out.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
   auto* top = new QVBoxLayout(this);
   auto* device = new QGroupBox(QStringLiteral("Device"), this);
   auto* dl = new QHBoxLayout(device);
@@ -317,6 +319,10 @@ TForm_PCOMDeviceSettingsDLG::TForm_PCOMDeviceSettingsDLG(TPComManager* Manager, 
   connect(Button_Exit, &QPushButton::clicked, this, &QDialog::reject);
   top->addWidget(Button_Exit);
   DisplayIRData();
+}
+
+void TForm_PCOMDeviceSettingsDLG::reject() {
+  if (Button_Exit->isEnabled()) QDialog::reject();
 }
 
 int32_t TForm_PCOMDeviceSettingsDLG::DeviceNumber() const {

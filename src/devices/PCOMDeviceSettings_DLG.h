@@ -34,6 +34,9 @@ class TForm_PCOMDeviceSettingsDLG : public QDialog {
  public:
   TForm_PCOMDeviceSettingsDLG(TPComManager* Manager, QWidget* Parent);
 
+  // Escape leaves like "EXIT", and only while "EXIT" may: edits are assigned or undone first.
+  void reject() override;
+
   // The device's values into the form; "ASSIGN" and "UNDO" off, "EXIT" and the selector on.
   void DisplayActualDeviceSettings();
   void UpdateDisplay() { DisplayActualDeviceSettings(); }

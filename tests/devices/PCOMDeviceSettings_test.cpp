@@ -82,6 +82,12 @@ TEST_F(PCOMDeviceSettings, EditsWaitForAssignAndTextsReadAsTyped) {
     EXPECT_TRUE(F.Button_UpdateActualDevice->isEnabled());
     EXPECT_TRUE(F.Button_DiscardChanges->isEnabled());
     EXPECT_FALSE(F.Button_Exit->isEnabled());
+    // Nor does Escape leave with the edit; the window has no close button.
+    F.show();
+    F.reject();
+    EXPECT_TRUE(F.isVisible());
+    EXPECT_FALSE(F.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_TRUE(F.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(Dev()->Output(), 100) << "not before ASSIGN";
     Type(F.MouseUpDownEdit_TransportTime, QStringLiteral("1.50s"));
     F.Button_UpdateActualDevice->click();
@@ -91,6 +97,8 @@ TEST_F(PCOMDeviceSettings, EditsWaitForAssignAndTextsReadAsTyped) {
     Type(F.MouseUpDownEdit_TransportTime, QStringLiteral("soon"));
     F.Button_UpdateActualDevice->click();
     EXPECT_EQ(Dev()->TransportTimeMS(), 1500) << "an unreadable time keeps the old";
+    F.reject();
+    EXPECT_FALSE(F.isVisible()) << "assigned, Escape leaves";
   });
 }
 
