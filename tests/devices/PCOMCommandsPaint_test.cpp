@@ -74,6 +74,8 @@ TEST_F(PCOMPaint, ShiftClickingARelayMarkerThreeTimesRestoresItsAction) {
   EXPECT_NE(seen[0], start) << "the first click changes the action";
   EXPECT_EQ(seen[2], start);
   EXPECT_EQ(Timeline->AreaStart(), Timeline->AreaStop()) << "no area was marked";
+  // The application keeps the last event's modifiers: Shift is let go for the tests after this.
+  Release(Track, marker, Qt::NoModifier);
 }
 
 TEST_F(PCOMPaint, TransportIsHitOnlyInItsTopRows) {
