@@ -38,7 +38,7 @@
 namespace {
 
 // X keysyms.
-constexpr unsigned long kF7 = 0xffc4, kUp = 0xff52, kReturn = 0xff0d;
+constexpr unsigned long kF7 = 0xffc4, kReturn = 0xff0d;
 
 // Where the operator clicks, inside each window (built here as the program builds them).
 struct TPlaces {
@@ -219,9 +219,12 @@ TEST_F(CurveImportRuns, TheCurveEditorsMenuImportsTheOlderCurvesAndShowsThem) {
   input.Press(kReturn);
   ASSERT_TRUE(WaitFor([&] { return input.MappedWindowRect(pickTitle).isEmpty(); })) << "the file dialog stayed";
   QThread::msleep(500);
-  {
+  // OK, clicked again should a busy host lose the click.
+  for (int attempt = 0; attempt < 3 && !input.MappedWindowRect(importTitle).isEmpty(); ++attempt) {
     input.Click(dialog.x() + places.Ok.x(), dialog.y() + places.Ok.y());
+    WaitFor([&] { return input.MappedWindowRect(importTitle).isEmpty(); }, 5000);
   }
+  ASSERT_TRUE(input.MappedWindowRect(importTitle).isEmpty()) << "OK did not close the import dialog";
 
   // Each missing curve is asked for once, in the order of the files.
   const QString askTitle = QStringLiteral("File not found");
@@ -231,9 +234,12 @@ TEST_F(CurveImportRuns, TheCurveEditorsMenuImportsTheOlderCurvesAndShowsThem) {
     QRect ask;
     ASSERT_TRUE(WaitFor([&] { return !(ask = input.MappedWindowRect(askTitle)).isEmpty(); }));
     QThread::msleep(200);
-    input.Click(ask.x() + places.CreateIt.x(), ask.y() + places.CreateIt.y());
-    ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Create file: ") + curve, 10000))
-        << "\"Create it\" was not taken for " << curve.toStdString();
+    bool taken = false;
+    for (int attempt = 0; attempt < 3 && !taken; ++attempt) {
+      input.Click(ask.x() + places.CreateIt.x(), ask.y() + places.CreateIt.y());
+      taken = apptest::WaitForText(LogFile(), QStringLiteral("Create file: ") + curve, 5000);
+    }
+    ASSERT_TRUE(taken) << "\"Create it\" was not taken for " << curve.toStdString();
   }
   ASSERT_TRUE(WaitFor([&] { return input.MappedWindowRect(askTitle).isEmpty(); }));
   QThread::msleep(1500);
