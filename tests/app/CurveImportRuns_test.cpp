@@ -201,7 +201,9 @@ TEST_F(CurveImportRuns, TheCurveEditorsMenuImportsTheOlderCurvesAndShowsThem) {
     input.Click(popup.left() + 40, lines.back());
     WaitFor([&] { return !(dialog = input.MappedWindowRect(importTitle)).isEmpty(); }, 10000);
   }
-  ASSERT_FALSE(dialog.isEmpty()) << "the import dialog did not open " << places.Menu.x() << "," << places.Menu.y() << " in " << editor.x() << "," << editor.y() << " " << editor.width() << "x" << editor.height();
+  ASSERT_FALSE(dialog.isEmpty()) << "the import dialog did not open";
+  // The screen is 1280 x 1024.
+  EXPECT_LE((dialog.center() - QPoint(640, 512)).manhattanLength(), 4) << "the dialog is not centred on the screen";
   QThread::msleep(500);
 
   // "browse..." to the source folder: the path typed into the file dialog.
