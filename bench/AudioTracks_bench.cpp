@@ -8,6 +8,7 @@
 #include "audio/QMT_AudioStreamReaderManager.h"
 #include "audio/WaveDatei.h"
 #include "audio/WaveMixer.h"
+#include "audio_tracks/TrackbounceToWave.h"
 #include "audio_tracks/WaveSpurControl.h"
 #include "audio_tracks/WaveTrack_Commands.h"
 #include "core/Global_StartupManager_State.h"
@@ -149,30 +150,37 @@ void BareDecode(const QString& File) {
   gst_object_unref(p);
 }
 
-void BM_OfflineMix8Commands20Points60s(benchmark::State& State) {
+// 8 wave references on 8 addresses and 20 volume points over 60 s of a 48 kHz source written
+// as Name, for a 16-bit stereo mixer at 48 kHz set to 1:1 channels. Gives the source's path.
+QString PrepareOfflineMix(const QString& Name, TCommandListmanager& Store, TWaveMixer& Mixer) {
   // The mixer's scheduler gives no readers before the program runs or while it closes (the paint
   // bench's timeline leaves the closing flag set).
   ProgramNotRunning = false;
   ProgramClosing = false;
   CreateGlobalSyncThreadAccessManager();
   RegisterWaveCommandClasses();
-  const QString file = MakeWave(QStringLiteral("mix.wav"), 48000, 60.0);
-  TCommandListmanager store(nullptr);
-  Fill(store, 8, 8, 20, file, 60 * kSec);
-  TWaveMixer mixer(nullptr);
+  const QString file = MakeWave(Name, 48000, 60.0);
+  Fill(Store, 8, 8, 20, file, 60 * kSec);
   TWaveMixerSettings s;
   s.SampleRate = 48000;
   s.Channels = 2;
   s.BitsPerSampleFormat = abps16bitInt;
   s.BlockSizeMS = 500;
-  mixer.SetSettings(s);
+  Mixer.SetSettings(s);
   // The channel modes are kept across runs: start from 1:1.
   TQMT_AudioChannelMixerFactors one;
   AudioChannelMixerFactors_Make_OneToOne(&one);
   for (int32_t i = 0; i < 4; ++i) {
-    mixer.SetAudioChannelModeForWavePlayerNr(i, acmmOneToOne);
-    mixer.SetAudioChannelMixerFactors_UserForWavePlayerNr(i, one);
+    Mixer.SetAudioChannelModeForWavePlayerNr(i, acmmOneToOne);
+    Mixer.SetAudioChannelMixerFactors_UserForWavePlayerNr(i, one);
   }
+  return file;
+}
+
+void BM_OfflineMix8Commands20Points60s(benchmark::State& State) {
+  TCommandListmanager store(nullptr);
+  TWaveMixer mixer(nullptr);
+  const QString file = PrepareOfflineMix(QStringLiteral("mix.wav"), store, mixer);
   const int32_t frames = 24000;
   std::vector<uint8_t> out(size_t(frames) * 4);
   double mixSeconds = 0;
@@ -207,10 +215,67 @@ void BM_OfflineMix8Commands20Points60s(benchmark::State& State) {
   State.counters["blocks_sounding"] = blocks > 0 ? double(loud) / double(blocks) : 0;
 }
 
+
+// The wave export of 60 s of 8 references and 20 points into a 16-bit stereo file (the dialog's
+// one-second settling wait left out) against the mixer's fill of the same area, in the export's
+// blocks, into memory.
+void BM_Bounce60s8CommandsIntoAFile(benchmark::State& State) {
+  TCommandListmanager store(nullptr);
+  TWaveMixer mixer(nullptr);
+  PrepareOfflineMix(QStringLiteral("bounce_source.wav"), store, mixer);
+  int64_t runs = 0, bounced = 0, mixed = 0;
+  const auto ready = [&] {
+    if (!mixer.UpdateStreams(&store, 0, ++runs)) State.SkipWithError("the mixer gave no readers");
+    for (int32_t i = 0; i < mixer.AudioStreamReaderManager()->StreamCount(); ++i)
+      mixer.AudioStreamReaderManager()->GetStream(i)->WaitForGraphReady(20000);
+  };
+  const QString out = Dir().path() + QStringLiteral("/bounced.wav");
+  TGlobalWaveDateiManager files;
+  const int32_t perBlock = TrackbounceBlockFrames(4, 48000);
+  std::vector<uint8_t> block(size_t(perBlock) * 4);
+  // The readers are made and loaded once; both sides seek to the area's start themselves.
+  ready();
+  RunAgainstFloor(
+      State,
+      [&] {
+        TWaveDatei d(&files);
+        if (!d.CreateWaveDatei(out, 2, 48000, true)) State.SkipWithError("no destination file");
+        TTrackbounceJob job;
+        job.From = 0;
+        job.To = 60 * kSec;
+        store.Enter_CS_CommandListManager(false);
+        const TTrackbounceResult r = TrackbounceToWaveFile(mixer, d, job);
+        store.Leave_CS_CommandListManager(false);
+        if (!r.Ok) State.SkipWithError(r.Error.toStdString().c_str());
+        bounced += r.Frames;
+        d.CloseFiles();
+      },
+      [&] {
+        mixer.SetPlayPosition(0);
+        store.Enter_CS_CommandListManager(false);
+        bool first = true;
+        for (int64_t left = 60LL * 48000; left > 0;) {
+          const int32_t frames = int32_t(std::min<int64_t>(left, perBlock));
+          int32_t samples = 0, bytes = 0;
+          bool loop = false;
+          mixer.ResetFillWaveDataSuccessfull(0);
+          mixer.FillWaveDataBlock(nullptr, block.data(), frames * 4, 0, 0, samples, bytes, loop, first, true, false);
+          first = false;
+          if (samples <= 0) break;
+          left -= samples;
+          mixed += samples;
+        }
+        store.Leave_CS_CommandListManager(false);
+      });
+  State.counters["frames_bounced"] = double(bounced);
+  State.counters["frames_mixed"] = double(mixed);
+}
+
 }  // namespace
 
 BENCHMARK(BM_PaintTrack1920)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OfflineMix8Commands20Points60s)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Bounce60s8CommandsIntoAFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);

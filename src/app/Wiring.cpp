@@ -79,7 +79,9 @@
 #include "video/QMT_DSVideoRenderer.h"
 #include "video/QMT_VideoOnTexture_Object_Manager.h"
 
+#include <QCoreApplication>
 #include <QPointer>
+#include <QThread>
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -250,7 +252,10 @@ class TCurveEditorProgramHooks final : public ICurveEditorHooks {
     TFileNotFoundDLG* dialog = FileNotFoundDLG();
     if (!dialog) return {};
     QString name = FileName;
-    return dialog->Execute(name, nullptr, true, true, false, false, false) ? name : QString();
+    // The operator is asked on the main thread only; a curve looked up while a project loads on
+    // another thread is searched and created without the window.
+    const bool ask = QThread::currentThread() == QCoreApplication::instance()->thread();
+    return dialog->Execute(name, nullptr, true, true, ask, ask, ask) ? name : QString();
   }
   TFormMehrspurEditor* Main = nullptr;
 };

@@ -418,7 +418,10 @@ bool TDeviceTrackMenus::CallDeviceSettings(int32_t DevNr) {
   if (t == nullptr) return false;
   const int32_t devNr = DevNr >= 0 ? DevNr : (FHeaderTrack && FHeaderTrack->FMSControl == t ? FHeaderTrack->FAddress : 0);
   FHeaderTrack = nullptr;  // a later key press asks for device 0 again
-  return PCOMDeviceSettingsDLG().Execute(devNr, t, 0);
+  if (!TPCOMDeviceSettingsDLG::CanShow(devNr, t)) return false;
+  if (StopTransport) StopTransport();
+  PCOMDeviceSettingsDLG().Execute(devNr, t, 0);  // "EXIT" is its only way out: the answer is Cancel
+  return true;
 }
 
 void TDeviceTrackMenus::ScanDevices(int32_t /*DevNr*/) {

@@ -52,7 +52,8 @@ class TDeviceTrackMenus final : public QObject, public ITrackMenusHook {
   QMenu* HeaderMenuFor(TCustomSpurControl* Track);
 
   // The D-AVE-device settings for DevNr (-1: the header track's address from its popup, else
-  // device 0) on the first page; refused while playing.
+  // device 0) on the first page, the transport stopped first; refused while playing. True when
+  // the dialog was shown.
   bool CallDeviceSettings(int32_t DevNr);
   // A type scan of DevNr (-1: every D-AVE track); only while stopped. Nothing goes on the bus.
   void ScanDevices(int32_t DevNr);
@@ -63,8 +64,8 @@ class TDeviceTrackMenus final : public QObject, public ITrackMenusHook {
   bool PCOM_ToggleStandby(bool ZeroPosition);
   // The program clock in ms (tests drive it).
   std::function<int64_t()> ClockMS;
-  // The transport stopped around the standby switch (its status returned) and put back
-  // (installed by the program; tests count the calls).
+  // The transport stopped around the standby switch (its status returned) and put back, and
+  // stopped before the settings dialog (installed by the program; tests count the calls).
   std::function<int32_t()> StopTransport;
   std::function<void(int32_t Status)> RestoreTransport;
   // The current command's curve (Which: 0 fade, 1 flash-up, 2 flash-down) in the curve editor,

@@ -52,6 +52,8 @@ const TParameterBox kParameterBoxes[] = {
 TForm_PCOMDeviceSettingsDLG::TForm_PCOMDeviceSettingsDLG(TPComManager* Manager, QWidget* Parent)
     : QDialog(Parent), FManager(Manager) {
   setWindowTitle(QStringLiteral("D-AVE-device settings"));
+  // On top and without a close button: "EXIT" is the way out.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
   auto* top = new QVBoxLayout(this);
   auto* device = new QGroupBox(QStringLiteral("Device"), this);
   auto* dl = new QHBoxLayout(device);
@@ -314,9 +316,13 @@ TForm_PCOMDeviceSettingsDLG::TForm_PCOMDeviceSettingsDLG(TPComManager* Manager, 
     if (!FGridEditing) StringGrid_IRDataSetEditText(Column, Row);
   });
   Button_Exit = new QPushButton(QStringLiteral("EXIT"), this);
-  connect(Button_Exit, &QPushButton::clicked, this, &QDialog::accept);
+  connect(Button_Exit, &QPushButton::clicked, this, &QDialog::reject);
   top->addWidget(Button_Exit);
   DisplayIRData();
+}
+
+void TForm_PCOMDeviceSettingsDLG::reject() {
+  if (Button_Exit->isEnabled()) QDialog::reject();
 }
 
 int32_t TForm_PCOMDeviceSettingsDLG::DeviceNumber() const {
@@ -752,10 +758,15 @@ bool TForm_PCOMDeviceSettingsDLG::LoadIRCommand(const QString& FileName) {
 
 // ---- entry object --------------------------------------------------------------------------------------
 
+bool TPCOMDeviceSettingsDLG::CanShow(int32_t DevNr, QWidget* Control) {
+  return PCOMCommandsManager() != nullptr && dynamic_cast<TMehrSpurControl*>(Control) != nullptr && DevNr >= 0 &&
+         DevNr < PCOMDeviceCount;
+}
+
 bool TPCOMDeviceSettingsDLG::Execute(int32_t DevNr, QWidget* Control, int32_t Page) {
-  auto* timeline = dynamic_cast<TMehrSpurControl*>(Control);
+  if (!CanShow(DevNr, Control)) return false;
+  auto* timeline = static_cast<TMehrSpurControl*>(Control);
   TPComManager* manager = PCOMCommandsManager();
-  if (manager == nullptr || timeline == nullptr || DevNr < 0 || DevNr >= PCOMDeviceCount) return false;
   TForm_PCOMDeviceSettingsDLG form(manager, Control->window());
   form.MSControl = timeline;
   form.MouseUpDownEdit_DevNo->setText(QString::number(DevNr));
@@ -771,7 +782,7 @@ bool TPCOMDeviceSettingsDLG::Execute(int32_t DevNr, QWidget* Control, int32_t Pa
     RunModal(form);
   else
     form.exec();
-  return true;
+  return form.result() == QDialog::Accepted;
 }
 
 QString& IRCommandFileName() {

@@ -34,6 +34,9 @@ class TForm_PCOMDeviceSettingsDLG : public QDialog {
  public:
   TForm_PCOMDeviceSettingsDLG(TPComManager* Manager, QWidget* Parent);
 
+  // Escape leaves like "EXIT", and only while "EXIT" may: edits are assigned or undone first.
+  void reject() override;
+
   // The device's values into the form; "ASSIGN" and "UNDO" off, "EXIT" and the selector on.
   void DisplayActualDeviceSettings();
   void UpdateDisplay() { DisplayActualDeviceSettings(); }
@@ -167,9 +170,11 @@ class TForm_PCOMDeviceSettingsDLG : public QDialog {
 
 class TPCOMDeviceSettingsDLG {
  public:
-  // Shows the form on Page for device DevNr with the timeline Control; false (and no form)
-  // for a device number outside the manager's or without a timeline.
+  // Shows the form on Page for device DevNr with the timeline Control; true when it closed with
+  // OK, which "EXIT" never gives. False without a form for a device number outside the manager's
+  // or without a timeline (CanShow).
   bool Execute(int32_t DevNr, QWidget* Control, int32_t Page);
+  static bool CanShow(int32_t DevNr, QWidget* Control);
   int32_t Initial_IRCommandNo = 0;
   // Shows the form modally. Tests act on the form here instead.
   std::function<void(TForm_PCOMDeviceSettingsDLG& Form)> RunModal;

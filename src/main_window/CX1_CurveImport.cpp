@@ -9,6 +9,8 @@
 #include "ui/QMT_Components.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -79,6 +81,12 @@ TForm_CX1_CurveImport_DLG::TForm_CX1_CurveImport_DLG(QWidget* AOwner) : TForm_Do
   connect(Button_BrowseDest, &QPushButton::clicked, this, [this] { Button_BrowseDestClick(); });
   adjustSize();
   setFixedSize(sizeHint());
+  // Centred on the screen it opens on.
+  if (QScreen* screen = AOwner ? AOwner->screen() : QGuiApplication::primaryScreen()) {
+    QRect placed = rect();
+    placed.moveCenter(screen->availableGeometry().center());
+    move(placed.topLeft());
+  }
 }
 
 void TForm_CX1_CurveImport_DLG::Button_BrowseSourceClick() {

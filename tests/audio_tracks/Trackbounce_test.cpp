@@ -10,18 +10,24 @@
 #include "audio/WaveDatei.h"
 #include "audio/WaveMixer.h"
 #include "common/TestEnv.h"
+#include "core/Globale_Definitionen_Text.h"
+#include "playback/GlobalMedia_Manager.h"
+#include "playback/Global_StartupManager.h"
 #include "platform/Win32_Types.h"
 #include "ui/ORVDialogMessage.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -220,6 +226,33 @@ TEST(TrackbounceConvert, ClipsWideAndFloatSamplesAndCopiesAMonoMixToBothSides) {
   TrackbounceToStereo16(f, wide, 1, out);
   EXPECT_EQ(out[0], 32767);
   EXPECT_EQ(out[1], -32767);
+}
+
+// Without a marked area the export covers the whole project, and the dialog's labels say so.
+TEST_F(Trackbounce, NoMarkedAreaCoversTheWholeProjectAndTheLabelsShowIt) {
+  GlobalMediaManager = new TGlobalMediaManager(true, false);
+  QStringList labels;
+  QTimer::singleShot(0, [&] {
+    QWidget* shown = QApplication::activeModalWidget();
+    auto* form = dynamic_cast<TForm_TrackbounceToWave_Dialog*>(shown);
+    if (!form) {
+      ADD_FAILURE() << "the export dialog is not the modal window";
+      if (shown) shown->close();
+      return;
+    }
+    labels << form->Label_FromPos->text() << form->Label_ToPos->text() << form->Label_Length->text();
+    form->reject();
+  });
+  int64_t start = 3 * kSec, end = 3 * kSec;
+  TTrackbounceToWaveDialog dialog;
+  EXPECT_FALSE(dialog.Execute(start, end, 75 * kSec));
+  FreeGlobalMediaManager();
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(end, 75 * kSec);
+  ASSERT_EQ(labels.size(), 3);
+  EXPECT_EQ(labels[0], MSecToTimeStr(0, 0));
+  EXPECT_EQ(labels[1], MSecToTimeStr(75000, 0));
+  EXPECT_EQ(labels[2], labels[1]);
 }
 
 // What the dialog allows for a destination name, with the mixer at 44100 Hz and the area

@@ -616,8 +616,16 @@ TEST_F(DeviceTrackMenus, HeaderSettingsOpenForTheHeadersDeviceAndNotWhilePlaying
   EXPECT_FALSE(Menus->CallDeviceSettings(-1));
   EXPECT_TRUE(shownDevice.isEmpty());
   Transport.Playing = false;
+  // A paused transport is stopped before the dialog shows.
+  int stops = 0;
+  Menus->StopTransport = [&] {
+    ++stops;
+    return 0;
+  };
   EXPECT_TRUE(Menus->CallDeviceSettings(-1));
   EXPECT_EQ(shownDevice, QStringLiteral("0"));
+  EXPECT_EQ(stops, 1);
+  Menus->StopTransport = nullptr;
   // "Add / Remove tracks..." follows its main action; the own-class select reaches DMX tracks only.
   EXPECT_FALSE(Item(Menus->HeaderMenuFor(Pcom), QStringLiteral("Add / Remove tracks..."))->isEnabled());
   AddMain(QStringLiteral("Action_Tracks_Configure"));

@@ -46,6 +46,8 @@ class DevicesFixture : public lvtest::TRecordingCommandsTest {
  protected:
   DevicesFixture() : TRecordingCommandsTest(QStringLiteral("devices")) {}
   void SetUp() override {
+    // A settings file an earlier test left open (one kept in memory) would take this test's writes.
+    CloseGlobalSettings();
     SetUpFolders();
     SavedLog = GetLogCallback();
     CapturedLog().clear();

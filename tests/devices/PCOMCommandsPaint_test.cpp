@@ -74,6 +74,8 @@ TEST_F(PCOMPaint, ShiftClickingARelayMarkerThreeTimesRestoresItsAction) {
   EXPECT_NE(seen[0], start) << "the first click changes the action";
   EXPECT_EQ(seen[2], start);
   EXPECT_EQ(Timeline->AreaStart(), Timeline->AreaStop()) << "no area was marked";
+  // The application keeps the last event's modifiers: Shift is let go for the tests after this.
+  Release(Track, marker, Qt::NoModifier);
 }
 
 TEST_F(PCOMPaint, TransportIsHitOnlyInItsTopRows) {
@@ -101,6 +103,33 @@ TEST_F(PCOMPaint, GrabbingAnRS232EdgeMovesTheCommand) {
   }
   const QImage img = Render();
   EXPECT_EQ(QColor(img.pixel(X(2 * Sec) - 1, Track->height() / 2)), QColor(Qt::red)) << "the start line";
+}
+
+TEST_F(PCOMPaint, DraggingSelectedSlideNumbersStopsEveryOneAtTheTraySizePlusOne) {
+  TPCOMDevice* d = Manager.GetPCOMDevive(0);
+  d->SetPCOMDeviceClass(PCOMDeviceClass_Projector);
+  d->SetTraySize(80);
+  auto* low = New<TPCOMTransportCommand>(2 * Sec, 0);
+  auto* high = New<TPCOMTransportCommand>(6 * Sec, 0);
+  low->SetSlideNr(70);
+  high->SetSlideNr(78);
+  low->SetSelected(true);
+  high->SetSelected(true);
+  // Fifty pixels upward would be five slides; the higher transport stops at 81, so both move three.
+  Track->SetMehrSpurModus(msmPTMoveSlideNr);
+  Track->MausToCommandYOffset = 100;
+  Track->MausPos = QPoint(X(2 * Sec) + 2, 50);
+  Track->MausMoved = true;
+  EXPECT_TRUE(low->CommandMehrSpurModusVerarbeitung(Track));
+  EXPECT_EQ(high->SlideNr(), 81);
+  EXPECT_EQ(low->SlideNr(), 73);
+  EXPECT_EQ(Track->MausPos.y(), 100) << "the pointer goes back to the grab";
+  // Downward past 0 the lower one stops there.
+  Track->MausPos = QPoint(X(2 * Sec) + 2, 100 + 10 * 90);
+  EXPECT_TRUE(low->CommandMehrSpurModusVerarbeitung(Track));
+  EXPECT_EQ(low->SlideNr(), 0);
+  EXPECT_EQ(high->SlideNr(), 8);
+  Track->SetMehrSpurModus(msmIdle);
 }
 
 }  // namespace

@@ -62,9 +62,12 @@ TEST_F(PCOMDeviceSettings, RefusesAMissingDeviceOrTimelineAndOpensTheIRCommand) 
   EXPECT_FALSE(shown);
   PCOMDeviceSettingsDLG().Initial_IRCommandNo = 5;
   int command = -1;
-  EXPECT_TRUE(Run(0, Timeline.get(), 3, [&](TForm_PCOMDeviceSettingsDLG& F) {
+  // "EXIT" closes with Cancel, so the dialog answers false although it was shown.
+  EXPECT_FALSE(Run(0, Timeline.get(), 3, [&](TForm_PCOMDeviceSettingsDLG& F) {
     command = F.SpinEdit_IRAdapter_CommandNo->value();
     EXPECT_EQ(F.Edit_DevType->text(), QStringLiteral("no device found"));
+    F.Button_Exit->click();
+    EXPECT_EQ(F.result(), QDialog::Rejected);
   }));
   EXPECT_EQ(command, 5);
   EXPECT_EQ(PCOMDeviceSettingsDLG().Initial_IRCommandNo, 0);
@@ -79,6 +82,12 @@ TEST_F(PCOMDeviceSettings, EditsWaitForAssignAndTextsReadAsTyped) {
     EXPECT_TRUE(F.Button_UpdateActualDevice->isEnabled());
     EXPECT_TRUE(F.Button_DiscardChanges->isEnabled());
     EXPECT_FALSE(F.Button_Exit->isEnabled());
+    // Nor does Escape leave with the edit; the window has no close button.
+    F.show();
+    F.reject();
+    EXPECT_TRUE(F.isVisible());
+    EXPECT_FALSE(F.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_TRUE(F.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(Dev()->Output(), 100) << "not before ASSIGN";
     Type(F.MouseUpDownEdit_TransportTime, QStringLiteral("1.50s"));
     F.Button_UpdateActualDevice->click();
@@ -88,6 +97,8 @@ TEST_F(PCOMDeviceSettings, EditsWaitForAssignAndTextsReadAsTyped) {
     Type(F.MouseUpDownEdit_TransportTime, QStringLiteral("soon"));
     F.Button_UpdateActualDevice->click();
     EXPECT_EQ(Dev()->TransportTimeMS(), 1500) << "an unreadable time keeps the old";
+    F.reject();
+    EXPECT_FALSE(F.isVisible()) << "assigned, Escape leaves";
   });
 }
 

@@ -1,0 +1,267 @@
+// The older generation's curve import as the operator runs it under Xvfb: the curve editor's menu
+// "Import Caldrix1 curves", "browse..." to the folder of "ORV.BLE" and "ORV.BLI", OK, "Create it"
+// for each of the 27 new curves; the files stand beside the project, hold the imported values, and
+// the curve editor, empty before, shows a curve.
+
+#include "ProgramTestSupport.h"
+#include "ScreenMenuSupport.h"
+#include "XvfbInput.h"
+#include "XvfbSupport.h"
+#include "common/TestEnv.h"
+#include "core/Globale_Definitionen_Settings.h"
+#include "editors/Form_CurveEditor.h"
+#include "explorer/FileNotFound_DLG.h"
+#include "main_window/Form_ORVToolsContainer.h"
+#include "main_window/CX1_CurveImport.h"
+#include "project/Curve_Manager.h"
+#include "ui/ORV_VisualStyles.h"
+#include "ui/QMT_Components.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTabWidget>
+#include <QThread>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// X keysyms.
+constexpr unsigned long kF7 = 0xffc4, kReturn = 0xff0d;
+
+// Where the operator clicks, inside each window (built here as the program builds them).
+struct TPlaces {
+  QPoint Menu, Browse, Ok, CreateIt;
+};
+
+TPlaces FormPlaces(const QString& AskedFile) {
+  CloseGlobalSettings();
+  SetGlobalSettingsFolder(lvtest::NewTempDir(QStringLiteral("curveforms")) + QLatin1Char('/'), QStringLiteral("lumaVISO_test"));
+  const auto centre = [](QWidget* W, QWidget* Form) { return W->mapTo(Form, W->rect().center()); };
+  // In the look the program starts with: its buttons' sizes follow it. The test's own look
+  // comes back afterwards.
+  const QString before = ApplicationStyleName(), qtStyle = QApplication::style()->name(), sheet = qApp->styleSheet();
+  const QPalette palette = QApplication::palette();
+  ActivateStyle(QStringLiteral("Carbon"));
+  TPlaces p;
+  {
+    // The curve editor is a page of "Tools".
+    TFormORVToolsContainer tools;
+    auto* editor = new TFormCurveEditor(nullptr);
+    tools.DockWindow(editor);
+    tools.resize(900, 600);
+    tools.show();
+    tools.PageControl_ToolsWindow->setCurrentWidget(tools.PageControl_ToolsWindow->widget(0));
+    QCoreApplication::processEvents();
+    p.Menu = centre(editor->SpeedButton_Menu, &tools);
+    tools.UndockWindow(editor, QRect(0, 0, 400, 300));
+    delete editor;
+  }
+  {
+    TForm_CX1_CurveImport_DLG dialog;
+    dialog.show();
+    QCoreApplication::processEvents();
+    p.Browse = centre(dialog.Button_BrowseSource, &dialog);
+    p.Ok = centre(dialog.Button_OK, &dialog);
+  }
+  {
+    TFileNotFoundDLG holder;
+    TForm_FileNotFoundDLG form(holder);
+    form.Label_FileName->setText(AskedFile);
+    form.Edit_FileName->setText(AskedFile);
+    form.show();
+    QCoreApplication::processEvents();
+    p.CreateIt = centre(form.Button_CreateIt, &form);
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  if (!before.isEmpty()) {
+    ActivateStyle(before);
+  } else {
+    QApplication::setStyle(QStyleFactory::create(qtStyle));
+    QApplication::setPalette(palette);
+    qApp->setStyleSheet(sheet);
+  }
+  CloseGlobalSettings();
+  SetGlobalSettingsFolder(QString(), QString());
+  return p;
+}
+
+// A source file of the older system: header, nine 256-byte blocks, trailer.
+QByteArray SourceFile(const std::function<uint8_t(int Block, int Byte)>& Value) {
+  QByteArray all(int(CX1CurveFileSize), '\0');
+  for (int n = 0; n < CX1CurveCount; ++n)
+    for (int b = 0; b < 256; ++b) all[int(CX1CurveHeaderSize) + n * 256 + b] = char(Value(n + 1, b));
+  return all;
+}
+
+// The last flash curve's down half: full and half by turns (byte 128 gives one minus 2^30).
+uint8_t LastFlashDownByte(int P) { return P % 2 == 0 ? 0 : 128; }
+
+// Columns of Image holding the curve editor's yellow area.
+int YellowColumns(const QImage& Image) {
+  int columns = 0;
+  for (int x = 0; x < Image.width(); ++x) {
+    bool yellow = false;
+    for (int y = 0; y < Image.height() && !yellow; ++y) yellow = Image.pixel(x, y) == qRgb(255, 255, 0);
+    columns += yellow;
+  }
+  return columns;
+}
+
+// Keysyms of a path's characters (letters, digits, '/', '.', '-', '_').
+void Type(apptest::TXvfbInput& X, const QString& Text) {
+  for (const QChar c : Text) {
+    const char a = c.toLatin1();
+    if (a >= 'A' && a <= 'Z') X.Key(static_cast<unsigned long>(a - 'A' + 'a'), false, true);
+    else if (a == '_') X.Key(0x2d, false, true);
+    else X.Key(static_cast<unsigned long>(a), false);
+    QThread::msleep(10);
+  }
+}
+
+template <class F>
+bool WaitFor(F&& Done, int TimeoutMs = 20000) {
+  QDeadlineTimer deadline(TimeoutMs);
+  while (!Done()) {
+    if (deadline.hasExpired()) return false;
+    QThread::msleep(100);
+  }
+  return true;
+}
+
+class CurveImportRuns : public apptest::TXvfbProgram {};
+
+TEST_F(CurveImportRuns, TheCurveEditorsMenuImportsTheOlderCurvesAndShowsThem) {
+  const QString source = Home + QStringLiteral("/cx1");
+  ASSERT_TRUE(lvtest::WriteFile(source + QStringLiteral("/ORV.BLE"),
+                                SourceFile([](int N, int B) { return uint8_t(N * 16 + B / 16); })));
+  ASSERT_TRUE(lvtest::WriteFile(source + QStringLiteral("/ORV.BLI"), SourceFile([](int N, int B) {
+                                  return N == 9 && B >= 128 ? LastFlashDownByte(B - 128) : uint8_t(B);
+                                })));
+  QImage red(16, 16, QImage::Format_RGB32);
+  red.fill(qRgb(255, 0, 0));
+  ASSERT_TRUE(red.save(Home + QStringLiteral("/red.png")));
+  // The new curves land beside the open project.
+  const QString folder = Home + QStringLiteral("/show/");
+  const QString show =
+      apptest::WritePictureShow(folder + QStringLiteral("Curves.ORV_Project_lumaVISO_dedovodedada"), Home + QStringLiteral("/red.png"));
+  ASSERT_FALSE(show.isEmpty());
+  QStringList curves;
+  for (const char* kind : {"Fade", "FlashUp", "FlashDown"})
+    for (int n = 1; n <= CX1CurveCount; ++n) curves << folder + QString::fromLatin1(kind) + QString::number(n) + QStringLiteral(".CRV");
+  const TPlaces places = FormPlaces(curves.back());
+
+  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
+  const apptest::TNoLeakCheck quiet;
+  apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+  ASSERT_TRUE(input) << "no XTest connection to the program's X server";
+  QThread::msleep(1000);
+
+  // Ctrl+F7 brings the curve editor's page of "Tools" forward; its menu button opens the menu.
+  const QString editorTitle = QStringLiteral("Tools");
+  ASSERT_TRUE(input.FocusWindow(QStringLiteral("lumaVISO")));
+  QThread::msleep(300);
+  input.Key(kF7, true);
+  QRect editor;
+  WaitFor([&] { return !(editor = input.MappedWindowRect(editorTitle)).isEmpty(); });
+  ASSERT_FALSE(editor.isEmpty()) << "Ctrl+F7 showed no curve editor; mapped: "
+                                 << input.MappedTitles().join(QStringLiteral(", ")).toStdString();
+  const QString importTitle = QStringLiteral("Import Caldrix1 fade and blink curves");
+  // The menu is read from the screen: its last text line is the import (a key may not reach a
+  // menu without a window manager).
+  const QImage still = apptest::StillShot([this] { return Shot(); }, editor);
+  ASSERT_EQ(YellowColumns(still.copy(editor)), 0) << "the curve editor shows a curve before the import";
+  QRect dialog;
+  for (int attempt = 0; attempt < 3 && dialog.isEmpty(); ++attempt) {
+    input.Click(editor.x() + places.Menu.x(), editor.y() + places.Menu.y());
+    std::vector<int> lines;
+    QRect popup;
+    for (QDeadlineTimer d(5000); !d.hasExpired() && lines.size() < 6; QThread::msleep(200)) {
+      const QImage menu = Shot();
+      popup = apptest::Changed(still, menu, editor.adjusted(places.Menu.x() + 8, 0, 0, 0));
+      lines = popup.isEmpty() ? std::vector<int>{} : apptest::TextLines(menu, popup);
+    }
+    if (lines.size() < 6) {
+      input.Press(0xff1b);  // Escape: the next attempt opens it afresh
+      QThread::msleep(300);
+      continue;
+    }
+    input.Click(popup.left() + 40, lines.back());
+    WaitFor([&] { return !(dialog = input.MappedWindowRect(importTitle)).isEmpty(); }, 10000);
+  }
+  ASSERT_FALSE(dialog.isEmpty()) << "the import dialog did not open";
+  // The screen is 1280 x 1024.
+  EXPECT_LE((dialog.center() - QPoint(640, 512)).manhattanLength(), 4) << "the dialog is not centred on the screen";
+  QThread::msleep(500);
+
+  // "browse..." to the source folder: the path typed into the file dialog.
+  const QString pickTitle = QStringLiteral("Select source path where is ORV.BLE and ORV.BLI");
+  QRect pick;
+  for (int attempt = 0; attempt < 3 && pick.isEmpty(); ++attempt) {
+    input.Click(dialog.x() + places.Browse.x(), dialog.y() + places.Browse.y());
+    WaitFor([&] { return !(pick = input.MappedWindowRect(pickTitle)).isEmpty(); }, 10000);
+  }
+  ASSERT_FALSE(pick.isEmpty()) << "browse... opened no file dialog";
+  QThread::msleep(800);
+  ASSERT_TRUE(input.FocusWindow(pickTitle));
+  QThread::msleep(300);
+  Type(input, source + QStringLiteral("/ORV.BLE"));
+  input.Press(kReturn);
+  ASSERT_TRUE(WaitFor([&] { return input.MappedWindowRect(pickTitle).isEmpty(); })) << "the file dialog stayed";
+  QThread::msleep(500);
+  // OK, clicked again should a busy host lose the click.
+  for (int attempt = 0; attempt < 3 && !input.MappedWindowRect(importTitle).isEmpty(); ++attempt) {
+    input.Click(dialog.x() + places.Ok.x(), dialog.y() + places.Ok.y());
+    WaitFor([&] { return input.MappedWindowRect(importTitle).isEmpty(); }, 5000);
+  }
+  ASSERT_TRUE(input.MappedWindowRect(importTitle).isEmpty()) << "OK did not close the import dialog";
+
+  // Each missing curve is asked for once, in the order of the files.
+  const QString askTitle = QStringLiteral("File not found");
+  for (const QString& curve : curves) {
+    ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Execute for: ") + curve, 30000))
+        << "not asked for " << curve.toStdString();
+    QRect ask;
+    ASSERT_TRUE(WaitFor([&] { return !(ask = input.MappedWindowRect(askTitle)).isEmpty(); }));
+    QThread::msleep(200);
+    bool taken = false;
+    for (int attempt = 0; attempt < 3 && !taken; ++attempt) {
+      input.Click(ask.x() + places.CreateIt.x(), ask.y() + places.CreateIt.y());
+      taken = apptest::WaitForText(LogFile(), QStringLiteral("Create file: ") + curve, 5000);
+    }
+    ASSERT_TRUE(taken) << "\"Create it\" was not taken for " << curve.toStdString();
+  }
+  ASSERT_TRUE(WaitFor([&] { return input.MappedWindowRect(askTitle).isEmpty(); }));
+  QThread::msleep(1500);
+
+  // The curve editor, empty before, shows the last curve now: its yellow area.
+  editor = input.MappedWindowRect(editorTitle);
+  ASSERT_FALSE(editor.isEmpty());
+  EXPECT_GT(YellowColumns(Shot().copy(editor)), 100) << "the curve editor shows no curve";
+
+  input.Disconnect();
+  Terminate();
+  for (const QString& curve : curves) EXPECT_TRUE(QFileInfo::exists(curve)) << curve.toStdString();
+  // The files hold the imported values.
+  TGlobalCurveManager list;
+  auto* fade = new TCurve(&list, curves.front());
+  EXPECT_EQ(fade->GetValueAtPosition(255), TImportCX1Curves::FadeValue(16 + 15));
+  auto* down = new TCurve(&list, curves.back());
+  EXPECT_EQ(down->GetValueAtPosition(0), CurveValueOne);
+  EXPECT_EQ(down->GetValueAtPosition(127), CurveValueOne - (1 << 30));
+  EXPECT_EQ(down->GetValueAtPosition(126), CurveValueOne);
+}
+
+}  // namespace
