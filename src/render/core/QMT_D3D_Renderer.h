@@ -385,7 +385,7 @@ class TQMT_D3D_Renderer {
   bool AntialiasingModeSettings_Wanted_Activate();
   HRESULT CheckDisableFullscreenState();
   HRESULT ReleaseSwapChain();
-  // The output window is about to be destroyed (its thread): no frame may be on its way to it.
+  // The output window is about to be destroyed (its thread): the renderer lets go of it.
   void DetachRenderWindow(QWindow* Window);
   // Lives as long as the renderer: a window that may outlive it guards its calls with a QPointer.
   QObject* LifeToken() const { return FLifeToken.get(); }

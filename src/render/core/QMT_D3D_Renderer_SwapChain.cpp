@@ -4,6 +4,7 @@
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/core/QMT_D3D_Renderer_SwapChain.h"
 
+#include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Clock.h"
 #include "render/foundation/QMT_Renderer_UnitRoutines.h"
 
@@ -112,11 +113,14 @@ HRESULT TQMT_D3D_Renderer::ReleaseSwapChain() {
 
 void TQMT_D3D_Renderer::DetachRenderWindow(QWindow* Window) {
   if (!Window || FRenderWindow.data() != Window) return;
+  // Let go between two frames.
   const bool held = EnterCriticalSection_Rendering(INFINITE);
-  ReleaseSwapChain();
   FRenderWindow = nullptr;
   if (held) LeaveCriticalSection_Rendering();
-  RendererLog(QStringLiteral("The output window was closed: rendering goes on without it"));
+  // The swap chain goes with the next initialisation (in its order, on the main thread), which
+  // presents into the window that comes next, or into offscreen images.
+  if (!ProgramClosing.load() && FRenderer_Initialized.load())
+    ForceReInitialize(QStringLiteral("the output window was closed"), false, false, false, 0);
 }
 
 HRESULT TQMT_D3D_Renderer::D3D12_SwapChain_CreateOffscreenRing() {
