@@ -187,8 +187,12 @@ TEST_F(LivePlayerTriggered, TheStartedPlayersToneSoundsThroughTheMixerAndLoops) 
   ASSERT_NO_FATAL_FAILURE(Send(".IA_LivePlayer_TriggerStart=5;0;500"));
   // Two passes of the 4 s clip and more, in real time.
   QThread::msleep(12000);
+  // What was written while the show ran: the close fades the sound out, and the disk driver
+  // goes on writing silence until the program ends.
+  const size_t running = Windows(out).size();
   Terminate();
-  const std::vector<TWindow> w = Windows(out);
+  std::vector<TWindow> w = Windows(out);
+  if (w.size() > running) w.resize(running);
   ASSERT_GE(w.size(), before + 20);
   for (size_t i = 0; i + 1 < before; ++i) EXPECT_LT(w[i].Rms, 0.001) << "window " << i << " before the start";
   // The first window of the tone at full level, then every window after it: a 1 kHz sine of
