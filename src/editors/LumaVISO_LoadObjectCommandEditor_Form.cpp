@@ -313,9 +313,11 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
              AllSelected(CheckBox_Selected_Image_TextureType, "CheckBox_Selected_Image_TextureType")});
     GroupOf(p, "GroupBox_Image_Rendertarget", QStringLiteral("Rendertarget"),
             {Make(ComboBox_Image_Rendertarget_Format, "ComboBox_Image_Rendertarget_Format", QStringLiteral("Format:")),
-             Make(ComboBox_Image_Rendertarget_MotionBlur, "ComboBox_Image_Rendertarget_MotionBlur", QStringLiteral("Motion blur:")),
-             Make(ComboBox_Image_Rendertarget_DepthBuffer, "ComboBox_Image_Rendertarget_DepthBuffer", QStringLiteral("Depth buffer:")),
              AllSelected(CheckBox_Selected_Image_Rendertarget, "CheckBox_Selected_Image_Rendertarget"),
+             Make(ComboBox_Image_Rendertarget_MotionBlur, "ComboBox_Image_Rendertarget_MotionBlur", QStringLiteral("Motion blur:")),
+             AllSelected(CheckBox_Selected_Image_Rendertarget_MotionBlur, "CheckBox_Selected_Image_Rendertarget_MotionBlur"),
+             Make(ComboBox_Image_Rendertarget_DepthBuffer, "ComboBox_Image_Rendertarget_DepthBuffer", QStringLiteral("Depth buffer:")),
+             AllSelected(CheckBox_Selected_Image_Rendertarget_Depth_Buffer, "CheckBox_Selected_Image_Rendertarget_Depth_Buffer"),
              Make(ComboBox_Image_AntiAliasingType, "ComboBox_Image_AntiAliasingType", QStringLiteral("Antialiasing:")),
              Check(CheckBox_ImageRendertarget_DefaultSize, "CheckBox_ImageRendertarget_DefaultSize", QStringLiteral("Default size")),
              Check(CheckBox_ImageRendertarget_SizeOfBackbuffer, "CheckBox_ImageRendertarget_SizeOfBackbuffer",
@@ -455,6 +457,10 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
                              std::pair{&CheckBox_Selected_MaskAlphaChannel, "CheckBox_Selected_MaskAlphaChannel"},
                              std::pair{&CheckBox_Selected_MaskCompressed, "CheckBox_Selected_MaskCompressed"},
                              std::pair{&CheckBox_Selected_Mask_Rendertarget, "CheckBox_Selected_Mask_Rendertarget"},
+                             std::pair{&CheckBox_Selected_Mask_Rendertarget_MotionBlur,
+                                       "CheckBox_Selected_Mask_Rendertarget_MotionBlur"},
+                             std::pair{&CheckBox_Selected_Mask_Rendertarget_Depth_Buffer,
+                                       "CheckBox_Selected_Mask_Rendertarget_Depth_Buffer"},
                              std::pair{&CheckBox_Selected_MaskAlphaSourcefile, "CheckBox_Selected_MaskAlphaSourcefile"}}) {
       *box = NewAllSelectedBox(g, name);
       Row(g, *box);
