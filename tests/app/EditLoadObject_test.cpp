@@ -185,6 +185,13 @@ class EditLoadObject : public apptest::TXvfbProgram {
   // program ends.
   void SaveAndExpect(apptest::TXvfbInput& Input, const QString& Show, const std::function<bool(const QString&)>& Holds,
                      const QString& Wanted) {
+    EXPECT_TRUE(Save(Input, Show, Holds)) << "the project does not hold " << Wanted.toStdString();
+    Input.Disconnect();
+    ::kill(ProgramPid(), SIGTERM);
+    EXPECT_TRUE(P.waitForFinished(90000));
+  }
+  // "Save", and whether the project's text comes to pass Holds.
+  bool Save(apptest::TXvfbInput& Input, const QString& Show, const std::function<bool(const QString&)>& Holds) {
     Input.Click(172, 32);
     // The command's own line (the project's new-object settings have a key ending alike).
     const auto stored = [&] {
@@ -194,15 +201,15 @@ class EditLoadObject : public apptest::TXvfbProgram {
     };
     QDeadlineTimer saved(30000);
     while (!Holds(stored()) && !saved.hasExpired()) QThread::msleep(200);
-    EXPECT_TRUE(Holds(stored())) << "the project does not hold " << Wanted.toStdString();
-    Input.Disconnect();
-    ::kill(ProgramPid(), SIGTERM);
-    EXPECT_TRUE(P.waitForFinished(90000));
+    return Holds(stored());
   }
   // "Unlock" from the Modes menu, then a double click on the command's block: its editor
   // opens (Dialog: where it lies, once it stands still).
   void OpenEditor(apptest::TXvfbInput& input, int titleX, QRect& Dialog) {
     ASSERT_NO_FATAL_FAILURE(Unlock(input, titleX));
+    ASSERT_NO_FATAL_FAILURE(OpenUnlockedEditor(input, Dialog));
+  }
+  void OpenUnlockedEditor(apptest::TXvfbInput& input, QRect& Dialog) {
     QPoint bar;
     ASSERT_NO_FATAL_FAILURE(FindBlock(bar));
     const int x = bar.x(), y = bar.y();
@@ -221,18 +228,27 @@ class EditLoadObject : public apptest::TXvfbProgram {
     Dialog = input.MappedWindowRect(title);
     StillShot(Dialog);
   }
-  // The command's block is the teal bar across the right part of the track: a point on it at
-  // seven eighths of the screen's width.
+  // The command's block is the bar across the right part of the track (teal, red while it is
+  // selected): a point on it at seven eighths of the screen's width. A loaded host may paint
+  // the timeline late.
   void FindBlock(QPoint& At) {
-    const QImage screen = Shot();
-    const int x = screen.width() * 7 / 8;
+    QImage screen;
     int y = -1;
-    const auto teal = [&](int X, int Y) {
-      const QRgb p = screen.pixel(X, Y);
-      return qGreen(p) > qRed(p) + 40 && qBlue(p) > qRed(p) + 40;
-    };
-    for (int row = 90; row < std::min(screen.height(), 400) && y < 0; ++row)
-      if (teal(x, row)) y = row + 2;
+    apptest::WaitUntil(
+        [&] {
+          screen = Shot();
+          const int x = screen.width() * 7 / 8;
+          const auto block = [&](int Y) {
+            const QRgb p = screen.pixel(x, Y);
+            return (qGreen(p) > qRed(p) + 40 && qBlue(p) > qRed(p) + 40) ||
+                   (qRed(p) > qGreen(p) + 80 && qRed(p) > qBlue(p) + 80);
+          };
+          for (int row = 90; row < std::min(screen.height(), 400) && y < 0; ++row)
+            if (block(row)) y = row + 2;
+          return y > 0;
+        },
+        10000);
+    const int x = screen.width() * 7 / 8;
     if (y < 0 && qEnvironmentVariableIsSet("LV_TEST_SHOTS")) screen.save(qEnvironmentVariable("LV_TEST_SHOTS") + QStringLiteral("/block.png"));
     ASSERT_GT(y, 0) << "the load-object command is not on the screen";
     At = QPoint(x, y);
@@ -312,9 +328,28 @@ TEST_F(EditLoadObject, ADoubleClickOnThePictureOpensTheLoadObjectEditor) {
   const QPoint ok = EditorPoint(dialog.size(), basics, [](TForm_LumaVISOObjectLoadObjectCommandEditor* F) {
     return CentreOf(F->scButton_OK, F);
   });
+  const QPoint cancel = EditorPoint(dialog.size(), basics, [](TForm_LumaVISOObjectLoadObjectCommandEditor* F) {
+    return CentreOf(F->scButton_Cancel, F);
+  });
   input->Click(dialog.left() + touch.x(), dialog.top() + touch.y());
   StillShot(dialog);
-  OkSaveAndExpect(*input, ok, dialog, show, QStringLiteral("ImageTouchFromOutside=0"));
+  // A second edit ticks the box again (auto update sends it at once); Cancel takes it back.
+  const QString title = QStringLiteral("Edit [Object: Load-object #0 at address 1]");
+  const auto closeWith = [&](QPoint Button) {
+    input->Click(dialog.left() + Button.x(), dialog.top() + Button.y());
+    EXPECT_TRUE(apptest::WaitUntil([&] { return input->MappedWindowRect(title).isEmpty(); }, 20000))
+        << "the editor did not close";
+  };
+  closeWith(ok);
+  ASSERT_NO_FATAL_FAILURE(OpenUnlockedEditor(*input, dialog));
+  input->Click(dialog.left() + touch.x(), dialog.top() + touch.y());
+  StillShot(dialog);
+  const auto holds = [](const char* Value) {
+    return [Value](const QString& Text) { return Text.contains(QStringLiteral("\nImageTouchFromOutside=") + QLatin1String(Value)); };
+  };
+  EXPECT_TRUE(Save(*input, show, holds("1"))) << "the second edit's tick did not reach the command";
+  closeWith(cancel);
+  SaveAndExpect(*input, show, holds("0"), QStringLiteral("ImageTouchFromOutside=0 again after Cancel"));
 }
 
 // A picture dragged from a file manager onto the open editor's picture edit replaces the red
