@@ -113,6 +113,12 @@ QPoint EditorPoint(QSize Size, const std::function<void(TForm_LumaVISOObjectLoad
   return p;
 }
 QPoint CentreOf(QWidget* W, QWidget* Form) { return W->mapTo(Form, W->rect().center()); }
+// The centre of one of the form's controls, laid out as EditorPoint does.
+template <class TControl, class TOwner>
+QPoint ControlPoint(QSize Size, const std::function<void(TForm_LumaVISOObjectLoadObjectCommandEditor*)>& Prepare,
+                    TControl* TOwner::*Control) {
+  return EditorPoint(Size, Prepare, [Control](TForm_LumaVISOObjectLoadObjectCommandEditor* F) { return CentreOf(F->*Control, F); });
+}
 QPoint TabCentre(QTabWidget* Tabs, QWidget* Page, QWidget* Form) {
   return Tabs->tabBar()->mapTo(Form, Tabs->tabBar()->tabRect(Tabs->indexOf(Page)).center());
 }
@@ -121,6 +127,14 @@ class EditLoadObject : public apptest::TXvfbProgram {
  protected:
   // One tall object track on address 1 whose load-object command (Keys) covers the whole
   // visible view.
+  // A 64 x 64 picture of one colour in the home folder: its file name.
+  QString Picture(const QString& Name, QRgb Colour) {
+    QImage picture(64, 64, QImage::Format_RGB32);
+    picture.fill(Colour);
+    const QString file = Home + QLatin1Char('/') + Name + QStringLiteral(".png");
+    EXPECT_TRUE(picture.save(file));
+    return file;
+  }
   // Sections: more of the project (before its command). Visible: the object is white and
   // opaque from Start on (colour and alpha commands), so the Screen window shows its picture.
   QString WriteShow(const QString& Name, const QString& Keys, int64_t Start = 1 * Sec, const QString& Sections = {},
@@ -307,10 +321,7 @@ class EditLoadObject : public apptest::TXvfbProgram {
 };
 
 TEST_F(EditLoadObject, ADoubleClickOnThePictureOpensTheLoadObjectEditor) {
-  const QString picture = Home + QStringLiteral("/red.png");
-  QImage red(64, 64, QImage::Format_RGB32);
-  red.fill(qRgb(255, 0, 0));
-  ASSERT_TRUE(red.save(picture));
+  const QString picture = Picture(QStringLiteral("red"), qRgb(255, 0, 0));
   const QString show =
       WriteShow(QStringLiteral("Picture"), QStringLiteral("ImageFile=%1\r\nImageTouchFromOutside=1\r\n").arg(picture));
   std::unique_ptr<apptest::TXvfbInput> input;
@@ -325,12 +336,8 @@ TEST_F(EditLoadObject, ADoubleClickOnThePictureOpensTheLoadObjectEditor) {
     QCheckBox* b = F->CheckBox_lumaVISO_ScaleNewObjects_BIG;
     return CentreOf(b, F) - QPoint(b->width() / 2 - 8, 0);  // on the box, not its caption's end
   });
-  const QPoint ok = EditorPoint(dialog.size(), basics, [](TForm_LumaVISOObjectLoadObjectCommandEditor* F) {
-    return CentreOf(F->scButton_OK, F);
-  });
-  const QPoint cancel = EditorPoint(dialog.size(), basics, [](TForm_LumaVISOObjectLoadObjectCommandEditor* F) {
-    return CentreOf(F->scButton_Cancel, F);
-  });
+  const QPoint ok = ControlPoint(dialog.size(), basics, &TForm_LumaVISOObjectLoadObjectCommandEditor::scButton_OK);
+  const QPoint cancel = ControlPoint(dialog.size(), basics, &TForm_LumaVISOObjectLoadObjectCommandEditor::scButton_Cancel);
   input->Click(dialog.left() + touch.x(), dialog.top() + touch.y());
   StillShot(dialog);
   // A second edit ticks the box again (auto update sends it at once); Cancel takes it back.
@@ -355,12 +362,7 @@ TEST_F(EditLoadObject, ADoubleClickOnThePictureOpensTheLoadObjectEditor) {
 // A picture dragged from a file manager onto the open editor's picture edit replaces the red
 // picture; after OK the Screen window shows the new one at the object's centre.
 TEST_F(EditLoadObject, APictureDroppedOnThePictureEditIsShownAfterOk) {
-  const QString red = Home + QStringLiteral("/red.png"), blue = Home + QStringLiteral("/blue.png");
-  for (auto [file, colour] : {std::pair{red, qRgb(255, 0, 0)}, std::pair{blue, qRgb(0, 0, 255)}}) {
-    QImage picture(64, 64, QImage::Format_RGB32);
-    picture.fill(colour);
-    ASSERT_TRUE(picture.save(file));
-  }
+  const QString red = Picture(QStringLiteral("red"), qRgb(255, 0, 0)), blue = Picture(QStringLiteral("blue"), qRgb(0, 0, 255));
   // From 0 s: the locator's frame shows the object.
   const QString show = WriteShow(QStringLiteral("Dropped"), QStringLiteral("ImageFile=%1\r\n").arg(red), 0, {}, true);
   std::unique_ptr<apptest::TXvfbInput> input;
@@ -392,12 +394,8 @@ TEST_F(EditLoadObject, APictureDroppedOnThePictureEditIsShownAfterOk) {
     F->PageControl_Editor->setCurrentWidget(F->TabSheet_Textures);
     F->PageControl_Textures->setCurrentIndex(0);
   };
-  const QPoint edit = EditorPoint(dialog.size(), textures, [](TForm_LumaVISOObjectLoadObjectCommandEditor* F) {
-    return CentreOf(F->Edit_Imagefile, F);
-  });
-  const QPoint ok = EditorPoint(dialog.size(), textures, [](TForm_LumaVISOObjectLoadObjectCommandEditor* F) {
-    return CentreOf(F->scButton_OK, F);
-  });
+  const QPoint edit = ControlPoint(dialog.size(), textures, &TForm_LumaVISOObjectLoadObjectCommandEditor::Edit_Imagefile);
+  const QPoint ok = ControlPoint(dialog.size(), textures, &TForm_LumaVISOObjectLoadObjectCommandEditor::scButton_OK);
   input->Click(dialog.left() + tab.x(), dialog.top() + tab.y());
   StillShot(dialog);
   const QString title = QStringLiteral("Edit [Object: Load-object #0 at address 1]");
@@ -418,12 +416,7 @@ TEST_F(EditLoadObject, APictureDroppedOnThePictureEditIsShownAfterOk) {
 // starts from the project's settings for new pictures: its maximum size and "Touch from
 // outside" (both unlike the built-in defaults).
 TEST_F(EditLoadObject, ADroppedPictureStartsFromTheProjectsNewPictureSettings) {
-  const QString red = Home + QStringLiteral("/red.png"), green = Home + QStringLiteral("/green.png");
-  for (auto [file, colour] : {std::pair{red, qRgb(255, 0, 0)}, std::pair{green, qRgb(0, 255, 0)}}) {
-    QImage picture(64, 64, QImage::Format_RGB32);
-    picture.fill(colour);
-    ASSERT_TRUE(picture.save(file));
-  }
+  const QString red = Picture(QStringLiteral("red"), qRgb(255, 0, 0)), green = Picture(QStringLiteral("green"), qRgb(0, 255, 0));
   const QString show = WriteShow(QStringLiteral("NewPicture"), QStringLiteral("ImageFile=%1\r\n").arg(red), 0,
                                  QStringLiteral("[LumaVISO_GlobalDevice_0]\r\nName=Global\r\nEnabled=1\r\n"
                                                 "NewImageMAX_Width=1000\r\nNewImageMAX_Height=700\r\n"
@@ -473,9 +466,7 @@ TEST_F(EditLoadObject, TextTypedIntoATextObjectReachesTheCommand) {
   });
   // The content lies below the dialog's visible part: the font size edit is clicked, and Tab
   // goes on to the content as often as the same form's focus chain says.
-  const QPoint size = EditorPoint(dialog.size(), typePage, [](TForm_LumaVISOObjectLoadObjectCommandEditor* F) {
-    return CentreOf(F->SpinEdit_Text_FontHeight, F);
-  });
+  const QPoint size = ControlPoint(dialog.size(), typePage, &TForm_LumaVISOObjectLoadObjectCommandEditor::SpinEdit_Text_FontHeight);
   int tabs = 0;
   EditorPoint(dialog.size(), typePage, [&tabs](TForm_LumaVISOObjectLoadObjectCommandEditor* F) {
     QWidget* w = F->SpinEdit_Text_FontHeight;
@@ -486,9 +477,7 @@ TEST_F(EditLoadObject, TextTypedIntoATextObjectReachesTheCommand) {
     return QPoint();
   });
   ASSERT_GT(tabs, 0);
-  const QPoint ok = EditorPoint(dialog.size(), typePage, [](TForm_LumaVISOObjectLoadObjectCommandEditor* F) {
-    return CentreOf(F->scButton_OK, F);
-  });
+  const QPoint ok = ControlPoint(dialog.size(), typePage, &TForm_LumaVISOObjectLoadObjectCommandEditor::scButton_OK);
   input->Click(dialog.left() + tab.x(), dialog.top() + tab.y());
   StillShot(dialog);
   input->Click(dialog.left() + size.x(), dialog.top() + size.y());
