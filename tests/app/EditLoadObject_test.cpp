@@ -238,6 +238,8 @@ class EditLoadObject : public apptest::TXvfbProgram {
       opened = !input.MappedWindowRect(title).isEmpty();
       if (!opened) QThread::msleep(200);
     }
+    if (!opened && qEnvironmentVariableIsSet("LV_TEST_SHOTS"))
+      Shot().save(qEnvironmentVariable("LV_TEST_SHOTS") + QStringLiteral("/noeditor%1.png").arg(x));
     ASSERT_TRUE(opened) << "no window titled " << title.toStdString();
     Dialog = input.MappedWindowRect(title);
     StillShot(Dialog);
@@ -303,7 +305,10 @@ class EditLoadObject : public apptest::TXvfbProgram {
       if (!popup.isEmpty()) line = FirstTextLine(menu, popup);
     }
     ASSERT_GE(line, 0) << "the Modes menu did not open";
-    input.Click(popup.left() + 40, line);
+    // The open menu has the keyboard: Down and Return choose its first entry. (A click at the
+    // entry's place missed it where the track's own picture came up while the menu opened.)
+    input.Press(0xff54);  // Down
+    input.Press(0xff0d);  // Return
     StillShot(QRect(0, 0, 760, 640));
   }
   QImage StillShot(QRect Area) {
