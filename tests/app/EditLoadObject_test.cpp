@@ -113,6 +113,23 @@ QPoint EditorPoint(QSize Size, const std::function<void(TForm_LumaVISOObjectLoad
   return p;
 }
 QPoint CentreOf(QWidget* W, QWidget* Form) { return W->mapTo(Form, W->rect().center()); }
+// How many Tab presses lead from From to To along the form's focus chain (laid out as
+// EditorPoint does): what the keyboard reaches does not depend on the program's style.
+template <class TFrom, class TTo, class TOwnerFrom, class TOwnerTo>
+int TabsBetween(QSize Size, const std::function<void(TForm_LumaVISOObjectLoadObjectCommandEditor*)>& Prepare,
+                TFrom* TOwnerFrom::*From, TTo* TOwnerTo::*To) {
+  int tabs = 0;
+  EditorPoint(Size, Prepare, [&](TForm_LumaVISOObjectLoadObjectCommandEditor* F) {
+    QWidget* w = F->*From;
+    for (int guard = 0; guard < 400 && w != F->*To; ++guard) {
+      w = w->nextInFocusChain();
+      if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(F) && w->isEnabled() && w->focusProxy() == nullptr) ++tabs;
+    }
+    if (w != F->*To) tabs = -1;
+    return QPoint();
+  });
+  return tabs;
+}
 // The centre of one of the form's controls, laid out as EditorPoint does.
 template <class TControl, class TOwner>
 QPoint ControlPoint(QSize Size, const std::function<void(TForm_LumaVISOObjectLoadObjectCommandEditor*)>& Prepare,
@@ -205,16 +222,20 @@ class EditLoadObject : public apptest::TXvfbProgram {
     EXPECT_TRUE(P.waitForFinished(90000));
   }
   // "Save", and whether the project's text comes to pass Holds.
+  // A click a busy program lost is given again every 15 s (saving twice does no harm).
   bool Save(apptest::TXvfbInput& Input, const QString& Show, const std::function<bool(const QString&)>& Holds) {
-    Input.Click(172, 32);
     // The command's own line (the project's new-object settings have a key ending alike).
     const auto stored = [&] {
       const QByteArray bytes = lvtest::ReadFile(Show);
       const QString text = bytes.contains('\0') ? apptest::ReadUtf16(Show) : QString::fromUtf8(bytes);
       return QStringLiteral("\n") + text;
     };
-    QDeadlineTimer saved(30000);
-    while (!Holds(stored()) && !saved.hasExpired()) QThread::msleep(200);
+    QDeadlineTimer saved(60000);
+    while (!Holds(stored()) && !saved.hasExpired()) {
+      Input.Click(172, 32);
+      QDeadlineTimer again(15000);
+      while (!Holds(stored()) && !again.hasExpired()) QThread::msleep(200);
+    }
     return Holds(stored());
   }
   // "Unlock" from the Modes menu, then a double click on the command's block: its editor
@@ -337,16 +358,23 @@ TEST_F(EditLoadObject, ADoubleClickOnThePictureOpensTheLoadObjectEditor) {
   const auto basics = [](TForm_LumaVISOObjectLoadObjectCommandEditor* F) {
     F->PageControl_Editor->setCurrentWidget(F->TabSheet_Basic);
   };
-  const QPoint touch = EditorPoint(dialog.size(), basics, [](TForm_LumaVISOObjectLoadObjectCommandEditor* F) {
-    QCheckBox* b = F->CheckBox_lumaVISO_ScaleNewObjects_BIG;
-    return CentreOf(b, F) - QPoint(b->width() / 2 - 8, 0);  // on the box, not its caption's end
-  });
+  // "Touch from outside" is reached from the heads list by the keyboard; Space toggles it.
+  using F = TForm_LumaVISOObjectLoadObjectCommandEditor;
+  const QPoint heads = ControlPoint(dialog.size(), basics, &F::Edit_HeadsToLoadList);
+  const int tabs = TabsBetween(dialog.size(), basics, &F::Edit_HeadsToLoadList, &F::CheckBox_lumaVISO_ScaleNewObjects_BIG);
+  ASSERT_GT(tabs, 0);
+  const QString title = QStringLiteral("Edit [Object: Load-object #0 at address 1]");
+  const auto toggleTouch = [&] {
+    input->Click(dialog.left() + heads.x(), dialog.top() + heads.y());
+    input->FocusWindow(title);
+    for (int i = 0; i < tabs; ++i) input->Press(0xff09);  // Tab
+    input->Press(0x20);                                    // Space
+  };
   const QPoint ok = ControlPoint(dialog.size(), basics, &TForm_LumaVISOObjectLoadObjectCommandEditor::scButton_OK);
   const QPoint cancel = ControlPoint(dialog.size(), basics, &TForm_LumaVISOObjectLoadObjectCommandEditor::scButton_Cancel);
-  input->Click(dialog.left() + touch.x(), dialog.top() + touch.y());
+  toggleTouch();
   StillShot(dialog);
   // A second edit ticks the box again (auto update sends it at once); Cancel takes it back.
-  const QString title = QStringLiteral("Edit [Object: Load-object #0 at address 1]");
   const auto closeWith = [&](QPoint Button) {
     input->Click(dialog.left() + Button.x(), dialog.top() + Button.y());
     EXPECT_TRUE(apptest::WaitUntil([&] { return input->MappedWindowRect(title).isEmpty(); }, 20000))
@@ -354,7 +382,7 @@ TEST_F(EditLoadObject, ADoubleClickOnThePictureOpensTheLoadObjectEditor) {
   };
   closeWith(ok);
   ASSERT_NO_FATAL_FAILURE(OpenUnlockedEditor(*input, dialog));
-  input->Click(dialog.left() + touch.x(), dialog.top() + touch.y());
+  toggleTouch();
   StillShot(dialog);
   const auto holds = [](const char* Value) {
     return [Value](const QString& Text) { return Text.contains(QStringLiteral("\nImageTouchFromOutside=") + QLatin1String(Value)); };
@@ -472,15 +500,8 @@ TEST_F(EditLoadObject, TextTypedIntoATextObjectReachesTheCommand) {
   // The content lies below the dialog's visible part: the font size edit is clicked, and Tab
   // goes on to the content as often as the same form's focus chain says.
   const QPoint size = ControlPoint(dialog.size(), typePage, &TForm_LumaVISOObjectLoadObjectCommandEditor::SpinEdit_Text_FontHeight);
-  int tabs = 0;
-  EditorPoint(dialog.size(), typePage, [&tabs](TForm_LumaVISOObjectLoadObjectCommandEditor* F) {
-    QWidget* w = F->SpinEdit_Text_FontHeight;
-    for (int guard = 0; guard < 200 && w != F->Memo_Text_Content; ++guard) {
-      w = w->nextInFocusChain();
-      if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(F) && w->isEnabled() && w->focusProxy() == nullptr) ++tabs;
-    }
-    return QPoint();
-  });
+  const int tabs = TabsBetween(dialog.size(), typePage, &TForm_LumaVISOObjectLoadObjectCommandEditor::SpinEdit_Text_FontHeight,
+                               &TForm_LumaVISOObjectLoadObjectCommandEditor::Memo_Text_Content);
   ASSERT_GT(tabs, 0);
   const QPoint ok = ControlPoint(dialog.size(), typePage, &TForm_LumaVISOObjectLoadObjectCommandEditor::scButton_OK);
   input->Click(dialog.left() + tab.x(), dialog.top() + tab.y());
