@@ -312,6 +312,8 @@ const TWiringStep kProgramSteps[] = {
      [] { SetVisualTracksPictureFiles(nullptr); }},
     {"load-object base technique", [] { SetLoadObjectBaseTechnique(&VisualEngineGraphicsBaseTechnique); },
      [] { SetLoadObjectBaseTechnique(nullptr); }},
+    {"load-object new-object settings", [] { SetLumaVISONewObjectSettingsSource(&ProgramNewObjectSettings); },
+     [] { SetLumaVISONewObjectSettingsSource(nullptr); }},
     {"explorer", &InstallExplorerHooks, &RemoveExplorerHooks},
     {"missing-file media filters", [] { SetMediaFileDialogFiltersHook(&CatalogueMediaFileDialogFilters); },
      [] { SetMediaFileDialogFiltersHook(nullptr); }},

@@ -291,6 +291,8 @@ class TForm_LumaVISOObjectLoadObjectCommandEditor : public TForm_CustomSubTrackC
   QCheckBox* CheckBox_Selected_Image_Rendertarget = nullptr;
   QComboBox* ComboBox_Image_Rendertarget_MotionBlur = nullptr;
   QComboBox* ComboBox_Image_Rendertarget_DepthBuffer = nullptr;
+  QCheckBox* CheckBox_Selected_Image_Rendertarget_MotionBlur = nullptr;
+  QCheckBox* CheckBox_Selected_Image_Rendertarget_Depth_Buffer = nullptr;
   TMouseUpDownEdit* MouseUpDownEdit_MaxImageWidth = nullptr;
   TMouseUpDownEdit* MouseUpDownEdit_MaxImageHeight = nullptr;
   QCheckBox* CheckBox_Selected_MaximageSize = nullptr;
@@ -329,6 +331,8 @@ class TForm_LumaVISOObjectLoadObjectCommandEditor : public TForm_CustomSubTrackC
   QCheckBox* CheckBox_Selected_MaskAlphaChannel = nullptr;
   QCheckBox* CheckBox_Selected_MaskCompressed = nullptr;
   QCheckBox* CheckBox_Selected_Mask_Rendertarget = nullptr;
+  QCheckBox* CheckBox_Selected_Mask_Rendertarget_MotionBlur = nullptr;
+  QCheckBox* CheckBox_Selected_Mask_Rendertarget_Depth_Buffer = nullptr;
   QCheckBox* CheckBox_Selected_MaskAlphaSourcefile = nullptr;
   QCheckBox* CheckBox_MaskTexture_Compressed = nullptr;
   QComboBox* ComboBox_MaskAlphaCalcMethod = nullptr;

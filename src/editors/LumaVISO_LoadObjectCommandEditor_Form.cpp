@@ -196,14 +196,19 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
   // "Basics"
   TabSheet_Basic = AddPage("TabSheet_Basic", QStringLiteral("Basics"));
   {
-    GroupOf(TabSheet_Basic, "GroupBox_Preload", QStringLiteral("Preload"),
-            {Make(MouseUpDownEdit_PreloadTime, "MouseUpDownEdit_PreloadTime", QStringLiteral("Preload:")),
-             AllSelected(CheckBox_Selected_PreloadTime, "CheckBox_Selected_PreloadTime")});
-    GroupOf(TabSheet_Basic, "GroupBox_Multihead", QStringLiteral("Multihead"),
-            {Make(ComboBox_MultiheadVisibility, "ComboBox_MultiheadVisibility", QStringLiteral("Visibility:")),
-             AllSelected(CheckBox_Selected_MultiheadVisibility, "CheckBox_Selected_MultiheadVisibility"),
-             Make(Edit_HeadsToLoadList, "Edit_HeadsToLoadList", QStringLiteral("Heads:")),
-             AllSelected(CheckBox_Selected_HeadsToLoadList, "CheckBox_Selected_HeadsToLoadList")});
+    GroupOf(TabSheet_Basic, "GroupBox_MultiheadVisibility", QStringLiteral("Visibility"),
+            {Make(ComboBox_MultiheadVisibility, "ComboBox_MultiheadVisibility"),
+             AllSelected(CheckBox_Selected_MultiheadVisibility, "CheckBox_Selected_MultiheadVisibility")})
+        ->setToolTip(QStringLiteral("Multihead visibility: Defines on which head(s) this object will be drawn in Multihead-mode"));
+    GroupOf(TabSheet_Basic, "GroupBox_HeadsToLoadList", QStringLiteral("Load-on-Heads list"),
+            {Make(Edit_HeadsToLoadList, "Edit_HeadsToLoadList"),
+             AllSelected(CheckBox_Selected_HeadsToLoadList, "CheckBox_Selected_HeadsToLoadList")})
+        ->setToolTip(QStringLiteral("Only load this object on clients rendering the at least on head of the list"));
+    GroupOf(TabSheet_Basic, "GroupBox_PreloadTime", QStringLiteral("Preload-time"),
+            {Make(MouseUpDownEdit_PreloadTime, "MouseUpDownEdit_PreloadTime"),
+             AllSelected(CheckBox_Selected_PreloadTime, "CheckBox_Selected_PreloadTime")})
+        ->setToolTip(QStringLiteral("Edit the preload-time of the command (How much time can be used to transfer the image "
+                                    "from harddisk to the graphics-card)"));
     QGroupBox* g = nullptr;
     g = Group(TabSheet_Basic, "GroupBox_Scaling", QStringLiteral("Scaling"));
     CheckBox_lumaVISO_ScaleNewObjects_BIG = Box(g, "CheckBox_lumaVISO_ScaleNewObjects_BIG", QStringLiteral("Touch from outside"));
@@ -238,10 +243,11 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
       Row(g, buttons);
     }
     Row(g, CheckBox_Selected_ImageWorldAspectRatio);
-    GroupOf(TabSheet_Basic, "GroupBox_BasicForm", QStringLiteral("Basic form"),
+    GroupOf(TabSheet_Basic, "GroupBox_BasicForm", QStringLiteral("Basic Form"),
             {Make(ComboBox_BasicForm, "ComboBox_BasicForm"), AllSelected(CheckBox_Selected_Appearance, "CheckBox_Selected_Appearance")});
-    GroupOf(TabSheet_Basic, "GroupBox_ZImage", QStringLiteral("Z-Image"),
-            {Make(Edit_ZImagefile, "Edit_ZImagefile"), AllSelected(CheckBox_Selected_ZImage, "CheckBox_Selected_ZImage")});
+    GroupOf(TabSheet_Basic, "GroupBox_ZImage", QStringLiteral("Z-image"),
+            {Make(Edit_ZImagefile, "Edit_ZImagefile"), AllSelected(CheckBox_Selected_ZImage, "CheckBox_Selected_ZImage")})
+        ->setToolTip(QStringLiteral("The Z-image modifies the Z-coordinates of the basic-form."));
     TabSheet_Basic->layout()->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding));
   }
 
@@ -313,9 +319,11 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
              AllSelected(CheckBox_Selected_Image_TextureType, "CheckBox_Selected_Image_TextureType")});
     GroupOf(p, "GroupBox_Image_Rendertarget", QStringLiteral("Rendertarget"),
             {Make(ComboBox_Image_Rendertarget_Format, "ComboBox_Image_Rendertarget_Format", QStringLiteral("Format:")),
-             Make(ComboBox_Image_Rendertarget_MotionBlur, "ComboBox_Image_Rendertarget_MotionBlur", QStringLiteral("Motion blur:")),
-             Make(ComboBox_Image_Rendertarget_DepthBuffer, "ComboBox_Image_Rendertarget_DepthBuffer", QStringLiteral("Depth buffer:")),
              AllSelected(CheckBox_Selected_Image_Rendertarget, "CheckBox_Selected_Image_Rendertarget"),
+             Make(ComboBox_Image_Rendertarget_MotionBlur, "ComboBox_Image_Rendertarget_MotionBlur", QStringLiteral("Motion blur:")),
+             AllSelected(CheckBox_Selected_Image_Rendertarget_MotionBlur, "CheckBox_Selected_Image_Rendertarget_MotionBlur"),
+             Make(ComboBox_Image_Rendertarget_DepthBuffer, "ComboBox_Image_Rendertarget_DepthBuffer", QStringLiteral("Depth buffer:")),
+             AllSelected(CheckBox_Selected_Image_Rendertarget_Depth_Buffer, "CheckBox_Selected_Image_Rendertarget_Depth_Buffer"),
              Make(ComboBox_Image_AntiAliasingType, "ComboBox_Image_AntiAliasingType", QStringLiteral("Antialiasing:")),
              Check(CheckBox_ImageRendertarget_DefaultSize, "CheckBox_ImageRendertarget_DefaultSize", QStringLiteral("Default size")),
              Check(CheckBox_ImageRendertarget_SizeOfBackbuffer, "CheckBox_ImageRendertarget_SizeOfBackbuffer",
@@ -455,6 +463,10 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
                              std::pair{&CheckBox_Selected_MaskAlphaChannel, "CheckBox_Selected_MaskAlphaChannel"},
                              std::pair{&CheckBox_Selected_MaskCompressed, "CheckBox_Selected_MaskCompressed"},
                              std::pair{&CheckBox_Selected_Mask_Rendertarget, "CheckBox_Selected_Mask_Rendertarget"},
+                             std::pair{&CheckBox_Selected_Mask_Rendertarget_MotionBlur,
+                                       "CheckBox_Selected_Mask_Rendertarget_MotionBlur"},
+                             std::pair{&CheckBox_Selected_Mask_Rendertarget_Depth_Buffer,
+                                       "CheckBox_Selected_Mask_Rendertarget_Depth_Buffer"},
                              std::pair{&CheckBox_Selected_MaskAlphaSourcefile, "CheckBox_Selected_MaskAlphaSourcefile"}}) {
       *box = NewAllSelectedBox(g, name);
       Row(g, *box);
@@ -671,6 +683,10 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
   ConnectTextHandlers();
   ConnectCaptureHandlers();
   ConnectTextLayoutHandlers();
+  for (QLineEdit* e : {Edit_Imagefile, Edit_ImageAlphafile, Edit_Maskfile, Edit_MaskAlphafile, Edit_ZImagefile,
+                       Edit_3DModel_File, Edit_3DModel_Blend_0, Edit_Text_FilenameURL, Edit_StreamingMedia_File})
+    if (e != nullptr)
+      e->setToolTip(QStringLiteral("Change file by dragging from explorer. Show file in explorer by double-clicking here..."));
   UpdateDragDropRegistrationForAllComponents();
 }
 

@@ -161,6 +161,7 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::CreateMediaControls() {
       Named(new QCheckBox(QStringLiteral("Autostart"), g), "CheckBox_streamingMEDIA_Start_TriggeredByCommand");
   CheckBox_streamingMEDIA_DUDEVOEnabled =
       Named(new QCheckBox(QStringLiteral("ORV-NET enabled"), g), "CheckBox_streamingMEDIA_DUDEVOEnabled");
+  CheckBox_streamingMEDIA_DUDEVOEnabled->setToolTip(QStringLiteral("Allows to control this live-video by ORV-NET"));
   f->addRow(CheckBox_streaminMEDIA_Synctype_Live);
   f->addRow(CheckBox_streamingMEDIA_Start_TriggeredByCommand);
   // A time edit with its speed buttons on one row.

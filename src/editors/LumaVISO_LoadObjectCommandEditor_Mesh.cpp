@@ -270,6 +270,7 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::CreateTextLayoutControls() {
   ll->addRow(QStringLiteral("Scaling:"), SpinEdit_Text_ScalingType);
   CheckBox_Text_NOT_CharactersOnly = new QCheckBox(QStringLiteral("Full alphabet"), layout);
   CheckBox_Text_NOT_CharactersOnly->setObjectName(QStringLiteral("CheckBox_Text_NOT_CharactersOnly"));
+  CheckBox_Text_NOT_CharactersOnly->setToolTip(QStringLiteral("Load all characters, not only the content (longer loading)..."));
   ll->addRow(CheckBox_Text_NOT_CharactersOnly);
   textPage->layout()->addWidget(layout);
 

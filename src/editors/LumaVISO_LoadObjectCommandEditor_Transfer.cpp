@@ -43,15 +43,17 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ReadMediaCopyValues() {
 
 namespace {
 
-// The motion-blur and depth-buffer formats of a render-target slot, from the edit copy.
+// The motion-blur and depth-buffer formats of a render-target slot, from the edit copy, each
+// when its group reaches the command.
 template <class TAnnounce>
 void TransferRendertargetExtraFormats(const TLumaVISOObjectLoadObject_ImageSlot& Copy,
-                                      TLumaVISOObjectLoadObject_ImageSlot& Slot, int32_t Index, TAnnounce& Announce) {
-  if (Copy.RenderTarget_MotionBlurTextureFormat != Slot.RenderTarget_MotionBlurTextureFormat) {
+                                      TLumaVISOObjectLoadObject_ImageSlot& Slot, int32_t Index, bool MotionBlur,
+                                      bool Depth, TAnnounce& Announce) {
+  if (MotionBlur && Copy.RenderTarget_MotionBlurTextureFormat != Slot.RenderTarget_MotionBlurTextureFormat) {
     Announce(QStringLiteral("Rendertarget[%1].MotionBlurFormat[..]").arg(Index));
     Slot.RenderTarget_MotionBlurTextureFormat = Copy.RenderTarget_MotionBlurTextureFormat;
   }
-  if (Copy.RenderTarget_DepthBufferFormat != Slot.RenderTarget_DepthBufferFormat) {
+  if (Depth && Copy.RenderTarget_DepthBufferFormat != Slot.RenderTarget_DepthBufferFormat) {
     Announce(QStringLiteral("Rendertarget[%1].DepthbufferFormat[..]").arg(Index));
     Slot.RenderTarget_DepthBufferFormat = Copy.RenderTarget_DepthBufferFormat;
   }
@@ -387,8 +389,9 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
       announce(QStringLiteral("Rendertarget[0].Format[..]"));
       s0->RenderTarget_TextureFormat = RenderTargetItemToFormat(item);
     }
-    TransferRendertargetExtraFormats(f->New_ImageData[0], *s0, 0, announce);
   }
+  TransferRendertargetExtraFormats(f->New_ImageData[0], *s0, 0, affected(f->CheckBox_Selected_Image_Rendertarget_MotionBlur),
+                                   affected(f->CheckBox_Selected_Image_Rendertarget_Depth_Buffer), announce);
   if (f->New_ImageData[0].RenderTarget && affected(f->CheckBox_Selected_RendertargetSizeSettings)) {
     TLumaVISOObjectLoadObject_ImageSlot& e = f->New_ImageData[0];
     // A manual size being typed, or one that is no integer, keeps the copy's.
@@ -535,8 +538,9 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
       announce(QStringLiteral("Rendertarget[%1].Format[..]").arg(ms));
       sm->RenderTarget_TextureFormat = RenderTargetItemToFormat(item);
     }
-    TransferRendertargetExtraFormats(em, *sm, ms, announce);
   }
+  TransferRendertargetExtraFormats(em, *sm, ms, affected(f->CheckBox_Selected_Mask_Rendertarget_MotionBlur),
+                                   affected(f->CheckBox_Selected_Mask_Rendertarget_Depth_Buffer), announce);
   if (affected(f->CheckBox_Selected_MaskAlphaSourcefile) && em.ImageInfos.AlphaFileName != c->GetImageAlphaFile(ms)) {
     announce(QStringLiteral("Mask[%1].Alphafile[").arg(ms) + ExtractFileNameEx(em.ImageInfos.AlphaFileName) +
              QStringLiteral("]"));

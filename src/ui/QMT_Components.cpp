@@ -8,12 +8,17 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QShowEvent>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdlib>
@@ -278,6 +283,7 @@ bool TQMTOpenDialog::Execute() {
   if (!DefaultExt.isEmpty()) dialog.setDefaultSuffix(DefaultExt.startsWith(QLatin1Char('.')) ? DefaultExt.mid(1) : DefaultExt);
   if (!InitialDir.isEmpty()) dialog.setDirectory(InitialDir);
   if (!FileName.isEmpty()) dialog.selectFile(FileName);
+  PrepareDialog(dialog);
   for (;;) {
     if (!Run(dialog)) return false;
     if (!IsSaveDialog() || !(Options & ofOverwritePrompt) || !QFileInfo::exists(FileName)) return true;
@@ -293,6 +299,47 @@ TQMTSaveDialog::TQMTSaveDialog(QObject* AOwner, uint32_t AOptions) : TQMTOpenDia
 
 TQMTOpenPictureDialog::TQMTOpenPictureDialog(QObject* AOwner, uint32_t AOptions) : TQMTOpenDialog(AOwner, AOptions) {
   Filter = QStringLiteral("Pictures|*.png;*.jpg;*.jpeg;*.bmp;*.gif;*.tif;*.tiff;*.webp|All files|*");
+}
+
+void TQMTOpenPictureDialog::PrepareDialog(QFileDialog& Dialog) {
+  auto* grid = qobject_cast<QGridLayout*>(Dialog.layout());
+  if (grid == nullptr) return;
+  auto* panel = new QWidget(&Dialog);
+  auto* column = new QVBoxLayout(panel);
+  column->setContentsMargins(0, 0, 0, 0);
+  auto* preview = new QLabel(panel);
+  preview->setObjectName(QStringLiteral("Label_PicturePreview"));
+  preview->setFixedSize(PreviewSize, PreviewSize);
+  preview->setAlignment(Qt::AlignCenter);
+  preview->setFrameShape(QFrame::StyledPanel);
+  auto* size = new QLabel(panel);
+  size->setObjectName(QStringLiteral("Label_PicturePreviewSize"));
+  size->setAlignment(Qt::AlignCenter);
+  column->addWidget(preview);
+  column->addWidget(size);
+  column->addStretch();
+  grid->addWidget(panel, 0, grid->columnCount(), grid->rowCount(), 1);
+  const auto show = [preview, size](const QString& Path) {
+    preview->clear();
+    size->clear();
+    if (Path.isEmpty() || !QFileInfo(Path).isFile()) return;
+    // Decoded at the preview's size where the format allows it: a large picture stays quick.
+    QImageReader reader(Path);
+    const QSize full = reader.size();
+    if (full.isValid()) {
+      if (full.width() > PreviewSize || full.height() > PreviewSize)
+        reader.setScaledSize(full.scaled(PreviewSize, PreviewSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+      size->setText(QStringLiteral("%1 x %2").arg(full.width()).arg(full.height()));
+    }
+    const QImage image = reader.read();
+    if (image.isNull()) {
+      preview->setText(QStringLiteral("No preview"));
+      return;
+    }
+    preview->setPixmap(QPixmap::fromImage(image));
+  };
+  connect(&Dialog, &QFileDialog::currentChanged, preview, show);
+  if (!FileName.isEmpty()) show(FileName);
 }
 
 TQMTFontDialog::TQMTFontDialog(QObject* AOwner) : QObject(AOwner) {}

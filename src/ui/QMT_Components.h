@@ -129,6 +129,8 @@ class TQMTOpenDialog : public QObject {
 
  protected:
   virtual bool IsSaveDialog() const { return false; }
+  // Before the dialog opens: a subclass adds its own controls.
+  virtual void PrepareDialog(QFileDialog& /*Dialog*/) {}
   bool Run(QFileDialog& Dialog);
 };
 
@@ -141,11 +143,17 @@ class TQMTSaveDialog : public TQMTOpenDialog {
   bool IsSaveDialog() const override { return true; }
 };
 
+// Beside the file list a preview ("Label_PicturePreview") shows the picture under the cursor,
+// scaled into PreviewSize, with its size below ("Label_PicturePreviewSize").
 class TQMTOpenPictureDialog : public TQMTOpenDialog {
   Q_OBJECT
  public:
   explicit TQMTOpenPictureDialog(QObject* AOwner = nullptr,
                                  uint32_t AOptions = ofPathMustExist | ofFileMustExist | ofEnableSizing);
+  static constexpr int PreviewSize = 200;
+
+ protected:
+  void PrepareDialog(QFileDialog& Dialog) override;
 };
 
 class TQMTFontDialog : public QObject {

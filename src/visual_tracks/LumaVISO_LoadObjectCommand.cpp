@@ -49,6 +49,7 @@ bool LoadObjectPictureSize(const QString& FileName, int32_t& W, int32_t& H) {
 }
 TLumaVISONewObjectSettings gSettings;
 THookSlot<TBaseTechniqueFunc> gBaseTechnique{"LoadObjectBaseTechnique"};
+THookSlot<TNewObjectSettingsSource> gNewObjectSettingsSource{"LumaVISONewObjectSettingsSource"};
 
 
 
@@ -71,9 +72,18 @@ void SetLumaVISONewObjectSettings(const TLumaVISONewObjectSettings& Settings) {
   QMutexLocker l(&gSettingsLock);
   gSettings = Settings;
 }
+void SetLumaVISONewObjectSettingsSource(TNewObjectSettingsSource Source) { gNewObjectSettingsSource.Set(Source); }
 TLumaVISONewObjectSettings LumaVISONewObjectSettings() {
-  QMutexLocker l(&gSettingsLock);
-  return gSettings;
+  TLumaVISONewObjectSettings s;
+  {
+    QMutexLocker l(&gSettingsLock);
+    s = gSettings;
+  }
+  if (TNewObjectSettingsSource source = gNewObjectSettingsSource.Installed()) {
+    TLumaVISONewObjectSettings live = s;
+    if (source(live)) s = live;
+  }
+  return s;
 }
 void SetLoadObjectBaseTechnique(TBaseTechniqueFunc Func) { gBaseTechnique.Set(Func); }
 void LoadObjectBaseTechnique(QString& FileName, QString& Technique) {

@@ -159,6 +159,11 @@ struct TLumaVISONewObjectSettings {
   int32_t MaxTextureSize = 16384;
 };
 void SetLumaVISONewObjectSettings(const TLumaVISONewObjectSettings& Settings);
+// The running program's settings (the wiring installs ProgramNewObjectSettings); false leaves the
+// ones set above.
+using TNewObjectSettingsSource = bool (*)(TLumaVISONewObjectSettings& Settings);
+void SetLumaVISONewObjectSettingsSource(TNewObjectSettingsSource Source);
+// The source's answer when it has one, else the settings set above.
 TLumaVISONewObjectSettings LumaVISONewObjectSettings();
 
 class TLumaVISOObjectLoadObjectCommandClassInfo;

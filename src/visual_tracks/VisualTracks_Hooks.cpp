@@ -1,8 +1,12 @@
 #include "visual_tracks/VisualTracks_Hooks.h"
 
 #include "audio/WaveMixer.h"
+#include "playback/GlobalMedia_Manager.h"
+#include "playback/GlobalMedia_Manager_Settings.h"
 #include "project/CommandList_Manager_Registry.h"
 #include "project/MehrSpurProjekt_Hooks.h"
+#include "render/core/QMT_D3D_Renderer.h"
+#include "visual/LumaVISO_Manager.h"
 #include "visual/LumaVISO_ObjectDevice.h"
 #include "visual_tracks/LumaVISO_LightFogModeCommands.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
@@ -12,6 +16,9 @@
 #include "visual_tracks/LumaVISO_SpurControls.h"
 #include "visual_tracks/LumaVISO_ObjectSetParametersCommand.h"
 #include "visual_tracks/LumaVISO_InteractivityCommands.h"
+
+#include <QCoreApplication>
+#include <QThread>
 
 namespace {
 
@@ -45,6 +52,32 @@ bool ObjectDeviceAudible(int32_t Address) {
 }
 
 }  // namespace
+
+bool ProgramNewObjectSettings(TLumaVISONewObjectSettings& S) {
+  TLumaVISOManager* m = GlobalLumaVISOManager.load();
+  TLumaVISO_GlobalDevice* device = m != nullptr ? m->GetLumaVISO_GlobalDevice(0) : nullptr;
+  if (device == nullptr) return false;
+  const TLumaVISO_GlobalDeviceSettings& g = device->Settings();
+  S.MaxWidth = g.FNewImageMAX_Width;
+  S.MaxHeight = g.FNewImageMAX_Height;
+  S.Compressed = g.FNewImageCOMPRESSED;
+  S.TouchFromOutside = g.FNewImageTouchFromOutside;
+  S.TextureSize_Index = g.FDEF_ImageTextureSize_Index;
+  S.AspectRatio_Project = g.FAspectRatio_Project;
+  if (const TQMT_D3D_Renderer* r = m->Renderer()) {
+    S.AspectRatio_World = float(r->FAspectRatio_World);
+    S.MaxTextureSize = r->FMaxTextureSize;
+  }
+  // The timelines live on the main thread; a command made elsewhere (a loader) keeps the device's.
+  const QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr || QThread::currentThread() != app->thread()) return true;
+  TGlobalMediaManager* gmm = GlobalMediaManager.load();
+  TProjektSettingsClass* project = gmm != nullptr ? gmm->GetProjectSettingsOfActiveProject() : nullptr;
+  const TLumaVISO_GlobalDeviceSettings* own =
+      project != nullptr ? project->LumaVISOManagerSettings().GlobalDeviceSettings : nullptr;
+  if (own != nullptr) S.TouchFromOutside = own->FNewImageTouchFromOutside;
+  return true;
+}
 
 void InstallVisualTracksHooks() {
   CommandClassRegistry_InstallClass(TLumaVISOObjectLoadObjectCommand::StaticClass());

@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -33,6 +34,8 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -110,6 +113,29 @@ QPoint EditorPoint(QSize Size, const std::function<void(TForm_LumaVISOObjectLoad
   return p;
 }
 QPoint CentreOf(QWidget* W, QWidget* Form) { return W->mapTo(Form, W->rect().center()); }
+// How many Tab presses lead from From to To along the form's focus chain (laid out as
+// EditorPoint does): what the keyboard reaches does not depend on the program's style.
+template <class TFrom, class TTo, class TOwnerFrom, class TOwnerTo>
+int TabsBetween(QSize Size, const std::function<void(TForm_LumaVISOObjectLoadObjectCommandEditor*)>& Prepare,
+                TFrom* TOwnerFrom::*From, TTo* TOwnerTo::*To) {
+  int tabs = 0;
+  EditorPoint(Size, Prepare, [&](TForm_LumaVISOObjectLoadObjectCommandEditor* F) {
+    QWidget* w = F->*From;
+    for (int guard = 0; guard < 400 && w != F->*To; ++guard) {
+      w = w->nextInFocusChain();
+      if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(F) && w->isEnabled() && w->focusProxy() == nullptr) ++tabs;
+    }
+    if (w != F->*To) tabs = -1;
+    return QPoint();
+  });
+  return tabs;
+}
+// The centre of one of the form's controls, laid out as EditorPoint does.
+template <class TControl, class TOwner>
+QPoint ControlPoint(QSize Size, const std::function<void(TForm_LumaVISOObjectLoadObjectCommandEditor*)>& Prepare,
+                    TControl* TOwner::*Control) {
+  return EditorPoint(Size, Prepare, [Control](TForm_LumaVISOObjectLoadObjectCommandEditor* F) { return CentreOf(F->*Control, F); });
+}
 QPoint TabCentre(QTabWidget* Tabs, QWidget* Page, QWidget* Form) {
   return Tabs->tabBar()->mapTo(Form, Tabs->tabBar()->tabRect(Tabs->indexOf(Page)).center());
 }
@@ -118,25 +144,53 @@ class EditLoadObject : public apptest::TXvfbProgram {
  protected:
   // One tall object track on address 1 whose load-object command (Keys) covers the whole
   // visible view.
-  QString WriteShow(const QString& Name, const QString& Keys) {
-    const QString text =
+  // A 64 x 64 picture of one colour in the home folder: its file name.
+  QString Picture(const QString& Name, QRgb Colour) {
+    QImage picture(64, 64, QImage::Format_RGB32);
+    picture.fill(Colour);
+    const QString file = Home + QLatin1Char('/') + Name + QStringLiteral(".png");
+    EXPECT_TRUE(picture.save(file));
+    return file;
+  }
+  // Sections: more of the project (before its command). Visible: the object is white and
+  // opaque from Start on (colour and alpha commands), so the Screen window shows its picture.
+  QString WriteShow(const QString& Name, const QString& Keys, int64_t Start = 1 * Sec, const QString& Sections = {},
+                    bool Visible = false, int64_t Duration = 3000 * Sec) {
+    QString text =
         QStringLiteral(
             "[ORV Caldrix 2 Multitrack Project]\r\nFiletype=lumaVISO server-Project \r\nVersion=5.80\r\n\r\n"
             "[Global_Settings]\r\nLength=6000000000\r\nTrackCount=1\r\n\r\n"
             "[TrackInfos_0]\r\nType=TLumaVISOObjectSpurControl\r\nAddress=1\r\nHeight=225\r\nEnabled=1\r\n"
-            "Name=object\r\n\r\n"
-            "[Project_Globals]\r\nCommandCount=1\r\n\r\n"
+            "Name=object\r\n\r\n%4"
+            "[Project_Globals]\r\nCommandCount=%5\r\n\r\n"
             "[Command_0]\r\nType=13\r\nCommandGUID=1\r\nAddress=1\r\nStartTime=%1\r\nDuration=%2\r\n%3\r\n")
-            .arg(1 * Sec)
-            .arg(3000 * Sec)
-            .arg(Keys);
+            .arg(Start)
+            .arg(Duration)
+            .arg(Keys, Sections)
+            .arg(Visible ? 3 : 1);
+    if (Visible)
+      for (auto [n, type, value] : {std::tuple{1, 14, "Red=1.0\r\nGreen=1.0\r\nBlue=1.0"}, std::tuple{2, 17, "Alpha=1.0"}})
+        text += QStringLiteral("[Command_%1]\r\nType=%2\r\nCommandGUID=%3\r\nAddress=1\r\nStartTime=%4\r\nDuration=0\r\n"
+                               "Interpolation=0\r\n%5\r\n\r\n")
+                    .arg(n)
+                    .arg(type)
+                    .arg(n + 1)
+                    .arg(Start)
+                    .arg(QString::fromLatin1(value));
     const QString show = Home + QLatin1Char('/') + Name + QStringLiteral(".ORV_Project_lumaVISO_dedovodedada");
     EXPECT_TRUE(lvtest::WriteFile(show, text.toUtf8()));
     return show;
   }
   // The program on Show, the X input connected, the editor of its command open (Dialog).
   void StartAndOpenEditor(const QString& Show, std::unique_ptr<apptest::TXvfbInput>& Input, QRect& Dialog) {
+    int titleX = 0;
+    ASSERT_NO_FATAL_FAILURE(Start(Show, Input, titleX));
+    ASSERT_NO_FATAL_FAILURE(OpenEditor(*Input, titleX, Dialog));
+  }
+  // The program on Show, the X input connected; TitleX: where the Modes menu's title lies.
+  void Start(const QString& Show, std::unique_ptr<apptest::TXvfbInput>& Input, int& TitleX) {
     const int titleX = ModesTitleX();
+    TitleX = titleX;
     ASSERT_GT(titleX, 0) << "the main window has no Modes menu";
     ASSERT_NO_FATAL_FAILURE(StartProgram({Show}));
     ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + Show + QStringLiteral("...OK")));
@@ -145,32 +199,119 @@ class EditLoadObject : public apptest::TXvfbProgram {
     ASSERT_TRUE(*Input) << "no XTest connection to the program's X server";
     Input->MoveWindow(QStringLiteral("ORV-NET Server"), 0, 960);
     Input->MoveWindow(QStringLiteral("ORV-NET Client"), 0, 960);
-    ASSERT_NO_FATAL_FAILURE(OpenEditor(*Input, titleX, Dialog));
   }
-  // OK closes the editor, "Save" writes the project, and the project comes to hold Wanted.
-  void OkSaveAndExpect(apptest::TXvfbInput& Input, QPoint Ok, const QRect& Dialog, const QString& Show, const QString& Wanted) {
+  // OK closes the editor (then Closed runs), "Save" writes the project, and the project comes to
+  // hold Wanted.
+  void OkSaveAndExpect(apptest::TXvfbInput& Input, QPoint Ok, const QRect& Dialog, const QString& Show, const QString& Wanted,
+                       const std::function<void()>& Closed = {}) {
     const QString title = QStringLiteral("Edit [Object: Load-object #0 at address 1]");
     Input.Click(Dialog.left() + Ok.x(), Dialog.top() + Ok.y());
     QDeadlineTimer closed(20000);
     while (!Input.MappedWindowRect(title).isEmpty() && !closed.hasExpired()) QThread::msleep(100);
     EXPECT_TRUE(Input.MappedWindowRect(title).isEmpty()) << "OK did not close the editor";
-    Input.Click(172, 32);
+    if (Closed) Closed();
+    SaveAndExpect(Input, Show, [&](const QString& Text) { return Text.contains(QStringLiteral("\n") + Wanted); }, Wanted);
+  }
+  // "Save" writes the project, whose text (from a line start on) comes to pass Holds; then the
+  // program ends.
+  void SaveAndExpect(apptest::TXvfbInput& Input, const QString& Show, const std::function<bool(const QString&)>& Holds,
+                     const QString& Wanted) {
+    EXPECT_TRUE(Save(Input, Show, Holds)) << "the project does not hold " << Wanted.toStdString();
+    Input.Disconnect();
+    ::kill(ProgramPid(), SIGTERM);
+    EXPECT_TRUE(P.waitForFinished(90000));
+  }
+  // "Save", and whether the project's text comes to pass Holds.
+  // A click a busy program lost is given again every 15 s (saving twice does no harm).
+  bool Save(apptest::TXvfbInput& Input, const QString& Show, const std::function<bool(const QString&)>& Holds) {
     // The command's own line (the project's new-object settings have a key ending alike).
     const auto stored = [&] {
       const QByteArray bytes = lvtest::ReadFile(Show);
       const QString text = bytes.contains('\0') ? apptest::ReadUtf16(Show) : QString::fromUtf8(bytes);
       return QStringLiteral("\n") + text;
     };
-    QDeadlineTimer saved(30000);
-    while (!stored().contains(QStringLiteral("\n") + Wanted) && !saved.hasExpired()) QThread::msleep(200);
-    EXPECT_TRUE(stored().contains(QStringLiteral("\n") + Wanted)) << "the project does not hold " << Wanted.toStdString();
-    Input.Disconnect();
-    ::kill(ProgramPid(), SIGTERM);
-    EXPECT_TRUE(P.waitForFinished(90000));
+    QDeadlineTimer saved(60000);
+    while (!Holds(stored()) && !saved.hasExpired()) {
+      Input.Click(172, 32);
+      QDeadlineTimer again(15000);
+      while (!Holds(stored()) && !again.hasExpired()) QThread::msleep(200);
+    }
+    return Holds(stored());
   }
   // "Unlock" from the Modes menu, then a double click on the command's block: its editor
   // opens (Dialog: where it lies, once it stands still).
   void OpenEditor(apptest::TXvfbInput& input, int titleX, QRect& Dialog) {
+    ASSERT_NO_FATAL_FAILURE(Unlock(input, titleX));
+    ASSERT_NO_FATAL_FAILURE(OpenUnlockedEditor(input, Dialog));
+  }
+  void OpenUnlockedEditor(apptest::TXvfbInput& input, QRect& Dialog) {
+    QPoint bar;
+    ASSERT_NO_FATAL_FAILURE(FindBlock(bar));
+    const int x = bar.x(), y = bar.y();
+    const QString title = QStringLiteral("Edit [Object: Load-object #0 at address 1]");
+    input.MoveTo(x, y);
+    QThread::msleep(200);
+    input.DoubleClick(x, y);
+    // One double click opens the editor; a loaded host may take its time to show it.
+    bool opened = false;
+    QDeadlineTimer deadline(60000);
+    while (!opened && !deadline.hasExpired()) {
+      opened = !input.MappedWindowRect(title).isEmpty();
+      if (!opened) QThread::msleep(200);
+    }
+    if (!opened && qEnvironmentVariableIsSet("LV_TEST_SHOTS"))
+      Shot().save(qEnvironmentVariable("LV_TEST_SHOTS") + QStringLiteral("/noeditor%1.png").arg(x));
+    ASSERT_TRUE(opened) << "no window titled " << title.toStdString();
+    Dialog = input.MappedWindowRect(title);
+    StillShot(Dialog);
+  }
+  // The command's block is the bar across the right part of the track (teal, red while it is
+  // selected): a point on it at seven eighths of the screen's width. A loaded host may paint
+  // the timeline late.
+  void FindBlock(QPoint& At) {
+    QImage screen;
+    int y = -1;
+    apptest::WaitUntil(
+        [&] {
+          screen = Shot();
+          const int x = screen.width() * 7 / 8;
+          const auto block = [&](int Y) {
+            const QRgb p = screen.pixel(x, Y);
+            return (qGreen(p) > qRed(p) + 40 && qBlue(p) > qRed(p) + 40) ||
+                   (qRed(p) > qGreen(p) + 80 && qRed(p) > qBlue(p) + 80);
+          };
+          for (int row = 90; row < std::min(screen.height(), 400) && y < 0; ++row)
+            if (block(row)) y = row + 2;
+          return y > 0;
+        },
+        10000);
+    const int x = screen.width() * 7 / 8;
+    if (y < 0 && qEnvironmentVariableIsSet("LV_TEST_SHOTS")) screen.save(qEnvironmentVariable("LV_TEST_SHOTS") + QStringLiteral("/block.png"));
+    ASSERT_GT(y, 0) << "the load-object command is not on the screen";
+    At = QPoint(x, y);
+  }
+  // A short command at the view's start: the end of its teal bar in the right half of the screen
+  // (the track names fill the left half).
+  void FindShortBlockEnd(QPoint& End) {
+    const QImage screen = Shot();
+    const auto teal = [&](int X, int Y) {
+      const QRgb p = screen.pixel(X, Y);
+      return qGreen(p) > qRed(p) + 40 && qBlue(p) > qRed(p) + 40;
+    };
+    for (int row = 90; row < std::min(screen.height(), 400); ++row)
+      for (int x = screen.width() / 2; x < screen.width() - 40; ++x) {
+        int end = x;
+        while (end < screen.width() - 40 && teal(end, row)) ++end;
+        if (end - x >= 8) {
+          End = QPoint(end, row + 2);
+          return;
+        }
+        x = end;
+      }
+    if (qEnvironmentVariableIsSet("LV_TEST_SHOTS")) screen.save(qEnvironmentVariable("LV_TEST_SHOTS") + QStringLiteral("/short.png"));
+    FAIL() << "the short load-object command is not on the screen";
+  }
+  void Unlock(apptest::TXvfbInput& input, int titleX) {
     // Unlock: the first entry of the Modes menu.
     const QRect area(0, 20, 760, 600);
     const QImage before = StillShot(QRect(0, 0, 760, 640));
@@ -185,32 +326,11 @@ class EditLoadObject : public apptest::TXvfbProgram {
       if (!popup.isEmpty()) line = FirstTextLine(menu, popup);
     }
     ASSERT_GE(line, 0) << "the Modes menu did not open";
-    input.Click(popup.left() + 40, line);
+    // The open menu has the keyboard: Down and Return choose its first entry. (A click at the
+    // entry's place missed it where the track's own picture came up while the menu opened.)
+    input.Press(0xff54);  // Down
+    input.Press(0xff0d);  // Return
     StillShot(QRect(0, 0, 760, 640));
-
-    // The command's block is the teal bar across the right part of the track (from 1 s on).
-    const QImage screen = Shot();
-    const int x = screen.width() * 7 / 8;
-    int y = -1;
-    for (int row = 90; row < std::min(screen.height(), 400) && y < 0; ++row) {
-      const QRgb p = screen.pixel(x, row);
-      if (qGreen(p) > qRed(p) + 40 && qBlue(p) > qRed(p) + 40) y = row + 2;
-    }
-    ASSERT_GT(y, 0) << "the load-object command is not on the screen";
-    const QString title = QStringLiteral("Edit [Object: Load-object #0 at address 1]");
-    input.MoveTo(x, y);
-    QThread::msleep(200);
-    input.DoubleClick(x, y);
-    // One double click opens the editor; a loaded host may take its time to show it.
-    bool opened = false;
-    QDeadlineTimer deadline(60000);
-    while (!opened && !deadline.hasExpired()) {
-      opened = !input.MappedWindowRect(title).isEmpty();
-      if (!opened) QThread::msleep(200);
-    }
-    ASSERT_TRUE(opened) << "no window titled " << title.toStdString();
-    Dialog = input.MappedWindowRect(title);
-    StillShot(Dialog);
   }
   QImage StillShot(QRect Area) {
     QDeadlineTimer deadline(30000);
@@ -227,10 +347,7 @@ class EditLoadObject : public apptest::TXvfbProgram {
 };
 
 TEST_F(EditLoadObject, ADoubleClickOnThePictureOpensTheLoadObjectEditor) {
-  const QString picture = Home + QStringLiteral("/red.png");
-  QImage red(64, 64, QImage::Format_RGB32);
-  red.fill(qRgb(255, 0, 0));
-  ASSERT_TRUE(red.save(picture));
+  const QString picture = Picture(QStringLiteral("red"), qRgb(255, 0, 0));
   const QString show =
       WriteShow(QStringLiteral("Picture"), QStringLiteral("ImageFile=%1\r\nImageTouchFromOutside=1\r\n").arg(picture));
   std::unique_ptr<apptest::TXvfbInput> input;
@@ -241,16 +358,129 @@ TEST_F(EditLoadObject, ADoubleClickOnThePictureOpensTheLoadObjectEditor) {
   const auto basics = [](TForm_LumaVISOObjectLoadObjectCommandEditor* F) {
     F->PageControl_Editor->setCurrentWidget(F->TabSheet_Basic);
   };
-  const QPoint touch = EditorPoint(dialog.size(), basics, [](TForm_LumaVISOObjectLoadObjectCommandEditor* F) {
-    QCheckBox* b = F->CheckBox_lumaVISO_ScaleNewObjects_BIG;
-    return CentreOf(b, F) - QPoint(b->width() / 2 - 8, 0);  // on the box, not its caption's end
-  });
-  const QPoint ok = EditorPoint(dialog.size(), basics, [](TForm_LumaVISOObjectLoadObjectCommandEditor* F) {
-    return CentreOf(F->scButton_OK, F);
-  });
-  input->Click(dialog.left() + touch.x(), dialog.top() + touch.y());
+  // "Touch from outside" is reached from the heads list by the keyboard; Space toggles it.
+  using F = TForm_LumaVISOObjectLoadObjectCommandEditor;
+  const QPoint heads = ControlPoint(dialog.size(), basics, &F::Edit_HeadsToLoadList);
+  const int tabs = TabsBetween(dialog.size(), basics, &F::Edit_HeadsToLoadList, &F::CheckBox_lumaVISO_ScaleNewObjects_BIG);
+  ASSERT_GT(tabs, 0);
+  const QString title = QStringLiteral("Edit [Object: Load-object #0 at address 1]");
+  const auto toggleTouch = [&] {
+    input->Click(dialog.left() + heads.x(), dialog.top() + heads.y());
+    input->FocusWindow(title);
+    for (int i = 0; i < tabs; ++i) input->Press(0xff09);  // Tab
+    input->Press(0x20);                                    // Space
+  };
+  const QPoint ok = ControlPoint(dialog.size(), basics, &TForm_LumaVISOObjectLoadObjectCommandEditor::scButton_OK);
+  const QPoint cancel = ControlPoint(dialog.size(), basics, &TForm_LumaVISOObjectLoadObjectCommandEditor::scButton_Cancel);
+  toggleTouch();
   StillShot(dialog);
-  OkSaveAndExpect(*input, ok, dialog, show, QStringLiteral("ImageTouchFromOutside=0"));
+  // A second edit ticks the box again (auto update sends it at once); Cancel takes it back.
+  const auto closeWith = [&](QPoint Button) {
+    input->Click(dialog.left() + Button.x(), dialog.top() + Button.y());
+    EXPECT_TRUE(apptest::WaitUntil([&] { return input->MappedWindowRect(title).isEmpty(); }, 20000))
+        << "the editor did not close";
+  };
+  closeWith(ok);
+  ASSERT_NO_FATAL_FAILURE(OpenUnlockedEditor(*input, dialog));
+  toggleTouch();
+  StillShot(dialog);
+  const auto holds = [](const char* Value) {
+    return [Value](const QString& Text) { return Text.contains(QStringLiteral("\nImageTouchFromOutside=") + QLatin1String(Value)); };
+  };
+  EXPECT_TRUE(Save(*input, show, holds("1"))) << "the second edit's tick did not reach the command";
+  closeWith(cancel);
+  SaveAndExpect(*input, show, holds("0"), QStringLiteral("ImageTouchFromOutside=0 again after Cancel"));
+}
+
+// A picture dragged from a file manager onto the open editor's picture edit replaces the red
+// picture; after OK the Screen window shows the new one at the object's centre.
+TEST_F(EditLoadObject, APictureDroppedOnThePictureEditIsShownAfterOk) {
+  const QString red = Picture(QStringLiteral("red"), qRgb(255, 0, 0)), blue = Picture(QStringLiteral("blue"), qRgb(0, 0, 255));
+  // From 0 s: the locator's frame shows the object.
+  const QString show = WriteShow(QStringLiteral("Dropped"), QStringLiteral("ImageFile=%1\r\n").arg(red), 0, {}, true);
+  std::unique_ptr<apptest::TXvfbInput> input;
+  QRect dialog;
+  ASSERT_NO_FATAL_FAILURE(StartAndOpenEditor(show, input, dialog));
+  const QRect screen = input->MappedWindowRect(QStringLiteral("Screen"));
+  ASSERT_FALSE(screen.isEmpty()) << "no Screen window; mapped: " << input->MappedTitles().join(QStringLiteral(", ")).toStdString();
+
+  // The Screen window's middle, where the object stands.
+  const auto centre = [&] {
+    const QImage shot = Shot();
+    const QPoint c = screen.center();
+    return shot.rect().contains(c) ? shot.pixel(c) : QRgb(0);
+  };
+  const auto isRed = [](QRgb P) { return qRed(P) > 200 && qBlue(P) < 60 && qGreen(P) < 60; };
+  const auto isBlue = [](QRgb P) { return qBlue(P) > 200 && qRed(P) < 60 && qGreen(P) < 60; };
+  ASSERT_TRUE(apptest::WaitUntil([&] { return isRed(centre()); }, 30000))
+      << "the red picture is not on the Screen window: " << std::hex << centre();
+
+  // The tabs before "Textures" as the program captions them for a picture.
+  const auto captions = [](TForm_LumaVISOObjectLoadObjectCommandEditor* F) {
+    F->PageControl_Editor->setTabText(F->PageControl_Editor->indexOf(F->TabSheet_ObjectParameters), QStringLiteral("Type (Image)"));
+  };
+  const QPoint tab = EditorPoint(dialog.size(), captions, [](TForm_LumaVISOObjectLoadObjectCommandEditor* F) {
+    return TabCentre(F->PageControl_Editor, F->TabSheet_Textures, F);
+  });
+  const auto textures = [captions](TForm_LumaVISOObjectLoadObjectCommandEditor* F) {
+    captions(F);
+    F->PageControl_Editor->setCurrentWidget(F->TabSheet_Textures);
+    F->PageControl_Textures->setCurrentIndex(0);
+  };
+  const QPoint edit = ControlPoint(dialog.size(), textures, &TForm_LumaVISOObjectLoadObjectCommandEditor::Edit_Imagefile);
+  const QPoint ok = ControlPoint(dialog.size(), textures, &TForm_LumaVISOObjectLoadObjectCommandEditor::scButton_OK);
+  input->Click(dialog.left() + tab.x(), dialog.top() + tab.y());
+  StillShot(dialog);
+  const QString title = QStringLiteral("Edit [Object: Load-object #0 at address 1]");
+  QString why;
+  const bool taken = input->DropFiles(title, dialog.left() + edit.x(), dialog.top() + edit.y(), {blue}, &why);
+  if (!taken && qEnvironmentVariableIsSet("LV_TEST_SHOTS"))
+    Shot().save(qEnvironmentVariable("LV_TEST_SHOTS") + QStringLiteral("/drop%1_%2.png").arg(edit.x()).arg(edit.y()));
+  ASSERT_TRUE(taken)
+      << "the picture edit did not take the drop: " << why.toStdString();
+  StillShot(dialog);
+  OkSaveAndExpect(*input, ok, dialog, show, QStringLiteral("ImageFile=") + blue, [&] {
+    EXPECT_TRUE(apptest::WaitUntil([&] { return isBlue(centre()); }, 30000))
+        << "the Screen window's centre is " << std::hex << centre();
+  });
+}
+
+// A picture dropped from a file manager onto the track's free part becomes a new command that
+// starts from the project's settings for new pictures: its maximum size and "Touch from
+// outside" (both unlike the built-in defaults).
+TEST_F(EditLoadObject, ADroppedPictureStartsFromTheProjectsNewPictureSettings) {
+  const QString red = Picture(QStringLiteral("red"), qRgb(255, 0, 0)), green = Picture(QStringLiteral("green"), qRgb(0, 255, 0));
+  const QString show = WriteShow(QStringLiteral("NewPicture"), QStringLiteral("ImageFile=%1\r\n").arg(red), 0,
+                                 QStringLiteral("[LumaVISO_GlobalDevice_0]\r\nName=Global\r\nEnabled=1\r\n"
+                                                "NewImageMAX_Width=1000\r\nNewImageMAX_Height=700\r\n"
+                                                "NewImageTouchFromOutside=1\r\n\r\n"),
+                                 false, Sec);
+  std::unique_ptr<apptest::TXvfbInput> input;
+  int titleX = 0;
+  ASSERT_NO_FATAL_FAILURE(Start(show, input, titleX));
+  ASSERT_NO_FATAL_FAILURE(Unlock(*input, titleX));
+  // Right of the short command, on the same track.
+  QPoint end;
+  ASSERT_NO_FATAL_FAILURE(FindShortBlockEnd(end));
+  QString why;
+  ASSERT_TRUE(input->DropFiles(QStringLiteral("Active: ["), end.x() + 120, end.y(), {green}, &why))
+      << "the track did not take the drop: " << why.toStdString()
+      << "; mapped: " << input->MappedTitles().join(QStringLiteral(", ")).toStdString();
+  StillShot(QRect(0, 0, 760, 640));
+  // The new command's section.
+  const auto dropped = [&](const QString& Text) {
+    for (const QString& section : Text.split(QStringLiteral("\n[")))
+      if (section.contains(QStringLiteral("\nImageFile=") + green)) return section;
+    return QString();
+  };
+  SaveAndExpect(
+      *input, show,
+      [&](const QString& Text) {
+        const QString s = dropped(Text);
+        return s.contains(QStringLiteral("\nMaxImageWidth=1000")) && s.contains(QStringLiteral("\nMaxImageHeight=700")) &&
+               s.contains(QStringLiteral("\nImageTouchFromOutside=1"));
+      },
+      QStringLiteral("a command of ") + green + QStringLiteral(" with the project's new-picture settings"));
 }
 
 TEST_F(EditLoadObject, TextTypedIntoATextObjectReachesTheCommand) {
@@ -269,22 +499,11 @@ TEST_F(EditLoadObject, TextTypedIntoATextObjectReachesTheCommand) {
   });
   // The content lies below the dialog's visible part: the font size edit is clicked, and Tab
   // goes on to the content as often as the same form's focus chain says.
-  const QPoint size = EditorPoint(dialog.size(), typePage, [](TForm_LumaVISOObjectLoadObjectCommandEditor* F) {
-    return CentreOf(F->SpinEdit_Text_FontHeight, F);
-  });
-  int tabs = 0;
-  EditorPoint(dialog.size(), typePage, [&tabs](TForm_LumaVISOObjectLoadObjectCommandEditor* F) {
-    QWidget* w = F->SpinEdit_Text_FontHeight;
-    for (int guard = 0; guard < 200 && w != F->Memo_Text_Content; ++guard) {
-      w = w->nextInFocusChain();
-      if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(F) && w->isEnabled() && w->focusProxy() == nullptr) ++tabs;
-    }
-    return QPoint();
-  });
+  const QPoint size = ControlPoint(dialog.size(), typePage, &TForm_LumaVISOObjectLoadObjectCommandEditor::SpinEdit_Text_FontHeight);
+  const int tabs = TabsBetween(dialog.size(), typePage, &TForm_LumaVISOObjectLoadObjectCommandEditor::SpinEdit_Text_FontHeight,
+                               &TForm_LumaVISOObjectLoadObjectCommandEditor::Memo_Text_Content);
   ASSERT_GT(tabs, 0);
-  const QPoint ok = EditorPoint(dialog.size(), typePage, [](TForm_LumaVISOObjectLoadObjectCommandEditor* F) {
-    return CentreOf(F->scButton_OK, F);
-  });
+  const QPoint ok = ControlPoint(dialog.size(), typePage, &TForm_LumaVISOObjectLoadObjectCommandEditor::scButton_OK);
   input->Click(dialog.left() + tab.x(), dialog.top() + tab.y());
   StillShot(dialog);
   input->Click(dialog.left() + size.x(), dialog.top() + size.y());

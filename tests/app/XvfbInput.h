@@ -4,14 +4,19 @@
 // libXtst.so.6, present wherever Qt's xcb platform is), so the test needs no X headers.
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QThread>
+#include <QUrl>
 
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace apptest {
@@ -180,7 +185,160 @@ class TXvfbInput {
     Flush(FDisplay, 0);
   }
 
+  // Files dragged from another application and dropped at (X, Y) of the root window onto the
+  // mapped top-level window titled Title, as a file manager does it (XDND 5, "text/uri-list"):
+  // false when the window did not take the drop within TimeoutMs.
+  // Why: what went wrong, for the failure's message.
+  bool DropFiles(const QString& Title, int X, int Y, const QStringList& Files, QString* Why = nullptr,
+                 int TimeoutMs = 30000) {
+    QString ignored;
+    QString& why = Why ? *Why : ignored;
+    if (!FDisplay || !LoadDropFunctions()) {
+      why = QStringLiteral("no X connection or no Xlib drop functions");
+      return false;
+    }
+    const unsigned long target = MappedWindow(Title, nullptr);
+    if (!target) {
+      why = QStringLiteral("no mapped window titled ") + Title;
+      return false;
+    }
+    QByteArray uris;
+    for (const QString& f : Files) uris += QUrl::fromLocalFile(f).toEncoded() + "\r\n";
+    const auto atom = [this](const char* Name) { return InternAtom(FDisplay, Name, 0); };
+    const unsigned long selection = atom("XdndSelection"), uriList = atom("text/uri-list"), copy = atom("XdndActionCopy");
+    const unsigned long source = CreateSimpleWindow(FDisplay, Root(FDisplay), 0, 0, 1, 1, 0, 0, 0);
+    SetSelectionOwner(FDisplay, selection, source, 0);
+    const auto send = [&](const char* Message, long L1, long L2, long L3, long L4) {
+      TClientMessage m{};
+      m.type = 33;  // ClientMessage
+      m.window = target;
+      m.message_type = atom(Message);
+      m.format = 32;
+      m.l[0] = long(source);
+      m.l[1] = L1;
+      m.l[2] = L2;
+      m.l[3] = L3;
+      m.l[4] = L4;
+      TEvent e{};
+      std::memcpy(&e, &m, sizeof m);
+      SendEvent(FDisplay, target, 0, 0, &e);
+      Flush(FDisplay, 0);
+    };
+    // Serves the target's requests for the data meanwhile; true once Message came.
+    const auto await = [&](const char* Message, long* Data) {
+      const unsigned long wanted = atom(Message);
+      QDeadlineTimer deadline(TimeoutMs);
+      while (!deadline.hasExpired()) {
+        if (!Pending(FDisplay)) {
+          QThread::msleep(10);
+          continue;
+        }
+        TEvent e{};
+        NextEvent(FDisplay, &e);
+        if (e.type == 30) {  // SelectionRequest
+          TSelectionRequest r{};
+          std::memcpy(&r, &e, sizeof r);
+          TSelection n{};
+          n.type = 31;  // SelectionNotify
+          n.requestor = r.requestor;
+          n.selection = r.selection;
+          n.target = r.target;
+          n.time = r.time;
+          n.property = 0;
+          if (r.target == uriList) {
+            const unsigned long property = r.property ? r.property : r.target;
+            ChangeProperty(FDisplay, r.requestor, property, uriList, 8, 0 /* PropModeReplace */,
+                           reinterpret_cast<const unsigned char*>(uris.constData()), int(uris.size()));
+            n.property = property;
+          }
+          TEvent reply{};
+          std::memcpy(&reply, &n, sizeof n);
+          SendEvent(FDisplay, r.requestor, 0, 0, &reply);
+          Flush(FDisplay, 0);
+        } else if (e.type == 33) {
+          TClientMessage m{};
+          std::memcpy(&m, &e, sizeof m);
+          if (m.message_type == wanted) {
+            if (Data) std::memcpy(Data, m.l, sizeof m.l);
+            return true;
+          }
+        }
+      }
+      return false;
+    };
+    long status[5] = {};
+    send("XdndEnter", 5L << 24, long(uriList), 0, 0);
+    send("XdndPosition", 0, (long(X) << 16) | long(Y & 0xffff), 0, long(copy));
+    bool done = await("XdndStatus", status);
+    if (!done) why = QStringLiteral("the window never answered the drag's position");
+    if (done && (status[1] & 1) == 0) {
+      why = QStringLiteral("the window refused the drag at its position");
+      done = false;
+    }
+    if (done) {
+      send("XdndDrop", 0, 0, 0, 0);
+      done = await("XdndFinished", nullptr);
+      if (!done) why = QStringLiteral("the drop was never finished");
+    } else {
+      send("XdndLeave", 0, 0, 0, 0);
+    }
+    DestroyWindow(FDisplay, source);
+    Flush(FDisplay, 0);
+    return done;
+  }
+
  private:
+  // Xlib's events, as far as the drop reads and writes them (the LP64 layouts).
+  struct TEvent {
+    int type;
+    long pad[23];
+  };
+  struct TClientMessage {
+    int type;
+    unsigned long serial;
+    int send_event;
+    void* display;
+    unsigned long window, message_type;
+    int format;
+    long l[5];
+  };
+  struct TSelectionRequest {
+    int type;
+    unsigned long serial;
+    int send_event;
+    void* display;
+    unsigned long owner, requestor, selection, target, property, time;
+  };
+  struct TSelection {
+    int type;
+    unsigned long serial;
+    int send_event;
+    void* display;
+    unsigned long requestor, selection, target, property, time;
+  };
+  bool LoadDropFunctions() {
+    const auto get = [this](auto& F, const char* Name) { F = reinterpret_cast<std::remove_reference_t<decltype(F)>>(dlsym(FX11, Name)); };
+    get(InternAtom, "XInternAtom");
+    get(CreateSimpleWindow, "XCreateSimpleWindow");
+    get(DestroyWindow, "XDestroyWindow");
+    get(SetSelectionOwner, "XSetSelectionOwner");
+    get(SendEvent, "XSendEvent");
+    get(Pending, "XPending");
+    get(NextEvent, "XNextEvent");
+    get(ChangeProperty, "XChangeProperty");
+    return InternAtom && CreateSimpleWindow && DestroyWindow && SetSelectionOwner && SendEvent && Pending && NextEvent &&
+           ChangeProperty;
+  }
+  unsigned long (*InternAtom)(void*, const char*, int) = nullptr;
+  unsigned long (*CreateSimpleWindow)(void*, unsigned long, int, int, unsigned, unsigned, unsigned, unsigned long,
+                                      unsigned long) = nullptr;
+  int (*DestroyWindow)(void*, unsigned long) = nullptr;
+  int (*SetSelectionOwner)(void*, unsigned long, unsigned long, unsigned long) = nullptr;
+  int (*SendEvent)(void*, unsigned long, int, long, TEvent*) = nullptr;
+  int (*Pending)(void*) = nullptr;
+  int (*NextEvent)(void*, TEvent*) = nullptr;
+  int (*ChangeProperty)(void*, unsigned long, unsigned long, unsigned long, int, int, const unsigned char*, int) = nullptr;
+
   // Xlib's XWindowAttributes, as far as the test reads it.
   struct TAttributes {
     int x, y, width, height, border_width, depth;

@@ -521,6 +521,53 @@ TEST_F(LoadObjectTextures, RenderTargetMotionBlurAndDepthFormatsReachTheCommand)
   }
 }
 
+// Each of the four format boxes carries its own field to the other selected commands, and only
+// that one: a motion-blur box leaves the depth format alone and the other way round.
+TEST_F(LoadObjectTextures, EachRenderTargetFormatBoxReachesOnlyItsField) {
+  struct Case {
+    const char* Name;
+    QCheckBox* TForm_LumaVISOObjectLoadObjectCommandEditor::*Box;
+    int32_t Slot;
+    bool Depth;
+    const char* Undo;
+  };
+  using F = TForm_LumaVISOObjectLoadObjectCommandEditor;
+  const Case cases[] = {
+      {"picture motion blur", &F::CheckBox_Selected_Image_Rendertarget_MotionBlur, 0, false,
+       "Rendertarget[0].MotionBlurFormat[..]"},
+      {"picture depth", &F::CheckBox_Selected_Image_Rendertarget_Depth_Buffer, 0, true, "Rendertarget[0].DepthbufferFormat[..]"},
+      {"mask motion blur", &F::CheckBox_Selected_Mask_Rendertarget_MotionBlur, 1, false, "Rendertarget[1].MotionBlurFormat[..]"},
+      {"mask depth", &F::CheckBox_Selected_Mask_Rendertarget_Depth_Buffer, 1, true, "Rendertarget[1].DepthbufferFormat[..]"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    auto* a = Object(2, Sec, Sec);
+    auto* b = Object(3, Sec, Sec);
+    // The edited command holds the formats already, so the step is named by the other's change.
+    Edit([&] {
+      a->Slot(k.Slot)->RenderTarget_MotionBlurTextureFormat = 24;
+      a->Slot(k.Slot)->RenderTarget_DepthBufferFormat = 55;
+    });
+    Select({a, b});
+    Open(a);
+    TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+    f->PageControl_Textures->setCurrentIndex(k.Slot);
+    Tick(f->*k.Box, true);
+    UndoOwner.Steps.clear();
+    EXPECT_TRUE(Editor()->TransferToCommands());
+    const TLumaVISOObjectLoadObject_ImageSlot* other = b->Slot(k.Slot);
+    EXPECT_EQ(other->RenderTarget_MotionBlurTextureFormat, k.Depth ? 0u : 24u);
+    EXPECT_EQ(other->RenderTarget_DepthBufferFormat, k.Depth ? 55u : 0u);
+    EXPECT_EQ(other->RenderTarget_TextureFormat, 0u) << "the format box is not ticked";
+    EXPECT_EQ(a->Slot(k.Slot)->RenderTarget_MotionBlurTextureFormat, 24u);
+    EXPECT_EQ(a->Slot(k.Slot)->RenderTarget_DepthBufferFormat, 55u);
+    EXPECT_TRUE(UndoOwner.Steps.join(QLatin1Char('|')).contains(QString::fromLatin1(k.Undo)))
+        << UndoOwner.Steps.join(QLatin1Char('|')).toStdString();
+    QTest::mouseClick(f->scButton_OK, Qt::LeftButton);
+    Edit([&] { Store->UnSelectAll(); });
+  }
+}
+
 // The shared mask page edits slot MaskStage: size, mipmaps, alpha, antialiasing, aspect ratio;
 // each value reaches the command with the next transfer, and nothing reaches the other mask.
 TEST_F(LoadObjectTextures, TheMaskPageEditsItsOwnSlotAndTheTransferWritesIt) {

@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include "ui/QMT_Components.h"
 #include <QComboBox>
@@ -326,6 +327,58 @@ TEST_F(LoadObjectEditor, MaskFrameActionsChangeTheRecordAsTheUserMeantIt) {
   f->CheckBox_MaskIsImage->click();
   EXPECT_EQ(log.All().count(QStringLiteral("Frame_SingleShaderMaskEditor3.Check_Assigned_ShaderMask_ImageData FAILED")), 1)
       << log.All().toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// Controls against their captions and hints; every all-selected box has no caption and says what
+// it does.
+TEST_F(LoadObjectEditor, ControlsCarryTheirCaptionsAndHints) {
+  Open(Object(1, Sec, Sec));
+  struct Case {
+    const char* Name;
+    const char* Caption;  // nullptr: not checked
+    const char* Hint;     // nullptr: not checked
+  };
+  const Case cases[] = {
+      {"GroupBox_CommentColor", "Color", "Color shown in vertical scrollbar if this command is actually loaded"},
+      {"GroupBox_MultiheadVisibility", "Visibility",
+       "Multihead visibility: Defines on which head(s) this object will be drawn in Multihead-mode"},
+      {"GroupBox_PreloadTime", "Preload-time", nullptr},
+      {"GroupBox_ZImage", "Z-image", "The Z-image modifies the Z-coordinates of the basic-form."},
+      {"Label_ImageActualInfos", nullptr, "Actual image-infos: SIZE, TEXTURES (texture-fields), VERTEXES (sum of all points)"},
+      {"CheckBox_ImageBordered", "Enabled", "Border this image (1 pixel black)"},
+      {"CheckBox_Text_NOT_CharactersOnly", "Full alphabet", "Load all characters, not only the content (longer loading)..."},
+      {"CheckBox_streamingMEDIA_DUDEVOEnabled", "ORV-NET enabled", "Allows to control this live-video by ORV-NET"},
+      {"Button_AudioGraphicData_CreateOrRefresh", "(Re)Create audio graphic data",
+       "Create (or recreate) audio graphic data, no matter if this file is not on the list of allowed drives..."},
+      {"Edit_Imagefile", nullptr, "Change file by dragging from explorer. Show file in explorer by double-clicking here..."},
+      {"Edit_3DModel_File", nullptr, "Change file by dragging from explorer. Show file in explorer by double-clicking here..."},
+      {"CheckBox_Selected_ImageTex_FromAnotherObject_Relative", "", "Set relative address for all selected commands"},
+      {"CheckBox_Selected_ImageTex_FromAnotherObject_Absolute", "", "Set absolute destination address for all selected commands"},
+      {"CheckBox_Selected_Image_Rendertarget_MotionBlur", "", "Change this parameter for all selected commands"},
+      {"CheckBox_Selected_Mask_Rendertarget_Depth_Buffer", "", "Change this parameter for all selected commands"},
+  };
+  const auto caption = [](QWidget* W) -> QString {
+    if (auto* g = qobject_cast<QGroupBox*>(W)) return g->title();
+    if (auto* b = qobject_cast<QAbstractButton*>(W)) return b->text();
+    if (auto* l = qobject_cast<QLabel*>(W)) return l->text();
+    return {};
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    QWidget* w = Form()->findChild<QWidget*>(QString::fromLatin1(k.Name));
+    ASSERT_NE(w, nullptr);
+    if (k.Caption) EXPECT_EQ(caption(w), QString::fromUtf8(k.Caption));
+    if (k.Hint) EXPECT_EQ(w->toolTip(), QString::fromUtf8(k.Hint));
+  }
+  for (QCheckBox* box : Form()->findChildren<QCheckBox*>())
+    if (box->objectName().startsWith(QStringLiteral("CheckBox_Selected_"))) {
+      EXPECT_TRUE(box->text().isEmpty()) << box->objectName().toStdString();
+      EXPECT_FALSE(box->toolTip().isEmpty()) << box->objectName().toStdString();
+    }
 }
 
 }  // namespace
