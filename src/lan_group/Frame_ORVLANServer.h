@@ -35,6 +35,8 @@ class QLineEdit;
 class QTabWidget;
 class QTcpSocket;
 class QVBoxLayout;
+class QScrollArea;
+class QWheelEvent;
 class TFrame_ORVLANServerConnection;
 
 class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
@@ -74,10 +76,20 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   bool LocalScreen_SimulateMode() const;
 
   void CheckBox_ServerEnabledClick();
+  // A wheel turn the window got: the "Clients" tab scrolls the rows; on "Multihead" it goes to
+  // the editor. True when handled.
+  bool FrameMouseWheel(QWheelEvent* Event);
   void Edit_PortExit();
 
   // Broadcasts to the identified, enabled clients elsewhere.
   void Send_CommandStrToClients(const QString& Text);
+  // A loaded text object's text.
+  void Send_SurfaceFont_TextData(int32_t Address, const QString& Text);
+  // The visual engine's global colour management; the forced form goes with the next idle step.
+  void SendGlobalColorManagementStatus();
+  void ForceUpdateGlobalColorManagementStatus();
+  // "^SendGlobalColorManagementStatus" with the visual engine's status (the default without one).
+  static QString GlobalColorManagementStatusMessage();
   void Send_PlayPosition(int64_t Position);
   void Send_NewPlaybackStatus(int Status, int64_t LiveClockPosition);
   void Send_PlaybackRate(float Rate);
@@ -134,7 +146,8 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   QString ServerHost() const override;
   QString CompleteStatusAnswer(const TORVLANServerClientsListItem& Record) override;
   QString ProjectNameAnswer() override;
-  void SendGlobalColorManagementStatus(TORVLANServerClientsListItem&) override {}
+  void SendGlobalColorManagementStatus(TORVLANServerClientsListItem& Record) override;
+  QString SurfaceFontTextData(int32_t Address) override;
   void DropConnections(TORVLANServerClientsListItem& Record) override;
   QString HeadConfigurationMessage(const TORVLANServerClientsListItem& Record) override;
   QString DevicesStatusMessage() override;
@@ -162,6 +175,8 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   QCheckBox* CheckBox_CaptureServerConnected = nullptr;
   QTabWidget* PageControl = nullptr;
   QWidget* TabSheet_Clients = nullptr;
+  QScrollArea* ScrollBox_Clients = nullptr;
+  QWidget* Panel_Clients = nullptr;
   QWidget* TabSheet_Multihead = nullptr;
   TFrame_MultiheadEditor* Frame_MultiheadEditor1 = nullptr;
   QGroupBox* GroupBox_LocalScreen = nullptr;
@@ -238,6 +253,7 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
                                                                const QString& Key)>& Uses);
   void SetPushInfo(const TORVLANServerClientsListItem& Record, const QString& Text);
   void Button_MultiheadPreview_HeadsClick();
+  void Button_Open_GlobalColorManagementClick();
   void ForceEditorFrameDataChanged();
   void RefreshPrivateHeadsButton();
   void EnableLocalScreenControls();
@@ -253,6 +269,7 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   std::unique_ptr<TQMT_MultiAdapterPresentationConfiguration_Preset_Manager> FAdapterConfigurator;
   std::unique_ptr<TORVLANServerClientsListItem> FPrivateClient;
   bool NeedsUpdateMultiheadConfiguration = true;
+  bool NeedsUpdateGlobalColorManagementStatus = true;
   bool NeedsUpdateLocalMultiheadConfiguration = false;
   bool ForceSendMHConfig = false;
   int32_t FLastChangeTAG_FromPreset = 0;

@@ -326,6 +326,14 @@ void TORVLANServerClientsListItem::Handle(int Index, const QString& Params) {
       if (idOk && indexOk && FFrame) FFrame->ClientTriggered(Index == kClientTriggeredBegin, id, index);
       break;
     }
+    case kRequestSurfaceFontTextData: {
+      bool ok = false;
+      const int address = Params.trimmed().toInt(&ok);
+      const QString text = ok && address >= 0 && address <= 299 && FFrame ? FFrame->SurfaceFontTextData(address) : QString();
+      if (!text.isEmpty())
+        SendCommandString(lan::Message(u"^Deliver_SurfaceFont_TextData=", QString::number(address) + u';' + text));
+      break;
+    }
     case kRequestInteractivityServerConnectionData:
       SendCommandString(lan::Message(u"^DeliverInteractivityServerConnectionData=", u";"));
       break;
@@ -479,14 +487,15 @@ void TORVLANServerClientsListItem::HandleIdentification(const QString& Params) {
   FIdentificationRequestTime = 0;
   FServerNonce.clear();  // one answer per request
   FIdentifiedAsORVLANClient = true;
+  if (roundTrip < kIdentificationMaxRoundTripMS)
+    SendCommandString(lan::BuildAuthentification(lan::IdentificationProof(
+        FSharedSecret, lan::TLANProofRole::Server, answer.ClientNonce, FServerID, answer.ClientID)));
+  // After the proof: the client takes nothing that changes its screen before it.
   if (!FIdentifiedOnce) {
     FIdentifiedOnce = true;
     FLastSendedPlaybackrate = 12345.0f;
     if (FFrame) FFrame->SendGlobalColorManagementStatus(*this);
   }
-  if (roundTrip < kIdentificationMaxRoundTripMS)
-    SendCommandString(lan::BuildAuthentification(lan::IdentificationProof(
-        FSharedSecret, lan::TLANProofRole::Server, answer.ClientNonce, FServerID, answer.ClientID)));
 }
 
 void TORVLANServerClientsListItem::HandlePing(QString Params) {

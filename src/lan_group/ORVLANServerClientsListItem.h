@@ -57,6 +57,8 @@ struct ILANServerFrame {
   virtual void SetClientStatusInfo(const TORVLANServerClientsListItem& /*Record*/, const QString& /*Text*/) {}
   // The stream-transfer port listens and no push step runs now.
   virtual bool PushPossible() const { return false; }
+  // The text data of the text object at Address (0 to 299); empty when there is none.
+  virtual QString SurfaceFontTextData(int32_t /*Address*/) { return {}; }
 };
 
 // One file on its way to a client over the stream-transfer connection.

@@ -669,6 +669,35 @@ TEST_F(LANPush, TheServersOwnPresetIsEditedOnItsTabAndReachesTheClients) {
   EXPECT_EQ(again.GetCurrentPreset()->GetName(), QStringLiteral("Stage"));
 }
 
+// Closing asks nothing: a preset renamed onto another preset's file keeps its edits in the
+// server's current file, and the other file stays as it was.
+TEST_F(LANPush, ClosingWithARenamedPresetAsksNothingAndKeepsTheOtherFile) {
+  TQMT_MultiAdapterPresentationConfiguration_Preset_Manager* m = F().AdapterConfigurator();
+  ASSERT_NE(m, nullptr);
+  const QByteArray other = "[MAPCP_GlobalSettings]\nName=Other\nAdaptersCount=1\n";
+  const QString otherFile = MultiheadPresetsFolder + QStringLiteral("Other.ORV_MultiHeadPreset");
+  ASSERT_TRUE(lvtest::WriteFile(otherFile, other));
+  m->GetCurrentPreset()->SetName(QStringLiteral("Renamed"));
+  m->GetCurrentPreset()->SetName(QStringLiteral("Other"));
+  ASSERT_TRUE(m->GetCurrentPreset()->NameChangedSinceLastSaving());
+  int boxes = 0;
+  TORVDialogWithTimeOut::SetShownHook([&](TORVDialogWithTimeOut* Box) {
+    ++boxes;
+    Box->Press(IDNO);
+  });
+  F().DeInitialize();
+  TORVDialogWithTimeOut::SetShownHook(nullptr);
+  EXPECT_EQ(boxes, 0);
+  // Read back as it was (the manager's reading may rewrite the same keys); a save would add the
+  // preset's other keys.
+  const QByteArray kept = lvtest::ReadFile(otherFile);
+  EXPECT_TRUE(kept.startsWith(other)) << kept.toStdString();
+  EXPECT_FALSE(kept.contains("Description")) << kept.toStdString();
+  TQMT_MultiAdapterPresentationConfiguration_Preset_Manager again(nullptr, false, QStringLiteral("LAN_Server_Current"),
+                                                                  false);
+  EXPECT_EQ(again.GetCurrentPreset()->GetName(), QStringLiteral("Other"));
+}
+
 // The server computer's own screen with a renderer of its own (no device): "Multihead:" shows
 // the server's preset, or the heads the private record picks, and gives the renderer back.
 class LANPreview : public LANServer {
