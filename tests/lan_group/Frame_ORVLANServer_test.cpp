@@ -27,6 +27,8 @@
 #include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
+#include "render/foundation/QMT_Renderer_Types_Defaults.h"
+#include "render/foundation/QMT_Renderer_UnitRoutines.h"
 #include "ui/ORVDialogMessage.h"
 #include "visual/QMT_InteractivityManagementClasses.h"
 #include "visual/QMT_InteractivityManagementClasses_CaptureInput.h"
@@ -788,6 +790,12 @@ struct TFakeClientServices final : ILANClientServices {
   }
   int FullscreenRefreshRate() override { return 60; }
   void ApplyFullscreenMode(int Index) override { AppliedModes << Index; }
+  QStringList Texts;  // "address:text"
+  QStringList ColourStatus;
+  void SetSurfaceFontTextData(int32_t Address, const QString& Text) override {
+    Texts << QString::number(Address) + u':' + Text;
+  }
+  void ApplyGlobalColorManagementStatus(const QString& Text) override { ColourStatus << Text; }
 };
 
 // A real server frame and a client frame of "another program" on loopback, the client from
@@ -833,6 +841,24 @@ class LANFollow : public LANServer {
   TFakeClientServices Services;
   std::unique_ptr<TFrame_ORVLANClient> Client;
 };
+
+// The server's colour management reaches a client once it is identified, again when forced, and
+// a loaded text object's text goes to every identified client.
+TEST_F(LANFollow, ColourManagementAndTextDataReachTheClient) {
+  Start();
+  StartClient(0x5EC1);
+  ASSERT_TRUE(BothUntil([&] { return Client->Identified() && !Services.ColourStatus.isEmpty(); }));
+  const QString status = ColormanagementShaderStatusToString(Default_ColormanagementShaderStatus);
+  EXPECT_EQ(Services.ColourStatus, QStringList{status});
+  F().UpdateClientsStatus();
+  F().ForceUpdateGlobalColorManagementStatus();
+  ASSERT_TRUE(BothUntil([&] { return Services.ColourStatus.size() == 2; }));
+  EXPECT_EQ(Services.ColourStatus.last(), status);
+
+  F().Send_SurfaceFont_TextData(12, QStringLiteral("Act 1; Scene 2") + lan::EndTag() + QStringLiteral("!"));
+  ASSERT_TRUE(BothUntil([&] { return !Services.Texts.isEmpty(); }));
+  EXPECT_EQ(Services.Texts, QStringList{QStringLiteral("12:Act 1; Scene 2!")});
+}
 
 TEST_F(LANFollow, TheClientFetchesTheProjectAndFollowsTheTransport) {
   lvtest::TLogCapture log;

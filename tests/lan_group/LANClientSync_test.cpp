@@ -102,6 +102,12 @@ struct TTransport final : ILANClientServices {
   int TransportStatus() override { return Status; }
   int64_t TransportPosition() override { return Position; }
   double TransportRate() override { return Rate; }
+  QStringList Texts;  // "address:text"
+  QStringList ColourStatus;
+  void SetSurfaceFontTextData(int32_t Address, const QString& Text) override {
+    Texts << QString::number(Address) + u':' + Text;
+  }
+  void ApplyGlobalColorManagementStatus(const QString& Text) override { ColourStatus << Text; }
 };
 
 class LANClientFollowsRate : public testing::Test {
@@ -274,5 +280,29 @@ INSTANTIATE_TEST_SUITE_P(
                                {Msg(u"^SendPlayPosition=", "100") + kPosition}, {5000000}, {}, {5000000}},
                     TBatchCase{"no sync", 1, {kPosition + kPlaying}, {}, {}, {}},
                     TBatchCase{"state only", 2, {kPosition + kPlaying}, {}, {3}, {}}));
+
+}  // namespace
+
+// The server's text for a text object and its colour management change this computer: taken
+// only from an identified server, text data only for an address 0 to 299 and a non-empty text.
+
+namespace {
+
+TEST_F(LANClientFollowsRate, TextDataAndColourManagementComeOnlyFromAnIdentifiedServer) {
+  const QString colour = QStringLiteral("^SendGlobalColorManagementStatus") + QChar(0xFFFD) + QStringLiteral("1;0.5;") +
+                         lan::EndTag();
+  const QString text = Msg(u"^Deliver_SurfaceFont_TextData=", "5;Line; with ;");
+  Client->ProcessNewData(text + colour);
+  EXPECT_TRUE(Transport.Texts.isEmpty());
+  EXPECT_TRUE(Transport.ColourStatus.isEmpty());
+
+  Client->SetInstanceID(1);
+  Client->ProcessNewData(QStringLiteral("^Authentification:505;") + lan::EndTag());  // no secret
+  Client->ProcessNewData(text + Msg(u"^Deliver_SurfaceFont_TextData=", "300;x") +
+                         Msg(u"^Deliver_SurfaceFont_TextData=", "-1;x") + Msg(u"^Deliver_SurfaceFont_TextData=", "7;") +
+                         Msg(u"^Deliver_SurfaceFont_TextData=", "299;y") + colour);
+  EXPECT_EQ(Transport.Texts, (QStringList{QStringLiteral("5:Line; with ;"), QStringLiteral("299:y")}));
+  EXPECT_EQ(Transport.ColourStatus, QStringList{QStringLiteral("1;0.5;")});
+}
 
 }  // namespace

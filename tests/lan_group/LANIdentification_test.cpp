@@ -49,7 +49,13 @@ struct TFakeFrame final : ILANServerFrame {
     return Message(u"^DeliverCompleteStatus:", u"CS1;0;0;1.0000000;x;0;-1;0;");
   }
   QString ProjectNameAnswer() override { return Message(u"^SendProjectName=", u"0;0;0;"); }
-  void SendGlobalColorManagementStatus(TORVLANServerClientsListItem&) override { ++ColourPushes; }
+  void SendGlobalColorManagementStatus(TORVLANServerClientsListItem& Record) override {
+    ++ColourPushes;
+    Record.SendCommandString(QStringLiteral("^SendGlobalColorManagementStatus") + QChar(0xFFFD) + "0;" + EndTag());
+  }
+  QString SurfaceFontTextData(int32_t Address) override {
+    return Address == 5 || Address == 299 ? QStringLiteral("Line; with ;") : QString();
+  }
   void DropConnections(TORVLANServerClientsListItem&) override { ++Dropped; }
   QString HeadConfigurationMessage(const TORVLANServerClientsListItem&) override {
     return Message(u"^SendHeadConfig=", u"[#Name:(def.) of x#NumHeads:0#]");
@@ -154,6 +160,9 @@ TEST_P(Secrets, EqualSecretsIdentifyOthersClose) {
     ASSERT_TRUE(ExtractCommandString(QString::fromLatin1(kAuthentification), buf, params, true));
     EXPECT_TRUE(VerifyAuthentification(params, QString::fromLatin1(c.client), r.ServerID, 77, QStringLiteral("cn")));
     EXPECT_EQ(FFrame.ColourPushes, 1);
+    // Behind the proof: before it the client takes nothing that changes its screen.
+    EXPECT_GT(out.indexOf(QStringLiteral("^SendGlobalColorManagementStatus")),
+              out.indexOf(QLatin1String(kAuthentification)));
   }
 }
 
@@ -187,6 +196,28 @@ TEST_F(ServerRecord, UnidentifiedClientGetsOnlyPingAndIdentification) {
   EXPECT_EQ(Sent(), "^SendPing=x" + EndTag());
   EXPECT_EQ(log.Count(QStringLiteral("Dropped message of an unidentified client")), 3);
 }
+
+struct TextDataCase {
+  const char* Request;
+  const char* Answer;  // empty: none
+};
+class TextData : public ServerRecord, public testing::WithParamInterface<TextDataCase> {};
+
+// A client's text object asks for the text the server's object shows.
+TEST_P(TextData, AnsweredForAnAddressWithText) {
+  Answer(TakeRequest(), QString());
+  Sent();
+  FRecord->ProcessNewData(QStringLiteral("^Request_SurfaceFont_TextData=") + GetParam().Request + EndTag());
+  const QString want = *GetParam().Answer
+                           ? QStringLiteral("^Deliver_SurfaceFont_TextData=") + GetParam().Answer + EndTag()
+                           : QString();
+  EXPECT_EQ(Sent(), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, TextData,
+                         testing::Values(TextDataCase{"5", "5;Line; with ;"}, TextDataCase{"299", "299;Line; with ;"},
+                                         TextDataCase{"300", ""}, TextDataCase{"-1", ""}, TextDataCase{"", ""},
+                                         TextDataCase{"7", ""}, TextDataCase{"x", ""}));
 
 TEST_F(ServerRecord, IdentifiedClientGetsAnswers) {
   Answer(TakeRequest(), QString());
