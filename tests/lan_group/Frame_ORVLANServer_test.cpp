@@ -10,6 +10,7 @@
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/ProtectedSetting.h"
 #include "lan_group/Form_CaptureServer.h"
+#include "main_window/GlobalSettingsDLG.h"
 #include "lan_group/Form_ORV_NETServer.h"
 #include "lan_group/Dialog_ORVLANServerHeadConfiguration.h"
 #include "lan_group/Frame_ORVLANClient.h"
@@ -44,7 +45,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QScrollArea>
 #include <QSpinBox>
+#include <QWheelEvent>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUdpSocket>
@@ -125,6 +129,51 @@ class LANServer : public ::testing::Test {
   int64_t Clock = 1'000'000;
   std::unique_ptr<TForm_ORV_NETServer> W;
 };
+
+// A wheel turn that no control under the pointer takes reaches the window: on "Clients" it
+// scrolls the rows by a sixth of the turn; on "Multihead" it goes to the editor, the rows stay.
+TEST_F(LANServer, TheWindowsWheelScrollsTheClientRowsOrGoesToTheEditor) {
+  GlobalSettings_WriteInteger(kSection, QStringLiteral("NumDefinedClients"), 40);
+  for (int i = 0; i < 40; ++i)
+    GlobalSettings_WriteString(QStringLiteral("ORV_LAN_SERVER_DefinedClient") + QString::number(i), QStringLiteral("Host"),
+                               QStringLiteral("10.0.0.") + QString::number(i + 1));
+  Start();
+  W->resize(700, 420);
+  W->show();
+  QScrollBar* bar = F().ScrollBox_Clients->verticalScrollBar();
+  ASSERT_TRUE(Until([&] { return bar->isVisible() && bar->maximum() > 100; }))
+      << bar->maximum() << " " << F().ScrollBox_Clients->height() << " " << F().Panel_Clients->height();
+  // As the turn arrives once the controls under the pointer passed it on.
+  const auto turn = [&](int Delta, Qt::KeyboardModifiers Modifiers) {
+    QWheelEvent e(QPointF(5, 5), W->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, Delta), Qt::NoButton, Modifiers,
+                  Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(W.get(), &e);
+    return e.isAccepted();
+  };
+  EXPECT_TRUE(turn(-120, Qt::NoModifier));
+  EXPECT_EQ(bar->value(), 20);
+  EXPECT_TRUE(turn(-240, Qt::NoModifier));
+  EXPECT_EQ(bar->value(), 60);
+  EXPECT_TRUE(turn(120, Qt::ControlModifier));  // other modifiers: taken, nothing moves
+  EXPECT_EQ(bar->value(), 60);
+
+  F().PageControl->setCurrentWidget(F().TabSheet_Multihead);
+  turn(-120, Qt::NoModifier);
+  EXPECT_EQ(bar->value(), 60);
+}
+
+// "Global Color-management" on the Multihead tab opens the settings on that page.
+TEST_F(LANServer, TheColourManagementButtonOpensItsSettingsPage) {
+  const bool wasNotRunning = ProgramNotRunning.exchange(false);
+  Start();
+  F().Button_Open_GlobalColorManagement->click();
+  TForm_GlobalSettingsDLG* f = GlobalSettingsDLG()->Form_GlobalSettingsDLG;
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(f->isVisible());
+  EXPECT_TRUE(f->TabSheet_lumaVISO_GlobalColorManagement->isVisible());
+  FreeGlobalSettingsDLG();
+  ProgramNotRunning = wasNotRunning;
+}
 
 TEST_F(LANServer, EnabledListensOnBothPortsAndCaptionsFollow) {
   Start();

@@ -2,13 +2,20 @@
 // the ping is left as "High ping", beyond 5 s the transport stops, and a paused server rate
 // does not divide by zero.
 
+#include "common/EventLoop.h"
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Settings.h"
+#include "lan_group/Form_ORV_NETClient.h"
 #include "lan_group/Frame_ORVLANClient.h"
 #include "lan_group/LANClientSync.h"
 #include "lan_group/LANProtocol.h"
 
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -303,6 +310,27 @@ TEST_F(LANClientFollowsRate, TextDataAndColourManagementComeOnlyFromAnIdentified
                          Msg(u"^Deliver_SurfaceFont_TextData=", "299;y") + colour);
   EXPECT_EQ(Transport.Texts, (QStringList{QStringLiteral("5:Line; with ;"), QStringLiteral("299:y")}));
   EXPECT_EQ(Transport.ColourStatus, QStringList{QStringLiteral("1;0.5;")});
+}
+
+}  // namespace
+
+// The client window's wheel scrolls its content by a sixth of the turn when it does not fit.
+
+namespace {
+
+TEST_F(LANClientFollowsRate, TheWindowsWheelScrollsItsContent) {
+  TForm_ORV_NETClient window;
+  window.resize(320, 90);
+  window.show();
+  QScrollBar* bar = window.Frame()->ScrollBox->verticalScrollBar();
+  ASSERT_TRUE(lvtest::Until([&] { return bar->isVisible() && bar->maximum() > 40; })) << bar->maximum();
+  // As the turn arrives once the controls under the pointer passed it on.
+  QWheelEvent e(QPointF(2, 2), window.mapToGlobal(QPointF(2, 2)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(&window, &e);
+  EXPECT_TRUE(e.isAccepted());
+  EXPECT_EQ(bar->value(), 20);
+  window.ShutDown();
 }
 
 }  // namespace
