@@ -56,6 +56,7 @@ enum TName : int {
   kIAInputData, kIAInputLiveCorrectionData, kReloadObjects,
   kSendLiveStreamBaseTime, kSendLiveStreamTriggerStart, kSendLiveStreamTriggerPause, kSendLiveStreamTriggerStop,
   kSetFullscreenResolutionIndex, kSetFullscreenRefreshrate, kDeliverSurfaceFontTextData,
+  kSendNETEditBaseLevelIndex, kSendNETEditExecute,
 };
 
 std::vector<lan::TLANCommandName> ClientReaderNames() {
@@ -79,7 +80,8 @@ std::vector<lan::TLANCommandName> ClientReaderNames() {
       {"^SendLiveStreamBaseTime=", true}, {"^SendLiveStreamTriggerStart=", true},
       {"^SendLiveStreamTriggerPause=", true}, {"^SendLiveStreamTriggerStop=", true},
       {"^SetFullscreenResolutionIndex=", true}, {"^SetFullscreenRefreshrate=", true},
-      {"^Deliver_SurfaceFont_TextData=", true},
+      {"^Deliver_SurfaceFont_TextData=", true}, {"^SendNETEditBaseLevelIndex=", true},
+      {"^SendNETEditExecute=", true},
   };
   return names;
 }
@@ -529,6 +531,15 @@ void TFrame_ORVLANClient::Handle(int Index, const QString& Params) {
     }
     case kSendGlobalColorManagementStatus:
       if (FServices) FServices->ApplyGlobalColorManagementStatus(Params);
+      break;
+    // The replay of the server's edits is not built: the state is kept and logged only.
+    case kSendNETEditBaseLevelIndex:
+      FNETEditingIsON = !Params.isEmpty();
+      Log(QStringLiteral("Received NET-Editing baselevel-index: [") + lan::CutForLog(Params) +
+          (FNETEditingIsON ? QStringLiteral("]") : QStringLiteral("] NET-Editing is OFF")));
+      break;
+    case kSendNETEditExecute:
+      Log(QStringLiteral("Received NET-Editing execute-index: [") + lan::CutForLog(Params) + u']');
       break;
     case kSendStatus:
       HandleStatus(Params);

@@ -239,6 +239,7 @@ class TFrame_ORVLANClient : public QWidget {
   QStringList FCommandsFromOtherThreadsToSend;  // under the lock above
   std::atomic<bool> FConnectedFlag{false};
   std::atomic<bool> FEnabledFlag{false};
+  bool FNETEditingIsON = false;
   std::atomic<int64_t> FClientDelay{0};
   std::atomic<bool> FNeeds_Request_DevicesONOFFStatus{false};  // the command connection, for other threads
   ILANClientServices* FServices = nullptr;

@@ -3,6 +3,7 @@
 // does not divide by zero.
 
 #include "common/EventLoop.h"
+#include "common/LogCapture.h"
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "lan_group/Form_ORV_NETClient.h"
@@ -310,6 +311,15 @@ TEST_F(LANClientFollowsRate, TextDataAndColourManagementComeOnlyFromAnIdentified
                          Msg(u"^Deliver_SurfaceFont_TextData=", "299;y") + colour);
   EXPECT_EQ(Transport.Texts, (QStringList{QStringLiteral("5:Line; with ;"), QStringLiteral("299:y")}));
   EXPECT_EQ(Transport.ColourStatus, QStringList{QStringLiteral("1;0.5;")});
+}
+
+TEST_F(LANClientFollowsRate, AnEmptyNETEditingBaseLevelTurnsItOff) {
+  lvtest::TLogCapture log;
+  Client->SetInstanceID(1);
+  Client->ProcessNewData(QStringLiteral("^Authentification:505;") + lan::EndTag());
+  Client->ProcessNewData(QStringLiteral("^SendNETEditBaseLevelIndex=") + lan::EndTag());
+  EXPECT_TRUE(log.Contains(QStringLiteral("Received NET-Editing baselevel-index: [] NET-Editing is OFF")));
+  EXPECT_FALSE(log.Contains(QStringLiteral("Deleting unknown command")));
 }
 
 }  // namespace
