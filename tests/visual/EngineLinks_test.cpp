@@ -96,6 +96,32 @@ TEST_F(EngineLinks, TheImageObjectsSeeTheDevicesAndSettingsOfTheRunningEngine) {
   EXPECT_FALSE(e.DefaultRendertargetSizeOfBackbuffer());
   EXPECT_EQ(e.DefaultRendertargetSize(), QSize(1280, 720));
   EXPECT_FALSE(e.IsLANClient());
+  // The text objects reach the LAN group through the interactivity's LAN door.
+  struct TLAN final : IInteractivityLANGroup {
+    bool Server_GetIsEnabled() override { return false; }
+    bool Client_GetIsConnectedToLocalServer() override { return false; }
+    bool Client_GetIsConnectedAndInSlaveMode() override { return false; }
+    int64_t Client_GetClientDelay() override { return 0; }
+    int32_t Server_StartSyncOffsetTime() override { return 0; }
+    void Send_Interactivity_InputData(int32_t, int32_t, const TQMT_InteractivityInput&) override {}
+    void Send_Interactivity_InputLiveCorrectionData(int32_t, int32_t, int64_t, int64_t,
+                                                    const std::vector<TQMT_InteractivityValueData>&) override {}
+    bool Client_GetIsEnabled() override { return true; }
+    void Client_Request_SurfaceFont_TextData(int32_t Address) override { Asked << Address; }
+    void Send_SurfaceFont_TextData(int32_t Address, const QString& Text) override {
+      Sent << QString::number(Address) + u':' + Text;
+    }
+    QList<int32_t> Asked;
+    QStringList Sent;
+  } lan;
+  SetInteractivityLANGroup(&lan);
+  EXPECT_TRUE(e.IsLANClient());
+  e.RequestSurfaceFontTextData(4);
+  e.Send_SurfaceFont_TextData(6, QStringLiteral("x;y"));
+  SetInteractivityLANGroup(nullptr);
+  EXPECT_EQ(lan.Asked, QList<int32_t>{4});
+  EXPECT_EQ(lan.Sent, QStringList{QStringLiteral("6:x;y")});
+  EXPECT_FALSE(e.IsLANClient());
   EXPECT_FALSE(e.ProgramIsShuttingDown());
   M->Before_ShutDown();
   EXPECT_TRUE(e.ProgramIsShuttingDown());
