@@ -1094,6 +1094,10 @@ void TFrame_ORVLANServer::RefreshRows() {
   qDeleteAll(old);
 }
 
+void TFrame_ORVLANServer::PingMeasured(const TORVLANServerClientsListItem& Record) {
+  if (TFrame_ORVLANServerConnection* row = ConnectionFrame(Record)) row->ShowPing();
+}
+
 TFrame_ORVLANServerConnection* TFrame_ORVLANServer::ConnectionFrame(const TORVLANServerClientsListItem& Record) const {
   for (int i = 0; i < FRowsLayout->count(); ++i)
     if (auto* row = qobject_cast<TFrame_ORVLANServerConnection*>(FRowsLayout->itemAt(i)->widget()))

@@ -162,6 +162,7 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   void SetClientStatusInfo(const TORVLANServerClientsListItem& Record, const QString& Text) override {
     SetRowInfo(Record, Text);
   }
+  void PingMeasured(const TORVLANServerClientsListItem& Record) override;
   QString GetStatusText() const;
 
   QGroupBox* GroupBox_ORVLANServer = nullptr;

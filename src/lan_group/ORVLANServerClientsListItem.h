@@ -57,6 +57,8 @@ struct ILANServerFrame {
   virtual void SetClientStatusInfo(const TORVLANServerClientsListItem& /*Record*/, const QString& /*Text*/) {}
   // The stream-transfer port listens and no push step runs now.
   virtual bool PushPossible() const { return false; }
+  // A ping came back: the record's row shows its time and the clock-rate measurement.
+  virtual void PingMeasured(const TORVLANServerClientsListItem& /*Record*/) {}
   // The text data of the text object at Address (0 to 299); empty when there is none.
   virtual QString SurfaceFontTextData(int32_t /*Address*/) { return {}; }
 };
@@ -171,6 +173,13 @@ class TORVLANServerClientsListItem {
   QString ReceivedClientComputerHOSTIP() const { return FReceivedClientComputerHOSTIP; }
   int64_t PingTimeMS() const { return FPingTimeMS; }
   bool PingGood() const { return FGoodPingCredit > 0; }
+  // The client's clock against the server's, measured over the good pings (only shown; the
+  // operator applies it with the row's "<"), and the hints of its panel and of that button.
+  double PCClockSpeedrateMeasurement_Speedrate() const { return FMeasuredSpeedrate; }
+  const QString& PCClockSpeedrateMeasurementHint() const { return FMeasurementHint; }
+  const QString& PCClockSpeedrateAutocalcHint() const { return FAutocalcHint; }
+  // The measurement starts again at the next good ping.
+  void PCClockSpeedrateMeasurement_Speedrate_Reset();
   int DelayMS() const { return FDelayMS; }
   void SetDelayMS(int Value) { FDelayMS = Value; }
   // The rate last sent to the client; the broadcast sends a new one only.
@@ -243,6 +252,9 @@ class TORVLANServerClientsListItem {
   bool FSendDevicesStatus = false;
   int64_t FPingTimeMS = -1;
   int FGoodPingCredit = 0;
+  double FMeasuredSpeedrate = 1.0;
+  int64_t FMeasureBaseClient = 0, FMeasureBaseServer = 0;
+  QString FMeasurementHint, FAutocalcHint;
   int64_t FNextTimeForUpdateProject = 0;
   bool FProjectNameMark = false;
   int64_t FTimeLastCommandReceivedOK = 0;

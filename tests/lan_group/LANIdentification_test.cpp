@@ -6,6 +6,7 @@
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/ProtectedSetting.h"
+#include "lan_group/Frame_ORVLANServerConnection.h"
 #include "lan_group/LANIdentification.h"
 #include "lan_group/LANProtocol.h"
 #include "lan_group/ORVLANServerClientsList.h"
@@ -18,6 +19,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <QLabel>
+#include <QPushButton>
+
+#include <cmath>
 #include <memory>
 #include <utility>
 
@@ -299,15 +304,59 @@ TEST_F(ServerRecord, PingsGoodAndBad) {
     EXPECT_EQ(FRecord->PingGood(), p.good);
     FNow += 200;
   }
+  const QString waiting = QStringLiteral("Waiting for good ping...");
   for (int i = 0; i < 99; ++i) {  // 100 bad pings in all after the last good one
     EXPECT_TRUE(FRecord->PingGood());
+    EXPECT_FALSE(FRecord->PCClockSpeedrateMeasurementHint().contains(waiting));
     StepAndAnswer();
     FNow += 100;
     FRecord->ProcessNewData("^SendPing=5;1" + EndTag());
     FNow += 200;
   }
   EXPECT_FALSE(FRecord->PingGood());
+  EXPECT_TRUE(FRecord->PCClockSpeedrateMeasurementHint().contains(waiting));
+  EXPECT_TRUE(FRecord->PCClockSpeedrateAutocalcHint().contains(waiting));
 }
+
+struct RateCase {
+  double ClientRate;  // the client's clock against the server's
+  bool Applied;
+};
+class ClockRate : public ServerRecord, public testing::WithParamInterface<RateCase> {};
+
+// Good pings measure the client's clock; the row's "<" applies the measurement only when it is
+// plausible (strictly between 0.5 and 1.5) and restarts it.
+TEST_P(ClockRate, MeasuredOverGoodPingsAndAppliedByTheRowWhenPlausible) {
+  Answer(TakeRequest(), QString());
+  FRecord->IdleStep();
+  const int64_t start = FNow;
+  for (int i = 0; i < 300; ++i) {
+    StepAndAnswer();
+    const int64_t client = 5000 + int64_t(double(FNow - start) * GetParam().ClientRate);
+    FRecord->ProcessNewData("^SendPing=" + QString::number(client) + ";1" + EndTag());
+    FNow += 200;
+  }
+  const double measured = FRecord->PCClockSpeedrateMeasurement_Speedrate();
+  EXPECT_NEAR(measured, 1.0 + (1.0 - std::pow(0.99, 300)) * (GetParam().ClientRate - 1.0), 0.05);
+  EXPECT_TRUE(FRecord->PCClockSpeedrateMeasurementHint().contains(QStringLiteral("Measuring since ")));
+  TFrame_ORVLANServerConnection row(FRecord.get());
+  row.ShowPing();
+  EXPECT_EQ(row.Panel_PCClock_Speedrate_Measurement->text(), FixedRateText(measured));
+  EXPECT_EQ(row.Panel_Ping->text(), QStringLiteral("0ms "));
+  row.Button_SpeedDrift_Autocalc->click();
+  if (GetParam().Applied)
+    EXPECT_NEAR(FRecord->PCClockSpeed(), 1.0 / measured, 1e-6);
+  else
+    EXPECT_EQ(FRecord->PCClockSpeed(), 1.0);
+  // Restarted when applied: the next good ping begins a new measurement at 1.
+  StepAndAnswer();
+  FRecord->ProcessNewData("^SendPing=" + QString::number(5000 + int64_t(double(FNow - start) * GetParam().ClientRate)) +
+                          ";1" + EndTag());
+  EXPECT_NEAR(FRecord->PCClockSpeedrateMeasurement_Speedrate(), GetParam().Applied ? 1.0 : measured, 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, ClockRate, testing::Values(RateCase{1.1, true}, RateCase{0.92, true},
+                                                            RateCase{3.0, false}, RateCase{0.2, false}));
 
 TEST_F(ServerRecord, ClockRateAndHeads) {
   Answer(TakeRequest(), QString());
