@@ -98,7 +98,7 @@ struct IInteractivityLANGroup {
   // The global colour management changed: the server sends it to its clients again.
   virtual void ForceUpdateGlobalColorManagementStatus() {}
 };
-struct TNoInteractivityLANGroup final : IInteractivityLANGroup {
+struct TNoInteractivityLANGroup : IInteractivityLANGroup {
   bool Server_GetIsEnabled() override { return false; }
   bool Client_GetIsConnectedToLocalServer() override { return false; }
   bool Client_GetIsConnectedAndInSlaveMode() override { return false; }

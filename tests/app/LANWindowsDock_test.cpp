@@ -9,24 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QThread>
-
-#include <functional>
 
 namespace {
 
 constexpr unsigned long kXK_F8 = 0xFFC5;
 const QString kMain = QStringLiteral("lumaVISO");
-
-bool WaitFor(const std::function<bool()>& Done, int TimeoutMs = 20000) {
-  QDeadlineTimer deadline(TimeoutMs);
-  while (!Done()) {
-    if (deadline.hasExpired()) return false;
-    QThread::msleep(100);
-  }
-  return true;
-}
 
 class LANWindowsDock : public apptest::TXvfbProgram {};
 
@@ -38,14 +26,14 @@ TEST_F(LANWindowsDock, TheyArePagesOfToolsAndF8BringsThemForward) {
     const apptest::TNoLeakCheck quiet;
     apptest::TXvfbInput x(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
     ASSERT_TRUE(x) << "no X connection (libX11, libXtst)";
-    ASSERT_TRUE(WaitFor([&] { return x.MappedWindowRect(kMain).isValid(); })) << "no main window";
+    ASSERT_TRUE(apptest::WaitUntil([&] { return x.MappedWindowRect(kMain).isValid(); }, 20000)) << "no main window";
     QThread::msleep(2000);  // they used to appear a moment after the main window
     for (const QString& w : {QStringLiteral("ORV-NET Server"), QStringLiteral("ORV-NET Client")})
       EXPECT_FALSE(x.MappedWindowRect(w).isValid()) << w.toStdString() << " floats instead of sitting in Tools";
     ASSERT_TRUE(x.FocusWindow(kMain));
     QThread::msleep(300);  // the focus reaches the program before the key
     x.Press(kXK_F8);
-    EXPECT_TRUE(WaitFor([&] { return x.FocusedTitle() == QStringLiteral("Tools"); }))
+    EXPECT_TRUE(apptest::WaitUntil([&] { return x.FocusedTitle() == QStringLiteral("Tools"); }, 20000))
         << "F8 did not bring Tools forward; focus on [" << x.FocusedTitle().toStdString() << "]";
     x.Disconnect();
   }

@@ -97,15 +97,7 @@ TEST_F(EngineLinks, TheImageObjectsSeeTheDevicesAndSettingsOfTheRunningEngine) {
   EXPECT_EQ(e.DefaultRendertargetSize(), QSize(1280, 720));
   EXPECT_FALSE(e.IsLANClient());
   // The text objects reach the LAN group through the interactivity's LAN door.
-  struct TLAN final : IInteractivityLANGroup {
-    bool Server_GetIsEnabled() override { return false; }
-    bool Client_GetIsConnectedToLocalServer() override { return false; }
-    bool Client_GetIsConnectedAndInSlaveMode() override { return false; }
-    int64_t Client_GetClientDelay() override { return 0; }
-    int32_t Server_StartSyncOffsetTime() override { return 0; }
-    void Send_Interactivity_InputData(int32_t, int32_t, const TQMT_InteractivityInput&) override {}
-    void Send_Interactivity_InputLiveCorrectionData(int32_t, int32_t, int64_t, int64_t,
-                                                    const std::vector<TQMT_InteractivityValueData>&) override {}
+  struct TLAN final : TNoInteractivityLANGroup {
     bool Client_GetIsEnabled() override { return true; }
     void Client_Request_SurfaceFont_TextData(int32_t Address) override { Asked << Address; }
     void Send_SurfaceFont_TextData(int32_t Address, const QString& Text) override {
