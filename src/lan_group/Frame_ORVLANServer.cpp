@@ -141,6 +141,19 @@ TFrame_ORVLANServer::TFrame_ORVLANServer(QWidget* AOwner) : QWidget(AOwner) {
   TabSheet_Clients = new QWidget(PageControl);
   auto* clients = new QVBoxLayout(TabSheet_Clients);
   clients->setContentsMargins(0, 0, 0, 0);
+  auto* header = new QHBoxLayout();
+  Button_ForceAllClientsToRequestUpdateOfProjectFiles = new QPushButton(QStringLiteral("U"), TabSheet_Clients);
+  Button_ForceAllClientsToRequestUpdateOfProjectFiles->setToolTip(
+      QStringLiteral("Update: newer files of the project are copied from the server to every client playing the same project"));
+  Button_ReloadObjectsALL = new QPushButton(QStringLiteral("R"), TabSheet_Clients);
+  Button_ReloadObjectsALL->setToolTip(QStringLiteral("Reload objects on all connected clients"));
+  header->addWidget(Button_ForceAllClientsToRequestUpdateOfProjectFiles);
+  header->addWidget(Button_ReloadObjectsALL);
+  header->addStretch(1);
+  clients->addLayout(header);
+  connect(Button_ForceAllClientsToRequestUpdateOfProjectFiles, &QPushButton::clicked, this,
+          [this] { ForceUpdateCurrentProjectFilesToClients(); });
+  connect(Button_ReloadObjectsALL, &QPushButton::clicked, this, [this] { ForceReloadObjectsToAllClients(); });
   ScrollBox_Clients = new QScrollArea(TabSheet_Clients);
   ScrollBox_Clients->setWidgetResizable(true);
   Panel_Clients = new QWidget(ScrollBox_Clients);
@@ -1316,6 +1329,22 @@ void TFrame_ORVLANServer::ForEachTarget(F&& Fn) {
 void TFrame_ORVLANServer::Send_CommandStrToClients(const QString& Text) {
   if (FClientsConnected <= 0) return;
   ForEachTarget([&](TORVLANServerClientsListItem& r) { r.SendCommandString(Text); });
+}
+
+void TFrame_ORVLANServer::ForceUpdateCurrentProjectFilesToClients() {
+  if (!ORVLAN_TCPServer->Listen() || !FDefinedClients) return;
+  for (int i = 0; i < FDefinedClients->ClientsCount(); ++i) {
+    TORVLANServerClientsListItem* r = FDefinedClients->GetORVLANServerClientsListItem(i);
+    if (r->Identified() && r->MediaSync()) r->ForceClientFilesUpdate();
+  }
+}
+
+void TFrame_ORVLANServer::ForceReloadObjectsToAllClients() {
+  if (!ORVLAN_TCPServer->Listen() || !FDefinedClients) return;
+  for (int i = 0; i < FDefinedClients->ClientsCount(); ++i) {
+    TORVLANServerClientsListItem* r = FDefinedClients->GetORVLANServerClientsListItem(i);
+    if (r->Identified()) r->ForceClientReloadObjects();
+  }
 }
 
 void TFrame_ORVLANServer::Send_SurfaceFont_TextData(int32_t Address, const QString& Text) {

@@ -85,6 +85,10 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   void Send_CommandStrToClients(const QString& Text);
   // A loaded text object's text.
   void Send_SurfaceFont_TextData(int32_t Address, const QString& Text);
+  // "U" and "R": every identified client (with media sync) scans its project's files, or
+  // reloads its objects, at its next step without a file push.
+  void ForceUpdateCurrentProjectFilesToClients();
+  void ForceReloadObjectsToAllClients();
   // The visual engine's global colour management; the forced form goes with the next idle step.
   void SendGlobalColorManagementStatus();
   void ForceUpdateGlobalColorManagementStatus();
@@ -176,6 +180,8 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   QCheckBox* CheckBox_CaptureServerConnected = nullptr;
   QTabWidget* PageControl = nullptr;
   QWidget* TabSheet_Clients = nullptr;
+  QPushButton* Button_ForceAllClientsToRequestUpdateOfProjectFiles = nullptr;
+  QPushButton* Button_ReloadObjectsALL = nullptr;
   QScrollArea* ScrollBox_Clients = nullptr;
   QWidget* Panel_Clients = nullptr;
   QWidget* TabSheet_Multihead = nullptr;

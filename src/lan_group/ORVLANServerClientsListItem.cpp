@@ -611,6 +611,12 @@ void TORVLANServerClientsListItem::IdleStepIdentified(int64_t now) {
     FSendDevicesStatus = false;
     SendCommandString(FFrame->DevicesStatusMessage());
   }
+  const bool pushing = !FPush.NameIncoming.isEmpty() || !FPush.Name.isEmpty() || FPush.Stream;
+  if (!pushing && FFrame && FFrame->PushPossible()) {
+    if (std::exchange(FForceClientFilesUpdate, false) && FMediaSync)
+      SendCommandString(lan::MessageNoParams(u"^ForceClientFilesUpdate"));
+    if (std::exchange(FForceClientReloadObjectsNextTime, false)) SendCommandString(lan::MessageNoParams(u"^ReloadObjects"));
+  }
   // One asked-for file at a time, while no push runs or waits.
   if (!FFilesToUpload.isEmpty() && FPush.NameIncoming.isEmpty() && FPush.Name.isEmpty() && !FPush.Stream && FFrame &&
       FFrame->PushPossible())

@@ -118,6 +118,10 @@ class TORVLANServerClientsListItem {
   void SetSharedSecret(const QString& Secret) { FSharedSecret = Secret; }
   void SetServerID(uint64_t ID) { FServerID = ID; }
 
+  // Asks the client, at its next step without a file push, to scan its project's files (only
+  // with media sync) or to reload its objects.
+  void ForceClientFilesUpdate() { FForceClientFilesUpdate = true; }
+  void ForceClientReloadObjects() { FForceClientReloadObjectsNextTime = true; }
   bool MediaSync() const { return FMediaSync; }
   void SetMediaSync(bool Value) { FMediaSync = Value; }
   bool SameProjectAsServer() const { return FSameProjectAsServer; }
@@ -214,6 +218,8 @@ class TORVLANServerClientsListItem {
   QPointer<QTcpSocket> FAssignedStreamingTCPClient;
   bool FEnabled = true;
   bool FMediaSync = true;
+  bool FForceClientFilesUpdate = false;
+  bool FForceClientReloadObjectsNextTime = false;
   bool FSameProjectAsServer = true;
   bool FDUDEvoEditing = false;
   TLANFilePush FPush;

@@ -175,6 +175,27 @@ TEST_F(LANServer, TheColourManagementButtonOpensItsSettingsPage) {
   ProgramNotRunning = wasNotRunning;
 }
 
+// "U" asks the identified clients to scan their project's files, "R" to reload their objects;
+// a client that has not identified yet is not asked.
+TEST_F(LANServer, UAndRReachOnlyIdentifiedClients) {
+  Start();
+  TPeer peer(Port);
+  ASSERT_TRUE(StepUntil([&] { return peer.Text.contains(QStringLiteral("^RequestIdentification=")); }));
+  ASSERT_TRUE(StepUntil([&] { return F().DefinedClients()->ClientsCount() == 1; }));
+  const QString files = QStringLiteral("^ForceClientFilesUpdate") + QChar(0xFFFD);
+  const QString reload = QStringLiteral("^ReloadObjects") + QChar(0xFFFD);
+  F().Button_ForceAllClientsToRequestUpdateOfProjectFiles->click();
+  F().Button_ReloadObjectsALL->click();
+  ASSERT_TRUE(peer.Identify());
+  for (int i = 0; i < 20; ++i) Step();
+  lvtest::Pump();
+  EXPECT_FALSE(peer.Text.contains(files));
+  EXPECT_FALSE(peer.Text.contains(reload));
+  F().Button_ForceAllClientsToRequestUpdateOfProjectFiles->click();
+  F().Button_ReloadObjectsALL->click();
+  EXPECT_TRUE(StepUntil([&] { return peer.Text.contains(files) && peer.Text.contains(reload); })) << peer.Text.toStdString();
+}
+
 TEST_F(LANServer, EnabledListensOnBothPortsAndCaptionsFollow) {
   Start();
   EXPECT_EQ(F().CommandPort(), Port);
