@@ -134,6 +134,9 @@ struct TLANGroupFiles final : ILANGroupHook, IMultiheadLANGroupHook {
   void ForceUpdateFileToClients(const QString& FileName) override {
     OnServerFrame([FileName](TFrame_ORVLANServer& f) { f.ForceUpdateFileToClients(FileName); });
   }
+  void Undo_Execute(int32_t NewUndoCount, int32_t NewEndingIndex, int32_t NrEditings, bool ForceDownload) override {
+    OnServerFrame([=](TFrame_ORVLANServer& f) { f.Undo_Execute(NewUndoCount, NewEndingIndex, NrEditings, ForceDownload); });
+  }
   void ForceUpdateWarpFileToClientsUsingIt(const QString& FileName) override {
     OnServerFrame([FileName](TFrame_ORVLANServer& f) { f.ForceUpdateWarpFileToClientsUsingIt(FileName); });
   }

@@ -28,6 +28,9 @@
 #include "visual/LumaVISO_Manager.h"
 #include "visual/LumaVISO_ObjectDevice.h"
 #include "main_window/GlobalSettingsDLG.h"
+#include "main_window/MehrspurEditor_Projekte.h"
+#include "project/MehrSpurProjekt.h"
+#include "project/Undo_Manager.h"
 #include "render/foundation/QMT_Renderer_Types_Defaults.h"
 #include "render/foundation/QMT_Renderer_UnitRoutines.h"
 #include "visual/QMT_InteractivityManagementClasses_CaptureMotion.h"
@@ -142,6 +145,11 @@ TFrame_ORVLANServer::TFrame_ORVLANServer(QWidget* AOwner) : QWidget(AOwner) {
   auto* clients = new QVBoxLayout(TabSheet_Clients);
   clients->setContentsMargins(0, 0, 0, 0);
   auto* header = new QHBoxLayout();
+  CheckBox_DUDEVO_LiveEditing = new QCheckBox(QStringLiteral("NET Editing"), TabSheet_Clients);
+  CheckBox_DUDEVO_LiveEditing->setToolTip(
+      QStringLiteral("NET Editing allows to sync all clients to every editing done on the server"));
+  CheckBox_DUDEVO_LiveEditing->setChecked(true);
+  header->addWidget(CheckBox_DUDEVO_LiveEditing);
   Button_ForceAllClientsToRequestUpdateOfProjectFiles = new QPushButton(QStringLiteral("U"), TabSheet_Clients);
   Button_ForceAllClientsToRequestUpdateOfProjectFiles->setToolTip(
       QStringLiteral("Update: newer files of the project are copied from the server to every client playing the same project"));
@@ -391,6 +399,7 @@ void TFrame_ORVLANServer::Initialize() {
   FBuffersize_DataUploads =
       GlobalSettings_ReadInteger(kSection, QStringLiteral("Buffersize_DataUploads"), kStreamTransferSendBuffer);
   CheckBox_ServerEnabled->setChecked(GlobalSettings_ReadBool(kSection, QStringLiteral("Enabled"), false));
+  CheckBox_DUDEVO_LiveEditing->setChecked(GlobalSettings_ReadBool(kSection, QStringLiteral("LiveEditingEnabled"), true));
   CheckBox_CaptureServerEnabled->setChecked(
       GlobalSettings_ReadBool(kSection, QStringLiteral("CaptureServer_Enabled"), CheckBox_CaptureServerEnabled->isChecked()));
   FCaptureTimeOutEnabled = GlobalSettings_ReadBool(kSection, QStringLiteral("CaptureInputTimeOut_Enabled"), false);
@@ -434,6 +443,7 @@ void TFrame_ORVLANServer::DeInitialize() {
   }
   if (FInitialized) {
     GlobalSettings_WriteBool(kSection, QStringLiteral("Enabled"), CheckBox_ServerEnabled->isChecked());
+    GlobalSettings_WriteBool(kSection, QStringLiteral("LiveEditingEnabled"), CheckBox_DUDEVO_LiveEditing->isChecked());
     GlobalSettings_WriteBool(kSection, QStringLiteral("MultiheadPreviewMode"), CheckBox_MultiheadPreview->isChecked());
     GlobalSettings_WriteBool(kSection, QStringLiteral("MultiheadPreviewALLHeads"),
                              CheckBox_MultiheadPreviewALLHeads->isChecked());
@@ -1329,6 +1339,49 @@ void TFrame_ORVLANServer::ForEachTarget(F&& Fn) {
 void TFrame_ORVLANServer::Send_CommandStrToClients(const QString& Text) {
   if (FClientsConnected <= 0) return;
   ForEachTarget([&](TORVLANServerClientsListItem& r) { r.SendCommandString(Text); });
+}
+
+namespace {
+std::optional<TLANNETEditProject> ProgramNETEditProject() {
+  TMehrspurEditorProjekte* projects = TMehrspurEditorProjekte::Current();
+  TMehrSpurProjekt* p = projects ? projects->ActiveProjekt() : nullptr;
+  TUndo_Manager* u = p ? p->UndoManager() : nullptr;
+  if (!u) return std::nullopt;
+  TLANNETEditProject r;
+  r.FileName = QFileInfo(p->GetProjektDateiName()).fileName();
+  r.LastSaveTime = p->ProjectLastSaveDateTime();
+  r.NrEditings = u->NETEdit_NrEditings();
+  r.BaseUndoCount = p->NETEdit_BaseLevelUndoCount();
+  r.BaseEndingIndex = p->NETEdit_BaseLevelEndungsIndex();
+  r.CurrentEndingIndex = u->NETEdit_CurrentEndingIndex();
+  r.UndoCount = u->UndoCount();
+  r.RedoCount = u->RedoCount();
+  return r;
+}
+}  // namespace
+
+QString TFrame_ORVLANServer::NETEditBaseLevel() {
+  const std::optional<TLANNETEditProject> p = FNETEditProject ? FNETEditProject() : ProgramNETEditProject();
+  if (!CheckBox_DUDEVO_LiveEditing->isChecked() || !p) return QString();
+  QString text = p->FileName + u';' + QString::number(p->LastSaveTime) + u';';
+  for (int32_t v : {p->NrEditings, p->BaseUndoCount, p->BaseEndingIndex, p->CurrentEndingIndex, p->UndoCount, p->RedoCount})
+    text += QString::number(v) + u';';
+  return text;
+}
+
+void TFrame_ORVLANServer::Undo_Execute(int32_t NewUndoCount, int32_t NewEndingIndex, int32_t NrEditings,
+                                       bool ForceDownload) {
+  if (FClientsConnected <= 0 || !CheckBox_DUDEVO_LiveEditing->isChecked()) return;
+  const std::optional<TLANNETEditProject> p = FNETEditProject ? FNETEditProject() : ProgramNETEditProject();
+  if (!p) return;
+  const QString text = lan::Message(
+      u"^SendNETEditExecute=", p->FileName + u';' + QString::number(p->LastSaveTime) + u';' +
+                                   QString::number(NewUndoCount) + u';' + QString::number(NewEndingIndex) + u';' +
+                                   QString::number(NrEditings) + u';' + (ForceDownload ? u'1' : u'0'));
+  // Only clients playing the server's project and following its editing.
+  ForEachTarget([&](TORVLANServerClientsListItem& r) {
+    if (r.SameProjectAsServer() && r.DUDEvoEditing()) r.SendCommandString(text);
+  });
 }
 
 void TFrame_ORVLANServer::ForceUpdateCurrentProjectFilesToClients() {

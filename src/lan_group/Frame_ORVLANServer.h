@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct TQMT_InteractivityInput;
@@ -38,6 +39,14 @@ class QVBoxLayout;
 class QScrollArea;
 class QWheelEvent;
 class TFrame_ORVLANServerConnection;
+
+// The open project as NET editing reads it: file name, last save time and the undo state.
+struct TLANNETEditProject {
+  QString FileName;
+  int64_t LastSaveTime = 0;
+  int32_t NrEditings = 0, BaseUndoCount = 0, BaseEndingIndex = 0, CurrentEndingIndex = 0, UndoCount = 0,
+          RedoCount = 0;
+};
 
 class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   Q_OBJECT
@@ -85,6 +94,13 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   void Send_CommandStrToClients(const QString& Text);
   // A loaded text object's text.
   void Send_SurfaceFont_TextData(int32_t Address, const QString& Text);
+  // An undo step was recorded, undone or redone: the live-editing clients replay it.
+  void Undo_Execute(int32_t NewUndoCount, int32_t NewEndingIndex, int32_t NrEditings, bool ForceDownload);
+  QString NETEditBaseLevel() override;
+  // The open project; nullopt when none is open (the program's by default).
+  void SetNETEditProjectSource(std::function<std::optional<TLANNETEditProject>()> Source) {
+    FNETEditProject = std::move(Source);
+  }
   // "U" and "R": every identified client (with media sync) scans its project's files, or
   // reloads its objects, at its next step without a file push.
   void ForceUpdateCurrentProjectFilesToClients();
@@ -180,6 +196,7 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   QCheckBox* CheckBox_CaptureServerConnected = nullptr;
   QTabWidget* PageControl = nullptr;
   QWidget* TabSheet_Clients = nullptr;
+  QCheckBox* CheckBox_DUDEVO_LiveEditing = nullptr;
   QPushButton* Button_ForceAllClientsToRequestUpdateOfProjectFiles = nullptr;
   QPushButton* Button_ReloadObjectsALL = nullptr;
   QScrollArea* ScrollBox_Clients = nullptr;
@@ -277,6 +294,7 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   std::unique_ptr<TORVLANServerClientsListItem> FPrivateClient;
   bool NeedsUpdateMultiheadConfiguration = true;
   bool NeedsUpdateGlobalColorManagementStatus = true;
+  std::function<std::optional<TLANNETEditProject>()> FNETEditProject;
   bool NeedsUpdateLocalMultiheadConfiguration = false;
   bool ForceSendMHConfig = false;
   int32_t FLastChangeTAG_FromPreset = 0;

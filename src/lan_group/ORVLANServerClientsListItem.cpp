@@ -327,6 +327,10 @@ void TORVLANServerClientsListItem::Handle(int Index, const QString& Params) {
       if (idOk && indexOk && FFrame) FFrame->ClientTriggered(Index == kClientTriggeredBegin, id, index);
       break;
     }
+    case kRequestNETEditRestoreBaseLevelIndex:
+      SendCommandString(lan::Message(u"^SendNETEditBaseLevelIndex=",
+                                     FFrame && FSameProjectAsServer && FDUDEvoEditing ? FFrame->NETEditBaseLevel() : QString()));
+      break;
     case kRequestSurfaceFontTextData: {
       bool ok = false;
       const int address = Params.trimmed().toInt(&ok);

@@ -57,6 +57,9 @@ struct ILANServerFrame {
   virtual void SetClientStatusInfo(const TORVLANServerClientsListItem& /*Record*/, const QString& /*Text*/) {}
   // The stream-transfer port listens and no push step runs now.
   virtual bool PushPossible() const { return false; }
+  // NET editing's base level of the open project ("^SendNETEditBaseLevelIndex=" fields); empty
+  // when NET editing is off or no project is open.
+  virtual QString NETEditBaseLevel() { return {}; }
   // A ping came back: the record's row shows its time and the clock-rate measurement.
   virtual void PingMeasured(const TORVLANServerClientsListItem& /*Record*/) {}
   // The text data of the text object at Address (0 to 299); empty when there is none.
@@ -221,7 +224,7 @@ class TORVLANServerClientsListItem {
   bool FForceClientFilesUpdate = false;
   bool FForceClientReloadObjectsNextTime = false;
   bool FSameProjectAsServer = true;
-  bool FDUDEvoEditing = false;
+  bool FDUDEvoEditing = true;
   TLANFilePush FPush;
   QStringList FFilesToUpload;
   bool FIsScreenReady = true;

@@ -196,6 +196,40 @@ TEST_F(LANServer, UAndRReachOnlyIdentifiedClients) {
   EXPECT_TRUE(StepUntil([&] { return peer.Text.contains(files) && peer.Text.contains(reload); })) << peer.Text.toStdString();
 }
 
+// NET editing: a live-editing client asks for the base level and gets each recorded step;
+// with "NET Editing" off it gets an empty base level and no steps.
+TEST_F(LANServer, NETEditingGivesTheBaseLevelAndTheStepsToLiveEditingClients) {
+  Start();
+  TLANNETEditProject project;
+  project.FileName = QStringLiteral("Show.ORV_Project");
+  project.LastSaveTime = 1234567;
+  project.NrEditings = 3;
+  project.BaseUndoCount = 1;
+  project.BaseEndingIndex = 2;
+  project.CurrentEndingIndex = 5;
+  project.UndoCount = 4;
+  project.RedoCount = 0;
+  F().SetNETEditProjectSource([&] { return std::optional<TLANNETEditProject>(project); });
+  TPeer peer(Port);
+  ASSERT_TRUE(peer.Identify());
+  peer.Send(QStringLiteral("^RequestNETEditRestoreBaseLevelIndex") + QChar(0xFFFD));
+  EXPECT_TRUE(StepUntil([&] {
+    return peer.Text.contains(QStringLiteral("^SendNETEditBaseLevelIndex=Show.ORV_Project;1234567;3;1;2;5;4;0;") + kEnd);
+  })) << peer.Text.toStdString();
+  F().UpdateClientsStatus();
+  F().Undo_Execute(5, 6, 3, true);
+  EXPECT_TRUE(StepUntil([&] {
+    return peer.Text.contains(QStringLiteral("^SendNETEditExecute=Show.ORV_Project;1234567;5;6;3;1") + kEnd);
+  })) << peer.Text.toStdString();
+
+  F().CheckBox_DUDEVO_LiveEditing->setChecked(false);
+  peer.Text.clear();
+  F().Undo_Execute(6, 7, 3, false);
+  peer.Send(QStringLiteral("^RequestNETEditRestoreBaseLevelIndex") + QChar(0xFFFD));
+  EXPECT_TRUE(StepUntil([&] { return peer.Text.contains(QStringLiteral("^SendNETEditBaseLevelIndex=") + kEnd); }));
+  EXPECT_FALSE(peer.Text.contains(QStringLiteral("^SendNETEditExecute=")));
+}
+
 TEST_F(LANServer, EnabledListensOnBothPortsAndCaptionsFollow) {
   Start();
   EXPECT_EQ(F().CommandPort(), Port);
