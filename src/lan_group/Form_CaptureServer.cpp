@@ -55,7 +55,7 @@ QString Fixed4(float V) { return FloatToStrFixed(V, false, 4, true); }
 }  // namespace
 
 TFormCaptureServer::TFormCaptureServer(QWidget* AOwner, ICaptureServerServices* Services)
-    : QWidget(AOwner, Qt::Tool), FServices(Services ? Services : &g_Services) {
+    : TFormORVToolsWindow(AOwner), FServices(Services ? Services : &g_Services) {
   setObjectName(kSection);
   setWindowTitle(kCaption);
   BuildControls();
@@ -75,7 +75,7 @@ TFormCaptureServer::TFormCaptureServer(QWidget* AOwner, ICaptureServerServices* 
   ReadSettings();
   FIdleTimer = new QTimer(this);
   FIdleTimer->setInterval(kIdleIntervalMS);
-  connect(FIdleTimer, &QTimer::timeout, this, [this] { IdleAction(GetGlobalMSecClock()); });
+  connect(FIdleTimer, &QTimer::timeout, this, [this] { IdleAction(this, GetGlobalMSecClock()); });
   FIdleTimer->start();
 }
 
@@ -238,6 +238,7 @@ void TFormCaptureServer::WriteSettings() {
 
 void TFormCaptureServer::FormWillBeClosed() {
   if (FClosed) return;
+  TFormORVToolsWindow::FormWillBeClosed();
   FClosed = true;
   FIdleTimer->stop();
   WriteSettings();
@@ -411,7 +412,8 @@ void TFormCaptureServer::UpdateMotionSocket() {
   }
 }
 
-void TFormCaptureServer::IdleAction(int64_t IdleTime) {
+void TFormCaptureServer::IdleAction(QObject* Sender, int64_t IdleTime) {
+  TFormORVToolsWindow::IdleAction(Sender, IdleTime);
   try {
     if (IdleTime >= NextIdleActionTime) {
       const int64_t now = GetGlobalMSecClock();

@@ -9,7 +9,7 @@
 #include "lan_group/LANProtocol.h"
 
 #include <QStringList>
-#include <QWidget>
+#include "ui/Form_ORV.h"
 
 #include <atomic>
 #include <cstdint>
@@ -32,7 +32,7 @@ struct ICaptureServerServices {
   virtual void PowerOff() = 0;
 };
 
-class TFormCaptureServer : public QWidget {
+class TFormCaptureServer : public TFormORVToolsWindow {
   Q_OBJECT
  public:
   static constexpr int kIdleIntervalMS = 20;
@@ -44,9 +44,9 @@ class TFormCaptureServer : public QWidget {
   explicit TFormCaptureServer(QWidget* AOwner = nullptr, ICaptureServerServices* Services = nullptr);
   ~TFormCaptureServer() override;
 
-  void IdleAction(int64_t IdleTime);
+  void IdleAction(QObject* Sender, int64_t IdleTime) override;
   // Settings written, sockets closed; once.
-  void FormWillBeClosed();
+  void FormWillBeClosed() override;
 
   // One processed picture of object SourceAddress; nothing unless connected with a motion target
   // and SourceAddress is the processed one. False when nothing was processed.

@@ -15,12 +15,17 @@
 #include "remote/QMT_RemoteCommands_Manager.h"
 #include "render/core/QMT_D3D_Renderer.h"
 #include "visual/LumaVISO_Manager.h"
+#include "visual/LumaVISO_ObjectDevice.h"
+#include "core/Globale_Definitionen_Log.h"
+#include "core/Globale_Definitionen_Text.h"
+#include "render/foundation/QMT_Renderer_UnitRoutines.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QThread>
 #include <QPointer>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QVBoxLayout>
 
 #include <cerrno>
@@ -160,6 +165,23 @@ struct TProgramClientServices final : ILANClientServices {
   void ReloadObjects() override {
     if (TLumaVISOManager* e = GlobalLumaVISOManager.load()) e->ForceReloadObjects(false);
   }
+  void SetSurfaceFontTextData(int32_t Address, const QString& Text) override {
+    TLumaVISOManager* e = GlobalLumaVISOManager.load();
+    if (TLumaVISO_ObjectDevice* d = e ? e->ObjectDevice(Address) : nullptr) d->SetSurfaceFont_TextData(Text);
+  }
+  void ApplyGlobalColorManagementStatus(const QString& Text) override {
+    TLumaVISOManager* e = GlobalLumaVISOManager.load();
+    if (!e) return;
+    try {
+      const TQMT_ColormanagementShaderStatus status = StringToColormanagementShaderStatus(Text);
+      if (status.CalculationMode < cmssOFF || status.CalculationMode > cmssMixed)
+        throw EConvertError("unknown calculation mode " + std::to_string(int(status.CalculationMode)));
+      e->FColormanagementShaderStatus = status;
+    } catch (const std::exception& x) {
+      LogEntry(QStringLiteral("Received global color-management status ignored: ") + QString::fromUtf8(x.what()), true,
+               false, QStringLiteral("ORV-NET Client"));
+    }
+  }
   bool ScreenBusy() override {
     TQMT_D3D_Renderer* r = Renderer();
     return r && r->AnyObjectLoadingOrBusy(0, true, nullptr, nullptr);
@@ -238,7 +260,7 @@ TSearchPathLANGroup g_SearchPath;
 
 }  // namespace
 
-TForm_ORV_NETClient::TForm_ORV_NETClient(QWidget* AOwner) : QWidget(AOwner, Qt::Tool) {
+TForm_ORV_NETClient::TForm_ORV_NETClient(QWidget* AOwner) : TFormORVToolsWindow(AOwner) {
   setObjectName(QStringLiteral("Form_ORV_NETClient"));
   setWindowTitle(QStringLiteral("ORV-NET Client"));
   auto* layout = new QVBoxLayout(this);
@@ -246,7 +268,7 @@ TForm_ORV_NETClient::TForm_ORV_NETClient(QWidget* AOwner) : QWidget(AOwner, Qt::
   layout->addWidget(Frame_ORVLANClient1);
   FIdleTimer = new QTimer(this);
   FIdleTimer->setInterval(kIdleIntervalMS);
-  connect(FIdleTimer, &QTimer::timeout, this, [this] { IdleAction(GetGlobalMSecClock()); });
+  connect(FIdleTimer, &QTimer::timeout, this, [this] { IdleAction(this, GetGlobalMSecClock()); });
   FIdleTimer->start();
 }
 
@@ -258,7 +280,8 @@ TForm_ORV_NETClient::~TForm_ORV_NETClient() {
   ShutDown();
 }
 
-void TForm_ORV_NETClient::IdleAction(int64_t IdleTime) {
+void TForm_ORV_NETClient::IdleAction(QObject* Sender, int64_t IdleTime) {
+  TFormORVToolsWindow::IdleAction(Sender, IdleTime);
   Frame_ORVLANClient1->IdleAction(IdleTime);
   if (IdleTime < NextCaptionUpdateTime || !isVisible()) return;
   NextCaptionUpdateTime = IdleTime + 2000;
@@ -271,6 +294,16 @@ void TForm_ORV_NETClient::IdleAction(int64_t IdleTime) {
 void TForm_ORV_NETClient::ShutDown() {
   FIdleTimer->stop();
   Frame_ORVLANClient1->DeInitialize();
+}
+
+void TForm_ORV_NETClient::FormWillBeClosed() {
+  TFormORVToolsWindow::FormWillBeClosed();
+  ShutDown();
+}
+
+void TForm_ORV_NETClient::wheelEvent(QWheelEvent* Event) {
+  // Reaches the window only when no control under the pointer took the turn.
+  Event->setAccepted(Frame_ORVLANClient1->FrameMouseWheel(Event));
 }
 
 void TForm_ORV_NETClient::closeEvent(QCloseEvent* Event) {
@@ -295,6 +328,26 @@ void RemoveLANClientHooks() { SetSearchPathLANGroupHook(nullptr); }
 bool LANClientIdentified() {
   TFrame_ORVLANClient* c = TSearchPathLANGroup::Client();
   return c && c->CheckBox_ClientEnabled->isChecked() && c->Identified();
+}
+
+bool LANClient_IsEnabled() {
+  std::scoped_lock lock(g_FrameLock);
+  return g_Frame && g_Frame->IsEnabledAnyThread();
+}
+
+bool LANClient_IsConnectedAndInSlaveMode() {
+  std::scoped_lock lock(g_FrameLock);
+  return g_Frame && g_Frame->IsConnectedAndInSlaveModeAnyThread();
+}
+
+int64_t LANClient_ClientDelay() {
+  std::scoped_lock lock(g_FrameLock);
+  return g_Frame ? g_Frame->ClientDelayAnyThread() : 0;
+}
+
+void LANClient_Request_SurfaceFont_TextData(int32_t Address) {
+  std::scoped_lock lock(g_FrameLock);
+  if (g_Frame) g_Frame->Request_SurfaceFont_TextData(Address);
 }
 
 void LANClient_Send_ClientTrigger_End(int32_t ListID, int32_t ListIndex) {

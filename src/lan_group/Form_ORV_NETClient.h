@@ -2,14 +2,14 @@
 // TForm_ORV_NETClient: the tool window of the LAN group's client role. Holds the client frame,
 // runs its idle step from its own timer and de-initialises it at shutdown. Main thread.
 
-#include <QWidget>
+#include "ui/Form_ORV.h"
 
 #include <cstdint>
 
 class QTimer;
 class TFrame_ORVLANClient;
 
-class TForm_ORV_NETClient : public QWidget {
+class TForm_ORV_NETClient : public TFormORVToolsWindow {
   Q_OBJECT
  public:
   static constexpr int kIdleIntervalMS = 20;
@@ -18,12 +18,14 @@ class TForm_ORV_NETClient : public QWidget {
   ~TForm_ORV_NETClient() override;
 
   TFrame_ORVLANClient* Frame() const { return Frame_ORVLANClient1; }
-  void IdleAction(int64_t IdleTime);
+  void IdleAction(QObject* Sender, int64_t IdleTime) override;
+  void FormWillBeClosed() override;
   // The main window's shutdown step: settings written, connections closed.
   void ShutDown();
 
  protected:
   void closeEvent(QCloseEvent* Event) override;
+  void wheelEvent(QWheelEvent* Event) override;
 
  private:
   TFrame_ORVLANClient* Frame_ORVLANClient1 = nullptr;
@@ -45,3 +47,10 @@ void ShutDownLANClientWindow();
 // Any thread: a trigger of list ListID, entry ListIndex ended here; the server hears of it
 // while the client is connected (nothing without a window).
 void LANClient_Send_ClientTrigger_End(int32_t ListID, int32_t ListIndex);
+// Any thread: the client window's "Enabled" box, its connection in slave mode, the delay its
+// server gave it (100 ns), and a text object's text asked of the server (false, 0 and nothing
+// without a window).
+bool LANClient_IsEnabled();
+bool LANClient_IsConnectedAndInSlaveMode();
+int64_t LANClient_ClientDelay();
+void LANClient_Request_SurfaceFont_TextData(int32_t Address);

@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -93,12 +94,23 @@ struct TLANGroupTransport final : IGMM_LANGroup {
 
 TLANGroupTransport g_Transport;
 
-// The interactivity input's road to the clients; the client half answers "no role".
+// The interactivity input's road to the clients, and the client's state for the value sets and
+// the text objects (a connection to this computer's own server is refused at identification).
 struct TLANGroupInteractivity final : IInteractivityLANGroup {
   bool Server_GetIsEnabled() override { return g_Transport.Server_GetIsEnabled(); }
   bool Client_GetIsConnectedToLocalServer() override { return false; }
-  bool Client_GetIsConnectedAndInSlaveMode() override { return false; }
-  int64_t Client_GetClientDelay() override { return 0; }
+  bool Client_GetIsConnectedAndInSlaveMode() override { return LANClient_IsConnectedAndInSlaveMode(); }
+  int64_t Client_GetClientDelay() override { return LANClient_ClientDelay(); }
+  bool Client_GetIsEnabled() override { return LANClient_IsEnabled(); }
+  void Client_Request_SurfaceFont_TextData(int32_t Address) override { LANClient_Request_SurfaceFont_TextData(Address); }
+  void Send_SurfaceFont_TextData(int32_t Address, const QString& Text) override {
+    OnServerFrame([Address, Text](TFrame_ORVLANServer& f) {
+      if (f.CheckBox_ServerEnabled->isChecked()) f.Send_SurfaceFont_TextData(Address, Text);
+    });
+  }
+  void ForceUpdateGlobalColorManagementStatus() override {
+    OnServerFrame([](TFrame_ORVLANServer& f) { f.ForceUpdateGlobalColorManagementStatus(); });
+  }
   int32_t Server_StartSyncOffsetTime() override { return 0; }
   void Send_Interactivity_InputData(int32_t Destination, int32_t Address, const TQMT_InteractivityInput& Request) override {
     OnServerFrame([Destination, Address, Request](TFrame_ORVLANServer& f) {
@@ -121,6 +133,9 @@ struct TLANGroupFiles final : ILANGroupHook, IMultiheadLANGroupHook {
   bool ClientIsEnabled() override { return false; }
   void ForceUpdateFileToClients(const QString& FileName) override {
     OnServerFrame([FileName](TFrame_ORVLANServer& f) { f.ForceUpdateFileToClients(FileName); });
+  }
+  void Undo_Execute(int32_t NewUndoCount, int32_t NewEndingIndex, int32_t NrEditings, bool ForceDownload) override {
+    OnServerFrame([=](TFrame_ORVLANServer& f) { f.Undo_Execute(NewUndoCount, NewEndingIndex, NrEditings, ForceDownload); });
   }
   void ForceUpdateWarpFileToClientsUsingIt(const QString& FileName) override {
     OnServerFrame([FileName](TFrame_ORVLANServer& f) { f.ForceUpdateWarpFileToClientsUsingIt(FileName); });
@@ -180,7 +195,7 @@ TLANServerRemote g_Remote;
 
 }  // namespace
 
-TForm_ORV_NETServer::TForm_ORV_NETServer(QWidget* AOwner) : QWidget(AOwner, Qt::Tool) {
+TForm_ORV_NETServer::TForm_ORV_NETServer(QWidget* AOwner) : TFormORVToolsWindow(AOwner) {
   setObjectName(QStringLiteral("Form_ORV_NETServer"));
   setWindowTitle(QStringLiteral("ORV-NET Server"));
   auto* layout = new QVBoxLayout(this);
@@ -195,6 +210,7 @@ TForm_ORV_NETServer::TForm_ORV_NETServer(QWidget* AOwner) : QWidget(AOwner, Qt::
 TForm_ORV_NETServer::~TForm_ORV_NETServer() { ShutDown(); }
 
 void TForm_ORV_NETServer::IdleAction(QObject* Sender, int64_t IdleTime) {
+  TFormORVToolsWindow::IdleAction(Sender, IdleTime);
   Frame_ORVLANServer1->IdleAction(Sender, IdleTime);
   if (IdleTime < NextCaptionUpdateTime && !Frame_ORVLANServer1->CaptionChanged) return;
   Frame_ORVLANServer1->CaptionChanged = false;
@@ -208,6 +224,16 @@ void TForm_ORV_NETServer::IdleAction(QObject* Sender, int64_t IdleTime) {
 void TForm_ORV_NETServer::ShutDown() {
   FIdleTimer->stop();
   Frame_ORVLANServer1->DeInitialize();
+}
+
+void TForm_ORV_NETServer::FormWillBeClosed() {
+  TFormORVToolsWindow::FormWillBeClosed();
+  ShutDown();
+}
+
+void TForm_ORV_NETServer::wheelEvent(QWheelEvent* Event) {
+  // Reaches the window only when no control under the pointer took the turn.
+  Event->setAccepted(Frame_ORVLANServer1->FrameMouseWheel(Event));
 }
 
 void TForm_ORV_NETServer::ForceSocketReset() { Frame_ORVLANServer1->ForceSocketReset(); }

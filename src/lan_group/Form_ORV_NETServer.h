@@ -4,14 +4,14 @@
 // keeps the caption ("ORV-NET Server", " (ON n)" while enabled) and de-initialises the frame on
 // close. Main thread.
 
-#include <QWidget>
+#include "ui/Form_ORV.h"
 
 #include <cstdint>
 
 class QTimer;
 class TFrame_ORVLANServer;
 
-class TForm_ORV_NETServer : public QWidget {
+class TForm_ORV_NETServer : public TFormORVToolsWindow {
   Q_OBJECT
  public:
   static constexpr int kIdleIntervalMS = 20;
@@ -21,13 +21,15 @@ class TForm_ORV_NETServer : public QWidget {
   ~TForm_ORV_NETServer() override;
 
   TFrame_ORVLANServer* Frame() const { return Frame_ORVLANServer1; }
-  void IdleAction(QObject* Sender, int64_t IdleTime);
+  void IdleAction(QObject* Sender, int64_t IdleTime) override;
+  void FormWillBeClosed() override;
   // The main window's shutdown step: settings written, listening stopped.
   void ShutDown();
   void ForceSocketReset();
 
  protected:
   void closeEvent(QCloseEvent* Event) override;
+  void wheelEvent(QWheelEvent* Event) override;
 
  private:
   TFrame_ORVLANServer* Frame_ORVLANServer1 = nullptr;

@@ -8,8 +8,10 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
+#include "core/Globale_Definitionen_System.h"
 #include "lan_group/LANClientSync.h"
 #include "lan_group/LANIdentification.h"
+#include "lan_group/LANWheel.h"
 #include "lan_group/ORV_LANConnectionManager.h"
 #include "ui/ORVDialogMessage.h"
 #include "visual/QMT_InteractivityManagementClasses_LAN.h"
@@ -26,9 +28,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QStorageInfo>
 #include <QTime>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cstdlib>
@@ -51,7 +55,8 @@ enum TName : int {
   kAddFileToSyncList, kForceClientFilesUpdate, kDeliverFileInfosBREAK, kDeliverFileInfos, kCloseProjectName,
   kIAInputData, kIAInputLiveCorrectionData, kReloadObjects,
   kSendLiveStreamBaseTime, kSendLiveStreamTriggerStart, kSendLiveStreamTriggerPause, kSendLiveStreamTriggerStop,
-  kSetFullscreenResolutionIndex, kSetFullscreenRefreshrate,
+  kSetFullscreenResolutionIndex, kSetFullscreenRefreshrate, kDeliverSurfaceFontTextData,
+  kSendNETEditBaseLevelIndex, kSendNETEditExecute,
 };
 
 std::vector<lan::TLANCommandName> ClientReaderNames() {
@@ -75,6 +80,8 @@ std::vector<lan::TLANCommandName> ClientReaderNames() {
       {"^SendLiveStreamBaseTime=", true}, {"^SendLiveStreamTriggerStart=", true},
       {"^SendLiveStreamTriggerPause=", true}, {"^SendLiveStreamTriggerStop=", true},
       {"^SetFullscreenResolutionIndex=", true}, {"^SetFullscreenRefreshrate=", true},
+      {"^Deliver_SurfaceFont_TextData=", true}, {"^SendNETEditBaseLevelIndex=", true},
+      {"^SendNETEditExecute=", true},
   };
   return names;
 }
@@ -117,7 +124,14 @@ const std::vector<lan::TLANCommandName>& TFrame_ORVLANClient::CommandNames() { r
 TFrame_ORVLANClient::TFrame_ORVLANClient(QWidget* AOwner)
     : QWidget(AOwner), FReader(std::make_unique<lan::TLANCommandReader>(Names(), kLogTag)), FClientID(lan::InstanceID()) {
   setObjectName(QStringLiteral("Frame_ORVLANClient"));
-  auto* outer = new QVBoxLayout(this);
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  ScrollBox = new QScrollArea(this);
+  ScrollBox->setWidgetResizable(true);  // the content's width follows the box
+  auto* content = new QWidget(ScrollBox);
+  ScrollBox->setWidget(content);
+  root->addWidget(ScrollBox);
+  auto* outer = new QVBoxLayout(content);
   GroupBox_ORVLANClient = new QGroupBox(kCaption, this);
   auto* top = new QHBoxLayout(GroupBox_ORVLANClient);
   top->addWidget(new QLabel(QStringLiteral("Host:"), GroupBox_ORVLANClient));
@@ -156,6 +170,7 @@ TFrame_ORVLANClient::TFrame_ORVLANClient(QWidget* AOwner)
   ComboBox_Host->lineEdit()->installEventFilter(this);
   ComboBox_Host->installEventFilter(this);
   connect(CheckBox_ClientEnabled, &QCheckBox::clicked, this, [this] { CheckBox_ClientEnabledClick(); });
+  connect(CheckBox_ClientEnabled, &QCheckBox::toggled, this, [this](bool On) { FEnabledFlag = On; });
   connect(ComboBox_Host->lineEdit(), &QLineEdit::editingFinished, this, [this] { ComboBox_HostExit(); });
   connect(ComboBox_Port->lineEdit(), &QLineEdit::editingFinished, this, [this] { Edit_PortExit(); });
   connect(&FCommand, &QTcpSocket::connected, this, [this] {
@@ -176,6 +191,10 @@ TFrame_ORVLANClient::TFrame_ORVLANClient(QWidget* AOwner)
     AbortDownload(QString());
   });
   connect(&FStream, &QTcpSocket::readyRead, this, [this] { StreamRead(); });
+}
+
+bool TFrame_ORVLANClient::FrameMouseWheel(QWheelEvent* Event) {
+  return !IsListControlFocused() && lan::ScrollBoxByWheel(ScrollBox, *Event, 6);
 }
 
 TFrame_ORVLANClient::~TFrame_ORVLANClient() {
@@ -419,6 +438,10 @@ void TFrame_ORVLANClient::Send_ClientTrigger_End(int32_t ListID, int32_t ListInd
       lan::Message(u"^ClientTriggered_End=", QString::number(ListID) + u';' + QString::number(ListIndex)));
 }
 
+void TFrame_ORVLANClient::Request_SurfaceFont_TextData(int32_t Address) {
+  AddCommandToSendFromOtherThread(lan::Message(u"^Request_SurfaceFont_TextData=", QString::number(Address)));
+}
+
 void TFrame_ORVLANClient::Request_DevicesONOFFStatus() {
   if (FConnectedFlag.load()) FNeeds_Request_DevicesONOFFStatus = true;
 }
@@ -490,15 +513,34 @@ void TFrame_ORVLANClient::Handle(int Index, const QString& Params) {
       return;
     case kSendPing:
     case kSetFullscreenRefreshrate:
-    case kSendGlobalColorManagementStatus:
     case kSendFileFrom:
-      return;  // taken; nothing here acts on them yet
+      return;  // taken; nothing here acts on it yet
     default:
       break;
   }
   // Everything below changes this computer.
   if (!MayObey(Names()[size_t(Index)].Name)) return;
   switch (Index) {
+    case kDeliverSurfaceFontTextData: {
+      QString text = Params;
+      bool ok = false;
+      const int address = lan::ExtractToNextSpacer_A(text, true).trimmed().toInt(&ok);
+      if (ok && address >= 0 && address <= 299 && !text.isEmpty() && FServices)
+        FServices->SetSurfaceFontTextData(address, text);
+      break;
+    }
+    case kSendGlobalColorManagementStatus:
+      if (FServices) FServices->ApplyGlobalColorManagementStatus(Params);
+      break;
+    // The replay of the server's edits is not built: the state is kept and logged only.
+    case kSendNETEditBaseLevelIndex:
+      FNETEditingIsON = !Params.isEmpty();
+      Log(QStringLiteral("Received NET-Editing baselevel-index: [") + lan::CutForLog(Params) +
+          (FNETEditingIsON ? QStringLiteral("]") : QStringLiteral("] NET-Editing is OFF")));
+      break;
+    case kSendNETEditExecute:
+      Log(QStringLiteral("Received NET-Editing execute-index: [") + lan::CutForLog(Params) + u']');
+      break;
     case kSendStatus:
       HandleStatus(Params);
       break;
@@ -948,6 +990,7 @@ void TFrame_ORVLANClient::HandleScreenOrder(int Index, QString Params) {
 
 void TFrame_ORVLANClient::UpdatePlaybackStatus(int Status, int64_t Position, int64_t ClientDelay, double Rate,
                                                int64_t RequestTime, int SyncMode) {
+  FClientDelay = ClientDelay;
   constexpr int kPlaying = 3;
   const int64_t c = Now() - RequestTime;
   FServerPlaybackRate = Rate;

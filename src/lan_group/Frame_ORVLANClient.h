@@ -27,6 +27,8 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QScrollArea;
+class QWheelEvent;
 struct ILANLiveClocks;
 
 // Setting the computer clock: set, refused for lack of the privilege, or failed otherwise.
@@ -68,6 +70,10 @@ struct ILANClientServices {
   virtual void ApplyDevicesStatus(const QString& Text) { (void)Text; }
   // Every object of the output loads again.
   virtual void ReloadObjects() {}
+  // The server's text data for the text object at Address (0 to 299).
+  virtual void SetSurfaceFontTextData(int32_t Address, const QString& Text) { (void)Address, (void)Text; }
+  // The server's global colour-management status text replaces this computer's.
+  virtual void ApplyGlobalColorManagementStatus(const QString& Text) { (void)Text; }
   // An object of the output is loading or busy: the screen is not ready.
   virtual bool ScreenBusy() { return false; }
   // Files the open project's commands use, as the project names them.
@@ -115,6 +121,8 @@ class TFrame_ORVLANClient : public QWidget {
   void Initialize();
   void DeInitialize();
   void IdleAction(int64_t IdleTime);
+  // A wheel turn the window got scrolls the content; true when handled.
+  bool FrameMouseWheel(QWheelEvent* Event);
 
   bool Identified() const;
   bool Connected() const { return FCommand.state() == QAbstractSocket::ConnectedState; }
@@ -156,6 +164,13 @@ class TFrame_ORVLANClient : public QWidget {
   void Request_DevicesONOFFStatus();
   // Enabled and the command connection up.
   bool IsConnectedAndInSlaveMode() const;
+  // Any thread: the "Enabled" box, IsConnectedAndInSlaveMode, and the delay (100 ns) the
+  // server's last complete status gave this client.
+  bool IsEnabledAnyThread() const { return FEnabledFlag.load(); }
+  bool IsConnectedAndInSlaveModeAnyThread() const { return FEnabledFlag.load() && FConnectedFlag.load(); }
+  int64_t ClientDelayAnyThread() const { return FClientDelay.load(); }
+  // Any thread: asks the server for the text data of the text object at Address.
+  void Request_SurfaceFont_TextData(int32_t Address);
 
   void CheckBox_ClientEnabledClick();
   void ComboBox_HostExit();
@@ -167,6 +182,7 @@ class TFrame_ORVLANClient : public QWidget {
   void FillHostList(bool Refresh);
 
   QGroupBox* GroupBox_ORVLANClient = nullptr;
+  QScrollArea* ScrollBox = nullptr;
   QComboBox* ComboBox_Host = nullptr;
   QComboBox* ComboBox_Port = nullptr;
   QComboBox* ComboBox_ClientName = nullptr;
@@ -222,6 +238,9 @@ class TFrame_ORVLANClient : public QWidget {
   std::mutex FCommandsFromOtherThreadsToSend_CS;
   QStringList FCommandsFromOtherThreadsToSend;  // under the lock above
   std::atomic<bool> FConnectedFlag{false};
+  std::atomic<bool> FEnabledFlag{false};
+  bool FNETEditingIsON = false;
+  std::atomic<int64_t> FClientDelay{0};
   std::atomic<bool> FNeeds_Request_DevicesONOFFStatus{false};  // the command connection, for other threads
   ILANClientServices* FServices = nullptr;
   std::function<int64_t()> FClock;

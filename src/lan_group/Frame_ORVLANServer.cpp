@@ -5,6 +5,7 @@
 #include "core/Globale_Definitionen_Formats.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Settings.h"
+#include "core/Globale_Definitionen_System.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "lan_group/Frame_ORVLANServerConnection.h"
 #include "lan_group/LANCaptureConnect.h"
@@ -12,9 +13,11 @@
 #include "lan_group/ORV_LANConnectionManager.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Setup.h"
+#include "core/Global_StartupManager_State.h"
 #include "core/SearchPath_Manager.h"
 #include "audio/WaveMixer.h"
 #include "lan_group/LANServingRule.h"
+#include "lan_group/LANWheel.h"
 #include "multihead/QMT_MultiheadPresentationPreset.h"
 #include "multihead/QMT_MultiheadPresentationPreset_Manager.h"
 #include "multihead/QMT_Multihead_Editor_Frame.h"
@@ -23,6 +26,13 @@
 #include "remote/QMT_RemoteCommands_Manager.h"
 #include "remote/SimpleTCP.h"
 #include "visual/LumaVISO_Manager.h"
+#include "visual/LumaVISO_ObjectDevice.h"
+#include "main_window/GlobalSettingsDLG.h"
+#include "main_window/MehrspurEditor_Projekte.h"
+#include "project/MehrSpurProjekt.h"
+#include "project/Undo_Manager.h"
+#include "render/foundation/QMT_Renderer_Types_Defaults.h"
+#include "render/foundation/QMT_Renderer_UnitRoutines.h"
 #include "visual/QMT_InteractivityManagementClasses_CaptureMotion.h"
 #include "visual/QMT_InteractivityManagementClasses_LAN.h"
 
@@ -38,6 +48,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QWheelEvent>
 #include <QTabWidget>
 #include <QTcpSocket>
 #include <QTime>
@@ -130,8 +142,33 @@ TFrame_ORVLANServer::TFrame_ORVLANServer(QWidget* AOwner) : QWidget(AOwner) {
 
   PageControl = new QTabWidget(this);
   TabSheet_Clients = new QWidget(PageControl);
-  FRowsLayout = new QVBoxLayout(TabSheet_Clients);
+  auto* clients = new QVBoxLayout(TabSheet_Clients);
+  clients->setContentsMargins(0, 0, 0, 0);
+  auto* header = new QHBoxLayout();
+  CheckBox_DUDEVO_LiveEditing = new QCheckBox(QStringLiteral("NET Editing"), TabSheet_Clients);
+  CheckBox_DUDEVO_LiveEditing->setToolTip(
+      QStringLiteral("NET Editing allows to sync all clients to every editing done on the server"));
+  CheckBox_DUDEVO_LiveEditing->setChecked(true);
+  header->addWidget(CheckBox_DUDEVO_LiveEditing);
+  Button_ForceAllClientsToRequestUpdateOfProjectFiles = new QPushButton(QStringLiteral("U"), TabSheet_Clients);
+  Button_ForceAllClientsToRequestUpdateOfProjectFiles->setToolTip(
+      QStringLiteral("Update: newer files of the project are copied from the server to every client playing the same project"));
+  Button_ReloadObjectsALL = new QPushButton(QStringLiteral("R"), TabSheet_Clients);
+  Button_ReloadObjectsALL->setToolTip(QStringLiteral("Reload objects on all connected clients"));
+  header->addWidget(Button_ForceAllClientsToRequestUpdateOfProjectFiles);
+  header->addWidget(Button_ReloadObjectsALL);
+  header->addStretch(1);
+  clients->addLayout(header);
+  connect(Button_ForceAllClientsToRequestUpdateOfProjectFiles, &QPushButton::clicked, this,
+          [this] { ForceUpdateCurrentProjectFilesToClients(); });
+  connect(Button_ReloadObjectsALL, &QPushButton::clicked, this, [this] { ForceReloadObjectsToAllClients(); });
+  ScrollBox_Clients = new QScrollArea(TabSheet_Clients);
+  ScrollBox_Clients->setWidgetResizable(true);
+  Panel_Clients = new QWidget(ScrollBox_Clients);
+  FRowsLayout = new QVBoxLayout(Panel_Clients);
   FRowsLayout->addStretch(1);
+  ScrollBox_Clients->setWidget(Panel_Clients);
+  clients->addWidget(ScrollBox_Clients);
   PageControl->addTab(TabSheet_Clients, QStringLiteral("Clients"));
   TabSheet_Multihead = new QWidget(PageControl);
   auto* mh = new QVBoxLayout(TabSheet_Multihead);
@@ -141,6 +178,8 @@ TFrame_ORVLANServer::TFrame_ORVLANServer(QWidget* AOwner) : QWidget(AOwner) {
   CheckBox_MultiheadPreview->setToolTip(
       QStringLiteral("Local multihead: Enable the servers multihead-configuration for this machine"));
   Button_MultiheadPreview_Heads = new QPushButton(GroupBox_LocalScreen);
+  Button_Open_GlobalColorManagement = new QPushButton(QStringLiteral("Global Color-management"), GroupBox_LocalScreen);
+  Button_Open_GlobalColorManagement->setToolTip(QStringLiteral("Opens Global-settings dialog showing Color-management page"));
   CheckBox_MultiheadPreviewALLHeads = new QCheckBox(QStringLiteral("ALL heads /"), GroupBox_LocalScreen);
   CheckBox_MultiheadPreviewALLHeads->setToolTip(QStringLiteral("Preview all defined heads"));
   CheckBox_SimulateMultiheadInWindowedMode = new QCheckBox(QStringLiteral("Simulate"), GroupBox_LocalScreen);
@@ -150,7 +189,7 @@ TFrame_ORVLANServer::TFrame_ORVLANServer(QWidget* AOwner) : QWidget(AOwner) {
   for (QWidget* w : std::initializer_list<QWidget*>{CheckBox_MultiheadPreview, CheckBox_MultiheadPreviewALLHeads,
                                                     Button_MultiheadPreview_Heads,
                                                     CheckBox_SimulateMultiheadInWindowedMode,
-                                                    CheckBox_LocalScreen_PreviewMode})
+                                                    CheckBox_LocalScreen_PreviewMode, Button_Open_GlobalColorManagement})
     local->addWidget(w);
   local->addStretch(1);
   mh->addWidget(GroupBox_LocalScreen);
@@ -161,6 +200,8 @@ TFrame_ORVLANServer::TFrame_ORVLANServer(QWidget* AOwner) : QWidget(AOwner) {
                        CheckBox_SimulateMultiheadInWindowedMode, CheckBox_LocalScreen_PreviewMode})
     connect(b, &QCheckBox::clicked, this, [this] { ForceEditorFrameDataChanged(); });
   connect(Button_MultiheadPreview_Heads, &QPushButton::clicked, this, [this] { Button_MultiheadPreview_HeadsClick(); });
+  connect(Button_Open_GlobalColorManagement, &QPushButton::clicked, this,
+          [this] { Button_Open_GlobalColorManagementClick(); });
   EnableLocalScreenControls();
   outer->addWidget(PageControl, 1);
 
@@ -358,6 +399,7 @@ void TFrame_ORVLANServer::Initialize() {
   FBuffersize_DataUploads =
       GlobalSettings_ReadInteger(kSection, QStringLiteral("Buffersize_DataUploads"), kStreamTransferSendBuffer);
   CheckBox_ServerEnabled->setChecked(GlobalSettings_ReadBool(kSection, QStringLiteral("Enabled"), false));
+  CheckBox_DUDEVO_LiveEditing->setChecked(GlobalSettings_ReadBool(kSection, QStringLiteral("LiveEditingEnabled"), true));
   CheckBox_CaptureServerEnabled->setChecked(
       GlobalSettings_ReadBool(kSection, QStringLiteral("CaptureServer_Enabled"), CheckBox_CaptureServerEnabled->isChecked()));
   FCaptureTimeOutEnabled = GlobalSettings_ReadBool(kSection, QStringLiteral("CaptureInputTimeOut_Enabled"), false);
@@ -389,12 +431,19 @@ void TFrame_ORVLANServer::DeInitialize() {
   if (FIsDEInitialized) return;
   FIsDEInitialized = true;
   if (FAdapterConfigurator) {
-    if (!MultiheadPresetsFolder.isEmpty()) FAdapterConfigurator->SaveCurrentPreset(false, true, true);
+    if (!MultiheadPresetsFolder.isEmpty()) {
+      // Nobody answers questions while the LAN group shuts down: a preset renamed onto an
+      // existing file keeps its edits in the current file and leaves that file alone.
+      TQMT_MultiAdapterPresentationConfiguration_Preset* p = FAdapterConfigurator->GetCurrentPreset();
+      const bool wouldAsk = p && p->NameChangedSinceLastSaving() && QFileInfo::exists(p->GetFilename());
+      FAdapterConfigurator->SaveCurrentPreset(false, true, !wouldAsk);
+    }
     Frame_MultiheadEditor1->SetAssignedAdapterConfigurator(nullptr);
     FAdapterConfigurator.reset();
   }
   if (FInitialized) {
     GlobalSettings_WriteBool(kSection, QStringLiteral("Enabled"), CheckBox_ServerEnabled->isChecked());
+    GlobalSettings_WriteBool(kSection, QStringLiteral("LiveEditingEnabled"), CheckBox_DUDEVO_LiveEditing->isChecked());
     GlobalSettings_WriteBool(kSection, QStringLiteral("MultiheadPreviewMode"), CheckBox_MultiheadPreview->isChecked());
     GlobalSettings_WriteBool(kSection, QStringLiteral("MultiheadPreviewALLHeads"),
                              CheckBox_MultiheadPreviewALLHeads->isChecked());
@@ -825,6 +874,10 @@ void TFrame_ORVLANServer::IdleAction(QObject*, int64_t IdleTime) {
         r->IdleStep();
       }
   ForceSendMHConfig = false;
+  if (NeedsUpdateGlobalColorManagementStatus && ORVLAN_TCPServer->Listen()) {
+    NeedsUpdateGlobalColorManagementStatus = false;
+    SendGlobalColorManagementStatus();
+  }
   CaptureTimeOutStep(IdleTime);
   // Capture windows are asked again every cycle, as the clients are; on the clock the request
   // times were stamped with.
@@ -860,6 +913,10 @@ void TFrame_ORVLANServer::RefreshPrivateHeadsButton() {
   if (!FPrivateClient) return;
   Button_MultiheadPreview_Heads->setText(FPrivateClient->GetHeadsModeDescr(true));
   Button_MultiheadPreview_Heads->setToolTip(FPrivateClient->GetHeadsModeDescr(false));
+}
+
+void TFrame_ORVLANServer::Button_Open_GlobalColorManagementClick() {
+  GlobalSettingsDLG()->Execute(QStringLiteral("TabSheet_lumaVISO_GlobalColorManagement"), false, window());
 }
 
 void TFrame_ORVLANServer::Button_MultiheadPreview_HeadsClick() {
@@ -1029,6 +1086,17 @@ void TFrame_ORVLANServer::RefreshCaption() {
   CaptionChanged = true;
 }
 
+bool TFrame_ORVLANServer::FrameMouseWheel(QWheelEvent* Event) {
+  if (IsListControlFocused()) return false;
+  if (PageControl->currentWidget() == TabSheet_Clients) {
+    lan::ScrollBoxByWheel(ScrollBox_Clients, *Event, 6);
+    return true;
+  }
+  // The frame has no scroll box of its own around its content: what the editor leaves stays
+  // unhandled.
+  return PageControl->currentWidget() == TabSheet_Multihead && Frame_MultiheadEditor1->FrameMouseWheel(Event);
+}
+
 void TFrame_ORVLANServer::RefreshRows() {
   if (!FDefinedClients) return;
   // One row per record in name order; rows of records still there keep their widgets (and what
@@ -1042,11 +1110,15 @@ void TFrame_ORVLANServer::RefreshRows() {
   for (int i = 0; i < FDefinedClients->ClientsCount(); ++i) {
     TORVLANServerClientsListItem* r = FDefinedClients->GetORVLANServerClientsListItemSortedByName(i);
     TFrame_ORVLANServerConnection* row = old.take(r);
-    if (!row) row = new TFrame_ORVLANServerConnection(r, TabSheet_Clients);
+    if (!row) row = new TFrame_ORVLANServerConnection(r, Panel_Clients);
     row->UpdateFromListItem(FRowInfo.value(r));
     FRowsLayout->insertWidget(FRowsLayout->count() - 1, row);
   }
   qDeleteAll(old);
+}
+
+void TFrame_ORVLANServer::PingMeasured(const TORVLANServerClientsListItem& Record) {
+  if (TFrame_ORVLANServerConnection* row = ConnectionFrame(Record)) row->ShowPing();
 }
 
 TFrame_ORVLANServerConnection* TFrame_ORVLANServer::ConnectionFrame(const TORVLANServerClientsListItem& Record) const {
@@ -1267,6 +1339,101 @@ void TFrame_ORVLANServer::ForEachTarget(F&& Fn) {
 void TFrame_ORVLANServer::Send_CommandStrToClients(const QString& Text) {
   if (FClientsConnected <= 0) return;
   ForEachTarget([&](TORVLANServerClientsListItem& r) { r.SendCommandString(Text); });
+}
+
+namespace {
+std::optional<TLANNETEditProject> ProgramNETEditProject() {
+  TMehrspurEditorProjekte* projects = TMehrspurEditorProjekte::Current();
+  TMehrSpurProjekt* p = projects ? projects->ActiveProjekt() : nullptr;
+  TUndo_Manager* u = p ? p->UndoManager() : nullptr;
+  if (!u) return std::nullopt;
+  TLANNETEditProject r;
+  r.FileName = QFileInfo(p->GetProjektDateiName()).fileName();
+  r.LastSaveTime = p->ProjectLastSaveDateTime();
+  r.NrEditings = u->NETEdit_NrEditings();
+  r.BaseUndoCount = p->NETEdit_BaseLevelUndoCount();
+  r.BaseEndingIndex = p->NETEdit_BaseLevelEndungsIndex();
+  r.CurrentEndingIndex = u->NETEdit_CurrentEndingIndex();
+  r.UndoCount = u->UndoCount();
+  r.RedoCount = u->RedoCount();
+  return r;
+}
+}  // namespace
+
+QString TFrame_ORVLANServer::NETEditBaseLevel() {
+  const std::optional<TLANNETEditProject> p = FNETEditProject ? FNETEditProject() : ProgramNETEditProject();
+  if (!CheckBox_DUDEVO_LiveEditing->isChecked() || !p) return QString();
+  QString text = p->FileName + u';' + QString::number(p->LastSaveTime) + u';';
+  for (int32_t v : {p->NrEditings, p->BaseUndoCount, p->BaseEndingIndex, p->CurrentEndingIndex, p->UndoCount, p->RedoCount})
+    text += QString::number(v) + u';';
+  return text;
+}
+
+void TFrame_ORVLANServer::Undo_Execute(int32_t NewUndoCount, int32_t NewEndingIndex, int32_t NrEditings,
+                                       bool ForceDownload) {
+  if (FClientsConnected <= 0 || !CheckBox_DUDEVO_LiveEditing->isChecked()) return;
+  const std::optional<TLANNETEditProject> p = FNETEditProject ? FNETEditProject() : ProgramNETEditProject();
+  if (!p) return;
+  const QString text = lan::Message(
+      u"^SendNETEditExecute=", p->FileName + u';' + QString::number(p->LastSaveTime) + u';' +
+                                   QString::number(NewUndoCount) + u';' + QString::number(NewEndingIndex) + u';' +
+                                   QString::number(NrEditings) + u';' + (ForceDownload ? u'1' : u'0'));
+  // Only clients playing the server's project and following its editing.
+  ForEachTarget([&](TORVLANServerClientsListItem& r) {
+    if (r.SameProjectAsServer() && r.DUDEvoEditing()) r.SendCommandString(text);
+  });
+}
+
+void TFrame_ORVLANServer::ForceUpdateCurrentProjectFilesToClients() {
+  if (!ORVLAN_TCPServer->Listen() || !FDefinedClients) return;
+  for (int i = 0; i < FDefinedClients->ClientsCount(); ++i) {
+    TORVLANServerClientsListItem* r = FDefinedClients->GetORVLANServerClientsListItem(i);
+    if (r->Identified() && r->MediaSync()) r->ForceClientFilesUpdate();
+  }
+}
+
+void TFrame_ORVLANServer::ForceReloadObjectsToAllClients() {
+  if (!ORVLAN_TCPServer->Listen() || !FDefinedClients) return;
+  for (int i = 0; i < FDefinedClients->ClientsCount(); ++i) {
+    TORVLANServerClientsListItem* r = FDefinedClients->GetORVLANServerClientsListItem(i);
+    if (r->Identified()) r->ForceClientReloadObjects();
+  }
+}
+
+void TFrame_ORVLANServer::Send_SurfaceFont_TextData(int32_t Address, const QString& Text) {
+  if (FClientsConnected <= 0) return;
+  // The text ends where END stands; one inside it would cut the message.
+  QString text = Text;
+  text.remove(lan::EndTag());
+  const QString message = lan::Message(u"^Deliver_SurfaceFont_TextData=", QString::number(Address) + u';' + text);
+  ForEachTarget([&](TORVLANServerClientsListItem& r) { r.SendCommandString(message); });
+}
+
+QString TFrame_ORVLANServer::SurfaceFontTextData(int32_t Address) {
+  TLumaVISOManager* e = GlobalLumaVISOManager.load();
+  TLumaVISO_ObjectDevice* d = e && Address >= 0 && Address <= 299 ? e->ObjectDevice(Address) : nullptr;
+  return d ? d->GetSurfaceFont_TextData().remove(lan::EndTag()) : QString();
+}
+
+QString TFrame_ORVLANServer::GlobalColorManagementStatusMessage() {
+  TLumaVISOManager* e = GlobalLumaVISOManager.load();
+  const TQMT_ColormanagementShaderStatus& status = e ? e->FColormanagementShaderStatus : Default_ColormanagementShaderStatus;
+  return QStringLiteral("^SendGlobalColorManagementStatus") + lan::kNoParamMark +
+         ColormanagementShaderStatusToString(status) + lan::EndTag();
+}
+
+void TFrame_ORVLANServer::SendGlobalColorManagementStatus(TORVLANServerClientsListItem& Record) {
+  Record.SendCommandString(GlobalColorManagementStatusMessage());
+}
+
+void TFrame_ORVLANServer::SendGlobalColorManagementStatus() {
+  if (!CheckBox_ServerEnabled->isChecked() || FClientsConnected <= 0) return;
+  const QString message = GlobalColorManagementStatusMessage();
+  ForEachTarget([&](TORVLANServerClientsListItem& r) { r.SendCommandString(message); });
+}
+
+void TFrame_ORVLANServer::ForceUpdateGlobalColorManagementStatus() {
+  if (!ProgramClosing.load() && CheckBox_ServerEnabled->isChecked()) NeedsUpdateGlobalColorManagementStatus = true;
 }
 
 void TFrame_ORVLANServer::Send_PlayPosition(int64_t Position) {

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct TQMT_InteractivityInput;
@@ -35,7 +36,17 @@ class QLineEdit;
 class QTabWidget;
 class QTcpSocket;
 class QVBoxLayout;
+class QScrollArea;
+class QWheelEvent;
 class TFrame_ORVLANServerConnection;
+
+// The open project as NET editing reads it: file name, last save time and the undo state.
+struct TLANNETEditProject {
+  QString FileName;
+  int64_t LastSaveTime = 0;
+  int32_t NrEditings = 0, BaseUndoCount = 0, BaseEndingIndex = 0, CurrentEndingIndex = 0, UndoCount = 0,
+          RedoCount = 0;
+};
 
 class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   Q_OBJECT
@@ -74,10 +85,31 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   bool LocalScreen_SimulateMode() const;
 
   void CheckBox_ServerEnabledClick();
+  // A wheel turn the window got: the "Clients" tab scrolls the rows; on "Multihead" it goes to
+  // the editor. True when handled.
+  bool FrameMouseWheel(QWheelEvent* Event);
   void Edit_PortExit();
 
   // Broadcasts to the identified, enabled clients elsewhere.
   void Send_CommandStrToClients(const QString& Text);
+  // A loaded text object's text.
+  void Send_SurfaceFont_TextData(int32_t Address, const QString& Text);
+  // An undo step was recorded, undone or redone: the live-editing clients replay it.
+  void Undo_Execute(int32_t NewUndoCount, int32_t NewEndingIndex, int32_t NrEditings, bool ForceDownload);
+  QString NETEditBaseLevel() override;
+  // The open project; nullopt when none is open (the program's by default).
+  void SetNETEditProjectSource(std::function<std::optional<TLANNETEditProject>()> Source) {
+    FNETEditProject = std::move(Source);
+  }
+  // "U" and "R": every identified client (with media sync) scans its project's files, or
+  // reloads its objects, at its next step without a file push.
+  void ForceUpdateCurrentProjectFilesToClients();
+  void ForceReloadObjectsToAllClients();
+  // The visual engine's global colour management; the forced form goes with the next idle step.
+  void SendGlobalColorManagementStatus();
+  void ForceUpdateGlobalColorManagementStatus();
+  // "^SendGlobalColorManagementStatus" with the visual engine's status (the default without one).
+  static QString GlobalColorManagementStatusMessage();
   void Send_PlayPosition(int64_t Position);
   void Send_NewPlaybackStatus(int Status, int64_t LiveClockPosition);
   void Send_PlaybackRate(float Rate);
@@ -134,7 +166,8 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   QString ServerHost() const override;
   QString CompleteStatusAnswer(const TORVLANServerClientsListItem& Record) override;
   QString ProjectNameAnswer() override;
-  void SendGlobalColorManagementStatus(TORVLANServerClientsListItem&) override {}
+  void SendGlobalColorManagementStatus(TORVLANServerClientsListItem& Record) override;
+  QString SurfaceFontTextData(int32_t Address) override;
   void DropConnections(TORVLANServerClientsListItem& Record) override;
   QString HeadConfigurationMessage(const TORVLANServerClientsListItem& Record) override;
   QString DevicesStatusMessage() override;
@@ -149,6 +182,7 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   void SetClientStatusInfo(const TORVLANServerClientsListItem& Record, const QString& Text) override {
     SetRowInfo(Record, Text);
   }
+  void PingMeasured(const TORVLANServerClientsListItem& Record) override;
   QString GetStatusText() const;
 
   QGroupBox* GroupBox_ORVLANServer = nullptr;
@@ -162,6 +196,11 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   QCheckBox* CheckBox_CaptureServerConnected = nullptr;
   QTabWidget* PageControl = nullptr;
   QWidget* TabSheet_Clients = nullptr;
+  QCheckBox* CheckBox_DUDEVO_LiveEditing = nullptr;
+  QPushButton* Button_ForceAllClientsToRequestUpdateOfProjectFiles = nullptr;
+  QPushButton* Button_ReloadObjectsALL = nullptr;
+  QScrollArea* ScrollBox_Clients = nullptr;
+  QWidget* Panel_Clients = nullptr;
   QWidget* TabSheet_Multihead = nullptr;
   TFrame_MultiheadEditor* Frame_MultiheadEditor1 = nullptr;
   QGroupBox* GroupBox_LocalScreen = nullptr;
@@ -238,6 +277,7 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
                                                                const QString& Key)>& Uses);
   void SetPushInfo(const TORVLANServerClientsListItem& Record, const QString& Text);
   void Button_MultiheadPreview_HeadsClick();
+  void Button_Open_GlobalColorManagementClick();
   void ForceEditorFrameDataChanged();
   void RefreshPrivateHeadsButton();
   void EnableLocalScreenControls();
@@ -253,6 +293,8 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   std::unique_ptr<TQMT_MultiAdapterPresentationConfiguration_Preset_Manager> FAdapterConfigurator;
   std::unique_ptr<TORVLANServerClientsListItem> FPrivateClient;
   bool NeedsUpdateMultiheadConfiguration = true;
+  bool NeedsUpdateGlobalColorManagementStatus = true;
+  std::function<std::optional<TLANNETEditProject>()> FNETEditProject;
   bool NeedsUpdateLocalMultiheadConfiguration = false;
   bool ForceSendMHConfig = false;
   int32_t FLastChangeTAG_FromPreset = 0;

@@ -1,5 +1,6 @@
 #include "lan_group/Frame_ORVLANServerConnection.h"
 
+#include "core/Globale_Definitionen_Text.h"
 #include "lan_group/Dialog_ORVLANServerHeadConfiguration.h"
 #include "lan_group/LANProtocol.h"
 #include "lan_group/ORVLANServerClientsListItem.h"
@@ -11,7 +12,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QEvent>
+#include <QTime>
+
+#include <algorithm>
 
 TFrame_ORVLANServerConnection::TFrame_ORVLANServerConnection(TORVLANServerClientsListItem* Record, QWidget* AOwner)
     : QWidget(AOwner), FListItem(Record) {
@@ -26,15 +32,26 @@ TFrame_ORVLANServerConnection::TFrame_ORVLANServerConnection(TORVLANServerClient
   MouseUpDownEdit_PCClockSpeed->setToolTip(QStringLiteral("Client´s PC-clock speedrate adjustment"));
   Panel_Info = new QLabel(this);
   Panel_Ping = new QLabel(this);
+  ProgressBar_Ping = new QProgressBar(this);
+  ProgressBar_Ping->setRange(0, 200);
+  ProgressBar_Ping->setTextVisible(false);
+  Panel_PCClock_Speedrate_Measurement = new QLabel(QStringLiteral("1.0000000"), this);
+  Panel_PCClock_Speedrate_Measurement->installEventFilter(this);
+  Button_SpeedDrift_Autocalc = new QPushButton(QStringLiteral("<"), this);
+  Button_SpeedDrift_Autocalc->setToolTip(
+      QStringLiteral("Autocalc based on current measurement (wait until value is stable enough)"));
   Button_HeadConfiguration = new QPushButton(this);
   ComboBox_ClientFullscreenReolution = new QComboBox(this);
   for (QWidget* w : std::initializer_list<QWidget*>{ComboBox_Client_Name, Edit_Host_IP, CheckBox_Enabled,
-                                                    MouseUpDownEdit_Delay, MouseUpDownEdit_PCClockSpeed, Button_HeadConfiguration,
-                                                    ComboBox_ClientFullscreenReolution, Panel_Ping, Panel_Info})
+                                                    MouseUpDownEdit_Delay, MouseUpDownEdit_PCClockSpeed,
+                                                    Button_SpeedDrift_Autocalc, Panel_PCClock_Speedrate_Measurement,
+                                                    Button_HeadConfiguration, ComboBox_ClientFullscreenReolution,
+                                                    Panel_Ping, ProgressBar_Ping, Panel_Info})
     row->addWidget(w);
   for (QLineEdit* e : {ComboBox_Client_Name, Edit_Host_IP, MouseUpDownEdit_Delay, MouseUpDownEdit_PCClockSpeed})
     connect(e, &QLineEdit::editingFinished, this, [this] { UpdateToListItem(); });
   connect(CheckBox_Enabled, &QCheckBox::clicked, this, [this] { UpdateToListItem(); });
+  connect(Button_SpeedDrift_Autocalc, &QPushButton::clicked, this, [this] { Autocalc_PCClock_Speedrate_Measurement(); });
   connect(Button_HeadConfiguration, &QPushButton::clicked, this, [this] {
     TDialog_ORVLANServerHeadConfiguration dialog(FListItem, this);
     dialog.exec();
@@ -45,6 +62,43 @@ TFrame_ORVLANServerConnection::TFrame_ORVLANServerConnection(TORVLANServerClient
     if (FListItem && Index >= 0) FListItem->SetForceFullscreenResolutionIndex(Index);
   });
   UpdateFromListItem(QString());
+}
+
+void TFrame_ORVLANServerConnection::ShowPing() {
+  if (!FListItem) return;
+  const int64_t ping = FListItem->PingTimeMS();
+  const QString text = IntToStrDotThousands(std::max<int64_t>(ping, 0)) + QStringLiteral("ms ");
+  Panel_Ping->setText(text);
+  Panel_Ping->setToolTip(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral(": Ping = ") + text);
+  const char* colour = ping <= 9 ? "green" : ping > 99 ? "red" : "yellow";
+  Panel_Ping->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(colour)));
+  ProgressBar_Ping->setValue(int(std::clamp<int64_t>(ping, 0, 200)));
+  Panel_PCClock_Speedrate_Measurement->setText(lan::FixedRateText(FListItem->PCClockSpeedrateMeasurement_Speedrate()));
+  Panel_PCClock_Speedrate_Measurement->setToolTip(FListItem->PCClockSpeedrateMeasurementHint());
+  Button_SpeedDrift_Autocalc->setToolTip(FListItem->PCClockSpeedrateAutocalcHint());
+}
+
+void TFrame_ORVLANServerConnection::Panel_PCClock_Speedrate_MeasurementDblClick() {
+  if (FListItem) FListItem->PCClockSpeedrateMeasurement_Speedrate_Reset();
+}
+
+void TFrame_ORVLANServerConnection::Autocalc_PCClock_Speedrate_Measurement() {
+  if (!FListItem || !FListItem->Identified()) return;
+  // Far off means no measurement yet or a broken one: never applied.
+  const double measured = FListItem->PCClockSpeedrateMeasurement_Speedrate();
+  if (!(measured > 0.5 && measured < 1.5)) return;
+  const double speed = FListItem->PCClockSpeed() / measured;
+  if (speed != FListItem->PCClockSpeed()) FListItem->SetPCClockSpeed(speed);
+  FListItem->PCClockSpeedrateMeasurement_Speedrate_Reset();
+  UpdateFromListItem(QString());
+}
+
+bool TFrame_ORVLANServerConnection::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == Panel_PCClock_Speedrate_Measurement && Event->type() == QEvent::MouseButtonDblClick) {
+    Panel_PCClock_Speedrate_MeasurementDblClick();
+    return true;
+  }
+  return QWidget::eventFilter(Watched, Event);
 }
 
 void TFrame_ORVLANServerConnection::UpdateFullscreenModes() {
@@ -76,8 +130,7 @@ void TFrame_ORVLANServerConnection::UpdateFromListItem(const QString& Info) {
     Panel_Ping->setText(QStringLiteral("9.999ms "));
     Panel_Ping->setToolTip(QStringLiteral("no connection"));
   } else {
-    Panel_Ping->setText(QString::number(FListItem->PingTimeMS()) + QStringLiteral("ms "));
-    Panel_Ping->setToolTip(QString());
+    ShowPing();
   }
   FUpdateFromListItem_Rekursion = false;
 }

@@ -9,6 +9,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class TORVLANServerClientsListItem;
 
@@ -30,11 +31,22 @@ class TFrame_ORVLANServerConnection : public QWidget {
   QLineEdit* MouseUpDownEdit_PCClockSpeed = nullptr;
   QLabel* Panel_Info = nullptr;
   QLabel* Panel_Ping = nullptr;
+  QProgressBar* ProgressBar_Ping = nullptr;
+  // The measured clock rate (double-click restarts the measurement) and "<", which applies it.
+  QLabel* Panel_PCClock_Speedrate_Measurement = nullptr;
+  QPushButton* Button_SpeedDrift_Autocalc = nullptr;
   QPushButton* Button_HeadConfiguration = nullptr;
   // The client's full-screen modes; picking one switches the client to it.
   QComboBox* ComboBox_ClientFullscreenReolution = nullptr;
   // Record's modes to the box, unless the operator has it open.
   void UpdateFullscreenModes();
+  // The record's last ping and clock-rate measurement.
+  void ShowPing();
+  void Panel_PCClock_Speedrate_MeasurementDblClick();
+  void Autocalc_PCClock_Speedrate_Measurement();
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
   TORVLANServerClientsListItem* FListItem;

@@ -3,6 +3,7 @@
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_FileTypes.h"
+#include "core/Globale_Definitionen_Text.h"
 #include "core/SearchPath_Manager.h"
 #include "lan_group/LANIdentification.h"
 #include "lan_group/LANServingRule.h"
@@ -326,6 +327,18 @@ void TORVLANServerClientsListItem::Handle(int Index, const QString& Params) {
       if (idOk && indexOk && FFrame) FFrame->ClientTriggered(Index == kClientTriggeredBegin, id, index);
       break;
     }
+    case kRequestNETEditRestoreBaseLevelIndex:
+      SendCommandString(lan::Message(u"^SendNETEditBaseLevelIndex=",
+                                     FFrame && FSameProjectAsServer && FDUDEvoEditing ? FFrame->NETEditBaseLevel() : QString()));
+      break;
+    case kRequestSurfaceFontTextData: {
+      bool ok = false;
+      const int address = Params.trimmed().toInt(&ok);
+      const QString text = ok && address >= 0 && address <= 299 && FFrame ? FFrame->SurfaceFontTextData(address) : QString();
+      if (!text.isEmpty())
+        SendCommandString(lan::Message(u"^Deliver_SurfaceFont_TextData=", QString::number(address) + u';' + text));
+      break;
+    }
     case kRequestInteractivityServerConnectionData:
       SendCommandString(lan::Message(u"^DeliverInteractivityServerConnectionData=", u";"));
       break;
@@ -479,27 +492,62 @@ void TORVLANServerClientsListItem::HandleIdentification(const QString& Params) {
   FIdentificationRequestTime = 0;
   FServerNonce.clear();  // one answer per request
   FIdentifiedAsORVLANClient = true;
+  if (roundTrip < kIdentificationMaxRoundTripMS)
+    SendCommandString(lan::BuildAuthentification(lan::IdentificationProof(
+        FSharedSecret, lan::TLANProofRole::Server, answer.ClientNonce, FServerID, answer.ClientID)));
+  // After the proof: the client takes nothing that changes its screen before it.
   if (!FIdentifiedOnce) {
     FIdentifiedOnce = true;
     FLastSendedPlaybackrate = 12345.0f;
     if (FFrame) FFrame->SendGlobalColorManagementStatus(*this);
   }
-  if (roundTrip < kIdentificationMaxRoundTripMS)
-    SendCommandString(lan::BuildAuthentification(lan::IdentificationProof(
-        FSharedSecret, lan::TLANProofRole::Server, answer.ClientNonce, FServerID, answer.ClientID)));
+}
+
+void TORVLANServerClientsListItem::PCClockSpeedrateMeasurement_Speedrate_Reset() {
+  FMeasureBaseServer = 0;
+  FGoodPingCredit = 1;
 }
 
 void TORVLANServerClientsListItem::HandlePing(QString Params) {
   if (FPingBaseTime <= 0) return;
+  bool ok = false;
+  const int64_t clientClock = lan::ExtractToNextSpacer_A(Params, true).trimmed().toLongLong(&ok);
+  if (!ok) return;
   const int64_t now = Now();
   FPingTimeMS = std::max<int64_t>(0, now - FPingBaseTime);
   FPingBaseTime = 0;
   FNextPingAtTime = now + 100;
+  static const QString kPanel = QStringLiteral("Client") + QChar(0xFFFD) + QStringLiteral("s PC-clock speedrate difference");
+  static const QString kButton = QStringLiteral("Autocalc PC-clock speedrate based on current measurement");
   if (FPingTimeMS > 1) {
-    if (FGoodPingCredit > 0) --FGoodPingCredit;
+    // Only round trips of at most 1 ms measure; a run of bad ones says so once the credit is gone.
+    if (FGoodPingCredit > 1) {
+      --FGoodPingCredit;
+    } else if (FGoodPingCredit == 1) {
+      FGoodPingCredit = 0;
+      FMeasurementHint = kPanel + QStringLiteral("\nWaiting for good ping...");
+      FAutocalcHint = kButton + QStringLiteral("\nWaiting for good ping...");
+    }
   } else {
     FGoodPingCredit = 100;
+    if (FMeasureBaseServer < 1) {
+      FMeasuredSpeedrate = 1.0;
+      FMeasureBaseClient = clientClock - 1;
+      FMeasureBaseServer = now - 1;
+    }
+    const int64_t client = clientClock - FMeasureBaseClient;
+    const int64_t server = now - FMeasureBaseServer;
+    if (client > 0 && server > 0) {
+      FMeasuredSpeedrate = (FMeasuredSpeedrate * 99.0 + double(client) / double(server)) / 100.0;
+      const QString since = QStringLiteral("Measuring since ") + MSecToTimeText_HMS(server) +
+                            QStringLiteral("ms\n(Client difference: ") + MSecToTimeText_HMS(server - client) +
+                            QStringLiteral("ms)");
+      FMeasurementHint = kPanel + QStringLiteral("\nDouble-click to restart measurement...\n") + since;
+      FAutocalcHint = kButton + QStringLiteral("\n (wait until value is stable enough)\n") +
+                      lan::FixedRateText(FMeasuredSpeedrate) + u'\n' + since;
+    }
   }
+  if (FFrame) FFrame->PingMeasured(*this);
 }
 
 void TORVLANServerClientsListItem::IdleStep() {
@@ -566,6 +614,12 @@ void TORVLANServerClientsListItem::IdleStepIdentified(int64_t now) {
   if (FSendDevicesStatus && FFrame) {
     FSendDevicesStatus = false;
     SendCommandString(FFrame->DevicesStatusMessage());
+  }
+  const bool pushing = !FPush.NameIncoming.isEmpty() || !FPush.Name.isEmpty() || FPush.Stream;
+  if (!pushing && FFrame && FFrame->PushPossible()) {
+    if (std::exchange(FForceClientFilesUpdate, false) && FMediaSync)
+      SendCommandString(lan::MessageNoParams(u"^ForceClientFilesUpdate"));
+    if (std::exchange(FForceClientReloadObjectsNextTime, false)) SendCommandString(lan::MessageNoParams(u"^ReloadObjects"));
   }
   // One asked-for file at a time, while no push runs or waits.
   if (!FFilesToUpload.isEmpty() && FPush.NameIncoming.isEmpty() && FPush.Name.isEmpty() && !FPush.Stream && FFrame &&

@@ -57,6 +57,13 @@ struct ILANServerFrame {
   virtual void SetClientStatusInfo(const TORVLANServerClientsListItem& /*Record*/, const QString& /*Text*/) {}
   // The stream-transfer port listens and no push step runs now.
   virtual bool PushPossible() const { return false; }
+  // NET editing's base level of the open project ("^SendNETEditBaseLevelIndex=" fields); empty
+  // when NET editing is off or no project is open.
+  virtual QString NETEditBaseLevel() { return {}; }
+  // A ping came back: the record's row shows its time and the clock-rate measurement.
+  virtual void PingMeasured(const TORVLANServerClientsListItem& /*Record*/) {}
+  // The text data of the text object at Address (0 to 299); empty when there is none.
+  virtual QString SurfaceFontTextData(int32_t /*Address*/) { return {}; }
 };
 
 // One file on its way to a client over the stream-transfer connection.
@@ -114,6 +121,10 @@ class TORVLANServerClientsListItem {
   void SetSharedSecret(const QString& Secret) { FSharedSecret = Secret; }
   void SetServerID(uint64_t ID) { FServerID = ID; }
 
+  // Asks the client, at its next step without a file push, to scan its project's files (only
+  // with media sync) or to reload its objects.
+  void ForceClientFilesUpdate() { FForceClientFilesUpdate = true; }
+  void ForceClientReloadObjects() { FForceClientReloadObjectsNextTime = true; }
   bool MediaSync() const { return FMediaSync; }
   void SetMediaSync(bool Value) { FMediaSync = Value; }
   bool SameProjectAsServer() const { return FSameProjectAsServer; }
@@ -169,6 +180,13 @@ class TORVLANServerClientsListItem {
   QString ReceivedClientComputerHOSTIP() const { return FReceivedClientComputerHOSTIP; }
   int64_t PingTimeMS() const { return FPingTimeMS; }
   bool PingGood() const { return FGoodPingCredit > 0; }
+  // The client's clock against the server's, measured over the good pings (only shown; the
+  // operator applies it with the row's "<"), and the hints of its panel and of that button.
+  double PCClockSpeedrateMeasurement_Speedrate() const { return FMeasuredSpeedrate; }
+  const QString& PCClockSpeedrateMeasurementHint() const { return FMeasurementHint; }
+  const QString& PCClockSpeedrateAutocalcHint() const { return FAutocalcHint; }
+  // The measurement starts again at the next good ping.
+  void PCClockSpeedrateMeasurement_Speedrate_Reset();
   int DelayMS() const { return FDelayMS; }
   void SetDelayMS(int Value) { FDelayMS = Value; }
   // The rate last sent to the client; the broadcast sends a new one only.
@@ -203,8 +221,10 @@ class TORVLANServerClientsListItem {
   QPointer<QTcpSocket> FAssignedStreamingTCPClient;
   bool FEnabled = true;
   bool FMediaSync = true;
+  bool FForceClientFilesUpdate = false;
+  bool FForceClientReloadObjectsNextTime = false;
   bool FSameProjectAsServer = true;
-  bool FDUDEvoEditing = false;
+  bool FDUDEvoEditing = true;
   TLANFilePush FPush;
   QStringList FFilesToUpload;
   bool FIsScreenReady = true;
@@ -241,6 +261,9 @@ class TORVLANServerClientsListItem {
   bool FSendDevicesStatus = false;
   int64_t FPingTimeMS = -1;
   int FGoodPingCredit = 0;
+  double FMeasuredSpeedrate = 1.0;
+  int64_t FMeasureBaseClient = 0, FMeasureBaseServer = 0;
+  QString FMeasurementHint, FAutocalcHint;
   int64_t FNextTimeForUpdateProject = 0;
   bool FProjectNameMark = false;
   int64_t FTimeLastCommandReceivedOK = 0;

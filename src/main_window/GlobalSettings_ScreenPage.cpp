@@ -7,6 +7,7 @@
 
 #include "render/foundation/QMT_Renderer_Types_Defaults.h"
 #include "visual/LumaVISO_Manager.h"
+#include "visual/QMT_InteractivityManagementClasses.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -83,6 +84,7 @@ void TForm_GlobalSettingsDLG::BuildScreenPage() {
   connect(ComboBox_ColorManagementMode, &QComboBox::activated, this, [](int i) {
     if (TQMT_ColormanagementShaderStatus* r = GlobalColourRecord())
       r->CalculationMode = TQMT_ColormanagementShaderStatus_CalculationMode(std::clamp(i, 0, 1));
+    InteractivityLANGroup().ForceUpdateGlobalColorManagementStatus();
   });
   // Groups in the order shown, each with the record's float index of Global, R, G, B.
   struct TGroup {

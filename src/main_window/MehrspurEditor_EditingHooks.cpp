@@ -71,6 +71,10 @@ class TMainWindowUndoHooks final : public IUndoManagerHooks {
     if (QGuiApplication::mouseButtons() & Qt::LeftButton) QCursor::setPos(FMousePos);
   }
   void PushWaitCursor() override { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  void Undo_Execute(int32_t NewUndoCount, int32_t NewEndungsIndex, int32_t NrEditings,
+                    bool ForceClientToDownloadLastFile) override {
+    LANGroupHook().Undo_Execute(NewUndoCount, NewEndungsIndex, NrEditings, ForceClientToDownloadLastFile);
+  }
   void PopWaitCursor() override { QApplication::restoreOverrideCursor(); }
 
  private:

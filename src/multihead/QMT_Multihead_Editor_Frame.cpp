@@ -464,14 +464,18 @@ void TFrame_MultiheadEditor::IdleAction(uint32_t IdleTime) {
   }
 }
 
-void TFrame_MultiheadEditor::wheelEvent(QWheelEvent* Event) {
-  if (IsListControlFocused()) return QFrame::wheelEvent(Event);
+bool TFrame_MultiheadEditor::FrameMouseWheel(QWheelEvent* Event) {
+  if (IsListControlFocused()) return false;
   bool handled = false;
   if (PageControl_PresetConfiguration->currentWidget() == TabSheet_Multihead_PresetSettings)
     handled = Frame_Multihead_MainConfigurator_Editor1->FrameMouseWheel(Event);
   if (!handled && PageControl_PresetConfiguration->currentWidget() == TabSheet_Multihead_HeadConfig)
     handled = Frame_Multihead_HeadList_Editor1->FrameMouseWheel(Event);
-  if (!handled) QFrame::wheelEvent(Event);
+  return handled;
+}
+
+void TFrame_MultiheadEditor::wheelEvent(QWheelEvent* Event) {
+  if (!FrameMouseWheel(Event)) QFrame::wheelEvent(Event);
 }
 
 void TFrame_MultiheadEditor::focusOutEvent(QFocusEvent* Event) {

@@ -75,6 +75,9 @@ class TFrame_MultiheadEditor : public QFrame {
   QPushButton* Button_Default_VR_Main = nullptr;
   QComboBox* ComboBox_VR_API = nullptr;
 
+  // A wheel turn for the page shown (windows hosting the editor pass theirs); true when handled.
+  bool FrameMouseWheel(QWheelEvent* Event);
+
  protected:
   void wheelEvent(QWheelEvent* Event) override;
   void focusOutEvent(QFocusEvent* Event) override;

@@ -173,6 +173,10 @@ struct ILANGroupHook {
   virtual ~ILANGroupHook() = default;
   virtual bool ClientIsEnabled() { return false; }
   virtual void ForceUpdateFileToClients(const QString& /*FileName*/) {}
+  // The undo manager recorded, undid or redid a step: the LAN server's live-editing clients
+  // replay it.
+  virtual void Undo_Execute(int32_t /*NewUndoCount*/, int32_t /*NewEndingIndex*/, int32_t /*NrEditings*/,
+                            bool /*ForceClientToDownloadLastFile*/) {}
 };
 void SetLANGroupHook(ILANGroupHook* Hook);
 ILANGroupHook& LANGroupHook();

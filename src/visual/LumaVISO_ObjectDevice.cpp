@@ -124,6 +124,15 @@ TQMT_D3D_Image* TLumaVISO_ObjectDevice::ScreenImage() const {
   return dynamic_cast<TQMT_D3D_Image*>(FLumaVISODrawer->FScreenImage);
 }
 
+QString TLumaVISO_ObjectDevice::GetSurfaceFont_TextData() const {
+  TQMT_D3D_Image* image = ScreenImage();
+  return image ? image->SurfaceFont_TextData() : QString();
+}
+
+void TLumaVISO_ObjectDevice::SetSurfaceFont_TextData(const QString& Text) {
+  if (TQMT_D3D_Image* image = ScreenImage()) image->SetSurfaceFont_TextData(Text);
+}
+
 void TLumaVISO_ObjectDevice::LogStepException(const char* Step, const QString& Text) const {
   RendererLog(QStringLiteral("TLumaVISO_ObjectDevice.") + QLatin1String(Step) + QStringLiteral("(Address[") +
               QString::number(GetAddress()) + QStringLiteral("]) exception: ") + Text);

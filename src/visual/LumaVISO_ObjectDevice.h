@@ -143,6 +143,9 @@ class TLumaVISO_ObjectDevice : public TCustom_Device {
 
   TQMT_Object_Drawer& LumaVISODrawer() { return *FLumaVISODrawer; }
   TQMT_D3D_Image* ScreenImage() const;
+  // The text its text object shows (empty without one); a LAN client takes its server's.
+  QString GetSurfaceFont_TextData() const;
+  void SetSurfaceFont_TextData(const QString& Text);
   const TCustomCommand* Actual_LoadObjectCommand() const { return FActual_LoadObjectCommand; }
   const TCustomCommand* Actual_LoadObjectCommand_Loaded() const { return FActual_LoadObjectCommand_Loaded; }
   const TCustomCommand* Actual_LoadObjectCommand_AtLocator() const { return FActual_LoadObjectCommand_AtLocator; }

@@ -90,8 +90,15 @@ struct IInteractivityLANGroup {
   virtual void Send_Interactivity_InputLiveCorrectionData(
       int32_t Destination, int32_t Address, int64_t StartTime, int64_t Offset,
       const std::vector<TQMT_InteractivityValueData>& Values) = 0;
+  // The text objects' text data (any thread): this computer follows a server (its client is
+  // enabled), asks it for an object's text, or leads and sends a loaded object's text.
+  virtual bool Client_GetIsEnabled() { return false; }
+  virtual void Client_Request_SurfaceFont_TextData(int32_t /*Address*/) {}
+  virtual void Send_SurfaceFont_TextData(int32_t /*Address*/, const QString& /*Text*/) {}
+  // The global colour management changed: the server sends it to its clients again.
+  virtual void ForceUpdateGlobalColorManagementStatus() {}
 };
-struct TNoInteractivityLANGroup final : IInteractivityLANGroup {
+struct TNoInteractivityLANGroup : IInteractivityLANGroup {
   bool Server_GetIsEnabled() override { return false; }
   bool Client_GetIsConnectedToLocalServer() override { return false; }
   bool Client_GetIsConnectedAndInSlaveMode() override { return false; }

@@ -77,8 +77,13 @@ class TImageObjectEngine final : public IQMT_ImageObjectEngine {
     TLumaVISOManager* m = Engine();
     return m != nullptr ? QSize(m->FDEF_RendertargetSize_Width, m->FDEF_RendertargetSize_Height) : QSize(1920, 1080);
   }
-  // No LAN group in this program yet: never a client.
-  bool IsLANClient() override { return false; }
+  bool IsLANClient() override { return InteractivityLANGroup().Client_GetIsEnabled(); }
+  void RequestSurfaceFontTextData(int32_t Address) override {
+    InteractivityLANGroup().Client_Request_SurfaceFont_TextData(Address);
+  }
+  void Send_SurfaceFont_TextData(int32_t Address, const QString& Text) override {
+    InteractivityLANGroup().Send_SurfaceFont_TextData(Address, Text);
+  }
   void SetObjectDeviceNeedsUpdate(int32_t Address) override {
     if (TLumaVISO_ObjectDevice* d = Object(Address)) d->NeedsUpdate_CompleteStatus = true;
   }

@@ -105,22 +105,16 @@ inline int ScreenMenuLine(const QString& Name, int& Lines, int& TitleX) {
   return line;
 }
 
-// Without a window manager the LAN tool windows stand over the menu bar: each is moved below it
-// once it is mapped (they may appear a moment after the main window), waiting at most 10 s.
+// A LAN tool window undocked from "Tools" would stand over the menu bar without a window
+// manager: one that is mapped is moved below it (they are pages of Tools as arranged at start).
 inline void MoveLANWindowsBelowMenuBar(TXvfbInput& Input) {
-  QDeadlineTimer deadline(10000);
-  bool server = false, client = false;
-  while (!(server && client) && !deadline.hasExpired()) {
-    server = server || Input.MoveWindow(QStringLiteral("ORV-NET Server"), 0, 960);
-    client = client || Input.MoveWindow(QStringLiteral("ORV-NET Client"), 0, 960);
-    if (!(server && client)) QThread::msleep(100);
-  }
-  QThread::msleep(300);
+  Input.MoveWindow(QStringLiteral("ORV-NET Server"), 0, 960);
+  Input.MoveWindow(QStringLiteral("ORV-NET Client"), 0, 960);
 }
 
 // Every opened project starts with editing locked: the Modes menu's first entry ("Unlock: Editing
-// and playback") unlocks it. Without a window manager the LAN tool windows stand over the menu
-// bar, so they are moved below it first. ModesX: MenuTitleX("MI_Modes").
+// and playback") unlocks it. A LAN tool window over the menu bar is moved below
+// it first. ModesX: MenuTitleX("MI_Modes").
 inline void UnlockEditingThroughModes(TXvfbInput& Input, int ModesX) {
   constexpr unsigned long kDown = 0xff54, kReturn = 0xff0d;
   QThread::msleep(1000);

@@ -132,7 +132,7 @@ TEST_F(CaptureWindow, IdentifiedWindowSendsOneDatagramPerObject) {
   EXPECT_FALSE(W->ProcessThisPicture(0, picture, false));
   EXPECT_EQ(W->InfoLines(), QStringList{lan::InvalidCaptureFormatText()});
 
-  W->IdleAction(1'000'000'000);
+  W->IdleAction(nullptr, 1'000'000'000);
   EXPECT_EQ(W->windowTitle(), QStringLiteral("ORV-Capture server (ON)"));
   Write(lan::MessageNoParams(u"^SendExitProgram"));
   ASSERT_TRUE(lvtest::Until([&] { return Services.Exits == 1; }));

@@ -10,6 +10,7 @@
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/ProtectedSetting.h"
 #include "lan_group/Form_CaptureServer.h"
+#include "main_window/GlobalSettingsDLG.h"
 #include "lan_group/Form_ORV_NETServer.h"
 #include "lan_group/Dialog_ORVLANServerHeadConfiguration.h"
 #include "lan_group/Frame_ORVLANClient.h"
@@ -27,6 +28,8 @@
 #include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
+#include "render/foundation/QMT_Renderer_Types_Defaults.h"
+#include "render/foundation/QMT_Renderer_UnitRoutines.h"
 #include "ui/ORVDialogMessage.h"
 #include "visual/QMT_InteractivityManagementClasses.h"
 #include "visual/QMT_InteractivityManagementClasses_CaptureInput.h"
@@ -42,7 +45,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QScrollArea>
 #include <QSpinBox>
+#include <QWheelEvent>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUdpSocket>
@@ -123,6 +129,106 @@ class LANServer : public ::testing::Test {
   int64_t Clock = 1'000'000;
   std::unique_ptr<TForm_ORV_NETServer> W;
 };
+
+// A wheel turn that no control under the pointer takes reaches the window: on "Clients" it
+// scrolls the rows by a sixth of the turn; on "Multihead" it goes to the editor, the rows stay.
+TEST_F(LANServer, TheWindowsWheelScrollsTheClientRowsOrGoesToTheEditor) {
+  GlobalSettings_WriteInteger(kSection, QStringLiteral("NumDefinedClients"), 40);
+  for (int i = 0; i < 40; ++i)
+    GlobalSettings_WriteString(QStringLiteral("ORV_LAN_SERVER_DefinedClient") + QString::number(i), QStringLiteral("Host"),
+                               QStringLiteral("10.0.0.") + QString::number(i + 1));
+  Start();
+  W->resize(700, 420);
+  W->show();
+  QScrollBar* bar = F().ScrollBox_Clients->verticalScrollBar();
+  ASSERT_TRUE(Until([&] { return bar->isVisible() && bar->maximum() > 100; }))
+      << bar->maximum() << " " << F().ScrollBox_Clients->height() << " " << F().Panel_Clients->height();
+  // As the turn arrives once the controls under the pointer passed it on.
+  const auto turn = [&](int Delta, Qt::KeyboardModifiers Modifiers) {
+    QWheelEvent e(QPointF(5, 5), W->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, Delta), Qt::NoButton, Modifiers,
+                  Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(W.get(), &e);
+    return e.isAccepted();
+  };
+  EXPECT_TRUE(turn(-120, Qt::NoModifier));
+  EXPECT_EQ(bar->value(), 20);
+  EXPECT_TRUE(turn(-240, Qt::NoModifier));
+  EXPECT_EQ(bar->value(), 60);
+  EXPECT_TRUE(turn(120, Qt::ControlModifier));  // other modifiers: taken, nothing moves
+  EXPECT_EQ(bar->value(), 60);
+
+  F().PageControl->setCurrentWidget(F().TabSheet_Multihead);
+  turn(-120, Qt::NoModifier);
+  EXPECT_EQ(bar->value(), 60);
+}
+
+// "Global Color-management" on the Multihead tab opens the settings on that page.
+TEST_F(LANServer, TheColourManagementButtonOpensItsSettingsPage) {
+  const bool wasNotRunning = ProgramNotRunning.exchange(false);
+  Start();
+  F().Button_Open_GlobalColorManagement->click();
+  TForm_GlobalSettingsDLG* f = GlobalSettingsDLG()->Form_GlobalSettingsDLG;
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(f->isVisible());
+  EXPECT_TRUE(f->TabSheet_lumaVISO_GlobalColorManagement->isVisible());
+  FreeGlobalSettingsDLG();
+  ProgramNotRunning = wasNotRunning;
+}
+
+// "U" asks the identified clients to scan their project's files, "R" to reload their objects;
+// a client that has not identified yet is not asked.
+TEST_F(LANServer, UAndRReachOnlyIdentifiedClients) {
+  Start();
+  TPeer peer(Port);
+  ASSERT_TRUE(StepUntil([&] { return peer.Text.contains(QStringLiteral("^RequestIdentification=")); }));
+  ASSERT_TRUE(StepUntil([&] { return F().DefinedClients()->ClientsCount() == 1; }));
+  const QString files = QStringLiteral("^ForceClientFilesUpdate") + QChar(0xFFFD);
+  const QString reload = QStringLiteral("^ReloadObjects") + QChar(0xFFFD);
+  F().Button_ForceAllClientsToRequestUpdateOfProjectFiles->click();
+  F().Button_ReloadObjectsALL->click();
+  ASSERT_TRUE(peer.Identify());
+  for (int i = 0; i < 20; ++i) Step();
+  lvtest::Pump();
+  EXPECT_FALSE(peer.Text.contains(files));
+  EXPECT_FALSE(peer.Text.contains(reload));
+  F().Button_ForceAllClientsToRequestUpdateOfProjectFiles->click();
+  F().Button_ReloadObjectsALL->click();
+  EXPECT_TRUE(StepUntil([&] { return peer.Text.contains(files) && peer.Text.contains(reload); })) << peer.Text.toStdString();
+}
+
+// NET editing: a live-editing client asks for the base level and gets each recorded step;
+// with "NET Editing" off it gets an empty base level and no steps.
+TEST_F(LANServer, NETEditingGivesTheBaseLevelAndTheStepsToLiveEditingClients) {
+  Start();
+  TLANNETEditProject project;
+  project.FileName = QStringLiteral("Show.ORV_Project");
+  project.LastSaveTime = 1234567;
+  project.NrEditings = 3;
+  project.BaseUndoCount = 1;
+  project.BaseEndingIndex = 2;
+  project.CurrentEndingIndex = 5;
+  project.UndoCount = 4;
+  project.RedoCount = 0;
+  F().SetNETEditProjectSource([&] { return std::optional<TLANNETEditProject>(project); });
+  TPeer peer(Port);
+  ASSERT_TRUE(peer.Identify());
+  peer.Send(QStringLiteral("^RequestNETEditRestoreBaseLevelIndex") + QChar(0xFFFD));
+  EXPECT_TRUE(StepUntil([&] {
+    return peer.Text.contains(QStringLiteral("^SendNETEditBaseLevelIndex=Show.ORV_Project;1234567;3;1;2;5;4;0;") + kEnd);
+  })) << peer.Text.toStdString();
+  F().UpdateClientsStatus();
+  F().Undo_Execute(5, 6, 3, true);
+  EXPECT_TRUE(StepUntil([&] {
+    return peer.Text.contains(QStringLiteral("^SendNETEditExecute=Show.ORV_Project;1234567;5;6;3;1") + kEnd);
+  })) << peer.Text.toStdString();
+
+  F().CheckBox_DUDEVO_LiveEditing->setChecked(false);
+  peer.Text.clear();
+  F().Undo_Execute(6, 7, 3, false);
+  peer.Send(QStringLiteral("^RequestNETEditRestoreBaseLevelIndex") + QChar(0xFFFD));
+  EXPECT_TRUE(StepUntil([&] { return peer.Text.contains(QStringLiteral("^SendNETEditBaseLevelIndex=") + kEnd); }));
+  EXPECT_FALSE(peer.Text.contains(QStringLiteral("^SendNETEditExecute=")));
+}
 
 TEST_F(LANServer, EnabledListensOnBothPortsAndCaptionsFollow) {
   Start();
@@ -669,6 +775,35 @@ TEST_F(LANPush, TheServersOwnPresetIsEditedOnItsTabAndReachesTheClients) {
   EXPECT_EQ(again.GetCurrentPreset()->GetName(), QStringLiteral("Stage"));
 }
 
+// Closing asks nothing: a preset renamed onto another preset's file keeps its edits in the
+// server's current file, and the other file stays as it was.
+TEST_F(LANPush, ClosingWithARenamedPresetAsksNothingAndKeepsTheOtherFile) {
+  TQMT_MultiAdapterPresentationConfiguration_Preset_Manager* m = F().AdapterConfigurator();
+  ASSERT_NE(m, nullptr);
+  const QByteArray other = "[MAPCP_GlobalSettings]\nName=Other\nAdaptersCount=1\n";
+  const QString otherFile = MultiheadPresetsFolder + QStringLiteral("Other.ORV_MultiHeadPreset");
+  ASSERT_TRUE(lvtest::WriteFile(otherFile, other));
+  m->GetCurrentPreset()->SetName(QStringLiteral("Renamed"));
+  m->GetCurrentPreset()->SetName(QStringLiteral("Other"));
+  ASSERT_TRUE(m->GetCurrentPreset()->NameChangedSinceLastSaving());
+  int boxes = 0;
+  TORVDialogWithTimeOut::SetShownHook([&](TORVDialogWithTimeOut* Box) {
+    ++boxes;
+    Box->Press(IDNO);
+  });
+  F().DeInitialize();
+  TORVDialogWithTimeOut::SetShownHook(nullptr);
+  EXPECT_EQ(boxes, 0);
+  // Read back as it was (the manager's reading may rewrite the same keys); a save would add the
+  // preset's other keys.
+  const QByteArray kept = lvtest::ReadFile(otherFile);
+  EXPECT_TRUE(kept.startsWith(other)) << kept.toStdString();
+  EXPECT_FALSE(kept.contains("Description")) << kept.toStdString();
+  TQMT_MultiAdapterPresentationConfiguration_Preset_Manager again(nullptr, false, QStringLiteral("LAN_Server_Current"),
+                                                                  false);
+  EXPECT_EQ(again.GetCurrentPreset()->GetName(), QStringLiteral("Other"));
+}
+
 // The server computer's own screen with a renderer of its own (no device): "Multihead:" shows
 // the server's preset, or the heads the private record picks, and gives the renderer back.
 class LANPreview : public LANServer {
@@ -759,6 +894,12 @@ struct TFakeClientServices final : ILANClientServices {
   }
   int FullscreenRefreshRate() override { return 60; }
   void ApplyFullscreenMode(int Index) override { AppliedModes << Index; }
+  QStringList Texts;  // "address:text"
+  QStringList ColourStatus;
+  void SetSurfaceFontTextData(int32_t Address, const QString& Text) override {
+    Texts << QString::number(Address) + u':' + Text;
+  }
+  void ApplyGlobalColorManagementStatus(const QString& Text) override { ColourStatus << Text; }
 };
 
 // A real server frame and a client frame of "another program" on loopback, the client from
@@ -804,6 +945,24 @@ class LANFollow : public LANServer {
   TFakeClientServices Services;
   std::unique_ptr<TFrame_ORVLANClient> Client;
 };
+
+// The server's colour management reaches a client once it is identified, again when forced, and
+// a loaded text object's text goes to every identified client.
+TEST_F(LANFollow, ColourManagementAndTextDataReachTheClient) {
+  Start();
+  StartClient(0x5EC1);
+  ASSERT_TRUE(BothUntil([&] { return Client->Identified() && !Services.ColourStatus.isEmpty(); }));
+  const QString status = ColormanagementShaderStatusToString(Default_ColormanagementShaderStatus);
+  EXPECT_EQ(Services.ColourStatus, QStringList{status});
+  F().UpdateClientsStatus();
+  F().ForceUpdateGlobalColorManagementStatus();
+  ASSERT_TRUE(BothUntil([&] { return Services.ColourStatus.size() == 2; }));
+  EXPECT_EQ(Services.ColourStatus.last(), status);
+
+  F().Send_SurfaceFont_TextData(12, QStringLiteral("Act 1; Scene 2") + lan::EndTag() + QStringLiteral("!"));
+  ASSERT_TRUE(BothUntil([&] { return !Services.Texts.isEmpty(); }));
+  EXPECT_EQ(Services.Texts, QStringList{QStringLiteral("12:Act 1; Scene 2!")});
+}
 
 TEST_F(LANFollow, TheClientFetchesTheProjectAndFollowsTheTransport) {
   lvtest::TLogCapture log;

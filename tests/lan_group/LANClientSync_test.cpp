@@ -2,13 +2,21 @@
 // the ping is left as "High ping", beyond 5 s the transport stops, and a paused server rate
 // does not divide by zero.
 
+#include "common/EventLoop.h"
+#include "common/LogCapture.h"
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Settings.h"
+#include "lan_group/Form_ORV_NETClient.h"
 #include "lan_group/Frame_ORVLANClient.h"
 #include "lan_group/LANClientSync.h"
 #include "lan_group/LANProtocol.h"
 
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -102,6 +110,12 @@ struct TTransport final : ILANClientServices {
   int TransportStatus() override { return Status; }
   int64_t TransportPosition() override { return Position; }
   double TransportRate() override { return Rate; }
+  QStringList Texts;  // "address:text"
+  QStringList ColourStatus;
+  void SetSurfaceFontTextData(int32_t Address, const QString& Text) override {
+    Texts << QString::number(Address) + u':' + Text;
+  }
+  void ApplyGlobalColorManagementStatus(const QString& Text) override { ColourStatus << Text; }
 };
 
 class LANClientFollowsRate : public testing::Test {
@@ -274,5 +288,59 @@ INSTANTIATE_TEST_SUITE_P(
                                {Msg(u"^SendPlayPosition=", "100") + kPosition}, {5000000}, {}, {5000000}},
                     TBatchCase{"no sync", 1, {kPosition + kPlaying}, {}, {}, {}},
                     TBatchCase{"state only", 2, {kPosition + kPlaying}, {}, {3}, {}}));
+
+}  // namespace
+
+// The server's text for a text object and its colour management change this computer: taken
+// only from an identified server, text data only for an address 0 to 299 and a non-empty text.
+
+namespace {
+
+TEST_F(LANClientFollowsRate, TextDataAndColourManagementComeOnlyFromAnIdentifiedServer) {
+  const QString colour = QStringLiteral("^SendGlobalColorManagementStatus") + QChar(0xFFFD) + QStringLiteral("1;0.5;") +
+                         lan::EndTag();
+  const QString text = Msg(u"^Deliver_SurfaceFont_TextData=", "5;Line; with ;");
+  Client->ProcessNewData(text + colour);
+  EXPECT_TRUE(Transport.Texts.isEmpty());
+  EXPECT_TRUE(Transport.ColourStatus.isEmpty());
+
+  Client->SetInstanceID(1);
+  Client->ProcessNewData(QStringLiteral("^Authentification:505;") + lan::EndTag());  // no secret
+  Client->ProcessNewData(text + Msg(u"^Deliver_SurfaceFont_TextData=", "300;x") +
+                         Msg(u"^Deliver_SurfaceFont_TextData=", "-1;x") + Msg(u"^Deliver_SurfaceFont_TextData=", "7;") +
+                         Msg(u"^Deliver_SurfaceFont_TextData=", "299;y") + colour);
+  EXPECT_EQ(Transport.Texts, (QStringList{QStringLiteral("5:Line; with ;"), QStringLiteral("299:y")}));
+  EXPECT_EQ(Transport.ColourStatus, QStringList{QStringLiteral("1;0.5;")});
+}
+
+TEST_F(LANClientFollowsRate, AnEmptyNETEditingBaseLevelTurnsItOff) {
+  lvtest::TLogCapture log;
+  Client->SetInstanceID(1);
+  Client->ProcessNewData(QStringLiteral("^Authentification:505;") + lan::EndTag());
+  Client->ProcessNewData(QStringLiteral("^SendNETEditBaseLevelIndex=") + lan::EndTag());
+  EXPECT_TRUE(log.Contains(QStringLiteral("Received NET-Editing baselevel-index: [] NET-Editing is OFF")));
+  EXPECT_FALSE(log.Contains(QStringLiteral("Deleting unknown command")));
+}
+
+}  // namespace
+
+// The client window's wheel scrolls its content by a sixth of the turn when it does not fit.
+
+namespace {
+
+TEST_F(LANClientFollowsRate, TheWindowsWheelScrollsItsContent) {
+  TForm_ORV_NETClient window;
+  window.resize(320, 90);
+  window.show();
+  QScrollBar* bar = window.Frame()->ScrollBox->verticalScrollBar();
+  ASSERT_TRUE(lvtest::Until([&] { return bar->isVisible() && bar->maximum() > 40; })) << bar->maximum();
+  // As the turn arrives once the controls under the pointer passed it on.
+  QWheelEvent e(QPointF(2, 2), window.mapToGlobal(QPointF(2, 2)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(&window, &e);
+  EXPECT_TRUE(e.isAccepted());
+  EXPECT_EQ(bar->value(), 20);
+  window.ShutDown();
+}
 
 }  // namespace

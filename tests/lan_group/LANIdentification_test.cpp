@@ -6,6 +6,7 @@
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/ProtectedSetting.h"
+#include "lan_group/Frame_ORVLANServerConnection.h"
 #include "lan_group/LANIdentification.h"
 #include "lan_group/LANProtocol.h"
 #include "lan_group/ORVLANServerClientsList.h"
@@ -18,6 +19,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <QLabel>
+#include <QPushButton>
+
+#include <cmath>
 #include <memory>
 #include <utility>
 
@@ -49,7 +54,13 @@ struct TFakeFrame final : ILANServerFrame {
     return Message(u"^DeliverCompleteStatus:", u"CS1;0;0;1.0000000;x;0;-1;0;");
   }
   QString ProjectNameAnswer() override { return Message(u"^SendProjectName=", u"0;0;0;"); }
-  void SendGlobalColorManagementStatus(TORVLANServerClientsListItem&) override { ++ColourPushes; }
+  void SendGlobalColorManagementStatus(TORVLANServerClientsListItem& Record) override {
+    ++ColourPushes;
+    Record.SendCommandString(QStringLiteral("^SendGlobalColorManagementStatus") + QChar(0xFFFD) + "0;" + EndTag());
+  }
+  QString SurfaceFontTextData(int32_t Address) override {
+    return Address == 5 || Address == 299 ? QStringLiteral("Line; with ;") : QString();
+  }
   void DropConnections(TORVLANServerClientsListItem&) override { ++Dropped; }
   QString HeadConfigurationMessage(const TORVLANServerClientsListItem&) override {
     return Message(u"^SendHeadConfig=", u"[#Name:(def.) of x#NumHeads:0#]");
@@ -154,6 +165,9 @@ TEST_P(Secrets, EqualSecretsIdentifyOthersClose) {
     ASSERT_TRUE(ExtractCommandString(QString::fromLatin1(kAuthentification), buf, params, true));
     EXPECT_TRUE(VerifyAuthentification(params, QString::fromLatin1(c.client), r.ServerID, 77, QStringLiteral("cn")));
     EXPECT_EQ(FFrame.ColourPushes, 1);
+    // Behind the proof: before it the client takes nothing that changes its screen.
+    EXPECT_GT(out.indexOf(QStringLiteral("^SendGlobalColorManagementStatus")),
+              out.indexOf(QLatin1String(kAuthentification)));
   }
 }
 
@@ -187,6 +201,28 @@ TEST_F(ServerRecord, UnidentifiedClientGetsOnlyPingAndIdentification) {
   EXPECT_EQ(Sent(), "^SendPing=x" + EndTag());
   EXPECT_EQ(log.Count(QStringLiteral("Dropped message of an unidentified client")), 3);
 }
+
+struct TextDataCase {
+  const char* Request;
+  const char* Answer;  // empty: none
+};
+class TextData : public ServerRecord, public testing::WithParamInterface<TextDataCase> {};
+
+// A client's text object asks for the text the server's object shows.
+TEST_P(TextData, AnsweredForAnAddressWithText) {
+  Answer(TakeRequest(), QString());
+  Sent();
+  FRecord->ProcessNewData(QStringLiteral("^Request_SurfaceFont_TextData=") + GetParam().Request + EndTag());
+  const QString want = *GetParam().Answer
+                           ? QStringLiteral("^Deliver_SurfaceFont_TextData=") + GetParam().Answer + EndTag()
+                           : QString();
+  EXPECT_EQ(Sent(), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, TextData,
+                         testing::Values(TextDataCase{"5", "5;Line; with ;"}, TextDataCase{"299", "299;Line; with ;"},
+                                         TextDataCase{"300", ""}, TextDataCase{"-1", ""}, TextDataCase{"", ""},
+                                         TextDataCase{"7", ""}, TextDataCase{"x", ""}));
 
 TEST_F(ServerRecord, IdentifiedClientGetsAnswers) {
   Answer(TakeRequest(), QString());
@@ -268,15 +304,59 @@ TEST_F(ServerRecord, PingsGoodAndBad) {
     EXPECT_EQ(FRecord->PingGood(), p.good);
     FNow += 200;
   }
+  const QString waiting = QStringLiteral("Waiting for good ping...");
   for (int i = 0; i < 99; ++i) {  // 100 bad pings in all after the last good one
     EXPECT_TRUE(FRecord->PingGood());
+    EXPECT_FALSE(FRecord->PCClockSpeedrateMeasurementHint().contains(waiting));
     StepAndAnswer();
     FNow += 100;
     FRecord->ProcessNewData("^SendPing=5;1" + EndTag());
     FNow += 200;
   }
   EXPECT_FALSE(FRecord->PingGood());
+  EXPECT_TRUE(FRecord->PCClockSpeedrateMeasurementHint().contains(waiting));
+  EXPECT_TRUE(FRecord->PCClockSpeedrateAutocalcHint().contains(waiting));
 }
+
+struct RateCase {
+  double ClientRate;  // the client's clock against the server's
+  bool Applied;
+};
+class ClockRate : public ServerRecord, public testing::WithParamInterface<RateCase> {};
+
+// Good pings measure the client's clock; the row's "<" applies the measurement only when it is
+// plausible (strictly between 0.5 and 1.5) and restarts it.
+TEST_P(ClockRate, MeasuredOverGoodPingsAndAppliedByTheRowWhenPlausible) {
+  Answer(TakeRequest(), QString());
+  FRecord->IdleStep();
+  const int64_t start = FNow;
+  for (int i = 0; i < 300; ++i) {
+    StepAndAnswer();
+    const int64_t client = 5000 + int64_t(double(FNow - start) * GetParam().ClientRate);
+    FRecord->ProcessNewData("^SendPing=" + QString::number(client) + ";1" + EndTag());
+    FNow += 200;
+  }
+  const double measured = FRecord->PCClockSpeedrateMeasurement_Speedrate();
+  EXPECT_NEAR(measured, 1.0 + (1.0 - std::pow(0.99, 300)) * (GetParam().ClientRate - 1.0), 0.05);
+  EXPECT_TRUE(FRecord->PCClockSpeedrateMeasurementHint().contains(QStringLiteral("Measuring since ")));
+  TFrame_ORVLANServerConnection row(FRecord.get());
+  row.ShowPing();
+  EXPECT_EQ(row.Panel_PCClock_Speedrate_Measurement->text(), FixedRateText(measured));
+  EXPECT_EQ(row.Panel_Ping->text(), QStringLiteral("0ms "));
+  row.Button_SpeedDrift_Autocalc->click();
+  if (GetParam().Applied)
+    EXPECT_NEAR(FRecord->PCClockSpeed(), 1.0 / measured, 1e-6);
+  else
+    EXPECT_EQ(FRecord->PCClockSpeed(), 1.0);
+  // Restarted when applied: the next good ping begins a new measurement at 1.
+  StepAndAnswer();
+  FRecord->ProcessNewData("^SendPing=" + QString::number(5000 + int64_t(double(FNow - start) * GetParam().ClientRate)) +
+                          ";1" + EndTag());
+  EXPECT_NEAR(FRecord->PCClockSpeedrateMeasurement_Speedrate(), GetParam().Applied ? 1.0 : measured, 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, ClockRate, testing::Values(RateCase{1.1, true}, RateCase{0.92, true},
+                                                            RateCase{3.0, false}, RateCase{0.2, false}));
 
 TEST_F(ServerRecord, ClockRateAndHeads) {
   Answer(TakeRequest(), QString());

@@ -96,6 +96,24 @@ TEST_F(EngineLinks, TheImageObjectsSeeTheDevicesAndSettingsOfTheRunningEngine) {
   EXPECT_FALSE(e.DefaultRendertargetSizeOfBackbuffer());
   EXPECT_EQ(e.DefaultRendertargetSize(), QSize(1280, 720));
   EXPECT_FALSE(e.IsLANClient());
+  // The text objects reach the LAN group through the interactivity's LAN door.
+  struct TLAN final : TNoInteractivityLANGroup {
+    bool Client_GetIsEnabled() override { return true; }
+    void Client_Request_SurfaceFont_TextData(int32_t Address) override { Asked << Address; }
+    void Send_SurfaceFont_TextData(int32_t Address, const QString& Text) override {
+      Sent << QString::number(Address) + u':' + Text;
+    }
+    QList<int32_t> Asked;
+    QStringList Sent;
+  } lan;
+  SetInteractivityLANGroup(&lan);
+  EXPECT_TRUE(e.IsLANClient());
+  e.RequestSurfaceFontTextData(4);
+  e.Send_SurfaceFont_TextData(6, QStringLiteral("x;y"));
+  SetInteractivityLANGroup(nullptr);
+  EXPECT_EQ(lan.Asked, QList<int32_t>{4});
+  EXPECT_EQ(lan.Sent, QStringList{QStringLiteral("6:x;y")});
+  EXPECT_FALSE(e.IsLANClient());
   EXPECT_FALSE(e.ProgramIsShuttingDown());
   M->Before_ShutDown();
   EXPECT_TRUE(e.ProgramIsShuttingDown());

@@ -64,6 +64,8 @@ class IQMT_ImageObjectEngine {
   virtual bool IsLANClient() { return false; }
   // A LAN client asks the server for the text data of the text object at Address.
   virtual void RequestSurfaceFontTextData(int32_t /*Address*/) {}
+  // A LAN server sends a loaded text object's text data to its clients.
+  virtual void Send_SurfaceFont_TextData(int32_t /*Address*/, const QString& /*Text*/) {}
   // The object device at Address must send its full status again.
   virtual void SetObjectDeviceNeedsUpdate(int32_t /*Address*/) {}
 

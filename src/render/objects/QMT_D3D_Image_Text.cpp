@@ -50,7 +50,10 @@ QString SurfaceFontSourceText(const TQMT_D3D_ImageValues& V, bool IsLANClient) {
 void TQMT_D3D_Image::AssignSurfaceFontText() {
   if (!FQMTFont) return;
   const TQMT_D3D_ImageValues& V = FAssigned_Values;
-  SetSurfaceFont_TextData(SurfaceFontSourceText(V, ImageObjectEngine().IsLANClient()));
+  IQMT_ImageObjectEngine& engine = ImageObjectEngine();
+  const QString text = SurfaceFontSourceText(V, engine.IsLANClient());
+  if (!text.isEmpty()) engine.Send_SurfaceFont_TextData(FAddress, text);
+  SetSurfaceFont_TextData(text);
   FQMTFont->SetScalingType(V.SurfaceFontScalingType);
   FQMTFont->SetTextAlignment_X(V.SurfaceFontTextAlignment_X);
   FQMTFont->SetTextAlignment_Y(V.SurfaceFontTextAlignment_Y);

@@ -36,8 +36,12 @@ class TLANEngine final : public TFakeImageEngine {
  public:
   bool IsLANClient() override { return Client; }
   void RequestSurfaceFontTextData(int32_t Address) override { Requests.push_back(Address); }
+  void Send_SurfaceFont_TextData(int32_t Address, const QString& Text) override {
+    Sent.push_back(QString::number(Address) + u':' + Text);
+  }
   bool Client = false;
   std::vector<int32_t> Requests;
+  std::vector<QString> Sent;
 };
 
 class ImageText : public DrawnObjectFixture {
@@ -269,6 +273,12 @@ TEST_F(ImageText, ALANClientAsksTheServerOnceForTheTextItShows) {
   Frame();
   EXPECT_GT(Image->FQMTFont->LastDraw_NumFaces(), one);
   EXPECT_EQ(Engine.Requests.size(), 1u);
+}
+
+TEST_F(ImageText, ALoadedTextGoesToTheLANClients) {
+  LoadText(QStringLiteral("Act 1"));
+  EXPECT_EQ(Engine.Sent, std::vector<QString>{QStringLiteral("3:Act 1")});
+  EXPECT_TRUE(Engine.Requests.empty());
 }
 
 }  // namespace
