@@ -460,6 +460,7 @@ class TFormMehrspurEditor : public TForm_Editor,
   void Action_ScreenOnlyUpdate();
   // Also the output window's popup of full-screen resolutions.
   QMenu* PopupMenu_lumaVISO_FullscreenResolutions = nullptr;
+  QAction* Action_lumaVISO_FullscreenResolution = nullptr;
   QMenu* MI_lumaVISO_AntiAliasingModes = nullptr;
   QAction* Action_Goto_0 = nullptr;
   QAction* Action_Goto_AreaStart = nullptr;
