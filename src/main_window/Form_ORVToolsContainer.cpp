@@ -3,6 +3,7 @@
 #include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Threads.h"
 #include "core/Globale_Definitionen_Window.h"
+#include "main_window/MainWindow_WindowManager.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/MainWindowLog.h"
 #include "playback/MehrspurEditor_Interfaces.h"
@@ -12,6 +13,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -47,7 +49,71 @@ TFormORVToolsContainer::TFormORVToolsContainer(QWidget* AOwner) : TFormORV(AOwne
   connect(PageControl_ToolsWindow, &QTabWidget::currentChanged, this, [this] { ActivePageChanged(); });
   resize(480, 360);
   qApp->installEventFilter(this);
+  RegisterDockSite(this);
   MultitrackEditorLog(QStringLiteral("Creating Tools window OK"));
+}
+
+TFormORVToolsContainer::~TFormORVToolsContainer() { UnregisterDockSite(this); }
+
+QWidget* TFormORVToolsContainer::DockSiteWidget() const { return PageControl_ToolsWindow; }
+
+void TFormORVToolsContainer::DockDrop(QWidget* Window) {
+  if (!Window || ProgramNotRunning.load() || ProgramClosing.load()) return;
+  // Through the window manager when it has its container (it marks the arrangement changed).
+  MainWindowManager().DockForm(Window);
+  if (!HoldsWindow(Window)) {
+    if (Window->isMinimized() || Window->isMaximized()) Window->showNormal();
+    DockWindow(Window);
+    int32_t idle = 0;
+    WindowManagerState.compare_exchange_strong(idle, 1);
+  }
+  Needs_SortPages = true;
+  for (int i = 0; i < PageControl_ToolsWindow->count(); ++i)
+    if (PageWindow(i) == Window) {
+      PageControl_ToolsWindow->setTabVisible(i, false);
+      PageControl_ToolsWindow->setTabVisible(i, true);
+      PageControl_ToolsWindow->setCurrentIndex(i);
+    }
+  if (auto* orv = qobject_cast<TFormORV*>(Window)) orv->FIsHiddenByWindowManager = false;
+  Window->show();
+}
+
+void TFormORVToolsContainer::DockUndock(QWidget* Window, const QRect& Bounds) {
+  if (!Window || !HoldsWindow(Window)) return;
+  MainWindowManager().UndockForm(Window);
+  if (HoldsWindow(Window)) {
+    UndockWindow(Window, Bounds);
+    if (auto* orv = qobject_cast<TFormORV*>(Window)) orv->FIsHiddenByWindowManager = false;
+    Window->show();
+    int32_t idle = 0;
+    WindowManagerState.compare_exchange_strong(idle, 1);
+  }
+  Window->setGeometry(Bounds);
+}
+
+bool TFormORVToolsContainer::TabBarMouse(QEvent* Event) {
+  auto* e = static_cast<QMouseEvent*>(Event);
+  QTabBar* bar = PageControl_ToolsWindow->tabBar();
+  switch (Event->type()) {
+    case QEvent::MouseButtonPress:
+      FTabPressIndex = e->button() == Qt::LeftButton ? bar->tabAt(e->position().toPoint()) : -1;
+      return false;
+    case QEvent::MouseMove: {
+      if (FTabPressIndex < 0 || !(e->buttons() & Qt::LeftButton)) return false;
+      const QPoint at = e->position().toPoint();
+      // Along the row the tabs stay; out of it by the drag distance the window comes along.
+      const int d = QApplication::startDragDistance();
+      if (bar->rect().adjusted(-d, -d, d, d).contains(at)) return false;
+      QWidget* window = PageWindow(FTabPressIndex);
+      FTabPressIndex = -1;
+      return window && BeginDockDrag(window);
+    }
+    case QEvent::MouseButtonRelease:
+      FTabPressIndex = -1;
+      return false;
+    default:
+      return false;
+  }
 }
 
 QWidget* TFormORVToolsContainer::PageWindow(int Index) const {
@@ -179,6 +245,11 @@ bool TFormORVToolsContainer::FormShortCut(const QKeyEvent* Key) {
 }
 
 bool TFormORVToolsContainer::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == PageControl_ToolsWindow->tabBar() &&
+      (Event->type() == QEvent::MouseButtonPress || Event->type() == QEvent::MouseMove ||
+       Event->type() == QEvent::MouseButtonRelease) &&
+      TabBarMouse(Event))
+    return true;
   if (Event->type() == QEvent::KeyPress && Watched->isWidgetType()) {
     auto* w = static_cast<QWidget*>(Watched);
     // Once per key: at the widget that has the focus (or the container itself).
