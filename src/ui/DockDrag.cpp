@@ -40,7 +40,8 @@ class TDockDragLoop final : public QObject {
   IDockSite* TargetAt(const QPoint& Global) const {
     IDockSite* site = DockSiteAt(Global);
     QWidget* form = FDrag->OriginalForm();
-    if (site && form && (form == site->DockSiteWidget() || form->isAncestorOf(site->DockSiteWidget()))) return nullptr;
+    if (site && form && (form == site->DockSiteWidget() || form->isAncestorOf(site->DockSiteWidget())))
+      return nullptr;
     return site;
   }
   void Drop(const QPoint& Global);
@@ -126,7 +127,8 @@ class TDockDragStarter final : public QObject {
       case QEvent::MouseMove: {
         auto* e = static_cast<QMouseEvent*>(Event);
         if (!FPressed || !(e->buttons() & Qt::LeftButton)) return false;
-        if ((e->globalPosition().toPoint() - FPress).manhattanLength() < QApplication::startDragDistance()) return false;
+        if ((e->globalPosition().toPoint() - FPress).manhattanLength() < QApplication::startDragDistance())
+          return false;
         FPressed = false;
         return BeginDockDrag(FForm);
       }
@@ -170,7 +172,8 @@ TDragDockObjectEx_AlphaBlend* CurrentDockDrag() { return g_Loop ? g_Loop->Drag()
 
 bool BeginDockDrag(QWidget* Form) {
   if (!Form || g_Loop) return false;
-  if (DockSiteHolding(Form) && GetGlobalMSecClock() < TFormORVToolsWindow::EarliestUndockDragClock()) return false;
+  if (DockSiteHolding(Form) && GetGlobalMSecClock() < TFormORVToolsWindow::EarliestUndockDragClock())
+    return false;
   TDragDockObjectEx_AlphaBlend* drag = nullptr;
   if (!TDragDockObjectEx_AlphaBlend::StartFormDock(Form, drag)) return false;
   TFormORVToolsWindow::SetEarliestUndockDragFromNow();
