@@ -3,7 +3,6 @@
 #include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Threads.h"
 #include "core/Globale_Definitionen_Window.h"
-#include "main_window/MainWindow_WindowManager.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/MainWindowLog.h"
 #include "playback/MehrspurEditor_Interfaces.h"
@@ -58,37 +57,30 @@ TFormORVToolsContainer::~TFormORVToolsContainer() { UnregisterDockSite(this); }
 QWidget* TFormORVToolsContainer::DockSiteWidget() const { return PageControl_ToolsWindow; }
 
 void TFormORVToolsContainer::DockDrop(QWidget* Window) {
-  if (!Window || ProgramNotRunning.load() || ProgramClosing.load()) return;
-  // Through the window manager when it has its container (it marks the arrangement changed).
-  MainWindowManager().DockForm(Window);
-  if (!HoldsWindow(Window)) {
-    if (Window->isMinimized() || Window->isMaximized()) Window->showNormal();
-    DockWindow(Window);
-    int32_t idle = 0;
-    WindowManagerState.compare_exchange_strong(idle, 1);
-  }
-  Needs_SortPages = true;
+  if (!Window || HoldsWindow(Window) || ProgramNotRunning.load() || ProgramClosing.load()) return;
+  if (Window->isMinimized() || Window->isMaximized()) Window->showNormal();
+  if (auto* orv = qobject_cast<TFormORV*>(Window)) orv->FIsHiddenByWindowManager = false;
+  DockWindow(Window);
+  // The dropped window's page comes to the front, its tab shown afresh.
   for (int i = 0; i < PageControl_ToolsWindow->count(); ++i)
     if (PageWindow(i) == Window) {
       PageControl_ToolsWindow->setTabVisible(i, false);
       PageControl_ToolsWindow->setTabVisible(i, true);
       PageControl_ToolsWindow->setCurrentIndex(i);
     }
-  if (auto* orv = qobject_cast<TFormORV*>(Window)) orv->FIsHiddenByWindowManager = false;
   Window->show();
+  int32_t idle = 0;
+  WindowManagerState.compare_exchange_strong(idle, 1);
 }
 
 void TFormORVToolsContainer::DockUndock(QWidget* Window, const QRect& Bounds) {
   if (!Window || !HoldsWindow(Window)) return;
-  MainWindowManager().UndockForm(Window);
-  if (HoldsWindow(Window)) {
-    UndockWindow(Window, Bounds);
-    if (auto* orv = qobject_cast<TFormORV*>(Window)) orv->FIsHiddenByWindowManager = false;
-    Window->show();
-    int32_t idle = 0;
-    WindowManagerState.compare_exchange_strong(idle, 1);
-  }
-  Window->setGeometry(Bounds);
+  UndockWindow(Window, Bounds);
+  if (auto* orv = qobject_cast<TFormORV*>(Window)) orv->FIsHiddenByWindowManager = false;
+  Window->show();
+  Window->activateWindow();
+  int32_t idle = 0;
+  WindowManagerState.compare_exchange_strong(idle, 1);
 }
 
 bool TFormORVToolsContainer::TabBarMouse(QEvent* Event) {

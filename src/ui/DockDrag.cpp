@@ -67,8 +67,17 @@ bool TDockDragLoop::eventFilter(QObject* Watched, QEvent* Event) {
   if (FEnded || !Watched->isWidgetType()) return false;
   switch (Event->type()) {
     case QEvent::MouseMove:
+      // A release that never came (a window went away under the pointer) ends the drag here;
+      // it must not keep every later move from the program.
+      if (!(static_cast<QMouseEvent*>(Event)->buttons() & Qt::LeftButton) || !FDrag->OriginalForm()) {
+        End();
+        return false;
+      }
       MoveTo(static_cast<QMouseEvent*>(Event)->globalPosition().toPoint());
       return true;  // the source starts no drag of its own meanwhile
+    case QEvent::MouseButtonPress:
+      End();
+      return false;
     case QEvent::MouseButtonRelease: {
       auto* e = static_cast<QMouseEvent*>(Event);
       if (e->button() != Qt::LeftButton) return false;
@@ -161,9 +170,10 @@ IDockSite* DockSiteHolding(const QWidget* Window) {
 }
 
 IDockSite* DockSiteAt(const QPoint& Global) {
-  for (IDockSite* s : Sites()) {
-    QWidget* w = s->DockSiteWidget();
-    if (w && w->isVisible() && ScreenRect(w).contains(Global)) return s;
+  // The newest site first: the one made last lies in front of the others.
+  for (auto it = Sites().rbegin(); it != Sites().rend(); ++it) {
+    QWidget* w = (*it)->DockSiteWidget();
+    if (w && w->isVisible() && ScreenRect(w).contains(Global)) return *it;
   }
   return nullptr;
 }

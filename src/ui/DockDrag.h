@@ -30,7 +30,7 @@ void RegisterDockSite(IDockSite* Site);
 void UnregisterDockSite(IDockSite* Site);
 // The site holding Window; nullptr when it floats.
 IDockSite* DockSiteHolding(const QWidget* Window);
-// The visible site under the screen point; nullptr when none.
+// The visible site at the screen point; nullptr when none.
 IDockSite* DockSiteAt(const QPoint& Global);
 
 // Form takes part in dock drags: a left-button drag that reaches the form itself (its children

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QLabel>
@@ -230,17 +231,23 @@ TEST_F(ToolsContainer, DockAndUndockMoveAWindowIntoAPageAndOutAgain) {
 // takes the pages' rectangle over them); its tab dragged off the container floats it at the
 // drop, but not within a second of the last drag start.
 TEST_F(ToolsContainer, DraggingAWindowOntoThePagesDocksItAndItsTabDraggedOffFloatsIt) {
-  Tools.setGeometry(100, 100, 480, 360);
-  TFormORVToolsWindow* w = Tool(QStringLiteral("Explorer"));
-  w->setGeometry(700, 150, 320, 240);
+  // Everything on the offscreen screen (800x600): windows off it are moved back.
+  Tools.setGeometry(10, 10, 380, 300);
+  QCoreApplication::processEvents();
+  const QRect tools = Tools.frameGeometry();
+  TFormORVToolsWindow* w = Tool(QStringLiteral("Dragged"));
+  w->setGeometry(tools.right() + 20, 100, 200, 150);
   w->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
   QTabWidget* pages = Tools.PageControl_ToolsWindow;
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&Tools));
 
   // Drops count only while the program runs.
-  const bool notRunning = ProgramNotRunning.exchange(false);
-  TScopeExit restore([notRunning] { ProgramNotRunning = notRunning; });
+  const bool notRunning = ProgramNotRunning.exchange(false), closing = ProgramClosing.exchange(false);
+  TScopeExit restore([notRunning, closing] {
+    ProgramNotRunning = notRunning;
+    ProgramClosing = closing;
+  });
   QTest::mousePress(w, Qt::LeftButton, {}, QPoint(20, 20));
   // The drag window keeps the pointer's offset from the window as it was when the drag began.
   QCursor::setPos(w->mapToGlobal(QPoint(60, 60)));
@@ -264,7 +271,8 @@ TEST_F(ToolsContainer, DraggingAWindowOntoThePagesDocksItAndItsTabDraggedOffFloa
   // Its tab dragged off the container: refused within the second after the drag started ...
   QTabBar* bar = pages->tabBar();
   const QPoint tab = bar->tabRect(pages->currentIndex()).center();
-  const QPoint outside = bar->mapFromGlobal(QPoint(900, 600));
+  const QPoint drop(tools.left() + 60, tools.bottom() + 100);
+  const QPoint outside = bar->mapFromGlobal(drop);
   const auto dragTab = [&] {
     QCursor::setPos(bar->mapToGlobal(tab));
     QTest::mousePress(bar, Qt::LeftButton, {}, tab);
@@ -282,7 +290,7 @@ TEST_F(ToolsContainer, DraggingAWindowOntoThePagesDocksItAndItsTabDraggedOffFloa
   EXPECT_TRUE(w->isVisible());
   // The grip stays where the tab was pressed: just above the page.
   const QRect at = w->geometry();
-  EXPECT_TRUE(at.adjusted(-60, -60, 60, 60).contains(QPoint(900, 600)))
+  EXPECT_TRUE(at.adjusted(-60, -60, 60, 60).contains(drop))
       << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
 }
 
@@ -293,7 +301,7 @@ TEST_F(ToolsContainer, APressAChildKeepsStartsNoDockDrag) {
   auto* layout = new QVBoxLayout(w);
   auto* button = new QPushButton(QStringLiteral("Keep"), w);
   layout->addWidget(button);
-  w->setGeometry(700, 150, 320, 240);
+  w->setGeometry(450, 100, 300, 200);
   w->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
   const QPoint at = button->rect().center();
@@ -301,6 +309,24 @@ TEST_F(ToolsContainer, APressAChildKeepsStartsNoDockDrag) {
   QTest::mouseMove(button, at + QPoint(40, 40));
   EXPECT_EQ(CurrentDockDrag(), nullptr);
   QTest::mouseRelease(button, Qt::LeftButton, {}, at + QPoint(40, 40));
+  EXPECT_TRUE(w->isWindow());
+}
+
+// Guards against a drag whose release never came (its window went away under the pointer)
+// holding on to every later move of the program: the next move without the button ends it.
+TEST_F(ToolsContainer, ADragWhoseReleaseWasLostEndsAtTheNextMove) {
+  TFormORVToolsWindow* w = Tool(QStringLiteral("Lost"));
+  w->setGeometry(450, 100, 300, 200);
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  QTest::mousePress(w, Qt::LeftButton, {}, QPoint(20, 20));
+  QTest::mouseMove(w, QPoint(60, 60));
+  ASSERT_NE(CurrentDockDrag(), nullptr);
+  QMouseEvent moved(QEvent::MouseMove, QPointF(80, 80), w->mapToGlobal(QPointF(80, 80)), Qt::NoButton, Qt::NoButton,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &moved);
+  EXPECT_EQ(CurrentDockDrag(), nullptr);
+  QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(80, 80));
   EXPECT_TRUE(w->isWindow());
 }
 
