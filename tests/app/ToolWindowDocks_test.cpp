@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QRect>
 #include <QSet>
 #include <QThread>
@@ -25,13 +24,9 @@ constexpr unsigned long kXK_F8 = 0xFFC5;
 const QString kMain = QStringLiteral("lumaVISO");
 const QString kDragSuffix = QStringLiteral(" (@Tools drag)");
 
+// Polls until Done holds (a busy host maps windows late).
 bool WaitFor(const std::function<bool()>& Done, int TimeoutMs = 20000) {
-  QDeadlineTimer deadline(TimeoutMs);
-  while (!Done()) {
-    if (deadline.hasExpired()) return false;
-    QThread::msleep(100);
-  }
-  return true;
+  return apptest::WaitUntil(Done, TimeoutMs);
 }
 
 // The pointer moved in small steps with the button held, as a hand drags.
