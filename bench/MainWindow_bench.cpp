@@ -23,7 +23,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -146,6 +148,67 @@ void BM_OpenToFirstPaint_vs_DecodingTheBytes(benchmark::State& State) {
       [&] { CloseTab(b); });
 }
 BENCHMARK(BM_OpenToFirstPaint_vs_DecodingTheBytes)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+
+// Zooming by key, anchored under the mouse, on the open show until its tracks have repainted,
+// next to setting the same view with SetPositionBereich and the same repaint.
+void BM_ZoomByKey_vs_SetPositionBereich(benchmark::State& State) {
+  TBench& b = Bench();
+  if (!b.Ready) return State.SkipWithError("the show could not be made");
+  if (!OpenToFirstPaint(b)) return State.SkipWithError("no painted commands");
+  TMehrSpurControl* t = b.Window->Projekte().AssignedMehrSpurControl();
+  TCustomSpurControl* track = t->GetTrack(0);
+  QCursor::setPos(track->mapToGlobal(QPoint(track->width() / 3, track->height() / 2)));
+  t->SetPositionBereich(0, 10'000 * 10'000LL);
+  bool in = true;
+  int64_t start = 0, range = 0, lastStart = t->Position(), lastRange = t->Bereich();
+  RunAgainstFloor(
+      State,
+      [&] {
+        // In and out by turns, so every pass shows as many commands.
+        b.Window->Zoom_To(in ? t->Bereich() * 4 / 5 : t->Bereich() * 5 / 4, true);
+        in = !in;
+        t->repaint();
+        start = t->Position();
+        range = t->Bereich();
+      },
+      [&] {
+        t->SetPositionBereich(lastStart, lastRange);
+        t->repaint();
+        t->SetPositionBereich(start, range);
+        lastStart = start;
+        lastRange = range;
+      });
+  State.counters["commands"] = benchmark::Counter(double(Count));
+  CloseTab(b);
+}
+BENCHMARK(BM_ZoomByKey_vs_SetPositionBereich)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseManualTime();
+
+// Selecting all 100,000 commands and copying them to the clipboard (the clipboard is a macro
+// file), next to SaveMacro of that selection into a file of its own.
+void BM_SelectAllAndCopy_vs_SaveMacro(benchmark::State& State) {
+  TBench& b = Bench();
+  if (!b.Ready) return State.SkipWithError("the show could not be made");
+  if (!OpenToFirstPaint(b)) return State.SkipWithError("no painted commands");
+  TMehrSpurControl* t = b.Window->Projekte().AssignedMehrSpurControl();
+  TMehrSpurProjekt* doc = b.Window->Projekte().ActiveProjekt();
+  // A show opens for playback only; editing needs it unlocked (it has no password).
+  b.Window->Action(QStringLiteral("Action_EditMode_UnLock"))->trigger();
+  const QString macro = QDir::homePath() + QStringLiteral("/Floor.macro");
+  RunAgainstFloor(
+      State,
+      [&] {
+        b.Window->Action(QStringLiteral("Action_Commands_Select_All"))->trigger();
+        b.Window->Edit_Copy();
+        if (t->Store()->SelectedCommandsCount() != Count) State.SkipWithError("not all selected");
+      },
+      [&] {
+        if (!doc->SaveMacro(macro)) State.SkipWithError("SaveMacro failed");
+      },
+      [&] { b.Window->Action(QStringLiteral("Action_Commands_Select_None"))->trigger(); });
+  State.counters["commands"] = benchmark::Counter(double(t->Store()->CommandsCount()));
+  CloseTab(b);
+}
+BENCHMARK(BM_SelectAllAndCopy_vs_SaveMacro)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 }  // namespace
 

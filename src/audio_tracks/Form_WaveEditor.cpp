@@ -14,6 +14,7 @@
 #include "core/Globale_Definitionen_Text.h"
 #include "core/Globale_Definitionen_Threads.h"
 #include "playback/GlobalMedia_Manager.h"
+#include "ui/DockDrag.h"
 #include "ui/QMT_Components.h"
 #include "ui/ScrollZoomBereichBar.h"
 #include "ui/UI_TextRoutines.h"
@@ -170,6 +171,8 @@ TFormWaveEditor::TFormWaveEditor(QWidget* AOwner) : TForm_Editor(AOwner) {
   setObjectName(QStringLiteral("FormWaveEditor"));
   setWindowTitle(QStringLiteral("WAVE-Editor"));
   setProperty("Tag", kTag);
+  // It docks in "Tools" by dragging like the tool windows; the drag panel keeps its own press.
+  EnableDockDrag(this);
   FreeSamplesQuery = [](TWaveDatei* F) { return F->FreeSamplesOnDisk(); };
   TimelinePlaying = [] {
     TGlobalMediaManager* gmm = GlobalMediaManager.load();

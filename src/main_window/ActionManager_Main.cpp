@@ -42,6 +42,7 @@ QAction* TActionManager_Main::Add(const QString& Category, const QString& Name, 
   });
   FOwner->addAction(entry->Key);
   FActions << entry->Action;
+  FByName.insert(Name, entry->Action);
   FEntries.push_back(std::move(entry));
   return e->Action;
 }
@@ -73,6 +74,8 @@ const TActionManager_Main::TEntry* TActionManager_Main::EntryOf(const QAction* A
 }
 
 QAction* TActionManager_Main::Find(const QString& Name) const {
+  // Editing asks for mode actions by name per command; the walk is for a renamed action.
+  if (QAction* a = FByName.value(Name); a && a->objectName() == Name) return a;
   for (QAction* a : FActions)
     if (a->objectName() == Name) return a;
   return nullptr;

@@ -5,6 +5,7 @@
 // sit on a hidden twin of each action, so a key runs the handler also while menus and buttons
 // show the action disabled. Main thread only.
 
+#include <QHash>
 #include <QKeySequence>
 #include <QList>
 #include <QString>
@@ -64,5 +65,6 @@ class TActionManager_Main {
 
   QWidget* FOwner;
   QList<QAction*> FActions;
+  QHash<QString, QAction*> FByName;
   std::vector<std::unique_ptr<TEntry>> FEntries;
 };

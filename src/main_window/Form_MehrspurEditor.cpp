@@ -637,6 +637,7 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   host.AreaChanged = [this](int64_t Start, int64_t Stop) { AreaAnzeige(Start, Stop); };
   host.LocatorRightClicked = [this] { StartPause(0); };
   host.EditModeChanged = [this] { TrackModusAnzeige(); };
+  host.ActualCommandChanged = [this] { ActualCommandChanged(); };
   // A remembered name whose file has gone falls back to a new project in the projects folder.
   FProjectDialogFileName = GlobalSettings_ReadString(kSection, QStringLiteral("Project_FileName"), QString());
   if (!FProjectDialogFileName.isEmpty() && !QFileInfo::exists(FProjectDialogFileName)) FProjectDialogFileName.clear();

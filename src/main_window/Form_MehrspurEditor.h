@@ -281,6 +281,12 @@ class TFormMehrspurEditor : public TForm_Editor,
   void YFine_Step(int32_t Direction);
   // The Y-fine edit's text: a finite number >= 0 becomes the multiplier, else it is ignored.
   void YFineEditChanged(const QString& Text);
+  // The step factor of the timeline's current command when it is a fade-values command (the
+  // step of the value its handle edits), else 1; read under the store's lock, NaN while the
+  // store is busy.
+  static double ActualCommandYFineFactor(TMehrSpurControl* Timeline);
+  // The store's current command changed: the Y-fine label is rebuilt at the next idle step.
+  void ActualCommandChanged();
 
   // ---- command editing (MehrspurEditor_EditActions.cpp) ----
   void Edit_Undo();
@@ -454,6 +460,7 @@ class TFormMehrspurEditor : public TForm_Editor,
   void Action_ScreenOnlyUpdate();
   // Also the output window's popup of full-screen resolutions.
   QMenu* PopupMenu_lumaVISO_FullscreenResolutions = nullptr;
+  QAction* Action_lumaVISO_FullscreenResolution = nullptr;
   QMenu* MI_lumaVISO_AntiAliasingModes = nullptr;
   QAction* Action_Goto_0 = nullptr;
   QAction* Action_Goto_AreaStart = nullptr;

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -47,7 +48,64 @@ TFormORVToolsContainer::TFormORVToolsContainer(QWidget* AOwner) : TFormORV(AOwne
   connect(PageControl_ToolsWindow, &QTabWidget::currentChanged, this, [this] { ActivePageChanged(); });
   resize(480, 360);
   qApp->installEventFilter(this);
+  RegisterDockSite(this);
   MultitrackEditorLog(QStringLiteral("Creating Tools window OK"));
+}
+
+TFormORVToolsContainer::~TFormORVToolsContainer() { UnregisterDockSite(this); }
+
+QWidget* TFormORVToolsContainer::DockSiteWidget() const { return PageControl_ToolsWindow; }
+
+void TFormORVToolsContainer::DockDrop(QWidget* Window) {
+  if (!Window || HoldsWindow(Window) || ProgramNotRunning.load() || ProgramClosing.load()) return;
+  if (Window->isMinimized() || Window->isMaximized()) Window->showNormal();
+  if (auto* orv = qobject_cast<TFormORV*>(Window)) orv->FIsHiddenByWindowManager = false;
+  DockWindow(Window);
+  // The dropped window's page comes to the front, its tab shown afresh.
+  for (int i = 0; i < PageControl_ToolsWindow->count(); ++i)
+    if (PageWindow(i) == Window) {
+      PageControl_ToolsWindow->setTabVisible(i, false);
+      PageControl_ToolsWindow->setTabVisible(i, true);
+      PageControl_ToolsWindow->setCurrentIndex(i);
+    }
+  Window->show();
+  int32_t idle = 0;
+  WindowManagerState.compare_exchange_strong(idle, 1);
+}
+
+void TFormORVToolsContainer::DockUndock(QWidget* Window, const QRect& Bounds) {
+  if (!Window || !HoldsWindow(Window)) return;
+  UndockWindow(Window, Bounds);
+  if (auto* orv = qobject_cast<TFormORV*>(Window)) orv->FIsHiddenByWindowManager = false;
+  Window->show();
+  Window->activateWindow();
+  int32_t idle = 0;
+  WindowManagerState.compare_exchange_strong(idle, 1);
+}
+
+bool TFormORVToolsContainer::TabBarMouse(QEvent* Event) {
+  auto* e = static_cast<QMouseEvent*>(Event);
+  QTabBar* bar = PageControl_ToolsWindow->tabBar();
+  switch (Event->type()) {
+    case QEvent::MouseButtonPress:
+      FTabPressIndex = e->button() == Qt::LeftButton ? bar->tabAt(e->position().toPoint()) : -1;
+      return false;
+    case QEvent::MouseMove: {
+      if (FTabPressIndex < 0 || !(e->buttons() & Qt::LeftButton)) return false;
+      const QPoint at = e->position().toPoint();
+      // Along the row the tabs stay; out of it by the drag distance the window comes along.
+      const int d = QApplication::startDragDistance();
+      if (bar->rect().adjusted(-d, -d, d, d).contains(at)) return false;
+      QWidget* window = PageWindow(FTabPressIndex);
+      FTabPressIndex = -1;
+      return window && BeginDockDrag(window);
+    }
+    case QEvent::MouseButtonRelease:
+      FTabPressIndex = -1;
+      return false;
+    default:
+      return false;
+  }
 }
 
 QWidget* TFormORVToolsContainer::PageWindow(int Index) const {
@@ -179,6 +237,11 @@ bool TFormORVToolsContainer::FormShortCut(const QKeyEvent* Key) {
 }
 
 bool TFormORVToolsContainer::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == PageControl_ToolsWindow->tabBar() &&
+      (Event->type() == QEvent::MouseButtonPress || Event->type() == QEvent::MouseMove ||
+       Event->type() == QEvent::MouseButtonRelease) &&
+      TabBarMouse(Event))
+    return true;
   if (Event->type() == QEvent::KeyPress && Watched->isWidgetType()) {
     auto* w = static_cast<QWidget*>(Watched);
     // Once per key: at the widget that has the focus (or the container itself).

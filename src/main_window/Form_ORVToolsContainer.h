@@ -2,6 +2,7 @@
 // The window "Tools": the program's dockable tool windows as tabbed pages, sorted by caption,
 // with a visible page kept active. Later tool windows join by RegisterToolWindow.
 
+#include "ui/DockDrag.h"
 #include "ui/Form_ORV.h"
 
 #include <QHash>
@@ -10,11 +11,19 @@
 class QKeyEvent;
 class QTabWidget;
 
-class TFormORVToolsContainer : public TFormORV {
+class TFormORVToolsContainer : public TFormORV, public IDockSite {
   Q_OBJECT
  public:
   static constexpr int kTag = 3;
   explicit TFormORVToolsContainer(QWidget* AOwner = nullptr);
+  ~TFormORVToolsContainer() override;
+
+  // Dragged windows: dropped on the pages they dock (and their page becomes the active one),
+  // dragged off they float; a tab dragged out of the tab row starts the undocking drag.
+  QWidget* DockSiteWidget() const override;
+  bool HoldsDockedWindow(const QWidget* Window) const override { return HoldsWindow(Window); }
+  void DockDrop(QWidget* Window) override;
+  void DockUndock(QWidget* Window, const QRect& Bounds) override;
 
   // Docks Window as a page (its caption is the tab's text); the pages are sorted at the next
   // idle step.
@@ -47,6 +56,10 @@ class TFormORVToolsContainer : public TFormORV {
  private:
   QWidget* PageWindow(int Index) const;
   void ActivePageChanged();
+
+  // A press on a tab, dragged beyond the tab row: the undocking drag of that page's window.
+  bool TabBarMouse(QEvent* Event);
+  int FTabPressIndex = -1;
 
   QHash<QWidget*, QPointer<QWidget>> FOwners;
   bool FWheelForwarding = false;  // a docked window's owner before docking

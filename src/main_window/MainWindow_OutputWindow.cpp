@@ -14,6 +14,7 @@
 #include "ui/ORVDialogMessage.h"
 #include "visual/LumaVISO_Manager.h"
 
+#include <QCursor>
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
@@ -331,9 +332,15 @@ void TFormMehrspurEditor::CreateOutputToolActions() {
 }
 
 void TFormMehrspurEditor::CreateOutputModeMenus(QMenu* Screen) {
-  PopupMenu_lumaVISO_FullscreenResolutions = Screen->addMenu(QStringLiteral("Fullscreen resolution"));
+  // A pop-up of its own: the menu entry opens it at the pointer, the "Full" button drops it.
+  PopupMenu_lumaVISO_FullscreenResolutions = new QMenu(QStringLiteral("Fullscreen resolution"), this);
   PopupMenu_lumaVISO_FullscreenResolutions->setObjectName(QStringLiteral("PopupMenu_lumaVISO_FullscreenResolutions"));
   if (scButton_Screen_Fullscreen) scButton_Screen_Fullscreen->setMenu(PopupMenu_lumaVISO_FullscreenResolutions);
+  Action_lumaVISO_FullscreenResolution =
+      ActionManager_Main().Add(QStringLiteral("MainMenu_Screen"), QStringLiteral("Action_lumaVISO_FullscreenResolution"),
+                               QStringLiteral("Fullscreen resolution"), {},
+                               [this] { PopupMenu_lumaVISO_FullscreenResolutions->popup(QCursor::pos()); });
+  Screen->addAction(Action_lumaVISO_FullscreenResolution);
   MI_lumaVISO_AntiAliasingModes = Screen->addMenu(QStringLiteral("Antialiasing"));
   MI_lumaVISO_AntiAliasingModes->setObjectName(QStringLiteral("MI_lumaVISO_AntiAliasingModes"));
 }
@@ -355,8 +362,8 @@ void TFormMehrspurEditor::UpdateOutputModeMenus() {
   const int32_t inits = r->FGlobal_InitializationsCount.load();
   if (inits != FFullscreenMenuTag) {
     FFullscreenMenuTag = inits;
-    m->Build_FullscreenResolutionSubMenu(PopupMenu_lumaVISO_FullscreenResolutions,
-                                         PopupMenu_lumaVISO_FullscreenResolutions->menuAction(), nullptr);
+    m->Build_FullscreenResolutionSubMenu(PopupMenu_lumaVISO_FullscreenResolutions, Action_lumaVISO_FullscreenResolution,
+                                         nullptr);
   }
   const std::pair<int32_t, int32_t> aa{inits, int32_t(r->FAntialiasingMode_Wanted)};
   if (aa != FAntiAliasingMenuTag) {

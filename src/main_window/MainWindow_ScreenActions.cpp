@@ -579,7 +579,7 @@ void TFormMehrspurEditor::ArrangeScreenMenu(QMenu* Screen) {
       "Action_lumaVISO_ReInitialize", "-", "Action_ScreenOnly", "MI_lumaVISO_StayonTop",
       "Action_Screen_NoBorders_Windowed", "Action_Screen_NoBorders_Maximized", "Action_Screen_Maximized", "-",
       "Action_Screen_KeepAspectRatio", "Action_Screen_StretchToScreen", "-", "Action_lumaVISO_Fullscreen",
-      "PopupMenu_lumaVISO_FullscreenResolutions", "Action_lumaVISO_FullscreenRefreshrate", ">Fullscreen brightness", "Action_lumaVISO_BrightnessFullscreen_Default",
+      "Action_lumaVISO_FullscreenResolution", "Action_lumaVISO_FullscreenRefreshrate", ">Fullscreen brightness", "Action_lumaVISO_BrightnessFullscreen_Default",
       "Action_lumaVISO_BrightnessFullscreen_Increase", "Action_lumaVISO_BrightnessFullscreen_Decrease", "<", "-",
       "MI_lumaVISO_AntiAliasingModes", "-", "Action_lumaVISO_Multihead", "Action_lumaVISO_WindowedMultihead",
       "Action_Multihead_HeadsToShow", "MI_lumaVISO_Multihead_Presets", "Action_lumaVISO_Managepresets", "MI_Screen_Softedge", "-",

@@ -135,6 +135,10 @@ void TFormMehrspurEditor::CreateWindowManagerActions() {
       Activate_AForm(w, true, false);
     });
   }
+  // No menu entry and no key: it serves remote rows and the operator's own key bindings.
+  QAction* stayOnTop = am.Add(windows, QStringLiteral("Action_Windows_Stayontop"), QStringLiteral("Stay on top"), {},
+                              [this] { SetWindowFormStyle(this, WindowFormStyle(this) == 3 ? 0 : 3); });
+  stayOnTop->setVisible(false);
   for (int32_t slot = 1; slot <= 5; ++slot) {
     const auto digit = Qt::Key(Qt::Key_0 + slot);
     QAction* restore = am.Add(windows, QStringLiteral("Action_WindowManager_Activate_User") + QString::number(slot),

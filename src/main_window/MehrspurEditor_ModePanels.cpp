@@ -6,6 +6,9 @@
 #include "main_window/MehrspurEditor_EditingRules.h"
 
 #include "playback/GlobalMedia_Manager.h"
+#include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
+#include "timeline/CustomSubTrack_Commands.h"
 #include "timeline/MehrSpur_Component.h"
 #include "ui/QMT_Components.h"
 
@@ -13,6 +16,9 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QThread>
+
+#include <algorithm>
 
 #include <cmath>
 #include <limits>
@@ -134,8 +140,36 @@ void TFormMehrspurEditor::ModePanels_IdleStep() {
   }
   if (xFine) show(MouseUpDownEdit_XFine, MouseUpDownEdit_XFine_Tag, gmm->XFine_Length(), gmm->PositionToTimeStr(gmm->XFine_Length()));
   if (yFine) {
-    show(MouseUpDownEdit_YFine, MouseUpDownEdit_YFine_Tag, gmm->YFine_Multiplikator(), FactorText(gmm->YFine_Multiplikator()));
-    const QString factor = QStringLiteral("= ") + FactorText(gmm->YFine_Multiplikator()) + QLatin1Char(' ');
-    if (Label_YFineDefault->text() != factor) Label_YFineDefault->setText(factor);
+    const double multiplier = gmm->YFine_Multiplikator();
+    // The store is read only when the factor or the current command changed (the tag).
+    // A busy store is asked again at the next pass (the tag stays).
+    if (MouseUpDownEdit_YFine_Tag != multiplier) {
+      const double own = ActualCommandYFineFactor(t);
+      if (std::isnan(own)) return;
+      const QString factor = QStringLiteral("= ") + FactorText(multiplier * own) + QLatin1Char(' ');
+      if (Label_YFineDefault->text() != factor) Label_YFineDefault->setText(factor);
+    }
+    show(MouseUpDownEdit_YFine, MouseUpDownEdit_YFine_Tag, multiplier, FactorText(multiplier));
   }
+}
+
+double TFormMehrspurEditor::ActualCommandYFineFactor(TMehrSpurControl* Timeline) {
+  TCommandListmanager* store = Timeline ? Timeline->Store() : nullptr;
+  if (store == nullptr) return 1.0;
+  TStoreAccess access(store, false, 0);
+  if (!access) return std::numeric_limits<double>::quiet_NaN();
+  const auto* fade = dynamic_cast<const TCustomSubTrackFadeValuesCommand*>(store->ActualCommand());
+  const int32_t n = fade ? fade->Num_Values() : 0;
+  if (n <= 0) return 1.0;
+  // The value the handle edits; before the first grab the first one.
+  return double(fade->AddValue(std::clamp(fade->AnfasserValueIndex(), 0, n - 1)));
+}
+
+void TFormMehrspurEditor::ActualCommandChanged() {
+  // The store may change its current command from a worker's access: the tag is the main thread's.
+  if (QThread::currentThread() != thread()) {
+    QMetaObject::invokeMethod(this, [this] { ActualCommandChanged(); }, Qt::QueuedConnection);
+    return;
+  }
+  MouseUpDownEdit_YFine_Tag = 4294967295.0;
 }

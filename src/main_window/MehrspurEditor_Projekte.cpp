@@ -239,6 +239,10 @@ void TMehrspurEditorProjekte::Sheet_Open(const QString& FileName) {
     doc->OnFileDirtyChanged = [this](TMehrSpurProjekt*) { FWindow.DisplayTitel(); };
     doc->EvProjectSaved = [this](void*, const QString& Name) { AddToProjectHistory(Name); };
     timeline->BindMehrSpurProjekt(doc);
+    if (TCommandListmanager* store = timeline->Store())
+      store->OnActualCommandChanged() = [this](TCommandListmanager*) {
+        if (FHost.ActualCommandChanged) FHost.ActualCommandChanged();
+      };
     if (doc->OpenProjekt(timeline)) {
       // Only the active tab's timeline reaches the displays.
       const auto active = [this, timeline] { return AssignedMehrSpurControl() == timeline; };

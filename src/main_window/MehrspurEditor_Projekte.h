@@ -38,6 +38,8 @@ struct TMehrspurEditorProjekteHost {
   std::function<void()> LocatorRightClicked;
   // The active timeline's edit mode changed.
   std::function<void()> EditModeChanged;
+  // A tab's current command changed (any tab: the Y-fine label reads the active one's).
+  std::function<void()> ActualCommandChanged;
   // A project was opened or saved under this name: the open dialog starts there next time.
   std::function<void(const QString&)> ProjectFileUsed;
 };

@@ -464,8 +464,11 @@ void TCustomSortedCommandList::Clear() { List.clear(); }
 int32_t TInt64AreasSortedList::AddArea(int64_t aMinPos, int64_t aMaxPos) {
   // Every area that overlaps or touches the new one merges with it, so drawing and snapping
   // see one range.
-  int32_t i = 0;
-  while (i < AreaCount() && FList[i]->MaxPos < aMinPos) ++i;
+  // The areas are disjoint and sorted, so their ends ascend too: the first one reaching the new
+  // area is found by bisection (a linear walk made selecting all of a large show quadratic).
+  const auto first = std::partition_point(FList.begin(), FList.end(),
+                                          [aMinPos](const auto& E) { return E->MaxPos < aMinPos; });
+  const int32_t i = static_cast<int32_t>(first - FList.begin());
   int32_t j = i;
   while (j < AreaCount() && FList[j]->MinPos <= aMaxPos) {
     aMinPos = std::min(aMinPos, FList[j]->MinPos);

@@ -3,6 +3,7 @@
 
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Threads.h"
+#include "ui/DockDrag.h"
 #include "ui/UIFoundation_Hooks.h"
 
 #include <QGuiApplication>
@@ -127,7 +128,7 @@ bool TFormORV::event(QEvent* Event) {
 
 // ---------------------------------------------------------------------------------------
 
-TFormORVToolsWindow::TFormORVToolsWindow(QWidget* AOwner) : TFormORV(AOwner, Qt::Tool) {}
+TFormORVToolsWindow::TFormORVToolsWindow(QWidget* AOwner) : TFormORV(AOwner, Qt::Tool) { EnableDockDrag(this); }
 
 void TFormORVToolsWindow::FormWillBeClosed() {
   TFormORV::FormWillBeClosed();

@@ -15,6 +15,7 @@
 #include "project/CommandList_Manager_Registry.h"
 #include "project/MehrSpurProjekt_Manager.h"
 #include "timeline/CustomCommand_Editor.h"
+#include "timeline/CustomSubTrack_Commands.h"
 #include "ui/ORVDialogMessage.h"
 #include "ui/QMT_Components.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
@@ -26,6 +27,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QFile>
@@ -376,6 +378,50 @@ TEST_F(MainWindowEditing, XFineAndYFineSteps) {
   EXPECT_DOUBLE_EQ(Gmm->YFine_Multiplikator(), 0.5);
   Window->YFineEditChanged(QStringLiteral("2.5"));
   EXPECT_DOUBLE_EQ(Gmm->YFine_Multiplikator(), 2.5);
+}
+
+// The Y-fine label: the factor times the step of the current fade command's handle value
+// (rotation 1, position 0.01), rebuilt when the current command changes; other commands give
+// the factor alone.
+TEST_F(MainWindowEditing, TheYFineLabelShowsTheFactorForTheCurrentCommand) {
+  TCustomSpurControl* track = T->AddTrack(-1, TLumaVISOObjectSpurControl::StaticClass(), false, true);
+  ASSERT_NE(track, nullptr);
+  ASSERT_TRUE(lvtest::AddControlCues(Window->Projekte(), 1));
+  const auto make = [&](int32_t ID) {
+    TStoreAccess access(T->Store(), true);
+    TCustomCommandClass cls = ClassFromCommandClassID(ID, nullptr);
+    EXPECT_NE(cls, nullptr) << ID;
+    TCustomCommand* c = cls ? cls->Create(T->Store()) : nullptr;
+    if (c) c->SetAddress(track->FAddress);
+    return c;
+  };
+  TCustomCommand* rotation = make(21);
+  TCustomCommand* position = make(18);
+  ASSERT_TRUE(rotation && position);
+  TCustomCommand* cue = nullptr;
+  {
+    TStoreAccess access(T->Store(), true);
+    T->Store()->SelectAll(nullptr);
+    for (int32_t i = 0; i < T->Store()->SelectedCommandsCount() && !cue; ++i)
+      if (!dynamic_cast<TCustomSubTrackFadeValuesCommand*>(T->Store()->GetSelectedCommands(i)))
+        cue = T->Store()->GetSelectedCommands(i);
+  }
+  ASSERT_NE(cue, nullptr);
+  Gmm->SetYFine_Multiplikator(0.5);
+  Window->Action(QStringLiteral("Action_Modes_SwapYFineMode"))->setChecked(true);
+  const auto label = [&](TCustomCommand* Current) {
+    T->Store()->SetActualCommand(Current);
+    Window->ModePanels_IdleStep();
+    return Window->Label_YFineDefault->text();
+  };
+  EXPECT_EQ(label(rotation), QStringLiteral("= 0.5 "));
+  EXPECT_EQ(label(position), QStringLiteral("= 0.005 ")) << "a new current command rebuilds the label";
+  EXPECT_EQ(label(cue), QStringLiteral("= 0.5 ")) << "no fade command: the factor alone";
+  T->Store()->SetActualCommand(position);
+  Gmm->SetYFine_Multiplikator(2.0);
+  Window->ModePanels_IdleStep();
+  EXPECT_EQ(Window->Label_YFineDefault->text(), QStringLiteral("= 0.02 "));
+  Window->Action(QStringLiteral("Action_Modes_SwapYFineMode"))->setChecked(false);
 }
 
 TEST_F(MainWindowEditing, ZoomByKeyKeepsThePositionUnderTheMouseAndFromTheMenuTheLocator) {

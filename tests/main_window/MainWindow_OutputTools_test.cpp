@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QAction>
 #include <QMenu>
 #include <QPointer>
@@ -185,6 +186,18 @@ TEST_F(MainWindowOutputTools, TheCaptionButtonsPopUpTheEnginesModes) {
   // The Screen panel's full-screen button drops the same resolutions.
   ASSERT_NE(Window->scButton_Screen_Fullscreen, nullptr);
   EXPECT_EQ(Window->scButton_Screen_Fullscreen->menu(), resolutions);
+  // The Screen menu's entry pops the same menu up at the pointer.
+  QAction* entry = Window->Action_lumaVISO_FullscreenResolution;
+  ASSERT_NE(entry, nullptr);
+  QMenu* screenMenu = Window->findChild<QMenu*>(QStringLiteral("MI_Screen"));
+  ASSERT_NE(screenMenu, nullptr);
+  EXPECT_TRUE(screenMenu->actions().contains(entry));
+  const QPoint pointer = Window->mapToGlobal(QPoint(40, 60));
+  QCursor::setPos(pointer);
+  entry->trigger();
+  ASSERT_TRUE(resolutions->isVisible());
+  EXPECT_LE((resolutions->geometry().topLeft() - pointer).manhattanLength(), 4);
+  resolutions->close();
 }
 
 // Guards against stale mode menus: the resolutions are built again only after another
@@ -198,7 +211,7 @@ TEST_F(MainWindowOutputTools, TheIdleStepRebuildsTheModeMenusWhenTheirSourceChan
   Window->UpdateOutputModeMenus();
   ASSERT_EQ(resolutions->actions().size(), 4);
   ASSERT_EQ(aa->actions().size(), 3);
-  EXPECT_EQ(resolutions->menuAction()->text(), QStringLiteral("Fullscreen resolution: 1: Borderless 1 ..."));
+  EXPECT_EQ(Window->Action_lumaVISO_FullscreenResolution->text(), QStringLiteral("Fullscreen resolution: 1: Borderless 1 ..."));
   EXPECT_EQ(aa->menuAction()->text(), QStringLiteral("AA0"));
   EXPECT_TRUE(aa->actions()[0]->isChecked());
 
@@ -222,7 +235,7 @@ TEST_F(MainWindowOutputTools, TheIdleStepRebuildsTheModeMenusWhenTheirSourceChan
   ++R->FGlobal_InitializationsCount;
   Window->UpdateOutputModeMenus();
   EXPECT_TRUE(resolutions->actions()[2]->isChecked());
-  EXPECT_EQ(resolutions->menuAction()->text(), QStringLiteral("Fullscreen resolution: 2: Borderless 2 ..."));
+  EXPECT_EQ(Window->Action_lumaVISO_FullscreenResolution->text(), QStringLiteral("Fullscreen resolution: 2: Borderless 2 ..."));
 }
 
 }  // namespace

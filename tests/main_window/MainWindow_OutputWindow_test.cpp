@@ -330,6 +330,23 @@ TEST_F(MainWindowOutputWindow, TheScreenMenuItemsToggleWhatTheyNameAndBack) {
   Window->FormWillBeClosed();
 }
 
+// Guards against a stay-on-top switch that shows up in menus or takes a key: the Windows entry
+// is invisible and keyless, and toggles the main window's style and back (the window stays up).
+TEST_F(MainWindowOutputWindow, TheHiddenStayOnTopActionTogglesTheMainWindowsStyle) {
+  QAction* a = Window->Action(QStringLiteral("Action_Windows_Stayontop"));
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->text(), QStringLiteral("Stay on top"));
+  EXPECT_FALSE(a->isVisible());
+  EXPECT_TRUE(a->shortcuts().isEmpty());
+  ASSERT_EQ(WindowFormStyle(Window), 0);
+  a->trigger();
+  EXPECT_EQ(WindowFormStyle(Window), 3);
+  EXPECT_TRUE(Window->isVisible());
+  a->trigger();
+  EXPECT_EQ(WindowFormStyle(Window), 0);
+  EXPECT_TRUE(Window->isVisible());
+}
+
 // Guards against the Screen panel's edits reaching nothing or taking out-of-range cameras, and
 // against the idle step overwriting what the operator types.
 TEST_F(MainWindowOutputWindow, TheScreenPanelSetsCamerasAndFadeTimes) {

@@ -8,17 +8,25 @@
 #include "main_window/MainWindow_HelpAndLock.h"
 #include "main_window/Form_ORVToolsContainer.h"
 #include "main_window/MainWindow_WindowManager.h"
+#include "core/Globale_Definitionen_Window.h"
+#include "ui/DockDrag.h"
+#include "core/ScopeExit.h"
+#include "core/Global_StartupManager_State.h"
 #include "playback/GlobalMedia_Manager.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QVBoxLayout>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -216,6 +224,110 @@ TEST_F(ToolsContainer, DockAndUndockMoveAWindowIntoAPageAndOutAgain) {
   wm.UndockForm(w);
   EXPECT_TRUE(w->isWindow());
   EXPECT_TRUE(Tabs().isEmpty());
+}
+
+// Guards against docking that works only from the Windows menu: a floating tool window dragged
+// by its own surface onto the pages docks (the translucent drag window follows the pointer and
+// takes the pages' rectangle over them); its tab dragged off the container floats it at the
+// drop, but not within a second of the last drag start.
+TEST_F(ToolsContainer, DraggingAWindowOntoThePagesDocksItAndItsTabDraggedOffFloatsIt) {
+  // Everything on the offscreen screen (800x600): windows off it are moved back.
+  Tools.setGeometry(10, 10, 380, 300);
+  QCoreApplication::processEvents();
+  const QRect tools = Tools.frameGeometry();
+  TFormORVToolsWindow* w = Tool(QStringLiteral("Dragged"));
+  w->setGeometry(tools.right() + 20, 100, 200, 150);
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  QTabWidget* pages = Tools.PageControl_ToolsWindow;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Tools));
+
+  // Drops count only while the program runs.
+  const bool notRunning = ProgramNotRunning.exchange(false), closing = ProgramClosing.exchange(false);
+  TScopeExit restore([notRunning, closing] {
+    ProgramNotRunning = notRunning;
+    ProgramClosing = closing;
+  });
+  QTest::mousePress(w, Qt::LeftButton, {}, QPoint(20, 20));
+  // The drag window keeps the pointer's offset from the window as it was when the drag began.
+  QCursor::setPos(w->mapToGlobal(QPoint(60, 60)));
+  QTest::mouseMove(w, QPoint(60, 60));
+  TDragDockObjectEx_AlphaBlend* drag = CurrentDockDrag();
+  ASSERT_NE(drag, nullptr) << "the drag did not start";
+  QWidget* image = drag->DragWindow();
+  ASSERT_NE(image, nullptr);
+  EXPECT_TRUE(image->isVisible());
+  EXPECT_LT(image->windowOpacity(), 1.0);
+  const QPoint free = w->mapToGlobal(QPoint(60, 60)) - drag->MouseToTopLeftOfFormOffset();
+  EXPECT_EQ(image->geometry().topLeft(), free) << "the image follows the pointer";
+  const QPoint over = pages->rect().center();
+  QTest::mouseMove(w, w->mapFromGlobal(pages->mapToGlobal(over)));
+  EXPECT_EQ(image->geometry(), QRect(pages->mapToGlobal(QPoint(0, 0)), pages->size())) << "over the pages it shows where";
+  QTest::mouseRelease(w, Qt::LeftButton, {}, w->mapFromGlobal(pages->mapToGlobal(over)));
+  EXPECT_EQ(CurrentDockDrag(), nullptr);
+  ASSERT_TRUE(Tools.HoldsWindow(w));
+  EXPECT_EQ(pages->currentWidget(), w->parentWidget()) << "the dropped window's page is in front";
+
+  // Its tab dragged off the container: refused within the second after the drag started ...
+  QTabBar* bar = pages->tabBar();
+  const QPoint tab = bar->tabRect(pages->currentIndex()).center();
+  const QPoint drop(tools.left() + 60, tools.bottom() + 100);
+  const QPoint outside = bar->mapFromGlobal(drop);
+  const auto dragTab = [&] {
+    QCursor::setPos(bar->mapToGlobal(tab));
+    QTest::mousePress(bar, Qt::LeftButton, {}, tab);
+    QTest::mouseMove(bar, tab + QPoint(0, bar->height() + 20));
+    QTest::mouseMove(bar, outside);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, outside);
+  };
+  dragTab();
+  EXPECT_TRUE(Tools.HoldsWindow(w)) << "undocked within a second of the last drag start";
+  // ... afterwards it floats where the drag window was.
+  QTest::qWait(1100);
+  dragTab();
+  ASSERT_FALSE(Tools.HoldsWindow(w));
+  EXPECT_TRUE(w->isWindow());
+  EXPECT_TRUE(w->isVisible());
+  // The grip stays where the tab was pressed: just above the page.
+  const QRect at = w->geometry();
+  EXPECT_TRUE(at.adjusted(-60, -60, 60, 60).contains(drop))
+      << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
+}
+
+// Guards against the dock drag taking a press a control kept for itself (as the wave editor's
+// drag panel keeps its press for the file's drag).
+TEST_F(ToolsContainer, APressAChildKeepsStartsNoDockDrag) {
+  TFormORVToolsWindow* w = Tool(QStringLiteral("Panel"));
+  auto* layout = new QVBoxLayout(w);
+  auto* button = new QPushButton(QStringLiteral("Keep"), w);
+  layout->addWidget(button);
+  w->setGeometry(450, 100, 300, 200);
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  const QPoint at = button->rect().center();
+  QTest::mousePress(button, Qt::LeftButton, {}, at);
+  QTest::mouseMove(button, at + QPoint(40, 40));
+  EXPECT_EQ(CurrentDockDrag(), nullptr);
+  QTest::mouseRelease(button, Qt::LeftButton, {}, at + QPoint(40, 40));
+  EXPECT_TRUE(w->isWindow());
+}
+
+// Guards against a drag whose release never came (its window went away under the pointer)
+// holding on to every later move of the program: the next move without the button ends it.
+TEST_F(ToolsContainer, ADragWhoseReleaseWasLostEndsAtTheNextMove) {
+  TFormORVToolsWindow* w = Tool(QStringLiteral("Lost"));
+  w->setGeometry(450, 100, 300, 200);
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  QTest::mousePress(w, Qt::LeftButton, {}, QPoint(20, 20));
+  QTest::mouseMove(w, QPoint(60, 60));
+  ASSERT_NE(CurrentDockDrag(), nullptr);
+  QMouseEvent moved(QEvent::MouseMove, QPointF(80, 80), w->mapToGlobal(QPointF(80, 80)), Qt::NoButton, Qt::NoButton,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &moved);
+  EXPECT_EQ(CurrentDockDrag(), nullptr);
+  QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(80, 80));
+  EXPECT_TRUE(w->isWindow());
 }
 
 class LogWindow : public testing::Test {
