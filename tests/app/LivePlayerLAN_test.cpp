@@ -4,13 +4,12 @@
 
 #include "ProgramTestSupport.h"
 #include "XvfbSupport.h"
+#include "common/GstPipeline.h"
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "visual/LumaVISO_DeviceCommandValues.h"
 
 #include <gtest/gtest.h>
-
-#include <gst/gst.h>
 
 #include <QDir>
 
@@ -23,32 +22,12 @@ using apptest::WaitForText;
 
 constexpr int64_t Sec = 10'000'000;
 
-// Four seconds of a red 160 x 120 VP8 WebM; false when the encoder is missing.
+// Four seconds of a red 160 x 120 VP8 WebM.
 bool WriteRedClip(const QString& Path) {
-  gst_init(nullptr, nullptr);
-  GError* error = nullptr;
-  const QByteArray desc = QStringLiteral(
-                              "videotestsrc pattern=red num-buffers=100 ! video/x-raw,width=160,height=120,"
-                              "framerate=25/1 ! vp8enc deadline=1 keyframe-max-dist=10 ! webmmux ! "
-                              "filesink location=\"%1\"")
-                              .arg(Path)
-                              .toUtf8();
-  GstElement* p = gst_parse_launch(desc.constData(), &error);
-  if (error) {
-    g_error_free(error);
-    if (p) gst_object_unref(p);
-    return false;
-  }
-  gst_element_set_state(p, GST_STATE_PLAYING);
-  GstBus* bus = gst_element_get_bus(p);
-  GstMessage* msg =
-      gst_bus_timed_pop_filtered(bus, 120 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-  const bool ok = msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS;
-  if (msg) gst_message_unref(msg);
-  gst_object_unref(bus);
-  gst_element_set_state(p, GST_STATE_NULL);
-  gst_object_unref(p);
-  return ok;
+  return lvtest::RunPipeline(QStringLiteral("videotestsrc pattern=red num-buffers=100 ! video/x-raw,width=160,height=120,"
+                                            "framerate=25/1 ! vp8enc deadline=1 keyframe-max-dist=10 ! webmmux ! "
+                                            "filesink location=\"%1\"")
+                                 .arg(Path));
 }
 
 
