@@ -215,10 +215,18 @@ bool TQMT_LivePlayerServices::ProcessReceivedMessage(const QString& Text, bool F
     case TQMT_LiveStreamMessageKind::BaseTime:
       SetStreamBaseTimeForPlayerAtAddress(m->BaseTime);
       break;
-    case TQMT_LiveStreamMessageKind::TriggerStart:
-      TriggerStartForPlayerAtAddress(t.Address, t.Position, t.FadeTimeMS, false, nullptr, nullptr,
+    case TQMT_LiveStreamMessageKind::TriggerStart: {
+      bool exists = false, started = false;
+      TriggerStartForPlayerAtAddress(t.Address, t.Position, t.FadeTimeMS, false, &exists, &started,
                                      t.Interactivity_ListID, t.Interactivity_ListIndex, false);
+      LogEntry(QStringLiteral("Live stream: the LAN server's start for address %1 at %4 (live clock now %5, fade %2 ms): %3")
+                   .arg(t.Address)
+                   .arg(t.FadeTimeMS)
+                   .arg(started ? QStringLiteral("started") : exists ? QStringLiteral("not ready") : QStringLiteral("no player"))
+                   .arg(t.Position)
+                   .arg(QMT_ProgramLiveClockNow()));
       break;
+    }
     case TQMT_LiveStreamMessageKind::TriggerPause:
       TriggerPauseForPlayerAtAddress(t.Address, t.Position, t.FadeTimeMS, true, false);
       break;

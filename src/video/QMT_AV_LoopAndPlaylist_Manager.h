@@ -8,8 +8,9 @@
 
 #include <QString>
 
-#include <cstdint>
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <shared_mutex>
@@ -116,7 +117,7 @@ class TQMT_LivePlayerServices {
 std::unique_ptr<IQMT_LivePlayersLink> QMT_ProgramLivePlayersLink();
 int64_t QMT_ProgramLiveClockNow();
 // The loop players' environment in the program: live clock 0, the visual engine's position Vis,
-// its object devices, and the services' LAN sending.
-std::unique_ptr<IQMT_AV_LoopPlayerEnvironment> QMT_ProgramLoopPlayerEnvironment(TQMT_LivePlayerServices& Services,
-                                                                               IQMT_LivePlayersLink& Link,
-                                                                               const std::atomic<int64_t>& Vis);
+// its object devices, and the services' LAN sending; Unload: the owner's unload of a player.
+std::unique_ptr<IQMT_AV_LoopPlayerEnvironment> QMT_ProgramLoopPlayerEnvironment(
+    TQMT_LivePlayerServices& Services, IQMT_LivePlayersLink& Link, const std::atomic<int64_t>& Vis,
+    std::function<void(TQMT_AV_LoopAndPlaylist_Player&)> Unload);

@@ -1,6 +1,9 @@
 #include "video/QMT_AV_LoopAndPlaylist_Player.h"
 
+#include "core/Globale_Definitionen_Log.h"
+#include "core/Globale_Definitionen_Threads.h"
 #include "core/HookSlot.h"
+#include "platform/PlatformThreads.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 
 #include <algorithm>
@@ -52,16 +55,137 @@ TQMT_AV_LoopMedia QMT_AV_LoopMediaFrom(TQMT_StreamingMediaDataObject& Media) {
   m.LiveStreamShowInDUDEVO = Media.LiveStreamShowInDUDEVO;
   m.StreamAudio = Media.StreamAudio();
   m.AudioMasterVolumeFactor = Media.AudioMasterVolumeFactor();
+  m.SourceKey = Media.SourceName() + QChar(u'\n') + Media.SourceNameIdentStr() + QChar(u'\n') +
+                Media.SourceName_Description(false) + QChar(u'\n') + QString::number(int(Media.SourceType())) +
+                QChar(u'\n') + QString::number(Media.AudioSourceIndex()) + (Media.UseLiveClock ? QStringLiteral("L") : QStringLiteral("T"));
   return m;
+}
+
+bool QMT_AV_LoopMediaNeedsReload(const TQMT_AV_LoopMedia& A, const TQMT_AV_LoopMedia& B) {
+  return A.SourceKey != B.SourceKey || A.Loop_NumLoops != B.Loop_NumLoops ||
+         A.Loop_DurationOffset != B.Loop_DurationOffset || A.Loop_CrossfadeTime != B.Loop_CrossfadeTime ||
+         A.Start_TriggeredByCommand != B.Start_TriggeredByCommand || A.LiveStreamFadeInTime != B.LiveStreamFadeInTime ||
+         A.LiveStreamFadeOutTime != B.LiveStreamFadeOutTime || A.LiveStreamDelayTime != B.LiveStreamDelayTime ||
+         A.LiveStreamShowInDUDEVO != B.LiveStreamShowInDUDEVO;
 }
 
 TQMT_AV_LoopAndPlaylist_Player::TQMT_AV_LoopAndPlaylist_Player(IQMT_AV_LoopPlayerEnvironment* Environment,
                                                                int32_t Address, int32_t ID)
-    : FEnv(Environment), FUsedAddress(Address), FID(ID), FIDStr(QStringLiteral("Address: %1").arg(Address)) {}
+    : FEnv(Environment), FUsedAddress(Address), FID(ID), FIDStr(QStringLiteral("Address: %1").arg(Address)) {
+  FThread = std::thread([this] { Execute(); });
+}
+
+TQMT_AV_LoopAndPlaylist_Player::~TQMT_AV_LoopAndPlaylist_Player() {
+  {
+    std::unique_lock l(FActionLock);
+    FTerminated = true;
+    FActionSignalled = true;
+    FDoPlayerControlActionEvent.notify_all();
+    if (!FPlayerTerminatedEvent.wait_for(l, std::chrono::milliseconds(kTerminateWaitMS), [this] { return FThreadEnded; }))
+      LogEntry(QStringLiteral("TQMT_AV_LoopAndPlaylist_Player.Destroy() (") + FIDStr +
+               QStringLiteral("): the thread did not end within 60000 ms"));
+  }
+  // The owner frees players on other threads only: an unload leaves the player to its image object.
+  if (FThread.joinable()) FThread.join();
+}
+
+void TQMT_AV_LoopAndPlaylist_Player::SetAction(TQMT_AV_LoopAndPlaylist_Player_Action Action, bool UnlessUnloadPending) {
+  std::scoped_lock l(FActionLock);
+  if (UnlessUnloadPending && FPlayerAction == avpaUnloadAndFreePlayer) return;
+  FPlayerAction = Action;
+  FActionSignalled = true;
+  FDoPlayerControlActionEvent.notify_all();
+}
+
+TQMT_AV_LoopAndPlaylist_Player_Action TQMT_AV_LoopAndPlaylist_Player::WaitForAction() {
+  std::unique_lock l(FActionLock);
+  if (FFollowUpAction == avpaIdle &&
+      !FDoPlayerControlActionEvent.wait_for(l, std::chrono::milliseconds(kActionWaitMS),
+                                            [this] { return FActionSignalled; }))
+    return avpaIdle;
+  if (FTerminated) return avpaIdle;
+  TQMT_AV_LoopAndPlaylist_Player_Action a = FFollowUpAction;
+  FFollowUpAction = avpaIdle;
+  if (a == avpaIdle) {
+    a = FPlayerAction;
+    FPlayerAction = avpaIdle;
+  }
+  FActionSignalled = false;
+  return a;
+}
+
+void TQMT_AV_LoopAndPlaylist_Player::Execute() {
+  RegisterThreadName(QStringLiteral("ORV AV_LoopAndPlaylist_Player[%1]").arg(FUsedAddress), GetCurrentThreadId(), true);
+  for (;;) {
+    {
+      std::scoped_lock l(FActionLock);
+      if (FTerminated) break;
+    }
+    const TQMT_AV_LoopAndPlaylist_Player_Action a = WaitForAction();
+    try {
+      switch (a) {
+        case avpaIdle:
+          break;
+        case avpaReloadPlayer:
+          FEnv->ReloadObjectAtAddress(FUsedAddress);
+          break;
+        case avpaResyncPlayer: {
+          const TQMT_AV_LoopAndPlaylist_Player_Action next = ResyncPlayer();
+          if (next != avpaIdle) {
+            std::scoped_lock l(FActionLock);
+            FFollowUpAction = next;
+          }
+          break;
+        }
+        case avpaUnloadAndFreePlayer: {
+          {
+            std::scoped_lock l(FPlayer_CS, FGetPlayPosition_CS);
+            FHasMedia = false;
+            FIsPlaying = false;
+          }
+          FEnv->UnloadPlayer(*this);
+          FUnloaded = true;
+          std::scoped_lock l(FActionLock);
+          FTerminated = true;
+          break;
+        }
+      }
+    } catch (const std::exception& e) {
+      LogEntry(QStringLiteral("TQMT_AV_LoopAndPlaylist_Player.Execute() (") + FIDStr + QStringLiteral(") Exception: ") +
+               QString::fromUtf8(e.what()));
+    }
+  }
+  std::scoped_lock l(FActionLock);
+  FThreadEnded = true;
+  FPlayerTerminatedEvent.notify_all();
+}
+
+TQMT_AV_LoopAndPlaylist_Player_Action TQMT_AV_LoopAndPlaylist_Player::ResyncPlayer() {
+  TQMT_AV_LoopMedia followed;
+  IQMT_AV_LoopSlotVideo* video[2];
+  {
+    std::scoped_lock l(FPlayer_CS);
+    if (!FHasMedia) return avpaUnloadAndFreePlayer;
+    if (QMT_AV_LoopMediaNeedsReload(FMedia, FFollowed)) return avpaReloadPlayer;
+    followed = FFollowed;
+    video[0] = FVideoPlayers[0];
+    video[1] = FVideoPlayers[1];
+    if (FMedia == followed) {
+      for (IQMT_AV_LoopSlotVideo* v : video)
+        if (v) v->ForceResync();
+      return avpaIdle;
+    }
+  }
+  RefreshMedia(followed);
+  for (IQMT_AV_LoopSlotVideo* v : video)
+    if (v) v->UpdateMediaData();
+  return avpaIdle;
+}
 
 void TQMT_AV_LoopAndPlaylist_Player::SetMedia(const TQMT_AV_LoopMedia& Media, bool Follows) {
   std::scoped_lock l(FPlayer_CS, FGetPlayPosition_CS);
   FMedia = Media;
+  FFollowed = Media;
   FHasMedia = Follows;
   CalcLoopDurationAndCrossfadeLocked();
 }
@@ -81,12 +205,42 @@ void TQMT_AV_LoopAndPlaylist_Player::RefreshMedia(const TQMT_AV_LoopMedia& Media
 
 void TQMT_AV_LoopAndPlaylist_Player::ForcePlayerDataUpdate(TQMT_StreamingMediaDataObject* Media) {
   if (!Media) {
-    std::scoped_lock l(FPlayer_CS, FGetPlayPosition_CS);
-    FHasMedia = false;
+    ForcePlayerDataUpdate(static_cast<const TQMT_AV_LoopMedia*>(nullptr));
     return;
   }
-  RefreshMedia(QMT_AV_LoopMediaFrom(*Media));
+  const TQMT_AV_LoopMedia m = QMT_AV_LoopMediaFrom(*Media);
+  ForcePlayerDataUpdate(&m);
 }
+
+void TQMT_AV_LoopAndPlaylist_Player::ForcePlayerDataUpdate(const TQMT_AV_LoopMedia* Media) {
+  {
+    std::scoped_lock l(FPlayer_CS, FGetPlayPosition_CS);
+    if (!Media) {
+      if (!FHasMedia) return;
+      FHasMedia = false;
+    } else {
+      FFollowed = *Media;
+      FHasMedia = true;
+      if (FMedia == *Media) return;
+    }
+  }
+  std::scoped_lock l(FActionLock);
+  if (FPlayerAction == avpaReloadPlayer || FPlayerAction == avpaUnloadAndFreePlayer) return;
+  FPlayerAction = avpaResyncPlayer;
+  FActionSignalled = true;
+  FDoPlayerControlActionEvent.notify_all();
+}
+
+void TQMT_AV_LoopAndPlaylist_Player::ForceReloadPlayer(const TQMT_AV_LoopMedia& Media) {
+  {
+    std::scoped_lock l(FPlayer_CS, FGetPlayPosition_CS);
+    FFollowed = Media;
+    FHasMedia = true;
+  }
+  SetAction(avpaReloadPlayer, true);
+}
+
+void TQMT_AV_LoopAndPlaylist_Player::ForceUnloadAndFreePlayer() { SetAction(avpaUnloadAndFreePlayer, false); }
 
 void TQMT_AV_LoopAndPlaylist_Player::SetSlotVideo(bool Slot, IQMT_AV_LoopSlotVideo* Video) {
   std::scoped_lock l(FPlayer_CS, FGetPlayPosition_CS);

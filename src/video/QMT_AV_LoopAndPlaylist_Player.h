@@ -11,10 +11,12 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 class TQMT_StreamingMediaDataObject;
 
@@ -35,9 +37,21 @@ struct TQMT_AV_LoopMedia {
   bool LiveStreamShowInDUDEVO = false;
   bool StreamAudio = false;
   double AudioMasterVolumeFactor = 1.0;
+  // What is opened (source name, its identity, description, type, sound stream): a change needs
+  // the object reloaded.
+  QString SourceKey;
   bool operator==(const TQMT_AV_LoopMedia&) const = default;
 };
 TQMT_AV_LoopMedia QMT_AV_LoopMediaFrom(TQMT_StreamingMediaDataObject& Media);
+// A change between the two that the running slots cannot follow: the source or the loop settings.
+bool QMT_AV_LoopMediaNeedsReload(const TQMT_AV_LoopMedia& A, const TQMT_AV_LoopMedia& B);
+
+enum TQMT_AV_LoopAndPlaylist_Player_Action : int32_t {
+  avpaIdle,
+  avpaReloadPlayer,
+  avpaResyncPlayer,
+  avpaUnloadAndFreePlayer
+};
 
 // One slot's video player as the loop player drives it.
 struct IQMT_AV_LoopSlotVideo {
@@ -49,6 +63,8 @@ struct IQMT_AV_LoopSlotVideo {
   // Wakes the player to seek to the position it asks for next.
   virtual void SetResyncEvent() = 0;
   virtual void ForceResync() = 0;
+  // The description changed: the player re-reads what it shows of it.
+  virtual void UpdateMediaData() {}
 };
 
 // One slot's sound reader under manual control (the mixer plays it where it was set last).
@@ -93,6 +109,8 @@ struct TQMT_LiveStreamBaseTime {
   int32_t TriggerReadyToTrigger = 0;
 };
 
+class TQMT_AV_LoopAndPlaylist_Player;
+
 // What the player reads of the running program and whom it tells.
 struct IQMT_AV_LoopPlayerEnvironment {
   virtual ~IQMT_AV_LoopPlayerEnvironment() = default;
@@ -114,6 +132,10 @@ struct IQMT_AV_LoopPlayerEnvironment {
   // A LAN-group server, or a client in slave mode of another computer's server.
   virtual bool MayBroadcastBaseTime() { return false; }
   virtual void SendLiveStreamBaseTime(const TQMT_LiveStreamBaseTime& /*State*/) {}
+  // The player's own thread. The image object at Address loads again (which restarts its player).
+  virtual void ReloadObjectAtAddress(int32_t /*Address*/) {}
+  // The player's own thread. The owner stops the player's slots and lists it no more.
+  virtual void UnloadPlayer(TQMT_AV_LoopAndPlaylist_Player& /*Player*/) {}
 };
 
 class TQMT_AV_LoopAndPlaylist_Player final : public IQMT_AV_LoopAndPlaylist_Player {
@@ -121,7 +143,13 @@ class TQMT_AV_LoopAndPlaylist_Player final : public IQMT_AV_LoopAndPlaylist_Play
   static constexpr int64_t kNone = std::numeric_limits<int64_t>::min();
   static constexpr int64_t kUnitsPerMS = 10'000;
 
+  static constexpr int32_t kActionWaitMS = 10'000;
+  static constexpr int32_t kTerminateWaitMS = 60'000;
+
+  // Starts the player's thread "ORV AV_LoopAndPlaylist_Player[" address "]", which carries out
+  // reload, resync and unload requests.
   TQMT_AV_LoopAndPlaylist_Player(IQMT_AV_LoopPlayerEnvironment* Environment, int32_t Address, int32_t ID);
+  ~TQMT_AV_LoopAndPlaylist_Player() override;
   TQMT_AV_LoopAndPlaylist_Player(const TQMT_AV_LoopAndPlaylist_Player&) = delete;
   TQMT_AV_LoopAndPlaylist_Player& operator=(const TQMT_AV_LoopAndPlaylist_Player&) = delete;
 
@@ -131,9 +159,16 @@ class TQMT_AV_LoopAndPlaylist_Player final : public IQMT_AV_LoopAndPlaylist_Play
 
   // The followed description; false: nothing to play (triggers refuse, positions are 0).
   void SetMedia(const TQMT_AV_LoopMedia& Media, bool Follows = true);
-  // The description changed (a loaded source told its length, an edit): the run goes on, the
-  // loop length follows. nullptr: the command is gone, nothing plays.
+  // The description changed (a loaded source told its length, an edit). The player's thread
+  // compares: the same: both slots resync; the source or the loop settings: the object reloads;
+  // else the run goes on and the loop length follows. nullptr: the command is gone, the player
+  // unloads.
   void ForcePlayerDataUpdate(TQMT_StreamingMediaDataObject* Media) override;
+  void ForcePlayerDataUpdate(const TQMT_AV_LoopMedia* Media);
+  void ForceReloadPlayer(const TQMT_AV_LoopMedia& Media);
+  void ForceUnloadAndFreePlayer();
+  // The player's thread has carried out an unload and ended.
+  bool Unloaded() const { return FUnloaded.load(); }
   void RefreshMedia(const TQMT_AV_LoopMedia& Media);
   bool HasMedia() const { return FHasMedia; }
   const TQMT_AV_LoopMedia& Media() const { return FMedia; }
@@ -196,6 +231,11 @@ class TQMT_AV_LoopAndPlaylist_Player final : public IQMT_AV_LoopAndPlaylist_Play
   TQMT_LiveStreamBaseTime BaseTimeLocked(int64_t Now) const;
   void BroadcastIfDue(int64_t Now);
   bool SlotShows() const;
+  void Execute();
+  void SetAction(TQMT_AV_LoopAndPlaylist_Player_Action Action, bool UnlessUnloadPending);
+  // The next action, or the follow-up; avpaIdle: none within the wait.
+  TQMT_AV_LoopAndPlaylist_Player_Action WaitForAction();
+  TQMT_AV_LoopAndPlaylist_Player_Action ResyncPlayer();
 
   IQMT_AV_LoopPlayerEnvironment* const FEnv;
   const int32_t FUsedAddress;
@@ -247,4 +287,17 @@ class TQMT_AV_LoopAndPlaylist_Player final : public IQMT_AV_LoopAndPlaylist_Play
   int32_t DUDEVO_Merker_Loop_NumLoopsDone = -1;
   bool DUDEVO_Merker_ActivePlayerIndex = false;
   int64_t DUDEVO_Merker_Trigger[4] = {0, 0, 0, 0};
+
+  // The followed description (the command's, as last told); FHasMedia: there is one.
+  TQMT_AV_LoopMedia FFollowed;
+  std::mutex FActionLock;
+  std::condition_variable FDoPlayerControlActionEvent;
+  bool FActionSignalled = false;
+  TQMT_AV_LoopAndPlaylist_Player_Action FPlayerAction = avpaIdle;
+  TQMT_AV_LoopAndPlaylist_Player_Action FFollowUpAction = avpaIdle;
+  bool FTerminated = false;
+  bool FThreadEnded = false;  // FPlayerTerminatedEvent
+  std::condition_variable FPlayerTerminatedEvent;
+  std::atomic<bool> FUnloaded{false};
+  std::thread FThread;
 };

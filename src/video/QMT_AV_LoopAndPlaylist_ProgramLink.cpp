@@ -6,6 +6,7 @@
 #include "core/Globale_Definitionen_Clock.h"
 #include "platform/PlatformThreads.h"
 #include "playback/GlobalMedia_Manager.h"
+#include "render/objects/QMT_D3D_Image.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "playback/GlobalMedia_Manager_LiveClock.h"
 #include "visual/LumaVISO_Manager.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -73,8 +75,9 @@ namespace {
 class TProgramLoopPlayerEnvironment final : public IQMT_AV_LoopPlayerEnvironment {
  public:
   TProgramLoopPlayerEnvironment(TQMT_LivePlayerServices& Services, IQMT_LivePlayersLink& Link,
-                                const std::atomic<int64_t>& Vis)
-      : FServices(Services), FLink(Link), FVis(Vis) {}
+                                const std::atomic<int64_t>& Vis,
+                                std::function<void(TQMT_AV_LoopAndPlaylist_Player&)> Unload)
+      : FServices(Services), FLink(Link), FVis(Vis), FUnload(std::move(Unload)) {}
   int64_t LiveClockNow() override { return QMT_ProgramLiveClockNow(); }
   int64_t VisualPlayPosition() override { return FVis.load(std::memory_order_relaxed); }
   int64_t ClockMS() override { return GetGlobalMSecClock2(); }
@@ -101,17 +104,28 @@ class TProgramLoopPlayerEnvironment final : public IQMT_AV_LoopPlayerEnvironment
     return FLink.ServerEnabled() || FLink.ClientConnectedInSlaveModeToOtherServer();
   }
   void SendLiveStreamBaseTime(const TQMT_LiveStreamBaseTime& State) override { FServices.SendLiveStreamBaseTime(State); }
+  // The object loader reloads it; its unload stops this player and its load starts a new one.
+  void ReloadObjectAtAddress(int32_t Address) override {
+    TLumaVISOManager* v = GlobalLumaVISOManager.load();
+    TLumaVISO_ObjectDevice* d = v ? v->ObjectDevice(Address) : nullptr;
+    if (TQMT_D3D_Image* image = d ? d->ScreenImage() : nullptr) image->Force_UpdateObject(0, true, false);
+  }
+  void UnloadPlayer(TQMT_AV_LoopAndPlaylist_Player& Player) override {
+    if (FUnload) FUnload(Player);
+  }
 
  private:
   TQMT_LivePlayerServices& FServices;
   IQMT_LivePlayersLink& FLink;
   const std::atomic<int64_t>& FVis;
+  const std::function<void(TQMT_AV_LoopAndPlaylist_Player&)> FUnload;
 };
 
 }  // namespace
 
 std::unique_ptr<IQMT_AV_LoopPlayerEnvironment> QMT_ProgramLoopPlayerEnvironment(TQMT_LivePlayerServices& Services,
                                                                                IQMT_LivePlayersLink& Link,
-                                                                               const std::atomic<int64_t>& Vis) {
-  return std::make_unique<TProgramLoopPlayerEnvironment>(Services, Link, Vis);
+                                                                               const std::atomic<int64_t>& Vis,
+                                                                               std::function<void(TQMT_AV_LoopAndPlaylist_Player&)> Unload) {
+  return std::make_unique<TProgramLoopPlayerEnvironment>(Services, Link, Vis, std::move(Unload));
 }

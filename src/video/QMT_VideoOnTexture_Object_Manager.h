@@ -108,6 +108,8 @@ class TGlobal_VideoObjectsManager final : public IQMT_RendererVideoObjectsManage
   // Render thread, every frame: each live player computes its slots' positions and fades.
   void UpdateLivePlayers();
   void StopAllLivePlayers();
+  // A player's own unload: its slots stop, the services list it no more.
+  void Unload_AV_LoopAndPlaylist_Player(TQMT_AV_LoopAndPlaylist_Player* Player);
   struct TLiveSlots {
     TQMT_AV_LoopAndPlaylist_Player* Loop = nullptr;  // in the services' list
     std::unique_ptr<IQMT_AV_LoopSlotVideo> Slot[2];

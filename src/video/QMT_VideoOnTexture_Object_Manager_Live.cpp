@@ -29,6 +29,9 @@ class TLiveSlotVideo final : public IQMT_AV_LoopSlotVideo, public IQMT_VideoPlay
   void ForceResync() override {
     if (Video) Video->ForceResync(false);
   }
+  void UpdateMediaData() override {
+    if (Video) Video->TriggerUpdateStreamingMediaDataObject();
+  }
   int64_t SlotPlayPosition(const void*) override { return FLoop.CalcPlayPosition(this); }
 
  private:
@@ -55,7 +58,10 @@ IQMT_AV_LoopAndPlaylist_Player* TGlobal_VideoObjectsManager::Start_AV_LoopAndPla
   // Object loader thread.
   (void)Object;
   if (!Media || Media->SourceName().isEmpty() || !HasDevice()) return nullptr;
-  if (!FLiveEnvironment) FLiveEnvironment = QMT_ProgramLoopPlayerEnvironment(*FLivePlayers, *FLivePlayersLink, FPlayPosition);
+  if (!FLiveEnvironment)
+    FLiveEnvironment = QMT_ProgramLoopPlayerEnvironment(
+        *FLivePlayers, *FLivePlayersLink, FPlayPosition,
+        [this](TQMT_AV_LoopAndPlaylist_Player& p) { Unload_AV_LoopAndPlaylist_Player(&p); });
   static std::atomic<int32_t> ids{0};
   auto live = std::make_unique<TLiveSlots>();
   auto* loop = new TQMT_AV_LoopAndPlaylist_Player(FLiveEnvironment.get(), Address, ++ids);
@@ -117,6 +123,34 @@ void TGlobal_VideoObjectsManager::Stop_AV_LoopAndPlaylist_Player(IQMT_AV_LoopAnd
   for (TQMT_VideoOnTexture_Player* v : gone->Video)
     if (v) StopVideoOnTexturePlayer(v, ResetData);
   delete gone->Loop;
+}
+
+void TGlobal_VideoObjectsManager::Unload_AV_LoopAndPlaylist_Player(TQMT_AV_LoopAndPlaylist_Player* Player) {
+  // The slots go; the player itself stays with its image object, which holds it until it stops it.
+  std::unique_ptr<IQMT_AV_LoopSlotVideo> slotVideo[2];
+  std::unique_ptr<IQMT_AV_LoopSlotAudio> audio[2];
+  TQMT_VideoOnTexture_Player* video[2] = {nullptr, nullptr};
+  {
+    std::scoped_lock l(FLiveSlotsLock);
+    auto it = std::find_if(FLiveSlots.begin(), FLiveSlots.end(),
+                           [&](const std::unique_ptr<TLiveSlots>& s) { return s->Loop == Player; });
+    if (it == FLiveSlots.end()) return;
+    TLiveSlots& s = **it;
+    for (int i = 0; i < 2; ++i) {
+      slotVideo[i] = std::move(s.Slot[i]);
+      audio[i] = std::move(s.Audio[i]);
+      video[i] = s.Video[i];
+      s.Video[i] = nullptr;
+    }
+  }
+  FLivePlayers->Players().RemovePlayer(Player, false);
+  for (const bool i : {false, true}) {
+    Player->SetSlotVideo(i, nullptr);
+    Player->SetSlotAudio(i, nullptr);
+  }
+  for (TQMT_VideoOnTexture_Player* v : video)
+    if (v) StopVideoOnTexturePlayer(v, true);
+  ManagerLogLive(QStringLiteral("Unloaded live player (") + Player->IDStr() + QStringLiteral(")"));
 }
 
 void TGlobal_VideoObjectsManager::StopAllLivePlayers() {

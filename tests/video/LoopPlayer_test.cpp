@@ -4,9 +4,15 @@
 
 #include "video/QMT_AV_LoopAndPlaylist_Player.h"
 
+#include "core/Globale_Definitionen_Threads.h"
+#include "platform/PlatformThreads.h"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -25,11 +31,30 @@ struct FakeEnv : IQMT_AV_LoopPlayerEnvironment {
   int64_t ClockMS() override { return Clock; }
   bool MayBroadcastBaseTime() override { return Broadcasts; }
   void SendLiveStreamBaseTime(const TQMT_LiveStreamBaseTime& s) override { Sent.push_back(s); }
+  // What the player's own thread asked for, and the name that thread carries.
+  std::mutex Lock;
+  std::condition_variable Changed;
+  int Reloads = 0, Unloads = 0;
+  QString ActionThread;
+  void ReloadObjectAtAddress(int32_t) override { Note(Reloads); }
+  void UnloadPlayer(TQMT_AV_LoopAndPlaylist_Player&) override { Note(Unloads); }
+  void Note(int& Count) {
+    std::scoped_lock l(Lock);
+    ++Count;
+    ActionThread = GetRegisteredThreadName(GetCurrentThreadId());
+    Changed.notify_all();
+  }
+  template <class TF>
+  bool WaitFor(TF&& Done) {
+    std::unique_lock l(Lock);
+    return Changed.wait_for(l, std::chrono::seconds(20), Done);
+  }
 };
 
 struct FakeVideo : IQMT_AV_LoopSlotVideo {
   float Blend = 0;
-  int Resyncs = 0;
+  std::atomic<int> Resyncs = 0, MediaUpdates = 0;
+  void UpdateMediaData() override { ++MediaUpdates; }
   bool MediaLoaded() override { return true; }
   float RenderFramesBlendFactor() override { return Blend; }
   void SetRenderFramesBlendFactor(float v) override { Blend = v; }
@@ -329,3 +354,59 @@ TEST(LoopLAN, AChangeIsBroadcastAfterASecondThenEveryFiveSeconds) {
 }
 
 }  // namespace
+
+// The player's own thread: what a changed description makes of the running player.
+TEST(LoopActions, AChangedDescriptionResyncsRefreshesReloadsOrUnloads) {
+  const int64_t L = 10 * kSec;
+  LoopFixture f(Media(L, 2, 2 * kSec));
+  f.RunTo(3 * kSec);
+  const auto waitUntil = [](auto&& Done) {
+    for (int i = 0; i < 2000 && !Done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return Done();
+  };
+
+  // Told its own description again: nothing to do.
+  TQMT_AV_LoopMedia same = f.Player.Media();
+  f.Player.ForcePlayerDataUpdate(&same);
+  // A longer source (its length became known): the run goes on, the loop length follows.
+  TQMT_AV_LoopMedia longer = same;
+  longer.VideoDuration = 2 * L;
+  f.Player.ForcePlayerDataUpdate(&longer);
+  ASSERT_TRUE(waitUntil([&] { return f.Player.LoopDuration() == 2 * L; }));
+  EXPECT_TRUE(waitUntil([&] { return f.Video[0].MediaUpdates == 1 && f.Video[1].MediaUpdates == 1; }));
+  EXPECT_TRUE(f.Player.IsPlaying());
+  EXPECT_EQ(f.Env.Reloads, 0);
+
+  // Other loop settings: the object loads again, on the player's named thread.
+  TQMT_AV_LoopMedia fewer = longer;
+  fewer.Loop_NumLoops = 1;
+  f.Player.ForcePlayerDataUpdate(&fewer);
+  ASSERT_TRUE(f.Env.WaitFor([&] { return f.Env.Reloads == 1; }));
+  EXPECT_EQ(f.Env.ActionThread, QStringLiteral("ORV AV_LoopAndPlaylist_Player[5]"));
+  EXPECT_EQ(f.Player.LoopDuration(), 2 * L);  // the reload replaces the player; this one runs on
+
+  // The command is gone: the player unloads and its thread ends.
+  f.Player.ForcePlayerDataUpdate(static_cast<const TQMT_AV_LoopMedia*>(nullptr));
+  ASSERT_TRUE(f.Env.WaitFor([&] { return f.Env.Unloads == 1; }));
+  EXPECT_TRUE(waitUntil([&] { return f.Player.Unloaded(); }));
+  EXPECT_FALSE(f.Player.TriggerStart(f.Env.Now, 0, true));
+  EXPECT_EQ(f.Player.CalcPlayPosition(), 0);
+  // No action reaches an ended thread.
+  f.Player.ForceReloadPlayer(same);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(f.Env.Reloads, 1);
+}
+
+TEST(LoopActions, ExplicitReloadAndUnloadRequests) {
+  LoopFixture f(Media(10 * kSec, -1, 2 * kSec));
+  // An unload asked first wins over a reload asked after it.
+  f.Player.ForceUnloadAndFreePlayer();
+  f.Player.ForceReloadPlayer(f.Player.Media());
+  ASSERT_TRUE(f.Env.WaitFor([&] { return f.Env.Unloads == 1; }));
+  EXPECT_EQ(f.Env.Reloads, 0);
+
+  LoopFixture g(Media(10 * kSec, -1, 2 * kSec));
+  g.Player.ForceReloadPlayer(g.Player.Media());
+  ASSERT_TRUE(g.Env.WaitFor([&] { return g.Env.Reloads == 1; }));
+  EXPECT_EQ(g.Env.Unloads, 0);
+}

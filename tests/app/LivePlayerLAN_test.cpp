@@ -1,0 +1,157 @@
+// Two programs under Xvfb on loopback, each in a home of its own: the LAN server opens a show
+// whose live player at address 5 waits for its start, the LAN client fetches and follows it.
+// The start command given to the server reaches the client's player over the LAN group.
+
+#include "ProgramTestSupport.h"
+#include "XvfbSupport.h"
+#include "common/GstPipeline.h"
+#include "common/TestEnv.h"
+#include "core/Globale_Definitionen_Settings.h"
+#include "visual/LumaVISO_DeviceCommandValues.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <csignal>
+
+namespace {
+
+using apptest::ReadUtf16;
+using apptest::WaitForText;
+
+constexpr int64_t Sec = 10'000'000;
+
+// Four seconds of a red 160 x 120 VP8 WebM.
+bool WriteRedClip(const QString& Path) {
+  return lvtest::RunPipeline(QStringLiteral("videotestsrc pattern=red num-buffers=100 ! video/x-raw,width=160,height=120,"
+                                            "framerate=25/1 ! vp8enc deadline=1 keyframe-max-dist=10 ! webmmux ! "
+                                            "filesink location=\"%1\"")
+                                 .arg(Path));
+}
+
+
+// The lines of a log about the live player and its video, for a failure's message.
+QString VideoLines(const QString& Log) {
+  QStringList lines;
+  for (const QString& l : ReadUtf16(Log).split(u'\n'))
+    if (l.contains(QStringLiteral("live player")) || l.contains(QStringLiteral("Live stream")) ||
+        l.contains(QStringLiteral("Video-engine")) || l.contains(QStringLiteral("OpenProject")) ||
+        l.contains(QStringLiteral("playback status")))
+      lines << l;
+  return lines.mid(0, 120).join(u'\n');
+}
+
+// The client: a second program under an X server of its own.
+class LivePlayerLAN : public apptest::TXvfbProgram {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(TXvfbProgram::SetUp());
+    if (IsSkipped()) return;
+    RemotePort = FreePort();
+    LANPort = FreePortTriple();
+    ASSERT_NE(RemotePort, 0);
+    ASSERT_NE(LANPort, 0);
+    ClientHome = lvtest::NewTempDir(QStringLiteral("liveclient"));
+    ClientScreen = ClientHome + QStringLiteral("/fb");
+    QDir().mkpath(ClientScreen);
+  }
+  void TearDown() override {
+    if (Client.state() != QProcess::NotRunning) {
+      if (const pid_t pid = ClientPid()) ::kill(pid, SIGKILL);
+      Client.kill();
+      Client.waitForFinished(30000);
+    }
+    if (HasFailure()) ADD_FAILURE() << "client's video lines: " << VideoLines(ClientLog()).toStdString();
+    TXvfbProgram::TearDown();
+  }
+  QString ClientLog() const { return ClientHome + QStringLiteral("/Documents/lumaVISO/Logs/lumaVISO_server_log.txt"); }
+  void StartClient() {
+    QProcessEnvironment env = apptest::ProgramEnvironment(ClientHome, QStringLiteral("xcb"));
+    env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+    env.remove(QStringLiteral("DISPLAY"));
+    Client.setProcessEnvironment(env);
+    Client.setProcessChannelMode(QProcess::ForwardedChannels);
+    Client.start(Xvfb, {QStringLiteral("-a"), QStringLiteral("-s"),
+                        QStringLiteral("-screen 0 1280x1024x24 -fbdir ") + ClientScreen,
+                        QStringLiteral(LV_PROGRAM_DIR "/lumaVISO_server")});
+    ASSERT_TRUE(Client.waitForStarted(10000));
+  }
+  pid_t ClientPid() const {
+    const QByteArray parent = QByteArray::number(Client.processId());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+      if (!lvtest::ReadFile(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline")).contains("/lumaVISO_server"))
+        continue;
+      const QByteArray stat = lvtest::ReadFile(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
+      const qsizetype close = stat.lastIndexOf(')');
+      const QList<QByteArray> fields = close < 0 ? QList<QByteArray>{} : stat.mid(close + 2).split(' ');
+      if (fields.size() > 1 && fields[1] == parent) return pid_t(pid.toInt());
+    }
+    return 0;
+  }
+  void TerminateClient() {
+    const pid_t pid = ClientPid();
+    ASSERT_NE(pid, 0) << "the client is not running";
+    ::kill(pid, SIGTERM);
+    ASSERT_TRUE(Client.waitForFinished(90000));
+    EXPECT_EQ(Client.exitCode(), 0);
+  }
+  void Send(const QByteArray& Command) { ASSERT_TRUE(apptest::SendRemoteText(RemotePort, Command)); }
+
+  uint16_t RemotePort = 0, LANPort = 0;
+  QString ClientHome, ClientScreen;
+  QProcess Client;
+};
+
+TEST_F(LivePlayerLAN, TheServersStartReachesTheClientsPlayer) {
+  const QString clip = Home + QStringLiteral("/red.webm");
+  if (!WriteRedClip(clip)) GTEST_SKIP() << "no VP8 encoder";
+  apptest::WriteProgramSettings(Home, [&] {
+    const QString remote = QStringLiteral("ORV_TCPIP_Server");
+    GlobalSettings_WriteBool(remote, QStringLiteral("Enabled"), true);
+    GlobalSettings_WriteInteger(remote, QStringLiteral("Port"), RemotePort);
+    GlobalSettings_WriteString(remote, QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
+    const QString s = QStringLiteral("ORV_LAN_SERVER_Settings");
+    GlobalSettings_WriteString(s, QStringLiteral("Port"), QString::number(LANPort));
+    GlobalSettings_WriteString(s, QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
+    GlobalSettings_WriteBool(s, QStringLiteral("Enabled"), true);
+  });
+  apptest::WriteProgramSettings(ClientHome, [&] {
+    const QString s = QStringLiteral("ORV_LAN_CLIENT_Settings");
+    GlobalSettings_WriteString(s, QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
+    GlobalSettings_WriteString(s, QStringLiteral("Port"), QString::number(LANPort));
+    GlobalSettings_WriteString(s, QStringLiteral("LocalAddress"), QStringLiteral("127.0.0.2"));
+    GlobalSettings_WriteBool(s, QStringLiteral("Enabled"), true);
+  });
+  apptest::TShowText show(1);
+  show.Track(0, 5, QStringLiteral("live"));
+  show.Command(devclass::ObjectLoadObject, 5, 1 * Sec, 60 * Sec,
+               QStringLiteral("StreamVideo=1\r\nVideoPlayback_0=1\r\nSMOD_UseOwnClock=1\r\nStart_TriggeredByCommand=1\r\n"
+                              "Loop_NumLoops=-1\r\nLiveStreamFadeInTime=0\r\nStreamAudio=0\r\nSMOD_SourceFile=") +
+                   clip + QStringLiteral("\r\n"));
+  show.Command(devclass::ObjectFadeColorRGB, 5, 1 * Sec, 0, QStringLiteral("Red=1.0\r\nGreen=1.0\r\nBlue=1.0\r\n"));
+  show.Command(devclass::ObjectFadeColorA, 5, 1 * Sec, 0, QStringLiteral("Alpha=1.0\r\n"));
+  const QString file = show.Write(Home + QStringLiteral("/Live LAN.ORV_Project_lumaVISO_dedovodedada"));
+  ASSERT_FALSE(file.isEmpty());
+
+  ASSERT_NO_FATAL_FAILURE(StartProgram({file}));
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + file + QStringLiteral("...OK")));
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  ASSERT_TRUE(WaitForText(ClientLog(), QStringLiteral("Received OK "), 90000)) << "the client fetched no show";
+  ASSERT_TRUE(WaitForText(ClientLog(), QStringLiteral("OpenProject: "), 60000));
+  ASSERT_TRUE(WaitForText(ClientLog(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
+
+  ASSERT_NO_FATAL_FAILURE(Send(".START"));
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("Started live player (Address: 5)")));
+  ASSERT_TRUE(WaitForText(ClientLog(), QStringLiteral("Started live player (Address: 5)"), 60000))
+      << "the client's show did not follow the start";
+
+  ASSERT_NO_FATAL_FAILURE(Send(".IA_LivePlayer_TriggerStart=5;0;500"));
+  // The client's player takes the start (its own log line: the trigger came from the server).
+  EXPECT_TRUE(WaitForText(ClientLog(), QStringLiteral("Live stream: the LAN server's start for address 5 at "), 30000));
+  EXPECT_TRUE(WaitForText(ClientLog(), QStringLiteral("fade 500 ms): started"), 5000));
+  TerminateClient();
+  Terminate();
+}
+
+}  // namespace
