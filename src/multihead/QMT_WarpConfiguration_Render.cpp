@@ -302,8 +302,12 @@ HRESULT TQMT_WarpConfiguration::RenderOutput(TQMT_D3D12_Renderer_CommandManager*
   M->Renderer_CommandList().GetViewport12(vp);
   IQMT_D3D12_ShaderTechnique_UserObject* t = R->FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex;
   if (cb.iTexLevel_BaseTexture < 0) return E_FAIL;
-  // Passes 1 to 4 sample only what this head shows.
-  const int32_t pass = 1 + (cb.iTexLevel_FreezeScreen >= 0 ? 1 : 0) + (cb.iTexLevel_Infos >= 0 ? 2 : 0);
+  // Passes 1 to 4 sample only what this head shows; 5 to 8 also skip the mask work of a head
+  // that fades no side (the same pixels: every factor would be 1).
+  const TQMT_Renderer_ConstantBuffer_SoftedgeWarpTexIndexes& se = cb.iTexLevels_SE;
+  const bool masked = se.iTexLevel_SE_Left >= 0 || se.iTexLevel_SE_Right >= 0 || se.iTexLevel_SE_Top >= 0 ||
+                      se.iTexLevel_SE_Bottom >= 0 || cb.fDummy3 > 0;
+  const int32_t pass = (masked ? 1 : 5) + (cb.iTexLevel_FreezeScreen >= 0 ? 1 : 0) + (cb.iTexLevel_Infos >= 0 ? 2 : 0);
   if (!BeginStep(R, M, t, D, vp, pass)) return E_FAIL;
   DrawMesh(M, D);
   t->EndUsage();
