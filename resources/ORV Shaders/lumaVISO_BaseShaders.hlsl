@@ -164,6 +164,11 @@ float4 PS_Warp_Picture(TWarpOut I) : SV_Target { return WarpSoftedge(WarpPicture
 float4 PS_Warp_Frozen(TWarpOut I) : SV_Target { return WarpSoftedge(WarpPicture(I.UV, true, false), I.Ramps); }
 float4 PS_Warp_Info(TWarpOut I) : SV_Target { return WarpSoftedge(WarpPicture(I.UV, false, true), I.Ramps); }
 float4 PS_Warp_FrozenInfo(TWarpOut I) : SV_Target { return WarpSoftedge(WarpPicture(I.UV, true, true), I.Ramps); }
+// The same without masks or lift: a head that fades no side skips the per-pixel mask work.
+float4 PS_Warp_Picture_NoMask(TWarpOut I) : SV_Target { return WarpPicture(I.UV, false, false); }
+float4 PS_Warp_Frozen_NoMask(TWarpOut I) : SV_Target { return WarpPicture(I.UV, true, false); }
+float4 PS_Warp_Info_NoMask(TWarpOut I) : SV_Target { return WarpPicture(I.UV, false, true); }
+float4 PS_Warp_FrozenInfo_NoMask(TWarpOut I) : SV_Target { return WarpPicture(I.UV, true, true); }
 
 // Lines and sprites: vertex colour times cColor, times the sprite's texture when one is bound.
 float4 PS_WarpSimple(TWarpOut I) : SV_Target {

@@ -182,7 +182,19 @@ bool TQMT_WarpConfiguration::RebuildMesh(TQMT_MeshDataForCommandManager& D, int3
       Name() + QStringLiteral(".IndexBufferFromMesh"), D.IndexBufferFromMesh, int32_t(D.MeshFromBezierScreenIndexbufferSize),
       idx.data(), D3D12_RESOURCE_STATE_INDEX_BUFFER, nullptr, nullptr);
   DXCheckResult(ib, false, false, Name() + QStringLiteral(".IndexBufferFromMesh"));
-  return SUCCEEDED(vb) && SUCCEEDED(ib);
+  if (!FullStateRender) return SUCCEEDED(vb) && SUCCEEDED(ib);
+  // The grid as lines: the rasterizer's wireframe mode splits every triangle on the CPU, one
+  // thread, which cost the editor's preview most of its paint. Same edges, same pixels.
+  std::vector<int32_t> lines;
+  lines.reserve(size_t(D.MeshFromBezierScreenNumIndexex) * 2);
+  for (size_t t = 0; t + 2 < size_t(D.MeshFromBezierScreenNumIndexex); t += 3)
+    for (int32_t n : {idx[t], idx[t + 1], idx[t + 1], idx[t + 2], idx[t + 2], idx[t]}) lines.push_back(n);
+  D.MeshFromBezierScreenNumLineIndexes = uint32_t(lines.size());
+  const HRESULT lb = r->D3D12_CreateOrUpdate_IndexBuffer_WaitFor(
+      Name() + QStringLiteral(".IndexBufferFromMesh_Lines"), D.IndexBufferFromMesh_Lines, int32_t(lines.size() * 4),
+      lines.data(), D3D12_RESOURCE_STATE_INDEX_BUFFER, nullptr, nullptr);
+  DXCheckResult(lb, false, false, Name() + QStringLiteral(".IndexBufferFromMesh_Lines"));
+  return SUCCEEDED(vb) && SUCCEEDED(ib) && SUCCEEDED(lb);
 }
 
 PQMT_MeshDataForCommandManager TQMT_WarpConfiguration::Prepare_Rendering(TQMT_D3D12_Renderer_CommandManager* CmdManager,
@@ -243,16 +255,17 @@ PQMT_MeshDataForCommandManager TQMT_WarpConfiguration::Prepare_Rendering(TQMT_D3
 
 namespace {
 
-void DrawMesh(TQMT_D3D12_Renderer_CommandManager* M, TQMT_MeshDataForCommandManager& D) {
+// The mesh's triangles, or with Lines the line list of their edges.
+void DrawMesh(TQMT_D3D12_Renderer_CommandManager* M, TQMT_MeshDataForCommandManager& D, bool Lines = false) {
   TQMT_Renderer_D3D12_Resource* vb = D.VertexBufferFromMesh.Resource();
-  TQMT_Renderer_D3D12_Resource* ib = D.IndexBufferFromMesh.Resource();
+  TQMT_Renderer_D3D12_Resource* ib = (Lines ? D.IndexBufferFromMesh_Lines : D.IndexBufferFromMesh).Resource();
   if (!vb || !vb->GPUResource || !ib || !ib->GPUResource) return;
   ID3D12GraphicsCommandList* list = M->CommandList();
-  list->IASetPrimitiveTopology(4);
+  list->IASetPrimitiveTopology(Lines ? 2 : 4);
   list->IASetVertexBuffer(vb->GPUResource->Buffer);
   const VkCommandBuffer cb = list->DrawBuffer();
   vkCmdBindIndexBuffer(cb, ib->GPUResource->Buffer, 0, VK_INDEX_TYPE_UINT32);
-  vkCmdDrawIndexed(cb, D.MeshFromBezierScreenNumIndexex, 1, 0, 0, 0);
+  vkCmdDrawIndexed(cb, Lines ? D.MeshFromBezierScreenNumLineIndexes : D.MeshFromBezierScreenNumIndexex, 1, 0, 0, 0);
 }
 
 
@@ -302,8 +315,12 @@ HRESULT TQMT_WarpConfiguration::RenderOutput(TQMT_D3D12_Renderer_CommandManager*
   M->Renderer_CommandList().GetViewport12(vp);
   IQMT_D3D12_ShaderTechnique_UserObject* t = R->FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex;
   if (cb.iTexLevel_BaseTexture < 0) return E_FAIL;
-  // Passes 1 to 4 sample only what this head shows.
-  const int32_t pass = 1 + (cb.iTexLevel_FreezeScreen >= 0 ? 1 : 0) + (cb.iTexLevel_Infos >= 0 ? 2 : 0);
+  // Passes 1 to 4 sample only what this head shows; 5 to 8 also skip the mask work of a head
+  // that fades no side (the same pixels: every factor would be 1).
+  const TQMT_Renderer_ConstantBuffer_SoftedgeWarpTexIndexes& se = cb.iTexLevels_SE;
+  const bool masked = se.iTexLevel_SE_Left >= 0 || se.iTexLevel_SE_Right >= 0 || se.iTexLevel_SE_Top >= 0 ||
+                      se.iTexLevel_SE_Bottom >= 0 || cb.fDummy3 > 0;
+  const int32_t pass = (masked ? 1 : 5) + (cb.iTexLevel_FreezeScreen >= 0 ? 1 : 0) + (cb.iTexLevel_Infos >= 0 ? 2 : 0);
   if (!BeginStep(R, M, t, D, vp, pass)) return E_FAIL;
   DrawMesh(M, D);
   t->EndUsage();
@@ -399,8 +416,8 @@ HRESULT TQMT_WarpConfiguration::RenderEditor(TQMT_D3D12_Renderer_CommandManager*
     cb.iTexLevel_BaseTexture = -1;
     const TD3DColorValue a = Editor_GridMaterial.Ambient;
     cb.cColor = {a.r, a.g, a.b, a.a};
-    if (begin(warpT, {3, 2, true, kOne}, vp)) {
-      DrawMesh(M, D);
+    if (begin(warpT, {2, 3, true, kOne}, vp)) {
+      DrawMesh(M, D, true);
       end(warpT);
     }
   }

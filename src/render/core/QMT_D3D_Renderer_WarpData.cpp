@@ -24,6 +24,8 @@ void TQMT_MeshDataForCommandManager::Initialize() {
   MeshFromBezierScreen.reset();
   VertexBufferFromMesh = TQMT_Renderer_VertexBuffer();
   IndexBufferFromMesh = TQMT_Renderer_IndexBuffer();
+  IndexBufferFromMesh_Lines = TQMT_Renderer_IndexBuffer();
+  MeshFromBezierScreenNumLineIndexes = 0;
   Vertexbuffer_SourceRect = TQMT_Renderer_VertexBuffer();
   VertexBufferFromMeshTriangleList_Warp.clear();
   VertexBufferFromMeshTriangleList_SoftedgeMask.clear();
@@ -44,6 +46,8 @@ void TQMT_MeshDataForCommandManager::Finalize() {
   Vertexbuffer_SourceRect.SetToNil();
   IndexBufferFromMeshList = {};
   IndexBufferFromMesh.SetToNil();
+  IndexBufferFromMesh_Lines.SetToNil();
+  MeshFromBezierScreenNumLineIndexes = 0;
   VertexBufferFromMeshTriangleList_SoftedgeMask = {};
   VertexBufferFromMeshTriangleList_Warp = {};
   VertexBufferFromMesh.SetToNil();

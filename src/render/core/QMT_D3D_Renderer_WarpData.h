@@ -108,6 +108,9 @@ struct TQMT_MeshDataForCommandManager {
   std::vector<TQMT_D3D_Warp_Vertex> VertexBufferFromMeshTriangleList_Warp;
   std::vector<TQMT_D3D_SoftedgeMask_Vertex> VertexBufferFromMeshTriangleList_SoftedgeMask;
   TQMT_Renderer_IndexBuffer IndexBufferFromMesh;
+  // The editor's grid: each triangle's three edges as a line list (only editor records).
+  TQMT_Renderer_IndexBuffer IndexBufferFromMesh_Lines;
+  uint32_t MeshFromBezierScreenNumLineIndexes = 0;
   D3DINDEXBUFFER_DESC IndexBufferFromMeshDesc;
   std::vector<int32_t> IndexBufferFromMeshList;
   TQMT_Renderer_VertexBuffer Vertexbuffer_SourceRect;
