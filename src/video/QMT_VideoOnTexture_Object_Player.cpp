@@ -452,6 +452,13 @@ HRESULT TQMT_VideoOnTexture_Player::OpenSource() {
   }
   FUsesClock = !name.startsWith(QLatin1String("ndi://"), Qt::CaseInsensitive) &&
                own->SourceType() == smstFileNameURL;
+  {
+    // Chosen before the graph prerolls: the first frames go where the engine keeps them.
+    TQMT_D3D_Renderer* r = FEnv->Renderer();
+    FUseMultibufferEngine = FUsesClock && (own->VideoMultibufferEngine_UseProjectSettings
+                                               ? r && r->FVideo_UseMultibufferVideoEngineByDefault
+                                               : own->VideoMultibufferEnginge_ON);
+  }
   TQMT_BuildRenderGraphArgs args;
   args.Player = this;
   args.RenderAudio = false;
@@ -489,6 +496,7 @@ HRESULT TQMT_VideoOnTexture_Player::OpenSource() {
     FPositions.FStreamDuration = duration;
   }
   UpdateFromMediaData();
+  AdjustMultibufferSettings();
   FStatus = TQMT_VideoPlayerStatus::msStopped;
   FPlayerLoaded = true;
   return S_OK;
@@ -503,6 +511,7 @@ void TQMT_VideoOnTexture_Player::UpdateFromMediaData() {
                        }();
   std::scoped_lock l(FAssignedLock);
   TQMT_StreamingMediaDataObject* own = FOwn.get();
+  bool adjust = false;
   if (FAssigned && FAssigned != own) {
     if (!FAssigned->SameDataAs(own, false, true, false, false)) {
       const bool sameSource = FAssigned->SourceType() == own->SourceType() &&
@@ -515,6 +524,7 @@ void TQMT_VideoOnTexture_Player::UpdateFromMediaData() {
           Log(head + QStringLiteral("], MediaData.SOURCE settings differ from command -> RELOADING..."));
         } else if (!FAssigned->SameMultibufferDataAs(own)) {
           Log(head + QStringLiteral("], MediaData.Multibuffer settings differ from command -> Adjusting..."));
+          adjust = true;
         }
       }
       own->CopyDataFrom(FAssigned, true, true, false);
@@ -526,6 +536,7 @@ void TQMT_VideoOnTexture_Player::UpdateFromMediaData() {
   }
   FNeedsUpdateStreamingMediaDataObject = false;
   if (FNeedsVideoReLoad) return;
+  if (adjust) AdjustMultibufferSettings();
   SetFrameBlendingTechnique(own->Video_FrameBlendingTechnique);
   SetStereo3DTechnique(own->Video_3DStereoTechnique);
   std::scoped_lock p(FCalcActualPositionCS);
@@ -590,11 +601,16 @@ void TQMT_VideoOnTexture_Player::StartPauseOrSync() {
     }
     PositionSoll = FPositions.StreamPositionFor(CalcActualPlayPosition());
     frameTime = int64_t(FVideoAvgRasterTimeFromMediaMS.load() * 10'000);
-    const int64_t ist = FLastRenderedPosition >= 0 ? FLastRenderedPosition.load() : FSeeked_ActualPosition.load();
-    seek = first || QMT_VideoSeekNeeded(ist, PositionSoll, frameTime, kMaxDelayMS);
-    target = QMT_VideoSeekTarget(PositionSoll, frameTime);
+    if (FUseMultibufferEngine && FFilter) {
+      seek = MultibufferSyncDecision(first, frameTime, target);
+    } else {
+      const int64_t ist = FLastRenderedPosition >= 0 ? FLastRenderedPosition.load() : FSeeked_ActualPosition.load();
+      seek = first || QMT_VideoSeekNeeded(ist, PositionSoll, frameTime, kMaxDelayMS);
+      target = QMT_VideoSeekTarget(PositionSoll, frameTime);
+    }
     if (FPositions.Position_Ende > 0) target = std::min(target, FPositions.Position_Ende);
   }
+  PublishFillArea();
   FIsInSync = !seek;
   if (seek) {
     FIsBusy = true;
@@ -626,6 +642,66 @@ void TQMT_VideoOnTexture_Player::StartPauseOrSync() {
     gst_element_set_state(p, GST_STATE_PLAYING);
   }
   FIsBusy = false;
+}
+
+void TQMT_VideoOnTexture_Player::AdjustMultibufferSettings() {
+  TQMT_StreamingMediaDataObject* own = FOwn.get();
+  TQMT_D3D_Renderer* r = FEnv->Renderer();
+  const int64_t length = own->VideoMultibufferEngine_UseProjectSettings
+                             ? (r ? r->FVideo_Multibuffer_TotalLength : 0)
+                             : own->VideoMultibufferEnginge_BufferLengthTotal;
+  FFill.AdjustLength(length);
+  SetFrameBlendingTechnique(own->Video_FrameBlendingTechnique);
+  PublishFillArea();
+  if (!FUseMultibufferEngine || !FFilter) return;
+  TQMT_DS_MultibufferSampleList* mb = QMT_VideoRendererMultibuffer(FFilter);
+  std::scoped_lock l(*mb);
+  mb->ClearMultiBuffer(true);
+  mb->SetNumSamplesTotalSoll(TQMT_MultibufferFillControl::SampleCountFor(
+      FFill.FMultibuffer_Length_Soll, 0, FVideoAvgRasterTimeFromMediaMS.load()));
+}
+
+void TQMT_VideoOnTexture_Player::PublishFillArea() {
+  FFillStart = FFill.FMultibuffer_ActualStartPosition;
+  FFillEnd = FFill.FMultibuffer_ActualEndPosition;
+  FFillOffset = FFill.FMultibuffer_PositionOffset_Ist;
+}
+
+bool TQMT_VideoOnTexture_Player::MultibufferSyncDecision(bool First, int64_t FrameTime, int64_t& Target) {
+  const TQMT_VideoRendererTimes times = QMT_VideoRendererTimesOf(FFilter);
+  TQMT_MultibufferFillArgs a;
+  a.PositionSoll = PositionSoll;
+  a.PositionIst = FLastRenderedPosition >= 0 ? FLastRenderedPosition.load() : FSeeked_ActualPosition.load();
+  a.Position_Anfang = FPositions.Position_Anfang;
+  a.Position_Ende = FPositions.Position_Ende;
+  a.PlayFrom = std::max<int64_t>(0, FPositions.FCurrentPlayFromPos);
+  a.FrameTime = FrameTime > 0 ? FrameTime : times.FFrameTimeDeltaSoll;
+  a.FrameTimeMS = FVideoAvgRasterTimeFromMediaMS.load();
+  a.EngineFrameTime = times.FFrameTimeDeltaSoll;
+  a.FirstFramePosition = std::max<int64_t>(0, times.FFirstFramePosition);
+  a.CurrentFrame = times.FActualStartTime;
+  a.SeekPosition = a.SeekedActualPosition = FSeeked_ActualPosition.load();
+  a.StreamingVorwards = FPositions.FIsStreamingVorwards;
+  TQMT_DS_MultibufferSampleList* mb = QMT_VideoRendererMultibuffer(FFilter);
+  std::scoped_lock l(*mb);
+  TQMT_MultibufferFillView v;
+  v.Used = mb->FNumSamplesUsed;
+  v.Min = mb->FMinPosInBuffer;
+  v.Max = mb->FMaxPosInBuffer;
+  v.TotalSoll = mb->FNumSamplesTotalSoll;
+  v.TotalIst = mb->FNumSamplesTotalIst;
+  v.UsedLength = v.Used > 0 ? v.Max - v.Min : 0;
+  v.ClearAtNextSeeking = mb->FClearAtNextSeeking;
+  QString info;
+  bool seek = FFill.Multibuffer_CheckFillArea(a, v, info);
+  if (First) {
+    FFill.SetIdle();
+    v.ClearAtNextSeeking = seek = true;
+  }
+  Target = seek ? FFill.CalcSeekTarget(a, v, true, FEnv->ClockMS(), info) : a.PositionSoll;
+  mb->SetClearAtNextSeeking(v.ClearAtNextSeeking);
+  if (!info.isEmpty()) Info(info);
+  return seek;
 }
 
 HRESULT TQMT_VideoOnTexture_Player::Unload() {
