@@ -233,15 +233,18 @@ int64_t TQMT_VideoOnTexture_Player::CalcActualStreamPosition() {
   // Any thread: the sink's streaming thread paces by it, the render thread shows by it.
   const int64_t timeline = FEnv->PlayPosition();
   int64_t result;
-  bool changed;
+  bool changed = false;
   {
     std::scoped_lock l(FCalcActualPositionCS);
     if (FCachedActualStreamPosition >= 0 && !FPositions.InLoadWindow(timeline)) return FCachedActualStreamPosition;
     const int64_t a = PlayPositionFrom(timeline);
     result = FUsesClock ? FPositions.StreamPositionFor(a) : a;
-    // Without the multibuffer the decoding direction needs no clock.
-    if (FUsesClock) FPositions.UpdateDirection(result, 0, false);
-    changed = result != FCachedActualStreamPosition;
+    // Without the multibuffer the decoder always runs forwards; with it a turn held 100 ms
+    // switches the decoding direction and wakes the player.
+    if (FUsesClock && FPositions.UpdateDirection(result, FUseMultibufferEngine ? FEnv->ClockMS() : 0,
+                                                  FUseMultibufferEngine.load()))
+      changed = true;
+    changed = changed || result != FCachedActualStreamPosition;
     FCachedActualStreamPosition = result;
   }
   if (changed && FPlayerLoaded) ForceResync(false);
@@ -452,13 +455,11 @@ HRESULT TQMT_VideoOnTexture_Player::OpenSource() {
   }
   FUsesClock = !name.startsWith(QLatin1String("ndi://"), Qt::CaseInsensitive) &&
                own->SourceType() == smstFileNameURL;
-  {
-    // Chosen before the graph prerolls: the first frames go where the engine keeps them.
-    TQMT_D3D_Renderer* r = FEnv->Renderer();
-    FUseMultibufferEngine = FUsesClock && (own->VideoMultibufferEngine_UseProjectSettings
-                                               ? r && r->FVideo_UseMultibufferVideoEngineByDefault
-                                               : own->VideoMultibufferEnginge_ON);
-  }
+  // Chosen before the graph prerolls: the first frames go where the engine keeps them. Only a
+  // description that asks for the engine itself gets it; the project default does not switch it
+  // on yet (the program's draw of buffered frames is not proven on screen).
+  FUseMultibufferEngine = FUsesClock && !own->VideoMultibufferEngine_UseProjectSettings &&
+                          own->VideoMultibufferEnginge_ON;
   TQMT_BuildRenderGraphArgs args;
   args.Player = this;
   args.RenderAudio = false;

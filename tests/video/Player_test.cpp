@@ -167,6 +167,16 @@ TEST_F(VideoPlayer, AShortClipIsBufferedCompletelyAndNeverSeeksAgain) {
   }
   EXPECT_EQ(Log.Count(QStringLiteral("[SetPositions(")), seeks);
   EXPECT_EQ(mb->BufferedCount(), 75);
+  // The render thread hands on the buffered frame of the position.
+  Env.Position = 6 * kSec;
+  int32_t wait = 0;
+  for (int i = 0; i < 100 && Player->LastRenderedPosition() < 24 * kFrame; ++i) {
+    std::this_thread::sleep_for(10ms);
+    Player->RenderNewFrame(wait, true);
+  }
+  // The blend pair's frames: the one before the position's and its own.
+  EXPECT_GE(Player->LastRenderedPosition(), 24 * kFrame);
+  EXPECT_LE(Player->LastRenderedPosition(), 25 * kFrame);
 }
 
 TEST_F(VideoPlayer, ADeletedCommandUnloads) {
