@@ -164,11 +164,17 @@ const JumpCase kJumps[] = {
 INSTANTIATE_TEST_SUITE_P(Jumps, PlayerMultibufferJump, testing::ValuesIn(kJumps),
                          [](const auto& i) { return std::string(i.param.Name); });
 
+// A seek's arguments at play position S: only the position and the frame time count.
+TQMT_MultibufferFillArgs SeekArgs(int64_t S) {
+  TQMT_MultibufferFillArgs a;
+  a.PositionSoll = S;
+  a.FrameTime = kFrame;
+  return a;
+}
+
 TEST(PlayerMultibuffer, ContinuesAtTheBufferEndUnlessCleared) {
   TQMT_MultibufferFillControl f;
-  TQMT_MultibufferFillArgs a;
-  a.PositionSoll = 30 * kSec;
-  a.FrameTime = kFrame;
+  const TQMT_MultibufferFillArgs a = SeekArgs(30 * kSec);
   TQMT_MultibufferFillView v;
   v.Used = 10;
   v.Min = 20 * kSec;
@@ -182,9 +188,7 @@ TEST(PlayerMultibuffer, ContinuesAtTheBufferEndUnlessCleared) {
 
 TEST(PlayerMultibuffer, RepeatedSeeksWithin100msStepBack) {
   TQMT_MultibufferFillControl f;
-  TQMT_MultibufferFillArgs a;
-  a.PositionSoll = 10 * kSec;
-  a.FrameTime = kFrame;
+  const TQMT_MultibufferFillArgs a = SeekArgs(10 * kSec);
   TQMT_MultibufferFillView v;
   const int64_t t = 10 * kSec - 2 * kFrame;
   const struct {
