@@ -592,8 +592,10 @@ void TQMT_VideoOnTexture_Player::StartPauseOrSync() {
     return;
   }
   const bool first = FSeeked_ActualPosition < 0;
-  int64_t frameTime, target;
-  bool seek;
+  const bool multibuffer = FUseMultibufferEngine && FFilter;
+  int64_t frameTime, target = 0;
+  bool seek = false;
+  TQMT_VideoPlayerPositions positions;
   {
     std::scoped_lock l(FCalcActualPositionCS);
     if (PositionSoll != PositionSoll_Last) {
@@ -602,15 +604,16 @@ void TQMT_VideoOnTexture_Player::StartPauseOrSync() {
     }
     PositionSoll = FPositions.StreamPositionFor(CalcActualPlayPosition());
     frameTime = int64_t(FVideoAvgRasterTimeFromMediaMS.load() * 10'000);
-    if (FUseMultibufferEngine && FFilter) {
-      seek = MultibufferSyncDecision(first, frameTime, target);
-    } else {
+    positions = FPositions;
+    if (!multibuffer) {
       const int64_t ist = FLastRenderedPosition >= 0 ? FLastRenderedPosition.load() : FSeeked_ActualPosition.load();
       seek = first || QMT_VideoSeekNeeded(ist, PositionSoll, frameTime, kMaxDelayMS);
       target = QMT_VideoSeekTarget(PositionSoll, frameTime);
     }
-    if (FPositions.Position_Ende > 0) target = std::min(target, FPositions.Position_Ende);
   }
+  // Outside the position lock: the render thread takes it while it holds the multibuffer's.
+  if (multibuffer) seek = MultibufferSyncDecision(first, frameTime, positions, target);
+  if (positions.Position_Ende > 0) target = std::min(target, positions.Position_Ende);
   PublishFillArea();
   FIsInSync = !seek;
   if (seek) {
@@ -668,21 +671,22 @@ void TQMT_VideoOnTexture_Player::PublishFillArea() {
   FFillOffset = FFill.FMultibuffer_PositionOffset_Ist;
 }
 
-bool TQMT_VideoOnTexture_Player::MultibufferSyncDecision(bool First, int64_t FrameTime, int64_t& Target) {
+bool TQMT_VideoOnTexture_Player::MultibufferSyncDecision(bool First, int64_t FrameTime,
+                                                         const TQMT_VideoPlayerPositions& Positions, int64_t& Target) {
   const TQMT_VideoRendererTimes times = QMT_VideoRendererTimesOf(FFilter);
   TQMT_MultibufferFillArgs a;
   a.PositionSoll = PositionSoll;
   a.PositionIst = FLastRenderedPosition >= 0 ? FLastRenderedPosition.load() : FSeeked_ActualPosition.load();
-  a.Position_Anfang = FPositions.Position_Anfang;
-  a.Position_Ende = FPositions.Position_Ende;
-  a.PlayFrom = std::max<int64_t>(0, FPositions.FCurrentPlayFromPos);
+  a.Position_Anfang = Positions.Position_Anfang;
+  a.Position_Ende = Positions.Position_Ende;
+  a.PlayFrom = std::max<int64_t>(0, Positions.FCurrentPlayFromPos);
   a.FrameTime = FrameTime > 0 ? FrameTime : times.FFrameTimeDeltaSoll;
   a.FrameTimeMS = FVideoAvgRasterTimeFromMediaMS.load();
   a.EngineFrameTime = times.FFrameTimeDeltaSoll;
   a.FirstFramePosition = std::max<int64_t>(0, times.FFirstFramePosition);
   a.CurrentFrame = times.FActualStartTime;
   a.SeekPosition = a.SeekedActualPosition = FSeeked_ActualPosition.load();
-  a.StreamingVorwards = FPositions.FIsStreamingVorwards;
+  a.StreamingVorwards = Positions.FIsStreamingVorwards;
   TQMT_DS_MultibufferSampleList* mb = QMT_VideoRendererMultibuffer(FFilter);
   std::scoped_lock l(*mb);
   TQMT_MultibufferFillView v;

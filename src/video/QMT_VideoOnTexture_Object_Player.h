@@ -219,8 +219,9 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   void StartPauseOrSync();
   // Sizes the multibuffer from the description; the fill area becomes idle.
   void AdjustMultibufferSettings();
-  // Player thread: the fill control's seek decision and target (FCalcActualPositionCS held).
-  bool MultibufferSyncDecision(bool First, int64_t FrameTime, int64_t& Target);
+  // Player thread, without FCalcActualPositionCS: the fill control's seek decision and target.
+  bool MultibufferSyncDecision(bool First, int64_t FrameTime, const TQMT_VideoPlayerPositions& Positions,
+                               int64_t& Target);
   void PublishFillArea();
   HRESULT Unload();
   void ReleaseGraph();
