@@ -228,7 +228,7 @@ class TQMT_VideoRenderFilter : public IQMT_MultibufferOwner<TQMT_VideoSampleData
   void DropNext() { FDropNextVideoFrame = true; }
   TQMT_VideoRendererTimes Times() {
     std::scoped_lock l(FWaitLock);
-    return {FFirstFramePosition, FFrameTimeDeltaSoll, FIsLiveDevice, FFramesRejected};
+    return {FFirstFramePosition, FFrameTimeDeltaSoll, FIsLiveDevice, FFramesRejected, FActualStartTime};
   }
 
  private:

@@ -151,6 +151,7 @@ struct TQMT_VideoRendererTimes {
   int64_t FFrameTimeDeltaSoll = 0;   // 100 ns
   bool FIsLiveDevice = false;
   int32_t FFramesRejected = 0;  // dropped on request or before start-up
+  int64_t FActualStartTime = 0;  // start of the last frame taken, 100 ns
 };
 TQMT_VideoRendererTimes QMT_VideoRendererTimesOf(TQMT_VideoRenderFilter* Filter);
 // The sink's multibuffer (never nullptr for an element made above).

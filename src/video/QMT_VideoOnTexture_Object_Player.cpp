@@ -233,15 +233,18 @@ int64_t TQMT_VideoOnTexture_Player::CalcActualStreamPosition() {
   // Any thread: the sink's streaming thread paces by it, the render thread shows by it.
   const int64_t timeline = FEnv->PlayPosition();
   int64_t result;
-  bool changed;
+  bool changed = false;
   {
     std::scoped_lock l(FCalcActualPositionCS);
     if (FCachedActualStreamPosition >= 0 && !FPositions.InLoadWindow(timeline)) return FCachedActualStreamPosition;
     const int64_t a = PlayPositionFrom(timeline);
     result = FUsesClock ? FPositions.StreamPositionFor(a) : a;
-    // Without the multibuffer the decoding direction needs no clock.
-    if (FUsesClock) FPositions.UpdateDirection(result, 0, false);
-    changed = result != FCachedActualStreamPosition;
+    // Without the multibuffer the decoder always runs forwards; with it a turn held 100 ms
+    // switches the decoding direction and wakes the player.
+    if (FUsesClock && FPositions.UpdateDirection(result, FUseMultibufferEngine ? FEnv->ClockMS() : 0,
+                                                  FUseMultibufferEngine.load()))
+      changed = true;
+    changed = changed || result != FCachedActualStreamPosition;
     FCachedActualStreamPosition = result;
   }
   if (changed && FPlayerLoaded) ForceResync(false);
@@ -452,6 +455,11 @@ HRESULT TQMT_VideoOnTexture_Player::OpenSource() {
   }
   FUsesClock = !name.startsWith(QLatin1String("ndi://"), Qt::CaseInsensitive) &&
                own->SourceType() == smstFileNameURL;
+  // Chosen before the graph prerolls: the first frames go where the engine keeps them. Only a
+  // description that asks for the engine itself gets it; the project default does not switch it
+  // on yet (the program's draw of buffered frames is not proven on screen).
+  FUseMultibufferEngine = FUsesClock && !own->VideoMultibufferEngine_UseProjectSettings &&
+                          own->VideoMultibufferEnginge_ON;
   TQMT_BuildRenderGraphArgs args;
   args.Player = this;
   args.RenderAudio = false;
@@ -489,6 +497,7 @@ HRESULT TQMT_VideoOnTexture_Player::OpenSource() {
     FPositions.FStreamDuration = duration;
   }
   UpdateFromMediaData();
+  AdjustMultibufferSettings();
   FStatus = TQMT_VideoPlayerStatus::msStopped;
   FPlayerLoaded = true;
   return S_OK;
@@ -503,6 +512,7 @@ void TQMT_VideoOnTexture_Player::UpdateFromMediaData() {
                        }();
   std::scoped_lock l(FAssignedLock);
   TQMT_StreamingMediaDataObject* own = FOwn.get();
+  bool adjust = false;
   if (FAssigned && FAssigned != own) {
     if (!FAssigned->SameDataAs(own, false, true, false, false)) {
       const bool sameSource = FAssigned->SourceType() == own->SourceType() &&
@@ -515,6 +525,7 @@ void TQMT_VideoOnTexture_Player::UpdateFromMediaData() {
           Log(head + QStringLiteral("], MediaData.SOURCE settings differ from command -> RELOADING..."));
         } else if (!FAssigned->SameMultibufferDataAs(own)) {
           Log(head + QStringLiteral("], MediaData.Multibuffer settings differ from command -> Adjusting..."));
+          adjust = true;
         }
       }
       own->CopyDataFrom(FAssigned, true, true, false);
@@ -526,6 +537,7 @@ void TQMT_VideoOnTexture_Player::UpdateFromMediaData() {
   }
   FNeedsUpdateStreamingMediaDataObject = false;
   if (FNeedsVideoReLoad) return;
+  if (adjust) AdjustMultibufferSettings();
   SetFrameBlendingTechnique(own->Video_FrameBlendingTechnique);
   SetStereo3DTechnique(own->Video_3DStereoTechnique);
   std::scoped_lock p(FCalcActualPositionCS);
@@ -580,8 +592,10 @@ void TQMT_VideoOnTexture_Player::StartPauseOrSync() {
     return;
   }
   const bool first = FSeeked_ActualPosition < 0;
-  int64_t frameTime, target;
-  bool seek;
+  const bool multibuffer = FUseMultibufferEngine && FFilter;
+  int64_t frameTime, target = 0;
+  bool seek = false;
+  TQMT_VideoPlayerPositions positions;
   {
     std::scoped_lock l(FCalcActualPositionCS);
     if (PositionSoll != PositionSoll_Last) {
@@ -590,11 +604,17 @@ void TQMT_VideoOnTexture_Player::StartPauseOrSync() {
     }
     PositionSoll = FPositions.StreamPositionFor(CalcActualPlayPosition());
     frameTime = int64_t(FVideoAvgRasterTimeFromMediaMS.load() * 10'000);
-    const int64_t ist = FLastRenderedPosition >= 0 ? FLastRenderedPosition.load() : FSeeked_ActualPosition.load();
-    seek = first || QMT_VideoSeekNeeded(ist, PositionSoll, frameTime, kMaxDelayMS);
-    target = QMT_VideoSeekTarget(PositionSoll, frameTime);
-    if (FPositions.Position_Ende > 0) target = std::min(target, FPositions.Position_Ende);
+    positions = FPositions;
+    if (!multibuffer) {
+      const int64_t ist = FLastRenderedPosition >= 0 ? FLastRenderedPosition.load() : FSeeked_ActualPosition.load();
+      seek = first || QMT_VideoSeekNeeded(ist, PositionSoll, frameTime, kMaxDelayMS);
+      target = QMT_VideoSeekTarget(PositionSoll, frameTime);
+    }
   }
+  // Outside the position lock: the render thread takes it while it holds the multibuffer's.
+  if (multibuffer) seek = MultibufferSyncDecision(first, frameTime, positions, target);
+  if (positions.Position_Ende > 0) target = std::min(target, positions.Position_Ende);
+  PublishFillArea();
   FIsInSync = !seek;
   if (seek) {
     FIsBusy = true;
@@ -626,6 +646,67 @@ void TQMT_VideoOnTexture_Player::StartPauseOrSync() {
     gst_element_set_state(p, GST_STATE_PLAYING);
   }
   FIsBusy = false;
+}
+
+void TQMT_VideoOnTexture_Player::AdjustMultibufferSettings() {
+  TQMT_StreamingMediaDataObject* own = FOwn.get();
+  TQMT_D3D_Renderer* r = FEnv->Renderer();
+  const int64_t length = own->VideoMultibufferEngine_UseProjectSettings
+                             ? (r ? r->FVideo_Multibuffer_TotalLength : 0)
+                             : own->VideoMultibufferEnginge_BufferLengthTotal;
+  FFill.AdjustLength(length);
+  SetFrameBlendingTechnique(own->Video_FrameBlendingTechnique);
+  PublishFillArea();
+  if (!FUseMultibufferEngine || !FFilter) return;
+  TQMT_DS_MultibufferSampleList* mb = QMT_VideoRendererMultibuffer(FFilter);
+  std::scoped_lock l(*mb);
+  mb->ClearMultiBuffer(true);
+  mb->SetNumSamplesTotalSoll(TQMT_MultibufferFillControl::SampleCountFor(
+      FFill.FMultibuffer_Length_Soll, 0, FVideoAvgRasterTimeFromMediaMS.load()));
+}
+
+void TQMT_VideoOnTexture_Player::PublishFillArea() {
+  FFillStart = FFill.FMultibuffer_ActualStartPosition;
+  FFillEnd = FFill.FMultibuffer_ActualEndPosition;
+  FFillOffset = FFill.FMultibuffer_PositionOffset_Ist;
+}
+
+bool TQMT_VideoOnTexture_Player::MultibufferSyncDecision(bool First, int64_t FrameTime,
+                                                         const TQMT_VideoPlayerPositions& Positions, int64_t& Target) {
+  const TQMT_VideoRendererTimes times = QMT_VideoRendererTimesOf(FFilter);
+  TQMT_MultibufferFillArgs a;
+  a.PositionSoll = PositionSoll;
+  a.PositionIst = FLastRenderedPosition >= 0 ? FLastRenderedPosition.load() : FSeeked_ActualPosition.load();
+  a.Position_Anfang = Positions.Position_Anfang;
+  a.Position_Ende = Positions.Position_Ende;
+  a.PlayFrom = std::max<int64_t>(0, Positions.FCurrentPlayFromPos);
+  a.FrameTime = FrameTime > 0 ? FrameTime : times.FFrameTimeDeltaSoll;
+  a.FrameTimeMS = FVideoAvgRasterTimeFromMediaMS.load();
+  a.EngineFrameTime = times.FFrameTimeDeltaSoll;
+  a.FirstFramePosition = std::max<int64_t>(0, times.FFirstFramePosition);
+  a.CurrentFrame = times.FActualStartTime;
+  a.SeekPosition = a.SeekedActualPosition = FSeeked_ActualPosition.load();
+  a.StreamingVorwards = Positions.FIsStreamingVorwards;
+  TQMT_DS_MultibufferSampleList* mb = QMT_VideoRendererMultibuffer(FFilter);
+  std::scoped_lock l(*mb);
+  TQMT_MultibufferFillView v;
+  v.Used = mb->FNumSamplesUsed;
+  v.Min = mb->FMinPosInBuffer;
+  v.Max = mb->FMaxPosInBuffer;
+  v.TotalSoll = mb->FNumSamplesTotalSoll;
+  v.TotalIst = mb->FNumSamplesTotalIst;
+  v.UsedLength = v.Used > 0 ? v.Max - v.Min : 0;
+  v.ClearAtNextSeeking = mb->FClearAtNextSeeking;
+  QString info;
+  bool seek = FFill.Multibuffer_CheckFillArea(a, v, info);
+  if (First) {
+    FFill.SetIdle();
+    v.ClearAtNextSeeking = seek = true;
+  }
+  Target = seek ? FFill.CalcSeekTarget(a, v, true, FEnv->ClockMS(), info) : a.PositionSoll;
+  mb->SetClearAtNextSeeking(v.ClearAtNextSeeking);
+  if (!info.isEmpty()) Info(info);
+  return seek;
 }
 
 HRESULT TQMT_VideoOnTexture_Player::Unload() {

@@ -9,6 +9,7 @@
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "render/objects/QMT_D3D_Image_LoadVideo.h"
 #include "video/QMT_DSVideoRenderer.h"
+#include "video/QMT_VideoOnTexture_Object_Player_Multibuffer.h"
 #include "video/QMT_VideoOnTexture_Object_Player_Positions.h"
 #include "video/QMT_VideoOnTexture_Object_Player_Render.h"
 
@@ -144,6 +145,14 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   bool Ready() override { return FPlayerLoaded.load(); }
   float FrameTimeDeltaFromPlayerMS() override { return float(FVideoAvgRasterTimeFromMediaMS.load()); }
   int64_t SeekedPosition() override { return FSeeked_ActualPosition.load(); }
+  // The multibuffer engine: chosen at each open from the description or the project default.
+  bool UseMultibufferEngine() override { return FUseMultibufferEngine.load(); }
+  bool Multibuffer_IsFillingStartToEndPosition() override {
+    return FFillStart.load() < FFillEnd.load();
+  }
+  int64_t Multibuffer_ActualEndPosition() override { return FFillEnd.load(); }
+  void Multibuffer_RendererSignalsEndPositionReached() override { ForceResync(false); }
+  int64_t Multibuffer_PositionOffset() override { return FFillOffset.load(); }
 
   // nullptr: the player follows the play position again. Set before enabling.
   void SetPositionSource(IQMT_VideoPlayerPositionSource* Source) { FPositionSource.store(Source); }
@@ -208,6 +217,12 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   HRESULT OpenSource();
   void UpdateFromMediaData();
   void StartPauseOrSync();
+  // Sizes the multibuffer from the description; the fill area becomes idle.
+  void AdjustMultibufferSettings();
+  // Player thread, without FCalcActualPositionCS: the fill control's seek decision and target.
+  bool MultibufferSyncDecision(bool First, int64_t FrameTime, const TQMT_VideoPlayerPositions& Positions,
+                               int64_t& Target);
+  void PublishFillArea();
   HRESULT Unload();
   void ReleaseGraph();
   void DrainBus();
@@ -277,6 +292,11 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   std::atomic<int64_t> FLastRenderedPosition{-1};
   std::atomic<int64_t> FSeeked_ActualPosition{-1};
   bool FPositionChangedAfterSeek = false;
+
+  std::atomic<bool> FUseMultibufferEngine{false};
+  TQMT_MultibufferFillControl FFill;  // player thread
+  // What the sink's streaming thread reads of the fill control.
+  std::atomic<int64_t> FFillStart{0}, FFillEnd{0}, FFillOffset{0};
 
   std::mutex FCalcActualPositionCS;  // FPositions and the cached stream position
   TQMT_VideoPlayerPositions FPositions;

@@ -38,8 +38,10 @@ class TFakeEnvironment : public IQMT_VideoPlayerEnvironment {
     const int32_t n = Busy += Up ? 1 : -1;
     if (n > MostBusy) MostBusy = n;
   }
+  bool InfoMode() override { return Infos.load(); }
   std::atomic<int64_t> Position{0};
   std::atomic<int32_t> Busy{0}, MostBusy{0};
+  std::atomic<bool> Infos{false};
 };
 
 class VideoPlayer : public lvtest::TNumberedClipSuite {
@@ -137,6 +139,44 @@ TEST_F(VideoPlayer, AMultibufferOnlyChangeAdjustsWithoutReopening) {
   EXPECT_TRUE(Player->PlayerLoaded());
   EXPECT_FALSE(Log.Contains(QStringLiteral("RELOADING")));
   EXPECT_FALSE(Player->VideoInfoStr().contains(QStringLiteral("[Unload]")));
+}
+
+// With the multibuffer engine a clip shorter than the buffer is decoded once; scrubbing back and
+// forth then shows buffered frames and never seeks again.
+TEST_F(VideoPlayer, AShortClipIsBufferedCompletelyAndNeverSeeksAgain) {
+  Media.VideoMultibufferEngine_UseProjectSettings = false;
+  Media.VideoMultibufferEnginge_ON = true;
+  Media.VideoMultibufferEnginge_BufferLengthTotal = 60 * kSec;
+  Env.Position = 5 * kSec;
+  Env.Infos = true;
+  Start();
+  ASSERT_TRUE(Player->PlayerLoaded());
+  ASSERT_TRUE(Player->UseMultibufferEngine());
+  TQMT_DS_MultibufferSampleList* mb = QMT_VideoRendererMultibuffer(QMT_VideoRenderFilterOf(Player->VideoRenderfilter()));
+  for (int i = 0; i < 30'000 && !Player->VideoInfoStr().contains(QStringLiteral("[*completely buffered*]")); ++i) {
+    Env.Position = 5 * kSec + (i % 2) * kFrame;  // each new position wakes the player
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_TRUE(Player->VideoInfoStr().contains(QStringLiteral("[*completely buffered*]")))
+      << mb->BufferedCount() << " " << Player->VideoInfoStr().toStdString();
+  EXPECT_EQ(mb->BufferedCount(), 75);  // the command's 3 s
+  const int32_t seeks = Log.Count(QStringLiteral("[SetPositions("));
+  for (const int64_t at : {7 * kSec + 900 * 10'000, 5 * kSec + kFrame, 6 * kSec + 500 * 10'000, 5 * kSec, 7 * kSec}) {
+    Env.Position = at;
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(Log.Count(QStringLiteral("[SetPositions(")), seeks);
+  EXPECT_EQ(mb->BufferedCount(), 75);
+  // The render thread hands on the buffered frame of the position.
+  Env.Position = 6 * kSec;
+  int32_t wait = 0;
+  for (int i = 0; i < 100 && Player->LastRenderedPosition() < 24 * kFrame; ++i) {
+    std::this_thread::sleep_for(10ms);
+    Player->RenderNewFrame(wait, true);
+  }
+  // The blend pair's frames: the one before the position's and its own.
+  EXPECT_GE(Player->LastRenderedPosition(), 24 * kFrame);
+  EXPECT_LE(Player->LastRenderedPosition(), 25 * kFrame);
 }
 
 TEST_F(VideoPlayer, ADeletedCommandUnloads) {
