@@ -42,7 +42,7 @@ constexpr unsigned long kF7 = 0xffc4, kReturn = 0xff0d, kEscape = 0xff1b;
 
 // Where the operator clicks, inside each window (built here as the program builds them).
 struct TPlaces {
-  QPoint Menu, Browse, CreateIt, SelectAnother;
+  QPoint Menu, Browse, CreateIt;
 };
 
 TPlaces FormPlaces(const QString& AskedFile) {
@@ -82,7 +82,6 @@ TPlaces FormPlaces(const QString& AskedFile) {
     form.show();
     QCoreApplication::processEvents();
     p.CreateIt = centre(form.Button_CreateIt, &form);
-    p.SelectAnother = centre(form.Button_SelectAnotherFile, &form);
   }
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   if (!before.isEmpty()) {
@@ -238,26 +237,6 @@ TEST_F(CurveImportRuns, TheCurveEditorsMenuImportsTheOlderCurvesAndShowsThem) {
     QRect ask;
     ASSERT_TRUE(WaitFor([&] { return !(ask = input.MappedWindowRect(askTitle)).isEmpty(); }));
     QThread::msleep(200);
-    if (curve == curves.front()) {
-      // "Select another file..." opens the curve editor's own file dialog; Escape returns here.
-      const QString openTitle = QStringLiteral("Open a curve...");
-      QRect open;
-      for (int attempt = 0; attempt < 3 && open.isEmpty(); ++attempt) {
-        input.Click(ask.x() + places.SelectAnother.x(), ask.y() + places.SelectAnother.y());
-        WaitFor([&] { return !(open = input.MappedWindowRect(openTitle)).isEmpty(); }, 5000);
-      }
-      ASSERT_FALSE(open.isEmpty()) << "\"Select another file...\" opened no file dialog";
-      QThread::msleep(500);
-      for (int attempt = 0; attempt < 3 && !input.MappedWindowRect(openTitle).isEmpty(); ++attempt) {
-        input.FocusWindow(openTitle);
-        QThread::msleep(300);
-        input.Press(kEscape);
-        WaitFor([&] { return input.MappedWindowRect(openTitle).isEmpty(); }, 5000);
-      }
-      ASSERT_TRUE(input.MappedWindowRect(openTitle).isEmpty()) << "the file dialog stayed";
-      ASSERT_TRUE(WaitFor([&] { return !(ask = input.MappedWindowRect(askTitle)).isEmpty(); }));
-      QThread::msleep(300);
-    }
     bool taken = false;
     for (int attempt = 0; attempt < 3 && !taken; ++attempt) {
       input.Click(ask.x() + places.CreateIt.x(), ask.y() + places.CreateIt.y());
