@@ -448,6 +448,29 @@ bool TPCOMDevice::CalcHeldAtPos(TCustomCommandClass Class, int64_t APosition, vo
   return FSettings.*Field;
 }
 
+namespace {
+// The lamp list looked up last by this thread: list pointers stay good while the list
+// generation stays the same, and the lookup is most of a single position's cost. Called under
+// the store's access.
+TCommandList* LampListOf(TCommandListmanager* Store, int32_t Address) {
+  struct TLast {
+    TCommandListmanager* Store = nullptr;
+    int32_t Address = -1;
+    uint64_t Generation = 0;
+    TCommandList* List = nullptr;
+  };
+  thread_local TLast last;
+  const uint64_t generation = TCommandListmanager::CommandListsGeneration();
+  if (last.Store != Store || last.Address != Address || last.Generation != generation) {
+    last.List = Store->GetCommandList(TPCOMLampCommand::StaticClass(), Address, false);
+    last.Store = Store;
+    last.Address = Address;
+    last.Generation = generation;
+  }
+  return last.List;
+}
+}  // namespace
+
 int32_t TPCOMDevice::CalcBrightnessAtPos(int64_t APosition) {
   int32_t value = 0;
   CalcBrightnessAtPositions(&APosition, 1, &value);
@@ -466,7 +489,7 @@ void TPCOMDevice::CalcBrightnessAtPositions(const int64_t* Positions, int32_t Co
     std::fill(Values, Values + Count, FSettings.Brightness);
     return;
   }
-  TCommandList* list = store->GetCommandList(TPCOMLampCommand::StaticClass(), GetAddress(), false);
+  TCommandList* list = LampListOf(store, GetAddress());
   const double scale = FSettings.Output / 10.0;
   int32_t standbyOrOff = FSettings.Standby ? 0 : -1;
   for (int32_t k = 0; k < Count; ++k) {

@@ -7,6 +7,7 @@
 #include "core/Globale_Definitionen_Threads.h"
 #include "core/SearchPath_Manager.h"
 #include "project/MehrSpurProjekt_Hooks.h"
+#include "ui/QMT_Components.h"
 
 #include <QApplication>
 #include <QDir>
@@ -240,5 +241,17 @@ bool TFileNotFoundDLG::Execute(QString& AFileName, QFileDialog* Open_DLG, bool C
     }
   }
   if (!result && CanCreateFile) result = QFileInfo(AFileName).absoluteDir().exists();
+  return result;
+}
+
+bool TFileNotFoundDLG::ExecuteWithOpenDialog(QString& AFileName, TQMTOpenDialog* Open_DLG, bool CanCreateFile,
+                                             bool SearchTheFile, bool ShowSearchDialog, bool AllowCanceled_All,
+                                             bool AllowNETSearch) {
+  QFileDialog open;
+  if (Open_DLG) Open_DLG->SetUp(open);
+  const bool result = Execute(AFileName, Open_DLG ? &open : nullptr, CanCreateFile, SearchTheFile, ShowSearchDialog,
+                              AllowCanceled_All, AllowNETSearch);
+  if (Open_DLG && result && open.result() == QDialog::Accepted && !open.selectedFiles().isEmpty())
+    Open_DLG->FileName = open.selectedFiles().constFirst();
   return result;
 }

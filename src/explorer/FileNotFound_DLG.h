@@ -16,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TFileNotFoundDLG;
+class TQMTOpenDialog;
 
 constexpr int mrRetry = 4;
 
@@ -52,6 +53,10 @@ class TFileNotFoundDLG {
   // accepted and has no effect.
   bool Execute(QString& AFileName, QFileDialog* Open_DLG, bool CanCreateFile, bool SearchTheFile,
                bool ShowSearchDialog, bool AllowCanceled_All, bool AllowNETSearch);
+  // The same with the program's own file dialog: "Select another file..." opens a Qt dialog
+  // with its title, filter and ending; a choice becomes its FileName.
+  bool ExecuteWithOpenDialog(QString& AFileName, TQMTOpenDialog* Open_DLG, bool CanCreateFile,
+                             bool SearchTheFile, bool ShowSearchDialog, bool AllowCanceled_All, bool AllowNETSearch);
   void ClearCanceledFilesList() { FCanceledFilesList.clear(); }
 
   bool Canceled_All() const;

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
@@ -234,4 +235,15 @@ TForm_DododizeDLG::TForm_DododizeDLG(QWidget* AOwner) : TFormORVDialog(AOwner) {
   layout->addWidget(Panel_BottomButtons);
   connect(Button_OK, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
   connect(Button_CANCEL, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
+}
+
+void TForm_DododizeDLG::keyPressEvent(QKeyEvent* Event) {
+  const bool enter = Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter;
+  if (enter && (Event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
+    for (QPushButton* b : findChildren<QPushButton*>())
+      if (b->isDefault() && b->isEnabled() && b->isVisibleTo(this)) {
+        b->click();
+        return;
+      }
+  TFormORVDialog::keyPressEvent(Event);
 }

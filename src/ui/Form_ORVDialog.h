@@ -10,6 +10,7 @@
 #include <functional>
 
 class QEventLoop;
+class QKeyEvent;
 class QPushButton;
 class QSlider;
 
@@ -107,4 +108,8 @@ class TForm_DododizeDLG : public TFormORVDialog {
   QWidget* Panel_CANCEL = nullptr;
   QPushButton* Button_CANCEL = nullptr;
   TFrame_TransparencyControl* Frame_TransparencyControl = nullptr;
+
+ protected:
+  // Return and Enter press the shown, enabled default button (this is no QDialog).
+  void keyPressEvent(QKeyEvent* Event) override;
 };

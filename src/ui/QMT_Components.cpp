@@ -267,22 +267,8 @@ bool TQMTOpenDialog::Run(QFileDialog& Dialog) {
 }
 
 bool TQMTOpenDialog::Execute() {
-  QFileDialog dialog(nullptr, Title);
-  // Qt's own dialog: a native one could not be placed or styled.
-  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-  dialog.setOption(QFileDialog::DontConfirmOverwrite, true);  // asked below, through the timed box
-  dialog.setAcceptMode(IsSaveDialog() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  if (IsSaveDialog()) dialog.setFileMode(QFileDialog::AnyFile);
-  else dialog.setFileMode((Options & ofAllowMultiSelect) ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-  const QString filter = QtFilter(Filter);
-  if (!filter.isEmpty()) {
-    dialog.setNameFilter(filter);
-    const QStringList names = filter.split(QStringLiteral(";;"));
-    if (FilterIndex >= 1 && FilterIndex <= names.size()) dialog.selectNameFilter(names[FilterIndex - 1]);
-  }
-  if (!DefaultExt.isEmpty()) dialog.setDefaultSuffix(DefaultExt.startsWith(QLatin1Char('.')) ? DefaultExt.mid(1) : DefaultExt);
-  if (!InitialDir.isEmpty()) dialog.setDirectory(InitialDir);
-  if (!FileName.isEmpty()) dialog.selectFile(FileName);
+  QFileDialog dialog;
+  SetUp(dialog);
   PrepareDialog(dialog);
   for (;;) {
     if (!Run(dialog)) return false;
@@ -293,6 +279,25 @@ bool TQMTOpenDialog::Execute() {
                                           MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2, 20000, true) == IDYES)
       return true;
   }
+}
+
+void TQMTOpenDialog::SetUp(QFileDialog& Dialog) const {
+  Dialog.setWindowTitle(Title);
+  // Qt's own dialog: a native one could not be placed or styled.
+  Dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  Dialog.setOption(QFileDialog::DontConfirmOverwrite, true);  // Execute asks through the timed box
+  Dialog.setAcceptMode(IsSaveDialog() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  if (IsSaveDialog()) Dialog.setFileMode(QFileDialog::AnyFile);
+  else Dialog.setFileMode((Options & ofAllowMultiSelect) ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+  const QString filter = QtFilter(Filter);
+  if (!filter.isEmpty()) {
+    Dialog.setNameFilter(filter);
+    const QStringList names = filter.split(QStringLiteral(";;"));
+    if (FilterIndex >= 1 && FilterIndex <= names.size()) Dialog.selectNameFilter(names[FilterIndex - 1]);
+  }
+  if (!DefaultExt.isEmpty()) Dialog.setDefaultSuffix(DefaultExt.startsWith(QLatin1Char('.')) ? DefaultExt.mid(1) : DefaultExt);
+  if (!InitialDir.isEmpty()) Dialog.setDirectory(InitialDir);
+  if (!FileName.isEmpty()) Dialog.selectFile(FileName);
 }
 
 TQMTSaveDialog::TQMTSaveDialog(QObject* AOwner, uint32_t AOptions) : TQMTOpenDialog(AOwner, AOptions) {}

@@ -126,6 +126,8 @@ class TQMTOpenDialog : public QObject {
   virtual bool Execute();
   // The filter in Qt's form ("Text files (*.txt);;All (*.*)").
   static QString QtFilter(const QString& Filter);
+  // Gives Dialog this one's title, filter, ending, folder, file and mode.
+  void SetUp(QFileDialog& Dialog) const;
 
  protected:
   virtual bool IsSaveDialog() const { return false; }

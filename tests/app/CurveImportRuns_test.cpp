@@ -1,7 +1,8 @@
 // The older generation's curve import as the operator runs it under Xvfb: the curve editor's menu
-// "Import Caldrix1 curves", "browse..." to the folder of "ORV.BLE" and "ORV.BLI", OK, "Create it"
-// for each of the 27 new curves; the files stand beside the project, hold the imported values, and
-// the curve editor, empty before, shows a curve.
+// "Import Caldrix1 curves", "browse..." to the folder of "ORV.BLE" and "ORV.BLI", Return, "Create it"
+// for each of the 27 new curves (the first after "Select another file..." opened the curve
+// editor's file dialog and "Cancel" closed it); the files stand beside the project, hold the
+// imported values, and the curve editor, empty before, shows a curve.
 
 #include "ProgramTestSupport.h"
 #include "ScreenMenuSupport.h"
@@ -22,6 +23,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,11 +41,12 @@
 namespace {
 
 // X keysyms.
-constexpr unsigned long kF7 = 0xffc4, kReturn = 0xff0d;
+constexpr unsigned long kF7 = 0xffc4, kReturn = 0xff0d, kEscape = 0xff1b;
 
 // Where the operator clicks, inside each window (built here as the program builds them).
 struct TPlaces {
-  QPoint Menu, Browse, Ok, CreateIt;
+  QPoint Menu, Browse, CreateIt, SelectAnother;
+  QPoint CancelFromBottomRight;  // the file dialog's "Cancel", from its window's bottom-right corner
 };
 
 TPlaces FormPlaces(const QString& AskedFile) {
@@ -73,7 +77,6 @@ TPlaces FormPlaces(const QString& AskedFile) {
     dialog.show();
     QCoreApplication::processEvents();
     p.Browse = centre(dialog.Button_BrowseSource, &dialog);
-    p.Ok = centre(dialog.Button_OK, &dialog);
   }
   {
     TFileNotFoundDLG holder;
@@ -83,6 +86,19 @@ TPlaces FormPlaces(const QString& AskedFile) {
     form.show();
     QCoreApplication::processEvents();
     p.CreateIt = centre(form.Button_CreateIt, &form);
+    p.SelectAnother = centre(form.Button_SelectAnotherFile, &form);
+  }
+  {
+    TQMTOpenDialog own;
+    QFileDialog open;
+    own.SetUp(open);
+    open.show();
+    QCoreApplication::processEvents();
+    if (auto* box = open.findChild<QDialogButtonBox*>())
+      if (QPushButton* cancel = box->button(QDialogButtonBox::Cancel)) {
+        const QPoint c = centre(cancel, &open);
+        p.CancelFromBottomRight = QPoint(open.width() - c.x(), open.height() - c.y());
+      }
   }
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   if (!before.isEmpty()) {
@@ -194,7 +210,7 @@ TEST_F(CurveImportRuns, TheCurveEditorsMenuImportsTheOlderCurvesAndShowsThem) {
       lines = popup.isEmpty() ? std::vector<int>{} : apptest::TextLines(menu, popup);
     }
     if (lines.size() < 6) {
-      input.Press(0xff1b);  // Escape: the next attempt opens it afresh
+      input.Press(kEscape);  // the next attempt opens it afresh
       QThread::msleep(300);
       continue;
     }
@@ -221,12 +237,14 @@ TEST_F(CurveImportRuns, TheCurveEditorsMenuImportsTheOlderCurvesAndShowsThem) {
   input.Press(kReturn);
   ASSERT_TRUE(WaitFor([&] { return input.MappedWindowRect(pickTitle).isEmpty(); })) << "the file dialog stayed";
   QThread::msleep(500);
-  // OK, clicked again should a busy host lose the click.
+  // Return presses the default OK (again should a busy host lose the key).
   for (int attempt = 0; attempt < 3 && !input.MappedWindowRect(importTitle).isEmpty(); ++attempt) {
-    input.Click(dialog.x() + places.Ok.x(), dialog.y() + places.Ok.y());
+    input.FocusWindow(importTitle);
+    QThread::msleep(300);
+    input.Press(kReturn);
     WaitFor([&] { return input.MappedWindowRect(importTitle).isEmpty(); }, 5000);
   }
-  ASSERT_TRUE(input.MappedWindowRect(importTitle).isEmpty()) << "OK did not close the import dialog";
+  ASSERT_TRUE(input.MappedWindowRect(importTitle).isEmpty()) << "Return did not close the import dialog";
 
   // Each missing curve is asked for once, in the order of the files.
   const QString askTitle = QStringLiteral("File not found");
@@ -236,6 +254,25 @@ TEST_F(CurveImportRuns, TheCurveEditorsMenuImportsTheOlderCurvesAndShowsThem) {
     QRect ask;
     ASSERT_TRUE(WaitFor([&] { return !(ask = input.MappedWindowRect(askTitle)).isEmpty(); }));
     QThread::msleep(200);
+    if (curve == curves.front()) {
+      // "Select another file..." opens the curve editor's own file dialog; "Cancel" returns here.
+      const QString openTitle = QStringLiteral("Open a curve...");
+      QRect open;
+      for (int attempt = 0; attempt < 3 && open.isEmpty(); ++attempt) {
+        input.Click(ask.x() + places.SelectAnother.x(), ask.y() + places.SelectAnother.y());
+        WaitFor([&] { return !(open = input.MappedWindowRect(openTitle)).isEmpty(); }, 5000);
+      }
+      ASSERT_FALSE(open.isEmpty()) << "\"Select another file...\" opened no file dialog";
+      QThread::msleep(1000);
+      for (int attempt = 0; attempt < 3 && !input.MappedWindowRect(openTitle).isEmpty(); ++attempt) {
+        input.Click(open.x() + open.width() - places.CancelFromBottomRight.x(),
+                    open.y() + open.height() - places.CancelFromBottomRight.y());
+        WaitFor([&] { return input.MappedWindowRect(openTitle).isEmpty(); }, 5000);
+      }
+      ASSERT_TRUE(input.MappedWindowRect(openTitle).isEmpty()) << "the file dialog stayed";
+      ASSERT_TRUE(WaitFor([&] { return !(ask = input.MappedWindowRect(askTitle)).isEmpty(); }));
+      QThread::msleep(300);
+    }
     bool taken = false;
     for (int attempt = 0; attempt < 3 && !taken; ++attempt) {
       input.Click(ask.x() + places.CreateIt.x(), ask.y() + places.CreateIt.y());

@@ -92,6 +92,20 @@ TEST_F(PCOMCommands, LampFollowsTheFadeAndHoldsItsEndBrightness) {
   EXPECT_EQ(D->CalcBrightnessAtPos(3 * Sec), 0);
 }
 
+// Guards against the device keeping the lamp list it found (or found missing) after lists
+// were made or freed.
+TEST_F(PCOMCommands, LampListIsLookedUpAgainOnceListsChange) {
+  EXPECT_EQ(D->CalcBrightnessAtPos(4 * Sec), 0);  // no lamp list yet
+  Make<TPCOMLampCommand>(0, 1 * Sec, 2 * Sec)->SetEndHelligkeit(80);
+  EXPECT_EQ(D->CalcBrightnessAtPos(4 * Sec), 800);
+  // Another project's store, with a fade of its own at the same address.
+  TearDown();
+  SetUp();
+  EXPECT_EQ(D->CalcBrightnessAtPos(4 * Sec), 0);
+  Make<TPCOMLampCommand>(0, 1 * Sec, 2 * Sec)->SetEndHelligkeit(30);
+  EXPECT_EQ(D->CalcBrightnessAtPos(4 * Sec), 300);
+}
+
 TEST_F(PCOMCommands, FadeClampsItsBrightnessAndRoundTripsItsBinaryForm) {
   auto* c = Make<TPCOMLampCommand>(0, 3 * Sec, Sec);
   c->SetEndHelligkeit(-5);

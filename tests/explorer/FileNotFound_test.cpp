@@ -7,11 +7,14 @@
 #include "ExplorerTestSupport.h"
 #include "core/SearchPath_Manager.h"
 #include "project/MehrSpurProjekt_Hooks.h"
+#include "ui/QMT_Components.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QApplication>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -176,5 +179,83 @@ TEST(MissingFileMediaFilters, AMissingMediaFileGetsTheCatalogueFiltersOthersKeep
     EXPECT_EQ(selected, row.Want.constFirst());
   }
 }
+
+}  // namespace
+
+namespace {
+
+// Guards against "Select another file..." doing nothing for a caller with the program's own
+// file dialog (the curve editor's): a Qt dialog with its title and filter opens, and its
+// choice is the answer.
+TEST(MissingFileOwnDialog, SelectAnotherFileOpensTheCallersDialogAndTakesTheChoice) {
+  lvtest::TExplorerEnv env;
+  const QString chosen = env.Make(QStringLiteral("other/Spare.CRV"));
+  TQMTOpenDialog own;
+  own.Title = QStringLiteral("Open a curve...");
+  own.Filter = QStringLiteral("Curve files (*.CRV)|*.CRV");
+  own.DefaultExt = QStringLiteral("CRV");
+  TFileNotFoundDLG dlg;
+  QString title;
+  QStringList filters;
+  dlg.ShowModal = [&](TForm_FileNotFoundDLG& F) {
+    // Picks the file once the file dialog shows.
+    auto* poll = new QTimer(&F);
+    QObject::connect(poll, &QTimer::timeout, &F, [&, poll] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* open = qobject_cast<QFileDialog*>(w); open && open->isVisible()) {
+          poll->stop();
+          title = open->windowTitle();
+          filters = open->nameFilters();
+          // Typed as the operator would (selectFile leaves a focused name field alone).
+          if (auto* typed = open->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) typed->setText(chosen);
+          QMetaObject::invokeMethod(open, "accept");
+          if (open->isVisible()) open->reject();  // the test fails below, without a hang
+        }
+    });
+    poll->start(10);
+    QTimer::singleShot(0, &F, [&F] { F.Button_SelectAnotherFile->click(); });
+    return F.ShowModal();
+  };
+  QString name = env.Root + QStringLiteral("Fade1.CRV");
+  EXPECT_TRUE(dlg.ExecuteWithOpenDialog(name, &own, true, false, true, true, false));
+  EXPECT_EQ(title, own.Title);
+  ASSERT_EQ(filters.size(), 1);
+  EXPECT_TRUE(filters.constFirst().startsWith(QStringLiteral("Curve files (*.CRV)"))) << filters.constFirst().toStdString();
+  EXPECT_EQ(QDir::cleanPath(name), QDir::cleanPath(chosen));
+  EXPECT_EQ(QDir::cleanPath(own.FileName), QDir::cleanPath(chosen));
+}
+
+struct TReturnCase {
+  const char* Title;
+  bool FileExists;
+  Qt::Key Key;
+  Qt::KeyboardModifiers Modifiers;
+  int Want;  // the window's modal result
+};
+
+class MissingFileReturn : public testing::TestWithParam<TReturnCase> {};
+
+// Guards against Return doing nothing in this window (no QDialog, so Qt presses no default
+// button), and against it accepting a name that does not exist.
+TEST_P(MissingFileReturn, PressesTheDefaultOkWhenItIsEnabled) {
+  const TReturnCase& c = GetParam();
+  lvtest::TExplorerEnv env;
+  TFileNotFoundDLG dlg;
+  TForm_FileNotFoundDLG form(dlg);
+  form.Edit_FileName->setText(c.FileExists ? env.Make(QStringLiteral("there.wav")) : env.Root + QStringLiteral("none.wav"));
+  form.UpdateButtons();
+  QKeyEvent press(QEvent::KeyPress, c.Key, c.Modifiers);
+  // Sent to the name field: unused there, it reaches the window as a typed key does.
+  QApplication::sendEvent(form.Edit_FileName, &press);
+  EXPECT_EQ(form.ModalResult(), c.Want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MissingFileReturn,
+    testing::Values(TReturnCase{"ReturnOnAnExistingFile", true, Qt::Key_Return, Qt::NoModifier, mrOk},
+                    TReturnCase{"KeypadEnter", true, Qt::Key_Enter, Qt::KeypadModifier, mrOk},
+                    TReturnCase{"ReturnOnAMissingFile", false, Qt::Key_Return, Qt::NoModifier, mrNone},
+                    TReturnCase{"CtrlReturn", true, Qt::Key_Return, Qt::ControlModifier, mrNone}),
+    [](const testing::TestParamInfo<TReturnCase>& I) { return std::string(I.param.Title); });
 
 }  // namespace
