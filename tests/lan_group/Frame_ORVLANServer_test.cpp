@@ -197,10 +197,8 @@ TEST_F(LANServer, UAndRReachOnlyIdentifiedClients) {
   EXPECT_TRUE(StepUntil([&] { return peer.Text.contains(files) && peer.Text.contains(reload); })) << peer.Text.toStdString();
 }
 
-// NET editing: a live-editing client asks for the base level and gets each recorded step;
-// with "NET Editing" off it gets an empty base level and no steps.
-TEST_F(LANServer, NETEditingGivesTheBaseLevelAndTheStepsToLiveEditingClients) {
-  Start();
+// The server's open project as NET editing reports it.
+TLANNETEditProject ShowProject() {
   TLANNETEditProject project;
   project.FileName = QStringLiteral("Show.ORV_Project");
   project.LastSaveTime = 1234567;
@@ -210,6 +208,14 @@ TEST_F(LANServer, NETEditingGivesTheBaseLevelAndTheStepsToLiveEditingClients) {
   project.CurrentEndingIndex = 5;
   project.UndoCount = 4;
   project.RedoCount = 0;
+  return project;
+}
+
+// NET editing: a live-editing client asks for the base level and gets each recorded step;
+// with "NET Editing" off it gets an empty base level and no steps.
+TEST_F(LANServer, NETEditingGivesTheBaseLevelAndTheStepsToLiveEditingClients) {
+  Start();
+  const TLANNETEditProject project = ShowProject();
   F().SetNETEditProjectSource([&] { return std::optional<TLANNETEditProject>(project); });
   TPeer peer(Port);
   ASSERT_TRUE(peer.Identify());
@@ -1012,14 +1018,7 @@ class LANFollow : public LANServer {
 TEST_F(LANFollow, TheClientReplaysTheServersEditSteps) {
   lvtest::TLogCapture log;
   Start();
-  TLANNETEditProject project;
-  project.FileName = QStringLiteral("Show.ORV_Project");
-  project.LastSaveTime = 1234567;
-  project.NrEditings = 3;
-  project.BaseUndoCount = 1;
-  project.BaseEndingIndex = 2;
-  project.CurrentEndingIndex = 5;
-  project.UndoCount = 4;
+  const TLANNETEditProject project = ShowProject();
   F().SetNETEditProjectSource([&] { return std::optional<TLANNETEditProject>(project); });
   StartClient(0x5EC2);
   ASSERT_TRUE(BothUntil([&] { return Client->Identified(); }));
