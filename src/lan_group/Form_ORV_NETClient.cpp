@@ -9,6 +9,7 @@
 #include "lan_group/LANTransportLiveClocks.h"
 #include "lan_group/ORV_LANConnectionManager.h"
 #include "main_window/MehrspurEditor_Projekte.h"
+#include "project/MehrSpurProjekt.h"
 #include "multihead/QMT_MultiheadPresentationPreset_Manager.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/GlobalMedia_Manager_LiveClock.h"
@@ -193,6 +194,14 @@ struct TProgramClientServices final : ILANClientServices {
   void CloseProject(const QString& FileName) override {
     if (TMehrspurEditorProjekte* p = TMehrspurEditorProjekte::Current()) p->CloseSheetOfFile(FileName);
   }
+  TUndo_Manager* ActiveUndoManager(QString& FileName, int64_t& Identity) override {
+    TMehrspurEditorProjekte* p = TMehrspurEditorProjekte::Current();
+    TMehrSpurProjekt* project = p ? p->ActiveProjekt() : nullptr;
+    if (!project || !project->UndoManager()) return nullptr;
+    FileName = project->GetProjektDateiName();
+    Identity = project->ProjectLastSaveDateTime();
+    return project->UndoManager();
+  }
   bool ApplyMultiheadConfiguration(const QString& Text) override {
     TRendererMultihead target;
     return Get_ORV_LANConnectionManager()->EvaluateMultiheadConfigurationString(Text, true, target);
@@ -259,6 +268,11 @@ struct TSearchPathLANGroup final : ISearchPathLANGroupHook {
 TSearchPathLANGroup g_SearchPath;
 
 }  // namespace
+
+bool LANClientReceiveFileFromServer(const QString& FileName, int32_t TimeOutMS) {
+  QString name = FileName;
+  return g_SearchPath.ReceiveFileFromServer(name, TimeOutMS, true, false);
+}
 
 TForm_ORV_NETClient::TForm_ORV_NETClient(QWidget* AOwner) : TFormORVToolsWindow(AOwner) {
   setObjectName(QStringLiteral("Form_ORV_NETClient"));

@@ -54,3 +54,6 @@ bool LANClient_IsEnabled();
 bool LANClient_IsConnectedAndInSlaveMode();
 int64_t LANClient_ClientDelay();
 void LANClient_Request_SurfaceFont_TextData(int32_t Address);
+// GUI thread: fetches FileName (an undo step file) from the server anew; false when it did not
+// arrive in time or no client window is connected.
+bool LANClientReceiveFileFromServer(const QString& FileName, int32_t TimeOutMS);

@@ -137,6 +137,9 @@ struct TLANGroupFiles final : ILANGroupHook, IMultiheadLANGroupHook {
   void Undo_Execute(int32_t NewUndoCount, int32_t NewEndingIndex, int32_t NrEditings, bool ForceDownload) override {
     OnServerFrame([=](TFrame_ORVLANServer& f) { f.Undo_Execute(NewUndoCount, NewEndingIndex, NrEditings, ForceDownload); });
   }
+  bool ReceiveFileFromServer(const QString& FileName, int32_t TimeOutMSec) override {
+    return LANClientReceiveFileFromServer(FileName, TimeOutMSec);
+  }
   void ForceUpdateWarpFileToClientsUsingIt(const QString& FileName) override {
     OnServerFrame([FileName](TFrame_ORVLANServer& f) { f.ForceUpdateWarpFileToClientsUsingIt(FileName); });
   }

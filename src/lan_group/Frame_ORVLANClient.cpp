@@ -1,5 +1,7 @@
 #include "lan_group/Frame_ORVLANClient.h"
 
+#include "project/Undo_Manager.h"
+
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 
 #include "core/Globale_Definitionen_Clock.h"
@@ -424,6 +426,7 @@ void TFrame_ORVLANClient::IdleAction(int64_t IdleTime) {
     FNextCompleteStatusRequest = now + 2000;
     SendCommandString(lan::MessageNoParams(u"^RequestCompleteStatus"));
   }
+  if (Identified() && !FDownloadFile) NETEditIdleStep(now);
   SendCommandString_Flush();
 }
 
@@ -482,6 +485,145 @@ void TFrame_ORVLANClient::ProcessNewData(const QString& Data) {
   SendCommandString_Flush();
 }
 
+namespace {
+int32_t NextInt(QString& Fields, int32_t Default = 0) {
+  bool ok = false;
+  const int32_t v = lan::ExtractToNextSpacer_A(Fields, true).trimmed().toInt(&ok);
+  return ok ? v : Default;
+}
+}  // namespace
+
+TUndo_Manager* TFrame_ORVLANClient::NETEditProject(QString& Fields, bool CloseOnly) {
+  QString fileName;
+  int64_t identity = 0;
+  TUndo_Manager* u = FServices ? FServices->ActiveUndoManager(fileName, identity) : nullptr;
+  const QString name = lan::ExtractToNextSpacer_A(Fields, true);
+  qint64 serverIdentity = 0;
+  const QString identityText = lan::ExtractToNextSpacer_A(Fields, true);
+  if (!u) return nullptr;
+  if (name.compare(QFileInfo(fileName).fileName(), Qt::CaseInsensitive) != 0) {
+    Log(QStringLiteral(" -> Project name mismatch: [") + lan::CutForLog(name) + u']');
+    return nullptr;
+  }
+  if (ReadInt64(identityText, serverIdentity) && serverIdentity == identity) return u;
+  const QString mismatch = QStringLiteral(" -> Project ID mismatch: [Server: ") + lan::CutForLog(identityText) +
+                           QStringLiteral("  Client: ") + QString::number(identity);
+  if (CloseOnly) {
+    Log(mismatch + QStringLiteral("] -> unloading project..."));
+    FServices->CloseProject(fileName);
+    return nullptr;
+  }
+  Log(mismatch + QStringLiteral("] -> Closing + Deleting..."));
+  FServices->CloseProject(fileName);
+  // The next project sync downloads the server's version.
+  if (QFile::remove(fileName))
+    Log(QStringLiteral(" -> Deleting Project OK [ ") + fileName + u']');
+  else
+    Log(QStringLiteral(" -> Deleting Project FAILED [ ") + fileName +
+        QStringLiteral("] (-> Please try saving the project on server-side or manually delete...)"));
+  return nullptr;
+}
+
+void TFrame_ORVLANClient::ProcessNETEditBaseLevel(QString Params) {
+  if (Params.isEmpty()) {
+    FNETEditingIsON = FNETEditNeedsExecute = FNETEditNeedsRestoreBaseLevelIndex = false;
+    Log(QStringLiteral("Received NET-Editing baselevel-index: [] NET-Editing is OFF"));
+    return;
+  }
+  FNETEditingIsON = true;
+  FNETEditNeedsRestoreBaseLevelIndexTimeOut = 0;
+  Log(QStringLiteral("Received NET-Editing baselevel-index: [") + lan::CutForLog(Params) + u']');
+  QString fileName;
+  int64_t identity = 0;
+  if (!FServices || FServices->ProjectLoading() || !FServices->ActiveUndoManager(fileName, identity)) {
+    Log(QStringLiteral("Processing of NET-Editing baselevel-index actually not possible, requesting new update..."));
+    FNETEditNeedsRestoreBaseLevelIndex = true;
+    return;
+  }
+  TUndo_Manager* u = NETEditProject(Params, false);
+  if (!u) return;
+  const int32_t nrEditings = NextInt(Params), baseUndoCount = NextInt(Params), baseEndingIndex = NextInt(Params);
+  const int32_t endingToProcess = NextInt(Params, -1), indexToProcess = NextInt(Params, -1);
+  if (nrEditings != FNETEditNrEditings) FNETEditNeedsResetToZeroIndex = true;
+  if (baseUndoCount != FNETEditBaseUndoCount) {
+    u->SetNETEdit_CurrentStepNr(baseUndoCount);
+    FNETEditNeedsResetToZeroIndex = true;
+  }
+  if (baseEndingIndex != FNETEditBaseEndingIndex) {
+    u->SetNETEdit_CurrentIndexLocal(baseEndingIndex);
+    FNETEditNeedsResetToZeroIndex = true;
+  }
+  FNETEditNrEditings = nrEditings;
+  FNETEditBaseUndoCount = baseUndoCount;
+  FNETEditBaseEndingIndex = baseEndingIndex;
+  u->SetNETEdit_NrEditings(nrEditings);
+  if (endingToProcess != u->NETEditEndingIndexToProcess() || indexToProcess != u->NETEditIndexToProcess())
+    FNETEditNeedsExecute = true;
+  u->SetNETEditToProcess(indexToProcess, endingToProcess);
+  if (FNETEditNeedsResetToZeroIndex) FNETEditNeedsExecute = true;
+}
+
+void TFrame_ORVLANClient::ProcessNETEditExecute(const QString& Params) {
+  Log(QStringLiteral("Received NET-Editing execute-index: [") + lan::CutForLog(Params) + u']');
+  QString fileName;
+  int64_t identity = 0;
+  if (FNETEditingIsON && FServices && !FServices->ProjectLoading() && !FNETEditNeedsRestoreBaseLevelIndex &&
+      FServices->ActiveUndoManager(fileName, identity)) {
+    QString fields = Params;
+    TUndo_Manager* u = NETEditProject(fields, true);
+    if (!u) return;
+    const int32_t index = NextInt(fields, -1), ending = NextInt(fields, -1), nrEditings = NextInt(fields);
+    u->SetNETEditToProcess(index, ending);
+    u->SetNETEdit_NrEditings(nrEditings);
+    if (NextInt(fields) != 0) FNETEditDownloadLastFile = true;
+    FNETEditNeedsExecute = true;
+    return;
+  }
+  Log(FNETEditingIsON
+          ? QStringLiteral("Processing of NET-Editing execute-index actually not possible, requesting new update...")
+          : QStringLiteral("Processing of NET-Editing execute-index actually not possible, NET-Editing is OFF -> Enabling..."));
+  FNETEditingIsON = true;
+  FNETEditNeedsRestoreBaseLevelIndex = true;
+}
+
+void TFrame_ORVLANClient::NETEditIdleStep(int64_t Now) {
+  if (FNETEditNeedsRestoreBaseLevelIndexTimeOut != 0 && Now >= FNETEditNeedsRestoreBaseLevelIndexTimeOut) {
+    FNETEditNeedsRestoreBaseLevelIndexTimeOut = 0;
+    FNETEditNeedsRestoreBaseLevelIndex = true;
+  }
+  QString fileName;
+  int64_t identity = 0;
+  TUndo_Manager* u = FServices && !FServices->ProjectLoading() ? FServices->ActiveUndoManager(fileName, identity) : nullptr;
+  if (FNETEditNeedsRestoreBaseLevelIndexTimeOut == 0 && FNETEditingIsON &&
+      (FNETEditNeedsRestoreBaseLevelIndex || (u && u->NETEditIndexToProcess() < 0))) {
+    FNETEditNeedsExecute = FNETEditNeedsRestoreBaseLevelIndex = false;
+    FNETEditNeedsRestoreBaseLevelIndexTimeOut = Now + 1000;
+    SendCommandString(lan::MessageNoParams(u"^RequestNETEditRestoreBaseLevelIndex"));
+    return;
+  }
+  if (!u || FNETEditNeedsRestoreBaseLevelIndex || FNETEditNeedsRestoreBaseLevelIndexTimeOut != 0 ||
+      Now < FNETEditWaitforNextExecuteTime)
+    return;
+  const int32_t i = u->NETEditIndexToProcess(), e = u->NETEditEndingIndexToProcess();
+  if (i < 0 || e < 0) return;
+  if (!FNETEditNeedsExecute && u->NETEdit_CurrentIndex() == i && u->NETEdit_CurrentEndingIndex() == e) return;
+  FNETEditNeedsExecute = false;
+  const bool handed = FNETEditDownloadLastFile;
+  u->SetNETEditDownloadLastFile(FNETEditDownloadLastFile);
+  FNETEditDownloadLastFile = false;
+  if (FNETEditNeedsResetToZeroIndex) {
+    FNETEditNeedsResetToZeroIndex = false;
+    Log(QStringLiteral("NET-Editing: Reset to initial index[0, 0]..."));
+    u->NETEdit_Execute(0, 0, true);
+    Log(QStringLiteral("NET-Editing: Reset to initial index[0, 0]...OK"));
+  }
+  if (i == e && u->NETEdit_CurrentIndex() < i && u->NETEdit_CurrentEndingIndex() < e) u->NETEdit_Execute(i + 2, i + 1, false);
+  u->NETEdit_Execute(i, e, false);
+  u->SetNETEdit_Current(i, e);
+  // The step file was fetched meanwhile: give the next one a moment.
+  FNETEditWaitforNextExecuteTime = handed && !u->NETEditDownloadLastFile() ? Now + 100 : 0;
+}
+
 bool TFrame_ORVLANClient::MayObey(const QString& What) {
   if (FIdentified) return true;
   Log(QStringLiteral("Dropped order of an unidentified server: ") + What);
@@ -532,14 +674,11 @@ void TFrame_ORVLANClient::Handle(int Index, const QString& Params) {
     case kSendGlobalColorManagementStatus:
       if (FServices) FServices->ApplyGlobalColorManagementStatus(Params);
       break;
-    // The replay of the server's edits is not built: the state is kept and logged only.
     case kSendNETEditBaseLevelIndex:
-      FNETEditingIsON = !Params.isEmpty();
-      Log(QStringLiteral("Received NET-Editing baselevel-index: [") + lan::CutForLog(Params) +
-          (FNETEditingIsON ? QStringLiteral("]") : QStringLiteral("] NET-Editing is OFF")));
+      ProcessNETEditBaseLevel(Params);
       break;
     case kSendNETEditExecute:
-      Log(QStringLiteral("Received NET-Editing execute-index: [") + lan::CutForLog(Params) + u']');
+      ProcessNETEditExecute(Params);
       break;
     case kSendStatus:
       HandleStatus(Params);

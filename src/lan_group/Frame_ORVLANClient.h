@@ -30,6 +30,7 @@ class QLabel;
 class QScrollArea;
 class QWheelEvent;
 struct ILANLiveClocks;
+class TUndo_Manager;
 
 // Setting the computer clock: set, refused for lack of the privilege, or failed otherwise.
 enum class TLANClockResult { Set, PrivilegeFailed, SetFailed };
@@ -80,6 +81,11 @@ struct ILANClientServices {
   virtual QStringList ProjectUsedFiles() { return {}; }
   // The server closed this project (local name): its tab closes when it is open.
   virtual void CloseProject(const QString& FileName) { (void)FileName; }
+  // The open project's undo manager, its file name and identity (its last-save time); nullptr
+  // when none is open.
+  virtual TUndo_Manager* ActiveUndoManager(QString& FileName, int64_t& Identity) {
+    return (void)FileName, (void)Identity, nullptr;
+  }
   // A received head configuration (the text after "^SendHeadConfig=") made the screen set-up;
   // false when it could not be applied. Restoring brings back this computer's own set-up when
   // a server's replaced it.
@@ -211,6 +217,11 @@ class TFrame_ORVLANClient : public QWidget {
   QString FullscreenResolutionsAnswer();
   void HandleAuthentification(const QString& Params);
   void HandleStatus(QString Params);
+  void ProcessNETEditBaseLevel(QString Params);
+  void ProcessNETEditExecute(const QString& Params);
+  // The open project named like the server's with its identity; nullptr logs why not.
+  TUndo_Manager* NETEditProject(QString& Fields, bool CloseOnly);
+  void NETEditIdleStep(int64_t Now);
   void HandleCompleteStatus(QString Params);
   void HandleProjectName(QString Params);
   void HandleSendFile(QString Params);
@@ -240,6 +251,14 @@ class TFrame_ORVLANClient : public QWidget {
   std::atomic<bool> FConnectedFlag{false};
   std::atomic<bool> FEnabledFlag{false};
   bool FNETEditingIsON = false;
+  bool FNETEditNeedsRestoreBaseLevelIndex = false;
+  int64_t FNETEditNeedsRestoreBaseLevelIndexTimeOut = 0;
+  bool FNETEditNeedsResetToZeroIndex = false;
+  bool FNETEditNeedsExecute = false;
+  bool FNETEditDownloadLastFile = false;
+  int64_t FNETEditWaitforNextExecuteTime = 0;
+  // The server's base level as last received.
+  int32_t FNETEditNrEditings = -1, FNETEditBaseUndoCount = -1, FNETEditBaseEndingIndex = -1;
   std::atomic<int64_t> FClientDelay{0};
   std::atomic<bool> FNeeds_Request_DevicesONOFFStatus{false};  // the command connection, for other threads
   ILANClientServices* FServices = nullptr;

@@ -155,7 +155,39 @@ TFrame_ORVLANServer::TFrame_ORVLANServer(QWidget* AOwner) : QWidget(AOwner) {
       QStringLiteral("Update: newer files of the project are copied from the server to every client playing the same project"));
   Button_ReloadObjectsALL = new QPushButton(QStringLiteral("R"), TabSheet_Clients);
   Button_ReloadObjectsALL->setToolTip(QStringLiteral("Reload objects on all connected clients"));
+  Button_Client_Add = new QPushButton(QStringLiteral("Add"), TabSheet_Clients);
+  Button_DeleteSelected = new QPushButton(QStringLiteral("Delete"), TabSheet_Clients);
+  header->insertWidget(0, Button_DeleteSelected);
+  header->insertWidget(0, Button_Client_Add);
+  connect(Button_Client_Add, &QPushButton::clicked, this, [this] { Button_Client_AddClick(); });
+  connect(Button_DeleteSelected, &QPushButton::clicked, this, [this] { Button_DeleteSelectedClick(); });
+  // Each sets its flag on every record; a click only, not the status pass showing the state.
+  using TFlagSetter = void (TORVLANServerClientsListItem::*)(bool);
+  const auto allBox = [&](QCheckBox*& Box, const char* Caption, const QString& Hint, TFlagSetter Set) {
+    Box = new QCheckBox(QString::fromLatin1(Caption), TabSheet_Clients);
+    Box->setToolTip(Hint);
+    header->addWidget(Box);
+    connect(Box, &QCheckBox::clicked, this, [this, Box, Set] {
+      if (!FDefinedClients) return;
+      const bool on = Box->checkState() != Qt::Unchecked;
+      Box->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+      for (int i = 0; i < FDefinedClients->ClientsCount(); ++i)
+        (FDefinedClients->GetORVLANServerClientsListItem(i)->*Set)(on);
+      RefreshRows();
+    });
+  };
+  allBox(CheckBox_ALL_Selected, "S", QStringLiteral("Select / Deselect ALL clients"), &TORVLANServerClientsListItem::SetSelected);
+  allBox(CheckBox_ALL_SameProject, "P", QStringLiteral("Project sync: If checked, client plays the same project as the server"),
+         &TORVLANServerClientsListItem::SetSameProjectAsServer);
+  allBox(CheckBox_ALL_DUDEVOEditing, "N",
+         QStringLiteral("ORV-NET Editing: If checked, client syncs to editing done on server (If project sync is enabled too)"),
+         &TORVLANServerClientsListItem::SetDUDEvoEditing);
+  allBox(CheckBox_ALL_MediaSync, "M",
+         QStringLiteral("Media-sync: If checked, Media-content is uploaded to the client if it is newer on the server"),
+         &TORVLANServerClientsListItem::SetMediaSync);
   header->addWidget(Button_ForceAllClientsToRequestUpdateOfProjectFiles);
+  allBox(CheckBox_ALL_Enabled, "E", QStringLiteral("Enabled: If Disabled server will not connect to the client"),
+         &TORVLANServerClientsListItem::SetEnabled);
   header->addWidget(Button_ReloadObjectsALL);
   header->addStretch(1);
   clients->addLayout(header);
@@ -333,6 +365,10 @@ void TFrame_ORVLANServer::ReadRecord(TORVLANServerClientsListItem& Record, const
   Record.SetName(GlobalSettings_ReadString(Section, QStringLiteral("Name"), Record.Name()));
   Record.SetHost(GlobalSettings_ReadString(Section, QStringLiteral("Host"), Record.Host()));
   Record.SetEnabled(GlobalSettings_ReadBool(Section, QStringLiteral("Enabled"), Record.Enabled()));
+  Record.SetSameProjectAsServer(
+      GlobalSettings_ReadBool(Section, QStringLiteral("SameProjectAsServer"), Record.SameProjectAsServer()));
+  Record.SetDUDEvoEditing(GlobalSettings_ReadBool(Section, QStringLiteral("DUDEvoEditing"), Record.DUDEvoEditing()));
+  Record.SetMediaSync(GlobalSettings_ReadBool(Section, QStringLiteral("MediaSync"), Record.MediaSync()));
   Record.SetDelayMS(GlobalSettings_ReadInteger(Section, QStringLiteral("Delay"), Record.DelayMS()));
   Record.SetHeadsCount(GlobalSettings_ReadInteger(Section, QStringLiteral("NumHeads"), Record.GetHeadsCount()));
   for (int i = 0; i < Record.GetHeadsCount(); ++i)
@@ -343,6 +379,9 @@ void TFrame_ORVLANServer::WriteRecord(const TORVLANServerClientsListItem& Record
   GlobalSettings_WriteString(Section, QStringLiteral("Name"), Record.Name());
   GlobalSettings_WriteString(Section, QStringLiteral("Host"), Record.Host());
   GlobalSettings_WriteBool(Section, QStringLiteral("Enabled"), Record.Enabled());
+  GlobalSettings_WriteBool(Section, QStringLiteral("SameProjectAsServer"), Record.SameProjectAsServer());
+  GlobalSettings_WriteBool(Section, QStringLiteral("DUDEvoEditing"), Record.DUDEvoEditing());
+  GlobalSettings_WriteBool(Section, QStringLiteral("MediaSync"), Record.MediaSync());
   GlobalSettings_WriteInteger(Section, QStringLiteral("Delay"), Record.DelayMS());
   GlobalSettings_WriteInteger(Section, QStringLiteral("NumHeads"), Record.GetHeadsCount());
   for (int i = 0; i < Record.GetHeadsCount(); ++i)
@@ -1115,6 +1154,44 @@ void TFrame_ORVLANServer::RefreshRows() {
     FRowsLayout->insertWidget(FRowsLayout->count() - 1, row);
   }
   qDeleteAll(old);
+  RefreshAllBoxes();
+}
+
+void TFrame_ORVLANServer::RefreshAllBoxes() {
+  const int n = FDefinedClients ? FDefinedClients->ClientsCount() : 0;
+  using TFlag = bool (TORVLANServerClientsListItem::*)() const;
+  const auto show = [&](QCheckBox* Box, TFlag Flag) {
+    int on = 0;
+    for (int i = 0; i < n; ++i) on += (FDefinedClients->GetORVLANServerClientsListItem(i)->*Flag)() ? 1 : 0;
+    Box->setCheckState(on == 0 ? Qt::Unchecked : on == n ? Qt::Checked : Qt::PartiallyChecked);
+  };
+  bool anySelected = false;
+  for (int i = 0; i < n; ++i) anySelected = anySelected || FDefinedClients->GetORVLANServerClientsListItem(i)->Selected();
+  Button_DeleteSelected->setEnabled(anySelected);
+  for (QCheckBox* b : {CheckBox_ALL_DUDEVOEditing, CheckBox_ALL_Selected, CheckBox_ALL_Enabled}) b->setEnabled(n > 0);
+  if (n == 0) {
+    for (QCheckBox* b : {CheckBox_ALL_DUDEVOEditing, CheckBox_ALL_Selected, CheckBox_ALL_Enabled}) b->setChecked(false);
+    return;
+  }
+  show(CheckBox_ALL_Selected, &TORVLANServerClientsListItem::Selected);
+  show(CheckBox_ALL_Enabled, &TORVLANServerClientsListItem::Enabled);
+  show(CheckBox_ALL_SameProject, &TORVLANServerClientsListItem::SameProjectAsServer);
+  show(CheckBox_ALL_MediaSync, &TORVLANServerClientsListItem::MediaSync);
+  show(CheckBox_ALL_DUDEVOEditing, &TORVLANServerClientsListItem::DUDEvoEditing);
+}
+
+void TFrame_ORVLANServer::Button_Client_AddClick() {
+  if (!FDefinedClients) return;
+  FDefinedClients->UpdateOrAddClient(nullptr, false, UpdateStatusCounter);
+  RefreshRows();
+}
+
+void TFrame_ORVLANServer::Button_DeleteSelectedClick() {
+  if (!FDefinedClients) return;
+  // The list keeps a record that still has a connection.
+  for (int i = FDefinedClients->ClientsCount() - 1; i >= 0; --i)
+    if (FDefinedClients->GetORVLANServerClientsListItem(i)->Selected()) FDefinedClients->Delete(i);
+  RefreshRows();
 }
 
 void TFrame_ORVLANServer::PingMeasured(const TORVLANServerClientsListItem& Record) {

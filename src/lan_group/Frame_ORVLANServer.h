@@ -197,6 +197,13 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   QTabWidget* PageControl = nullptr;
   QWidget* TabSheet_Clients = nullptr;
   QCheckBox* CheckBox_DUDEVO_LiveEditing = nullptr;
+  QPushButton* Button_Client_Add = nullptr;
+  QPushButton* Button_DeleteSelected = nullptr;
+  QCheckBox* CheckBox_ALL_Selected = nullptr;
+  QCheckBox* CheckBox_ALL_Enabled = nullptr;
+  QCheckBox* CheckBox_ALL_SameProject = nullptr;
+  QCheckBox* CheckBox_ALL_MediaSync = nullptr;
+  QCheckBox* CheckBox_ALL_DUDEVOEditing = nullptr;
   QPushButton* Button_ForceAllClientsToRequestUpdateOfProjectFiles = nullptr;
   QPushButton* Button_ReloadObjectsALL = nullptr;
   QScrollArea* ScrollBox_Clients = nullptr;
@@ -252,6 +259,10 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   void CheckClientNames();
   void RefreshCaption();
   void RefreshRows();
+  // The ALL boxes show whether all, none or some records have their flag.
+  void RefreshAllBoxes();
+  void Button_Client_AddClick();
+  void Button_DeleteSelectedClick();
   void ReadRecord(TORVLANServerClientsListItem& Record, const QString& Section);
   void WriteRecord(const TORVLANServerClientsListItem& Record, const QString& Section);
   // Each identified, enabled record of another computer.

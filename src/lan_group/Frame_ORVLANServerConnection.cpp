@@ -26,6 +26,16 @@ TFrame_ORVLANServerConnection::TFrame_ORVLANServerConnection(TORVLANServerClient
   ComboBox_Client_Name = new QLineEdit(this);
   Edit_Host_IP = new QLineEdit(this);
   CheckBox_Enabled = new QCheckBox(QStringLiteral("Enabled"), this);
+  CheckBox_SameProject = new QCheckBox(this);
+  CheckBox_SameProject->setToolTip(QStringLiteral("Project sync: If checked, client plays the same project as the server"));
+  CheckBox_DUDEVOEditing = new QCheckBox(this);
+  CheckBox_DUDEVOEditing->setToolTip(QStringLiteral(
+      "ORV-NET Editing: If checked, client syncs to editing done on server (If project sync is enabled too)"));
+  CheckBox_MediaSync = new QCheckBox(this);
+  CheckBox_MediaSync->setToolTip(
+      QStringLiteral("Media-sync: If checked, Media-content is uploaded to the client if it is newer on the server"));
+  CheckBox_Selected = new QCheckBox(this);
+  CheckBox_Selected->setToolTip(QStringLiteral("Selected"));
   MouseUpDownEdit_Delay = new QLineEdit(this);
   MouseUpDownEdit_Delay->setToolTip(QStringLiteral("Client´s playback delay (ms)"));
   MouseUpDownEdit_PCClockSpeed = new QLineEdit(this);
@@ -42,7 +52,8 @@ TFrame_ORVLANServerConnection::TFrame_ORVLANServerConnection(TORVLANServerClient
       QStringLiteral("Autocalc based on current measurement (wait until value is stable enough)"));
   Button_HeadConfiguration = new QPushButton(this);
   ComboBox_ClientFullscreenReolution = new QComboBox(this);
-  for (QWidget* w : std::initializer_list<QWidget*>{ComboBox_Client_Name, Edit_Host_IP, CheckBox_Enabled,
+  for (QWidget* w : std::initializer_list<QWidget*>{CheckBox_Selected, CheckBox_SameProject, CheckBox_DUDEVOEditing,
+                                                    CheckBox_MediaSync, ComboBox_Client_Name, Edit_Host_IP, CheckBox_Enabled,
                                                     MouseUpDownEdit_Delay, MouseUpDownEdit_PCClockSpeed,
                                                     Button_SpeedDrift_Autocalc, Panel_PCClock_Speedrate_Measurement,
                                                     Button_HeadConfiguration, ComboBox_ClientFullscreenReolution,
@@ -50,7 +61,8 @@ TFrame_ORVLANServerConnection::TFrame_ORVLANServerConnection(TORVLANServerClient
     row->addWidget(w);
   for (QLineEdit* e : {ComboBox_Client_Name, Edit_Host_IP, MouseUpDownEdit_Delay, MouseUpDownEdit_PCClockSpeed})
     connect(e, &QLineEdit::editingFinished, this, [this] { UpdateToListItem(); });
-  connect(CheckBox_Enabled, &QCheckBox::clicked, this, [this] { UpdateToListItem(); });
+  for (QCheckBox* b : {CheckBox_Enabled, CheckBox_SameProject, CheckBox_DUDEVOEditing, CheckBox_MediaSync, CheckBox_Selected})
+    connect(b, &QCheckBox::clicked, this, [this] { UpdateToListItem(); });
   connect(Button_SpeedDrift_Autocalc, &QPushButton::clicked, this, [this] { Autocalc_PCClock_Speedrate_Measurement(); });
   connect(Button_HeadConfiguration, &QPushButton::clicked, this, [this] {
     TDialog_ORVLANServerHeadConfiguration dialog(FListItem, this);
@@ -120,6 +132,10 @@ void TFrame_ORVLANServerConnection::UpdateFromListItem(const QString& Info) {
   show(MouseUpDownEdit_Delay, QString::number(FListItem->DelayMS()));
   show(MouseUpDownEdit_PCClockSpeed, lan::FixedRateText(FListItem->PCClockSpeed()));
   CheckBox_Enabled->setChecked(FListItem->Enabled());
+  CheckBox_SameProject->setChecked(FListItem->SameProjectAsServer());
+  CheckBox_DUDEVOEditing->setChecked(FListItem->DUDEvoEditing());
+  CheckBox_MediaSync->setChecked(FListItem->MediaSync());
+  CheckBox_Selected->setChecked(FListItem->Selected());
   Button_HeadConfiguration->setText(FListItem->GetHeadsModeDescr(true));
   Button_HeadConfiguration->setToolTip(FListItem->GetHeadsModeDescr(false));
   if (!Info.isNull()) {
@@ -138,6 +154,10 @@ void TFrame_ORVLANServerConnection::UpdateFromListItem(const QString& Info) {
 void TFrame_ORVLANServerConnection::UpdateToListItem() {
   if (!FListItem || FUpdateFromListItem_Rekursion) return;
   FListItem->SetEnabled(CheckBox_Enabled->isChecked());
+  FListItem->SetSameProjectAsServer(CheckBox_SameProject->isChecked());
+  FListItem->SetDUDEvoEditing(CheckBox_DUDEVOEditing->isChecked());
+  FListItem->SetMediaSync(CheckBox_MediaSync->isChecked());
+  FListItem->SetSelected(CheckBox_Selected->isChecked());
   FListItem->SetName(ComboBox_Client_Name->text());
   FListItem->SetHost(Edit_Host_IP->text().trimmed());
   bool ok = false;

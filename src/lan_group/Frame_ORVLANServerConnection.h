@@ -27,6 +27,10 @@ class TFrame_ORVLANServerConnection : public QWidget {
   QLineEdit* ComboBox_Client_Name = nullptr;
   QLineEdit* Edit_Host_IP = nullptr;
   QCheckBox* CheckBox_Enabled = nullptr;
+  QCheckBox* CheckBox_SameProject = nullptr;
+  QCheckBox* CheckBox_DUDEVOEditing = nullptr;
+  QCheckBox* CheckBox_MediaSync = nullptr;
+  QCheckBox* CheckBox_Selected = nullptr;
   QLineEdit* MouseUpDownEdit_Delay = nullptr;
   QLineEdit* MouseUpDownEdit_PCClockSpeed = nullptr;
   QLabel* Panel_Info = nullptr;

@@ -131,6 +131,9 @@ class TORVLANServerClientsListItem {
   void SetSameProjectAsServer(bool Value) { FSameProjectAsServer = Value; }
   bool DUDEvoEditing() const { return FDUDEvoEditing; }
   void SetDUDEvoEditing(bool Value) { FDUDEvoEditing = Value; }
+  // Marked in the client table (for "Delete").
+  bool Selected() const { return FSelected; }
+  void SetSelected(bool Value) { FSelected = Value; }
   // Queues a file the client is asked to fetch ("^ForceFileUpload="); false when it waits already.
   bool AddFileToUpload(const QString& FileName);
   QStringList FilesToUpload() const { return FFilesToUpload; }
@@ -225,6 +228,7 @@ class TORVLANServerClientsListItem {
   bool FForceClientReloadObjectsNextTime = false;
   bool FSameProjectAsServer = true;
   bool FDUDEvoEditing = true;
+  bool FSelected = false;
   TLANFilePush FPush;
   QStringList FFilesToUpload;
   bool FIsScreenReady = true;

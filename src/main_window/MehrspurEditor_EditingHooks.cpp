@@ -76,6 +76,9 @@ class TMainWindowUndoHooks final : public IUndoManagerHooks {
     LANGroupHook().Undo_Execute(NewUndoCount, NewEndungsIndex, NrEditings, ForceClientToDownloadLastFile);
   }
   void PopWaitCursor() override { QApplication::restoreOverrideCursor(); }
+  bool ReceiveFileFromServer(const QString& FileName, int32_t TimeOutMSec) override {
+    return LANGroupHook().ReceiveFileFromServer(FileName, TimeOutMSec);
+  }
 
  private:
   QPoint FMousePos;

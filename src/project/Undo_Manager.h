@@ -116,6 +116,20 @@ class TUndo_Manager {
   int32_t NETEdit_CurrentStepNr() const { return FNETEdit_CurrentStepNr; }
   void SetNETEdit_CurrentStepNr(int32_t Value) { FNETEdit_CurrentStepNr = Value; }
   int32_t NETEdit_CurrentIndexLocal() const { return FNETEdit_CurrentIndexLocal; }
+  void SetNETEdit_NrEditings(int32_t Value) { FNETEdit_NrEditings = Value; }
+  void SetNETEdit_CurrentIndexLocal(int32_t Value) { FNETEdit_CurrentIndexLocal = Value; }
+  // The server's position a client is to reach, and the one it reached (both -1 until known).
+  int32_t NETEditIndexToProcess() const { return FNetEditIndexToProcess; }
+  int32_t NETEditEndingIndexToProcess() const { return FNETEditEndingIndexToProcess; }
+  void SetNETEditToProcess(int32_t Index, int32_t EndingIndex) {
+    FNetEditIndexToProcess = Index;
+    FNETEditEndingIndexToProcess = EndingIndex;
+  }
+  int32_t NETEdit_CurrentIndex() const { return FNETEdit_CurrentIndex; }
+  void SetNETEdit_Current(int32_t Index, int32_t EndingIndex) {
+    FNETEdit_CurrentIndex = Index;
+    FNETEdit_CurrentEndingIndex = EndingIndex;
+  }
   bool NETEditDownloadLastFile() const { return FNETEditDownloadLastFile; }
   // Writing true sets the flag; writing false leaves it (one replay clears it).
   void SetNETEditDownloadLastFile(bool Value) { FNETEditDownloadLastFile = FNETEditDownloadLastFile || Value; }
@@ -154,6 +168,9 @@ class TUndo_Manager {
   int32_t FNETEdit_CurrentIndexLocal = 0;
   bool FNETEditDownloadLastFile = false;
   int32_t FNETEdit_CurrentEndingIndex = -1;
+  int32_t FNETEdit_CurrentIndex = -1;
+  int32_t FNetEditIndexToProcess = -1;
+  int32_t FNETEditEndingIndexToProcess = -1;
   QString FLast_Infos;
   QString FLast_Descr;
   int32_t FPopupMenu_BaseStepRestrictor_Undo = 0;

@@ -28,6 +28,7 @@
 #include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
+#include "project/Undo_Manager.h"
 #include "render/foundation/QMT_Renderer_Types_Defaults.h"
 #include "render/foundation/QMT_Renderer_UnitRoutines.h"
 #include "ui/ORVDialogMessage.h"
@@ -196,10 +197,8 @@ TEST_F(LANServer, UAndRReachOnlyIdentifiedClients) {
   EXPECT_TRUE(StepUntil([&] { return peer.Text.contains(files) && peer.Text.contains(reload); })) << peer.Text.toStdString();
 }
 
-// NET editing: a live-editing client asks for the base level and gets each recorded step;
-// with "NET Editing" off it gets an empty base level and no steps.
-TEST_F(LANServer, NETEditingGivesTheBaseLevelAndTheStepsToLiveEditingClients) {
-  Start();
+// The server's open project as NET editing reports it.
+TLANNETEditProject ShowProject() {
   TLANNETEditProject project;
   project.FileName = QStringLiteral("Show.ORV_Project");
   project.LastSaveTime = 1234567;
@@ -209,6 +208,14 @@ TEST_F(LANServer, NETEditingGivesTheBaseLevelAndTheStepsToLiveEditingClients) {
   project.CurrentEndingIndex = 5;
   project.UndoCount = 4;
   project.RedoCount = 0;
+  return project;
+}
+
+// NET editing: a live-editing client asks for the base level and gets each recorded step;
+// with "NET Editing" off it gets an empty base level and no steps.
+TEST_F(LANServer, NETEditingGivesTheBaseLevelAndTheStepsToLiveEditingClients) {
+  Start();
+  const TLANNETEditProject project = ShowProject();
   F().SetNETEditProjectSource([&] { return std::optional<TLANNETEditProject>(project); });
   TPeer peer(Port);
   ASSERT_TRUE(peer.Identify());
@@ -255,6 +262,54 @@ TEST_F(LANServer, EnabledListensOnBothPortsAndCaptionsFollow) {
   TORV_LANConnectionManager* m = Get_ORV_LANConnectionManager();
   EXPECT_EQ(F().GroupBox_ORVLANServer->title(),
             QStringLiteral("ORV-NET Server (") + m->ComputerName() + QStringLiteral(" @ ") + m->ComputerIP() + u')');
+}
+
+// A defined client's project, editing and media-sync flags survive a restart.
+TEST_F(LANServer, DefinedClientFlagsPersist) {
+  const QString section = QStringLiteral("ORV_LAN_SERVER_DefinedClient0");
+  GlobalSettings_WriteInteger(kSection, QStringLiteral("NumDefinedClients"), 1);
+  GlobalSettings_WriteString(section, QStringLiteral("Host"), QStringLiteral("10.0.0.9"));
+  for (const char* key : {"SameProjectAsServer", "DUDEvoEditing", "MediaSync"})
+    GlobalSettings_WriteBool(section, QString::fromLatin1(key), false);
+  Start();
+  ASSERT_NE(Record(0), nullptr);
+  EXPECT_FALSE(Record(0)->SameProjectAsServer());
+  EXPECT_FALSE(Record(0)->DUDEvoEditing());
+  EXPECT_FALSE(Record(0)->MediaSync());
+  Record(0)->SetDUDEvoEditing(true);
+  W->ShutDown();
+  W.reset();
+  EXPECT_FALSE(GlobalSettings_ReadBool(section, QStringLiteral("SameProjectAsServer"), true));
+  EXPECT_TRUE(GlobalSettings_ReadBool(section, QStringLiteral("DUDEvoEditing"), false));
+  EXPECT_FALSE(GlobalSettings_ReadBool(section, QStringLiteral("MediaSync"), true));
+}
+
+// "Add" makes a blank record, an ALL box sets its flag on every record and shows whether all,
+// none or some have it, and "Delete" removes the selected records without a connection.
+TEST_F(LANServer, ClientTableAddsSetsAllAndDeletesSelected) {
+  Start();
+  TPeer peer(Port);
+  ASSERT_TRUE(StepUntil([&] { return F().DefinedClients()->ClientsCount() == 1; }));
+  EXPECT_FALSE(F().Button_DeleteSelected->isEnabled());
+  F().Button_Client_Add->click();
+  F().Button_Client_Add->click();
+  ASSERT_EQ(F().DefinedClients()->ClientsCount(), 3);
+  EXPECT_EQ(F().CheckBox_ALL_MediaSync->checkState(), Qt::Checked);
+  F().CheckBox_ALL_MediaSync->click();
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(Record(i)->MediaSync());
+  EXPECT_EQ(F().CheckBox_ALL_MediaSync->checkState(), Qt::Unchecked);
+  Record(1)->SetMediaSync(true);
+  F().UpdateClientsStatus();
+  EXPECT_EQ(F().CheckBox_ALL_MediaSync->checkState(), Qt::PartiallyChecked);
+  // The status pass showing a state changes no record.
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Record(i)->MediaSync(), i == 1);
+
+  F().CheckBox_ALL_Selected->click();
+  EXPECT_TRUE(F().Button_DeleteSelected->isEnabled());
+  F().Button_DeleteSelected->click();
+  // The connected record stays.
+  ASSERT_EQ(F().DefinedClients()->ClientsCount(), 1);
+  EXPECT_NE(Record(0)->AssignedTCPClient(), nullptr);
 }
 
 TEST_F(LANServer, EmptyPortBoxKeepsTheDesignPorts) {
@@ -865,6 +920,17 @@ struct TFakeClientServices final : ILANClientServices {
   QList<std::pair<bool, int>> BlackScreens;
   int Closes = 0;
   void CloseAllProjects() override { ++Closes; }
+  // The open project NET editing replays into (none without Undo).
+  TUndo_Manager* Undo = nullptr;
+  QString UndoProjectFile;
+  int64_t UndoIdentity = 0;
+  QStringList ClosedProjects;
+  TUndo_Manager* ActiveUndoManager(QString& FileName, int64_t& Identity) override {
+    FileName = UndoProjectFile;
+    Identity = UndoIdentity;
+    return Undo;
+  }
+  void CloseProject(const QString& FileName) override { ClosedProjects << FileName; }
   QStringList DevicesTexts;
   void ApplyDevicesStatus(const QString& Text) override { DevicesTexts << Text; }
   QStringList HeadConfigurations;
@@ -945,6 +1011,46 @@ class LANFollow : public LANServer {
   TFakeClientServices Services;
   std::unique_ptr<TFrame_ORVLANClient> Client;
 };
+
+// NET editing end to end: the server's first step reaches a client with NET editing off, which
+// turns it on, asks for the base level and replays up to the server's position; a later step
+// follows; a project of another identity is closed, not replayed.
+TEST_F(LANFollow, TheClientReplaysTheServersEditSteps) {
+  lvtest::TLogCapture log;
+  Start();
+  const TLANNETEditProject project = ShowProject();
+  F().SetNETEditProjectSource([&] { return std::optional<TLANNETEditProject>(project); });
+  StartClient(0x5EC2);
+  ASSERT_TRUE(BothUntil([&] { return Client->Identified(); }));
+  TUndo_Manager undo;
+  Services.UndoProjectFile = ClientProjectsFolder + QStringLiteral("/Show.ORV_Project");
+  undo.SetFileNameFirst(Services.UndoProjectFile);
+  Services.UndoIdentity = project.LastSaveTime;
+  Services.Undo = &undo;
+
+  F().UpdateClientsStatus();
+  F().Undo_Execute(5, 6, 3, false);
+  ASSERT_TRUE(BothUntil([&] { return undo.NETEdit_CurrentIndex() == 4; })) << undo.NETEdit_CurrentIndex();
+  EXPECT_TRUE(log.Contains(
+      QStringLiteral("Processing of NET-Editing execute-index actually not possible, NET-Editing is OFF -> Enabling...")));
+  EXPECT_TRUE(log.Contains(QStringLiteral("NET-Editing: Reset to initial index[0, 0]...OK")));
+  EXPECT_EQ(undo.NETEdit_CurrentStepNr(), 4);
+  EXPECT_EQ(undo.NETEdit_CurrentEndingIndex(), 5);
+  EXPECT_EQ(undo.NETEdit_NrEditings(), 3);
+
+  F().Undo_Execute(6, 7, 3, false);
+  ASSERT_TRUE(BothUntil([&] { return undo.NETEdit_CurrentIndex() == 6; }));
+  EXPECT_EQ(undo.NETEdit_CurrentStepNr(), 6);
+  EXPECT_EQ(undo.NETEdit_CurrentEndingIndex(), 7);
+
+  Services.UndoIdentity = 99;
+  F().Undo_Execute(8, 9, 3, false);
+  ASSERT_TRUE(BothUntil([&] { return !Services.ClosedProjects.isEmpty(); }));
+  EXPECT_EQ(Services.ClosedProjects, QStringList{Services.UndoProjectFile});
+  EXPECT_TRUE(log.Contains(QStringLiteral("  Client: 99] -> unloading project...")));
+  for (int i = 0; i < 5; ++i) BothUntil([] { return true; });
+  EXPECT_EQ(undo.NETEdit_CurrentStepNr(), 6);
+}
 
 // The server's colour management reaches a client once it is identified, again when forced, and
 // a loaded text object's text goes to every identified client.
