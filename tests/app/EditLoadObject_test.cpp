@@ -516,3 +516,4 @@ TEST_F(EditLoadObject, TextTypedIntoATextObjectReachesTheCommand) {
 }
 
 }  // namespace
+
