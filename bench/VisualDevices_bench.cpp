@@ -168,6 +168,7 @@ class TLoad : public TCustomCommand, public ILumaVISOObjectLoadObject {
   QString ThreeDeeModelFile() const override { return QString(); }
   QString SurfaceFont_Text() const override { return QStringLiteral("text"); }
   QString SurfaceFont_TextSourceFileNameURL() const override { return QString(); }
+  void GetTextAndModelValues(TQMT_D3D_ImageValues&) const override {}
   bool HasVideoStream() const override { return false; }
   bool HasAudioStream() const override { return false; }
   TQMT_Bitmap* GetImage(int32_t) const override { return nullptr; }

@@ -6,6 +6,7 @@
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "project/Curve_Manager.h"
+#include "ui/DockDrag.h"
 #include "ui/ORVDialogMessage.h"
 #include "ui/QMT_Components.h"
 #include "ui/UIFoundation_Hooks.h"
@@ -112,6 +113,7 @@ TFormCurveEditor::TFormCurveEditor(TGlobalCurveManager* ACurveManager, QWidget* 
   CreateControls();
   CreatePopupMenu();
   UpdateToolbar();
+  EnableDockDrag(this);
 }
 
 TFormCurveEditor::~TFormCurveEditor() {

@@ -30,12 +30,20 @@ bool Checked(const char* Name) {
   return a != nullptr && a->isChecked();
 }
 
+// The Y-fine multiplier while Y-fine is on.
+double YFineStepMultiplier() {
+  TGlobalMediaManager* gmm = GlobalMediaManager.load();
+  return Checked("Action_Modes_SwapYFineMode") && gmm != nullptr ? gmm->YFine_Multiplikator() : 1.0;
+}
+float RotationStepMultiplier() { return float(YFineStepMultiplier()); }
+
 class TMainWindowEditingHook final : public IMainWindowHook {
  public:
   bool Action_Modes_SingleMode_Active() override { return g_Main && g_Main->Action_Modes_SingleMode_Active(); }
   bool Action_Modes_SwapSnapMode() override { return Checked("Action_Modes_SwapSnapMode"); }
   bool Action_Modes_SwapXFineMode() override { return Checked("Action_Modes_SwapXFineMode"); }
   bool Action_Modes_Grid_ON() override { return Checked("Action_Modes_Grid_ON"); }
+  double YFine_StepMultiplier() override { return YFineStepMultiplier(); }
   void SetGroupAction(const QString& Caption, const QString& Hint, int32_t ImageIndex) override {
     QAction* a = g_Main ? g_Main->Action(QStringLiteral("Action_Edit_Group")) : nullptr;
     if (a == nullptr) return;
@@ -85,11 +93,6 @@ class TMainWindowUndoHooks final : public IUndoManagerHooks {
 };
 TMainWindowUndoHooks g_UndoHooks;
 
-// The Y-fine multiplier while Y-fine is on.
-float RotationStepMultiplier() {
-  TGlobalMediaManager* gmm = GlobalMediaManager.load();
-  return Checked("Action_Modes_SwapYFineMode") && gmm != nullptr ? float(gmm->YFine_Multiplikator()) : 1.0f;
-}
 }  // namespace
 
 void InstallMainWindowEditingHooks(TFormMehrspurEditor* Main) {

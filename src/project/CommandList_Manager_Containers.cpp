@@ -1,6 +1,7 @@
 #include "project/CommandList_Manager_Containers.h"
 
 #include "core/Global_SyncThreadAccessManager.h"
+#include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Registry.h"
@@ -855,11 +856,17 @@ void TKeeperOfCommandListKeeper::RecalcAll() {
         if (TCommandList* l = keeper->FCommandListList.Get(a)) l->Clear();
     }
     TCustomCommand* c = store->BaseUniqueCommand();
+    // The progress line only reaches the status bar, which shows the newest: building one per
+    // command cost more than the rebuild itself, so a new one goes out at most every 50 ms.
+    int64_t nextProgress = GetGlobalMSecClock();
     while (c != nullptr) {
       TCustomCommand* next = c->FNextUniqueCommandPtr;
       try {
-        CommandListManagerLog(QStringLiteral("CommandlistManager: Recalculating all...") + c->CommandDescription(true),
-                              false, true);
+        if (const int64_t now = GetGlobalMSecClock(); now >= nextProgress) {
+          nextProgress = now + 50;
+          CommandListManagerLog(QStringLiteral("CommandlistManager: Recalculating all...") + c->CommandDescription(true),
+                                false, true);
+        }
         if (c->FCommandDeleted) {
           delete c;
         } else if (TCommandList* l = c->GetParentCommandList()) {

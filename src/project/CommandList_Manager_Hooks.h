@@ -158,6 +158,8 @@ struct IMainWindowHook {
   virtual bool Action_Modes_SingleMode_Active() { return false; }
   virtual bool Action_Modes_SwapSnapMode() { return false; }
   virtual bool Action_Modes_SwapXFineMode() { return false; }
+  // The project's Y-fine multiplier while the Y-fine mode is ticked, else 1: scales value steps.
+  virtual double YFine_StepMultiplier() { return 1.0; }
   // Checked "Snap to GRID": positions snap to the project's grid.
   virtual bool Action_Modes_Grid_ON() { return false; }
   // Caption, hint and image index of the "(Un)Group" action.

@@ -219,8 +219,7 @@ void TCustomSubTrackFadeValuesCommand::SetValue_Tangent_Next(int32_t Index, floa
 }
 
 float TCustomSubTrackFadeValuesCommand::Add_Value(float Value, int32_t Steps, int32_t Index) {
-  double step = double(AddValue(Index));
-  if (MainWindowHook().Action_Modes_SwapXFineMode()) step *= 0.1;
+  const double step = double(AddValue(Index)) * MainWindowHook().YFine_StepMultiplier();
   double v = double(Value) + double(Steps) * step;
   const double def = DefaultValue(Index);
   TCommandListmanager* store = ParentCommandListManager();

@@ -111,8 +111,8 @@ class TCustomSubTrackFadeValuesCommand : public TCustomSubTrackCommand {
   float GetValue_Tangent_Next(int32_t Index) const;
   void SetValue_Tangent_Prev(int32_t Index, float Value);
   void SetValue_Tangent_Next(int32_t Index, float Value);
-  // Value + Steps x AddValue (a tenth of it in the fine mode); with exactly one selected
-  // command a step across the default lands on it; then clamped.
+  // Value + Steps x AddValue (times the Y-fine multiplier in the Y-fine mode); with exactly one
+  // selected command a step across the default lands on it; then clamped.
   virtual float Add_Value(float Value, int32_t Steps, int32_t Index);
   bool AllValuesAreDefault() const;
 

@@ -281,6 +281,7 @@ void TQMT_AV_LoopAndPlaylist_Player::Start() {
   std::scoped_lock l(FPlayer_CS, FGetPlayPosition_CS);
   FIsPlaying = false;
   FNeedsFirstTimeCheckedForStartPlaying = true;
+  FStartHeldForCommand = false;
   if (!FHasMedia) return;
   FLoop_NumLoopsDone = 0;
   FActivePlayerIndex = false;
@@ -375,6 +376,15 @@ void TQMT_AV_LoopAndPlaylist_Player::IdleStepLocked(bool i, int Pass, int64_t No
   const bool inCommand = FMedia.StartPos <= Vis && Vis <= FMedia.EndPos;
   const int64_t delay = FMedia.Start_TriggeredByCommand ? 0 : FMedia.LiveStreamDelayTime;
   IQMT_AV_LoopSlotVideo* V = FVideoPlayers[i];
+  if (!inCommand && FStartHeldForCommand && FIsPlaying && Vis < FMedia.StartPos) {
+    Pos[i] = 0;
+    if (V && FCachedPlayPosition[i] > 0) {
+      FCachedPlayPosition[i] = 0;
+      V->SetResyncEvent();
+    }
+    return;
+  }
+  FStartHeldForCommand = false;
   if (inCommand) {
     if (FNeedsFirstTimeCheckedForStartPlaying) {
       FNeedsFirstTimeCheckedForStartPlaying = false;
@@ -741,6 +751,7 @@ bool TQMT_AV_LoopAndPlaylist_Player::TriggerStart(int64_t At, int32_t FadeInTime
       ResetPlayPositionBaseTimesLocked();
       FTriggerStartPosition = 0;
       FGetTickCountSubtract = At;
+      FStartHeldForCommand = FMedia.Start_TriggeredByCommand && FEnv->VisualPlayPosition() < FMedia.StartPos;
       CalcPlayPositionLocked(FEnv->LiveClockNow());
       ResetPlayPositionBaseTimesLocked();
       for (IQMT_AV_LoopSlotVideo* v : FVideoPlayers)

@@ -254,6 +254,9 @@ class TQMT_AV_LoopAndPlaylist_Player final : public IQMT_AV_LoopAndPlaylist_Play
   int64_t FLoop_Duration = 0;       // L
   int64_t FLoop_CrossfadeTime = 0;  // C
   bool FNeedsFirstTimeCheckedForStartPlaying = true;
+  // A start given before the command's range (a LAN client's timeline trails the server's) waits
+  // for the range instead of being cleared by it.
+  bool FStartHeldForCommand = false;
   bool FIsPlaying = false;
   int32_t FLoop_NumLoopsDone = 0;
   bool FUseLiveStreamFadeInTime = false;

@@ -115,6 +115,9 @@ struct ILumaVISOObjectLoadObject {
   virtual QString ThreeDeeModelFile() const = 0;
   virtual QString SurfaceFont_Text() const = 0;
   virtual QString SurfaceFont_TextSourceFileNameURL() const = 0;
+  // The command's font, text layout and 3D-model settings into V (the text and source fields
+  // above excepted): without a font name and height the image object loads no text.
+  virtual void GetTextAndModelValues(TQMT_D3D_ImageValues& V) const = 0;
   virtual bool HasVideoStream() const = 0;
   virtual bool HasAudioStream() const = 0;
   virtual TQMT_Bitmap* GetImage(int32_t Slot) const = 0;

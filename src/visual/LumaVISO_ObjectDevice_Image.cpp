@@ -232,6 +232,7 @@ void TLumaVISO_ObjectDevice::FillImageValues(const TCustomCommand* Command, cons
   v.ThreeDeeModelFile = L.ThreeDeeModelFile();
   v.SurfaceFont_Text = L.SurfaceFont_Text();
   v.SurfaceFont_TextSourceFileNameURL = L.SurfaceFont_TextSourceFileNameURL();
+  L.GetTextAndModelValues(v);
   v.MultiheadVisibility = L.MultiheadVisibility();
   v.ImageWorldAspectRatio = L.ImageWorldAspectRatio();
   v.ShaderFile = L.ShaderFile();

@@ -806,6 +806,37 @@ void TLumaVISOObjectLoadObjectCommand::SetLoadOnHeadsString(const QString& Text)
 void TLumaVISOObjectLoadObjectCommand::SetZImageFile(const QString& Name) {
   TakeFileName(FZImageFile, Name, ParentCommandListManager());
 }
+void TLumaVISOObjectLoadObjectCommand::GetTextAndModelValues(TQMT_D3D_ImageValues& V) const {
+  V.ThreeDeeModelLoadOwnTextures = FThreeDeeModelLoadOwnTextures;
+  V.ThreeDeeModelAutoScale = FThreeDeeModelAutoScale;
+  for (size_t i = 0; i < 3; ++i) {
+    V.ThreeDeeModelTexCalcOp[i] = TQMTTexCalcOp(FThreeDeeModelTexCalcOp[i]);
+    V.ThreeDeeModelAutoCorrectTexCoords[i] = FThreeDeeModelAutoCorrectTexCoords[i];
+  }
+  V.Mesh_PostProcessingData = {FMesh_PostProcessing_Enable_Tangents_BiTangents, FMesh_PostProcessing_Compute,
+                               FMesh_PostProcessing_PartialEdgeThreshold,        FMesh_PostProcessing_SingularPointThreshold,
+                               FMesh_PostProcessing_NormalEdgeThreshold,         FMesh_PostProcessing_LengthFactor,
+                               FMesh_PostProcessing_AdjacencyEpsilon,            FMesh_PostProcessing_Optimize};
+  V.SurfaceFontType = TQMT_SurfaceFontType(FSurfaceFontType);
+  V.SurfaceFontScalingType = FSurfaceFontScalingType;
+  V.SurfaceFontTextAlignment_X = TQMT_SurfaceFontAlignment_X(FSurfaceFontTextAlignment_X);
+  V.SurfaceFontTextAlignment_Y = TQMT_SurfaceFontAlignment_Y(FSurfaceFontTextAlignment_Y);
+  V.SurfaceFontDeviation = FSurfaceFontDeviation;
+  V.SurfaceFont3DDepth = FSurfaceFont3DDepth;
+  V.SurfaceFontCharactersOnly = FSurfaceFontCharactersOnly;
+  V.SurfaceFontName = FSurfaceFontName;
+  V.SurfaceFontHeight = FSurfaceFontHeight;
+  V.SurfaceFontPitch = TFontPitch(FSurfaceFontPitch);
+  V.SurfaceFontStyle = FSurfaceFontStyle;
+  V.SurfaceFont_ParserEnabled = FSurfaceFont_ParserEnabled;
+  V.SurfaceFont_XMLParserEnabled = FSurfaceFont_XMLParserEnabled;
+  V.SurfaceFont_XMLTagList = FSurfaceFont_XMLTagList;
+  V.SurfaceFont_MaxLineWidth = FSurfaceFont_MaxLineWidth;
+  V.SurfaceFont_LineSpacing = FSurfaceFont_LineSpacing;
+  V.SurfaceFont_CharacterSpacing = FSurfaceFont_CharacterSpacing;
+  V.SurfaceFont_BlankSpacing = FSurfaceFont_BlankSpacing;
+}
+
 void TLumaVISOObjectLoadObjectCommand::SetThreeDeeModelFile(const QString& Name) {
   if (SameTextCI(FThreeDeeModelFile, Name)) return;
   FThreeDeeModelFile = Name;

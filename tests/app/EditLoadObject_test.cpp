@@ -483,11 +483,30 @@ TEST_F(EditLoadObject, ADroppedPictureStartsFromTheProjectsNewPictureSettings) {
       QStringLiteral("a command of ") + green + QStringLiteral(" with the project's new-picture settings"));
 }
 
-TEST_F(EditLoadObject, TextTypedIntoATextObjectReachesTheCommand) {
-  const QString show = WriteShow(QStringLiteral("Text"), QStringLiteral("LayoutType=2\r\nSurfaceFont_Text=\r\n"));
+// "Hello" typed into an empty text object reaches the command, and the Screen window then
+// shows its letters at the object's centre.
+TEST_F(EditLoadObject, TextTypedIntoATextObjectReachesTheCommandAndIsDrawn) {
+  const QString show =
+      WriteShow(QStringLiteral("Text"), QStringLiteral("LayoutType=2\r\nSurfaceFont_Text=\r\n"), 0, {}, true);
   std::unique_ptr<apptest::TXvfbInput> input;
   QRect dialog;
   ASSERT_NO_FATAL_FAILURE(StartAndOpenEditor(show, input, dialog));
+  const QRect screen = input->MappedWindowRect(QStringLiteral("Screen"));
+  ASSERT_FALSE(screen.isEmpty()) << "no Screen window; mapped: " << input->MappedTitles().join(QStringLiteral(", ")).toStdString();
+  // Pixels unlike the window's corner (its background) in a box around its middle.
+  const auto inked = [&] {
+    const QImage shot = Shot();
+    const QRect box = QRect(screen.center() - QPoint(screen.width() / 8, screen.height() / 8),
+                            QSize(screen.width() / 4, screen.height() / 4)).intersected(shot.rect());
+    if (box.isEmpty()) return 0;
+    const QRgb background = shot.pixel(screen.topLeft() + QPoint(4, 4));
+    int n = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+      for (int x = box.left(); x <= box.right(); ++x)
+        if (shot.pixel(x, y) != background) ++n;
+    return n;
+  };
+  EXPECT_EQ(inked(), 0) << "the empty text object is drawn";
 
   // "Type" shows the text's own page; the content takes the typed text, OK transfers it.
   const auto typePage = [](TForm_LumaVISOObjectLoadObjectCommandEditor* F) {
@@ -512,7 +531,9 @@ TEST_F(EditLoadObject, TextTypedIntoATextObjectReachesTheCommand) {
   input->Key(0x0048, false, true);                       // H
   for (unsigned long k : {0x0065ul, 0x006cul, 0x006cul, 0x006ful}) input->Press(k);
   StillShot(dialog);
-  OkSaveAndExpect(*input, ok, dialog, show, QStringLiteral("SurfaceFont_Text=Hello"));
+  OkSaveAndExpect(*input, ok, dialog, show, QStringLiteral("SurfaceFont_Text=Hello"), [&] {
+    EXPECT_TRUE(apptest::WaitUntil([&] { return inked() > 20; }, 30000)) << "no letters at the Screen window's centre";
+  });
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QThread>
 
 #include <csignal>
 
@@ -146,10 +147,17 @@ TEST_F(LivePlayerLAN, TheServersStartReachesTheClientsPlayer) {
   ASSERT_TRUE(WaitForText(ClientLog(), QStringLiteral("Started live player (Address: 5)"), 60000))
       << "the client's show did not follow the start";
 
+  // The client's timeline catches up with the server's (its object may load once more on the jump).
+  QThread::msleep(4000);
   ASSERT_NO_FATAL_FAILURE(Send(".IA_LivePlayer_TriggerStart=5;0;500"));
   // The client's player takes the start (its own log line: the trigger came from the server).
   EXPECT_TRUE(WaitForText(ClientLog(), QStringLiteral("Live stream: the LAN server's start for address 5 at "), 30000));
   EXPECT_TRUE(WaitForText(ClientLog(), QStringLiteral("fade 500 ms): started"), 5000));
+  // The run it began goes on: a second start finds the player busy.
+  QThread::msleep(5000);
+  ASSERT_NO_FATAL_FAILURE(Send(".IA_LivePlayer_TriggerStart=5;0;500"));
+  EXPECT_TRUE(WaitForText(ClientLog(), QStringLiteral("fade 500 ms): not ready"), 30000))
+      << "the client's player had gone back to waiting";
   TerminateClient();
   Terminate();
 }

@@ -421,7 +421,13 @@ TEST_F(MainWindowEditing, TheYFineLabelShowsTheFactorForTheCurrentCommand) {
   Gmm->SetYFine_Multiplikator(2.0);
   Window->ModePanels_IdleStep();
   EXPECT_EQ(Window->Label_YFineDefault->text(), QStringLiteral("= 0.02 "));
+  // The value steps follow the same factor; X-fine is about time and leaves them alone.
+  auto* fade = static_cast<TCustomSubTrackFadeValuesCommand*>(position);
+  EXPECT_NEAR(fade->Add_Value(0.5f, 3, 0), 0.56f, 1e-6);
   Window->Action(QStringLiteral("Action_Modes_SwapYFineMode"))->setChecked(false);
+  Window->Action(QStringLiteral("Action_Modes_SwapXFineMode"))->setChecked(true);
+  EXPECT_NEAR(fade->Add_Value(0.5f, 3, 0), 0.53f, 1e-6);
+  Window->Action(QStringLiteral("Action_Modes_SwapXFineMode"))->setChecked(false);
 }
 
 TEST_F(MainWindowEditing, ZoomByKeyKeepsThePositionUnderTheMouseAndFromTheMenuTheLocator) {

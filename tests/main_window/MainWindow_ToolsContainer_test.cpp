@@ -3,6 +3,7 @@
 
 #include "MainWindowFixture.h"
 #include "core/Form_Info_LogFile.h"
+#include "editors/Form_CurveEditor.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "main_window/Form_Infos.h"
 #include "main_window/MainWindow_HelpAndLock.h"
@@ -327,6 +328,21 @@ TEST_F(ToolsContainer, ADragWhoseReleaseWasLostEndsAtTheNextMove) {
   QCoreApplication::sendEvent(w, &moved);
   EXPECT_EQ(CurrentDockDrag(), nullptr);
   QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(80, 80));
+  EXPECT_TRUE(w->isWindow());
+}
+
+// Guards against a tool window the operator cannot drag into "Tools" or out again.
+TEST_F(ToolsContainer, TheCurveEditorStartsADockDragFromItsOwnArea) {
+  auto* w = new TFormCurveEditor(nullptr);
+  Owned.push_back(std::unique_ptr<QWidget>(w));
+  w->setGeometry(450, 100, 300, 200);
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  QTest::mousePress(w, Qt::LeftButton, {}, QPoint(2, 2));
+  QTest::mouseMove(w, QPoint(40, 40));
+  EXPECT_NE(CurrentDockDrag(), nullptr);
+  QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(40, 40));
+  EXPECT_EQ(CurrentDockDrag(), nullptr);
   EXPECT_TRUE(w->isWindow());
 }
 

@@ -214,6 +214,26 @@ TEST(LoopTriggers, StartFadesInFromTheTriggerUnlessAPlayerAlreadyShows) {
   EXPECT_NEAR(shown.Video[0].Blend, 1.0, 1e-4);
 }
 
+// A LAN client's timeline trails the server's: a start that arrives just before the command's
+// range waits for it and runs from its trigger time; leaving the range later still ends the run.
+TEST(LoopTriggers, AStartBeforeTheCommandWaitsForIt) {
+  TQMT_AV_LoopMedia m = TriggeredFixture::Triggered(0);
+  m.StartPos = 10 * kSec;
+  LoopFixture f(m);
+  f.Env.Vis = 9 * kSec;
+  f.RunTo(1 * kSec);
+  ASSERT_TRUE(f.Player.TriggerStart(f.Env.Now, 0, false));
+  EXPECT_EQ(f.RunTo(1 * kSec + 500 * kMS), 0);
+  EXPECT_TRUE(f.Player.IsPlaying()) << "the timeline short of the command dropped the start";
+  f.Env.Vis = 10 * kSec + 200 * kMS;
+  EXPECT_EQ(f.RunTo(2 * kSec), 1 * kSec);
+  EXPECT_EQ(f.Video[0].Blend, 1.0f);
+  f.Env.Vis = 9 * kSec;
+  f.RunTo(3 * kSec);
+  EXPECT_FALSE(f.Player.IsPlaying());
+  EXPECT_TRUE(f.Player.ReadyToTrigger());
+}
+
 TEST(LoopTriggers, PauseWithoutFadeFreezesAndStartResumesThere) {
   TriggeredFixture f(0);
   f.RunTo(1 * kSec);

@@ -227,6 +227,11 @@ TEST_F(EngineWithRealLoadCommand, TheDeviceShowsTheRealCommandAndHandsItsValuesO
   ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
   c->SetLayoutType(lvltText);
   c->FSurfaceFont_Text = QStringLiteral("Welcome");
+  c->FSurfaceFontName = QStringLiteral("DejaVu Sans");
+  c->FSurfaceFontHeight = 30;
+  c->FSurfaceFontStyle = fsItalic;
+  c->FSurfaceFont_LineSpacing = 1.5f;
+  c->FMesh_PostProcessing_Compute = 1u << 26;
   c->SetShaderFile(QStringLiteral("fx.hlsl"));
   Store->Leave_CS_CommandListManager(true);
   TLumaVISO_ObjectDevice& d = *M->ObjectDevice(5);
@@ -237,6 +242,13 @@ TEST_F(EngineWithRealLoadCommand, TheDeviceShowsTheRealCommandAndHandsItsValuesO
   const TQMT_D3D_ImageValues v = image->Next_Values();
   EXPECT_EQ(v.LayoutType, lvltText);
   EXPECT_EQ(v.SurfaceFont_Text, QStringLiteral("Welcome"));
+  // Without the font the image object loads no text at all (it unloaded every frame).
+  EXPECT_EQ(v.SurfaceFontName, QStringLiteral("DejaVu Sans"));
+  EXPECT_EQ(v.SurfaceFontHeight, 30);
+  EXPECT_EQ(v.SurfaceFontStyle, fsItalic);
+  EXPECT_EQ(v.SurfaceFontType, sft3DMesh);
+  EXPECT_FLOAT_EQ(v.SurfaceFont_LineSpacing, 1.5f);
+  EXPECT_EQ(v.Mesh_PostProcessingData.Mesh_PostProcessing_Compute, 1u << 26);
 }
 
 TEST_F(EngineWithRealLoadCommand, DeletingTheCommandAtTheLocatorLetsTheDeviceForgetIt) {

@@ -53,6 +53,10 @@ class TObjectLoadDouble : public TCustomCommand, public ILumaVISOObjectLoadObjec
   QString ThreeDeeModelFile() const override { return Model; }
   QString SurfaceFont_Text() const override { return Text; }
   QString SurfaceFont_TextSourceFileNameURL() const override { return QString(); }
+  void GetTextAndModelValues(TQMT_D3D_ImageValues& V) const override {
+    V.SurfaceFontName = FontName;
+    V.SurfaceFontHeight = FontHeight;
+  }
   bool HasVideoStream() const override { return Video; }
   bool HasAudioStream() const override { return Audio; }
   TQMT_Bitmap* GetImage(int32_t Slot) const override { return Slot == 0 ? Picture : nullptr; }
@@ -77,6 +81,8 @@ class TObjectLoadDouble : public TCustomCommand, public ILumaVISOObjectLoadObjec
   TQMT_MultiheadVisibility Eye = mvBothEyes;
   TLumaVISOObjectLayoutType Layout = lvltImage;
   QString Model, Text;
+  QString FontName = QStringLiteral("Arial");
+  int32_t FontHeight = 12;
   bool Video = false, Audio = false;
   TQMT_Bitmap* Picture = nullptr;
   std::array<bool, 3> RenderTargets{};
