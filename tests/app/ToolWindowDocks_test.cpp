@@ -86,6 +86,8 @@ TEST_F(ToolWindowDocks, ATabDraggedOffToolsFloatsAndDraggedBackDocks) {
         [&] { return x.MappedWindowRect(dragTitle).topLeft() == image.topLeft() + QPoint(-60, 40); }, 5000))
         << "the drag window did not follow the pointer";
     const QPoint drop = away + QPoint(-60, 40);
+    // The window floats where the drag window stands at the drop.
+    const QRect last = x.MappedWindowRect(dragTitle);
     x.LeftButton(false);
 
     const QString caption = dragTitle.chopped(kDragSuffix.size());
@@ -96,9 +98,9 @@ TEST_F(ToolWindowDocks, ATabDraggedOffToolsFloatsAndDraggedBackDocks) {
     EXPECT_TRUE(WaitFor([&] { return !x.MappedWindowRect(dragTitle).isValid(); }, 5000))
         << "the drag window stayed";
     const QRect floating = x.MappedWindowRect(caption);
-    EXPECT_TRUE(floating.adjusted(-40, -40, 40, 40).contains(drop))
-        << "floated at " << floating.x() << "," << floating.y() << " for a drop at " << drop.x() << ","
-        << drop.y();
+    EXPECT_LE((floating.topLeft() - last.topLeft()).manhattanLength(), 40)
+        << "floated at " << floating.x() << "," << floating.y() << " for a drag window at " << last.x() << ","
+        << last.y() << " (pointer at " << drop.x() << "," << drop.y() << ")";
 
     // Back by its own surface (the layout's margin, which no control takes) onto the pages.
     QThread::msleep(1200);
