@@ -4,7 +4,6 @@
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/core/QMT_D3D_Renderer_SwapChain.h"
 
-#include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Clock.h"
 #include "render/foundation/QMT_Renderer_UnitRoutines.h"
 
@@ -117,10 +116,8 @@ void TQMT_D3D_Renderer::DetachRenderWindow(QWindow* Window) {
   const bool held = EnterCriticalSection_Rendering(INFINITE);
   FRenderWindow = nullptr;
   if (held) LeaveCriticalSection_Rendering();
-  // The swap chain goes with the next initialisation (in its order, on the main thread), which
-  // presents into the window that comes next, or into offscreen images.
-  if (!ProgramClosing.load() && FRenderer_Initialized.load())
-    ForceReInitialize(QStringLiteral("the output window was closed"), false, false, false, 0);
+  // The swap chain stays until the next initialisation, which presents into the window that
+  // comes next (a re-initialisation asked for here could release it while a present is queued).
 }
 
 HRESULT TQMT_D3D_Renderer::D3D12_SwapChain_CreateOffscreenRing() {
