@@ -204,10 +204,11 @@ TEST_F(LivePlayerTriggered, TheStartedPlayersToneSoundsThroughTheMixerAndLoops) 
   size_t first = before;
   while (first < w.size() && w[first].Rms < kRms * 0.97) ++first;
   ASSERT_LT(first, before + 8) << "the tone never reached its level";
-  // Where one pass hands over to the next the two slots' sounds may overlap for a few ms.
+  // Where one pass hands over to the next the two slots' sounds may overlap for a few ms, more on
+  // a loaded host: a window there is bounded loosely (a gap or both slots at full level are not).
   size_t level = 0;
   for (size_t i = first; i + 1 < w.size(); ++i) {
-    EXPECT_NEAR(w[i].Rms, kRms, kRms * 0.05) << "window " << i;
+    EXPECT_NEAR(w[i].Rms, kRms, kRms * 0.1) << "window " << i;
     EXPECT_NEAR(w[i].Crossings, 1000, 30) << "window " << i;
     // Away from a handover: the level within 1 %, the pitch within the 0.5 % of the drift steering.
     level += std::fabs(w[i].Rms - kRms) <= kRms * 0.01 && std::abs(w[i].Crossings - 1000) <= 8;

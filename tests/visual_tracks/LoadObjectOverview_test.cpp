@@ -63,9 +63,14 @@ class LoadObjectOverview : public VisualStore {
   }
   // The overview is built on its own thread after the command has it: read once it is built.
   bool ReadWhenBuilt(const TCustomCommand* C) {
+    // The first read that finds the peaks counts (a read once more after it failed on a loaded
+    // host, with the sanitizers).
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!Read(C) && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return Read(C);
+    for (;;) {
+      if (Read(C)) return true;
+      if (std::chrono::steady_clock::now() >= end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
   }
 
   std::unique_ptr<TQMT_AudioGraphicDataStreamReaderManager> Manager;
