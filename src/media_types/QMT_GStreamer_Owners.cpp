@@ -45,5 +45,15 @@ int32_t TBusDrain::Drain(GstBus* Bus) {
 
 void EnsureGStreamer() {
   static std::once_flag once;
-  std::call_once(once, [] { gst_init(nullptr, nullptr); });
+  std::call_once(once, [] {
+    gst_init(nullptr, nullptr);
+    // Decoders that abort the whole process on a malformed file are never picked for a source:
+    // the game-music emulator asserts on a truncated tune (found by fuzzing the graph builder),
+    // and a show has no use for it.
+    for (const char* name : {"gmedec"})
+      if (GstPluginFeature* f = gst_registry_lookup_feature(gst_registry_get(), name)) {
+        gst_plugin_feature_set_rank(f, GST_RANK_NONE);
+        gst_object_unref(f);
+      }
+  });
 }
