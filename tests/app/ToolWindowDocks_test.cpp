@@ -97,6 +97,12 @@ TEST_F(ToolWindowDocks, ATabDraggedOffToolsFloatsAndDraggedBackDocks) {
         << "] did not float; mapped: " << x.MappedTitles().join(", ").toStdString();
     EXPECT_TRUE(WaitFor([&] { return !x.MappedWindowRect(dragTitle).isValid(); }, 5000))
         << "the drag window stayed";
+    // Mapped first at the origin, then placed: the place is read once it holds.
+    WaitFor([&] {
+      const QRect r = x.MappedWindowRect(caption);
+      QThread::msleep(300);
+      return r.topLeft() != QPoint(0, 0) && r == x.MappedWindowRect(caption);
+    });
     const QRect floating = x.MappedWindowRect(caption);
     EXPECT_LE((floating.topLeft() - last.topLeft()).manhattanLength(), 40)
         << "floated at " << floating.x() << "," << floating.y() << " for a drag window at " << last.x() << ","
