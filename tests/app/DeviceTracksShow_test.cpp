@@ -162,8 +162,14 @@ TEST_F(DeviceTracksShow, InsAndAClickInsertOnEitherTrackAndTheSavedShowReopensWi
   // Reopened: the inserted fade darkens the lamp again and the DMX value is drawn.
   ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
   ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
-  const QImage reopened = SettledShot();
+  // The window takes its saved size and view after the first paint: wait for the view to show
+  // the darkened end, loosely bounded.
+  QImage reopened;
   QRect lit;
+  apptest::WaitUntil([&] {
+    reopened = SettledShot();
+    return YellowPixels(reopened, &lit) >= 50 && lit.right() < reopened.width() * 9 / 10;
+  }, 60000);
   EXPECT_GE(YellowPixels(reopened, &lit), 50) << "no fade drawn on the reopened D-AVE track";
   EXPECT_LT(lit.right(), reopened.width() * 9 / 10) << "the reopened lamp stays lit to the end of the view";
   EXPECT_GT(Marked(reopened, dmxRow, dmxEmpty), 0) << "the reopened DMX track is empty";

@@ -109,8 +109,10 @@ TEST_F(EditFromKeys, CopyPasteAtAClickAndUndoChangeTheTrackAndBack) {
 
   // The keys go to the window the user clicked last: an empty place below the track.
   input.Click(20, 300);
-  const QImage before = SettledShot();
-  ASSERT_TRUE(CommandMarker(before).has_value()) << "the control command is not on the screen";
+  // A busy host may show the window before its tracks are painted: wait for the command.
+  QImage before;
+  ASSERT_TRUE(apptest::WaitUntil([&] { return CommandMarker(before = SettledShot()).has_value(); }, 60000))
+      << "the control command is not on the screen";
   input.Key('a', true);  // Ctrl+A, Ctrl+C: the command into the clipboard
   input.Key('c', true);
   input.Key('v', true);  // Ctrl+V: paste where the mouse clicks next
