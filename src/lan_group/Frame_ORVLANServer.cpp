@@ -19,6 +19,7 @@
 #include "lan_group/LANServingRule.h"
 #include "lan_group/LANWheel.h"
 #include "multihead/QMT_MultiheadPresentationPreset.h"
+#include "playback/GlobalMedia_Manager.h"
 #include "multihead/QMT_MultiheadPresentationPreset_Manager.h"
 #include "multihead/QMT_Multihead_Editor_Frame.h"
 #include "render/core/QMT_D3D_Renderer.h"
@@ -161,12 +162,27 @@ TFrame_ORVLANServer::TFrame_ORVLANServer(QWidget* AOwner) : QWidget(AOwner) {
   header->insertWidget(0, Button_Client_Add);
   connect(Button_Client_Add, &QPushButton::clicked, this, [this] { Button_Client_AddClick(); });
   connect(Button_DeleteSelected, &QPushButton::clicked, this, [this] { Button_DeleteSelectedClick(); });
-  // Each sets its flag on every record; a click only, not the status pass showing the state.
+  // One column caption per record property, above its ALL box where it has one. Each box sets
+  // its flag on every record; a click only, not the status pass showing the state.
   using TFlagSetter = void (TORVLANServerClientsListItem::*)(bool);
-  const auto allBox = [&](QCheckBox*& Box, const char* Caption, const QString& Hint, TFlagSetter Set) {
-    Box = new QCheckBox(QString::fromLatin1(Caption), TabSheet_Clients);
+  const auto column = [&](const QString& Caption, const QString& Hint) {
+    auto* cell = new QWidget(TabSheet_Clients);
+    auto* v = new QVBoxLayout(cell);
+    v->setContentsMargins(1, 0, 1, 0);
+    v->setSpacing(0);
+    auto* label = new QLabel(Caption, cell);
+    label->setToolTip(Hint);
+    v->addWidget(label);
+    header->addWidget(cell);
+    HeaderCaptions.push_back(label);
+    return v;
+  };
+  const auto allBox = [&](QCheckBox*& Box, const QString& Caption, const QString& CaptionHint, const QString& Hint,
+                          TFlagSetter Set) {
+    QVBoxLayout* cell = column(Caption, CaptionHint);
+    Box = new QCheckBox(TabSheet_Clients);
     Box->setToolTip(Hint);
-    header->addWidget(Box);
+    cell->addWidget(Box);
     connect(Box, &QCheckBox::clicked, this, [this, Box, Set] {
       if (!FDefinedClients) return;
       const bool on = Box->checkState() != Qt::Unchecked;
@@ -175,20 +191,40 @@ TFrame_ORVLANServer::TFrame_ORVLANServer(QWidget* AOwner) : QWidget(AOwner) {
         (FDefinedClients->GetORVLANServerClientsListItem(i)->*Set)(on);
       RefreshRows();
     });
+    return cell;
   };
-  allBox(CheckBox_ALL_Selected, "S", QStringLiteral("Select / Deselect ALL clients"), &TORVLANServerClientsListItem::SetSelected);
-  allBox(CheckBox_ALL_SameProject, "P", QStringLiteral("Project sync: If checked, client plays the same project as the server"),
-         &TORVLANServerClientsListItem::SetSameProjectAsServer);
-  allBox(CheckBox_ALL_DUDEVOEditing, "N",
-         QStringLiteral("ORV-NET Editing: If checked, client syncs to editing done on server (If project sync is enabled too)"),
+  allBox(CheckBox_ALL_BlackScreenMode, QStringLiteral("B"), QStringLiteral("BLACK screen mode"),
+         QStringLiteral("Toggle BLACK screen mode on all clients"), &TORVLANServerClientsListItem::SetBlackScreenMode);
+  allBox(CheckBox_ALL_InfoMode, QStringLiteral("i"), QStringLiteral("If checked, informations are displayed on all clients"),
+         QStringLiteral("Show infos on all clients"), &TORVLANServerClientsListItem::SetInfoMode);
+  allBox(CheckBox_ALL_StretchToExtents, QStringLiteral("S"),
+         QStringLiteral("If checked, stretch content to screen extents on all clients"),
+         QStringLiteral("Stretch screen content to extents on all clients"),
+         &TORVLANServerClientsListItem::SetStretchToExtentsMode);
+  allBox(CheckBox_ALL_Fullscreen, QStringLiteral("Fullscreen resolution"), QString(),
+         QStringLiteral("Fullscreen ON/OFF for ALL clients"), &TORVLANServerClientsListItem::SetFullscreen);
+  const QString clockHint = QStringLiteral("Sync to PC-clock and disable audio on all clients");
+  allBox(CheckBox_ALL_SyncToPCClock, QStringLiteral("C"), clockHint, clockHint,
+         &TORVLANServerClientsListItem::SetSyncToPCClockMode);
+  const QString mediaHint =
+      QStringLiteral("Media-sync: If checked, Media-content is uploaded to the client if it is newer on the server");
+  allBox(CheckBox_ALL_MediaSync, QStringLiteral("M"), mediaHint, mediaHint, &TORVLANServerClientsListItem::SetMediaSync)
+      ->addWidget(Button_ForceAllClientsToRequestUpdateOfProjectFiles);
+  const QString editingHint = QStringLiteral(
+      "ORV-NET Editing: If checked, client syncs to editing done on server (If project sync is enabled too)");
+  allBox(CheckBox_ALL_DUDEVOEditing, QStringLiteral("N"), editingHint, editingHint,
          &TORVLANServerClientsListItem::SetDUDEvoEditing);
-  allBox(CheckBox_ALL_MediaSync, "M",
-         QStringLiteral("Media-sync: If checked, Media-content is uploaded to the client if it is newer on the server"),
-         &TORVLANServerClientsListItem::SetMediaSync);
-  header->addWidget(Button_ForceAllClientsToRequestUpdateOfProjectFiles);
-  allBox(CheckBox_ALL_Enabled, "E", QStringLiteral("Enabled: If Disabled server will not connect to the client"),
-         &TORVLANServerClientsListItem::SetEnabled);
+  const QString projectHint = QStringLiteral("Project sync: If checked, client plays the same project as the server");
+  allBox(CheckBox_ALL_SameProject, QStringLiteral("P"), projectHint, projectHint,
+         &TORVLANServerClientsListItem::SetSameProjectAsServer);
+  const QString enabledHint = QStringLiteral("Enabled: If Disabled server will not connect to the client");
+  allBox(CheckBox_ALL_Enabled, QStringLiteral("E"), enabledHint, enabledHint, &TORVLANServerClientsListItem::SetEnabled);
+  column(QStringLiteral("Con"), QStringLiteral("Connected"));
+  allBox(CheckBox_ALL_Selected, QStringLiteral("S"), QStringLiteral("Selected"), QStringLiteral("Select / Deselect ALL clients"),
+         &TORVLANServerClientsListItem::SetSelected);
   header->addWidget(Button_ReloadObjectsALL);
+  for (const char* caption : {"Head(s)", "Client IP address", "Client (host)name", "Delay", "Syncing", "Speed"})
+    column(QString::fromLatin1(caption), QString());
   header->addStretch(1);
   clients->addLayout(header);
   connect(Button_ForceAllClientsToRequestUpdateOfProjectFiles, &QPushButton::clicked, this,
@@ -369,6 +405,12 @@ void TFrame_ORVLANServer::ReadRecord(TORVLANServerClientsListItem& Record, const
       GlobalSettings_ReadBool(Section, QStringLiteral("SameProjectAsServer"), Record.SameProjectAsServer()));
   Record.SetDUDEvoEditing(GlobalSettings_ReadBool(Section, QStringLiteral("DUDEvoEditing"), Record.DUDEvoEditing()));
   Record.SetMediaSync(GlobalSettings_ReadBool(Section, QStringLiteral("MediaSync"), Record.MediaSync()));
+  Record.SetFullscreen(GlobalSettings_ReadBool(Section, QStringLiteral("Fullscreen"), Record.Fullscreen()));
+  Record.SetStretchToExtentsMode(
+      GlobalSettings_ReadBool(Section, QStringLiteral("StretchToExtentsMode"), Record.StretchToExtentsMode()));
+  Record.SetSyncToPCClockMode(GlobalSettings_ReadBool(Section, QStringLiteral("SyncToPCClockMode"), Record.SyncToPCClockMode()));
+  Record.SetSyncMode_NETClient(
+      GlobalSettings_ReadInteger(Section, QStringLiteral("SyncMode_NETClient"), Record.SyncMode_NETClient()));
   Record.SetDelayMS(GlobalSettings_ReadInteger(Section, QStringLiteral("Delay"), Record.DelayMS()));
   Record.SetHeadsCount(GlobalSettings_ReadInteger(Section, QStringLiteral("NumHeads"), Record.GetHeadsCount()));
   for (int i = 0; i < Record.GetHeadsCount(); ++i)
@@ -382,6 +424,10 @@ void TFrame_ORVLANServer::WriteRecord(const TORVLANServerClientsListItem& Record
   GlobalSettings_WriteBool(Section, QStringLiteral("SameProjectAsServer"), Record.SameProjectAsServer());
   GlobalSettings_WriteBool(Section, QStringLiteral("DUDEvoEditing"), Record.DUDEvoEditing());
   GlobalSettings_WriteBool(Section, QStringLiteral("MediaSync"), Record.MediaSync());
+  GlobalSettings_WriteBool(Section, QStringLiteral("Fullscreen"), Record.Fullscreen());
+  GlobalSettings_WriteBool(Section, QStringLiteral("StretchToExtentsMode"), Record.StretchToExtentsMode());
+  GlobalSettings_WriteBool(Section, QStringLiteral("SyncToPCClockMode"), Record.SyncToPCClockMode());
+  GlobalSettings_WriteInteger(Section, QStringLiteral("SyncMode_NETClient"), Record.SyncMode_NETClient());
   GlobalSettings_WriteInteger(Section, QStringLiteral("Delay"), Record.DelayMS());
   GlobalSettings_WriteInteger(Section, QStringLiteral("NumHeads"), Record.GetHeadsCount());
   for (int i = 0; i < Record.GetHeadsCount(); ++i)
@@ -1096,7 +1142,6 @@ void TFrame_ORVLANServer::CheckClientNames() {
         other->TakeOverClientFrom(*r);
         Log(QStringLiteral("Releasing Client[") + QString::number(i) + QStringLiteral("]..."));
         FRowInfo.remove(r);
-        FBlackScreen.remove(r);
         FDefinedClients->Delete(i);
         changed = true;
         break;
@@ -1168,9 +1213,12 @@ void TFrame_ORVLANServer::RefreshAllBoxes() {
   bool anySelected = false;
   for (int i = 0; i < n; ++i) anySelected = anySelected || FDefinedClients->GetORVLANServerClientsListItem(i)->Selected();
   Button_DeleteSelected->setEnabled(anySelected);
-  for (QCheckBox* b : {CheckBox_ALL_DUDEVOEditing, CheckBox_ALL_Selected, CheckBox_ALL_Enabled}) b->setEnabled(n > 0);
+  for (QCheckBox* b : {CheckBox_ALL_DUDEVOEditing, CheckBox_ALL_Selected, CheckBox_ALL_Enabled, CheckBox_ALL_Fullscreen})
+    b->setEnabled(n > 0);
   if (n == 0) {
-    for (QCheckBox* b : {CheckBox_ALL_DUDEVOEditing, CheckBox_ALL_Selected, CheckBox_ALL_Enabled}) b->setChecked(false);
+    for (QCheckBox* b : {CheckBox_ALL_DUDEVOEditing, CheckBox_ALL_Selected, CheckBox_ALL_Enabled, CheckBox_ALL_Fullscreen,
+                         CheckBox_ALL_InfoMode})
+      b->setChecked(false);
     return;
   }
   show(CheckBox_ALL_Selected, &TORVLANServerClientsListItem::Selected);
@@ -1178,6 +1226,11 @@ void TFrame_ORVLANServer::RefreshAllBoxes() {
   show(CheckBox_ALL_SameProject, &TORVLANServerClientsListItem::SameProjectAsServer);
   show(CheckBox_ALL_MediaSync, &TORVLANServerClientsListItem::MediaSync);
   show(CheckBox_ALL_DUDEVOEditing, &TORVLANServerClientsListItem::DUDEvoEditing);
+  show(CheckBox_ALL_StretchToExtents, &TORVLANServerClientsListItem::StretchToExtentsMode);
+  show(CheckBox_ALL_SyncToPCClock, &TORVLANServerClientsListItem::SyncToPCClockMode);
+  show(CheckBox_ALL_Fullscreen, &TORVLANServerClientsListItem::Fullscreen);
+  show(CheckBox_ALL_InfoMode, &TORVLANServerClientsListItem::InfoMode);
+  show(CheckBox_ALL_BlackScreenMode, &TORVLANServerClientsListItem::BlackScreenMode);
 }
 
 void TFrame_ORVLANServer::Button_Client_AddClick() {
@@ -1223,8 +1276,32 @@ void TFrame_ORVLANServer::DropConnections(TORVLANServerClientsListItem& Record) 
     }
 }
 
-QString TFrame_ORVLANServer::CompleteStatusAnswer(const TORVLANServerClientsListItem&) {
-  return lan::Message(u"^DeliverCompleteStatus:", u"");
+QString TFrame_ORVLANServer::CompleteStatusAnswer(const TORVLANServerClientsListItem& Record) {
+  TLANTransportState transport;
+  if (TGlobalMediaManager* t = GlobalMediaManager.load()) {
+    transport.Status = int(t->Status());
+    transport.Position = t->GetPlayPosition();
+    transport.Rate = t->GetPlaybackRate();
+  }
+  const TQMT_D3D_Renderer* r = Renderer();
+  const bool freeze = r && r->GetFreezeScreenActuallyIsON();
+  const int32_t freezeFade = r ? r->FreezeScreenFadeDurationMS() : 0;
+  return lan::Message(u"^DeliverCompleteStatus:",
+                      TORV_LANConnectionManager::CompleteStatusString(transport, Record.DelayMS(),
+                                                                      Record.StretchToExtentsMode(),
+                                                                      Record.SyncToPCClockMode(),
+                                                                      Record.SyncMode_NETClient())) +
+         lan::Message(u"^SendFullscreen=", lan::BoolText(Record.Fullscreen())) +
+         lan::Message(u"^SendInfoMode=", lan::BoolText(Record.InfoMode())) +
+         lan::Message(u"^SendBlackScreenMode=",
+                      lan::BoolText(Record.BlackScreenMode()) + u';' + QString::number(BlackScreenFadeMS())) +
+         lan::Message(u"^SendFreezeScreenMode=", lan::BoolText(freeze) + u';' + QString::number(freezeFade));
+}
+
+int64_t TFrame_ORVLANServer::BlackScreenFadeMS() const {
+  const TQMT_D3D_Renderer* r = GlobalRenderer.load();
+  if (!r) return 1000;
+  return r->BlendOutDurationActual() < 1 ? r->BlendOutDurationDefault() : r->BlendOutDurationActual();
 }
 
 QString TFrame_ORVLANServer::ProjectNameAnswer() {
@@ -1391,10 +1468,6 @@ bool TFrame_ORVLANServer::SendPushChunk(TORVLANServerClientsListItem& Record, QT
   return false;
 }
 
-bool TFrame_ORVLANServer::BlackScreenMode(const TORVLANServerClientsListItem& Record) const {
-  return FBlackScreen.value(&Record, false);
-}
-
 QString TFrame_ORVLANServer::RowInfo(const TORVLANServerClientsListItem& Record) const {
   return FRowInfo.value(&Record);
 }
@@ -1548,8 +1621,7 @@ void TFrame_ORVLANServer::Send_PlaybackRate(float Rate) {
 
 void TFrame_ORVLANServer::Send_BlackScreenMode(bool On, int64_t FadeTimeMS) {
   if (!CheckBox_ServerEnabled->isChecked() || FClientsConnected <= 0 || !FDefinedClients) return;
-  for (int i = 0; i < FDefinedClients->ClientsCount(); ++i)
-    FBlackScreen.insert(FDefinedClients->GetORVLANServerClientsListItem(i), On);
+  for (int i = 0; i < FDefinedClients->ClientsCount(); ++i) FDefinedClients->GetORVLANServerClientsListItem(i)->StoreBlackScreenMode(On);
   const QString text = lan::Message(u"^SendBlackScreenMode=", lan::BoolText(On) + u';' + QString::number(FadeTimeMS));
   ForEachTarget([&](TORVLANServerClientsListItem& r) { r.SendCommandString(text); });
 }

@@ -155,7 +155,6 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   uint16_t CommandPort() const;
   uint16_t StreamTransferPort() const;
   uint16_t CaptureConnectPort() const;
-  bool BlackScreenMode(const TORVLANServerClientsListItem& Record) const;
   // The row showing a record, or nullptr.
   TFrame_ORVLANServerConnection* ConnectionFrame(const TORVLANServerClientsListItem& Record) const;
   // The last text of a record's row.
@@ -165,6 +164,7 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   void SetStatusText(const QString& Text) override;
   QString ServerHost() const override;
   QString CompleteStatusAnswer(const TORVLANServerClientsListItem& Record) override;
+  int64_t BlackScreenFadeMS() const override;
   QString ProjectNameAnswer() override;
   void SendGlobalColorManagementStatus(TORVLANServerClientsListItem& Record) override;
   QString SurfaceFontTextData(int32_t Address) override;
@@ -204,6 +204,13 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   QCheckBox* CheckBox_ALL_SameProject = nullptr;
   QCheckBox* CheckBox_ALL_MediaSync = nullptr;
   QCheckBox* CheckBox_ALL_DUDEVOEditing = nullptr;
+  QCheckBox* CheckBox_ALL_BlackScreenMode = nullptr;
+  QCheckBox* CheckBox_ALL_InfoMode = nullptr;
+  QCheckBox* CheckBox_ALL_StretchToExtents = nullptr;
+  QCheckBox* CheckBox_ALL_Fullscreen = nullptr;
+  QCheckBox* CheckBox_ALL_SyncToPCClock = nullptr;
+  // The client table's column captions, left to right.
+  std::vector<QLabel*> HeaderCaptions;
   QPushButton* Button_ForceAllClientsToRequestUpdateOfProjectFiles = nullptr;
   QPushButton* Button_ReloadObjectsALL = nullptr;
   QScrollArea* ScrollBox_Clients = nullptr;
@@ -332,7 +339,6 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   TInterfaceNetworksSource FInterfaces;
   QHash<QString, int64_t> FRefusalLogged;
   QHash<TSimpleTCPClient*, TCapturePeer> FCaptureConnections;
-  QHash<const TORVLANServerClientsListItem*, bool> FBlackScreen;
   const ILANLiveClocks* FLiveClocks = nullptr;
   QHash<const TORVLANServerClientsListItem*, QString> FRowInfo;
   QString FSharedSecret;

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QProgressBar>
+#include <QTcpSocket>
 #include <QPushButton>
 #include <QEvent>
 #include <QTime>
@@ -35,7 +36,23 @@ TFrame_ORVLANServerConnection::TFrame_ORVLANServerConnection(TORVLANServerClient
   CheckBox_MediaSync->setToolTip(
       QStringLiteral("Media-sync: If checked, Media-content is uploaded to the client if it is newer on the server"));
   CheckBox_Selected = new QCheckBox(this);
-  CheckBox_Selected->setToolTip(QStringLiteral("Selected"));
+  CheckBox_Selected->setToolTip(QStringLiteral("Select or deselect this client (for deleting)"));
+  CheckBox_Connected = new QCheckBox(this);
+  CheckBox_Connected->setToolTip(QStringLiteral("If checked, this client is connected (TCP/IP is functional)"));
+  CheckBox_Connected->setEnabled(false);
+  const auto box = [this](const QString& Hint) {
+    auto* b = new QCheckBox(this);
+    b->setToolTip(Hint);
+    return b;
+  };
+  CheckBox_BlackScreen = box(QStringLiteral("Toggle BLACK screen mode"));
+  CheckBox_ShowInfos = box(QStringLiteral("Show / hide informations on screen"));
+  CheckBox_StretchScreen = box(QStringLiteral("Stretch screen to extents (If Screen AR <> Project AR)"));
+  CheckBox_Fullscreen = box(QStringLiteral("Switch client into fullscreen mode"));
+  CheckBox_SyncToPCClock = box(QStringLiteral("Sync client to it´s PC-clock AND disable client´s audio output"));
+  ComboBox_Sync_Type = new QComboBox(this);
+  for (const char* mode : {"FullSync(def)", "No Sync", "State only", "State changes only"})
+    ComboBox_Sync_Type->addItem(QString::fromLatin1(mode), ComboBox_Sync_Type->count());
   MouseUpDownEdit_Delay = new QLineEdit(this);
   MouseUpDownEdit_Delay->setToolTip(QStringLiteral("Client´s playback delay (ms)"));
   MouseUpDownEdit_PCClockSpeed = new QLineEdit(this);
@@ -52,17 +69,25 @@ TFrame_ORVLANServerConnection::TFrame_ORVLANServerConnection(TORVLANServerClient
       QStringLiteral("Autocalc based on current measurement (wait until value is stable enough)"));
   Button_HeadConfiguration = new QPushButton(this);
   ComboBox_ClientFullscreenReolution = new QComboBox(this);
-  for (QWidget* w : std::initializer_list<QWidget*>{CheckBox_Selected, CheckBox_SameProject, CheckBox_DUDEVOEditing,
-                                                    CheckBox_MediaSync, ComboBox_Client_Name, Edit_Host_IP, CheckBox_Enabled,
-                                                    MouseUpDownEdit_Delay, MouseUpDownEdit_PCClockSpeed,
-                                                    Button_SpeedDrift_Autocalc, Panel_PCClock_Speedrate_Measurement,
-                                                    Button_HeadConfiguration, ComboBox_ClientFullscreenReolution,
-                                                    Panel_Ping, ProgressBar_Ping, Panel_Info})
+  ComboBox_ClientFullscreenReolution->setToolTip(
+      QStringLiteral("Clients fullscreen-resolution (Select an item to change it)"));
+  // In the order of the table's column captions.
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           CheckBox_BlackScreen, CheckBox_ShowInfos, CheckBox_StretchScreen, CheckBox_Fullscreen,
+           ComboBox_ClientFullscreenReolution, CheckBox_SyncToPCClock, CheckBox_MediaSync, CheckBox_DUDEVOEditing,
+           CheckBox_SameProject, CheckBox_Enabled, CheckBox_Connected, CheckBox_Selected, Button_HeadConfiguration,
+           Edit_Host_IP, ComboBox_Client_Name, MouseUpDownEdit_Delay, ComboBox_Sync_Type, MouseUpDownEdit_PCClockSpeed,
+           Button_SpeedDrift_Autocalc, Panel_PCClock_Speedrate_Measurement, Panel_Ping, ProgressBar_Ping, Panel_Info})
     row->addWidget(w);
   for (QLineEdit* e : {ComboBox_Client_Name, Edit_Host_IP, MouseUpDownEdit_Delay, MouseUpDownEdit_PCClockSpeed})
     connect(e, &QLineEdit::editingFinished, this, [this] { UpdateToListItem(); });
-  for (QCheckBox* b : {CheckBox_Enabled, CheckBox_SameProject, CheckBox_DUDEVOEditing, CheckBox_MediaSync, CheckBox_Selected})
+  for (QCheckBox* b : {CheckBox_Enabled, CheckBox_SameProject, CheckBox_DUDEVOEditing, CheckBox_MediaSync, CheckBox_Selected,
+                       CheckBox_BlackScreen, CheckBox_ShowInfos, CheckBox_StretchScreen, CheckBox_Fullscreen,
+                       CheckBox_SyncToPCClock})
     connect(b, &QCheckBox::clicked, this, [this] { UpdateToListItem(); });
+  connect(ComboBox_Sync_Type, &QComboBox::activated, this, [this](int Index) {
+    if (FListItem && Index >= 0 && !FUpdateFromListItem_Rekursion) FListItem->SetSyncMode_NETClient(Index);
+  });
   connect(Button_SpeedDrift_Autocalc, &QPushButton::clicked, this, [this] { Autocalc_PCClock_Speedrate_Measurement(); });
   connect(Button_HeadConfiguration, &QPushButton::clicked, this, [this] {
     TDialog_ORVLANServerHeadConfiguration dialog(FListItem, this);
@@ -136,6 +161,14 @@ void TFrame_ORVLANServerConnection::UpdateFromListItem(const QString& Info) {
   CheckBox_DUDEVOEditing->setChecked(FListItem->DUDEvoEditing());
   CheckBox_MediaSync->setChecked(FListItem->MediaSync());
   CheckBox_Selected->setChecked(FListItem->Selected());
+  CheckBox_Connected->setChecked(FListItem->AssignedTCPClient() &&
+                                 FListItem->AssignedTCPClient()->state() == QAbstractSocket::ConnectedState);
+  CheckBox_BlackScreen->setChecked(FListItem->BlackScreenMode());
+  CheckBox_ShowInfos->setChecked(FListItem->InfoMode());
+  CheckBox_StretchScreen->setChecked(FListItem->StretchToExtentsMode());
+  CheckBox_Fullscreen->setChecked(FListItem->Fullscreen());
+  CheckBox_SyncToPCClock->setChecked(FListItem->SyncToPCClockMode());
+  if (!ComboBox_Sync_Type->hasFocus()) ComboBox_Sync_Type->setCurrentIndex(ComboBox_Sync_Type->findData(FListItem->SyncMode_NETClient()));
   Button_HeadConfiguration->setText(FListItem->GetHeadsModeDescr(true));
   Button_HeadConfiguration->setToolTip(FListItem->GetHeadsModeDescr(false));
   if (!Info.isNull()) {
@@ -158,6 +191,12 @@ void TFrame_ORVLANServerConnection::UpdateToListItem() {
   FListItem->SetDUDEvoEditing(CheckBox_DUDEVOEditing->isChecked());
   FListItem->SetMediaSync(CheckBox_MediaSync->isChecked());
   FListItem->SetSelected(CheckBox_Selected->isChecked());
+  FListItem->SetBlackScreenMode(CheckBox_BlackScreen->isChecked());
+  FListItem->SetInfoMode(CheckBox_ShowInfos->isChecked());
+  FListItem->SetStretchToExtentsMode(CheckBox_StretchScreen->isChecked());
+  FListItem->SetFullscreen(CheckBox_Fullscreen->isChecked());
+  FListItem->SetSyncToPCClockMode(CheckBox_SyncToPCClock->isChecked());
+  if (ComboBox_Sync_Type->currentIndex() >= 0) FListItem->SetSyncMode_NETClient(ComboBox_Sync_Type->currentIndex());
   FListItem->SetName(ComboBox_Client_Name->text());
   FListItem->SetHost(Edit_Host_IP->text().trimmed());
   bool ok = false;

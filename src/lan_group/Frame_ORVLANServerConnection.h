@@ -31,6 +31,14 @@ class TFrame_ORVLANServerConnection : public QWidget {
   QCheckBox* CheckBox_DUDEVOEditing = nullptr;
   QCheckBox* CheckBox_MediaSync = nullptr;
   QCheckBox* CheckBox_Selected = nullptr;
+  QCheckBox* CheckBox_Connected = nullptr;  // display only
+  QCheckBox* CheckBox_BlackScreen = nullptr;
+  QCheckBox* CheckBox_ShowInfos = nullptr;
+  QCheckBox* CheckBox_StretchScreen = nullptr;
+  QCheckBox* CheckBox_Fullscreen = nullptr;
+  QCheckBox* CheckBox_SyncToPCClock = nullptr;
+  // The client's sync mode; choosing one sets it at once.
+  QComboBox* ComboBox_Sync_Type = nullptr;
   QLineEdit* MouseUpDownEdit_Delay = nullptr;
   QLineEdit* MouseUpDownEdit_PCClockSpeed = nullptr;
   QLabel* Panel_Info = nullptr;

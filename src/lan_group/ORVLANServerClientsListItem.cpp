@@ -186,6 +186,12 @@ void TORVLANServerClientsListItem::SetPCClockSpeed(double Value) {
   FForcePCClockSpeedrate = v;
 }
 
+void TORVLANServerClientsListItem::SetBlackScreenMode(bool Value) {
+  if (Value == FBlackScreenMode) return;
+  FBlackScreenMode = Value;
+  FForceBlackScreenMode = true;
+}
+
 void TORVLANServerClientsListItem::SetHeadsCount(int Value) {
   FHeads.resize(size_t(std::clamp(Value, 0, kMaxHeads)), 0);
 }
@@ -602,6 +608,9 @@ void TORVLANServerClientsListItem::IdleStepIdentified(int64_t now) {
   if (!FForceFullscreenRefreshrate.isEmpty()) {
     SendCommandString(lan::Message(u"^SetFullscreenRefreshrate=", std::exchange(FForceFullscreenRefreshrate, {})));
   }
+  if (std::exchange(FForceBlackScreenMode, false))
+    SendCommandString(lan::Message(u"^SendBlackScreenMode=", lan::BoolText(FBlackScreenMode) + u';' +
+                                                                 QString::number(FFrame ? FFrame->BlackScreenFadeMS() : 1000)));
   if (FForcePCClockSpeedrate != 0.0) {
     SendCommandString(lan::Message(u"^SendClientPCClockSpeedrate=", lan::FloatText(FForcePCClockSpeedrate)));
     FForcePCClockSpeedrate = 0.0;

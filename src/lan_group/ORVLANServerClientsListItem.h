@@ -42,6 +42,9 @@ struct ILANServerFrame {
   virtual bool TransportPlaying() const = 0;
   // The transport's live clocks for "^Request_LiveClockStreamTimes="; none: not answered.
   virtual const ILANLiveClocks* LiveClocks() const = 0;
+  // The renderer's blend-out fade for a black-screen message: the current one, its default when
+  // the current one is below 1 ms.
+  virtual int64_t BlackScreenFadeMS() const { return 1000; }
   // The client's full-screen modes arrived (FullscreenModes of the record).
   virtual void FullscreenModesReceived(const TORVLANServerClientsListItem& Record) { (void)Record; }
   // "^ClientTriggered_Begin=" (Begin) or "^ClientTriggered_End=" for a capture rule of the client.
@@ -131,6 +134,23 @@ class TORVLANServerClientsListItem {
   void SetSameProjectAsServer(bool Value) { FSameProjectAsServer = Value; }
   bool DUDEvoEditing() const { return FDUDEvoEditing; }
   void SetDUDEvoEditing(bool Value) { FDUDEvoEditing = Value; }
+  // The client's screen: sent with the complete status, the black screen also on a change.
+  bool Fullscreen() const { return FFullscreen; }
+  void SetFullscreen(bool Value) { FFullscreen = Value; }
+  bool InfoMode() const { return FInfoMode; }
+  void SetInfoMode(bool Value) { FInfoMode = Value; }
+  bool StretchToExtentsMode() const { return FStretchToExtentsMode; }
+  void SetStretchToExtentsMode(bool Value) { FStretchToExtentsMode = Value; }
+  bool SyncToPCClockMode() const { return FSyncToPCClockMode; }
+  void SetSyncToPCClockMode(bool Value) { FSyncToPCClockMode = Value; }
+  // 0 full sync, 1 no sync, 2 state only, 3 state changes only.
+  int SyncMode_NETClient() const { return FSyncMode_NETClient; }
+  void SetSyncMode_NETClient(int Value) { FSyncMode_NETClient = Value; }
+  bool BlackScreenMode() const { return FBlackScreenMode; }
+  // A change goes to the client with the next idle step.
+  void SetBlackScreenMode(bool Value);
+  // The flag only: the server's broadcast carries the message itself.
+  void StoreBlackScreenMode(bool Value) { FBlackScreenMode = Value; }
   // Marked in the client table (for "Delete").
   bool Selected() const { return FSelected; }
   void SetSelected(bool Value) { FSelected = Value; }
@@ -229,6 +249,13 @@ class TORVLANServerClientsListItem {
   bool FSameProjectAsServer = true;
   bool FDUDEvoEditing = true;
   bool FSelected = false;
+  bool FFullscreen = false;
+  bool FInfoMode = false;
+  bool FBlackScreenMode = false;
+  bool FForceBlackScreenMode = false;
+  bool FStretchToExtentsMode = false;
+  bool FSyncToPCClockMode = true;
+  int FSyncMode_NETClient = 0;
   TLANFilePush FPush;
   QStringList FFilesToUpload;
   bool FIsScreenReady = true;

@@ -327,7 +327,8 @@ bool TQMT_MultiAdapterPresentationConfiguration_Preset::Save(const QString& File
     RendererLog(QStringLiteral("Saving multihead preset: ") + target + QStringLiteral(" FAILED"));
     return false;
   }
-  FNameChangedSinceLastSaving = false;
+  // The program's current file is no save under the new name: the preset file still asks.
+  if (!toCurrentFile) FNameChangedSinceLastSaving = false;
   RendererLog(QStringLiteral("Saving multihead preset: ") + target + QStringLiteral(" OK"));
   return true;
 }

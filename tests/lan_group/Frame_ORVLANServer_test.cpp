@@ -264,24 +264,147 @@ TEST_F(LANServer, EnabledListensOnBothPortsAndCaptionsFollow) {
             QStringLiteral("ORV-NET Server (") + m->ComputerName() + QStringLiteral(" @ ") + m->ComputerIP() + u')');
 }
 
-// A defined client's project, editing and media-sync flags survive a restart.
+// A defined client's flags and sync mode survive a restart.
 TEST_F(LANServer, DefinedClientFlagsPersist) {
   const QString section = QStringLiteral("ORV_LAN_SERVER_DefinedClient0");
   GlobalSettings_WriteInteger(kSection, QStringLiteral("NumDefinedClients"), 1);
   GlobalSettings_WriteString(section, QStringLiteral("Host"), QStringLiteral("10.0.0.9"));
-  for (const char* key : {"SameProjectAsServer", "DUDEvoEditing", "MediaSync"})
+  for (const char* key : {"SameProjectAsServer", "DUDEvoEditing", "MediaSync", "SyncToPCClockMode"})
     GlobalSettings_WriteBool(section, QString::fromLatin1(key), false);
+  for (const char* key : {"Fullscreen", "StretchToExtentsMode"}) GlobalSettings_WriteBool(section, QString::fromLatin1(key), true);
+  GlobalSettings_WriteInteger(section, QStringLiteral("SyncMode_NETClient"), 2);
   Start();
   ASSERT_NE(Record(0), nullptr);
   EXPECT_FALSE(Record(0)->SameProjectAsServer());
   EXPECT_FALSE(Record(0)->DUDEvoEditing());
   EXPECT_FALSE(Record(0)->MediaSync());
+  EXPECT_FALSE(Record(0)->SyncToPCClockMode());
+  EXPECT_TRUE(Record(0)->Fullscreen());
+  EXPECT_TRUE(Record(0)->StretchToExtentsMode());
+  EXPECT_EQ(Record(0)->SyncMode_NETClient(), 2);
+  EXPECT_EQ(F().ConnectionFrame(*Record(0))->ComboBox_Sync_Type->currentText(), QStringLiteral("State only"));
   Record(0)->SetDUDEvoEditing(true);
+  Record(0)->SetFullscreen(false);
+  Record(0)->SetSyncMode_NETClient(3);
   W->ShutDown();
   W.reset();
   EXPECT_FALSE(GlobalSettings_ReadBool(section, QStringLiteral("SameProjectAsServer"), true));
   EXPECT_TRUE(GlobalSettings_ReadBool(section, QStringLiteral("DUDEvoEditing"), false));
   EXPECT_FALSE(GlobalSettings_ReadBool(section, QStringLiteral("MediaSync"), true));
+  EXPECT_FALSE(GlobalSettings_ReadBool(section, QStringLiteral("Fullscreen"), true));
+  EXPECT_TRUE(GlobalSettings_ReadBool(section, QStringLiteral("StretchToExtentsMode"), false));
+  EXPECT_FALSE(GlobalSettings_ReadBool(section, QStringLiteral("SyncToPCClockMode"), true));
+  EXPECT_EQ(GlobalSettings_ReadInteger(section, QStringLiteral("SyncMode_NETClient"), 0), 3);
+}
+
+// The screen flags' ALL boxes: a click sets the flag on every record, the status pass shows
+// all, none or some (and changes no record).
+struct TScreenAllBox {
+  const char* Name;
+  QCheckBox* TFrame_ORVLANServer::*Box;
+  bool (TORVLANServerClientsListItem::*Get)() const;
+  void (TORVLANServerClientsListItem::*Set)(bool);
+};
+const TScreenAllBox kScreenAllBoxes[] = {
+    {"BlackScreen", &TFrame_ORVLANServer::CheckBox_ALL_BlackScreenMode, &TORVLANServerClientsListItem::BlackScreenMode,
+     &TORVLANServerClientsListItem::SetBlackScreenMode},
+    {"InfoMode", &TFrame_ORVLANServer::CheckBox_ALL_InfoMode, &TORVLANServerClientsListItem::InfoMode,
+     &TORVLANServerClientsListItem::SetInfoMode},
+    {"Stretch", &TFrame_ORVLANServer::CheckBox_ALL_StretchToExtents, &TORVLANServerClientsListItem::StretchToExtentsMode,
+     &TORVLANServerClientsListItem::SetStretchToExtentsMode},
+    {"Fullscreen", &TFrame_ORVLANServer::CheckBox_ALL_Fullscreen, &TORVLANServerClientsListItem::Fullscreen,
+     &TORVLANServerClientsListItem::SetFullscreen},
+    {"SyncToPCClock", &TFrame_ORVLANServer::CheckBox_ALL_SyncToPCClock, &TORVLANServerClientsListItem::SyncToPCClockMode,
+     &TORVLANServerClientsListItem::SetSyncToPCClockMode},
+};
+
+TEST_F(LANServer, ScreenFlagAllBoxesSetEveryRecordAndShowTheMix) {
+  Start();
+  for (int i = 0; i < 3; ++i) F().Button_Client_Add->click();
+  ASSERT_EQ(F().DefinedClients()->ClientsCount(), 3);
+  for (const TScreenAllBox& c : kScreenAllBoxes) {
+    SCOPED_TRACE(c.Name);
+    QCheckBox* box = F().*c.Box;
+    const bool was = (Record(0)->*c.Get)();
+    EXPECT_EQ(box->checkState(), was ? Qt::Checked : Qt::Unchecked);
+    box->click();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ((Record(i)->*c.Get)(), !was);
+    EXPECT_EQ(box->checkState(), was ? Qt::Unchecked : Qt::Checked);
+    (Record(1)->*c.Set)(was);
+    F().UpdateClientsStatus();
+    EXPECT_EQ(box->checkState(), Qt::PartiallyChecked);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ((Record(i)->*c.Get)(), i == 1 ? was : !was);
+    // The rows show the records' flags.
+    EXPECT_EQ(F().ConnectionFrame(*Record(1))->CheckBox_BlackScreen->isChecked(), Record(1)->BlackScreenMode());
+    EXPECT_EQ(F().ConnectionFrame(*Record(0))->CheckBox_ShowInfos->isChecked(), Record(0)->InfoMode());
+  }
+  // Without records the full-screen box is disabled and it and the info box are unchecked.
+  F().CheckBox_ALL_Selected->click();
+  F().Button_DeleteSelected->click();
+  ASSERT_EQ(F().DefinedClients()->ClientsCount(), 0);
+  F().UpdateClientsStatus();
+  EXPECT_FALSE(F().CheckBox_ALL_Fullscreen->isEnabled());
+  EXPECT_EQ(F().CheckBox_ALL_Fullscreen->checkState(), Qt::Unchecked);
+  EXPECT_EQ(F().CheckBox_ALL_InfoMode->checkState(), Qt::Unchecked);
+}
+
+TEST_F(LANServer, TheClientTableHeaderCaptionsTheColumns) {
+  Start();
+  QStringList captions;
+  for (QLabel* l : F().HeaderCaptions) captions << l->text();
+  EXPECT_EQ(captions, (QStringList{"B", "i", "S", "Fullscreen resolution", "C", "M", "N", "P", "E", "Con", "S", "Head(s)",
+                                   "Client IP address", "Client (host)name", "Delay", "Syncing", "Speed"}));
+  EXPECT_EQ(F().HeaderCaptions[0]->toolTip(), QStringLiteral("BLACK screen mode"));
+  EXPECT_EQ(F().CheckBox_ALL_BlackScreenMode->toolTip(), QStringLiteral("Toggle BLACK screen mode on all clients"));
+  EXPECT_EQ(F().CheckBox_ALL_Fullscreen->toolTip(), QStringLiteral("Fullscreen ON/OFF for ALL clients"));
+  EXPECT_EQ(F().HeaderCaptions[9]->toolTip(), QStringLiteral("Connected"));
+}
+
+// An identified client's complete status carries its record's stretch, clock-sync and sync
+// mode, then full screen, info mode, black and freeze screen; a black-screen change from the
+// table goes to it once, with the next idle step.
+TEST_F(LANServer, CompleteStatusAndBlackScreenCarryTheRecordsScreenFlags) {
+  Start();
+  TPeer peer(Port, QStringLiteral("127.0.0.2"));
+  ASSERT_TRUE(peer.Identify());
+  ASSERT_TRUE(StepUntil([&] { return F().DefinedClients()->ClientsCount() == 1; }));
+  TORVLANServerClientsListItem* r = Record(0);
+  r->SetStretchToExtentsMode(true);
+  r->SetSyncToPCClockMode(false);
+  r->SetSyncMode_NETClient(3);
+  F().UpdateClientsStatus();  // the row shows them before the operator clicks
+  TFrame_ORVLANServerConnection* row = F().ConnectionFrame(*r);
+  ASSERT_NE(row, nullptr);
+  row->CheckBox_Fullscreen->click();
+  row->CheckBox_ShowInfos->click();
+  EXPECT_TRUE(r->Fullscreen());
+  EXPECT_TRUE(r->InfoMode());
+  peer.Text.clear();
+  peer.Send(QStringLiteral("^RequestCompleteStatus") + QChar(0xFFFD));
+  ASSERT_TRUE(StepUntil([&] { return peer.Text.contains(QStringLiteral("^SendFreezeScreenMode=")); })) << peer.Text.toStdString();
+  const qsizetype at = peer.Text.indexOf(QStringLiteral("^DeliverCompleteStatus:CS"));
+  ASSERT_GE(at, 0) << peer.Text.toStdString();
+  const QString status = peer.Text.mid(at + 23, peer.Text.indexOf(kEnd, at) - at - 23);
+  const QStringList fields = status.mid(2).split(u';');
+  ASSERT_EQ(fields.size(), 9) << status.toStdString();
+  EXPECT_EQ(fields.mid(5, 3), (QStringList{"-1", "0", "3"}));
+  EXPECT_TRUE(peer.Text.contains(kEnd + QStringLiteral("^SendFullscreen=-1") + kEnd + QStringLiteral("^SendInfoMode=-1") +
+                                 kEnd + QStringLiteral("^SendBlackScreenMode=0;1000") + kEnd +
+                                 QStringLiteral("^SendFreezeScreenMode=0;0") + kEnd))
+      << peer.Text.toStdString();
+
+  peer.Text.clear();
+  F().CheckBox_ALL_BlackScreenMode->click();
+  const QString black = QStringLiteral("^SendBlackScreenMode=-1;1000") + kEnd;
+  ASSERT_TRUE(StepUntil([&] { return peer.Text.contains(black); }));
+  F().CheckBox_ALL_BlackScreenMode->setCheckState(Qt::Unchecked);
+  F().CheckBox_ALL_BlackScreenMode->click();  // checked again: no change
+  for (int i = 0; i < 10; ++i) Step();
+  lvtest::Pump();
+  EXPECT_EQ(peer.Text.count(QStringLiteral("^SendBlackScreenMode=")), 1);
+  row->CheckBox_BlackScreen->click();
+  EXPECT_FALSE(r->BlackScreenMode());
+  EXPECT_TRUE(StepUntil([&] { return peer.Text.contains(QStringLiteral("^SendBlackScreenMode=0;1000") + kEnd); }));
 }
 
 // "Add" makes a blank record, an ALL box sets its flag on every record and shows whether all,
@@ -419,7 +542,7 @@ TEST_F(LANServer, BroadcastsReachIdentifiedClientsOnly) {
     if (Record(i)->Host() == QStringLiteral("127.0.0.1")) r = Record(i);
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(F().RowInfo(*r), QStringLiteral("Sended status: Playing"));
-  for (int i = 0; i < 2; ++i) EXPECT_TRUE(F().BlackScreenMode(*Record(i)));
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(Record(i)->BlackScreenMode());
   // A client's own line about how it follows takes its row.
   identified.Send(QStringLiteral("^SendClientStatusInfos=In sync. (Ping: 3ms)") + kEnd);
   EXPECT_TRUE(StepUntil([&] { return F().RowInfo(*r) == QStringLiteral("In sync. (Ping: 3ms)"); }));
@@ -1149,8 +1272,8 @@ TEST_F(LANFollow, TheClientFetchesTheProjectAndFollowsTheTransport) {
   EXPECT_TRUE(F().AnyClientScreenBusy());
   EXPECT_TRUE(BothUntil([&] { return !F().AnyClientScreenBusy(); }));
   F().Send_BlackScreenMode(true, 1500);
-  ASSERT_TRUE(BothUntil([&] { return !Services.BlackScreens.isEmpty(); }));
-  EXPECT_EQ(Services.BlackScreens.front(), std::make_pair(true, 1500));
+  // The complete status the client asks for carries its record's black screen (off) as well.
+  EXPECT_TRUE(BothUntil([&] { return Services.BlackScreens.contains(std::make_pair(true, 1500)); }));
   F().Send_ExitProgram();
   ASSERT_TRUE(BothUntil([&] { return Services.Exits == 1; }));
   EXPECT_EQ(Services.PowerOffs, 0);

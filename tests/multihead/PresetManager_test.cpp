@@ -148,6 +148,37 @@ TEST_F(PresetManager, SavesNothingForClientLayoutsUnlessForced) {
   EXPECT_EQ(m.GetPresetsCount(), 15);  // the saved file joins the list
 }
 
+// Saving both files under a new name that another preset's file has asks before that file is
+// written over (the current file written first must not count as saved under the new name).
+TEST_F(PresetManager, SavingBothFilesUnderAnExistingNameAsksFirst) {
+  TManager m(nullptr, true);
+  const QString file = Folder + QStringLiteral("Wall.ORV_MultiHeadPreset");
+  ASSERT_TRUE(lvtest::WriteFile(file, "[MAPCP_GlobalSettings]\nName=Wall\nAdaptersCount=4\n"));
+  ASSERT_NE(m.GetCurrentPreset()->GetAdaptersCount(), 4);
+  // Loading it rewrites the file in the reader's layout: the other preset is told by its four heads.
+  const auto other = [&] { return lvtest::ReadFile(file).contains("AdaptersCount=4"); };
+  int asked = 0;
+  int answer = IDNO;
+  TORVDialogWithTimeOut::SetShownHook([&](TORVDialogWithTimeOut* box) {
+    ++asked;
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("File already exists"));
+    box->Press(answer);
+  });
+  m.GetCurrentPreset()->SetName(QStringLiteral("Wall"));
+  m.SaveCurrentPreset(false, true, true);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(other());
+  EXPECT_TRUE(QFile::exists(m.CurrentFileName()));
+  answer = IDYES;
+  m.SaveCurrentPreset(false, true, true);
+  TORVDialogWithTimeOut::SetShownHook(nullptr);
+  EXPECT_EQ(asked, 2);
+  EXPECT_FALSE(other());
+  // Saved under its name once, the next save writes without asking.
+  m.SaveCurrentPreset(false, true, true);
+  EXPECT_EQ(asked, 2);
+}
+
 TEST_F(PresetManager, DeletingTheCurrentPresetsFileRebuildsTheList) {
   TManager m(nullptr, true);
   TPreset* current = m.GetCurrentPreset();

@@ -368,6 +368,9 @@ class TQMT_D3D_Renderer {
   void SetBlendOutScreen(bool BlackScreenOn);
   bool GetBlendOutScreen() const { return FBlendOutScreen; }
   void SetBlendOutDurationActual(int32_t Value);
+  int32_t BlendOutDurationActual() const { return FBlendOutDurationActual; }
+  int32_t BlendOutDurationDefault() const { return FBlendOutDurationDefault; }
+  int32_t FreezeScreenFadeDurationMS() const { return FFreezeScreenFadeDurationMS; }
   // " BS" and/or " FS" for the status line.
   QString BlackFreezeScreenToStr() const;
   // The fades of one frame, on the pass of head 0; NowMS is the frame start (program clock).
