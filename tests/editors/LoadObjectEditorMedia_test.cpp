@@ -650,4 +650,32 @@ TEST_F(LoadObjectEditorCapture, FilterChoicesReachTheCommandsTheirBoxesName) {
   }
 }
 
+TEST_F(LoadObjectEditorCapture, EngineAndSourceTypeReachTheSelectedCommandsWithTheirBox) {
+  for (const bool ticked : {false, true}) {
+    SCOPED_TRACE(ticked ? "ticked" : "unticked");
+    auto* a = Object(ticked ? 3 : 1, Sec, Sec);
+    auto* b = Object(ticked ? 4 : 2, Sec, Sec);
+    Edit([&] {
+      for (auto* x : {a, b}) x->StreamingMediaDataObject()->SetStreamVideo(true);
+    });
+    Select({a, b});
+    UndoOwner.Steps.clear();
+    Open(a);
+    TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+    emit f->ComboBox_streamingMEDIA_Video_Engine->activated(1);
+    emit f->ComboBox_streaminMedia_SourceType->activated(1);
+    Tick(f->CheckBox_Selected_streamingMEDIA_Video_Engine, ticked);
+    Tick(f->CheckBox_Selected_streamingType, ticked);
+    EXPECT_TRUE(Editor()->TransferToCommands());
+    EXPECT_TRUE(UndoOwner.Steps.join(QLatin1Char('|')).contains(QStringLiteral("Video Engine")))
+        << UndoOwner.Steps.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(a->StreamingMediaDataObject()->VideoUseMediaFoundationEngine());
+    EXPECT_EQ(a->StreamingMediaDataObject()->SourceType(), smstCaptureDevice);
+    EXPECT_EQ(b->StreamingMediaDataObject()->VideoUseMediaFoundationEngine(), ticked);
+    EXPECT_EQ(b->StreamingMediaDataObject()->SourceType(), ticked ? smstCaptureDevice : smstFileNameURL);
+    Close();
+    Edit([&] { Store->UnSelectAll(); });
+  }
+}
+
 }  // namespace
