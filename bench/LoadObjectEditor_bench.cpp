@@ -67,7 +67,10 @@ bool SameAsCopy(TForm_LumaVISOObjectLoadObjectCommandEditor* F, TLumaVISOObjectL
               m->LiveStreamDelayTime == n->LiveStreamDelayTime && m->LiveStreamShowInDUDEVO == n->LiveStreamShowInDUDEVO &&
               m->StartOffsetTimeMS() == n->StartOffsetTimeMS() && m->PlayFromPosMS() == n->PlayFromPosMS() &&
               m->PlayToPosMS() == n->PlayToPosMS() && m->PlaybackRate() == n->PlaybackRate() &&
-              m->AudioMasterVolumeFactor() == n->AudioMasterVolumeFactor();
+              m->AudioMasterVolumeFactor() == n->AudioMasterVolumeFactor() &&
+              m->VideoUseMediaFoundationEngine() == n->VideoUseMediaFoundationEngine() &&
+              m->SourceType() == n->SourceType() &&
+              n->MediaInformator()->SamePreferredDataAs(m->MediaInformator(), true, true);
   for (int32_t i = 0; i < 4; ++i)
     same = same && m->AudioMasterVolumeForWavePlayerNr(i) == n->AudioMasterVolumeForWavePlayerNr(i);
   same = same && std::memcmp(m->AudioChannelMixer_FactorsPointer(), n->AudioChannelMixer_FactorsPointer(),

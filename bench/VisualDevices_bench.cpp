@@ -169,6 +169,7 @@ class TLoad : public TCustomCommand, public ILumaVISOObjectLoadObject {
   QString SurfaceFont_Text() const override { return QStringLiteral("text"); }
   QString SurfaceFont_TextSourceFileNameURL() const override { return QString(); }
   void GetTextAndModelValues(TQMT_D3D_ImageValues&) const override {}
+  void GetPictureValues(TQMT_D3D_ImageValues&) const override {}
   bool HasVideoStream() const override { return false; }
   bool HasAudioStream() const override { return false; }
   TQMT_Bitmap* GetImage(int32_t) const override { return nullptr; }

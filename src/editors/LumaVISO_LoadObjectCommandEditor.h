@@ -38,6 +38,8 @@ class QTabWidget;
 struct TQMT_D3D12_ShaderData;
 class QToolButton;
 class TMouseUpDownEdit;
+class TFrame_QMT_DSFilterConfiguration;
+class TFrame_QMT_DSFilterConfiguration_FileSource;
 class TQMTFontDialog;
 class TQMTOpenDialog;
 class TQMT_StreamingMediaDataObject;
@@ -389,8 +391,22 @@ class TForm_LumaVISOObjectLoadObjectCommandEditor : public TForm_CustomSubTrackC
   QCheckBox* CheckBox_Selected_streamingMEDIA_Video_3DStereo = nullptr;
   QSpinBox* SpinEdit_streaminMEDIA_Loop_NumLoops = nullptr;
   QCheckBox* CheckBox_Selected_streamingMEDIA_Clock = nullptr;
-  QWidget* TabSheet_streamingMEDIA_Codecs = nullptr;   // filled by the graph builder's frames
-  QWidget* TabSheet_streamingMEDIA_Capture = nullptr;
+  QWidget* TabSheet_streamingMEDIA_Codecs = nullptr;
+  QWidget* TabSheet_streamingMEDIA_Capture = nullptr;  // "Capture device (MF)"
+  QWidget* TabSheet_streamingMEDIA_CaptureDevice = nullptr;
+  QWidget* TabSheet_streamingMEDIA_Crossbar = nullptr;
+  QWidget* TabSheet_streamingMEDIA_AdditionalFilter = nullptr;
+  QWidget* TabSheet_streamingMEDIA_GraphSettings = nullptr;
+  TFrame_QMT_DSFilterConfiguration_FileSource* Frame_QMT_DSFilterConfiguration_FileSource = nullptr;
+  TFrame_QMT_DSFilterConfiguration* Frame_QMT_DSFilterConfiguration_CaptureDevice = nullptr;
+  TFrame_QMT_DSFilterConfiguration* Frame_QMT_DSFilterConfiguration_Crossbar = nullptr;
+  TFrame_QMT_DSFilterConfiguration* Frame_QMT_DSFilterConfiguration_AdditionalVideoFilter = nullptr;
+  // GStreamer elements have no property pages: the "S" buttons stay disabled.
+  QPushButton* Button_ConfigDialog_AdditionalVideoFilter = nullptr;
+  QPushButton* Button_Capture_MediaFoundation_Settings = nullptr;
+  QCheckBox* CheckBox_Selected_CaptureDevice_MediaFoundation = nullptr;
+  QCheckBox* CheckBox_Selected_UseRefClock = nullptr;
+  QCheckBox* CheckBox_Selected_streamingMEDIA_Video_Engine = nullptr;
 
   // ---- "Mesh Processing" / "3D-Stereo" ----
   QCheckBox* CheckBox_MeshProcessing_Enable = nullptr;
@@ -591,6 +607,10 @@ class TForm_LumaVISOObjectLoadObjectCommandEditor : public TForm_CustomSubTrackC
   // Selects the stored device (or shows that it is gone) and lists its configurations when
   // another device is selected.
   void ShowCaptureDevice();
+  // The three filter frames of a capture source without Media Foundation: each configuration
+  // takes its category (the video input devices, the crossbars, the filters) and is shown.
+  void AssignCaptureFilterCategories();
+  void ShowCaptureFilterFrames();
   bool CaptureDevicesListed = false;
   // The device whose configurations are listed; -2 refills.
   int32_t CaptureConfigurationTag = -2;

@@ -1,12 +1,18 @@
-// The load-object editor's live capture: the source type, the engine, and the capture device
-// with its stream configuration from the media catalogue's device list.
+// The load-object editor's live capture: the source type, the engine, the Media Foundation
+// capture device with its stream configuration from the media catalogue's device list, and the
+// capture, crossbar and additional-filter frames of the other engine; the "Codecs" page.
 
 #include "editors/LumaVISO_LoadObjectCommandEditor.h"
 
 #include "core/Globale_Definitionen_Text.h"
+#include "editors/LumaVISO_SetModeCommandEditors.h"
+#include "media/QMT_DSFilterConfiguration_FileSource_Frame.h"
+#include "media/QMT_DSFilterConfiguration_Frame.h"
+#include "media/QMT_StreamingMEDIA_BaseClasses_DevEnum.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -37,6 +43,31 @@ void ResetConfiguration(TMediaFoundationStreamConfigurationStored& C) {
   C.Description.clear();
 }
 
+const QString kCodecHint = QStringLiteral("Display Decoder configuration dialog (To change PC-GLOBAL codec settings)");
+
+// A page of the media settings at the end of the list, laid out top to bottom.
+QWidget* AddSettingsPage(QTabWidget* Tabs, const char* Name, const QString& Caption) {
+  auto* p = new QWidget();
+  p->setObjectName(QString::fromLatin1(Name));
+  new QVBoxLayout(p);
+  Tabs->addTab(p, Caption);
+  return p;
+}
+// An existing page moved to the end of the list under Caption.
+void MoveToEnd(QTabWidget* Tabs, QWidget* Page, const QString& Caption) {
+  Tabs->removeTab(Tabs->indexOf(Page));
+  Tabs->addTab(Page, Caption);
+}
+
+TQMT_DShowFilterConfiguration* CaptureConfig(TQMT_StreamingMediaDataObject& M, int32_t Which) {
+  return Which == 0 ? M.CaptureDeviceConfig() : Which == 1 ? M.CrossbarConfig() : M.AdditionalVideoFilterConfig();
+}
+const TGUID& CaptureCategory(int32_t Which) {
+  return Which == 0 ? MediaCategories::CLSID_VideoInputDeviceCategory
+         : Which == 1 ? MediaCategories::AM_KSCATEGORY_CROSSBAR
+                      : MediaCategories::CLSID_LegacyAmFilterCategory;
+}
+
 }  // namespace
 
 void TForm_LumaVISOObjectLoadObjectCommandEditor::CreateCaptureControls() {
@@ -58,8 +89,62 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::CreateCaptureControls() {
   ComboBox_MediaFoundation_CaptureDevice_Configuration->setObjectName(
       QStringLiteral("ComboBox_MediaFoundation_CaptureDevice_Configuration"));
   f->addRow(QStringLiteral("Configuration:"), ComboBox_MediaFoundation_CaptureDevice_Configuration);
+  Button_Capture_MediaFoundation_Settings = new QPushButton(QStringLiteral("S"), row);
+  Button_Capture_MediaFoundation_Settings->setObjectName(QStringLiteral("Button_Capture_MediaFoundation_Settings"));
+  Button_Capture_MediaFoundation_Settings->setEnabled(false);
+  rl->addWidget(Button_Capture_MediaFoundation_Settings);
+  CheckBox_Selected_CaptureDevice_MediaFoundation =
+      NewAllSelectedBox(g, "CheckBox_Selected_CaptureDevice_MediaFoundation", QString(),
+                        QStringLiteral("Change this configuration! for all selected commands"));
+  f->addRow(CheckBox_Selected_CaptureDevice_MediaFoundation);
   p->layout()->addWidget(g);
   static_cast<QVBoxLayout*>(p->layout())->addStretch(1);
+
+  // The pages after "Playback": codecs, the capture devices of both engines, the graph.
+  QTabWidget* tabs = PageControl_streamingMEDIA_Settings;
+  MoveToEnd(tabs, TabSheet_streamingMEDIA_Codecs, QStringLiteral("Codecs"));
+  Frame_QMT_DSFilterConfiguration_FileSource = new TFrame_QMT_DSFilterConfiguration_FileSource(TabSheet_streamingMEDIA_Codecs);
+  Frame_QMT_DSFilterConfiguration_FileSource->setObjectName(QStringLiteral("Frame_QMT_DSFilterConfiguration_FileSource"));
+  TabSheet_streamingMEDIA_Codecs->layout()->addWidget(Frame_QMT_DSFilterConfiguration_FileSource);
+  MoveToEnd(tabs, TabSheet_streamingMEDIA_Capture, QStringLiteral("Capture device (MF)"));
+  const auto framePage = [tabs](QWidget*& Page, TFrame_QMT_DSFilterConfiguration*& Frame, const char* PageName,
+                                const char* FrameName, const QString& Caption) {
+    Page = AddSettingsPage(tabs, PageName, Caption);
+    Frame = new TFrame_QMT_DSFilterConfiguration(Page);
+    Frame->setObjectName(QString::fromLatin1(FrameName));
+    Page->layout()->addWidget(Frame);
+  };
+  framePage(TabSheet_streamingMEDIA_CaptureDevice, Frame_QMT_DSFilterConfiguration_CaptureDevice,
+            "TabSheet_streamingMEDIA_CaptureDevice", "Frame_QMT_DSFilterConfiguration_CaptureDevice",
+            QStringLiteral("Capture device"));
+  framePage(TabSheet_streamingMEDIA_Crossbar, Frame_QMT_DSFilterConfiguration_Crossbar,
+            "TabSheet_streamingMEDIA_Crossbar", "Frame_QMT_DSFilterConfiguration_Crossbar",
+            QStringLiteral("Crossbar (optional)"));
+  framePage(TabSheet_streamingMEDIA_AdditionalFilter, Frame_QMT_DSFilterConfiguration_AdditionalVideoFilter,
+            "TabSheet_streamingMEDIA_AdditionalFilter", "Frame_QMT_DSFilterConfiguration_AdditionalVideoFilter",
+            QStringLiteral("Additional filter (optional)"));
+  Button_ConfigDialog_AdditionalVideoFilter = new QPushButton(QStringLiteral("S"), TabSheet_streamingMEDIA_AdditionalFilter);
+  Button_ConfigDialog_AdditionalVideoFilter->setObjectName(QStringLiteral("Button_ConfigDialog_AdditionalVideoFilter"));
+  Button_ConfigDialog_AdditionalVideoFilter->setToolTip(kCodecHint);
+  Button_ConfigDialog_AdditionalVideoFilter->setEnabled(false);
+  TabSheet_streamingMEDIA_AdditionalFilter->layout()->addWidget(Button_ConfigDialog_AdditionalVideoFilter);
+  for (QWidget* page : {TabSheet_streamingMEDIA_CaptureDevice, TabSheet_streamingMEDIA_Crossbar,
+                        TabSheet_streamingMEDIA_AdditionalFilter})
+    static_cast<QVBoxLayout*>(page->layout())->addStretch(1);
+
+  TabSheet_streamingMEDIA_GraphSettings =
+      AddSettingsPage(tabs, "TabSheet_streamingMEDIA_GraphSettings", QStringLiteral("Settings"));
+  auto* graph = new QGroupBox(QStringLiteral("Graph"), TabSheet_streamingMEDIA_GraphSettings);
+  graph->setObjectName(QStringLiteral("GroupBox_Graph"));
+  auto* gl = new QVBoxLayout(graph);
+  CheckBox_UseReferenceClock->setToolTip(
+      QStringLiteral("Uses the graph\u00b4s default sync-source instead of lumaVISO\u00b4s - Try changing this if player "
+                     "seem\u00b4s to \"hang\" (black screen)..."));
+  gl->addWidget(CheckBox_UseReferenceClock);
+  CheckBox_Selected_UseRefClock = NewAllSelectedBox(graph, "CheckBox_Selected_UseRefClock");
+  gl->addWidget(CheckBox_Selected_UseRefClock);
+  TabSheet_streamingMEDIA_GraphSettings->layout()->addWidget(graph);
+  static_cast<QVBoxLayout*>(TabSheet_streamingMEDIA_GraphSettings->layout())->addStretch(1);
 
   auto* video = TabSheet_streamingMEDIA_Video->findChild<QGroupBox*>(QStringLiteral("GroupBox_Multibuffer"));
   ComboBox_streamingMEDIA_Video_Engine = new QComboBox(video);
@@ -67,6 +152,32 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::CreateCaptureControls() {
   ComboBox_streamingMEDIA_Video_Engine->addItems(
       {QStringLiteral("DirectShow"), QStringLiteral("Media Foundation (fallback to DirectShow)")});
   static_cast<QFormLayout*>(video->layout())->insertRow(0, QStringLiteral("Engine:"), ComboBox_streamingMEDIA_Video_Engine);
+  CheckBox_Selected_streamingMEDIA_Video_Engine = NewAllSelectedBox(video, "CheckBox_Selected_streamingMEDIA_Video_Engine");
+  static_cast<QFormLayout*>(video->layout())->insertRow(1, CheckBox_Selected_streamingMEDIA_Video_Engine);
+}
+
+void TForm_LumaVISOObjectLoadObjectCommandEditor::AssignCaptureFilterCategories() {
+  TQMT_StreamingMediaDataObject& m = *New_StreamingMediaData;
+  for (int32_t which = 0; which < 3; ++which) {
+    TQMT_DShowFilterConfiguration* config = CaptureConfig(m, which);
+    for (int32_t i = 0; i < TSysDevEnum::CountCategories(); ++i) {
+      if (!(TSysDevEnum::CategoryGUID(i) == CaptureCategory(which))) continue;
+      config->BeginUpdate();
+      config->SetCategoryCLSID(CaptureCategory(which));
+      config->SetCategoryIndex(i);
+      config->SetCategoryName(TSysDevEnum::CategoryName(i));
+      config->EndUpdate();
+      break;
+    }
+  }
+  ShowCaptureFilterFrames();
+}
+
+void TForm_LumaVISOObjectLoadObjectCommandEditor::ShowCaptureFilterFrames() {
+  TQMT_StreamingMediaDataObject& m = *New_StreamingMediaData;
+  Frame_QMT_DSFilterConfiguration_CaptureDevice->SetAssigned_Configuration(m.CaptureDeviceConfig());
+  Frame_QMT_DSFilterConfiguration_Crossbar->SetAssigned_Configuration(m.CrossbarConfig());
+  Frame_QMT_DSFilterConfiguration_AdditionalVideoFilter->SetAssigned_Configuration(m.AdditionalVideoFilterConfig());
 }
 
 void TForm_LumaVISOObjectLoadObjectCommandEditor::FillCaptureDevices() {
@@ -95,7 +206,8 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ConnectCaptureHandlers() {
       m.SetSourceType(I == 1 ? smstCaptureDevice : smstFileNameURL);
       m.ResetData(false);
     }
-    if (I == 1 && !CaptureDevicesListed) FillCaptureDevices();
+    if (I == 1 && m.VideoUseMediaFoundationEngine() && !CaptureDevicesListed) FillCaptureDevices();
+    if (I == 1 && !m.VideoUseMediaFoundationEngine()) AssignCaptureFilterCategories();
     SetSourceTypeTag(-1);
     FlagRefresh();
     Check_ContentSize();

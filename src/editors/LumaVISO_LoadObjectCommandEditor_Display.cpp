@@ -5,6 +5,7 @@
 #include "editors/LumaVISO_LoadObjectCommandEditor.h"
 
 #include "core/Globale_Definitionen_Text.h"
+#include "media/QMT_DSFilterConfiguration_FileSource_Frame.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "render/shaders/QMT_D3D12_Shader_Manager.h"
 #include "ui/QMT_Components.h"
@@ -42,10 +43,15 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ShowSourcePages() {
   }
   QTabWidget* tabs = PageControl_streamingMEDIA_Settings;
   const bool file = m.SourceType() == smstFileNameURL;
+  const bool mf = m.VideoUseMediaFoundationEngine();
   for (const char* name : {"TabSheet_streamingMEDIA_File", "TabSheet_streamingMEDIA_Codecs", "TabSheet_streamingMEDIA_Playback"})
     tabs->setTabVisible(tabs->indexOf(tabs->findChild<QWidget*>(QString::fromLatin1(name))), file);
-  tabs->setTabVisible(tabs->indexOf(TabSheet_streamingMEDIA_Capture), !file);
-  if (!file) ShowCaptureDevice();
+  tabs->setTabVisible(tabs->indexOf(TabSheet_streamingMEDIA_Capture), !file && mf);
+  for (QWidget* page : {TabSheet_streamingMEDIA_CaptureDevice, TabSheet_streamingMEDIA_Crossbar,
+                        TabSheet_streamingMEDIA_AdditionalFilter, TabSheet_streamingMEDIA_GraphSettings})
+    tabs->setTabVisible(tabs->indexOf(page), !file && !mf);
+  if (!file && mf) ShowCaptureDevice();
+  if (!file && !mf) ShowCaptureFilterFrames();
   if (file && !SameTextCI(Edit_StreamingMedia_File->text(), m.SourceName())) {
     m.CheckForUpdate();
     if (!Edit_StreamingMedia_File->hasFocus()) {
@@ -56,6 +62,7 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ShowSourcePages() {
       g->setToolTip(QStringLiteral("FileIdentification: ") + m.SourceNameIdentStr());
     m.SetSourceIndex(-1);
   }
+  if (file) Frame_QMT_DSFilterConfiguration_FileSource->SetAssigned_StreamingMediaData(&m);
 }
 
 void TForm_LumaVISOObjectLoadObjectCommandEditor::ShowShaderCaptions() {

@@ -5,6 +5,8 @@
 
 #include "core/Globale_Definitionen_Text.h"
 #include "core/HookSlot.h"
+#include "media/QMT_DSFilterConfiguration_FileSource_Frame.h"
+#include "media/QMT_DSFilterConfiguration_Frame.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "ui/QMT_Components.h"
 
@@ -123,7 +125,8 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
   const TForm_LumaVISOObjectLoadObjectCommandEditor::TMediaCopyValues& mv = f->MediaCopyValues;
   const bool baseChanged = FSomeParameterChanged && !baseBefore;
   bool changed = false;
-  bool mediaChanged = false, objectReload = false, mediaReload = false;
+  bool mediaChanged = false, objectReload = false, mediaReload = false, filtersChanged = false,
+       streamInfoChanged = false, codecsChosen = false;
   int32_t vertexesBefore = -1;
   auto affected = [&](const QCheckBox* Box) { return IsCommandAffected(c, Ticked(Box), cls); };
   auto announce = [&](const QString& Text) {
@@ -173,6 +176,12 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
         mediaChanged = mediaReload = true;
       }
     }
+    if (affected(f->CheckBox_Selected_streamingMEDIA_Video_Engine) &&
+        mine->VideoUseMediaFoundationEngine() != media->VideoUseMediaFoundationEngine()) {
+      announce(QStringLiteral("Video Engine"));
+      media->SetVideoUseMediaFoundationEngine(mine->VideoUseMediaFoundationEngine());
+      mediaReload = true;
+    }
     if (affected(f->CheckBox_Selected_streamingMEDIA_Video_Multibuffer) &&
         (mine->VideoMultibufferEngine_UseProjectSettings != media->VideoMultibufferEngine_UseProjectSettings ||
          mine->VideoMultibufferEnginge_ON != media->VideoMultibufferEnginge_ON ||
@@ -220,6 +229,12 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
       media->LiveStreamFadeOutTime = mine->LiveStreamFadeOutTime;
       media->LiveStreamDelayTime = mine->LiveStreamDelayTime;
       media->LiveStreamShowInDUDEVO = mine->LiveStreamShowInDUDEVO;
+    }
+    if (affected(f->CheckBox_Selected_streamingType) && mv.Type != media->SourceType()) {
+      announce(mv.Type == smstCaptureDevice ? QStringLiteral("streamingMEDIA-Sourcetype[Capture]")
+                                            : QStringLiteral("streamingMEDIA-Sourcetype[File/URL]"));
+      media->SetSourceType(mv.Type);
+      mediaChanged = true;
     }
     if (mv.Type == smstFileNameURL) {
       if (affected(f->CheckBox_Selected_StreamingMedia_Source_File) &&
@@ -284,6 +299,81 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
         announce(QStringLiteral("AudioSourceIndex[%1]").arg(mv.AudioIndex));
         media->SetAudioSourceIndex(mv.AudioIndex);
       }
+      // Only a chosen filter counts: a copy whose source was never inspected is no edit.
+      if (affected(f->Frame_QMT_DSFilterConfiguration_FileSource->CheckBox_Selected_StreamingMediaFile_FiltersSource) &&
+          !mine->MediaInformator()->SamePreferredDataAs(media->MediaInformator(), true, true)) {
+        announce(QStringLiteral("PreferredCodec[..]"));
+        mediaChanged = filtersChanged = codecsChosen = true;
+      }
+    } else if (mine->VideoUseMediaFoundationEngine()) {
+      const TMediaFoundationDevicesPropertiesStored& wanted = *mine->MediaFoundation_VideoCaptureSettings();
+      if (affected(f->CheckBox_Selected_CaptureDevice_MediaFoundation) &&
+          (!SameTextCI(mv.Name, media->SourceName()) ||
+           !SameDevicePropertiesStored(wanted, *media->MediaFoundation_VideoCaptureSettings()))) {
+        announce(QStringLiteral("SourceName, Index[") + mv.Name + QStringLiteral(", ") +
+                 QString::number(wanted.uiDeviceIndex) + QStringLiteral("]"));
+        media->SetSourceName(mv.Name);
+        *media->MediaFoundation_VideoCaptureSettings() = wanted;
+        mediaChanged = true;
+      }
+    } else {
+      TQMT_MediaInformator* mi = mine->MediaInformator();
+      TQMT_MediaInformator* ci = media->MediaInformator();
+      if (affected(f->CheckBox_Selected_UseRefClock) && mi->UseRefClock() != ci->UseRefClock()) {
+        announce(mi->UseRefClock() ? QStringLiteral("streamingMEDIA-UseRefColock[ON]")
+                                   : QStringLiteral("streamingMEDIA-UseRefColock[OFF]"));
+        ci->SetUseRefClock(mi->UseRefClock());
+        mediaChanged = true;
+      }
+      const TQMT_DShowFilterConfiguration* device = mine->CaptureDeviceConfig();
+      if (affected(f->Frame_QMT_DSFilterConfiguration_CaptureDevice->CheckBox_Selected_Configuration) &&
+          !device->SameDataAs(media->CaptureDeviceConfig())) {
+        announce(QStringLiteral("CaptureDeviceConfig[..]"));
+        media->SetSourceType(smstCaptureDevice);
+        media->SetSourceName(device->FilterName());
+        media->SetSourceIndex(device->FilterIndex());
+        media->CaptureDeviceConfig()->CopyDataFrom(device);
+        mediaChanged = filtersChanged = mediaReload = true;
+      }
+      const struct {
+        QCheckBox* Box;
+        TQMT_DShowFilterConfiguration* Mine;
+        TQMT_DShowFilterConfiguration* Theirs;
+        const char* Text;
+      } configs[] = {
+          {f->Frame_QMT_DSFilterConfiguration_Crossbar->CheckBox_Selected_Configuration, mine->CrossbarConfig(),
+           media->CrossbarConfig(), "CrossbarConfig[..]"},
+          {f->Frame_QMT_DSFilterConfiguration_AdditionalVideoFilter->CheckBox_Selected_Configuration,
+           mine->AdditionalVideoFilterConfig(), media->AdditionalVideoFilterConfig(), "AdditionalVideoCodec[..]"},
+      };
+      for (const auto& k : configs) {
+        if (!affected(k.Box) || k.Mine->SameDataAs(k.Theirs)) continue;
+        announce(QString::fromLatin1(k.Text));
+        k.Theirs->CopyDataFrom(k.Mine);
+        mediaChanged = filtersChanged = mediaReload = true;
+      }
+    }
+    if (mediaChanged || filtersChanged) {
+      TQMT_MediaInformator* mi = mine->MediaInformator();
+      TQMT_MediaInformator* ci = media->MediaInformator();
+      // A command the codec group reached takes the codecs it was told of.
+      if (filtersChanged && (c == edited || codecsChosen ||
+                             Ticked(f->Frame_QMT_DSFilterConfiguration_FileSource->CheckBox_Selected_ResetUpdate))) {
+        announce(QStringLiteral("streamingMEDIA.PreferredData.Update[..]"));
+        ci->Preferred_Source()->CopyDataFrom(mi->Preferred_Source());
+        ci->Preferred_Splitter()->CopyDataFrom(mi->Preferred_Splitter());
+        ci->Preferred_Codec_Video()->CopyDataFrom(mi->Preferred_Codec_Video());
+        ci->Preferred_Codec_Audio()->CopyDataFrom(mi->Preferred_Codec_Audio());
+        ci->Preferred_Additional_VideoFilter()->CopyDataFrom(mi->Preferred_Additional_VideoFilter());
+        ci->Reset_UsedFilters(true, true, true);
+        ci->SetNeedsUpdateData(true);
+      }
+      if (f->StreamingMediaFile_UpdateConfig && !media->SameDataAs(mine, false, true, true, true)) {
+        announce(QStringLiteral("streamingMEDIA.UsedData.Reset[..]"));
+        ci->Reset_UsedFilters(true, true, true);
+        ci->SetNeedsUpdateData(true);
+      }
+      if (ci->NeedsUpdateData()) streamInfoChanged = objectReload = true;
     }
     if (mediaChanged && c == edited) f->ComboBox_streaminMedia_SourceType->setProperty("tag", -1);
     bracketReported = bracket.Close();
@@ -807,6 +897,12 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
     }
     f->Force_Alles_Anzeigen();
     if (changed && !objectReload) c->ForceUpdateToDevice(false, -1);
+  }
+  if (streamInfoChanged && mine != nullptr) {
+    if (mv.Type == smstFileNameURL)
+      f->Frame_QMT_DSFilterConfiguration_FileSource->UpdateAssignedData();
+    else
+      f->SetSourceTypeTag(-1);
   }
   if (vertexesBefore >= 0) {
     if (c->CheckAndUpdateCommandParameters(false, vertexesBefore)) {

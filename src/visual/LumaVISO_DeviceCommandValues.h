@@ -118,6 +118,11 @@ struct ILumaVISOObjectLoadObject {
   // The command's font, text layout and 3D-model settings into V (the text and source fields
   // above excepted): without a font name and height the image object loads no text.
   virtual void GetTextAndModelValues(TQMT_D3D_ImageValues& V) const = 0;
+  // The command's picture settings into V: touch from outside, borders, per slot the texture
+  // sizes, another object's texture level, motion-blur and depth formats and eye swapping,
+  // the render-target size rules, the masks' "Image-size", the shader render-target and
+  // shadow-map data.
+  virtual void GetPictureValues(TQMT_D3D_ImageValues& V) const = 0;
   virtual bool HasVideoStream() const = 0;
   virtual bool HasAudioStream() const = 0;
   virtual TQMT_Bitmap* GetImage(int32_t Slot) const = 0;

@@ -233,6 +233,7 @@ void TLumaVISO_ObjectDevice::FillImageValues(const TCustomCommand* Command, cons
   v.SurfaceFont_Text = L.SurfaceFont_Text();
   v.SurfaceFont_TextSourceFileNameURL = L.SurfaceFont_TextSourceFileNameURL();
   L.GetTextAndModelValues(v);
+  L.GetPictureValues(v);
   v.MultiheadVisibility = L.MultiheadVisibility();
   v.ImageWorldAspectRatio = L.ImageWorldAspectRatio();
   v.ShaderFile = L.ShaderFile();

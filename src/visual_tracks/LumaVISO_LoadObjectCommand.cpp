@@ -837,6 +837,29 @@ void TLumaVISOObjectLoadObjectCommand::GetTextAndModelValues(TQMT_D3D_ImageValue
   V.SurfaceFont_BlankSpacing = FSurfaceFont_BlankSpacing;
 }
 
+void TLumaVISOObjectLoadObjectCommand::GetPictureValues(TQMT_D3D_ImageValues& V) const {
+  V.ImageTouchFromOutside = FImageTouchFromOutside;
+  V.ImageBordered = FImageData[0].ImageBordered;
+  for (size_t i = 0; i < 3; ++i) {
+    const TLumaVISOObjectLoadObject_ImageSlot& s = FImageData[i];
+    V.TextureFromAnotherObject_TextureLevel[i] = s.TextureFromAnotherObject_TextureLevel;
+    V.ImageTextureSizeX[i] = s.ImageTextureSizeX;
+    V.ImageTextureSizeY[i] = s.ImageTextureSizeY;
+    V.RenderTarget_MotionBlurTextureFormat[i] = DXGI_FORMAT(s.RenderTarget_MotionBlurTextureFormat);
+    V.RenderTarget_DepthBufferFormat[i] = DXGI_FORMAT(s.RenderTarget_DepthBufferFormat);
+    V.Stereo3DSwappedEyes[i] = GetStereo3DSwappedEyes(int32_t(i));
+  }
+  V.ImageRendertargetNonSquare_Width = FImageData[0].ImageTextureSizeX;
+  V.ImageRendertargetNonSquare_Height = FImageData[0].ImageTextureSizeY;
+  V.ImageRenderTarget_DefaultSize = FImageData[0].RenderTarget_DefaultSize;
+  V.ImageRenderTarget_BackbufferSize = FImageData[0].RenderTarget_BackbufferSize;
+  V.MaskRenderTargetHasImageTexSize = FMaskRenderTargetHasImageTexSize;
+  V.ShaderRendertargetData = FShaderRendertargetData;
+  V.ShaderDuzevShadowMap_Load2DMap = FShaderDuzevShadowMap_Load2DMap;
+  V.ShaderDuzevShadowMap_LoadCubeMap = FShaderDuzevShadowMap_LoadCubeMap;
+  V.ShaderDuzevShadowMap_Data = FShaderDuzevShadowMap_Data;
+}
+
 void TLumaVISOObjectLoadObjectCommand::SetThreeDeeModelFile(const QString& Name) {
   if (SameTextCI(FThreeDeeModelFile, Name)) return;
   FThreeDeeModelFile = Name;

@@ -230,6 +230,7 @@ class TLumaVISOObjectLoadObjectCommand : public TLumaVISOCustomLoadObjectCommand
   QString SurfaceFont_Text() const override { return FSurfaceFont_Text; }
   QString SurfaceFont_TextSourceFileNameURL() const override { return FSurfaceFont_TextSourceFileNameURL; }
   void GetTextAndModelValues(TQMT_D3D_ImageValues& V) const override;
+  void GetPictureValues(TQMT_D3D_ImageValues& V) const override;
   bool HasVideoStream() const override { return GetStreamVideo(); }
   bool HasAudioStream() const override { return GetStreamAudio(); }
   TQMT_Bitmap* GetImage(int32_t Slot) const override { return Slot >= 0 && Slot < 3 ? FImageData[size_t(Slot)].Image : nullptr; }

@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -142,6 +143,18 @@ QPoint TabCentre(QTabWidget* Tabs, QWidget* Page, QWidget* Form) {
 
 class EditLoadObject : public apptest::TXvfbProgram {
  protected:
+  // An error the program logged that the test did not foresee fails it.
+  void TearDown() override {
+    if (!Home.isEmpty() && QFile::exists(LogFile())) {
+      const QStringList errors = apptest::UnexpectedErrorLines(apptest::ReadUtf16(LogFile()), ExpectedErrors);
+      EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    }
+    apptest::TXvfbProgram::TearDown();
+  }
+  // Parts of the error lines a test causes on purpose. A technique whose render states for a
+  // target are still being built when a frame first wants it (the first frames, a blur pass)
+  // skips that draw and says so: the renderer's, not the editor's.
+  QStringList ExpectedErrors{QStringLiteral("TQMT_D3D12_ShaderTechnique_UserObject.BeginUsage_IfValid.RTDB[")};
   // One tall object track on address 1 whose load-object command (Keys) covers the whole
   // visible view.
   // A 64 x 64 picture of one colour in the home folder: its file name.
@@ -345,6 +358,18 @@ class EditLoadObject : public apptest::TXvfbProgram {
     return last;
   }
 };
+
+TEST(ProgramLogScan, FindsTheErrorLinesATestDidNotExpect) {
+  const QString log = QStringLiteral(
+      "12:00:01 OpenProject: a.ORV...OK\r\n"
+      "12:00:02 TQMT_D3D_Image.Load(x.png) exception: no file\r\n"
+      "12:00:03 Loading done: FAILED\r\n"
+      "12:00:04 Shader (ERROR) fx.hlsl\r\n"
+      "12:00:05 the render thread starts\r\n");
+  EXPECT_EQ(apptest::UnexpectedErrorLines(log).size(), 3);
+  const QStringList left = apptest::UnexpectedErrorLines(log, {QStringLiteral("x.png"), QStringLiteral("Shader (ERROR)")});
+  EXPECT_EQ(left, QStringList{QStringLiteral("12:00:03 Loading done: FAILED")});
+}
 
 TEST_F(EditLoadObject, ADoubleClickOnThePictureOpensTheLoadObjectEditor) {
   const QString picture = Picture(QStringLiteral("red"), qRgb(255, 0, 0));

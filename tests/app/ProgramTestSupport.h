@@ -15,6 +15,7 @@
 #include <QTcpSocket>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 
 namespace apptest {
@@ -51,6 +52,21 @@ inline QProcessEnvironment ProgramEnvironment(const QString& Home, const QString
   // on a sanitizer's lock.
   env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
   return env;
+}
+
+// The lines of a log that tell of an error (an exception, "ERROR", "FAILED"), less those that
+// hold one of Expected.
+inline QStringList UnexpectedErrorLines(const QString& Log, const QStringList& Expected = {}) {
+  QStringList found;
+  for (const QString& line : Log.split(QLatin1Char('\n'))) {
+    const bool error = line.contains(QStringLiteral("exception"), Qt::CaseInsensitive) ||
+                       line.contains(QStringLiteral("ERROR")) || line.contains(QStringLiteral("FAILED"));
+    if (!error) continue;
+    bool expected = false;
+    for (const QString& e : Expected) expected = expected || line.contains(e);
+    if (!expected) found << line.trimmed();
+  }
+  return found;
 }
 
 // The server edition's log under Home.

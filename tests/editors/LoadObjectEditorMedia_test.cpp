@@ -12,6 +12,8 @@
 #include "media/QMT_StreamingMEDIA_BaseClasses_DevEnum.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
 #include "editors/LumaVISO_LoadObjectCommandEditor.h"
+#include "media/QMT_DSFilterConfiguration_FileSource_Frame.h"
+#include "media/QMT_DSFilterConfiguration_Frame.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_StreamInfos.h"
 #include "playback/GlobalMedia_Manager.h"
@@ -147,7 +149,7 @@ TEST_F(LoadObjectEditorMedia, ARefreshThatFindsNothingNewRebuildsNothing) {
   EXPECT_GT(rebuilt, rebuilds);
   f->Alles_Anzeigen(nullptr);
   EXPECT_EQ(f->TagGuardedRebuilds, rebuilt);
-  EXPECT_TRUE(TabShown(f->PageControl_streamingMEDIA_Settings, f->TabSheet_streamingMEDIA_Capture));
+  EXPECT_TRUE(TabShown(f->PageControl_streamingMEDIA_Settings, f->TabSheet_streamingMEDIA_CaptureDevice));
   Close();
 }
 
@@ -460,6 +462,7 @@ TEST_F(LoadObjectEditorCapture, TheSameDeviceKeepsItsConfigurationAnotherResetsI
   Edit([&] { c->StreamingMediaDataObject()->SetStreamVideo(true); });
   Open(c);
   TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  emit f->ComboBox_streamingMEDIA_Video_Engine->activated(1);
   emit f->ComboBox_streaminMedia_SourceType->activated(1);
   f->Alles_Anzeigen(nullptr);
   QComboBox* devices = f->ComboBox_MediaFoundation_CaptureDevice;
@@ -494,6 +497,185 @@ TEST_F(LoadObjectEditorCapture, TheSameDeviceKeepsItsConfigurationAnotherResetsI
   EXPECT_EQ(devices->placeholderText(), QStringLiteral("DEVICE NOT FOUND: Gone Camera"));
   EXPECT_EQ(stored()->sSymbolicLink, QStringLiteral("/dev/video-gone"));
   Close();
+}
+
+// The engine decides which capture pages a capture source shows; the other engine's filter
+// frames get their categories from the source-type choice.
+TEST_F(LoadObjectEditorCapture, TheEngineChoosesTheCapturePagesAndTheFramesTheirCategories) {
+  auto* c = Object(1, Sec, Sec);
+  Edit([&] { c->StreamingMediaDataObject()->SetStreamVideo(true); });
+  Open(c);
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  QTabWidget* tabs = f->PageControl_streamingMEDIA_Settings;
+  QWidget* filePages[] = {tabs->findChild<QWidget*>(QStringLiteral("TabSheet_streamingMEDIA_File")),
+                          f->TabSheet_streamingMEDIA_Codecs,
+                          tabs->findChild<QWidget*>(QStringLiteral("TabSheet_streamingMEDIA_Playback"))};
+  QWidget* dsPages[] = {f->TabSheet_streamingMEDIA_CaptureDevice, f->TabSheet_streamingMEDIA_Crossbar,
+                        f->TabSheet_streamingMEDIA_AdditionalFilter, f->TabSheet_streamingMEDIA_GraphSettings};
+  EXPECT_EQ(f->Frame_QMT_DSFilterConfiguration_FileSource->Assigned_StreamingMediaData(), &Media());
+  for (QWidget* p : filePages) EXPECT_TRUE(TabShown(tabs, p));
+  for (QWidget* p : dsPages) EXPECT_FALSE(TabShown(tabs, p));
+  EXPECT_FALSE(TabShown(tabs, f->TabSheet_streamingMEDIA_Capture));
+  EXPECT_EQ(tabs->tabText(tabs->indexOf(f->TabSheet_streamingMEDIA_Capture)), QStringLiteral("Capture device (MF)"));
+
+  emit f->ComboBox_streaminMedia_SourceType->activated(1);
+  f->Alles_Anzeigen(nullptr);
+  for (QWidget* p : filePages) EXPECT_FALSE(TabShown(tabs, p));
+  for (QWidget* p : dsPages) EXPECT_TRUE(TabShown(tabs, p));
+  EXPECT_FALSE(TabShown(tabs, f->TabSheet_streamingMEDIA_Capture));
+  const struct {
+    TQMT_DShowFilterConfiguration* Config;
+    TFrame_QMT_DSFilterConfiguration* Frame;
+    TGUID Category;
+  } frames[] = {
+      {Media().CaptureDeviceConfig(), f->Frame_QMT_DSFilterConfiguration_CaptureDevice,
+       MediaCategories::CLSID_VideoInputDeviceCategory},
+      {Media().CrossbarConfig(), f->Frame_QMT_DSFilterConfiguration_Crossbar, MediaCategories::AM_KSCATEGORY_CROSSBAR},
+      {Media().AdditionalVideoFilterConfig(), f->Frame_QMT_DSFilterConfiguration_AdditionalVideoFilter,
+       MediaCategories::CLSID_LegacyAmFilterCategory},
+  };
+  for (const auto& k : frames) {
+    EXPECT_TRUE(k.Config->CategoryCLSID() == k.Category);
+    ASSERT_GE(k.Config->CategoryIndex(), 0);
+    EXPECT_EQ(k.Config->CategoryName(), TSysDevEnum::CategoryName(k.Config->CategoryIndex()));
+    EXPECT_EQ(k.Frame->Assigned_Configuration(), k.Config);
+  }
+  // The test cameras in the capture frame; no crossbar exists here.
+  EXPECT_EQ(f->Frame_QMT_DSFilterConfiguration_CaptureDevice->ComboBox_Filter->count(), 2);
+  EXPECT_EQ(f->Frame_QMT_DSFilterConfiguration_Crossbar->ComboBox_Filter->count(), 0);
+  EXPECT_FALSE(f->Button_ConfigDialog_AdditionalVideoFilter->isEnabled());
+
+  emit f->ComboBox_streamingMEDIA_Video_Engine->activated(1);
+  f->Alles_Anzeigen(nullptr);
+  for (QWidget* p : dsPages) EXPECT_FALSE(TabShown(tabs, p));
+  EXPECT_TRUE(TabShown(tabs, f->TabSheet_streamingMEDIA_Capture));
+  EXPECT_EQ(f->ComboBox_MediaFoundation_CaptureDevice->count(), 2);
+  Close();
+}
+
+// The capture and codec groups of the transfer: the edited command always, another selected
+// command only with the frame's own box ticked; each change names its step.
+TEST_F(LoadObjectEditorCapture, FilterChoicesReachTheCommandsTheirBoxesName) {
+  const QString steps = QStringLiteral("|");
+  // The sources are of their kind already: the step is named by the group under test.
+  struct Case {
+    const char* Name;
+    bool Capture;  // a capture source, else a media file
+    bool MF;       // through Media Foundation
+    std::function<void(TForm_LumaVISOObjectLoadObjectCommandEditor*)> Edit;
+    std::function<QAbstractButton*(TForm_LumaVISOObjectLoadObjectCommandEditor*)> Box;
+    std::function<bool(TQMT_StreamingMediaDataObject*, TQMT_StreamingMediaDataObject*)> Same;
+    const char* Step;
+  };
+  const Case cases[] = {
+      {"capture device", true, false,
+       [](TForm_LumaVISOObjectLoadObjectCommandEditor* F) {
+         QComboBox* list = F->Frame_QMT_DSFilterConfiguration_CaptureDevice->ComboBox_Filter;
+         ASSERT_EQ(list->count(), 2);
+         list->setCurrentIndex(1);
+         emit list->activated(1);
+       },
+       [](auto* F) { return F->Frame_QMT_DSFilterConfiguration_CaptureDevice->CheckBox_Selected_Configuration; },
+       [](TQMT_StreamingMediaDataObject* Copy, TQMT_StreamingMediaDataObject* M) {
+         return M->CaptureDeviceConfig()->SameDataAs(Copy->CaptureDeviceConfig()) && M->SourceType() == smstCaptureDevice &&
+                M->SourceName() == Copy->CaptureDeviceConfig()->FilterName() && !M->SourceName().isEmpty();
+       },
+       "CaptureDeviceConfig[..]"},
+      {"additional filter", true, false,
+       [](TForm_LumaVISOObjectLoadObjectCommandEditor* F) {
+         F->New_StreamingMediaData->AdditionalVideoFilterConfig()->SetFilterName(QStringLiteral("videoflip"));
+       },
+       [](auto* F) { return F->Frame_QMT_DSFilterConfiguration_AdditionalVideoFilter->CheckBox_Selected_Configuration; },
+       [](TQMT_StreamingMediaDataObject* Copy, TQMT_StreamingMediaDataObject* M) {
+         return M->AdditionalVideoFilterConfig()->SameDataAs(Copy->AdditionalVideoFilterConfig());
+       },
+       "AdditionalVideoCodec[..]"},
+      {"reference clock", true, false, [](auto* F) { F->CheckBox_UseReferenceClock->click(); },
+       [](auto* F) { return F->CheckBox_Selected_UseRefClock; },
+       [](TQMT_StreamingMediaDataObject*, TQMT_StreamingMediaDataObject* M) { return M->MediaInformator()->UseRefClock(); },
+       "streamingMEDIA-UseRefColock[ON]"},
+      {"preferred video codec", false, false,
+       [](TForm_LumaVISOObjectLoadObjectCommandEditor* F) {
+         F->New_StreamingMediaData->MediaInformator()->Preferred_Codec_Video()->SetFilterName(QStringLiteral("avdec_h264"));
+       },
+       [](auto* F) { return F->Frame_QMT_DSFilterConfiguration_FileSource->CheckBox_Selected_StreamingMediaFile_FiltersSource; },
+       [](TQMT_StreamingMediaDataObject*, TQMT_StreamingMediaDataObject* M) {
+         return M->MediaInformator()->Preferred_Codec_Video()->FilterName() == QStringLiteral("avdec_h264");
+       },
+       "PreferredCodec[..]"},
+      {"Media Foundation device", true, true,
+       [](TForm_LumaVISOObjectLoadObjectCommandEditor* F) {
+         F->Alles_Anzeigen(nullptr);
+         ASSERT_EQ(F->ComboBox_MediaFoundation_CaptureDevice->count(), 2);
+         emit F->ComboBox_MediaFoundation_CaptureDevice->activated(1);
+       },
+       [](auto* F) { return F->CheckBox_Selected_CaptureDevice_MediaFoundation; },
+       [](TQMT_StreamingMediaDataObject* Copy, TQMT_StreamingMediaDataObject* M) {
+         return M->SourceName() == QStringLiteral("Hall Camera") &&
+                SameDevicePropertiesStored(*M->MediaFoundation_VideoCaptureSettings(),
+                                           *Copy->MediaFoundation_VideoCaptureSettings());
+       },
+       "SourceName, Index[Hall Camera, 1]"},
+  };
+  int32_t address = 1;
+  for (const Case& k : cases) {
+    for (const bool ticked : {false, true}) {
+      SCOPED_TRACE(std::string(k.Name) + (ticked ? " ticked" : " unticked"));
+      auto* a = Object(address++, Sec, Sec);
+      auto* b = Object(address++, Sec, Sec);
+      Edit([&] {
+        for (auto* x : {a, b}) {
+          x->StreamingMediaDataObject()->SetStreamVideo(true);
+          x->StreamingMediaDataObject()->SetVideoUseMediaFoundationEngine(k.MF);
+          if (k.Capture)
+            x->StreamingMediaDataObject()->SetSourceType(smstCaptureDevice);
+          else
+            x->StreamingMediaDataObject()->SetSourceName(QStringLiteral("clip.webm"));
+        }
+      });
+      Select({a, b});
+      UndoOwner.Steps.clear();
+      Open(a);
+      TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+      ASSERT_NO_FATAL_FAILURE(k.Edit(f));
+      Tick(k.Box(f), ticked);
+      EXPECT_TRUE(Editor()->TransferToCommands());
+      TQMT_StreamingMediaDataObject* copy = f->New_StreamingMediaData.get();
+      EXPECT_TRUE(k.Same(copy, a->StreamingMediaDataObject()));
+      EXPECT_EQ(k.Same(copy, b->StreamingMediaDataObject()), ticked);
+      EXPECT_TRUE(UndoOwner.Steps.join(steps).contains(QString::fromLatin1(k.Step))) << UndoOwner.Steps.join(steps).toStdString();
+      Close();
+      Edit([&] { Store->UnSelectAll(); });
+    }
+  }
+}
+
+TEST_F(LoadObjectEditorCapture, EngineAndSourceTypeReachTheSelectedCommandsWithTheirBox) {
+  for (const bool ticked : {false, true}) {
+    SCOPED_TRACE(ticked ? "ticked" : "unticked");
+    auto* a = Object(ticked ? 3 : 1, Sec, Sec);
+    auto* b = Object(ticked ? 4 : 2, Sec, Sec);
+    Edit([&] {
+      for (auto* x : {a, b}) x->StreamingMediaDataObject()->SetStreamVideo(true);
+    });
+    Select({a, b});
+    UndoOwner.Steps.clear();
+    Open(a);
+    TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+    emit f->ComboBox_streamingMEDIA_Video_Engine->activated(1);
+    emit f->ComboBox_streaminMedia_SourceType->activated(1);
+    Tick(f->CheckBox_Selected_streamingMEDIA_Video_Engine, ticked);
+    Tick(f->CheckBox_Selected_streamingType, ticked);
+    EXPECT_TRUE(Editor()->TransferToCommands());
+    EXPECT_TRUE(UndoOwner.Steps.join(QLatin1Char('|')).contains(QStringLiteral("Video Engine")))
+        << UndoOwner.Steps.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(a->StreamingMediaDataObject()->VideoUseMediaFoundationEngine());
+    EXPECT_EQ(a->StreamingMediaDataObject()->SourceType(), smstCaptureDevice);
+    EXPECT_EQ(b->StreamingMediaDataObject()->VideoUseMediaFoundationEngine(), ticked);
+    EXPECT_EQ(b->StreamingMediaDataObject()->SourceType(), ticked ? smstCaptureDevice : smstFileNameURL);
+    Close();
+    Edit([&] { Store->UnSelectAll(); });
+  }
 }
 
 }  // namespace

@@ -251,6 +251,64 @@ TEST_F(EngineWithRealLoadCommand, TheDeviceShowsTheRealCommandAndHandsItsValuesO
   EXPECT_EQ(v.Mesh_PostProcessingData.Mesh_PostProcessing_Compute, 1u << 26);
 }
 
+// The picture settings reach the image object as they are stored, not as an empty record's.
+TEST_F(EngineWithRealLoadCommand, TheDeviceHandsThePictureSettingsOn) {
+  auto* c = Make<TLumaVISOObjectLoadObjectCommand>(5, 0, 10 * Sec);
+  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
+  c->FImageTouchFromOutside = true;
+  TLumaVISOObjectLoadObject_ImageSlot& s0 = c->FImageData[0];
+  s0.RenderTarget = true;
+  s0.ImageBordered = true;
+  s0.ImageTextureSizeX = 640;
+  s0.ImageTextureSizeY = 360;
+  s0.RenderTarget_DefaultSize = false;
+  s0.RenderTarget_BackbufferSize = true;
+  s0.RenderTarget_MotionBlurTextureFormat = 10;
+  s0.RenderTarget_DepthBufferFormat = 40;
+  TLumaVISOObjectLoadObject_ImageSlot& s2 = c->FImageData[2];
+  s2.ImageTextureSizeX = 128;
+  s2.ImageTextureSizeY = 64;
+  s2.RenderTarget_MotionBlurTextureFormat = 2;
+  s2.RenderTarget_DepthBufferFormat = 20;
+  s2.TextureFromAnotherObject_TextureLevel = 2;
+  c->SetMaskRenderTargetHasImageTexSize(2, true);
+  c->SetStereo3DSwappedEyes(1, true);
+  c->FShaderRendertargetData = TQMT_RendertargettextureData{rttstManual, 300, 200, 0.5f, 28};
+  c->FShaderDuzevShadowMap_LoadCubeMap = true;
+  c->FShaderDuzevShadowMap_Data = TQMT_RendertargettextureData{rttstManual, 1024, 1024, 1.0f, 41};
+  Store->Leave_CS_CommandListManager(true);
+  TLumaVISO_ObjectDevice& d = *M->ObjectDevice(5);
+  d.Update_Object(Sec);
+  ASSERT_EQ(d.Actual_LoadObjectCommand(), c);
+  const TQMT_D3D_ImageValues& v = d.Actual_ImageValues();
+  EXPECT_TRUE(v.RenderTarget[0]);
+  EXPECT_TRUE(v.ImageTouchFromOutside);
+  EXPECT_TRUE(v.ImageBordered);
+  EXPECT_EQ(v.ImageRendertargetNonSquare_Width, 640);
+  EXPECT_EQ(v.ImageRendertargetNonSquare_Height, 360);
+  EXPECT_FALSE(v.ImageRenderTarget_DefaultSize);
+  EXPECT_TRUE(v.ImageRenderTarget_BackbufferSize);
+  EXPECT_EQ(v.ImageTextureSizeX[0], 640);
+  EXPECT_EQ(v.ImageTextureSizeX[2], 128);
+  EXPECT_EQ(v.ImageTextureSizeY[2], 64);
+  EXPECT_EQ(v.RenderTarget_MotionBlurTextureFormat[0], DXGI_FORMAT(10));
+  EXPECT_EQ(v.RenderTarget_DepthBufferFormat[0], DXGI_FORMAT(40));
+  EXPECT_EQ(v.RenderTarget_MotionBlurTextureFormat[2], DXGI_FORMAT(2));
+  EXPECT_EQ(v.RenderTarget_DepthBufferFormat[2], DXGI_FORMAT(20));
+  EXPECT_EQ(v.TextureFromAnotherObject_TextureLevel[2], 2);
+  EXPECT_FALSE(v.MaskRenderTargetHasImageTexSize[0]);
+  EXPECT_TRUE(v.MaskRenderTargetHasImageTexSize[1]);
+  EXPECT_FALSE(v.Stereo3DSwappedEyes[0]);
+  EXPECT_TRUE(v.Stereo3DSwappedEyes[1]);
+  EXPECT_EQ(v.ShaderRendertargetData.SizeX, 300);
+  EXPECT_EQ(v.ShaderRendertargetData.SizeY, 200);
+  EXPECT_EQ(v.ShaderRendertargetData.Format, 28u);
+  EXPECT_FALSE(v.ShaderDuzevShadowMap_Load2DMap);
+  EXPECT_TRUE(v.ShaderDuzevShadowMap_LoadCubeMap);
+  EXPECT_EQ(v.ShaderDuzevShadowMap_Data.SizeX, 1024);
+  EXPECT_EQ(v.ShaderDuzevShadowMap_Data.Format, 41u);
+}
+
 TEST_F(EngineWithRealLoadCommand, DeletingTheCommandAtTheLocatorLetsTheDeviceForgetIt) {
   auto* c = Make<TLumaVISOObjectLoadObjectCommand>(5, 0, 10 * Sec);
   auto* other = Make<TLumaVISOObjectLoadObjectCommand>(6, 0, 10 * Sec);

@@ -57,6 +57,7 @@ class TObjectLoadDouble : public TCustomCommand, public ILumaVISOObjectLoadObjec
     V.SurfaceFontName = FontName;
     V.SurfaceFontHeight = FontHeight;
   }
+  void GetPictureValues(TQMT_D3D_ImageValues&) const override {}
   bool HasVideoStream() const override { return Video; }
   bool HasAudioStream() const override { return Audio; }
   TQMT_Bitmap* GetImage(int32_t Slot) const override { return Slot == 0 ? Picture : nullptr; }
