@@ -89,6 +89,8 @@ HRESULT TSourceReaderCallback::Process(HRESULT hrStatus, uint32_t dwStreamFlags,
     if (multibuffer) p.Multibuffer_SetClearAtNextSeeking();
     s.FMF_SampleTime_FirstFrameAfterSeek = -3;
     s.FMF_SampleTime_CurrentFrame_IncludingSKIPPED = 0;
+    // The seek the mark asks for must not wait for a later frame: the first frame would be lost.
+    s.FMF_IsReadingBeforeSeekPosition = false;
     return S_OK;
   }
   s.FMF_SampleTime_CurrentFrame_IncludingSKIPPED = t;
