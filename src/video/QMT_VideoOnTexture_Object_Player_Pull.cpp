@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -315,10 +316,11 @@ HRESULT TQMT_VideoPullLink::CopySample(const TQMT_PulledSample& Sample, int64_t 
   GstCaps* caps = gs ? gst_sample_get_caps(gs) : nullptr;
   if (!buffer || !caps) return E_POINTER;
   if ((!FCaps || !gst_caps_is_equal(caps, FCaps.get())) && !ApplyCaps(caps)) return E_FAIL;
-  FState.FMF_VideoTexRect = {0, 0, FData.FVideoWidthIn, FData.FVideoHeightIn};
+  FState.FMF_VideoTexRect = {0, 0, FData.FVideoWidth, std::abs(FData.FVideoHeight)};
   {
     std::scoped_lock l(FRectLock);
     FRect = FState.FMF_VideoTexRect;
+    FFormatStr = QString::fromUtf8(gst_video_format_to_string(GST_VIDEO_INFO_FORMAT(&FInfo)));
   }
   if (!FUpload) FUpload = TQMT_VideoRendererMediaSample::Create(FPlayer->FEnv->Device(), FLayout.Size);
   if (!FUpload) return E_OUTOFMEMORY;
@@ -440,6 +442,8 @@ void TQMT_VideoPullLink::PlayPass() {
       p.FPositions.FEOSStartTime = s.FMF_SampleTime_EndOfStream;
     }
     if (s.FMF_Error) p.FPlayerLoaded = false;  // the play loop unloads
+    FShownFrameNr = s.FMF_ActualFrameNr;
+    FShownCurrentFrame = s.FMF_SampleTime_CurrentFrame;
     p.PullUpdateShownFrame(p.PositionSoll);
     p.FIsInSync = s.FMF_SampleTime_CurrentFrame >= target || s.FMF_EndOfStream;
     return;
@@ -457,7 +461,46 @@ HRESULT TQMT_VideoPullLink::RenderNewFrame() {
     std::scoped_lock l(FRectLock);
     return FRect;
   }();
-  return FPlayer->RenderVideoRTBackbuffersToDestTextures(rect, FPlayer->RenderFramesBlendFactor(), false);
+  const HRESULT hr = FPlayer->RenderVideoRTBackbuffersToDestTextures(rect, FPlayer->RenderFramesBlendFactor(), false);
+  RenderFinish();
+  return hr;
+}
+
+void TQMT_VideoPullLink::RenderFinish() {
+  // Render thread: the statistics line of the info mode, "" otherwise.
+  TQMT_VideoOnTexture_Player& p = *FPlayer;
+  QString text;
+  if (FOpen && p.FEnv->InfoMode()) {
+    TRECT32 rect;
+    QString format;
+    {
+      std::scoped_lock l(FRectLock);
+      rect = FRect;
+      format = FFormatStr;
+    }
+    const double ms = p.FVideoAvgRasterTimeFromMediaMS.load();
+    text = QStringLiteral(" [") + QString::number(rect.right - rect.left) + QLatin1Char('x') +
+           QString::number(rect.bottom - rect.top) + QStringLiteral(", ") +
+           QString::number(ms > 0 ? 1000.0 / ms : 0.0, 'f', 2) + QStringLiteral("fps, ") + format +
+           (p.Stereo3D_InUse() ? QStringLiteral(", 3D") : QString()) + QLatin1Char(']');
+    if (p.UsesClock()) {
+      int64_t from, to;
+      {
+        std::scoped_lock l(p.FCalcActualPositionCS);
+        from = p.FPositions.FCurrentPlayFromPos / 10'000;
+        to = p.FPositions.FCurrentPlayToPos / 10'000;
+      }
+      text += QStringLiteral("\r\n ") + MSecToTimeStr(std::max<int64_t>(0, FShownCurrentFrame.load()) / 10'000, 0);
+      if (from > 0 || to > 0)
+        text += QStringLiteral(" [") + (from > 0 ? QStringLiteral("from: ") + MSecToTimeStr(from, 0) : QString()) +
+                (to > 0 ? QStringLiteral(" to: ") + MSecToTimeStr(to, 0) : QString()) + QLatin1Char(']');
+    } else {
+      text += QStringLiteral(" Live");
+    }
+    text = QLatin1Char('#') + QString::number(FShownFrameNr.load()) + text;
+  }
+  std::scoped_lock l(p.FVideoInfoStr_CS);
+  p.FRenderInfoStr = text;
 }
 
 // ---------------------------------------------------------------------------------------------

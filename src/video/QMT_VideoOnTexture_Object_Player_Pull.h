@@ -86,7 +86,7 @@ class TQMT_VideoPullLink final : public IQMT_PullCallbackPlayer {
   bool IsOpen() const { return FOpen.load(); }
   // Player thread: one pass: seek when the decoded range is far from the target, else read.
   void PlayPass();
-  // Render thread: the back buffers into the destinations.
+  // Render thread: the back buffers into the destinations, then the statistics line.
   HRESULT RenderNewFrame();
   // A copy of the reader state (tests, the statistics text).
   TQMT_PullReaderState State();
@@ -107,6 +107,7 @@ class TQMT_VideoPullLink final : public IQMT_PullCallbackPlayer {
  private:
   friend class TQMT_VideoOnTexture_Player;
   bool ApplyCaps(GstCaps* Caps);
+  void RenderFinish();
   void Seek(int64_t Target);
 
   TQMT_VideoOnTexture_Player* const FPlayer;
@@ -115,8 +116,11 @@ class TQMT_VideoPullLink final : public IQMT_PullCallbackPlayer {
   std::mutex FStateLock;  // FState between the player thread and its readers
   TQMT_PullReaderState FState;
   std::atomic<bool> FOpen{false};
-  std::mutex FRectLock;  // FRect: the render thread never waits for a read
+  // What the render thread reads of the reader: it never waits for a read.
+  std::mutex FRectLock;  // FRect, FFormatStr
   TRECT32 FRect{};
+  QString FFormatStr;
+  std::atomic<int64_t> FShownFrameNr{0}, FShownCurrentFrame{-1};
   // The layout of the current caps (the copy's target layout).
   gstown::TCaps FCaps;
   GstVideoInfo FInfo{};

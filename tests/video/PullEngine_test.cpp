@@ -345,7 +345,9 @@ class TFakeEnvironment : public IQMT_VideoPlayerEnvironment {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
   }
+  bool InfoMode() override { return Infos.load(); }
   std::atomic<int64_t> Position{0};
+  std::atomic<bool> Infos{false};
 };
 
 struct PlayCase {
@@ -461,6 +463,15 @@ TEST_F(PullEngine, ATargetALittlePastTheDecodedFramesIsReadOn) {
   env.Position = 17 * kFrame;
   EXPECT_EQ(waitFor(17), 17);
   EXPECT_EQ(log.Count(seek), seeks);
+  // The info mode's statistics line: frames read since the seek, size, rate, format, time.
+  int32_t wait = 0;
+  p.RenderNewFrame(wait, false);
+  EXPECT_TRUE(p.RenderInfoStr().isEmpty());
+  env.Infos = true;
+  p.RenderNewFrame(wait, false);
+  const QString info = p.RenderInfoStr();
+  EXPECT_TRUE(info.startsWith(QLatin1Char('#'))) << qPrintable(info);
+  EXPECT_TRUE(info.contains(QStringLiteral(" [160x120, 25.00fps, NV12]\r\n "))) << qPrintable(QString(info).replace(QLatin1Char('\r'), QLatin1Char('~')));
   ASSERT_TRUE(p.Destroy());
 }
 
