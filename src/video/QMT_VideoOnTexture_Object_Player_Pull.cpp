@@ -324,27 +324,7 @@ HRESULT TQMT_VideoPullLink::CopySample(const TQMT_PulledSample& Sample, int64_t 
   }
   if (!FUpload) FUpload = TQMT_VideoRendererMediaSample::Create(FPlayer->FEnv->Device(), FLayout.Size);
   if (!FUpload) return E_OUTOFMEMORY;
-  GstVideoFrame frame;
-  if (!gst_video_frame_map(&frame, &FInfo, buffer, GST_MAP_READ)) return E_FAIL;
-  const GstVideoFormatInfo* fi = frame.info.finfo;
-  for (int p = 0; p < FLayout.NPlanes && p < int(GST_VIDEO_FRAME_N_PLANES(&frame)); ++p) {
-    int comp = 0;
-    for (int c = 0; c < int(GST_VIDEO_FORMAT_INFO_N_COMPONENTS(fi)); ++c)
-      if (int(GST_VIDEO_FORMAT_INFO_PLANE(fi, c)) == p) {
-        comp = c;
-        break;
-      }
-    const int rows = GST_VIDEO_FRAME_COMP_HEIGHT(&frame, comp);
-    const int srcStride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, p);
-    const size_t bytes = std::min<size_t>(
-        size_t(GST_VIDEO_FRAME_COMP_WIDTH(&frame, comp)) * size_t(GST_VIDEO_FRAME_COMP_PSTRIDE(&frame, comp)),
-        size_t(FLayout.Stride[p]));
-    const auto* src = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, p));
-    uint8_t* dst = FUpload->Bits() + FLayout.Offset[p];
-    for (int r = 0; r < rows; ++r)
-      std::memcpy(dst + size_t(r) * size_t(FLayout.Stride[p]), src + size_t(r) * size_t(srcStride), bytes);
-  }
-  gst_video_frame_unmap(&frame);
+  if (!CopyVideoPlanes(FInfo, buffer, FLayout, FUpload->Bits())) return E_FAIL;
   TQMT_VideoRendererFrame f;
   f.Sample = FUpload.get();
   f.StartTime = FrameTime;
