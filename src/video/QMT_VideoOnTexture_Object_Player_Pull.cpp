@@ -349,7 +349,9 @@ void TQMT_VideoPullLink::Seek(int64_t Target) {
   if (Target == s.FMF_SollSeekPosition_Checker) return;  // asked for already
   TBusy busy(FPlayer->FEnv);
   FPlayer->FIsBusy = true;
-  s.FMF_SollSeekOffset = kSeekLead;
+  // A landing after the target raised the offset: the next seek goes further back, not again
+  // to where it landed late.
+  s.FMF_SollSeekOffset = std::max(kSeekLead, s.FMF_SollSeekOffset);
   s.FMF_SeekPosition = s.FMF_FirstFrameDone ? std::max<int64_t>(0, Target - s.FMF_SollSeekOffset) : 0;
   s.FMF_SollSeekPosition_Checker = s.FMF_SeekPosition;
   s.FMF_EndOfStream = false;
