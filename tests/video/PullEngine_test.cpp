@@ -436,6 +436,41 @@ INSTANTIATE_TEST_SUITE_P(
                     PlayCase{"HalfSecondVideoOffset", 6 * kSec, 1.0, -1, 0.5f, 37}),
     [](const testing::TestParamInfo<PlayCase>& i) { return i.param.Name; });
 
+// The clip is too short to jump 10 s: a 14 s clip of the same frames shows the far seek.
+TEST_F(PullEngine, ATargetMoreThan10sPastTheDecodedFramesSeeks) {
+  const QString clip = InClipFolder(QStringLiteral("long.mkv"));
+  ASSERT_TRUE(lvtest::WriteNumberedClip(clip, 350));
+  lvtest::TLogCapture log;
+  TFakeEnvironment env;
+  TQMT_StreamingMediaDataObject media;
+  media.SetSourceType(smstFileNameURL);
+  media.SetStreamVideo(true);
+  media.SetSourceName(clip);
+  media.SetStartPos(0);
+  media.SetEndPos(14 * kSec);
+  media.SetVideoUseMediaFoundationEngine(true);
+  env.Position = 5 * kFrame;
+  TQMT_VideoOnTexture_Player p(&env, 0);
+  p.SetAssignedAddress(0);
+  p.SetAssigned_StreamingMediaDataObject(&media);
+  p.SetEnabled(true);
+  ASSERT_TRUE(p.UsesPullEngine());
+  auto waitFor = [&](int64_t Frame) {
+    for (int i = 0; i < 20'000 && p.LastRenderedPosition() != Frame * kFrame; ++i) std::this_thread::sleep_for(1ms);
+    return p.LastRenderedPosition() / kFrame;
+  };
+  ASSERT_EQ(waitFor(5), 5);
+  const QString seek = QStringLiteral(".MF_SourceReader.SetCurrentPosition(");
+  const int seeks = log.Count(seek);
+  env.Position = 5 * kFrame + 10 * kSec + kFrame;  // 10 s and a frame past the last frame read
+  EXPECT_EQ(waitFor(256), 256);
+  EXPECT_EQ(log.Count(seek), seeks + 1);
+  // The seek landed 100 ms before the target and read on to it.
+  EXPECT_EQ(log.Count(QStringLiteral(".MF_SourceReader.SetCurrentPosition(0:00:10.140)")), 1)
+      << qPrintable(log.All());
+  ASSERT_TRUE(p.Destroy());
+}
+
 TEST_F(PullEngine, ATargetALittlePastTheDecodedFramesIsReadOn) {
   lvtest::TLogCapture log;
   TFakeEnvironment env;
