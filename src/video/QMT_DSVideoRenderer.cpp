@@ -754,27 +754,7 @@ bool TQMT_VideoRenderFilter::WaitForMultibufferTime(int64_t StartTime) {
 TQMT_VideoRendererMediaSample* TQMT_VideoRenderFilter::CopyIntoSample(GstBuffer* Buffer) {
   if (!FCopySample) FCopySample = TQMT_VideoRendererMediaSample::Create(FOptions.Device, FLayout.Size);
   if (!FCopySample) return nullptr;
-  GstVideoFrame frame;
-  if (!gst_video_frame_map(&frame, &FInfo, Buffer, GST_MAP_READ)) return nullptr;
-  const GstVideoFormatInfo* fi = frame.info.finfo;
-  for (int p = 0; p < FLayout.NPlanes && p < int(GST_VIDEO_FRAME_N_PLANES(&frame)); ++p) {
-    int comp = 0;
-    for (int c = 0; c < int(GST_VIDEO_FORMAT_INFO_N_COMPONENTS(fi)); ++c)
-      if (int(GST_VIDEO_FORMAT_INFO_PLANE(fi, c)) == p) {
-        comp = c;
-        break;
-      }
-    const int rows = GST_VIDEO_FRAME_COMP_HEIGHT(&frame, comp);
-    const int srcStride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, p);
-    const size_t bytes = std::min<size_t>(
-        size_t(GST_VIDEO_FRAME_COMP_WIDTH(&frame, comp)) * size_t(GST_VIDEO_FRAME_COMP_PSTRIDE(&frame, comp)),
-        size_t(FLayout.Stride[p]));
-    const auto* src = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, p));
-    uint8_t* dst = FCopySample->Bits() + FLayout.Offset[p];
-    for (int r = 0; r < rows; ++r)
-      std::memcpy(dst + size_t(r) * size_t(FLayout.Stride[p]), src + size_t(r) * size_t(srcStride), bytes);
-  }
-  gst_video_frame_unmap(&frame);
+  if (!CopyVideoPlanes(FInfo, Buffer, FLayout, FCopySample->Bits())) return nullptr;
   if (!FWarnedCopy) {
     FWarnedCopy = true;
     VideoLog(QStringLiteral("VideoRenderer: frames arrive outside the upload memory and are copied"));

@@ -11,6 +11,7 @@
 #include "render/foundation/QMT_D3D_Renderer_Buffers.h"
 #include "render/foundation/QMT_D3D_Renderer_Textures.h"
 #include "render/foundation/QMT_Renderer_Types_Log.h"
+#include "video/QMT_VideoOnTexture_Object_Player_Pull.h"
 
 #include <algorithm>
 #include <chrono>
@@ -35,7 +36,8 @@ QString TimeText(int64_t Position) { return MSecToTimeStr(Position / 10'000, 0);
 }  // namespace
 
 TQMT_VideoOnTexture_Player::TQMT_VideoOnTexture_Player(IQMT_VideoPlayerEnvironment* Environment, int32_t ID)
-    : FEnv(Environment), FID(ID), FOwn(std::make_unique<TQMT_StreamingMediaDataObject>()) {
+    : FEnv(Environment), FID(ID), FOwn(std::make_unique<TQMT_StreamingMediaDataObject>()),
+      FPull(std::make_unique<TQMT_VideoPullLink>(this)) {
   FPlayerName = QStringLiteral("Videoplayer[-1, GID: %1]").arg(ID);
   FThread = std::thread([this] { Execute(); });
 }
@@ -274,7 +276,10 @@ QString TransportTimeStr(int64_t MS, bool Shorten, bool ShowPlus) {
 }
 }  // namespace
 
+bool TQMT_VideoOnTexture_Player::UsesPullEngine() const { return FPull->IsOpen(); }
+
 HRESULT TQMT_VideoOnTexture_Player::RenderNewFrame(int32_t& WaitTime, bool FullRepaint) {
+  if (FPull->IsOpen()) return FPull->RenderNewFrame();
   std::unique_lock l(FGraphLock, std::try_to_lock);
   if (!l || !FFilter || !FPlayerLoaded) return S_FALSE;
   const HRESULT hr =
@@ -377,7 +382,10 @@ void TQMT_VideoOnTexture_Player::Execute() {
         }
         if (FNeedsVideoReLoad) break;
         SetEvent(&TQMT_VideoOnTexture_Player::FPlayerReadyAndLoadedEvent, true);
-        StartPauseOrSync();
+        if (FPull->IsOpen())
+          FPull->PlayPass();
+        else
+          StartPauseOrSync();
         if (FNeedsVideoReLoad || FNeedsUpdateStreamingMediaDataObject) ForceResync(false);
       }
       if (FPlayerLoaded) Unload();
@@ -460,6 +468,9 @@ HRESULT TQMT_VideoOnTexture_Player::OpenSource() {
   // on yet (the program's draw of buffered frames is not proven on screen).
   FUseMultibufferEngine = FUsesClock && !own->VideoMultibufferEngine_UseProjectSettings &&
                           own->VideoMultibufferEnginge_ON;
+  // A source that does not open through the pull engine plays through the push engine this time.
+  if (own->VideoUseMediaFoundationEngine() && TQMT_VideoPullEngine::Available() && SUCCEEDED(OpenPullSource(name)))
+    return S_OK;
   TQMT_BuildRenderGraphArgs args;
   args.Player = this;
   args.RenderAudio = false;
@@ -714,6 +725,7 @@ HRESULT TQMT_VideoOnTexture_Player::Unload() {
   SetEvent(&TQMT_VideoOnTexture_Player::FPlayerReadyAndLoadedEvent, false);
   Info(QStringLiteral("[Unload]"));
   FPlayerLoaded = false;
+  FPull->Release();
   std::scoped_lock l(FGraphLock);
   if (FPipeline) {
     if (FFilter) QMT_VideoRendererStop(FFilter);

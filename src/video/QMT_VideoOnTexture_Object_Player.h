@@ -25,6 +25,7 @@
 
 class TQMT_StreamingMediaDataObject;
 class TQMT_Renderer_Texture;
+class TQMT_VideoPullLink;
 class TQMT_D3D_Renderer;
 struct TQMT_Renderer_VertexBuffer;
 
@@ -203,7 +204,18 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   void SetGraphEnabled(bool Value);
   bool WaitForGraphReleased(int32_t TimeoutMS);
 
+  // The pull engine, open while the source plays through it.
+  TQMT_VideoPullLink* PullEngine() const { return FPull.get(); }
+  bool UsesPullEngine() const;
+
  private:
+  friend class TQMT_VideoPullLink;
+  HRESULT OpenPullSource(const QString& Name);
+  // The pull engine's frames (its own unit): the newest into buffer 1, the previous kept in 0.
+  HRESULT PullFrameIntoBackBuffer(const TQMT_VideoRendererFrame& Frame,
+                                  const TQMT_VideoRendererInputPinConnectionData& Data, int64_t& FrameTime0);
+  void PullClearBackBuffers();
+  void PullUpdateShownFrame(int64_t Position);
   void Execute();
   int64_t PlayPositionFrom(int64_t Timeline);
   bool WaitResync(int32_t TimeoutMS);
@@ -305,4 +317,6 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
 
   std::mutex FVideoInfoStr_CS;
   QString FVideoInfoStr, FRenderInfoStr, FCurrentSourceName, FCurrentSourceNameDescr;
+
+  std::unique_ptr<TQMT_VideoPullLink> FPull;
 };

@@ -170,14 +170,15 @@ class VideoPlays : public apptest::TXvfbProgram {
     Port = FreePort();
     ASSERT_NE(Port, 0);
   }
-  QString WriteShow(const QString& Clip, bool Sound = false) {
+  // Pull: the description asks for the Media Foundation engine (the pull engine here).
+  QString WriteShow(const QString& Clip, bool Sound = false, bool Pull = false) {
     apptest::WriteRemoteServerSettings(Home, Port);
     apptest::TShowText show(1);
     show.Track(0, kAddress, QStringLiteral("video"));
     show.Command(devclass::ObjectLoadObject, kAddress, 1 * Sec, 60 * Sec,
                  (Sound ? QStringLiteral("StreamVideo=1\r\nStreamAudio=1\r\n") : QStringLiteral("StreamVideo=1\r\nStreamAudio=0\r\n")) +
-                     QStringLiteral("VideoPlayback_0=1\r\nSMOD_SourceFile=") + Clip +
-                     QStringLiteral("\r\n"));
+                     QStringLiteral("VideoPlayback_0=1\r\nSMOD_SourceFile=") + Clip + QStringLiteral("\r\n") +
+                     (Pull ? QStringLiteral("SMOD_VideoUseMediaFoundationEngine=1\r\n") : QString()));
     show.Command(devclass::ObjectFadeColorRGB, kAddress, 1 * Sec, 0, QStringLiteral("Red=1.0\r\nGreen=1.0\r\nBlue=1.0\r\n"));
     show.Command(devclass::ObjectFadeColorA, kAddress, 1 * Sec, 0, QStringLiteral("Alpha=1.0\r\n"));
     const QString file = show.Write(Home + QStringLiteral("/Video.ORV_Project_lumaVISO_dedovodedada"));
@@ -185,13 +186,23 @@ class VideoPlays : public apptest::TXvfbProgram {
     return file;
   }
   void Send(const QByteArray& Command) { ASSERT_TRUE(apptest::SendRemoteText(Port, Command)); }
+  void ScreenFollowsTheColours(bool Pull);
   uint16_t Port = 0;
 };
 
-TEST_F(VideoPlays, TheScreenFollowsTheVideosColoursWhilePlaying) {
+TEST_F(VideoPlays, TheScreenFollowsTheVideosColoursWhilePlaying) { ScreenFollowsTheColours(false); }
+
+// The same show through the pull engine: the player reads the decoded frames itself.
+TEST_F(VideoPlays, TheScreenFollowsTheVideosColoursThroughThePullEngine) {
+  ScreenFollowsTheColours(true);
+  if (IsSkipped() || HasFatalFailure()) return;
+  EXPECT_TRUE(WaitForText(LogFile(), QStringLiteral(".MF_SourceReader.VideoSubType: NV12")));
+}
+
+void VideoPlays::ScreenFollowsTheColours(bool Pull) {
   const QString clip = Home + QStringLiteral("/colours.webm");
   if (!WriteColourClip(clip)) GTEST_SKIP() << "no VP8 encoder";
-  const QString show = WriteShow(clip);
+  const QString show = WriteShow(clip, false, Pull);
   ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
   ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
   ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));

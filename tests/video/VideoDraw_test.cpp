@@ -9,6 +9,7 @@
 #include "render/objects/QMT_D3D_Image.h"
 #include "video/QMT_DSVideoRenderer.h"
 #include "video/QMT_VideoOnTexture_Object_Player.h"
+#include "video/QMT_VideoOnTexture_Object_Player_Pull.h"
 #include "video/QMT_VideoOnTexture_Object_Player_Render.h"
 
 #include <gst/gst.h>
@@ -20,6 +21,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <thread>
 #include <type_traits>
 
@@ -680,6 +682,110 @@ TEST_F(VideoDraw, ALayoutWithoutConversionIsRefused) {
   f.Data.FVideoFormat = MakeFourCC('v', '2', '1', '0');
   EXPECT_EQ(Player->PrepareNextRTBackBufferData(f.Frame, f.Data), E_FAIL);
   EXPECT_FALSE(Player->BackBuffer().HasData);
+}
+
+// ---------------------------------------------------------------- the pull engine's frames
+
+// A sample as the pull engine's appsink delivers it (GStreamer's own plane layout), every line
+// packed from the colour Line gives for it.
+template <typename LineColour>
+gstown::TSample MakePulledSample(const char* Format, int W, int H, LineColour Line) {
+  const std::string s = std::string("video/x-raw,format=") + Format + ",width=" + std::to_string(W) +
+                        ",height=" + std::to_string(H) + ",framerate=25/1";
+  gstown::TCaps caps(gstown::Adopt, gst_caps_from_string(s.c_str()));
+  GstVideoInfo info;
+  if (!caps || !gst_video_info_from_caps(&info, caps.get())) return {};
+  gstown::TBuffer buffer(gstown::Adopt, gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr));
+  GstVideoFrame frame;
+  if (!gst_video_frame_map(&frame, &info, buffer.get(), GST_MAP_WRITE)) return {};
+  const GstVideoFormatInfo* f = info.finfo;
+  gpointer planes[GST_VIDEO_MAX_PLANES];
+  gint strides[GST_VIDEO_MAX_PLANES];
+  for (guint p = 0; p < GST_VIDEO_FRAME_N_PLANES(&frame); ++p) {
+    planes[p] = GST_VIDEO_FRAME_PLANE_DATA(&frame, p);
+    strides[p] = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, p);
+  }
+  const int lines = std::max(1, int(f->pack_lines));
+  std::vector<uint8_t> src(size_t(W) * 4 * size_t(lines));
+  for (int y = 0; y < H; y += lines) {
+    for (int k = 0; k < lines; ++k)
+      for (int x = 0; x < W; ++x) {
+        const std::array<uint8_t, 4> c = Line(std::min(y + k, H - 1));
+        std::memcpy(&src[(size_t(k) * W + x) * 4], c.data(), 4);
+      }
+    f->pack_func(f, GST_VIDEO_PACK_FLAG_NONE, src.data(), W * 4, planes, strides, GST_VIDEO_CHROMA_SITE_UNKNOWN, y,
+                 W);
+  }
+  gst_video_frame_unmap(&frame);
+  GST_BUFFER_PTS(buffer.get()) = 0;
+  GST_BUFFER_DURATION(buffer.get()) = 40 * GST_MSECOND;
+  return gstown::TSample(gstown::Adopt, gst_sample_new(buffer.get(), caps.get(), nullptr, nullptr));
+}
+
+struct PullDrawCase {
+  const char* Format;
+  bool TopQuarterRed;  // else one flat colour
+};
+class VideoDrawPull : public VideoDraw, public testing::WithParamInterface<PullDrawCase> {};
+
+TEST_P(VideoDrawPull, ThePulledFrameShowsItsColoursUpright) {
+  const PullDrawCase& c = GetParam();
+  const bool rgb = IsRGBFormat(c.Format);
+  const int Y = 120, U = 90, V = 170;
+  const std::array<int, 3> flat = RGBOf(Y, U, V);
+  const std::array<uint8_t, 4> flatPx = rgb ? std::array<uint8_t, 4>{255, uint8_t(flat[0]), uint8_t(flat[1]), uint8_t(flat[2])}
+                                            : std::array<uint8_t, 4>{255, uint8_t(Y), uint8_t(U), uint8_t(V)};
+  const std::array<uint8_t, 4> red = rgb ? std::array<uint8_t, 4>{255, 255, 0, 0} : std::array<uint8_t, 4>{255, 81, 90, 240};
+  const std::array<uint8_t, 4> blue = rgb ? std::array<uint8_t, 4>{255, 0, 0, 255} : std::array<uint8_t, 4>{255, 41, 240, 110};
+  gstown::TSample sample = MakePulledSample(c.Format, 64, 32, [&](int y) {
+    return c.TopQuarterRed ? (y < 8 ? red : blue) : flatPx;
+  });
+  ASSERT_TRUE(sample);
+  TQMT_Renderer_Texture t;
+  TQMT_Renderer_Surface s;
+  MakeReadbackTarget(*R, t, s, 64, 32, {1, 1, 1, 1});
+  Player->SetDestTexture(&t, false);
+  TQMT_PulledSample p;
+  p.Native = sample.get();
+  ASSERT_EQ(Player->PullEngine()->CopySample(p, 0), S_OK);
+  EXPECT_EQ(Player->PullEngine()->State().FMF_VideoTexRect.right, 64);
+  ASSERT_EQ(Player->RenderVideoRTBackbuffersToDestTextures({0, 0, 64, 32}, 1.0f, false), S_OK);
+  const std::vector<uint8_t> px = ReadBack(*R, t);
+  if (c.TopQuarterRed) {
+    const std::array<int, 3> top = At(px, 64, 32, 2), bottom = At(px, 64, 32, 29);
+    EXPECT_GT(top[0], 200) << c.Format;
+    EXPECT_LT(top[2], 60) << c.Format;
+    EXPECT_GT(bottom[2], 200) << c.Format;
+    EXPECT_LT(bottom[0], 60) << c.Format;
+  } else {
+    ExpectNear(At(px, 64, 32, 16), flat, c.Format);
+    ExpectNear(At(px, 64, 0, 0), flat, c.Format);
+    ExpectNear(At(px, 64, 63, 31), flat, c.Format);
+  }
+  s.Release();
+}
+INSTANTIATE_TEST_SUITE_P(Pull, VideoDrawPull,
+                         testing::Values(PullDrawCase{"NV12", false}, PullDrawCase{"BGRx", false},
+                                         PullDrawCase{"NV12", true}));
+
+TEST_F(VideoDraw, PulledFramesKeepThePreviousInBufferZeroAndThePictureOnlyWhenCopied) {
+  gstown::TSample sample = MakePulledSample("BGRx", 32, 16, [](int) { return std::array<uint8_t, 4>{255, 10, 200, 30}; });
+  ASSERT_TRUE(sample);
+  TQMT_PulledSample p;
+  p.Native = sample.get();
+  for (int64_t t : {0, 400'000, 800'000}) ASSERT_EQ(Player->PullEngine()->CopySample(p, t), S_OK);
+  // The third frame swapped the buffers and went over the oldest.
+  EXPECT_EQ(Player->BackBuffer(0).FrameTime, 400'000);
+  EXPECT_EQ(Player->BackBuffer(1).FrameTime, 800'000);
+  EXPECT_EQ(Player->PullEngine()->State().FMF_SampleTime_Min, 400'000);
+  EXPECT_EQ(Player->PullEngine()->State().FMF_SampleTime_Max, 800'000);
+  // A format the technique cannot read is no frame: the buffers stay as they were.
+  gstown::TSample odd = MakePulledSample("v210", 48, 16, [](int) { return std::array<uint8_t, 4>{255, 10, 20, 30}; });
+  ASSERT_TRUE(odd);
+  p.Native = odd.get();
+  EXPECT_LT(Player->PullEngine()->CopySample(p, 1'200'000), 0);
+  EXPECT_EQ(Player->BackBuffer(0).FrameTime, 400'000);
+  EXPECT_EQ(Player->BackBuffer(1).FrameTime, 800'000);
 }
 
 }  // namespace
