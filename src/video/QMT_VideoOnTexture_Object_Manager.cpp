@@ -211,6 +211,21 @@ bool TGlobal_VideoObjectsManager::RenderNewVideoFrames(int32_t WaitingTime, bool
   return true;
 }
 
+int64_t TGlobal_VideoObjectsManager::Multibuffer_ClearHalfBuffer() {
+  int64_t bytes = 0;
+  // Bounded: a streaming thread asks, and a loader may hold the pool while it waits for a graph.
+  std::unique_lock l(FMutex, std::defer_lock);
+  if (l.try_lock_for(std::chrono::milliseconds(1000))) {
+    ManagerLog(QStringLiteral("Releasing half of all multibuffers to save memory..."));
+    for (TQMT_VideoOnTexture_Player* p : FPlayers)
+      if (p->Enabled()) bytes += p->Multibuffer_ClearHalfBuffer();
+    l.unlock();
+  }
+  ManagerLog(QStringLiteral("Releasing half of all multibuffers to save memory done: ") + QString::number(bytes) +
+             QStringLiteral("bytes)"));
+  return bytes;
+}
+
 bool TGlobal_VideoObjectsManager::AnyVideoBusy() {
   if (FNumPlayersBusy.load() > 0) return true;
   for (TQMT_VideoOnTexture_Player* p : ActiveSnapshot())

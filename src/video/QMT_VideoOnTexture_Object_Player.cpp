@@ -297,6 +297,7 @@ HRESULT TQMT_VideoOnTexture_Player::RenderNewFrame(int32_t& WaitTime, bool FullR
     a.BlendingTechniqueName = QMT_FrameBlendingTechniqueName(FrameBlendingTechnique());
   }
   a.TimeStr = &TransportTimeStr;
+  a.FrameShiftOffset = FFrameShiftOffset.load();
   const TQMT_VideoRendererFinish f = QMT_VideoRendererRenderNewFrameFinish(FFilter, a);
   FDelayed = f.Delayed;
   FBehind = f.Behind;
@@ -455,11 +456,12 @@ HRESULT TQMT_VideoOnTexture_Player::OpenSource() {
   }
   FUsesClock = !name.startsWith(QLatin1String("ndi://"), Qt::CaseInsensitive) &&
                own->SourceType() == smstFileNameURL;
-  // Chosen before the graph prerolls: the first frames go where the engine keeps them. Only a
-  // description that asks for the engine itself gets it; the project default does not switch it
-  // on yet (the program's draw of buffered frames is not proven on screen).
-  FUseMultibufferEngine = FUsesClock && !own->VideoMultibufferEngine_UseProjectSettings &&
-                          own->VideoMultibufferEnginge_ON;
+  // Chosen before the graph prerolls: the first frames go where the engine keeps them. A
+  // description following the project takes the renderer's default.
+  TQMT_D3D_Renderer* renderer = FEnv->Renderer();
+  FUseMultibufferEngine = FUsesClock && (own->VideoMultibufferEngine_UseProjectSettings
+                                             ? renderer && renderer->FVideo_UseMultibufferVideoEngineByDefault
+                                             : own->VideoMultibufferEnginge_ON);
   TQMT_BuildRenderGraphArgs args;
   args.Player = this;
   args.RenderAudio = false;
@@ -596,8 +598,11 @@ void TQMT_VideoOnTexture_Player::StartPauseOrSync() {
   int64_t frameTime, target = 0;
   bool seek = false;
   TQMT_VideoPlayerPositions positions;
+  // Taken before the position lock: the sink's streaming thread asks for the position under its own.
+  const int64_t eos = QMT_VideoRendererTimesOf(FFilter).FEOSStartTime;
   {
     std::scoped_lock l(FCalcActualPositionCS);
+    FPositions.FEOSStartTime = eos;
     if (PositionSoll != PositionSoll_Last) {
       PositionSoll_Last = PositionSoll;
       FPositionChangedAfterSeek = true;
@@ -612,6 +617,10 @@ void TQMT_VideoOnTexture_Player::StartPauseOrSync() {
     }
   }
   // Outside the position lock: the render thread takes it while it holds the multibuffer's.
+  if (const int64_t at = FFillRestartAt.exchange(-1); at >= 0) {
+    FFill.FMultibuffer_ActualStartPosition = FFill.FMultibuffer_ActualEndPosition = at;
+    PublishFillArea();
+  }
   if (multibuffer) seek = MultibufferSyncDecision(first, frameTime, positions, target);
   if (positions.Position_Ende > 0) target = std::min(target, positions.Position_Ende);
   PublishFillArea();
@@ -665,6 +674,26 @@ void TQMT_VideoOnTexture_Player::AdjustMultibufferSettings() {
       FFill.FMultibuffer_Length_Soll, 0, FVideoAvgRasterTimeFromMediaMS.load()));
 }
 
+int64_t TQMT_VideoOnTexture_Player::Multibuffer_ClearHalfBuffer() {
+  // Try-locks only: the caller may be any player's streaming thread, holding its own list, while
+  // this player's thread waits for its graph.
+  std::unique_lock g(FGraphLock, std::try_to_lock);
+  if (!g || !FFilter || !FUseMultibufferEngine) return 0;
+  TQMT_DS_MultibufferSampleList* mb = QMT_VideoRendererMultibuffer(FFilter);
+  if (!mb->TryLock()) return 0;
+  std::unique_lock l(*mb, std::adopt_lock);
+  const int64_t freed = mb->ClearHalfBuffer();
+  if (freed > 0) {
+    const int64_t at = mb->FMinPosInBuffer;
+    FFillStart = FFillEnd = at;
+    FFillRestartAt = at;
+    l.unlock();
+    g.unlock();
+    ForceResync(false);
+  }
+  return freed;
+}
+
 void TQMT_VideoOnTexture_Player::PublishFillArea() {
   FFillStart = FFill.FMultibuffer_ActualStartPosition;
   FFillEnd = FFill.FMultibuffer_ActualEndPosition;
@@ -687,6 +716,8 @@ bool TQMT_VideoOnTexture_Player::MultibufferSyncDecision(bool First, int64_t Fra
   a.CurrentFrame = times.FActualStartTime;
   a.SeekPosition = a.SeekedActualPosition = FSeeked_ActualPosition.load();
   a.StreamingVorwards = Positions.FIsStreamingVorwards;
+  a.EOSStartTime = times.FEOSStartTime;
+  a.EndOfStream = times.EndOfStream;
   TQMT_DS_MultibufferSampleList* mb = QMT_VideoRendererMultibuffer(FFilter);
   std::scoped_lock l(*mb);
   TQMT_MultibufferFillView v;
@@ -699,6 +730,8 @@ bool TQMT_VideoOnTexture_Player::MultibufferSyncDecision(bool First, int64_t Fra
   v.ClearAtNextSeeking = mb->FClearAtNextSeeking;
   QString info;
   bool seek = FFill.Multibuffer_CheckFillArea(a, v, info);
+  // The check limits the wanted position to the playable range.
+  PositionSoll = a.PositionSoll;
   if (First) {
     FFill.SetIdle();
     v.ClearAtNextSeeking = seek = true;
@@ -735,7 +768,10 @@ HRESULT TQMT_VideoOnTexture_Player::Unload() {
       gst_bin_remove(bin, other);
       gst_object_unref(other);
     }
-    if (FFilter) QMT_VideoRendererMultibuffer(FFilter)->ClearMultiBuffer(true);
+    if (FFilter) {
+      QMT_VideoRendererMultibuffer(FFilter)->ClearMultiBuffer(true);
+      QMT_VideoRendererResetDataForLoading(FFilter);
+    }
   }
   FStatus = TQMT_VideoPlayerStatus::msClosed;
   FStartUpSequenceDone = false;
