@@ -515,6 +515,22 @@ void TQMT_VideoOnTexture_Player::UpdateFromMediaData() {
   std::scoped_lock l(FAssignedLock);
   TQMT_StreamingMediaDataObject* own = FOwn.get();
   bool adjust = false;
+  // A destination of one pixel is a stand-in: the object makes its real texture again.
+  if (FPlayerLoaded && !FNeedsVideoReLoad && own->StreamVideo() && FAssignedAddress >= 0) {
+    std::vector<TQMT_Renderer_Texture*> dests;
+    {
+      std::scoped_lock d(FDestLock);
+      for (const TDest& x : FDests) dests.push_back(x.Texture);
+    }
+    for (size_t i = 0; i < dests.size(); ++i) {
+      const TQMT_Renderer_D3D12_Resource* res = dests[i] ? dests[i]->Resource() : nullptr;
+      if (!res || res->GPUResource_Desc.Width != 1 || res->GPUResource_Desc.Height != 1) continue;
+      FNeedsVideoReLoad = true;
+      Log(head + QStringLiteral("], PLAYING, Video destination data[") + QString::number(i) +
+          QStringLiteral("] wrong -> RELOADING..."));
+      FEnv->UpdateObjectAt(FAssignedAddress);
+    }
+  }
   if (FAssigned && FAssigned != own) {
     if (!FAssigned->SameDataAs(own, false, true, false, false)) {
       const bool sameSource = FAssigned->SourceType() == own->SourceType() &&

@@ -44,6 +44,8 @@ struct IQMT_VideoPlayerEnvironment {
   virtual TQMT_D3D_Renderer* Renderer() { return nullptr; }
   // Open rendering of the players' texts and the logs (info mode).
   virtual bool InfoMode() { return false; }
+  // The object at Address re-creates its image (its video destination is no use).
+  virtual void UpdateObjectAt(int32_t Address) { (void)Address; }
   // A multibuffer ran short of memory: the video objects manager thins every player's list.
   // Bytes freed.
   virtual int64_t Multibuffer_ClearHalfBuffer() { return 0; }

@@ -6,6 +6,9 @@
 #include "../render/core/RendererFixture.h"
 #include "../render/core/Techniques.h"
 
+#include "VideoClip.h"
+#include "common/LogCapture.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "render/objects/QMT_D3D_Image.h"
 #include "video/QMT_DSVideoRenderer.h"
 #include "video/QMT_VideoOnTexture_Object_Player.h"
@@ -13,6 +16,8 @@
 
 #include <gst/gst.h>
 #include <gst/video/video.h>
+
+#include <QTemporaryDir>
 
 #include <array>
 #include <atomic>
@@ -709,6 +714,33 @@ INSTANTIATE_TEST_SUITE_P(Layouts, VideoDrawStereo,
                          testing::Values(StereoCase{"SideBySide", s3DSideBySide},
                                          StereoCase{"TopBottom", s3DTopBottom}),
                          [](const testing::TestParamInfo<StereoCase>& i) { return std::string(i.param.Name); });
+
+// A destination of one pixel is the object's stand-in texture: the loaded player reloads and has
+// the object at its address make its image again.
+TEST_F(VideoDraw, AOnePixelDestinationReloads) {
+  QTemporaryDir dir;
+  const QString clip = dir.filePath(QStringLiteral("clip.mkv"));
+  ASSERT_TRUE(lvtest::WriteNumberedClip(clip));
+  lvtest::TLogCapture log;
+  TQMT_StreamingMediaDataObject media;
+  media.SetSourceType(smstFileNameURL);
+  media.SetStreamVideo(true);
+  media.SetSourceName(clip);
+  media.SetEndPos(3 * 10'000'000);
+  TQMT_Renderer_Texture t;
+  TQMT_Renderer_Surface s;
+  MakeReadbackTarget(*R, t, s, 1, 1, {0, 0, 0, 1});
+  Player->SetAssignedAddress(0);
+  Player->SetAssigned_StreamingMediaDataObject(&media);
+  Player->SetDestTexture(&t, false);
+  Player->SetEnabled(true);
+  ASSERT_TRUE(Player->PlayerLoaded());
+  Player->TriggerUpdateStreamingMediaDataObject();
+  EXPECT_TRUE(log.WaitFor(QStringLiteral("], PLAYING, Video destination data[0] wrong -> RELOADING..."),
+                          std::chrono::seconds(60)));
+  Player->SetEnabled(false);
+  Player->RemoveDestTextures();
+}
 
 TEST_F(VideoDraw, ALayoutWithoutConversionIsRefused) {
   TLaidOutFrame f;
