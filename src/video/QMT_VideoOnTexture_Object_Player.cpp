@@ -639,6 +639,8 @@ void TQMT_VideoOnTexture_Player::StartPauseOrSync() {
   }
   if (multibuffer) seek = MultibufferSyncDecision(first, frameTime, positions, target);
   if (positions.Position_Ende > 0) target = std::min(target, positions.Position_Ende);
+  // Past the stream's end the decoder has nothing: its last frame stands there.
+  if (eos > 0) target = std::min(target, eos);
   PublishFillArea();
   FIsInSync = !seek;
   if (seek) {

@@ -487,6 +487,9 @@ TEST_F(VideoSink, StatisticsLineCountsFramesAndTellsDelays) {
   gst_element_set_state(FPipeline, GST_STATE_PLAYING);
   PushFrames(FPipeline, kSmall, 3, false);  // none taken by a render pass in between: two dropped
   ASSERT_TRUE(p.WaitForFrames(3));
+  // The sink counts a frame right after its player took it.
+  for (int i = 0; i < 60'000 && QMT_VideoRendererTimesOf(f).FActualStartTime < 2 * 400'000; ++i)
+    std::this_thread::sleep_for(1ms);
   ASSERT_EQ(gst_element_get_state(FPipeline, nullptr, nullptr, 60 * GST_SECOND), GST_STATE_CHANGE_SUCCESS);
   TQMT_VideoRendererFinishArgs a;
   a.TimeStr = [](int64_t MS, bool, bool) { return QString::number(MS) + QStringLiteral("t"); };
