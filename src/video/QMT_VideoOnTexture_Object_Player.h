@@ -45,6 +45,11 @@ struct IQMT_VideoPlayerEnvironment {
   virtual TQMT_D3D_Renderer* Renderer() { return nullptr; }
   // Open rendering of the players' texts and the logs (info mode).
   virtual bool InfoMode() { return false; }
+  // The object at Address re-creates its image (its video destination is no use).
+  virtual void UpdateObjectAt(int32_t Address) { (void)Address; }
+  // A multibuffer ran short of memory: the video objects manager thins every player's list.
+  // Bytes freed.
+  virtual int64_t Multibuffer_ClearHalfBuffer() { return 0; }
 };
 
 // A live player's slot: the video player shows the position its loop player computed for it
@@ -154,6 +159,13 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   int64_t Multibuffer_ActualEndPosition() override { return FFillEnd.load(); }
   void Multibuffer_RendererSignalsEndPositionReached() override { ForceResync(false); }
   int64_t Multibuffer_PositionOffset() override { return FFillOffset.load(); }
+  int64_t CheckFrameShiftOffset(const TQMT_DS_MultibufferSampleList& List, int64_t Position, int64_t D) override;
+  int64_t FrameShiftOffset() const { return FFrameShiftOffset.load(); }
+  // The sink's list ran short of memory: every list is thinned, bytes freed.
+  int64_t Multibuffer_ClearAllHalfBuffers() override { return FEnv->Multibuffer_ClearHalfBuffer(); }
+  // Any thread: thins the sink's list of a player on the multibuffer engine (a list another
+  // thread holds is skipped); a thinned list's fill area restarts at its lowest frame. Bytes freed.
+  int64_t Multibuffer_ClearHalfBuffer();
 
   // nullptr: the player follows the play position again. Set before enabling.
   void SetPositionSource(IQMT_VideoPlayerPositionSource* Source) { FPositionSource.store(Source); }
@@ -309,6 +321,8 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   TQMT_MultibufferFillControl FFill;  // player thread
   // What the sink's streaming thread reads of the fill control.
   std::atomic<int64_t> FFillStart{0}, FFillEnd{0}, FFillOffset{0};
+  std::atomic<int64_t> FFillRestartAt{-1};
+  std::atomic<int64_t> FFrameShiftOffset{0};  // render thread: "No blending"'s read shift  // the thinned list's lowest frame, for the player thread
 
   std::mutex FCalcActualPositionCS;  // FPositions and the cached stream position
   TQMT_VideoPlayerPositions FPositions;

@@ -6,6 +6,9 @@
 #include "../render/core/RendererFixture.h"
 #include "../render/core/Techniques.h"
 
+#include "VideoClip.h"
+#include "common/LogCapture.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "render/objects/QMT_D3D_Image.h"
 #include "video/QMT_DSVideoRenderer.h"
 #include "video/QMT_VideoOnTexture_Object_Player.h"
@@ -14,6 +17,8 @@
 
 #include <gst/gst.h>
 #include <gst/video/video.h>
+
+#include <QTemporaryDir>
 
 #include <array>
 #include <atomic>
@@ -152,18 +157,21 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(VideoFrameInSync, ThePictureStandsForThePosition) {
   const TQMT_FrameBlend pair{0.5f, 400'000, 800'000};
   struct Row {
-    int64_t Position, First, Eos;
+    int64_t Position, First, Eos, FillingUntil;
     bool Want;
   };
   const Row rows[] = {
-      {600'000, -1, 0, true},            // inside t0..t1
-      {900'000, -1, 0, false},           // past the later frame
-      {900'000, -1, 850'000, true},      // past the end of the stream: the last frame stays
-      {300'000, -1, 0, false},           // before the earlier frame
-      {300'000, 350'000, 0, true},       // before the stream's first frame
+      {600'000, -1, 0, -1, true},            // inside t0..t1
+      {900'000, -1, 0, -1, false},           // past the later frame
+      {900'000, -1, 850'000, -1, true},      // past the end of the stream: the last frame stays
+      {300'000, -1, 0, -1, false},           // before the earlier frame
+      {300'000, 350'000, 0, -1, true},       // before the stream's first frame
+      {600'000, -1, 0, 1'200'000, false},    // the multibuffer still fills past the position
+      {600'000, -1, 0, 600'000, true},       // its area ends at the position
   };
   for (const Row& r : rows)
-    EXPECT_EQ(QMT_VideoFrameInSync(r.Position, pair, r.First, r.Eos), r.Want) << r.Position << " " << r.First;
+    EXPECT_EQ(QMT_VideoFrameInSync(r.Position, pair, r.First, r.Eos, r.FillingUntil), r.Want)
+        << r.Position << " " << r.First << " " << r.FillingUntil;
 }
 
 TEST(FrameBlendShift, LagFollowsThePlaySpeedOneRefreshAtATime) {
@@ -192,6 +200,39 @@ TEST(FrameBlendShift, LagFollowsThePlaySpeedOneRefreshAtATime) {
     last = lag;
   }
   EXPECT_EQ(last, 0);
+}
+
+// "No blending" while playing: reads landing close to a frame boundary are shifted into the
+// frame's middle half, a tenth of a frame per frame and never beyond half a frame.
+TEST(FrameShiftOffset, MovesInTenthsOfAFrameWithinHalfAFrame) {
+  constexpr int64_t D = 400'000;
+  for (const int64_t phase : {D / 20, D * 19 / 20, D / 2, int64_t(0)}) {
+    SCOPED_TRACE(phase);
+    int64_t offset = 0;
+    TQMT_FrameShiftReads reads;
+    for (int frame = 10; frame < 40; ++frame) {
+      const int64_t pos = frame * D + phase, before = offset;
+      QMT_CheckFrameShiftOffset(offset, true, pos, reads, D);
+      EXPECT_TRUE(offset == before || std::llabs(offset - before) == D / 10) << frame;
+      EXPECT_LE(std::llabs(offset), D / 2);
+      // The read the multibuffer makes at the shifted position.
+      const int64_t read = pos + offset;
+      reads = {read, reads.R, read / D * D, reads.F, int32_t(read / D), reads.Index};
+    }
+    const int64_t inFrame = reads.R - reads.F;
+    EXPECT_GE(inFrame, D / 4);
+    EXPECT_LE(inFrame, D * 3 / 4);
+    if (phase >= D / 4 && phase <= D * 3 / 4) EXPECT_EQ(offset, 0);
+  }
+  // Another technique, a stopped player or a standing position: no shift.
+  TQMT_FrameShiftReads reads{10 * D + D / 20, 9 * D + D / 20, 10 * D, 9 * D, 10, 9};
+  int64_t offset = D / 10;
+  QMT_CheckFrameShiftOffset(offset, false, 11 * D, reads, D);
+  EXPECT_EQ(offset, 0);
+  offset = D / 10;
+  reads.RR = reads.R;
+  QMT_CheckFrameShiftOffset(offset, true, 11 * D, reads, D);
+  EXPECT_EQ(offset, 0);
 }
 
 TEST(FrameBlendingNames, AsStatisticsShowThem) {
@@ -675,6 +716,33 @@ INSTANTIATE_TEST_SUITE_P(Layouts, VideoDrawStereo,
                          testing::Values(StereoCase{"SideBySide", s3DSideBySide},
                                          StereoCase{"TopBottom", s3DTopBottom}),
                          [](const testing::TestParamInfo<StereoCase>& i) { return std::string(i.param.Name); });
+
+// A destination of one pixel is the object's stand-in texture: the loaded player reloads and has
+// the object at its address make its image again.
+TEST_F(VideoDraw, AOnePixelDestinationReloads) {
+  QTemporaryDir dir;
+  const QString clip = dir.filePath(QStringLiteral("clip.mkv"));
+  ASSERT_TRUE(lvtest::WriteNumberedClip(clip));
+  lvtest::TLogCapture log;
+  TQMT_StreamingMediaDataObject media;
+  media.SetSourceType(smstFileNameURL);
+  media.SetStreamVideo(true);
+  media.SetSourceName(clip);
+  media.SetEndPos(3 * 10'000'000);
+  TQMT_Renderer_Texture t;
+  TQMT_Renderer_Surface s;
+  MakeReadbackTarget(*R, t, s, 1, 1, {0, 0, 0, 1});
+  Player->SetAssignedAddress(0);
+  Player->SetAssigned_StreamingMediaDataObject(&media);
+  Player->SetDestTexture(&t, false);
+  Player->SetEnabled(true);
+  ASSERT_TRUE(Player->PlayerLoaded());
+  Player->TriggerUpdateStreamingMediaDataObject();
+  EXPECT_TRUE(log.WaitFor(QStringLiteral("], PLAYING, Video destination data[0] wrong -> RELOADING..."),
+                          std::chrono::seconds(60)));
+  Player->SetEnabled(false);
+  Player->RemoveDestTextures();
+}
 
 TEST_F(VideoDraw, ALayoutWithoutConversionIsRefused) {
   TLaidOutFrame f;
