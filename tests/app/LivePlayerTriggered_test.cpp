@@ -4,6 +4,7 @@
 // starts the player and the red picture fades in where the object lies. With sound, its 1 kHz
 // tone is heard through the mixer (SDL's disk driver) from the start on, looping.
 
+#include "LivePlayerSupport.h"
 #include "ProgramTestSupport.h"
 #include "XvfbSupport.h"
 #include "common/TestEnv.h"
@@ -26,6 +27,8 @@
 
 namespace {
 
+using apptest::kPictureArea;
+using apptest::RedArea;
 using apptest::WaitForText;
 
 constexpr int64_t Sec = 10'000'000;
@@ -63,18 +66,6 @@ bool WriteRedClip(const QString& Path, bool Tone = false) {
   return ok;
 }
 
-// Strongly red pixels that were not so on the reference shot.
-int RedArea(const QImage& Now, const QImage& Before) {
-  int n = 0;
-  for (int y = 0; y < Now.height(); ++y) {
-    const auto* a = reinterpret_cast<const QRgb*>(Now.constScanLine(y));
-    const auto* b = reinterpret_cast<const QRgb*>(Before.constScanLine(y));
-    for (int x = 0; x < Now.width(); ++x)
-      n += a[x] != b[x] && qRed(a[x]) >= 150 && qGreen(a[x]) * 4 < qRed(a[x]) && qBlue(a[x]) * 4 < qRed(a[x]);
-  }
-  return n;
-}
-constexpr int kPictureArea = 1500;
 
 class LivePlayerTriggered : public apptest::TXvfbProgram {
  protected:
