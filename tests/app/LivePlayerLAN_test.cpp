@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QThread>
 
@@ -24,7 +23,6 @@ namespace {
 
 using apptest::kPictureArea;
 using apptest::ReadUtf16;
-using apptest::RedArea;
 using apptest::WaitForText;
 
 constexpr int64_t Sec = 10'000'000;
@@ -114,14 +112,7 @@ class LivePlayerLAN : public apptest::TXvfbProgram {
   }
   // The largest red area on the client's screen within Ms.
   int ClientMostRedWithin(const QImage& Before, qint64 Ms, int Enough) {
-    QElapsedTimer t;
-    t.start();
-    int most = 0;
-    while (t.elapsed() < Ms && most < Enough) {
-      most = std::max(most, RedArea(ClientShot(), Before));
-      QThread::msleep(100);
-    }
-    return most;
+    return apptest::MostRedWithin([this] { return ClientShot(); }, Before, Ms, Enough);
   }
 
   uint16_t RemotePort = 0, LANPort = 0;

@@ -1,7 +1,11 @@
 #pragma once
 // What the live-player program tests look for on a screen: the red clip's picture.
 
+#include <QElapsedTimer>
 #include <QImage>
+#include <QThread>
+
+#include <algorithm>
 
 namespace apptest {
 
@@ -19,5 +23,18 @@ inline int RedArea(const QImage& Now, const QImage& Before) {
 }
 // The clip's 160 x 120 picture shows on at least this many pixels.
 constexpr int kPictureArea = 1500;
+
+// The largest red area Shot shows within Ms (it stops once Enough is seen).
+template <class TShot>
+int MostRedWithin(TShot&& Shot, const QImage& Before, qint64 Ms, int Enough) {
+  QElapsedTimer t;
+  t.start();
+  int most = 0;
+  while (t.elapsed() < Ms && most < Enough) {
+    most = std::max(most, RedArea(Shot(), Before));
+    QThread::msleep(100);
+  }
+  return most;
+}
 
 }  // namespace apptest

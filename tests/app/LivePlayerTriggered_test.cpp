@@ -15,7 +15,6 @@
 
 #include <gst/gst.h>
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -28,7 +27,6 @@
 namespace {
 
 using apptest::kPictureArea;
-using apptest::RedArea;
 using apptest::WaitForText;
 
 constexpr int64_t Sec = 10'000'000;
@@ -96,16 +94,8 @@ class LivePlayerTriggered : public apptest::TXvfbProgram {
     return file;
   }
   void Send(const QByteArray& Command) { ASSERT_TRUE(apptest::SendRemoteText(Port, Command)); }
-  // The largest red area seen within Ms.
   int MostRedWithin(const QImage& Before, qint64 Ms, int Enough) {
-    QElapsedTimer t;
-    t.start();
-    int most = 0;
-    while (t.elapsed() < Ms && most < Enough) {
-      most = std::max(most, RedArea(Shot(), Before));
-      QThread::msleep(100);
-    }
-    return most;
+    return apptest::MostRedWithin([this] { return Shot(); }, Before, Ms, Enough);
   }
   uint16_t Port = 0;
 };
@@ -195,13 +185,13 @@ TEST_F(LivePlayerTriggered, TheStartedPlayersToneSoundsThroughTheMixerAndLoops) 
   size_t first = before;
   while (first < w.size() && w[first].Rms < kRms * 0.97) ++first;
   ASSERT_LT(first, before + 8) << "the tone never reached its level";
-  // Where one pass hands over to the next the two slots' sounds may overlap for a few ms, more on
-  // a loaded host: a window there is bounded loosely (a gap or both slots at full level are not).
+  // A pass ends by the clock when the next begins: the windows of a handover stay at the level
+  // too (an overlap of both slots or a gap would not). Under load a window may miss by a little.
   size_t level = 0;
   for (size_t i = first; i + 1 < w.size(); ++i) {
-    EXPECT_NEAR(w[i].Rms, kRms, kRms * 0.1) << "window " << i;
+    EXPECT_NEAR(w[i].Rms, kRms, kRms * 0.05) << "window " << i;
     EXPECT_NEAR(w[i].Crossings, 1000, 30) << "window " << i;
-    // Away from a handover: the level within 1 %, the pitch within the 0.5 % of the drift steering.
+    // Most windows: the level within 1 %, the pitch within the 0.5 % of the drift steering.
     level += std::fabs(w[i].Rms - kRms) <= kRms * 0.01 && std::abs(w[i].Crossings - 1000) <= 8;
   }
   EXPECT_GE(level * 10, (w.size() - 1 - first) * 7) << "windows within 1 % of the tone's level and pitch";
