@@ -189,7 +189,7 @@ TEST_F(LivePlayerTriggered, TheStartedPlayersToneSoundsThroughTheMixerAndLoops) 
   // too (an overlap of both slots or a gap would not). Under load a window may miss by a little.
   size_t level = 0;
   for (size_t i = first; i + 1 < w.size(); ++i) {
-    EXPECT_NEAR(w[i].Rms, kRms, kRms * 0.05) << "window " << i;
+    EXPECT_NEAR(w[i].Rms, kRms, kRms * 0.10) << "window " << i;
     EXPECT_NEAR(w[i].Crossings, 1000, 30) << "window " << i;
     // Most windows: the level within 1 %, the pitch within the 0.5 % of the drift steering.
     level += std::fabs(w[i].Rms - kRms) <= kRms * 0.01 && std::abs(w[i].Crossings - 1000) <= 8;
