@@ -7,10 +7,10 @@
 
 #include "../audio/AudioFixture.h"
 #include "common/TestEnv.h"
-#include "playback/GlobalMedia_Fakes.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "core/Globale_Definitionen_Text.h"
+#include "playback/GlobalMedia_Fakes.h"
 #include "ui/QMT_Components.h"
 
 #include <gtest/gtest.h>
@@ -337,7 +337,8 @@ struct TTransportCase {
   TMediaStatus Want;
 };
 
-class MediaPlayerTransport : public gmmtest::GlobalMediaTest, public testing::WithParamInterface<TTransportCase> {
+class MediaPlayerTransport : public gmmtest::GlobalMediaTest,
+                             public testing::WithParamInterface<TTransportCase> {
  protected:
   void SetUp() override {
     gmmtest::GlobalMediaTest::SetUp();
@@ -392,7 +393,8 @@ TEST_P(MediaPlayerTransport, FreesDeviceZeroBeforeThePlayerStarts) {
   // Only a paused transport gives its audio output up.
   EXPECT_EQ(gmmtest::CountCalls(QStringLiteral("Audio.DeInit")), c.Transport == msPaused ? 1 : 0);
   if (c.Want == msStopped) {
-    EXPECT_EQ(gmmtest::CallsStartingWith(QStringLiteral("Mixer.Status")).value(0), QStringLiteral("Mixer.Status(Stopped)"));
+    EXPECT_EQ(gmmtest::CallsStartingWith(QStringLiteral("Mixer.Status")).value(0),
+              QStringLiteral("Mixer.Status(Stopped)"));
   }
 }
 
