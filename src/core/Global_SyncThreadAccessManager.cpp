@@ -39,12 +39,13 @@ bool WaitMs(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, uin
 // ---- stand-ins ----
 
 TSyncEvent::TSyncEvent(bool ManualReset, bool InitialState)
-    : fManualReset(ManualReset), fSignaled(InitialState) {}
+    : fManualReset(ManualReset), fSignaled(InitialState), fSignaledFast(InitialState) {}
 
 void TSyncEvent::SetEvent() {
   {
     std::scoped_lock lock(fLock);
     fSignaled = true;
+    fSignaledFast.store(true, std::memory_order_release);
   }
   if (fManualReset)
     fChanged.notify_all();
@@ -55,37 +56,40 @@ void TSyncEvent::SetEvent() {
 void TSyncEvent::ResetEvent() {
   std::scoped_lock lock(fLock);
   fSignaled = false;
+  fSignaledFast.store(false, std::memory_order_release);
 }
 
-bool TSyncEvent::WaitFor(uint32_t TimeOutMs) {
+bool TSyncEvent::WaitForSignal(uint32_t TimeOutMs) {
   std::unique_lock lock(fLock);
   if (!WaitMs(fChanged, lock, TimeOutMs, [this] { return fSignaled; })) return false;
-  if (!fManualReset) fSignaled = false;
+  if (!fManualReset) {
+    fSignaled = false;
+    fSignaledFast.store(false, std::memory_order_release);
+  }
   return true;
 }
 
-bool TThreadMutex::WaitFor(uint32_t TimeOutMs) {
-  const uint32_t self = GetCurrentThreadId();
+bool TThreadMutex::WaitFor(uint32_t TimeOutMs) { return WaitFor(TimeOutMs, GetCurrentThreadId()); }
+
+bool TThreadMutex::Release() { return Release(GetCurrentThreadId()); }
+
+bool TThreadMutex::WaitUntilTaken(uint32_t TimeOutMs, uint32_t Self) {
   std::unique_lock lock(fLock);
-  if (fOwner == self) {
-    ++fCount;
-    return true;
-  }
-  if (!WaitMs(fFreed, lock, TimeOutMs, [this] { return fOwner == 0; })) return false;
-  fOwner = self;
-  fCount = 1;
-  return true;
+  // Counted before each try, so a release either sees this waiter or leaves the mutex free for
+  // its try (both sequentially consistent).
+  fWaiters.fetch_add(1);
+  const bool taken = WaitMs(fFreed, lock, TimeOutMs, [this, Self] {
+    uint32_t none = 0;
+    return fOwner.compare_exchange_strong(none, Self);
+  });
+  fWaiters.fetch_sub(1);
+  return taken;
 }
 
-bool TThreadMutex::Release() {
-  {
-    std::scoped_lock lock(fLock);
-    if (fOwner != GetCurrentThreadId() || fCount <= 0) return false;
-    if (--fCount > 0) return true;
-    fOwner = 0;
-  }
-  fFreed.notify_one();
-  return true;
+void TThreadMutex::WakeWaiters() {
+  // Taking the lock once puts the notification after a waiter's failed try.
+  { std::scoped_lock lock(fLock); }
+  fFreed.notify_all();
 }
 
 // ---- TSyncThreadAccessManager ----
@@ -201,7 +205,7 @@ bool TSyncThreadAccessManager::EnterSlot(int32_t Index, bool ExclusiveAccessMode
     granted = EnterExclusive(Index, TimeOut);
   else  // first shared entry: no exclusive holder, then the own mutex
     granted = SyncAccess_ExclusiveAccessAvailable.WaitFor(TimeOut) &&
-              SyncAccess_ThreadMutexes[Index]->WaitFor(TimeOut);
+              SyncAccess_ThreadMutexes[Index]->WaitFor(TimeOut, uint32_t(SyncAccess_ThreadIDs[Index]));
 
   if (depth < 0) throw ESyncThreadAccessManager("Enter SyncAccess_ThreadNumberOfCalls[Index] < 0");
   if (granted) ++depth;
@@ -299,7 +303,7 @@ bool TSyncThreadAccessManager::LeaveSlot(int32_t Index,
     SyncAccess_ExclusiveAccessAvailable.SetEvent();
     SyncAccess_ExclusiveUsage.Release();
   } else if (depth == 0) {
-    SyncAccess_ThreadMutexes[Index]->Release();
+    SyncAccess_ThreadMutexes[Index]->Release(uint32_t(SyncAccess_ThreadIDs[Index]));
   }
   if (depth < 0) throw ESyncThreadAccessManager("Leave SyncAccess_ThreadNumberOfCalls[Index] < 0");
   return true;

@@ -25,13 +25,20 @@ class TSyncEvent {
   void SetEvent();
   void ResetEvent();
   // True when the event was (or became) set within TimeOutMs; an auto-reset event is cleared.
-  bool WaitFor(uint32_t TimeOutMs);
+  bool WaitFor(uint32_t TimeOutMs) {
+    // A set manual-reset event stays set: no lock needed to say so.
+    if (fManualReset && fSignaledFast.load(std::memory_order_acquire)) return true;
+    return WaitForSignal(TimeOutMs);
+  }
 
  private:
+  bool WaitForSignal(uint32_t TimeOutMs);
   std::mutex fLock;
   std::condition_variable fChanged;
   const bool fManualReset;
   bool fSignaled;
+  // fSignaled for the lock-free answer of a set manual-reset event (written under fLock).
+  std::atomic<bool> fSignaledFast;
 };
 
 // Stand-in for an unnamed Windows mutex: owned by one thread, re-entrant for it, and only the
@@ -45,12 +52,38 @@ class TThreadMutex {
   bool WaitFor(uint32_t TimeOutMs);
   // False (and no change) when the calling thread does not own it.
   bool Release();
+  // The same for a caller that knows its own thread id (Self, never 0).
+  bool WaitFor(uint32_t TimeOutMs, uint32_t Self) {
+    // Only this thread ever writes its own id there.
+    if (fOwner.load(std::memory_order_relaxed) == Self) {
+      ++fCount;
+      return true;
+    }
+    uint32_t free = 0;
+    if (!fOwner.compare_exchange_strong(free, Self, std::memory_order_acquire) &&
+        !WaitUntilTaken(TimeOutMs, Self))
+      return false;
+    fCount = 1;
+    return true;
+  }
+  bool Release(uint32_t Self) {
+    if (fOwner.load(std::memory_order_relaxed) != Self || fCount <= 0) return false;
+    if (--fCount > 0) return true;
+    fOwner.store(0);
+    if (fWaiters.load() > 0) WakeWaiters();
+    return true;
+  }
 
  private:
+  bool WaitUntilTaken(uint32_t TimeOutMs, uint32_t Self);
+  void WakeWaiters();
+  // A free mutex is taken and given back with one atomic step each; fLock and fFreed serve
+  // only threads that wait for it.
   std::mutex fLock;
   std::condition_variable fFreed;
-  uint32_t fOwner = 0;
-  int32_t fCount = 0;
+  std::atomic<uint32_t> fOwner{0};
+  std::atomic<int32_t> fWaiters{0};
+  int32_t fCount = 0;  // touched by the owner only
 };
 
 // Misuse inside SyncAccess (unbalanced leave); caught there, the call answers false.

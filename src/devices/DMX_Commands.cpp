@@ -81,7 +81,8 @@ void TDMXFadeValueCommand::SetValue(int32_t Index, float Value) {
 
 float TDMXFadeValueCommand::Add_Value(float Value, int32_t Steps, int32_t Index) {
   if (Index != 0) return Value;
-  double step = MainWindowHook().Action_Modes_SwapXFineMode() ? 1.0 : 10.0;
+  // Ten units a step; the Y-fine mode scales it by the project's factor (0.1 by default: 1).
+  double step = 10.0 * MainWindowHook().YFine_StepMultiplier();
   switch (DeviceValueByteSize()) {
     case 2: step *= 256.0; break;
     case 3: step *= 65536.0; break;

@@ -10,6 +10,7 @@
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "core/Globale_Definitionen_Text.h"
+#include "playback/GlobalMedia_Fakes.h"
 #include "ui/QMT_Components.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,8 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -48,6 +51,7 @@ struct TFakeBackend final : IMediaPlayerBackend {
   void Play() override { Resume(); }
   void Pause() override { M = mpPaused; }
   void Resume() override {
+    if (BeforeResume) BeforeResume();
     ++Resumes;
     M = mpPlaying;
   }
@@ -74,6 +78,7 @@ struct TFakeBackend final : IMediaPlayerBackend {
   std::vector<int64_t> Starts{2'000, 62'000, 200'000};
   int32_t Resumes = 0, Ejects = 0, DoorCloses = 0;
   QStringList Opened;
+  std::function<void()> BeforeResume;
 };
 
 class MediaPlayer : public testing::Test {
@@ -321,5 +326,84 @@ TEST_F(MediaPlayerFile, AMissingFileLeavesTheWindowOff) {
   EXPECT_EQ(W->SpeedButton_MediaPlayerOnOff->text(), QStringLiteral("OFF"));
   EXPECT_FALSE(W->Label_Status->text().isEmpty());
 }
+
+// Play and Pause first ask the timeline's transport to free audio device 0: a transport paused
+// on it is stopped (its output released) before the player starts; any other state is kept.
+struct TTransportCase {
+  const char* Name;
+  bool PauseButton;
+  TMediaStatus Transport;
+  std::vector<int32_t> DevIDs;
+  TMediaStatus Want;
+};
+
+class MediaPlayerTransport : public gmmtest::GlobalMediaTest,
+                             public testing::WithParamInterface<TTransportCase> {
+ protected:
+  void SetUp() override {
+    gmmtest::GlobalMediaTest::SetUp();
+    Root = NewTempDir(QStringLiteral("mediaplayer"));
+    SavedConfig = ConfigurationFolder;
+    ConfigurationFolder = Root + QStringLiteral("/Configuration/");
+    SetGlobalSettingsFolder(ConfigurationFolder, QStringLiteral("lumaVISO_test"));
+    auto fake = std::make_unique<TFakeBackend>();
+    F = fake.get();
+    W = std::make_unique<TFormMediaPlayer>(nullptr, std::move(fake), QStringList{QStringLiteral("/dev/sr0")});
+    W->FormCreate(W.get());
+    W->SpeedButton_MediaPlayerOnOff->SetDown(true);
+    W->SpeedButton_MediaPlayerOnOffClick();
+  }
+  void TearDown() override {
+    W.reset();
+    CloseGlobalSettings();
+    SetGlobalSettingsFolder(QString(), QString());
+    ConfigurationFolder = SavedConfig;
+    gmmtest::GlobalMediaTest::TearDown();
+    // The transport's fixture leaves the program "not running"; the window tests need it running.
+    ProgramNotRunning = false;
+  }
+  QString Root, SavedConfig;
+  TFakeBackend* F = nullptr;
+  std::unique_ptr<TFormMediaPlayer> W;
+};
+
+TEST_P(MediaPlayerTransport, FreesDeviceZeroBeforeThePlayerStarts) {
+  const TTransportCase& c = GetParam();
+  ASSERT_TRUE(W->IsOn());
+  Factory.Audio->DevIDs = c.DevIDs;
+  if (c.Transport == msPlaying)
+    Play();
+  else
+    T->SetStatus(c.Transport);
+  ASSERT_EQ(T->Status(), c.Transport);
+  std::optional<TMediaStatus> atResume;
+  F->BeforeResume = [&] { atResume = T->Status(); };
+  gmmtest::ClearCalls();
+  if (c.PauseButton) {
+    W->SpeedButton_MediaPlayer_PauseClick();
+    EXPECT_EQ(F->M, mpPaused);
+  } else {
+    W->SpeedButton_MediaPlayer_PlayClick();
+    EXPECT_EQ(F->M, mpPlaying);
+    EXPECT_TRUE(W->MediaPlayerPlaying);
+    ASSERT_TRUE(atResume.has_value());
+    EXPECT_EQ(*atResume, c.Want) << "the transport's state when the player started";
+  }
+  EXPECT_EQ(T->Status(), c.Want);
+  // Only a paused transport gives its audio output up.
+  EXPECT_EQ(gmmtest::CountCalls(QStringLiteral("Audio.DeInit")), c.Transport == msPaused ? 1 : 0);
+  if (c.Want == msStopped) {
+    EXPECT_EQ(gmmtest::CallsStartingWith(QStringLiteral("Mixer.Status")).value(0),
+              QStringLiteral("Mixer.Status(Stopped)"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, MediaPlayerTransport,
+    testing::Values(TTransportCase{"PausedOnDeviceZeroIsStopped", false, msPaused, {3, 0}, msStopped},
+                    TTransportCase{"PausedOnOtherDevicesStaysPaused", false, msPaused, {3, 7}, msPaused},
+                    TTransportCase{"PlayingIsLeftAlone", false, msPlaying, {0}, msPlaying},
+                    TTransportCase{"PauseButtonAlsoStopsIt", true, msPaused, {0}, msStopped}),
+    [](const testing::TestParamInfo<TTransportCase>& i) { return std::string(i.param.Name); });
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -85,6 +86,78 @@ auto OnNewThread(F f) -> decltype(f()) {
   std::optional<decltype(f())> result;
   std::thread([&] { result = f(); }).join();
   return *result;
+}
+
+// ---- the stand-ins: a free mutex and a set event answer without their locks ----
+
+TEST(SyncThreadMutex, OwnedByOneThreadReentrantAndReleasedOnlyByIt) {
+  TThreadMutex m;
+  ASSERT_TRUE(m.WaitFor(0));
+  ASSERT_TRUE(m.WaitFor(0));
+  std::thread other([&] {
+    EXPECT_FALSE(m.WaitFor(20)) << "held by the test thread";
+    EXPECT_FALSE(m.Release()) << "not the owner";
+  });
+  other.join();
+  EXPECT_TRUE(m.Release());
+  std::thread stillHeld([&] { EXPECT_FALSE(m.WaitFor(0)) << "one of two entries left"; });
+  stillHeld.join();
+  EXPECT_TRUE(m.Release());
+  EXPECT_FALSE(m.Release()) << "an unpaired release";
+  std::thread now([&] {
+    EXPECT_TRUE(m.WaitFor(0));
+    EXPECT_TRUE(m.Release());
+  });
+  now.join();
+}
+
+TEST(SyncThreadMutex, WaitersAreWokenAndNeverOverlap) {
+  // A release racing a waiter's failed try must not leave it asleep, and untimed, short-timed
+  // and immediate tries must never hold the mutex together.
+  TThreadMutex m;
+  std::atomic<int> inside{0}, violations{0};
+  std::atomic<int64_t> rounds{0};
+  int64_t plain = 0;  // written only inside
+  auto work = [&] {
+    if (inside.fetch_add(1) != 0) violations.fetch_add(1);
+    ++plain;
+    inside.fetch_sub(1);
+    rounds.fetch_add(1);
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      const uint32_t wait = t == 0 ? kInf : t == 1 ? 1u : 0u;
+      for (int i = 0; i < 20000; ++i) {
+        if (!m.WaitFor(wait)) continue;
+        work();
+        EXPECT_TRUE(m.Release());
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(violations.load(), 0);
+  EXPECT_EQ(plain, rounds.load());
+  EXPECT_GE(rounds.load(), 20000) << "the untimed thread got in every time";
+}
+
+TEST(SyncEventTest, AManualEventAnswersUntilResetAndAnAutoEventOnce) {
+  TSyncEvent manual(true, true);
+  EXPECT_TRUE(manual.WaitFor(0));
+  EXPECT_TRUE(manual.WaitFor(0));
+  manual.ResetEvent();
+  EXPECT_FALSE(manual.WaitFor(10));
+  std::thread setter([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    manual.SetEvent();
+  });
+  EXPECT_TRUE(manual.WaitFor(kInf));
+  setter.join();
+  TSyncEvent once(false, true);
+  EXPECT_TRUE(once.WaitFor(0));
+  EXPECT_FALSE(once.WaitFor(0));
+  once.SetEvent();
+  EXPECT_TRUE(once.WaitFor(0));
+  EXPECT_FALSE(once.WaitFor(0));
 }
 
 // ---- TSyncThreadAccessManager ----

@@ -447,6 +447,53 @@ TEST_F(DeviceTracks, DMXValuesFollowTheByteSize) {
   EXPECT_EQ(c->Add_Value(27, -1, 0), 17.0f);
 }
 
+// The drag step follows the vertical fine mode and the project's factor; X-fine (horizontal)
+// must not change it.
+struct TDMXDragCase {
+  const char* Name;
+  bool XFine;
+  double YFineMultiplier;  // 1 while Y-fine is off
+  int32_t ByteSize;
+  float From;
+  int32_t Steps;
+  float Want;
+};
+
+struct TFineModesWindow : mstest::TFakeMainWindow {
+  bool XFine = false;
+  double YFine = 1.0;
+  bool Action_Modes_SwapXFineMode() override { return XFine; }
+  double YFine_StepMultiplier() override { return YFine; }
+};
+
+class DeviceTracksDMXDrag : public DeviceTracks, public testing::WithParamInterface<TDMXDragCase> {
+ protected:
+  void TearDown() override {
+    SetMainWindowHook(&MainWindow);
+    DeviceTracks::TearDown();
+  }
+  TFineModesWindow Fine;
+};
+
+TEST_P(DeviceTracksDMXDrag, StepsByTenScaledByTheYFineFactor) {
+  const TDMXDragCase& k = GetParam();
+  Fine.XFine = k.XFine;
+  Fine.YFine = k.YFineMultiplier;
+  SetMainWindowHook(&Fine);
+  DMX.GetDMXDevive(0)->SetSettings(TDMXDeviceSettings{DMXDeviceClass_FADER, uint8_t(k.ByteSize), false});
+  auto* c = New<TDMXFadeValueCommand>(Sec, Sec);
+  EXPECT_EQ(c->Add_Value(k.From, k.Steps, 0), k.Want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, DeviceTracksDMXDrag,
+    testing::Values(TDMXDragCase{"Coarse", false, 1.0, 1, 100, 1, 110},
+                    TDMXDragCase{"XFineLeavesTheCoarseStep", true, 1.0, 1, 100, 1, 110},
+                    TDMXDragCase{"YFineAtTheDefaultFactorStepsByOne", false, 0.1, 1, 100, 1, 101},
+                    TDMXDragCase{"YFineTakesTheProjectsFactor", true, 0.5, 1, 100, -2, 90},
+                    TDMXDragCase{"YFineOnATwoByteDevice", false, 0.1, 2, 1000, 1, 1256}),
+    [](const testing::TestParamInfo<TDMXDragCase>& i) { return std::string(i.param.Name); });
+
 TEST_F(DeviceTracks, DMXClickInsertsAGroupedCommandAndTheHeaderShowsTheValue) {
   ClickIn(Dmx, SBM_InsertDMXCommands_Single, 3 * Sec);
   const auto made = All<TDMXFadeValueCommand>();
