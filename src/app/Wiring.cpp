@@ -499,7 +499,7 @@ QList<QWidget*> CreateProgramToolWindows(TFormMehrspurEditor* Main) {
   Main->JoinIdleChain(tools);
   Main->JoinIdleChain(log);
   Main->JoinIdleChain(mediaPlayer);
-  // The motion-capture window stays hidden: it is in no arrangement and has no idle step.
+  // The motion-capture window stays hidden: it is in no arrangement and runs its own idle timer.
   CreateCaptureServerToolWindow(static_cast<QWidget*>(Main))->hide();
   Main->JoinIdleChain(curveEditor);
   return {tools, server, client, web, pjlink, adapters, waveEditor, curveEditor, log, mediaPlayer,

@@ -132,6 +132,17 @@ class EndToEndFrame : public VisualStore {
     for (float v : V) c->SetValue(i++, v);
     S->Leave_CS_CommandListManager(true);
   }
+  // The engine started on a project of Picture, white and opaque (a new object's colour and
+  // alpha are 0 until its fades raise them).
+  void StartOnPicture(const QString& Picture) {
+    const QString file = SaveProject(Picture, [](TCommandListmanager* s) {
+      AddValue(s, devclass::ObjectFadeColorRGB, 0, 0, {1.0f, 1.0f, 1.0f});
+      AddValue(s, devclass::ObjectFadeColorA, 0, 0, {1.0f});
+    });
+    StartEngine();
+    if (HasFatalFailure()) return;
+    Open(file);
+  }
   QString Picture(const QString& Name, QRgb Colour) {
     QImage im(kSize, kSize, QImage::Format_ARGB32);
     im.fill(Colour);
@@ -250,14 +261,7 @@ class EndToEndFrame : public VisualStore {
 // read from the file is the one the device shows at 5 s, and its picture is what the frame has
 // at the object's centre.
 TEST_F(EndToEndFrame, AnOpenedProjectShowsItsPictureAtTheObjectsCentre) {
-  // A new object's colour and alpha are 0 until its fades raise them.
-  const QString file = SaveProject(Picture(QStringLiteral("plum.png"), qRgb(200, 60, 120)), [](TCommandListmanager* s) {
-    AddValue(s, devclass::ObjectFadeColorRGB, 0, 0, {1.0f, 1.0f, 1.0f});
-    AddValue(s, devclass::ObjectFadeColorA, 0, 0, {1.0f});
-  });
-  StartEngine();
-  if (HasFatalFailure()) return;
-  Open(file);
+  StartOnPicture(Picture(QStringLiteral("plum.png"), qRgb(200, 60, 120)));
   if (HasFatalFailure()) return;
 
   const std::vector<uint8_t> px = DrawnFrame(5 * Sec);
@@ -330,13 +334,7 @@ TEST_F(EndToEndFrame, TheCaptureFeedGetsTheObjectsPictureAfterEachFrame) {
     for (int x = 0; x < kSize / 2; ++x) im.setPixel(x, y, qRgb(10, 20, 30));
   const QString path = Dir + QStringLiteral("/quarter.png");
   ASSERT_TRUE(im.save(path));
-  const QString file = SaveProject(path, [](TCommandListmanager* s) {
-    AddValue(s, devclass::ObjectFadeColorRGB, 0, 0, {1.0f, 1.0f, 1.0f});
-    AddValue(s, devclass::ObjectFadeColorA, 0, 0, {1.0f});
-  });
-  StartEngine();
-  if (HasFatalFailure()) return;
-  Open(file);
+  StartOnPicture(path);
   if (HasFatalFailure()) return;
   TFeedStandIn feed;
   SetVisualCaptureFeed(&feed);

@@ -18,6 +18,19 @@ bool IsBlockFormat(DXGI_FORMAT f) { return (f >= 70 && f <= 84) || (f >= 94 && f
 
 }  // namespace
 
+void QMT_CopyToHostReadBarrier(ID3D12GraphicsCommandList& List, VkBuffer Buffer) {
+  VkBufferMemoryBarrier2 host{};
+  host.sType = VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER_2;
+  host.srcStageMask = VK_PIPELINE_STAGE_2_COPY_BIT;
+  host.srcAccessMask = VK_ACCESS_2_TRANSFER_WRITE_BIT;
+  host.dstStageMask = VK_PIPELINE_STAGE_2_HOST_BIT;
+  host.dstAccessMask = VK_ACCESS_2_HOST_READ_BIT;
+  host.srcQueueFamilyIndex = host.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+  host.buffer = Buffer;
+  host.size = VK_WHOLE_SIZE;
+  List.ResourceBarrier(nullptr, &host);
+}
+
 HRESULT QMT_ReadTextureLevel(TQMT_D3D_Renderer& Renderer, TQMT_Renderer_Texture& Texture, uint32_t Level,
                              TQMT_TextureLevelPicture& Out, TQMT_D3D12_Renderer_CommandManager* CommandManager) {
   TQMT_D3D12_VkDevice* dev = nullptr;
@@ -68,16 +81,7 @@ HRESULT QMT_ReadTextureLevel(TQMT_D3D_Renderer& Renderer, TQMT_Renderer_Texture&
     region.imageExtent = {width, height, 1};
     vkCmdCopyImageToBuffer(m->CommandList()->TransferBuffer(), img->Image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
                            buffer->Buffer, 1, &region);
-    VkBufferMemoryBarrier2 host{};
-    host.sType = VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER_2;
-    host.srcStageMask = VK_PIPELINE_STAGE_2_COPY_BIT;
-    host.srcAccessMask = VK_ACCESS_2_TRANSFER_WRITE_BIT;
-    host.dstStageMask = VK_PIPELINE_STAGE_2_HOST_BIT;
-    host.dstAccessMask = VK_ACCESS_2_HOST_READ_BIT;
-    host.srcQueueFamilyIndex = host.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    host.buffer = buffer->Buffer;
-    host.size = VK_WHOLE_SIZE;
-    m->CommandList()->ResourceBarrier(nullptr, &host);
+    QMT_CopyToHostReadBarrier(*m->CommandList(), buffer->Buffer);
     Renderer.D3D12_ResourceBarrier(&m->Renderer_CommandList(), w, D3D12_RESOURCE_STATE_COPY_SOURCE, before);
     hr = Renderer.D3D12_CommandManager_EndExecuteAndLeave(m);
   } else {

@@ -4,6 +4,8 @@
 
 #include "render/foundation/QMT_D3D_Renderer_Device.h"
 
+#include <vulkan/vulkan_core.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -12,6 +14,11 @@ class TQMT_Renderer_Texture;
 class TQMT_D3D12_Renderer_CommandManager;
 
 // Rows packed: Pitch is Width times the format's bytes per texel.
+struct ID3D12GraphicsCommandList;
+
+// Host reads of Buffer follow the copies recorded into it before, once the list has run.
+void QMT_CopyToHostReadBarrier(ID3D12GraphicsCommandList& List, VkBuffer Buffer);
+
 struct TQMT_TextureLevelPicture {
   std::vector<uint8_t> Bits;
   int32_t Width = 0, Height = 0, Pitch = 0;
