@@ -29,8 +29,10 @@ const std::initializer_list<std::pair<TBaseTechniques::THandle, TBaseTechniques:
      &TQMT_D3D_Renderer::FD3D12_RootSignature_SoftedgeWarp}};
 
 // One 1920x1080 head's scene pass and composition, once through a 50 x 50 screen warp and once
-// plain (the body of BM_HeadSceneAndComposition_1080p), alternating in every iteration.
-void BM_WarpedHead_1080p(benchmark::State& state) {
+// plain (the body of BM_HeadSceneAndComposition_1080p), alternating in every iteration. The warp
+// is keystoned, which leaves its mesh one plane (drawn as its outline); with Bend an inner point
+// also moves, and all its triangles are drawn.
+void WarpedHead(benchmark::State& state, bool Bend) {
   const QString folder = QDir::tempPath() + QStringLiteral("/lv_warp_bench/");
   QDir().mkpath(folder);
   WarpPresetsFolder = folder;
@@ -50,6 +52,8 @@ void BM_WarpedHead_1080p(benchmark::State& state) {
   warps->SetGlobalWarpName(QStringLiteral("Bench"));
   TQMT_WarpConfiguration* warp = warps->GetWarpByName(QStringLiteral("Bench"));
   warp->SetWarpView_KeyStoneX(-10);
+  if (Bend) warp->AddAdditionalPoint()->DestPosition = Vec3_Set(0.6f, 0.5f, 0);
+  warp->ForceRecalcAll(true);
   auto frame = [&](bool Warped) {
     warps->SetGlobalWarpEnabled(Warped);
     DriveFrame(renderer, state, [&] { RenderEveryHead(renderer); });
@@ -58,10 +62,16 @@ void BM_WarpedHead_1080p(benchmark::State& state) {
   RunAgainstFloor(state, [&] { frame(true); }, [&] { frame(false); });
   const int32_t cells = warp->GridResolutionX() * warp->GridResolutionY();
   state.counters["triangles"] = benchmark::Counter(double(2 * cells));
+  PQMT_MeshDataForCommandManager d =
+      warp->FindMeshData(TQMT_WarpConfiguration::MeshKey(renderer.FD3D12_CommandManager_Graphics, 0, false));
+  state.counters["drawn_triangles"] = benchmark::Counter(d && d->MeshFromBezierScreenIsPlane ? 2.0 : 2.0 * cells);
   state.counters["pixels"] = benchmark::Counter(1920.0 * 1080.0);
   warps->SetGlobalWarpEnabled(false);
 }
+void BM_WarpedHead_1080p(benchmark::State& state) { WarpedHead(state, false); }
 BENCHMARK(BM_WarpedHead_1080p)->Unit(benchmark::kMillisecond)->UseManualTime();
+void BM_BentWarpedHead_1080p(benchmark::State& state) { WarpedHead(state, true); }
+BENCHMARK(BM_BentWarpedHead_1080p)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // Two 1920x1080 heads of the two-head soft-edge preset side by side, each through its warp,
 // once with both overlaps faded by their mask textures and once with the masks off (the floor),

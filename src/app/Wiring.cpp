@@ -216,7 +216,7 @@ class TLiveSlotAudio final : public IQMT_AV_LoopSlotAudio {
   void ManualControl_StartIn(int64_t Position, int64_t Delay, float Volume) override {
     FReader.ManualControl_StartIn(Position, Delay, Volume);
   }
-  void ManualControl_EndAt(int64_t Position) override { FReader.ManualControl_EndAt(Position); }
+  void ManualControl_EndAt(int64_t Position, int64_t Delay) override { FReader.ManualControl_EndAt(Position, Delay); }
 
  private:
   static std::unique_ptr<TQMT_StreamingMediaDataObject> CopyOf(TQMT_StreamingMediaDataObject& Media) {

@@ -608,6 +608,7 @@ int32_t TQMT_AudioStreamReader::ManualControl_GotoStartPosition(int64_t Position
   FManual.SourcePos = start;
   FManual.SetAt = GetGlobalClock100ns();
   FManual.SpeedRate = rate;
+  FManual.EndAt = -1;
   return FLoaded.load() ? 0 : kE_NOINTERFACE;
 }
 
@@ -660,12 +661,16 @@ void TQMT_AudioStreamReader::ManualControl_StartIn(int64_t Position, int64_t Del
   FManual.SetAt = FManual.BaseAt = at;
   FManual.SpeedRate = own->PlaybackRate() == 0 ? 1.0 : std::fabs(own->PlaybackRate());
   FManual.Gain = std::isfinite(Volume) ? std::clamp(Volume, 0.0f, 10.0f) : 0.0f;
+  // The end of the slot's previous pass is behind it.
+  FManual.EndAt = -1;
 }
 
-void TQMT_AudioStreamReader::ManualControl_EndAt(int64_t Position) {
+void TQMT_AudioStreamReader::ManualControl_EndAt(int64_t Position, int64_t Delay) {
   const int64_t end = Position < 0 ? -1 : FOwn_StreamingMediaDataObject->PlayFromPos() + Position;
+  const int64_t at = Position < 0 || Delay < 0 ? -1 : GetGlobalClock100ns() + Delay;
   std::scoped_lock l(FManualLock);
   FManual.EndPos = end;
+  FManual.EndAt = at;
 }
 
 float TQMT_AudioStreamReader::ManualControl_Volume() {
@@ -690,7 +695,7 @@ bool TQMT_AudioStreamReader::Request_ManualControlBlock(int32_t WavePlayerNr, in
   if (!FManualControl || ProgramClosing.load() || FFinished.load() || WavePlayerNr < 0 || WavePlayerNr > 3 ||
       BlockLength <= 0 || WaveDataFormat.Format.nSamplesPerSec == 0)
     return false;
-  int64_t ss, se, skip = 0, endPos;
+  int64_t ss, se, skip = 0, endPos, endIn = -1;
   double rate;
   bool mix;
   {
@@ -716,8 +721,10 @@ bool TQMT_AudioStreamReader::Request_ManualControlBlock(int32_t WavePlayerNr, in
       // few blocks by a rate at most 0.5 % off (no jump, no click; the pass ends stay in place).
       if (follows && std::llabs(target - next) > 20'000)
         rate = std::clamp(rate + double(target - next) / double(4 * BlockLength), rate * 0.995, rate * 1.005);
-      se = ss + int64_t(double(BlockLength - skip) * rate);
-      next = se;
+      // An end by the clock within the block leaves its tail silent.
+      if (FManual.EndAt >= 0) endIn = std::clamp<int64_t>(FManual.EndAt - heardAt, 0, BlockLength);
+      se = ss + int64_t(double((endIn >= 0 ? std::max(skip, endIn) : BlockLength) - skip) * rate);
+      next = ss + int64_t(double(BlockLength - skip) * rate);
       Gain = FManual.Gain;
     }
   }
@@ -738,7 +745,9 @@ bool TQMT_AudioStreamReader::Request_ManualControlBlock(int32_t WavePlayerNr, in
       int64_t L = FMediaLength;
       if (own->PlayToPos() > own->PlayFromPos()) L = L > 0 ? std::min(L, own->PlayToPos()) : own->PlayToPos();
       if (endPos >= 0 && mix) L = L > 0 ? std::min(L, endPos) : endPos;
-      if (L > 0 && ss >= L) result = false;
+      if (endIn >= 0) P.FMixingBufferEndPos = std::max(skip, endIn);
+      if (P.FMixingBufferEndPos <= skip) result = false;
+      else if (L > 0 && ss >= L) result = false;
       else if (L > 0 && se > L) {
         P.FMixingBufferEndPos -= int64_t(double(se - L) / rate);
         se = L;

@@ -72,8 +72,10 @@ class TQMT_AudioStreamReader final : public TQMT_streamingMEDIA_Player_BaseClass
   // Plays from Position once Delay (100 ns) has passed, at Volume: the next pass of a loop, known
   // ahead, so that the blocks filled before it already hold its start.
   void ManualControl_StartIn(int64_t Position, int64_t Delay, float Volume);
-  // Where the sound ends while it plays (the pass end when another pass follows; -1: the source's).
-  void ManualControl_EndAt(int64_t Position);
+  // Where the sound ends while it plays (the pass end when another pass follows; -1: the source's);
+  // with Delay >= 0 (100 ns) also when that time has passed, whichever comes first: the stream
+  // may trail the clock by a few ms that the next pass, started by the clock, must not overlap.
+  void ManualControl_EndAt(int64_t Position, int64_t Delay = -1);
   float ManualControl_Volume();
   void SetManualControl_Volume(float Value);
   // The source position a manual-control reader stands at now (running on while playing).
@@ -251,6 +253,7 @@ class TQMT_AudioStreamReader final : public TQMT_streamingMEDIA_Player_BaseClass
     float Gain = 1.0f;
     int64_t BasePos = 0, BaseAt = 0;  // since the last jump: what the rate is measured over
     int64_t EndPos = -1;              // absolute; the sound ends there (-1: at the source's end)
+    int64_t EndAt = -1;               // program clock, 100 ns; the sound ends then (-1: no time)
   };
   std::mutex FManualLock;
   TManualState FManual;

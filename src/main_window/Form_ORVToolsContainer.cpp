@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -44,6 +45,8 @@ TFormORVToolsContainer::TFormORVToolsContainer(QWidget* AOwner) : TFormORV(AOwne
   layout->setContentsMargins(0, 0, 0, 0);
   PageControl_ToolsWindow = new QTabWidget(this);
   PageControl_ToolsWindow->setObjectName(QStringLiteral("PageControl_ToolsWindow"));
+  // Many tabs scroll in their row rather than widening the window.
+  PageControl_ToolsWindow->setUsesScrollButtons(true);
   layout->addWidget(PageControl_ToolsWindow);
   connect(PageControl_ToolsWindow, &QTabWidget::currentChanged, this, [this] { ActivePageChanged(); });
   resize(480, 360);
@@ -111,7 +114,8 @@ bool TFormORVToolsContainer::TabBarMouse(QEvent* Event) {
 QWidget* TFormORVToolsContainer::PageWindow(int Index) const {
   QWidget* page = PageControl_ToolsWindow->widget(Index);
   if (!page || !page->layout() || page->layout()->count() == 0) return nullptr;
-  return page->layout()->itemAt(0)->widget();
+  auto* scroll = qobject_cast<QScrollArea*>(page->layout()->itemAt(0)->widget());
+  return scroll ? scroll->widget() : nullptr;
 }
 
 bool TFormORVToolsContainer::HoldsWindow(const QWidget* Window) const {
@@ -127,8 +131,16 @@ void TFormORVToolsContainer::DockWindow(QWidget* Window) {
   page->setObjectName(QStringLiteral("TabSheet_") + Window->objectName());
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(0, 0, 0, 0);
-  Window->setParent(page, Qt::Widget);
-  layout->addWidget(Window);
+  // A window larger than the page scrolls inside it: its minimum size must not become the
+  // container's, or the largest page pushes Tools past the screen's edges.
+  auto* scroll = new QScrollArea(page);
+  scroll->setObjectName(QStringLiteral("ScrollBox_") + Window->objectName());
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  layout->addWidget(scroll);
+  FAutoFill.insert(Window, Window->autoFillBackground());
+  Window->setParent(scroll->viewport(), Qt::Widget);
+  scroll->setWidget(Window);
   const bool hidden = qobject_cast<TFormORV*>(Window) && static_cast<TFormORV*>(Window)->FIsHiddenByWindowManager;
   Window->setVisible(!hidden);
   // The active page stays active; the new one only finds its place.
@@ -145,8 +157,11 @@ void TFormORVToolsContainer::UndockWindow(QWidget* Window, const QRect& Bounds) 
     if (PageWindow(i) != Window) continue;
     QWidget* page = PageControl_ToolsWindow->widget(i);
     Window->hide();
+    if (auto* scroll = qobject_cast<QScrollArea*>(page->layout()->itemAt(0)->widget())) scroll->takeWidget();
     Window->setParent(FOwners.value(Window).data(), Qt::Window);
+    Window->setAutoFillBackground(FAutoFill.value(Window, false));
     FOwners.remove(Window);
+    FAutoFill.remove(Window);
     Window->setGeometry(Bounds);
     PageControl_ToolsWindow->removeTab(i);
     delete page;

@@ -1,6 +1,7 @@
 #pragma once
 // The window "Tools": the program's dockable tool windows as tabbed pages, sorted by caption,
-// with a visible page kept active. Later tool windows join by RegisterToolWindow.
+// with a visible page kept active; a window larger than its page scrolls inside it. Later tool
+// windows join by RegisterToolWindow.
 
 #include "ui/DockDrag.h"
 #include "ui/Form_ORV.h"
@@ -61,6 +62,7 @@ class TFormORVToolsContainer : public TFormORV, public IDockSite {
   bool TabBarMouse(QEvent* Event);
   int FTabPressIndex = -1;
 
-  QHash<QWidget*, QPointer<QWidget>> FOwners;
-  bool FWheelForwarding = false;  // a docked window's owner before docking
+  QHash<QWidget*, QPointer<QWidget>> FOwners;  // a docked window's owner before docking
+  QHash<QWidget*, bool> FAutoFill;             // its background fill before its page's scroll area set it
+  bool FWheelForwarding = false;
 };

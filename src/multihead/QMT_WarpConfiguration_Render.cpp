@@ -11,8 +11,11 @@
 #include "render/core/QMT_D3D_Renderer_Unit.h"
 #include "render/foundation/QMT_Renderer_Types_Log.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -29,6 +32,112 @@ TD3DXMatrix Mul(const TD3DXMatrix& A, const TD3DXMatrix& B) {
 
 TD3DXMatrix Projection(float sx, float sy, float qx, float qy) {
   return Matrix_PerspectiveFovOffset(0.1f, 100.0f, kFieldOfView, 1.0f, sx, sy, qx, qy);
+}
+
+std::array<float, 15> Values(const TQMT_D3D_Warp_Vertex& V) {
+  return {V.x, V.y, V.z, V.tu, V.tv, V.tu1, V.tv1, V.tu2, V.tv2, V.tu3, V.tv3, V.tu4, V.tv4, V.tu5, V.tv5};
+}
+
+// True when every vertex is, to float rounding, its grid place's affine blend of three corners:
+// the mesh is one plane carrying picture and ramps linearly, so its outline quad draws the same
+// pixels. (The software rasterizer sets up each of the mesh's thousands of triangles and shades
+// the blocks along their edges once for each side.)
+bool MeshIsOnePlane(const std::vector<TQMT_D3D_Warp_Vertex>& V, int32_t GX, int32_t GY) {
+  // A millionth of the picture's width is a five-hundredth of a texel at 1920 pixels.
+  constexpr float kTolerance = 1e-6f;
+  const size_t row = size_t(GX) + 1;
+  if (V.size() < row * (size_t(GY) + 1)) return false;
+  const std::array<float, 15> o = Values(V[0]), ex = Values(V[size_t(GX)]), ey = Values(V[size_t(GY) * row]);
+  for (int32_t i = 0; i <= GY; ++i)
+    for (int32_t j = 0; j <= GX; ++j) {
+      const float u = float(j) / float(GX), v = float(i) / float(GY);
+      const std::array<float, 15> p = Values(V[size_t(i) * row + size_t(j)]);
+      for (size_t c = 0; c < p.size(); ++c) {
+        const float want = o[c] + (ex[c] - o[c]) * u + (ey[c] - o[c]) * v;
+        if (!(std::abs(p[c] - want) <= kTolerance * (1 + std::abs(want)))) return false;
+      }
+    }
+  return true;
+}
+
+// The head's area (whole pixels of the viewport) less an axis-aligned rectangle whose pixels
+// the record's plane mesh covers by a pixel or more: up to four strips. The whole area when the
+// mesh is no plane, leaves the depth range or folds, or no such rectangle is found.
+std::vector<D3D12_RECT> UncoveredStrips(const TQMT_MeshDataForCommandManager& D, const D3D12_VIEWPORT& Vp) {
+  D3D12_RECT area{};
+  area.left = int32_t(Vp.TopLeftX);
+  area.top = int32_t(Vp.TopLeftY);
+  area.right = int32_t(Vp.TopLeftX + Vp.Width);
+  area.bottom = int32_t(Vp.TopLeftY + Vp.Height);
+  const std::vector<D3D12_RECT> whole{area};
+  const std::vector<TQMT_D3D_Warp_Vertex>& verts = D.VertexBufferFromMeshTriangleList_Warp;
+  const std::vector<int32_t>& idx = D.IndexBufferFromMeshList;
+  const size_t q = D.MeshFromBezierScreenNumIndexex;
+  if (!D.MeshFromBezierScreenIsPlane || idx.size() < q + 6) return whole;
+  // The outline quad's corners in target pixels, in order around it.
+  const TD3DXMatrix& m = D.ConstantbufferRootSig.mWorldViewProj;
+  double px[4], py[4];
+  const int32_t corners[4] = {idx[q + 1], idx[q + 2], idx[q + 5], idx[q]};
+  for (int k = 0; k < 4; ++k) {
+    if (corners[k] < 0 || size_t(corners[k]) >= verts.size()) return whole;
+    const TQMT_D3D_Warp_Vertex& v = verts[size_t(corners[k])];
+    const double cx = double(v.x) * m.m[0][0] + double(v.y) * m.m[1][0] + double(v.z) * m.m[2][0] + m.m[3][0];
+    const double cy = double(v.x) * m.m[0][1] + double(v.y) * m.m[1][1] + double(v.z) * m.m[2][1] + m.m[3][1];
+    const double cz = double(v.x) * m.m[0][2] + double(v.y) * m.m[1][2] + double(v.z) * m.m[2][2] + m.m[3][2];
+    const double cw = double(v.x) * m.m[0][3] + double(v.y) * m.m[1][3] + double(v.z) * m.m[2][3] + m.m[3][3];
+    if (!(cw > 1e-6) || cz < 0 || cz > cw) return whole;  // clipped: the drawn outline is another
+    px[k] = Vp.TopLeftX + (cx / cw + 1) * Vp.Width / 2;
+    py[k] = Vp.TopLeftY + (1 - cy / cw) * Vp.Height / 2;
+  }
+  double turn[4];
+  for (int k = 0; k < 4; ++k) {
+    const int n = (k + 1) % 4, nn = (k + 2) % 4;
+    turn[k] = (px[n] - px[k]) * (py[nn] - py[n]) - (py[n] - py[k]) * (px[nn] - px[n]);
+  }
+  const double sign = turn[0] > 0 ? 1 : -1;
+  for (double t : turn)
+    if (!(t * sign > 0)) return whole;  // not convex
+  auto inside = [&](double X, double Y) {
+    for (int k = 0; k < 4; ++k) {
+      const int n = (k + 1) % 4;
+      const double ex = px[n] - px[k], ey = py[n] - py[k], len = std::hypot(ex, ey);
+      if (!(len > 0) || sign * (ex * (Y - py[k]) - ey * (X - px[k])) / len < 1.0) return false;
+    }
+    return true;
+  };
+  double xs[4] = {px[0], px[1], px[2], px[3]}, ys[4] = {py[0], py[1], py[2], py[3]};
+  std::sort(xs, xs + 4);
+  std::sort(ys, ys + 4);
+  // The second-outermost corners bound the rectangle of a quad near to one; shrunk toward its
+  // middle until its outer pixel centres lie inside.
+  double x0 = std::max<double>(xs[1], area.left), x1 = std::min<double>(xs[2], area.right);
+  double y0 = std::max<double>(ys[1], area.top), y1 = std::min<double>(ys[2], area.bottom);
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    D3D12_RECT in{};
+    in.left = int32_t(std::ceil(x0));
+    in.top = int32_t(std::ceil(y0));
+    in.right = int32_t(std::floor(x1));
+    in.bottom = int32_t(std::floor(y1));
+    if (in.right <= in.left || in.bottom <= in.top) return whole;
+    const double l = in.left + 0.5, r = in.right - 0.5, t = in.top + 0.5, b = in.bottom - 0.5;
+    if (inside(l, t) && inside(r, t) && inside(r, b) && inside(l, b)) {
+      std::vector<D3D12_RECT> strips;
+      auto add = [&](int32_t L, int32_t T, int32_t R, int32_t B) {
+        if (R > L && B > T) strips.push_back(D3D12_RECT{L, T, R, B});
+      };
+      add(area.left, area.top, area.right, in.top);
+      add(area.left, in.bottom, area.right, area.bottom);
+      add(area.left, in.top, in.left, in.bottom);
+      add(in.right, in.top, area.right, in.bottom);
+      return strips;
+    }
+    const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, w = (x1 - x0) * 0.45, h = (y1 - y0) * 0.45;
+    x0 = cx - w;
+    x1 = cx + w;
+    y0 = cy - h;
+    y1 = cy + h;
+  }
+  return whole;
 }
 
 
@@ -152,7 +261,7 @@ bool TQMT_WarpConfiguration::RebuildMesh(TQMT_MeshDataForCommandManager& D, int3
   D.MeshFromBezierScreenNumVertexes = uint32_t((GX + 1) * (GY + 1));
   D.MeshFromBezierScreenVertexbufferSize = D.MeshFromBezierScreenNumVertexes * uint32_t(sizeof(TQMT_D3D_Warp_Vertex));
   D.MeshFromBezierScreenNumIndexex = uint32_t(6 * GX * GY);
-  D.MeshFromBezierScreenIndexbufferSize = D.MeshFromBezierScreenNumIndexex * 4;
+  D.MeshFromBezierScreenIndexbufferSize = (D.MeshFromBezierScreenNumIndexex + 6) * 4;
   std::vector<TQMT_D3D_Warp_Vertex>& verts = D.VertexBufferFromMeshTriangleList_Warp;
   if (verts.size() < D.MeshFromBezierScreenNumVertexes) verts.resize(D.MeshFromBezierScreenNumVertexes);
   for (int32_t i = 0; i <= GY; ++i)
@@ -160,18 +269,22 @@ bool TQMT_WarpConfiguration::RebuildMesh(TQMT_MeshDataForCommandManager& D, int3
       CalcWarpVertexFor(float(j) / float(GX), float(i) / float(GY), verts[size_t(i * (GX + 1) + j)], FullStateRender,
                         nullptr);
   std::vector<int32_t>& idx = D.IndexBufferFromMeshList;
-  if (idx.size() < D.MeshFromBezierScreenNumIndexex) idx.resize(D.MeshFromBezierScreenNumIndexex);
+  if (idx.size() < D.MeshFromBezierScreenNumIndexex + 6) idx.resize(D.MeshFromBezierScreenNumIndexex + 6);
   size_t k = 0;
   for (int32_t i = 0; i < GY; ++i)
     for (int32_t j = 0; j < GX; ++j) {
       const int32_t v = i * (GX + 1) + j;
       for (int32_t n : {v + GX + 1, v, v + 1, v + GX + 1, v + 1, v + GX + 2}) idx[k++] = n;
     }
+  // After the mesh: its outline quad, in the cells' winding.
+  const int32_t bottom = GY * (GX + 1);
+  for (int32_t n : {bottom, 0, GX, bottom, GX, bottom + GX}) idx[k++] = n;
   TQMT_MultiAdapterPresentationConfiguration_Preset* preset = FAssigned_Manager ? FAssigned_Manager->RenderedPreset() : nullptr;
   if (preset && HeadID >= 0 && HeadID < preset->GetAdaptersCount())
     for (int32_t i = 0; i <= GY; ++i)
       for (int32_t j = 0; j <= GX; ++j)
         CalcSoftedgeCoordsFor(HeadID, float(j) / float(GX), float(i) / float(GY), verts[size_t(i * (GX + 1) + j)]);
+  D.MeshFromBezierScreenIsPlane = MeshIsOnePlane(verts, GX, GY);
   if (!r || !r->FD3D12_Device) return true;  // CPU only: no device to upload to
   const HRESULT vb = r->D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
       Name() + QStringLiteral(".VertexBufferFromMesh"), D.VertexBufferFromMesh,
@@ -265,7 +378,12 @@ void DrawMesh(TQMT_D3D12_Renderer_CommandManager* M, TQMT_MeshDataForCommandMana
   list->IASetVertexBuffer(vb->GPUResource->Buffer);
   const VkCommandBuffer cb = list->DrawBuffer();
   vkCmdBindIndexBuffer(cb, ib->GPUResource->Buffer, 0, VK_INDEX_TYPE_UINT32);
-  vkCmdDrawIndexed(cb, Lines ? D.MeshFromBezierScreenNumLineIndexes : D.MeshFromBezierScreenNumIndexex, 1, 0, 0, 0);
+  if (Lines)
+    vkCmdDrawIndexed(cb, D.MeshFromBezierScreenNumLineIndexes, 1, 0, 0, 0);
+  else if (D.MeshFromBezierScreenIsPlane)
+    vkCmdDrawIndexed(cb, 6, 1, D.MeshFromBezierScreenNumIndexex, 0, 0);
+  else
+    vkCmdDrawIndexed(cb, D.MeshFromBezierScreenNumIndexex, 1, 0, 0, 0);
 }
 
 
@@ -321,6 +439,10 @@ HRESULT TQMT_WarpConfiguration::RenderOutput(TQMT_D3D12_Renderer_CommandManager*
   const bool masked = se.iTexLevel_SE_Left >= 0 || se.iTexLevel_SE_Right >= 0 || se.iTexLevel_SE_Top >= 0 ||
                       se.iTexLevel_SE_Bottom >= 0 || cb.fDummy3 > 0;
   const int32_t pass = (masked ? 1 : 5) + (cb.iTexLevel_FreezeScreen >= 0 ? 1 : 0) + (cb.iTexLevel_Infos >= 0 ? 2 : 0);
+  // The head's area black where the mesh leaves it (all of it unless the mesh is one plane).
+  TQMT_Renderer_Surface* target = M->Renderer_CommandList().ActiveRenderTargets[0];
+  for (const D3D12_RECT& strip : UncoveredStrips(D, vp))
+    R->D3D12_ClearRendertargetRect(target, R->FColorZero, &strip, M, true);
   if (!BeginStep(R, M, t, D, vp, pass)) return E_FAIL;
   DrawMesh(M, D);
   t->EndUsage();

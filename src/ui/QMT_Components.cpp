@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -226,13 +227,36 @@ TRepeatButton::TRepeatButton(QWidget* AOwner) : TQMTSpeedButton(AOwner) {
 
 TQMTOpenDialog::TQMTOpenDialog(QObject* AOwner, uint32_t AOptions) : QObject(AOwner), Options(AOptions) {}
 
+namespace {
+
+QStringList SortedPatterns(const QString& Patterns) {
+  static const QRegularExpression separators(QStringLiteral("[;,\\s]+"));
+  QStringList list = Patterns.split(separators, Qt::SkipEmptyParts);
+  list.sort();
+  list.removeDuplicates();
+  return list;
+}
+
+// A caption that already ends with its own patterns ("Curve files (*.CRV)") loses that ending:
+// the patterns follow once, space-separated as Qt reads them.
+QString CaptionWithoutPatterns(const QString& Caption, const QString& Patterns) {
+  const QString c = Caption.trimmed();
+  const qsizetype open = c.lastIndexOf(QLatin1Char('('));
+  if (!c.endsWith(QLatin1Char(')')) || open < 0 ||
+      SortedPatterns(c.mid(open + 1, c.size() - open - 2)) != SortedPatterns(Patterns))
+    return Caption;
+  return c.left(open).trimmed();
+}
+
+}  // namespace
+
 QString TQMTOpenDialog::QtFilter(const QString& Filter) {
   const QStringList parts = Filter.split(QLatin1Char('|'));
   QStringList filters;
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
     QString patterns = parts[i + 1];
     patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-    filters << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    filters << CaptionWithoutPatterns(parts[i], patterns) + QStringLiteral(" (") + patterns + QLatin1Char(')');
   }
   return filters.join(QStringLiteral(";;"));
 }

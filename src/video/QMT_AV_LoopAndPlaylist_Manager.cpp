@@ -219,10 +219,17 @@ bool TQMT_LivePlayerServices::ProcessReceivedMessage(const QString& Text, bool F
       bool exists = false, started = false;
       TriggerStartForPlayerAtAddress(t.Address, t.Position, t.FadeTimeMS, false, &exists, &started,
                                      t.Interactivity_ListID, t.Interactivity_ListIndex, false);
+      if (!exists) {
+        // Its object is loading again (a client's timeline jump): the next player takes it.
+        std::scoped_lock l(FHeldLock);
+        FHeldStarts[t.Address] = {t, FLink->ClockMS()};
+      }
       LogEntry(QStringLiteral("Live stream: the LAN server's start for address %1 at %4 (live clock now %5, fade %2 ms): %3")
                    .arg(t.Address)
                    .arg(t.FadeTimeMS)
-                   .arg(started ? QStringLiteral("started") : exists ? QStringLiteral("not ready") : QStringLiteral("no player"))
+                   .arg(started  ? QStringLiteral("started")
+                        : exists ? QStringLiteral("not ready")
+                                 : QStringLiteral("no player (held for the next load)"))
                    .arg(t.Position)
                    .arg(QMT_ProgramLiveClockNow()));
       break;
@@ -230,9 +237,35 @@ bool TQMT_LivePlayerServices::ProcessReceivedMessage(const QString& Text, bool F
     case TQMT_LiveStreamMessageKind::TriggerPause:
       TriggerPauseForPlayerAtAddress(t.Address, t.Position, t.FadeTimeMS, true, false);
       break;
-    case TQMT_LiveStreamMessageKind::TriggerStop:
+    case TQMT_LiveStreamMessageKind::TriggerStop: {
+      // A stop ends a start still waiting for its player.
+      {
+        std::scoped_lock l(FHeldLock);
+        FHeldStarts.erase(t.Address);
+      }
       TriggerStopForPlayerAtAddress(t.Address, t.Position, t.FadeTimeMS, false);
       break;
+    }
   }
   return true;
+}
+
+void TQMT_LivePlayerServices::PlayerAdded(TQMT_AV_LoopAndPlaylist_Player& Player) {
+  THeldStart held;
+  {
+    std::scoped_lock l(FHeldLock);
+    auto it = FHeldStarts.find(Player.UsedAddress());
+    if (it == FHeldStarts.end()) return;
+    held = it->second;
+    FHeldStarts.erase(it);
+  }
+  if (FLink->ClockMS() - held.ReceivedMS > kHeldStartMS) return;
+  const TQMT_LiveStreamTrigger& t = held.Trigger;
+  // At the server's time: the run stands where the server's does.
+  const bool started = Player.TriggerStart(t.Position, t.FadeTimeMS, false, t.Interactivity_ListID,
+                                           t.Interactivity_ListIndex);
+  LogEntry(QStringLiteral("Live stream: the LAN server's held start for address %1 at %2: %3")
+               .arg(t.Address)
+               .arg(t.Position)
+               .arg(started ? QStringLiteral("started") : QStringLiteral("not ready")));
 }

@@ -102,6 +102,12 @@ class TQMT_LivePlayerServices {
   // the server may pass on to its other clients.
   bool ProcessReceivedMessage(const QString& Text, bool FromServer, const QString& ClientID);
 
+  // The server's start for an address whose object is between two loads (no player) waits this
+  // long for the next player there.
+  static constexpr int64_t kHeldStartMS = 10'000;
+  // A player was listed (its object loaded): a start held for its address reaches it.
+  void PlayerAdded(TQMT_AV_LoopAndPlaylist_Player& Player);
+
  private:
   IQMT_LivePlayersLink* const FLink;
   TQMT_AV_LoopAndPlaylistPlayerlist FPlayers;
@@ -111,6 +117,12 @@ class TQMT_LivePlayerServices {
   };
   std::mutex FOwnersLock;
   std::map<QString, TOwner> FDUDEVO_BroadcastFirstActiveClients;
+  struct THeldStart {
+    TQMT_LiveStreamTrigger Trigger;
+    int64_t ReceivedMS = 0;
+  };
+  std::mutex FHeldLock;
+  std::map<int32_t, THeldStart> FHeldStarts;
 };
 
 // The running program's link (transport, visual engine, LAN-group windows) and its live clock 0.

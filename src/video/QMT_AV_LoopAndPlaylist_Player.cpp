@@ -635,8 +635,11 @@ int64_t TQMT_AV_LoopAndPlaylist_Player::CalcPlayPositionLocked(int64_t Now) {
       } else if (!FIsPlaying || !FMedia.StreamAudio || FCachedPlayPosition[i] < 1 || !FVideoPlayers[i]) {
         A->ManualControl_GotoStartPosition(0);
       } else if (!FTriggeredPAUSEMode) {
-        // Another pass follows: the sound of this one ends with it, not with the source.
-        A->ManualControl_EndAt(rate > 0 && L > 0 && (N < 0 || FLoop_NumLoopsDone < N) ? L : -1);
+        // Another pass follows: the sound of this one ends with it, not with the source, and by
+        // the clock too, since the next pass starts by the clock while this stream may trail it.
+        const bool passEnds = rate > 0 && L > 0 && (N < 0 || FLoop_NumLoopsDone < N);
+        A->ManualControl_EndAt(passEnds ? L : -1,
+                               passEnds ? std::max<int64_t>(0, Rounded(double(L - pos[i]) / rate)) : -1);
         A->ManualControl_Volume(gain * float(FMedia.AudioMasterVolumeFactor) * shown);
         A->ManualControl_StartAndSyncToClockTime(pos[i]);
       } else {

@@ -78,8 +78,9 @@ struct IQMT_AV_LoopSlotAudio {
   virtual void ManualControl_StartIn(int64_t Position, int64_t /*Delay*/, float /*Volume*/) {
     ManualControl_GotoStartPosition(Position);
   }
-  // Where its sound ends while it plays (-1: at the source's end).
-  virtual void ManualControl_EndAt(int64_t /*Position*/) {}
+  // Where its sound ends while it plays (-1: at the source's end), and in how long by the clock
+  // (100 ns, -1: no time): whichever comes first.
+  virtual void ManualControl_EndAt(int64_t /*Position*/, int64_t /*Delay*/) {}
 };
 
 class TQMT_StreamingMediaDataObject;

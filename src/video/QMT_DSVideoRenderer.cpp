@@ -190,7 +190,10 @@ class TQMT_VideoRenderFilter : public IQMT_MultibufferOwner<TQMT_VideoSampleData
   bool Multibuffer_IsFillingStartToEndPosition() override {
     return FOptions.Player && FOptions.Player->Multibuffer_IsFillingStartToEndPosition();
   }
-  int64_t Multibuffer_ClearHalfBuffer() override { return FMultibuffer.ClearHalfBuffer(); }
+  int64_t Multibuffer_ClearHalfBuffer() override {
+    const int64_t all = FOptions.Player ? FOptions.Player->Multibuffer_ClearAllHalfBuffers() : -1;
+    return all >= 0 ? all : FMultibuffer.ClearHalfBuffer();
+  }
   int64_t FrameBytes() override {
     std::scoped_lock l(FDataLock);
     return std::max<int64_t>(1, int64_t(FLayout.Size));
@@ -205,6 +208,7 @@ class TQMT_VideoRenderFilter : public IQMT_MultibufferOwner<TQMT_VideoSampleData
     {
       std::scoped_lock l(FWaitLock);
       FFlushing = On;
+      if (On) FAtEndOfStream = false;
     }
     FWake.notify_all();
   }
@@ -218,6 +222,28 @@ class TQMT_VideoRenderFilter : public IQMT_MultibufferOwner<TQMT_VideoSampleData
   void Run() {
     std::scoped_lock l(FWaitLock);
     FStopped = false;
+    FFramesSinceRun = 0;
+  }
+  // Streaming thread, the end-of-stream event: the stream ends after the last frame taken.
+  void EndOfStream() {
+    bool signal;
+    {
+      std::scoped_lock l(FWaitLock);
+      FEOSStartTime = std::max(FEOSStartTime, FActualStartTime + 1);
+      FEOSEndTime_Last = std::max(FEOSEndTime_Last, FActualEndTime);
+      FAtEndOfStream = true;
+      signal = !FStopped && !FFlushing && FFramesSinceRun > 0;
+    }
+    IQMT_VideoRendererPlayer* p = FOptions.Player;
+    if (signal && p && p->UseMultibufferEngine()) p->Multibuffer_RendererSignalsEndPositionReached();
+  }
+  void ResetDataForLoading() {
+    std::scoped_lock l(FWaitLock);
+    FFirstFramePosition = -1;
+    FEOSStartTime = FEOSEndTime_Last = 0;
+    FActualStartTime = FActualEndTime = 0;
+    FAtEndOfStream = false;
+    FFramesSinceRun = 0;
   }
   TQMT_VideoRendererInputPinConnectionData ConnectionData() {
     std::scoped_lock l(FDataLock);
@@ -228,7 +254,8 @@ class TQMT_VideoRenderFilter : public IQMT_MultibufferOwner<TQMT_VideoSampleData
   void DropNext() { FDropNextVideoFrame = true; }
   TQMT_VideoRendererTimes Times() {
     std::scoped_lock l(FWaitLock);
-    return {FFirstFramePosition, FFrameTimeDeltaSoll, FIsLiveDevice, FFramesRejected, FActualStartTime};
+    return {FFirstFramePosition, FFrameTimeDeltaSoll, FIsLiveDevice, FFramesRejected, FActualStartTime,
+            FEOSStartTime, FAtEndOfStream};
   }
 
  private:
@@ -275,6 +302,9 @@ class TQMT_VideoRenderFilter : public IQMT_MultibufferOwner<TQMT_VideoSampleData
   std::condition_variable FSampleReady;
   // Statistics: the frame handed on last, the counters and the measured interval between frames.
   int64_t FActualStartTime = 0, FActualEndTime = 0;
+  int64_t FEOSStartTime = 0, FEOSEndTime_Last = 0;
+  bool FAtEndOfStream = false;  // an end of stream arrived and no flush since
+  int64_t FFramesSinceRun = 0;
   int64_t FActualFrameNr = 0, FFramesDropped = 0;
   int64_t FLastHandOnMS = -1;
   double FFrameIntervalMS = 0;
@@ -454,9 +484,10 @@ HRESULT TQMT_VideoRenderFilter::RenderMultibufferFrame(int64_t Position, float R
   bool exact = false;
   // Find keeps the read markers and gives the blend pair's first frame; without blending the
   // frame shown is the last one at or before the position.
-  const bool found = FMultibuffer.Find(Position, false, index, sample, &exact, nullptr);
+  const int64_t read = Position + p->CheckFrameShiftOffset(FMultibuffer, Position, frameTime);
+  const bool found = FMultibuffer.Find(read, false, index, sample, &exact, nullptr);
   const bool blend = p->FrameBlending();
-  if (!blend && !FMultibuffer.FindNoBlend(Position, index)) return E_UNEXPECTED;
+  if (!blend && !FMultibuffer.FindNoBlend(read, index)) return E_UNEXPECTED;
   if (blend && !found) return E_UNEXPECTED;
   sample = FMultibuffer.GetBufferSample(index);
   auto usable = [](const TQMT_DS_MultibufferSampleList::TSample* s) {
@@ -492,6 +523,7 @@ HRESULT TQMT_VideoRenderFilter::RenderMultibufferFrame(int64_t Position, float R
 void TQMT_VideoRenderFilter::CountFrame(bool Multibuffer) {
   // FWaitLock held. A frame handed on before the render thread took the last one drops that one.
   ++FActualFrameNr;
+  ++FFramesSinceRun;
   if (!Multibuffer && FSampleReadyToRender) ++FFramesDropped;
   const int64_t now = NowMS();
   if (FLastHandOnMS >= 0) {
@@ -754,27 +786,7 @@ bool TQMT_VideoRenderFilter::WaitForMultibufferTime(int64_t StartTime) {
 TQMT_VideoRendererMediaSample* TQMT_VideoRenderFilter::CopyIntoSample(GstBuffer* Buffer) {
   if (!FCopySample) FCopySample = TQMT_VideoRendererMediaSample::Create(FOptions.Device, FLayout.Size);
   if (!FCopySample) return nullptr;
-  GstVideoFrame frame;
-  if (!gst_video_frame_map(&frame, &FInfo, Buffer, GST_MAP_READ)) return nullptr;
-  const GstVideoFormatInfo* fi = frame.info.finfo;
-  for (int p = 0; p < FLayout.NPlanes && p < int(GST_VIDEO_FRAME_N_PLANES(&frame)); ++p) {
-    int comp = 0;
-    for (int c = 0; c < int(GST_VIDEO_FORMAT_INFO_N_COMPONENTS(fi)); ++c)
-      if (int(GST_VIDEO_FORMAT_INFO_PLANE(fi, c)) == p) {
-        comp = c;
-        break;
-      }
-    const int rows = GST_VIDEO_FRAME_COMP_HEIGHT(&frame, comp);
-    const int srcStride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, p);
-    const size_t bytes = std::min<size_t>(
-        size_t(GST_VIDEO_FRAME_COMP_WIDTH(&frame, comp)) * size_t(GST_VIDEO_FRAME_COMP_PSTRIDE(&frame, comp)),
-        size_t(FLayout.Stride[p]));
-    const auto* src = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, p));
-    uint8_t* dst = FCopySample->Bits() + FLayout.Offset[p];
-    for (int r = 0; r < rows; ++r)
-      std::memcpy(dst + size_t(r) * size_t(FLayout.Stride[p]), src + size_t(r) * size_t(srcStride), bytes);
-  }
-  gst_video_frame_unmap(&frame);
+  if (!CopyVideoPlanes(FInfo, Buffer, FLayout, FCopySample->Bits())) return nullptr;
   if (!FWarnedCopy) {
     FWarnedCopy = true;
     VideoLog(QStringLiteral("VideoRenderer: frames arrive outside the upload memory and are copied"));
@@ -914,14 +926,18 @@ GstElement* QMT_CreateVideoRendererElement(const TQMT_VideoRendererOptions& Opti
 
   GstPad* pad = gst_element_get_static_pad(e, "sink");
   gst_pad_add_probe(
-      pad, GstPadProbeType(GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+      pad,
+      GstPadProbeType(GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM | GST_PAD_PROBE_TYPE_EVENT_FLUSH |
+                      GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
       [](GstPad*, GstPadProbeInfo* info, gpointer f) -> GstPadProbeReturn {
         auto* filter = static_cast<TQMT_VideoRenderFilter*>(f);
-        if (GstEvent* ev = (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_EVENT_FLUSH)
+        if (GstEvent* ev = (GST_PAD_PROBE_INFO_TYPE(info) &
+                            (GST_PAD_PROBE_TYPE_EVENT_FLUSH | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM))
                                ? GST_PAD_PROBE_INFO_EVENT(info)
                                : nullptr) {
           if (GST_EVENT_TYPE(ev) == GST_EVENT_FLUSH_START) filter->Flushing(true);
           if (GST_EVENT_TYPE(ev) == GST_EVENT_FLUSH_STOP) filter->Flushing(false);
+          if (GST_EVENT_TYPE(ev) == GST_EVENT_EOS) filter->EndOfStream();
           return GST_PAD_PROBE_OK;
         }
         GstQuery* q = GST_PAD_PROBE_INFO_QUERY(info);
@@ -940,6 +956,9 @@ TQMT_VideoRenderFilter* QMT_VideoRenderFilterOf(GstElement* Element) {
 }
 void QMT_VideoRendererStop(TQMT_VideoRenderFilter* Filter) {
   if (Filter) Filter->Stop();
+}
+void QMT_VideoRendererResetDataForLoading(TQMT_VideoRenderFilter* Filter) {
+  if (Filter) Filter->ResetDataForLoading();
 }
 HRESULT QMT_VideoRendererRenderNewFrame(TQMT_VideoRenderFilter* Filter, int32_t& WaitTime, bool FullRepaint,
                                         float RenderBlendfactor) {

@@ -79,6 +79,15 @@ struct IQMT_VideoRendererPlayer {
   virtual void Multibuffer_RendererSignalsEndPositionReached() {}
   // How far ahead of the position the multibuffer reads, 100 ns.
   virtual int64_t Multibuffer_PositionOffset() { return 0; }
+  // The sink's list ran short of memory: thins every player's list; bytes freed, -1: the sink
+  // thins its own.
+  virtual int64_t Multibuffer_ClearAllHalfBuffers() { return -1; }
+  // Render thread, before the multibuffer is read at Position: the shift added to the read
+  // position (the list's lock held). D: the frame duration (100 ns).
+  virtual int64_t CheckFrameShiftOffset(const TQMT_DS_MultibufferSampleList& List, int64_t Position, int64_t D) {
+    (void)List, (void)Position, (void)D;
+    return 0;
+  }
   // Two buffered frames are mixed by the position between them.
   virtual bool FrameBlending() { return false; }
   // Render thread: draws the back buffers into the destination textures.
@@ -115,6 +124,8 @@ class TQMT_VideoRenderFilter;
 TQMT_VideoRenderFilter* QMT_VideoRenderFilterOf(GstElement* Element);
 // Wakes a frame waiting for its time (a stop or shutdown of the player).
 void QMT_VideoRendererStop(TQMT_VideoRenderFilter* Filter);
+// A new source: the first-frame and end-of-stream records start again.
+void QMT_VideoRendererResetDataForLoading(TQMT_VideoRenderFilter* Filter);
 // Render thread, once per rendered frame: has the player draw its back buffers. S_FALSE when
 // nothing was drawn (and at once after a failed call when nothing changed); 0x80040402 while the
 // element is stopped or the player not ready. WaitTime (ms) is the budget to wait for a new
@@ -152,6 +163,10 @@ struct TQMT_VideoRendererTimes {
   bool FIsLiveDevice = false;
   int32_t FFramesRejected = 0;  // dropped on request or before start-up
   int64_t FActualStartTime = 0;  // start of the last frame taken, 100 ns
+  // The end of the stream: start of the last frame before it plus one (0: none yet since loading),
+  // and whether the sink stands at it now.
+  int64_t FEOSStartTime = 0;
+  bool EndOfStream = false;
 };
 TQMT_VideoRendererTimes QMT_VideoRendererTimesOf(TQMT_VideoRenderFilter* Filter);
 // The sink's multibuffer (never nullptr for an element made above).

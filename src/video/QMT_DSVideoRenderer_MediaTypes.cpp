@@ -2,6 +2,7 @@
 
 #include "core/Globale_Definitionen_Log.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -299,4 +300,29 @@ bool VideoPlaneLayout(GstVideoFormat Format, const TQMT_VideoRendererInputPinCon
       return false;
   }
   return end <= Out.Size && Out.Size <= uint64_t(INT32_MAX);
+}
+
+bool CopyVideoPlanes(const GstVideoInfo& Info, GstBuffer* Buffer, const TQMT_VideoPlaneLayout& Layout, uint8_t* Dst) {
+  GstVideoFrame frame;
+  if (!gst_video_frame_map(&frame, const_cast<GstVideoInfo*>(&Info), Buffer, GST_MAP_READ)) return false;
+  const GstVideoFormatInfo* fi = frame.info.finfo;
+  for (int p = 0; p < Layout.NPlanes && p < int(GST_VIDEO_FRAME_N_PLANES(&frame)); ++p) {
+    int comp = 0;
+    for (int c = 0; c < int(GST_VIDEO_FORMAT_INFO_N_COMPONENTS(fi)); ++c)
+      if (int(GST_VIDEO_FORMAT_INFO_PLANE(fi, c)) == p) {
+        comp = c;
+        break;
+      }
+    const int rows = GST_VIDEO_FRAME_COMP_HEIGHT(&frame, comp);
+    const int srcStride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, p);
+    const size_t bytes = std::min<size_t>(
+        size_t(GST_VIDEO_FRAME_COMP_WIDTH(&frame, comp)) * size_t(GST_VIDEO_FRAME_COMP_PSTRIDE(&frame, comp)),
+        size_t(Layout.Stride[p]));
+    const auto* src = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, p));
+    uint8_t* dst = Dst + Layout.Offset[p];
+    for (int r = 0; r < rows; ++r)
+      std::memcpy(dst + size_t(r) * size_t(Layout.Stride[p]), src + size_t(r) * size_t(srcStride), bytes);
+  }
+  gst_video_frame_unmap(&frame);
+  return true;
 }

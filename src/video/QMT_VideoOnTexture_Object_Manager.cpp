@@ -6,8 +6,11 @@
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/objects/QMT_D3D_Image_Engine.h"
+#include "render/objects/QMT_D3D_Image.h"
 #include "render/objects/QMT_Object_Drawer.h"
 #include "video/QMT_VideoOnTexture_Object_Player_Render.h"
+#include "visual/LumaVISO_Manager.h"
+#include "visual/LumaVISO_ObjectDevice.h"
 
 #include <algorithm>
 #include <chrono>
@@ -209,6 +212,27 @@ bool TGlobal_VideoObjectsManager::RenderNewVideoFrames(int32_t WaitingTime, bool
     for (TQMT_VideoOnTexture_Player* p : active) p->ForgetUploadedFrame();
   }
   return true;
+}
+
+void TGlobal_VideoObjectsManager::UpdateObjectAt(int32_t Address) {
+  TLumaVISOManager* v = GlobalLumaVISOManager.load();
+  TLumaVISO_ObjectDevice* d = v ? v->ObjectDevice(Address) : nullptr;
+  if (TQMT_D3D_Image* image = d ? d->ScreenImage() : nullptr) image->Force_UpdateObject(0, true, false);
+}
+
+int64_t TGlobal_VideoObjectsManager::Multibuffer_ClearHalfBuffer() {
+  int64_t bytes = 0;
+  // Bounded: a streaming thread asks, and a loader may hold the pool while it waits for a graph.
+  std::unique_lock l(FMutex, std::defer_lock);
+  if (l.try_lock_for(std::chrono::milliseconds(1000))) {
+    ManagerLog(QStringLiteral("Releasing half of all multibuffers to save memory..."));
+    for (TQMT_VideoOnTexture_Player* p : FPlayers)
+      if (p->Enabled()) bytes += p->Multibuffer_ClearHalfBuffer();
+    l.unlock();
+  }
+  ManagerLog(QStringLiteral("Releasing half of all multibuffers to save memory done: ") + QString::number(bytes) +
+             QStringLiteral("bytes)"));
+  return bytes;
 }
 
 bool TGlobal_VideoObjectsManager::AnyVideoBusy() {

@@ -83,6 +83,9 @@ class TGlobal_VideoObjectsManager final : public IQMT_RendererVideoObjectsManage
   ID3D12Device* Device() override;
   TQMT_D3D_Renderer* Renderer() override { return FRenderer; }
   bool InfoMode() override;
+  void UpdateObjectAt(int32_t Address) override;
+  // Thins every enabled player's multibuffer (memory ran short); bytes freed.
+  int64_t Multibuffer_ClearHalfBuffer() override;
   void CountBusyPlayers(bool Up) override { FNumPlayersBusy.fetch_add(Up ? 1 : -1); }
   // Players opening, seeking or waiting for their graph's state now.
   int32_t NumPlayersBusy() const { return FNumPlayersBusy.load(); }

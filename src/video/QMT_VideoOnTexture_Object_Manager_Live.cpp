@@ -3,6 +3,7 @@
 
 #include "video/QMT_VideoOnTexture_Object_Manager.h"
 
+#include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 
@@ -66,6 +67,15 @@ IQMT_AV_LoopAndPlaylist_Player* TGlobal_VideoObjectsManager::Start_AV_LoopAndPla
   auto live = std::make_unique<TLiveSlots>();
   auto* loop = new TQMT_AV_LoopAndPlaylist_Player(FLiveEnvironment.get(), Address, ++ids);
   live->Loop = loop;
+  // The loop length and the second slot need the source's streams. A file that never had them
+  // inspected (a LAN client's show, fetched from its server) is inspected here, or the player
+  // would run without a length and never show its picture. A network stream has no length.
+  if (TQMT_MediaInformator* info = Media->MediaInformator();
+      info && Media->SourceType() == smstFileNameURL && !IsNetworkStreamURL(Media->SourceName()) &&
+      QMT_AV_LoopMediaFrom(*Media).VideoDuration <= 0 && info->VideoStreamCount() == 0) {
+    info->SetNeedsUpdateData(true);
+    Media->CheckForUpdate();
+  }
   loop->SetMedia(QMT_AV_LoopMediaFrom(*Media));
   for (const bool i : {false, true}) {
     if (i && !loop->NeedsSecondSlot()) break;
@@ -93,6 +103,7 @@ IQMT_AV_LoopAndPlaylist_Player* TGlobal_VideoObjectsManager::Start_AV_LoopAndPla
     FLiveSlots.push_back(std::move(live));
   }
   FLivePlayers->Players().AddPlayer(loop);
+  FLivePlayers->PlayerAdded(*loop);
   return loop;
 }
 

@@ -11,6 +11,7 @@
 #include "render/foundation/QMT_D3D_Renderer_Buffers.h"
 #include "render/foundation/QMT_D3D_Renderer_Textures.h"
 #include "render/foundation/QMT_Renderer_Types_Log.h"
+#include "video/QMT_VideoOnTexture_Object_Player_Pull.h"
 
 #include <algorithm>
 #include <chrono>
@@ -35,7 +36,8 @@ QString TimeText(int64_t Position) { return MSecToTimeStr(Position / 10'000, 0);
 }  // namespace
 
 TQMT_VideoOnTexture_Player::TQMT_VideoOnTexture_Player(IQMT_VideoPlayerEnvironment* Environment, int32_t ID)
-    : FEnv(Environment), FID(ID), FOwn(std::make_unique<TQMT_StreamingMediaDataObject>()) {
+    : FEnv(Environment), FID(ID), FOwn(std::make_unique<TQMT_StreamingMediaDataObject>()),
+      FPull(std::make_unique<TQMT_VideoPullLink>(this)) {
   FPlayerName = QStringLiteral("Videoplayer[-1, GID: %1]").arg(ID);
   FThread = std::thread([this] { Execute(); });
 }
@@ -274,7 +276,10 @@ QString TransportTimeStr(int64_t MS, bool Shorten, bool ShowPlus) {
 }
 }  // namespace
 
+bool TQMT_VideoOnTexture_Player::UsesPullEngine() const { return FPull->IsOpen(); }
+
 HRESULT TQMT_VideoOnTexture_Player::RenderNewFrame(int32_t& WaitTime, bool FullRepaint) {
+  if (FPull->IsOpen()) return FPull->RenderNewFrame();
   std::unique_lock l(FGraphLock, std::try_to_lock);
   if (!l || !FFilter || !FPlayerLoaded) return S_FALSE;
   const HRESULT hr =
@@ -297,6 +302,7 @@ HRESULT TQMT_VideoOnTexture_Player::RenderNewFrame(int32_t& WaitTime, bool FullR
     a.BlendingTechniqueName = QMT_FrameBlendingTechniqueName(FrameBlendingTechnique());
   }
   a.TimeStr = &TransportTimeStr;
+  a.FrameShiftOffset = FFrameShiftOffset.load();
   const TQMT_VideoRendererFinish f = QMT_VideoRendererRenderNewFrameFinish(FFilter, a);
   FDelayed = f.Delayed;
   FBehind = f.Behind;
@@ -377,7 +383,10 @@ void TQMT_VideoOnTexture_Player::Execute() {
         }
         if (FNeedsVideoReLoad) break;
         SetEvent(&TQMT_VideoOnTexture_Player::FPlayerReadyAndLoadedEvent, true);
-        StartPauseOrSync();
+        if (FPull->IsOpen())
+          FPull->PlayPass();
+        else
+          StartPauseOrSync();
         if (FNeedsVideoReLoad || FNeedsUpdateStreamingMediaDataObject) ForceResync(false);
       }
       if (FPlayerLoaded) Unload();
@@ -455,11 +464,15 @@ HRESULT TQMT_VideoOnTexture_Player::OpenSource() {
   }
   FUsesClock = !name.startsWith(QLatin1String("ndi://"), Qt::CaseInsensitive) &&
                own->SourceType() == smstFileNameURL;
-  // Chosen before the graph prerolls: the first frames go where the engine keeps them. Only a
-  // description that asks for the engine itself gets it; the project default does not switch it
-  // on yet (the program's draw of buffered frames is not proven on screen).
-  FUseMultibufferEngine = FUsesClock && !own->VideoMultibufferEngine_UseProjectSettings &&
-                          own->VideoMultibufferEnginge_ON;
+  // Chosen before the graph prerolls: the first frames go where the engine keeps them. A
+  // description following the project takes the renderer's default.
+  TQMT_D3D_Renderer* renderer = FEnv->Renderer();
+  FUseMultibufferEngine = FUsesClock && (own->VideoMultibufferEngine_UseProjectSettings
+                                             ? renderer && renderer->FVideo_UseMultibufferVideoEngineByDefault
+                                             : own->VideoMultibufferEnginge_ON);
+  // A source that does not open through the pull engine plays through the push engine this time.
+  if (own->VideoUseMediaFoundationEngine() && TQMT_VideoPullEngine::Available() && SUCCEEDED(OpenPullSource(name)))
+    return S_OK;
   TQMT_BuildRenderGraphArgs args;
   args.Player = this;
   args.RenderAudio = false;
@@ -513,6 +526,22 @@ void TQMT_VideoOnTexture_Player::UpdateFromMediaData() {
   std::scoped_lock l(FAssignedLock);
   TQMT_StreamingMediaDataObject* own = FOwn.get();
   bool adjust = false;
+  // A destination of one pixel is a stand-in: the object makes its real texture again.
+  if (FPlayerLoaded && !FNeedsVideoReLoad && own->StreamVideo() && FAssignedAddress >= 0) {
+    std::vector<TQMT_Renderer_Texture*> dests;
+    {
+      std::scoped_lock d(FDestLock);
+      for (const TDest& x : FDests) dests.push_back(x.Texture);
+    }
+    for (size_t i = 0; i < dests.size(); ++i) {
+      const TQMT_Renderer_D3D12_Resource* res = dests[i] ? dests[i]->Resource() : nullptr;
+      if (!res || res->GPUResource_Desc.Width != 1 || res->GPUResource_Desc.Height != 1) continue;
+      FNeedsVideoReLoad = true;
+      Log(head + QStringLiteral("], PLAYING, Video destination data[") + QString::number(i) +
+          QStringLiteral("] wrong -> RELOADING..."));
+      FEnv->UpdateObjectAt(FAssignedAddress);
+    }
+  }
   if (FAssigned && FAssigned != own) {
     if (!FAssigned->SameDataAs(own, false, true, false, false)) {
       const bool sameSource = FAssigned->SourceType() == own->SourceType() &&
@@ -596,8 +625,11 @@ void TQMT_VideoOnTexture_Player::StartPauseOrSync() {
   int64_t frameTime, target = 0;
   bool seek = false;
   TQMT_VideoPlayerPositions positions;
+  // Taken before the position lock: the sink's streaming thread asks for the position under its own.
+  const int64_t eos = QMT_VideoRendererTimesOf(FFilter).FEOSStartTime;
   {
     std::scoped_lock l(FCalcActualPositionCS);
+    FPositions.FEOSStartTime = eos;
     if (PositionSoll != PositionSoll_Last) {
       PositionSoll_Last = PositionSoll;
       FPositionChangedAfterSeek = true;
@@ -612,8 +644,14 @@ void TQMT_VideoOnTexture_Player::StartPauseOrSync() {
     }
   }
   // Outside the position lock: the render thread takes it while it holds the multibuffer's.
+  if (const int64_t at = FFillRestartAt.exchange(-1); at >= 0) {
+    FFill.FMultibuffer_ActualStartPosition = FFill.FMultibuffer_ActualEndPosition = at;
+    PublishFillArea();
+  }
   if (multibuffer) seek = MultibufferSyncDecision(first, frameTime, positions, target);
   if (positions.Position_Ende > 0) target = std::min(target, positions.Position_Ende);
+  // Past the stream's end the decoder has nothing: its last frame stands there.
+  if (eos > 0) target = std::min(target, eos);
   PublishFillArea();
   FIsInSync = !seek;
   if (seek) {
@@ -665,6 +703,26 @@ void TQMT_VideoOnTexture_Player::AdjustMultibufferSettings() {
       FFill.FMultibuffer_Length_Soll, 0, FVideoAvgRasterTimeFromMediaMS.load()));
 }
 
+int64_t TQMT_VideoOnTexture_Player::Multibuffer_ClearHalfBuffer() {
+  // Try-locks only: the caller may be any player's streaming thread, holding its own list, while
+  // this player's thread waits for its graph.
+  std::unique_lock g(FGraphLock, std::try_to_lock);
+  if (!g || !FFilter || !FUseMultibufferEngine) return 0;
+  TQMT_DS_MultibufferSampleList* mb = QMT_VideoRendererMultibuffer(FFilter);
+  if (!mb->TryLock()) return 0;
+  std::unique_lock l(*mb, std::adopt_lock);
+  const int64_t freed = mb->ClearHalfBuffer();
+  if (freed > 0) {
+    const int64_t at = mb->FMinPosInBuffer;
+    FFillStart = FFillEnd = at;
+    FFillRestartAt = at;
+    l.unlock();
+    g.unlock();
+    ForceResync(false);
+  }
+  return freed;
+}
+
 void TQMT_VideoOnTexture_Player::PublishFillArea() {
   FFillStart = FFill.FMultibuffer_ActualStartPosition;
   FFillEnd = FFill.FMultibuffer_ActualEndPosition;
@@ -687,6 +745,8 @@ bool TQMT_VideoOnTexture_Player::MultibufferSyncDecision(bool First, int64_t Fra
   a.CurrentFrame = times.FActualStartTime;
   a.SeekPosition = a.SeekedActualPosition = FSeeked_ActualPosition.load();
   a.StreamingVorwards = Positions.FIsStreamingVorwards;
+  a.EOSStartTime = times.FEOSStartTime;
+  a.EndOfStream = times.EndOfStream;
   TQMT_DS_MultibufferSampleList* mb = QMT_VideoRendererMultibuffer(FFilter);
   std::scoped_lock l(*mb);
   TQMT_MultibufferFillView v;
@@ -699,6 +759,8 @@ bool TQMT_VideoOnTexture_Player::MultibufferSyncDecision(bool First, int64_t Fra
   v.ClearAtNextSeeking = mb->FClearAtNextSeeking;
   QString info;
   bool seek = FFill.Multibuffer_CheckFillArea(a, v, info);
+  // The check limits the wanted position to the playable range.
+  PositionSoll = a.PositionSoll;
   if (First) {
     FFill.SetIdle();
     v.ClearAtNextSeeking = seek = true;
@@ -714,6 +776,7 @@ HRESULT TQMT_VideoOnTexture_Player::Unload() {
   SetEvent(&TQMT_VideoOnTexture_Player::FPlayerReadyAndLoadedEvent, false);
   Info(QStringLiteral("[Unload]"));
   FPlayerLoaded = false;
+  FPull->Release();
   std::scoped_lock l(FGraphLock);
   if (FPipeline) {
     if (FFilter) QMT_VideoRendererStop(FFilter);
@@ -735,7 +798,10 @@ HRESULT TQMT_VideoOnTexture_Player::Unload() {
       gst_bin_remove(bin, other);
       gst_object_unref(other);
     }
-    if (FFilter) QMT_VideoRendererMultibuffer(FFilter)->ClearMultiBuffer(true);
+    if (FFilter) {
+      QMT_VideoRendererMultibuffer(FFilter)->ClearMultiBuffer(true);
+      QMT_VideoRendererResetDataForLoading(FFilter);
+    }
   }
   FStatus = TQMT_VideoPlayerStatus::msClosed;
   FStartUpSequenceDone = false;

@@ -25,6 +25,7 @@
 
 class TQMT_StreamingMediaDataObject;
 class TQMT_Renderer_Texture;
+class TQMT_VideoPullLink;
 class TQMT_D3D_Renderer;
 struct TQMT_Renderer_VertexBuffer;
 
@@ -44,6 +45,11 @@ struct IQMT_VideoPlayerEnvironment {
   virtual TQMT_D3D_Renderer* Renderer() { return nullptr; }
   // Open rendering of the players' texts and the logs (info mode).
   virtual bool InfoMode() { return false; }
+  // The object at Address re-creates its image (its video destination is no use).
+  virtual void UpdateObjectAt(int32_t Address) { (void)Address; }
+  // A multibuffer ran short of memory: the video objects manager thins every player's list.
+  // Bytes freed.
+  virtual int64_t Multibuffer_ClearHalfBuffer() { return 0; }
 };
 
 // A live player's slot: the video player shows the position its loop player computed for it
@@ -153,6 +159,13 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   int64_t Multibuffer_ActualEndPosition() override { return FFillEnd.load(); }
   void Multibuffer_RendererSignalsEndPositionReached() override { ForceResync(false); }
   int64_t Multibuffer_PositionOffset() override { return FFillOffset.load(); }
+  int64_t CheckFrameShiftOffset(const TQMT_DS_MultibufferSampleList& List, int64_t Position, int64_t D) override;
+  int64_t FrameShiftOffset() const { return FFrameShiftOffset.load(); }
+  // The sink's list ran short of memory: every list is thinned, bytes freed.
+  int64_t Multibuffer_ClearAllHalfBuffers() override { return FEnv->Multibuffer_ClearHalfBuffer(); }
+  // Any thread: thins the sink's list of a player on the multibuffer engine (a list another
+  // thread holds is skipped); a thinned list's fill area restarts at its lowest frame. Bytes freed.
+  int64_t Multibuffer_ClearHalfBuffer();
 
   // nullptr: the player follows the play position again. Set before enabling.
   void SetPositionSource(IQMT_VideoPlayerPositionSource* Source) { FPositionSource.store(Source); }
@@ -203,7 +216,18 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   void SetGraphEnabled(bool Value);
   bool WaitForGraphReleased(int32_t TimeoutMS);
 
+  // The pull engine, open while the source plays through it.
+  TQMT_VideoPullLink* PullEngine() const { return FPull.get(); }
+  bool UsesPullEngine() const;
+
  private:
+  friend class TQMT_VideoPullLink;
+  HRESULT OpenPullSource(const QString& Name);
+  // The pull engine's frames (its own unit): the newest into buffer 1, the previous kept in 0.
+  HRESULT PullFrameIntoBackBuffer(const TQMT_VideoRendererFrame& Frame,
+                                  const TQMT_VideoRendererInputPinConnectionData& Data, int64_t& FrameTime0);
+  void PullClearBackBuffers();
+  void PullUpdateShownFrame(int64_t Position);
   void Execute();
   int64_t PlayPositionFrom(int64_t Timeline);
   bool WaitResync(int32_t TimeoutMS);
@@ -297,6 +321,8 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   TQMT_MultibufferFillControl FFill;  // player thread
   // What the sink's streaming thread reads of the fill control.
   std::atomic<int64_t> FFillStart{0}, FFillEnd{0}, FFillOffset{0};
+  std::atomic<int64_t> FFillRestartAt{-1};
+  std::atomic<int64_t> FFrameShiftOffset{0};  // render thread: "No blending"'s read shift  // the thinned list's lowest frame, for the player thread
 
   std::mutex FCalcActualPositionCS;  // FPositions and the cached stream position
   TQMT_VideoPlayerPositions FPositions;
@@ -305,4 +331,6 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
 
   std::mutex FVideoInfoStr_CS;
   QString FVideoInfoStr, FRenderInfoStr, FCurrentSourceName, FCurrentSourceNameDescr;
+
+  std::unique_ptr<TQMT_VideoPullLink> FPull;
 };

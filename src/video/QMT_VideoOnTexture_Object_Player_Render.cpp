@@ -148,6 +148,44 @@ int64_t TQMT_FrameBlendShift::Step(bool NewFrame, int64_t Position, int64_t T0, 
   return S;
 }
 
+void QMT_CheckFrameShiftOffset(int64_t& Offset, bool NoBlendPlaying, int64_t Position,
+                               const TQMT_FrameShiftReads& Reads, int64_t D) {
+  if (!NoBlendPlaying || Position == Reads.R || Reads.R == Reads.RR) {
+    Offset = 0;
+    return;
+  }
+  // The same frame read twice, or a jump rather than play: the offset stays.
+  if (Reads.Index == Reads.PrevIndex) return;
+  if (std::llabs(std::llabs(Reads.R - Reads.RR) - std::llabs(Reads.F - Reads.FF)) >= D * 2 / 10) return;
+  const int64_t d = Reads.R - Reads.F;
+  if (d >= D) {
+    Offset = 0;
+    return;
+  }
+  const int64_t c = D / 2, step = D / 10;
+  if (Offset < c && d < D / 4)
+    Offset += step;
+  else if (Offset > -c && d > D * 3 / 4)
+    Offset -= step;
+}
+
+int64_t TQMT_VideoOnTexture_Player::CheckFrameShiftOffset(const TQMT_DS_MultibufferSampleList& List,
+                                                          int64_t Position, int64_t D) {
+  TQMT_FrameShiftReads reads;
+  reads.R = List.FPrevReadPosInBuffer;
+  reads.RR = List.FPrevPrevReadPosInBuffer;
+  reads.F = List.FPrevReadFrameTime;
+  reads.FF = List.FPrevPrevReadFrameTime;
+  reads.Index = List.FPrevReadIndexInBuffer;
+  reads.PrevIndex = List.FPrevPrevReadIndexInBuffer;
+  int64_t offset = FFrameShiftOffset.load();
+  QMT_CheckFrameShiftOffset(offset,
+                            FrameBlendingTechnique() == fbtNoBlend && FStatus == TQMT_VideoPlayerStatus::msPlaying,
+                            Position, reads, D);
+  FFrameShiftOffset = offset;
+  return offset;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 HRESULT TQMT_VideoOnTexture_Player::PrepareNextRTBackBufferData(const TQMT_VideoRendererFrame& Frame,
@@ -448,8 +486,12 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
     }
     if (std::unique_lock g(FGraphLock, std::try_to_lock); g && FFilter)
       first = QMT_VideoRendererTimesOf(FFilter).FFirstFramePosition;
+    // An unfinished fill area still being decoded.
+    const int64_t fillStart = FFillStart.load(), fillEnd = FFillEnd.load();
+    const int64_t filling =
+        FUseMultibufferEngine && fillStart < fillEnd && fillEnd != fillStart + 1 ? fillEnd : int64_t(-1);
     FIsInSync = !FUsesClock || pos <= anfang || (ende > 0 && pos >= ende) || FEnv->PlayPosition() < start ||
-                QMT_VideoFrameInSync(pos, blend, first, eos);
+                QMT_VideoFrameInSync(pos, blend, first, eos, filling);
   }
   FVideoRTFadeFactorInfosStr = QString::number(blend.Factor, 'f', 2) + QLatin1Char('[') +
                                QString::number(std::clamp(Blendfactor, 0.0f, 1.0f), 'f', 2) + QLatin1Char(']');

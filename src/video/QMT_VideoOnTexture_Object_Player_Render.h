@@ -33,8 +33,11 @@ struct TQMT_FrameBlend {
 TQMT_FrameBlend QMT_FrameBlendFactor(TQMT_FrameBlendingTechnique Technique, int64_t Position, int64_t TimeA,
                                      int64_t TimeB, bool NewFrame);
 // The drawn picture stands for Position: inside its interval, past the end of the stream
-// (Eos > 0) after it, or before the first frame (First >= 0) ahead of it.
-inline bool QMT_VideoFrameInSync(int64_t Position, const TQMT_FrameBlend& Blend, int64_t First, int64_t Eos) {
+// (Eos > 0) after it, or before the first frame (First >= 0) ahead of it. A multibuffer still
+// filling an area up to FillingUntil (100 ns, -1: none) is behind any position before that end.
+inline bool QMT_VideoFrameInSync(int64_t Position, const TQMT_FrameBlend& Blend, int64_t First, int64_t Eos,
+                                 int64_t FillingUntil = -1) {
+  if (Position < FillingUntil) return false;
   return (Position <= Blend.T1 || (Eos > 0 && Position > Eos)) && (Position >= Blend.T0 || (First >= 0 && Position < First));
 }
 // The name a statistics text gives the technique.
@@ -54,6 +57,17 @@ struct TQMT_FrameBlendShift {
   int64_t Step(bool NewFrame, int64_t Position, int64_t T0, int64_t T1, int64_t FrameTime, int64_t NowMS,
                double RefreshMS);
 };
+
+// "No blending" while playing shows every frame whole: the read position of the multibuffer is
+// kept away from the frame boundaries by an offset that moves a tenth of a frame at a time, at
+// most half a frame either way. The multibuffer's last two reads: their positions (R, RR),
+// indices and the frames' times found (F, FF); D: the frame duration (100 ns).
+struct TQMT_FrameShiftReads {
+  int64_t R = -1, RR = -1, F = -1, FF = -1;
+  int32_t Index = -1, PrevIndex = -1;
+};
+void QMT_CheckFrameShiftOffset(int64_t& Offset, bool NoBlendPlaying, int64_t Position,
+                               const TQMT_FrameShiftReads& Reads, int64_t D);
 
 // The newest frame handed on, as the decoder laid it out, waiting for the render thread.
 struct TQMT_VideoBackBuffer {

@@ -1,7 +1,8 @@
 // The LAN-group windows are tool windows like the others: the real program under Xvfb arranges
 // "ORV-NET Server" and "ORV-NET Client" as pages of "Tools" (no window of their own standing over
-// the main window), and F8 brings Tools forward with them. Fault guarded: both windows floated as
-// plain windows that kept every main-window key (F8, F2, Ins, ...) to themselves.
+// the main window), and F8 brings Tools forward with them, within the screen. Faults guarded: both
+// windows floated as plain windows that kept every main-window key (F8, F2, Ins, ...) to
+// themselves; the server's preset editor as a page pushed Tools past the screen's edges.
 
 #include "ProgramTestSupport.h"
 #include "XvfbInput.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QRect>
 #include <QThread>
 
 namespace {
@@ -35,6 +37,12 @@ TEST_F(LANWindowsDock, TheyArePagesOfToolsAndF8BringsThemForward) {
     x.Press(kXK_F8);
     EXPECT_TRUE(apptest::WaitUntil([&] { return x.FocusedTitle() == QStringLiteral("Tools"); }, 20000))
         << "F8 did not bring Tools forward; focus on [" << x.FocusedTitle().toStdString() << "]";
+    // With the server's preset editor among its pages Tools still fits the screen (the large
+    // pages scroll inside it).
+    const QRect screen(0, 0, 1280, 1024);
+    const QRect tools = x.MappedWindowRect(QStringLiteral("Tools"));
+    EXPECT_TRUE(screen.contains(tools)) << "Tools at " << tools.x() << "," << tools.y() << " " << tools.width() << "x"
+                                        << tools.height() << " reaches past the 1280x1024 screen";
     x.Disconnect();
   }
   ASSERT_NO_FATAL_FAILURE(Terminate());

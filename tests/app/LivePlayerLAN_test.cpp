@@ -2,6 +2,7 @@
 // whose live player at address 5 waits for its start, the LAN client fetches and follows it.
 // The start command given to the server reaches the client's player over the LAN group.
 
+#include "LivePlayerSupport.h"
 #include "ProgramTestSupport.h"
 #include "XvfbSupport.h"
 #include "common/GstPipeline.h"
@@ -12,12 +13,15 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QImage>
 #include <QThread>
 
 #include <csignal>
+#include <optional>
 
 namespace {
 
+using apptest::kPictureArea;
 using apptest::ReadUtf16;
 using apptest::WaitForText;
 
@@ -42,6 +46,7 @@ QString VideoLines(const QString& Log) {
       lines << l;
   return lines.mid(0, 120).join(u'\n');
 }
+
 
 // The client: a second program under an X server of its own.
 class LivePlayerLAN : public apptest::TXvfbProgram {
@@ -98,6 +103,17 @@ class LivePlayerLAN : public apptest::TXvfbProgram {
     EXPECT_EQ(Client.exitCode(), 0);
   }
   void Send(const QByteArray& Command) { ASSERT_TRUE(apptest::SendRemoteText(RemotePort, Command)); }
+  QImage ClientShot() {
+    std::optional<QImage> s;
+    for (int i = 0; i < 50 && !s; ++i)
+      if (!(s = apptest::ReadXwd(ClientScreen + QStringLiteral("/Xvfb_screen0")))) QThread::msleep(100);
+    EXPECT_TRUE(s.has_value()) << "no frame-buffer file of the client's X server";
+    return s.value_or(QImage(1, 1, QImage::Format_RGB32));
+  }
+  // The largest red area on the client's screen within Ms.
+  int ClientMostRedWithin(const QImage& Before, qint64 Ms, int Enough) {
+    return apptest::MostRedWithin([this] { return ClientShot(); }, Before, Ms, Enough);
+  }
 
   uint16_t RemotePort = 0, LANPort = 0;
   QString ClientHome, ClientScreen;
@@ -149,10 +165,15 @@ TEST_F(LivePlayerLAN, TheServersStartReachesTheClientsPlayer) {
 
   // The client's timeline catches up with the server's (its object may load once more on the jump).
   QThread::msleep(4000);
+  const QImage before = ClientShot();
+  // Waiting for its start, the client's player shows nothing.
+  EXPECT_LT(ClientMostRedWithin(before, 2000, kPictureArea), kPictureArea) << "the client's player showed before its start";
   ASSERT_NO_FATAL_FAILURE(Send(".IA_LivePlayer_TriggerStart=5;0;500"));
   // The client's player takes the start (its own log line: the trigger came from the server).
   EXPECT_TRUE(WaitForText(ClientLog(), QStringLiteral("Live stream: the LAN server's start for address 5 at "), 30000));
   EXPECT_TRUE(WaitForText(ClientLog(), QStringLiteral("fade 500 ms): started"), 5000));
+  // And its screen shows the player's picture where the object lies.
+  EXPECT_GE(ClientMostRedWithin(before, 30000, kPictureArea), kPictureArea) << "the client's screen never showed the player";
   // The run it began goes on: a second start finds the player busy.
   QThread::msleep(5000);
   ASSERT_NO_FATAL_FAILURE(Send(".IA_LivePlayer_TriggerStart=5;0;500"));

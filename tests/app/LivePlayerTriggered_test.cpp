@@ -4,6 +4,7 @@
 // starts the player and the red picture fades in where the object lies. With sound, its 1 kHz
 // tone is heard through the mixer (SDL's disk driver) from the start on, looping.
 
+#include "LivePlayerSupport.h"
 #include "ProgramTestSupport.h"
 #include "XvfbSupport.h"
 #include "common/TestEnv.h"
@@ -14,7 +15,6 @@
 
 #include <gst/gst.h>
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -26,6 +26,7 @@
 
 namespace {
 
+using apptest::kPictureArea;
 using apptest::WaitForText;
 
 constexpr int64_t Sec = 10'000'000;
@@ -63,18 +64,6 @@ bool WriteRedClip(const QString& Path, bool Tone = false) {
   return ok;
 }
 
-// Strongly red pixels that were not so on the reference shot.
-int RedArea(const QImage& Now, const QImage& Before) {
-  int n = 0;
-  for (int y = 0; y < Now.height(); ++y) {
-    const auto* a = reinterpret_cast<const QRgb*>(Now.constScanLine(y));
-    const auto* b = reinterpret_cast<const QRgb*>(Before.constScanLine(y));
-    for (int x = 0; x < Now.width(); ++x)
-      n += a[x] != b[x] && qRed(a[x]) >= 150 && qGreen(a[x]) * 4 < qRed(a[x]) && qBlue(a[x]) * 4 < qRed(a[x]);
-  }
-  return n;
-}
-constexpr int kPictureArea = 1500;
 
 class LivePlayerTriggered : public apptest::TXvfbProgram {
  protected:
@@ -105,16 +94,8 @@ class LivePlayerTriggered : public apptest::TXvfbProgram {
     return file;
   }
   void Send(const QByteArray& Command) { ASSERT_TRUE(apptest::SendRemoteText(Port, Command)); }
-  // The largest red area seen within Ms.
   int MostRedWithin(const QImage& Before, qint64 Ms, int Enough) {
-    QElapsedTimer t;
-    t.start();
-    int most = 0;
-    while (t.elapsed() < Ms && most < Enough) {
-      most = std::max(most, RedArea(Shot(), Before));
-      QThread::msleep(100);
-    }
-    return most;
+    return apptest::MostRedWithin([this] { return Shot(); }, Before, Ms, Enough);
   }
   uint16_t Port = 0;
 };
@@ -204,13 +185,13 @@ TEST_F(LivePlayerTriggered, TheStartedPlayersToneSoundsThroughTheMixerAndLoops) 
   size_t first = before;
   while (first < w.size() && w[first].Rms < kRms * 0.97) ++first;
   ASSERT_LT(first, before + 8) << "the tone never reached its level";
-  // Where one pass hands over to the next the two slots' sounds may overlap for a few ms, more on
-  // a loaded host: a window there is bounded loosely (a gap or both slots at full level are not).
+  // A pass ends by the clock when the next begins: the windows of a handover stay at the level
+  // too (an overlap of both slots or a gap would not). Under load a window may miss by a little.
   size_t level = 0;
   for (size_t i = first; i + 1 < w.size(); ++i) {
-    EXPECT_NEAR(w[i].Rms, kRms, kRms * 0.1) << "window " << i;
+    EXPECT_NEAR(w[i].Rms, kRms, kRms * 0.10) << "window " << i;
     EXPECT_NEAR(w[i].Crossings, 1000, 30) << "window " << i;
-    // Away from a handover: the level within 1 %, the pitch within the 0.5 % of the drift steering.
+    // Most windows: the level within 1 %, the pitch within the 0.5 % of the drift steering.
     level += std::fabs(w[i].Rms - kRms) <= kRms * 0.01 && std::abs(w[i].Crossings - 1000) <= 8;
   }
   EXPECT_GE(level * 10, (w.size() - 1 - first) * 7) << "windows within 1 % of the tone's level and pitch";

@@ -170,14 +170,18 @@ class VideoPlays : public apptest::TXvfbProgram {
     Port = FreePort();
     ASSERT_NE(Port, 0);
   }
-  QString WriteShow(const QString& Clip, bool Sound = false) {
+  // Pull: the description asks for the Media Foundation engine (the pull engine here).
+  // OwnEngineOff: the command's own settings switch the multibuffer engine off; otherwise the
+  // project's default (on) holds.
+  QString WriteShow(const QString& Clip, bool Sound = false, bool Pull = false, bool OwnEngineOff = false) {
     apptest::WriteRemoteServerSettings(Home, Port);
     apptest::TShowText show(1);
     show.Track(0, kAddress, QStringLiteral("video"));
     show.Command(devclass::ObjectLoadObject, kAddress, 1 * Sec, 60 * Sec,
                  (Sound ? QStringLiteral("StreamVideo=1\r\nStreamAudio=1\r\n") : QStringLiteral("StreamVideo=1\r\nStreamAudio=0\r\n")) +
-                     QStringLiteral("VideoPlayback_0=1\r\nSMOD_SourceFile=") + Clip +
-                     QStringLiteral("\r\n"));
+                     QStringLiteral("VideoPlayback_0=1\r\nSMOD_SourceFile=") + Clip + QStringLiteral("\r\n") +
+                     (Pull ? QStringLiteral("SMOD_VideoUseMediaFoundationEngine=1\r\n") : QString()) +
+                     (OwnEngineOff ? QStringLiteral("SMOD_VMBE_UseGlobalSettings=0\r\nSMOD_VMBE_ON=0\r\n") : QString()));
     show.Command(devclass::ObjectFadeColorRGB, kAddress, 1 * Sec, 0, QStringLiteral("Red=1.0\r\nGreen=1.0\r\nBlue=1.0\r\n"));
     show.Command(devclass::ObjectFadeColorA, kAddress, 1 * Sec, 0, QStringLiteral("Alpha=1.0\r\n"));
     const QString file = show.Write(Home + QStringLiteral("/Video.ORV_Project_lumaVISO_dedovodedada"));
@@ -185,13 +189,23 @@ class VideoPlays : public apptest::TXvfbProgram {
     return file;
   }
   void Send(const QByteArray& Command) { ASSERT_TRUE(apptest::SendRemoteText(Port, Command)); }
+  void ScreenFollowsTheColours(bool Pull);
   uint16_t Port = 0;
 };
 
-TEST_F(VideoPlays, TheScreenFollowsTheVideosColoursWhilePlaying) {
+TEST_F(VideoPlays, TheScreenFollowsTheVideosColoursWhilePlaying) { ScreenFollowsTheColours(false); }
+
+// The same show through the pull engine: the player reads the decoded frames itself.
+TEST_F(VideoPlays, TheScreenFollowsTheVideosColoursThroughThePullEngine) {
+  ScreenFollowsTheColours(true);
+  if (IsSkipped() || HasFatalFailure()) return;
+  EXPECT_TRUE(WaitForText(LogFile(), QStringLiteral(".MF_SourceReader.VideoSubType: NV12")));
+}
+
+void VideoPlays::ScreenFollowsTheColours(bool Pull) {
   const QString clip = Home + QStringLiteral("/colours.webm");
   if (!WriteColourClip(clip)) GTEST_SKIP() << "no VP8 encoder";
-  const QString show = WriteShow(clip);
+  const QString show = WriteShow(clip, false, Pull);
   ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
   ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
   ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
@@ -219,14 +233,18 @@ TEST_F(VideoPlays, TheScreenFollowsTheVideosColoursWhilePlaying) {
 
 // Played, the picture follows the play position at the video's own rate; paused and moved to
 // 3 s it shows frame 50; the tone comes on the sound device with the first picture; stopped and
-// started again, the idle player plays the video once more.
-TEST_F(VideoPlays, PictureAndToneFollowThePlayPosition) {
+// started again, the idle player plays the video once more. With the multibuffer engine (the
+// project's default) and without it (the command's own settings).
+class VideoPlaysEngine : public VideoPlays, public testing::WithParamInterface<bool> {};
+
+TEST_P(VideoPlaysEngine, PictureAndToneFollowThePlayPosition) {
+  const bool multibuffer = GetParam();
   const QString clip = Home + QStringLiteral("/numbered.webm");
   if (!WriteNumberedClip(clip)) GTEST_SKIP() << "no VP8 or Vorbis encoder";
   const QString disk = Home + QStringLiteral("/disk.raw");
   Env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
   Env.insert(QStringLiteral("SDL_DISKAUDIOFILE"), disk);
-  const QString show = WriteShow(clip, true);
+  const QString show = WriteShow(clip, true, false, !multibuffer);
   ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
   ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
   ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
@@ -278,7 +296,10 @@ TEST_F(VideoPlays, PictureAndToneFollowThePlayPosition) {
   // Paused and moved to 3 s, 2 s into the video: frame 50, standing still.
   ASSERT_NO_FATAL_FAILURE(Send(".PAUSE"));
   ASSERT_NO_FATAL_FAILURE(Send(".GOTO_TIME=0:00:03.000"));
-  EXPECT_TRUE(WaitForText(LogFile(), QStringLiteral("[SetPositions(0:00:01.980")));
+  // Without the multibuffer the decoder goes half a frame before frame 50; with it the buffer
+  // refills from two frames before it.
+  EXPECT_TRUE(WaitForText(LogFile(), multibuffer ? QStringLiteral("[SetPositions(0:00:01.920")
+                                                 : QStringLiteral("[SetPositions(0:00:01.980")));
   // The seek lands and the paused screen is drawn again: loose on a busy host.
   double paused = -1;
   for (int i = 0; i < 200 && std::abs(paused - 50) > 2; ++i) {
@@ -317,5 +338,10 @@ TEST_F(VideoPlays, PictureAndToneFollowThePlayPosition) {
   EXPECT_FALSE(apptest::ReadUtf16(LogFile()).contains(QStringLiteral("Created new videoplayer [2]")));
   Terminate();
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, VideoPlaysEngine, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& I) {
+                           return I.param ? std::string("Multibuffer") : std::string("BackBuffersOnly");
+                         });
 
 }  // namespace

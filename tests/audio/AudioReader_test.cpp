@@ -379,6 +379,21 @@ TEST_F(ReaderManualControl, MixesWhereItsOwnerSetItBlockAfterBlockAtItsGain) {
   EXPECT_LE(head, kBlock / 2);
   for (int64_t i = 0; i < 64 && head + i < kBlock; ++i)
     ASSERT_NEAR(M.Sample(b, head + i, 0), std::trunc(Src->At(2 * 48000 + i, 0) * 32768.0), 1.0) << "frame " << i;
+
+  // A pass that ends by the clock a quarter second ahead leaves the block's tail silent, though
+  // its stream end lies further on; the next block is silent.
+  Reader->ManualControl_StartAndSyncToClockTime(kSec);
+  Reader->ManualControl_EndAt(5 * kSec, kSec / 4);
+  const std::vector<uint8_t> e = M.Fill(0, kBlock);
+  int64_t tail = kBlock;
+  while (tail > 0 && M.Sample(e, tail - 1, 0) == 0 && M.Sample(e, tail - 1, 1) == 0) --tail;
+  EXPECT_GT(tail, kBlock / 2 - 48000 / 10);
+  EXPECT_LE(tail, kBlock / 2);
+  EXPECT_TRUE(IsSilent(M.Fill(kBlock * kSec / 48000, kBlock, false))) << "after its end by the clock";
+  // A start of the slot's next pass is not held back by the end of its last one.
+  Reader->ManualControl_StartIn(0, 0, 1.0f);
+  EXPECT_FALSE(IsSilent(M.Fill(0, kBlock)));
+
   GlobalAudioStreamReaderManager()->RemoveManualStream(Reader.get());
   Reader->ManualControl_Start();
   EXPECT_TRUE(IsSilent(M.Fill(0, kBlock))) << "out of the manager, out of the mix";

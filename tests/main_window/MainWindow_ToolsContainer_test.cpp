@@ -24,6 +24,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -57,6 +59,11 @@ class ToolsContainer : public testing::Test {
     Owned.push_back(std::unique_ptr<QWidget>(w));
     return w;
   }
+  // The page holding a docked window (its nearest holder that is a page of the container).
+  QWidget* PageOf(QWidget* W) const {
+    while (W && Tools.PageControl_ToolsWindow->indexOf(W) < 0) W = W->parentWidget();
+    return W;
+  }
   QStringList Tabs() const {
     QStringList t;
     for (int i = 0; i < Tools.PageControl_ToolsWindow->count(); ++i) t << Tools.PageControl_ToolsWindow->tabText(i);
@@ -73,11 +80,11 @@ TEST_F(ToolsContainer, ADockedWindowTakesItsSortedPlaceAndTheActivePageStays) {
   TFormORVToolsWindow* log = Tool(QStringLiteral("Log"));
   Tools.RegisterToolWindow(Tool(QStringLiteral("Wave")));
   Tools.RegisterToolWindow(log);
-  Tools.PageControl_ToolsWindow->setCurrentIndex(Tools.PageControl_ToolsWindow->indexOf(log->parentWidget()));
+  Tools.PageControl_ToolsWindow->setCurrentIndex(Tools.PageControl_ToolsWindow->indexOf(PageOf(log)));
   Tools.RegisterToolWindow(Tool(QStringLiteral("Commander")));
   Tools.SortPages();
   EXPECT_EQ(Tabs(), (QStringList{QStringLiteral("Commander"), QStringLiteral("Log"), QStringLiteral("Wave")}));
-  EXPECT_EQ(Tools.PageControl_ToolsWindow->currentWidget(), log->parentWidget());
+  EXPECT_EQ(Tools.PageControl_ToolsWindow->currentWidget(), PageOf(log));
   EXPECT_FALSE(log->isWindow());
   // Floated again, it is a window of its own at the given bounds and its page is gone.
   Tools.UndockWindow(log, QRect(50, 60, 300, 200));
@@ -227,6 +234,36 @@ TEST_F(ToolsContainer, DockAndUndockMoveAWindowIntoAPageAndOutAgain) {
   EXPECT_TRUE(Tabs().isEmpty());
 }
 
+// Guards against the largest page's minimum becoming the container's: Tools grew past a
+// 1280 x 1024 screen with the LAN server's preset editor as a page. Such a window scrolls inside
+// its page at no less than its own minimum, and comes out again as it went in.
+TEST_F(ToolsContainer, AWindowLargerThanItsPageScrollsInsideIt) {
+  TFormORVToolsWindow* large = Tool(QStringLiteral("Large"));
+  large->setMinimumSize(1700, 1100);
+  const bool fill = large->autoFillBackground();
+  Tools.DockWindow(Tool(QStringLiteral("Small")));
+  Tools.DockWindow(large);
+  Tools.resize(480, 360);
+  Tools.PageControl_ToolsWindow->setCurrentIndex(0);  // "Large" sorts first
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Tools));
+  QCoreApplication::processEvents();
+  EXPECT_LT(Tools.minimumSizeHint().width(), 480);
+  EXPECT_LT(Tools.minimumSizeHint().height(), 360);
+  EXPECT_EQ(Tools.size(), QSize(480, 360));
+  EXPECT_EQ(Tools.ActivePageWindow(), large);
+  EXPECT_GE(large->width(), 1700);
+  EXPECT_GE(large->height(), 1100);
+  auto* scroll = Tools.PageControl_ToolsWindow->currentWidget()->findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+  EXPECT_GT(scroll->horizontalScrollBar()->maximum(), 0);
+  Tools.UndockWindow(large, QRect(40, 40, 1700, 1100));
+  EXPECT_FALSE(Tools.HoldsWindow(large));
+  EXPECT_TRUE(large->isWindow());
+  EXPECT_EQ(large->autoFillBackground(), fill);
+  EXPECT_EQ(Tabs(), QStringList({QStringLiteral("Small")}));
+}
+
 // Guards against docking that works only from the Windows menu: a floating tool window dragged
 // by its own surface onto the pages docks (the translucent drag window follows the pointer and
 // takes the pages' rectangle over them); its tab dragged off the container floats it at the
@@ -267,7 +304,7 @@ TEST_F(ToolsContainer, DraggingAWindowOntoThePagesDocksItAndItsTabDraggedOffFloa
   QTest::mouseRelease(w, Qt::LeftButton, {}, w->mapFromGlobal(pages->mapToGlobal(over)));
   EXPECT_EQ(CurrentDockDrag(), nullptr);
   ASSERT_TRUE(Tools.HoldsWindow(w));
-  EXPECT_EQ(pages->currentWidget(), w->parentWidget()) << "the dropped window's page is in front";
+  EXPECT_EQ(pages->currentWidget(), PageOf(w)) << "the dropped window's page is in front";
 
   // Its tab dragged off the container: refused within the second after the drag started ...
   QTabBar* bar = pages->tabBar();

@@ -23,6 +23,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <functional>
 #include <thread>
 
 using namespace mhtest;
@@ -472,6 +473,56 @@ TEST_F(WarpTest, AOneCellGridHasFourVerticesAndTwoTriangles) {
   EXPECT_EQ(std::vector<int32_t>(d->IndexBufferFromMeshList.begin(), d->IndexBufferFromMeshList.begin() + 6),
             (std::vector<int32_t>{2, 0, 1, 2, 1, 3}));
 }
+
+// A mesh whose every vertex lies in its corners' plane (the picture and ramps carried linearly)
+// is drawn as its outline quad, the six indices after the mesh's; a bent one as its triangles.
+struct TPlaneCase {
+  const char* Name;
+  std::function<void(TQMT_WarpConfiguration&)> Change;
+  bool Plane;
+};
+void PrintTo(const TPlaneCase& C, std::ostream* Os) { *Os << C.Name; }
+class WarpPlane : public WarpTest, public testing::WithParamInterface<TPlaneCase> {};
+
+TEST_P(WarpPlane, OnlyAMeshInOnePlaneDrawsAsItsOutline) {
+  auto w = NewWarp();
+  w->SetGridResolutionX(40);
+  w->SetGridResolutionY(30);
+  GetParam().Change(*w);
+  w->ForceRecalcAll(true);
+  PQMT_MeshDataForCommandManager d = w->Prepare_Rendering(&View, 0, false);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->MeshFromBezierScreenIsPlane, GetParam().Plane);
+  ASSERT_EQ(d->MeshFromBezierScreenNumIndexex, 6u * 40 * 30);
+  ASSERT_GE(d->IndexBufferFromMeshList.size(), d->MeshFromBezierScreenNumIndexex + 6);
+  const auto outline = d->IndexBufferFromMeshList.begin() + d->MeshFromBezierScreenNumIndexex;
+  EXPECT_EQ(std::vector<int32_t>(outline, outline + 6), (std::vector<int32_t>{30 * 41, 0, 40, 30 * 41, 40, 30 * 41 + 40}));
+  EXPECT_EQ(d->MeshFromBezierScreenIndexbufferSize, (d->MeshFromBezierScreenNumIndexex + 6) * 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Meshes, WarpPlane,
+    testing::Values(TPlaneCase{"Default", [](TQMT_WarpConfiguration&) {}, true},
+                    TPlaneCase{"KeystoneZoomAndPan",
+                               [](TQMT_WarpConfiguration& w) {
+                                 w.SetWarpView_KeyStoneX(-10);
+                                 w.SetWarpView_KeyStoneY(5);
+                                 w.SetWarpView_Zoom(0.8f);
+                                 w.SetWarpView_PanX(0.1f);
+                               },
+                               true},
+                    TPlaneCase{"MovedCorner",
+                               [](TQMT_WarpConfiguration& w) { w.TopLine()->DestPosition = Vec3_Set(-0.3f, 0.4f, 0); },
+                               false},
+                    TPlaneCase{"SlightlyMovedCorner",
+                               [](TQMT_WarpConfiguration& w) { w.TopLine()->DestPosition = Vec3_Set(-0.5f, 0.499f, 0); },
+                               false},
+                    TPlaneCase{"InnerPoint",
+                               [](TQMT_WarpConfiguration& w) {
+                                 w.AddAdditionalPoint()->DestPosition = Vec3_Set(0.6f, 0.5f, 0);
+                               },
+                               false}),
+    [](const testing::TestParamInfo<TPlaneCase>& I) { return std::string(I.param.Name); });
 
 TEST_F(WarpTest, TheEditorViewKeepsTheWarpZoomAwayFromZero) {
   auto w = NewWarp();

@@ -184,6 +184,8 @@ void PrintTo(const TBendCase& C, std::ostream* Os) { *Os << C.Name; }
 class WarpRenderBends : public WarpRender, public testing::WithParamInterface<TBendCase> {};
 
 TEST_P(WarpRenderBends, EveryTexelLandsWhereTheMeshPutsIt) {
+  // Every back buffer holds the plain picture first: what the mesh leaves must turn black.
+  for (int i = 0; i < 3; ++i) Frame();
   TQMT_WarpConfiguration* w = ScreenWarp();
   ASSERT_NE(w, nullptr);
   GetParam().Bend(*w);
@@ -221,7 +223,13 @@ INSTANTIATE_TEST_SUITE_P(
         TBendCase{"MovedCorner", [](TQMT_WarpConfiguration& w) { w.TopLine()->DestPosition = Vec3_Set(-0.3f, 0.4f, 0); }},
         TBendCase{"InnerPoint",
                   [](TQMT_WarpConfiguration& w) { w.AddAdditionalPoint()->DestPosition = Vec3_Set(0.6f, 0.5f, 0); }},
-        TBendCase{"KeystoneX", [](TQMT_WarpConfiguration& w) { w.SetWarpView_KeyStoneX(-10); }}),
+        TBendCase{"KeystoneX", [](TQMT_WarpConfiguration& w) { w.SetWarpView_KeyStoneX(-10); }},
+        // One plane again, now short of the head's edges on every side.
+        TBendCase{"ZoomedOutKeystone",
+                  [](TQMT_WarpConfiguration& w) {
+                    w.SetWarpView_Zoom(0.7f);
+                    w.SetWarpView_KeyStoneX(10);
+                  }}),
     [](const testing::TestParamInfo<TBendCase>& I) { return std::string(I.param.Name); });
 
 TEST_F(WarpRender, HalfBlackReadsAsOnThePlainPath) {

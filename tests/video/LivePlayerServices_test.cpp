@@ -132,6 +132,46 @@ TEST_F(Services, AClientAppliesTheServersTriggersAndRefusesAClientsOnes) {
   EXPECT_TRUE(Link.ToClients.empty() && Link.ToServer.empty()) << "a received trigger is not sent back";
 }
 
+// A client's object loads again on its timeline's jump: a start landing while it has no player
+// reaches the next player at its address, unless it came too long ago or a stop followed.
+TEST(ServicesHeldStart, TheServersStartBetweenTwoLoadsReachesTheNextPlayer) {
+  struct Case {
+    const char* Name;
+    int64_t LaterMS;
+    bool Stopped;
+    bool Plays;
+  };
+  for (const Case c : {Case{"at once", 500, false, true}, Case{"too late", 10'500, false, false},
+                       Case{"stopped", 500, true, false}}) {
+    SCOPED_TRACE(c.Name);
+    FakeLink link;
+    FakeEnv env;
+    TQMT_LivePlayerServices s{&link};
+    EXPECT_TRUE(s.ProcessReceivedMessage(QMT_LiveStreamTriggerStartMessage({5, env.Now, 0, 0, 0}), true, {}));
+    if (c.Stopped)
+      s.ProcessReceivedMessage(QMT_LiveStreamTriggerStopMessage({5, env.Now + kSec, 0}), true, {});
+    link.Clock += c.LaterMS;
+    auto* p = new TQMT_AV_LoopAndPlaylist_Player(&env, 5, 5);
+    TQMT_AV_LoopMedia m;
+    m.EndPos = 3600 * kSec;
+    m.VideoDuration = 100 * kSec;
+    m.Start_TriggeredByCommand = true;
+    p->SetMedia(m);
+    p->Start();
+    p->CalcPlayPosition();
+    s.Players().AddPlayer(p);
+    s.PlayerAdded(*p);
+    EXPECT_EQ(p->IsPlaying(), c.Plays);
+    // Held once: a later player there starts on its own trigger only.
+    auto* q = new TQMT_AV_LoopAndPlaylist_Player(&env, 5, 6);
+    q->SetMedia(m);
+    q->Start();
+    s.Players().AddPlayer(q);
+    s.PlayerAdded(*q);
+    EXPECT_FALSE(q->IsPlaying());
+  }
+}
+
 TEST_F(Services, TheFirstBroadcasterKeepsItsTagUntilSixSecondsOfSilence) {
   const QString tag = QMT_LiveStreamDataTag(5);
   EXPECT_EQ(tag, QStringLiteral("DUDEVO_LiveStreamData_5"));

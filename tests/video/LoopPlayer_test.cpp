@@ -66,13 +66,16 @@ struct FakeVideo : IQMT_AV_LoopSlotVideo {
 struct FakeAudio : IQMT_AV_LoopSlotAudio {
   float Volume = -1;
   int64_t Played = -1, PausedAt = -1;
-  int64_t StartsIn = -1, EndsAt = -2;
+  int64_t StartsIn = -1, EndsAt = -2, EndsIn = -2;
   float StartVolume = -1;
   void ManualControl_StartIn(int64_t, int64_t Delay, float v) override {
     StartsIn = Delay;
     StartVolume = v;
   }
-  void ManualControl_EndAt(int64_t p) override { EndsAt = p; }
+  void ManualControl_EndAt(int64_t p, int64_t Delay) override {
+    EndsAt = p;
+    EndsIn = Delay;
+  }
   void ManualControl_GotoStartPosition(int64_t) override { Played = -1; }
   void ManualControl_Volume(float v) override { Volume = v; }
   void ManualControl_StartAndSyncToClockTime(int64_t p) override { Played = p; }
@@ -300,16 +303,17 @@ TEST(LoopSound, TheReaderPlaysAtThePositionAndGainOfItsSlot) {
 }
 
 // The waiting slot learns ahead when the next pass begins (L - C after the pass began), and the
-// playing slot's sound ends with its pass; the last pass has neither.
+// playing slot's sound ends with its pass, by its position and by the clock; the last pass has
+// neither.
 TEST(LoopSound, TheNextPassIsScheduledAheadAndThePassEndBoundsTheSound) {
   struct Case {
     int32_t N;
     int64_t C;
-    int64_t StartsIn, EndsAt;
+    int64_t StartsIn, EndsAt, EndsIn;
     float StartVolume;
   };
-  for (const Case c : {Case{-1, 0, 7 * kSec, 10 * kSec, 0.5f}, Case{-1, 2 * kSec, 5 * kSec, 10 * kSec, 0.0f},
-                       Case{0, 0, -1, -1, -1.0f}}) {
+  for (const Case c : {Case{-1, 0, 7 * kSec, 10 * kSec, 7 * kSec, 0.5f},
+                       Case{-1, 2 * kSec, 5 * kSec, 10 * kSec, 7 * kSec, 0.0f}, Case{0, 0, -1, -1, -1, -1.0f}}) {
     TQMT_AV_LoopMedia m = Media(10 * kSec, c.N, c.C);
     m.StreamAudio = true;
     m.AudioMasterVolumeFactor = 0.5;
@@ -322,6 +326,7 @@ TEST(LoopSound, TheNextPassIsScheduledAheadAndThePassEndBoundsTheSound) {
     SCOPED_TRACE(c.N);
     EXPECT_EQ(a[0].Played, 3 * kSec);
     EXPECT_EQ(a[0].EndsAt, c.EndsAt);
+    EXPECT_EQ(a[0].EndsIn, c.EndsIn);
     EXPECT_EQ(a[1].StartsIn, c.StartsIn);
     EXPECT_FLOAT_EQ(a[1].StartVolume, c.StartVolume);
   }

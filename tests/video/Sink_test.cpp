@@ -487,6 +487,9 @@ TEST_F(VideoSink, StatisticsLineCountsFramesAndTellsDelays) {
   gst_element_set_state(FPipeline, GST_STATE_PLAYING);
   PushFrames(FPipeline, kSmall, 3, false);  // none taken by a render pass in between: two dropped
   ASSERT_TRUE(p.WaitForFrames(3));
+  // The sink counts a frame right after its player took it.
+  for (int i = 0; i < 60'000 && QMT_VideoRendererTimesOf(f).FActualStartTime < 2 * 400'000; ++i)
+    std::this_thread::sleep_for(1ms);
   ASSERT_EQ(gst_element_get_state(FPipeline, nullptr, nullptr, 60 * GST_SECOND), GST_STATE_CHANGE_SUCCESS);
   TQMT_VideoRendererFinishArgs a;
   a.TimeStr = [](int64_t MS, bool, bool) { return QString::number(MS) + QStringLiteral("t"); };
@@ -690,6 +693,40 @@ TEST_F(VideoSink, MultibufferHoldsTheDecoderAtTheReadAheadOffset) {
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(mb->BufferedCount(), 4);
   gst_element_set_state(FPipeline, GST_STATE_NULL);  // the streaming thread lets go of p first
+}
+
+// The end of the stream lies just after the last frame taken; a buffering player hears of it
+// (its fill area ends there), and a new source starts the record again.
+TEST_F(VideoSink, EndOfStreamRecordsItsStartAndTellsABufferingPlayer) {
+  class TEnding : public TBufferingPlayer {
+   public:
+    void Multibuffer_RendererSignalsEndPositionReached() override { ++Ends; }
+    std::atomic<int> Ends{0};
+  } p;
+  TQMT_VideoRendererOptions o;
+  o.Player = &p;
+  o.Pacing = false;
+  GstElement* sink = Build("appsrc name=src_end format=time", o);
+  ASSERT_NE(sink, nullptr);
+  TQMT_VideoRenderFilter* f = QMT_VideoRenderFilterOf(sink);
+  QMT_VideoRendererMultibuffer(f)->SetNumSamplesTotalSoll(20);
+  EXPECT_EQ(QMT_VideoRendererTimesOf(f).FEOSStartTime, 0);
+  gst_element_set_state(FPipeline, GST_STATE_PLAYING);
+  for (int n = 0; n < 4; ++n) PushNumberedFrame(FPipeline, n);
+  GstElement* src = gst_bin_get_by_name(GST_BIN(FPipeline), "src_end");
+  gst_app_src_end_of_stream(GST_APP_SRC(src));
+  gst_object_unref(src);
+  ASSERT_TRUE(RunToEos());
+  const TQMT_VideoRendererTimes t = QMT_VideoRendererTimesOf(f);
+  EXPECT_EQ(t.FEOSStartTime, 3 * 400'000 + 1);
+  EXPECT_TRUE(t.EndOfStream);
+  EXPECT_EQ(p.Ends.load(), 1);
+  QMT_VideoRendererResetDataForLoading(f);
+  const TQMT_VideoRendererTimes r = QMT_VideoRendererTimesOf(f);
+  EXPECT_EQ(r.FEOSStartTime, 0);
+  EXPECT_FALSE(r.EndOfStream);
+  EXPECT_EQ(r.FFirstFramePosition, -1);
+  gst_element_set_state(FPipeline, GST_STATE_NULL);
 }
 
 TEST(SurfaceBufferCount, ClampsToTheSourceKind) {

@@ -11,7 +11,8 @@
 #include <memory>
 
 namespace lvtest {
-bool WriteNumberedClip(const QString& Path);
+// Frames: the clip's length at 25 fps (75: 3 s).
+bool WriteNumberedClip(const QString& Path, int Frames = 75);
 
 // A suite that plays the numbered clip, written once for all its tests.
 class TNumberedClipSuite : public testing::Test {

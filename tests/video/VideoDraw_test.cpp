@@ -6,13 +6,19 @@
 #include "../render/core/RendererFixture.h"
 #include "../render/core/Techniques.h"
 
+#include "VideoClip.h"
+#include "common/LogCapture.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "render/objects/QMT_D3D_Image.h"
 #include "video/QMT_DSVideoRenderer.h"
 #include "video/QMT_VideoOnTexture_Object_Player.h"
+#include "video/QMT_VideoOnTexture_Object_Player_Pull.h"
 #include "video/QMT_VideoOnTexture_Object_Player_Render.h"
 
 #include <gst/gst.h>
 #include <gst/video/video.h>
+
+#include <QTemporaryDir>
 
 #include <array>
 #include <atomic>
@@ -20,6 +26,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <thread>
 #include <type_traits>
 
@@ -150,18 +157,21 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(VideoFrameInSync, ThePictureStandsForThePosition) {
   const TQMT_FrameBlend pair{0.5f, 400'000, 800'000};
   struct Row {
-    int64_t Position, First, Eos;
+    int64_t Position, First, Eos, FillingUntil;
     bool Want;
   };
   const Row rows[] = {
-      {600'000, -1, 0, true},            // inside t0..t1
-      {900'000, -1, 0, false},           // past the later frame
-      {900'000, -1, 850'000, true},      // past the end of the stream: the last frame stays
-      {300'000, -1, 0, false},           // before the earlier frame
-      {300'000, 350'000, 0, true},       // before the stream's first frame
+      {600'000, -1, 0, -1, true},            // inside t0..t1
+      {900'000, -1, 0, -1, false},           // past the later frame
+      {900'000, -1, 850'000, -1, true},      // past the end of the stream: the last frame stays
+      {300'000, -1, 0, -1, false},           // before the earlier frame
+      {300'000, 350'000, 0, -1, true},       // before the stream's first frame
+      {600'000, -1, 0, 1'200'000, false},    // the multibuffer still fills past the position
+      {600'000, -1, 0, 600'000, true},       // its area ends at the position
   };
   for (const Row& r : rows)
-    EXPECT_EQ(QMT_VideoFrameInSync(r.Position, pair, r.First, r.Eos), r.Want) << r.Position << " " << r.First;
+    EXPECT_EQ(QMT_VideoFrameInSync(r.Position, pair, r.First, r.Eos, r.FillingUntil), r.Want)
+        << r.Position << " " << r.First << " " << r.FillingUntil;
 }
 
 TEST(FrameBlendShift, LagFollowsThePlaySpeedOneRefreshAtATime) {
@@ -190,6 +200,39 @@ TEST(FrameBlendShift, LagFollowsThePlaySpeedOneRefreshAtATime) {
     last = lag;
   }
   EXPECT_EQ(last, 0);
+}
+
+// "No blending" while playing: reads landing close to a frame boundary are shifted into the
+// frame's middle half, a tenth of a frame per frame and never beyond half a frame.
+TEST(FrameShiftOffset, MovesInTenthsOfAFrameWithinHalfAFrame) {
+  constexpr int64_t D = 400'000;
+  for (const int64_t phase : {D / 20, D * 19 / 20, D / 2, int64_t(0)}) {
+    SCOPED_TRACE(phase);
+    int64_t offset = 0;
+    TQMT_FrameShiftReads reads;
+    for (int frame = 10; frame < 40; ++frame) {
+      const int64_t pos = frame * D + phase, before = offset;
+      QMT_CheckFrameShiftOffset(offset, true, pos, reads, D);
+      EXPECT_TRUE(offset == before || std::llabs(offset - before) == D / 10) << frame;
+      EXPECT_LE(std::llabs(offset), D / 2);
+      // The read the multibuffer makes at the shifted position.
+      const int64_t read = pos + offset;
+      reads = {read, reads.R, read / D * D, reads.F, int32_t(read / D), reads.Index};
+    }
+    const int64_t inFrame = reads.R - reads.F;
+    EXPECT_GE(inFrame, D / 4);
+    EXPECT_LE(inFrame, D * 3 / 4);
+    if (phase >= D / 4 && phase <= D * 3 / 4) EXPECT_EQ(offset, 0);
+  }
+  // Another technique, a stopped player or a standing position: no shift.
+  TQMT_FrameShiftReads reads{10 * D + D / 20, 9 * D + D / 20, 10 * D, 9 * D, 10, 9};
+  int64_t offset = D / 10;
+  QMT_CheckFrameShiftOffset(offset, false, 11 * D, reads, D);
+  EXPECT_EQ(offset, 0);
+  offset = D / 10;
+  reads.RR = reads.R;
+  QMT_CheckFrameShiftOffset(offset, true, 11 * D, reads, D);
+  EXPECT_EQ(offset, 0);
 }
 
 TEST(FrameBlendingNames, AsStatisticsShowThem) {
@@ -674,12 +717,143 @@ INSTANTIATE_TEST_SUITE_P(Layouts, VideoDrawStereo,
                                          StereoCase{"TopBottom", s3DTopBottom}),
                          [](const testing::TestParamInfo<StereoCase>& i) { return std::string(i.param.Name); });
 
+// A destination of one pixel is the object's stand-in texture: the loaded player reloads and has
+// the object at its address make its image again.
+TEST_F(VideoDraw, AOnePixelDestinationReloads) {
+  QTemporaryDir dir;
+  const QString clip = dir.filePath(QStringLiteral("clip.mkv"));
+  ASSERT_TRUE(lvtest::WriteNumberedClip(clip));
+  lvtest::TLogCapture log;
+  TQMT_StreamingMediaDataObject media;
+  media.SetSourceType(smstFileNameURL);
+  media.SetStreamVideo(true);
+  media.SetSourceName(clip);
+  media.SetEndPos(3 * 10'000'000);
+  TQMT_Renderer_Texture t;
+  TQMT_Renderer_Surface s;
+  MakeReadbackTarget(*R, t, s, 1, 1, {0, 0, 0, 1});
+  Player->SetAssignedAddress(0);
+  Player->SetAssigned_StreamingMediaDataObject(&media);
+  Player->SetDestTexture(&t, false);
+  Player->SetEnabled(true);
+  ASSERT_TRUE(Player->PlayerLoaded());
+  Player->TriggerUpdateStreamingMediaDataObject();
+  EXPECT_TRUE(log.WaitFor(QStringLiteral("], PLAYING, Video destination data[0] wrong -> RELOADING..."),
+                          std::chrono::seconds(60)));
+  Player->SetEnabled(false);
+  Player->RemoveDestTextures();
+}
+
 TEST_F(VideoDraw, ALayoutWithoutConversionIsRefused) {
   TLaidOutFrame f;
   ASSERT_TRUE(LayOutFrame("BGRx", 32, 16, [](int) { return std::array<uint8_t, 4>{255, 1, 2, 3}; }, f));
   f.Data.FVideoFormat = MakeFourCC('v', '2', '1', '0');
   EXPECT_EQ(Player->PrepareNextRTBackBufferData(f.Frame, f.Data), E_FAIL);
   EXPECT_FALSE(Player->BackBuffer().HasData);
+}
+
+// ---------------------------------------------------------------- the pull engine's frames
+
+// A sample as the pull engine's appsink delivers it (GStreamer's own plane layout), every line
+// packed from the colour Line gives for it.
+template <typename LineColour>
+gstown::TSample MakePulledSample(const char* Format, int W, int H, LineColour Line) {
+  const std::string s = std::string("video/x-raw,format=") + Format + ",width=" + std::to_string(W) +
+                        ",height=" + std::to_string(H) + ",framerate=25/1";
+  gstown::TCaps caps(gstown::Adopt, gst_caps_from_string(s.c_str()));
+  GstVideoInfo info;
+  if (!caps || !gst_video_info_from_caps(&info, caps.get())) return {};
+  gstown::TBuffer buffer(gstown::Adopt, gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr));
+  GstVideoFrame frame;
+  if (!gst_video_frame_map(&frame, &info, buffer.get(), GST_MAP_WRITE)) return {};
+  const GstVideoFormatInfo* f = info.finfo;
+  gpointer planes[GST_VIDEO_MAX_PLANES];
+  gint strides[GST_VIDEO_MAX_PLANES];
+  for (guint p = 0; p < GST_VIDEO_FRAME_N_PLANES(&frame); ++p) {
+    planes[p] = GST_VIDEO_FRAME_PLANE_DATA(&frame, p);
+    strides[p] = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, p);
+  }
+  const int lines = std::max(1, int(f->pack_lines));
+  std::vector<uint8_t> src(size_t(W) * 4 * size_t(lines));
+  for (int y = 0; y < H; y += lines) {
+    for (int k = 0; k < lines; ++k)
+      for (int x = 0; x < W; ++x) {
+        const std::array<uint8_t, 4> c = Line(std::min(y + k, H - 1));
+        std::memcpy(&src[(size_t(k) * W + x) * 4], c.data(), 4);
+      }
+    f->pack_func(f, GST_VIDEO_PACK_FLAG_NONE, src.data(), W * 4, planes, strides, GST_VIDEO_CHROMA_SITE_UNKNOWN, y,
+                 W);
+  }
+  gst_video_frame_unmap(&frame);
+  GST_BUFFER_PTS(buffer.get()) = 0;
+  GST_BUFFER_DURATION(buffer.get()) = 40 * GST_MSECOND;
+  return gstown::TSample(gstown::Adopt, gst_sample_new(buffer.get(), caps.get(), nullptr, nullptr));
+}
+
+struct PullDrawCase {
+  const char* Format;
+  bool TopQuarterRed;  // else one flat colour
+};
+class VideoDrawPull : public VideoDraw, public testing::WithParamInterface<PullDrawCase> {};
+
+TEST_P(VideoDrawPull, ThePulledFrameShowsItsColoursUpright) {
+  const PullDrawCase& c = GetParam();
+  const bool rgb = IsRGBFormat(c.Format);
+  const int Y = 120, U = 90, V = 170;
+  const std::array<int, 3> flat = RGBOf(Y, U, V);
+  const std::array<uint8_t, 4> flatPx = rgb ? std::array<uint8_t, 4>{255, uint8_t(flat[0]), uint8_t(flat[1]), uint8_t(flat[2])}
+                                            : std::array<uint8_t, 4>{255, uint8_t(Y), uint8_t(U), uint8_t(V)};
+  const std::array<uint8_t, 4> red = rgb ? std::array<uint8_t, 4>{255, 255, 0, 0} : std::array<uint8_t, 4>{255, 81, 90, 240};
+  const std::array<uint8_t, 4> blue = rgb ? std::array<uint8_t, 4>{255, 0, 0, 255} : std::array<uint8_t, 4>{255, 41, 240, 110};
+  gstown::TSample sample = MakePulledSample(c.Format, 64, 32, [&](int y) {
+    return c.TopQuarterRed ? (y < 8 ? red : blue) : flatPx;
+  });
+  ASSERT_TRUE(sample);
+  TQMT_Renderer_Texture t;
+  TQMT_Renderer_Surface s;
+  MakeReadbackTarget(*R, t, s, 64, 32, {1, 1, 1, 1});
+  Player->SetDestTexture(&t, false);
+  TQMT_PulledSample p;
+  p.Native = sample.get();
+  ASSERT_EQ(Player->PullEngine()->CopySample(p, 0), S_OK);
+  EXPECT_EQ(Player->PullEngine()->State().FMF_VideoTexRect.right, 64);
+  ASSERT_EQ(Player->RenderVideoRTBackbuffersToDestTextures({0, 0, 64, 32}, 1.0f, false), S_OK);
+  const std::vector<uint8_t> px = ReadBack(*R, t);
+  if (c.TopQuarterRed) {
+    const std::array<int, 3> top = At(px, 64, 32, 2), bottom = At(px, 64, 32, 29);
+    EXPECT_GT(top[0], 200) << c.Format;
+    EXPECT_LT(top[2], 60) << c.Format;
+    EXPECT_GT(bottom[2], 200) << c.Format;
+    EXPECT_LT(bottom[0], 60) << c.Format;
+  } else {
+    ExpectNear(At(px, 64, 32, 16), flat, c.Format);
+    ExpectNear(At(px, 64, 0, 0), flat, c.Format);
+    ExpectNear(At(px, 64, 63, 31), flat, c.Format);
+  }
+  s.Release();
+}
+INSTANTIATE_TEST_SUITE_P(Pull, VideoDrawPull,
+                         testing::Values(PullDrawCase{"NV12", false}, PullDrawCase{"BGRx", false},
+                                         PullDrawCase{"NV12", true}));
+
+TEST_F(VideoDraw, PulledFramesKeepThePreviousInBufferZeroAndThePictureOnlyWhenCopied) {
+  gstown::TSample sample = MakePulledSample("BGRx", 32, 16, [](int) { return std::array<uint8_t, 4>{255, 10, 200, 30}; });
+  ASSERT_TRUE(sample);
+  TQMT_PulledSample p;
+  p.Native = sample.get();
+  for (int64_t t : {0, 400'000, 800'000}) ASSERT_EQ(Player->PullEngine()->CopySample(p, t), S_OK);
+  // The third frame swapped the buffers and went over the oldest.
+  EXPECT_EQ(Player->BackBuffer(0).FrameTime, 400'000);
+  EXPECT_EQ(Player->BackBuffer(1).FrameTime, 800'000);
+  EXPECT_EQ(Player->PullEngine()->State().FMF_SampleTime_Min, 400'000);
+  EXPECT_EQ(Player->PullEngine()->State().FMF_SampleTime_Max, 800'000);
+  // A format the technique cannot read is no frame: the buffers stay as they were.
+  gstown::TSample odd = MakePulledSample("v210", 48, 16, [](int) { return std::array<uint8_t, 4>{255, 10, 20, 30}; });
+  ASSERT_TRUE(odd);
+  p.Native = odd.get();
+  EXPECT_LT(Player->PullEngine()->CopySample(p, 1'200'000), 0);
+  EXPECT_EQ(Player->BackBuffer(0).FrameTime, 400'000);
+  EXPECT_EQ(Player->BackBuffer(1).FrameTime, 800'000);
 }
 
 }  // namespace

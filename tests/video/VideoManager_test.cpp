@@ -16,7 +16,9 @@
 
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -132,6 +134,43 @@ TEST_F(VideoManager, SleepSettingsAreClampedAndWrittenOnlyWhenTheyChange) {
   EXPECT_EQ(M->SleepTime_forVideoThread_PerFrame_InPreloadArea(), 1000);
   CloseGlobalSettings();
   SetGlobalSettingsFolder(QString(), QString());
+}
+
+// Memory ran short: every player on the multibuffer engine gives back half its frames; with
+// none the manager still logs both lines.
+TEST_F(VideoManager, ClearHalfBufferThinsTheMultibufferPlayersAndLogsTheBytes) {
+  IQMT_VideoOnTexture_Player* plain = M->StartVideoOnTexturePlayer(&A, nullptr, 0, nullptr, false);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(M->Multibuffer_ClearHalfBuffer(), 0);
+  EXPECT_TRUE(Log.Contains(QStringLiteral("Releasing half of all multibuffers to save memory...")));
+  EXPECT_TRUE(Log.Contains(QStringLiteral("Releasing half of all multibuffers to save memory done: 0bytes)")));
+
+  B.VideoMultibufferEngine_UseProjectSettings = false;
+  B.VideoMultibufferEnginge_ON = true;
+  B.VideoMultibufferEnginge_BufferLengthTotal = 60 * kSec;
+  auto* buffering = static_cast<TQMT_VideoOnTexture_Player*>(M->StartVideoOnTexturePlayer(&B, nullptr, 1, nullptr, false));
+  ASSERT_NE(buffering, nullptr);
+  ASSERT_TRUE(buffering->UseMultibufferEngine());
+  TQMT_DS_MultibufferSampleList* mb =
+      QMT_VideoRendererMultibuffer(QMT_VideoRenderFilterOf(buffering->VideoRenderfilter()));
+  for (int i = 0; i < 60'000 && mb->BufferedCount() < 40; ++i) {
+    M->UpdatePlayPosition((i % 2) * 400'000, true);  // each new position wakes the player
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_GE(mb->BufferedCount(), 40);
+  // A render pass reads the buffer in its middle: the frames far behind the read go.
+  int64_t middle;
+  {
+    std::scoped_lock l(*mb);
+    middle = mb->GetBufferSample(30)->FData->FStartTime;
+  }
+  M->UpdatePlayPosition(middle, true);
+  EXPECT_TRUE(M->RenderNewVideoFrames(0, true));
+  Log.Clear();
+  const int64_t freed = M->Multibuffer_ClearHalfBuffer();
+  EXPECT_GT(freed, 0);
+  EXPECT_TRUE(Log.Contains(QStringLiteral("Releasing half of all multibuffers to save memory done: ") +
+                           QString::number(freed) + QStringLiteral("bytes)")));
 }
 
 TEST_F(VideoManager, NoLoopPlayerEndsAndLeavesTheOutValue) {

@@ -112,8 +112,8 @@ struct IQMT_RendererVideoObjectsManager : TQMT_Renderer_OwnedObject {
 struct IQMT_RendererWarp {
   virtual ~IQMT_RendererWarp() = default;
   // Render thread, Rendering lock held: the head's picture through the warp onto the list's
-  // bound target and viewport, with the frozen picture, the black fade and the info layer.
-  // S_OK when it drew.
+  // bound target and viewport, with the frozen picture, the black fade and the info layer; what
+  // the mesh leaves of the viewport's area is black. S_OK when it drew.
   virtual HRESULT Render(TQMT_D3D12_Renderer_CommandManager* CmdManager, int32_t HeadID, bool FullStateRender,
                          float FreezeScreenFactor, float BlackScreenFactor) = 0;
 };

@@ -619,17 +619,10 @@ HRESULT TQMT_D3D_Renderer::DrawBackbuffer_RenderTargetTexture() {
   if (FAILED(bound)) {
     result = bound;
   } else {
-    // A warped head: its area is cleared (the mesh need not cover it), then the warp draws the
-    // picture, the frozen picture, the fade and the info layer. A warp that could not draw yet
+    // A warped head: the warp draws the picture, the frozen picture, the fade and the info
+    // layer, and blacks what its mesh leaves of the head's area. A warp that could not draw yet
     // (its technique still compiling) leaves the head to the plain composition below.
     if (IQMT_RendererWarp* warp = HeadWarp(h)) {
-      const D3D12_VIEWPORT& hv = R.RenderTargetViewport.Viewport12;
-      D3D12_RECT area{};
-      area.left = int32_t(hv.TopLeftX);
-      area.top = int32_t(hv.TopLeftY);
-      area.right = int32_t(hv.TopLeftX + hv.Width);
-      area.bottom = int32_t(hv.TopLeftY + hv.Height);
-      D3D12_ClearRendertargetRect(screen, FColorZero, &area, m, true);
       m->CommandList()->RSSetScissorRect(FD3D12_ScissorRect);
       R.RenderTargetViewport.SetViewport12(list);
       result = warp->Render(m, h, false, F, B);

@@ -22,6 +22,7 @@ void TQMT_MeshDataForCommandManager::Initialize() {
   DescriptorHeap_GPU_SRV_Index = 0;
   RenderTargetStateBlock.reset();
   MeshFromBezierScreen.reset();
+  MeshFromBezierScreenIsPlane = false;
   VertexBufferFromMesh = TQMT_Renderer_VertexBuffer();
   IndexBufferFromMesh = TQMT_Renderer_IndexBuffer();
   IndexBufferFromMesh_Lines = TQMT_Renderer_IndexBuffer();

@@ -102,6 +102,9 @@ struct TQMT_MeshDataForCommandManager {
   std::shared_ptr<void> RenderTargetStateBlock;
   uint32_t MeshFromBezierScreenNumVertexes = 0, MeshFromBezierScreenVertexbufferSize = 0;
   uint32_t MeshFromBezierScreenNumIndexex = 0, MeshFromBezierScreenIndexbufferSize = 0;
+  // Every vertex lies in the plane of the mesh's corners: the six indices after the mesh's draw
+  // its outline quad, the same pixels as the mesh.
+  bool MeshFromBezierScreenIsPlane = false;
   std::shared_ptr<void> MeshFromBezierScreen;
   TQMT_Renderer_VertexBuffer VertexBufferFromMesh;
   D3DVERTEXBUFFER_DESC VertexBufferFromMeshDesc;

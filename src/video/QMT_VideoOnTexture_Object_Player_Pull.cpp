@@ -1,0 +1,591 @@
+#include "video/QMT_VideoOnTexture_Object_Player_Pull.h"
+
+#include "core/Globale_Definitionen_Text.h"
+#include "render/core/QMT_D3D_Renderer.h"
+#include "render/foundation/QMT_Renderer_Types_Log.h"
+#include "video/QMT_VideoOnTexture_Object_Player.h"
+#include "video/QMT_VideoOnTexture_Object_Player_Render.h"
+
+#include <gst/app/gstappsink.h>
+
+#include <QFileInfo>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int64_t kSeekLead = 1'000'000;       // a seek lands 100 ms before the target
+constexpr int64_t kFarAhead = 100'000'000;     // 10 s
+constexpr int64_t kStillBehind = 100'000;      // 10 ms
+constexpr int32_t kReadWaitMS = 1000;
+
+QString TimeText(int64_t Position) { return MSecToTimeStr(Position / 10'000, 0); }
+
+// The busy count is up for one open or seek.
+struct TBusy {
+  explicit TBusy(IQMT_VideoPlayerEnvironment* Env) : E(Env) { E->CountBusyPlayers(true); }
+  ~TBusy() { E->CountBusyPlayers(false); }
+  TBusy(const TBusy&) = delete;
+  TBusy& operator=(const TBusy&) = delete;
+  IQMT_VideoPlayerEnvironment* E;
+};
+
+}  // namespace
+
+QString QMT_PullOutputCaps(bool H264OrHEVC) {
+  QString caps;
+  if (H264OrHEVC) caps = QStringLiteral("video/x-raw,format=P010_10LE;");
+  return caps + QStringLiteral(
+                    "video/x-raw,format=NV12;video/x-raw,format=YUY2;video/x-raw,format=P016_LE;"
+                    "video/x-raw,format=BGRx");
+}
+
+bool QMT_PullSeekNeeded(const TQMT_PullReaderState& S, int64_t Target, bool Playing, bool CanSeek) {
+  if (!CanSeek || S.FMF_Source_IS_LIVE || S.FMF_IsReadingBeforeSeekPosition) return false;
+  if (!S.FMF_FirstFrameDone || S.FMF_SampleTime_FirstFrameAfterSeek == -3) return true;
+  if (S.FMF_SampleTime_Min < 0 || S.FMF_SampleTime_Max < 0) return false;
+  // A little past the decoded frames is reached by reading on.
+  if (Target > S.FMF_SampleTime_Max + kFarAhead) return true;
+  return Target < S.FMF_SampleTime_Min - (Playing ? kFarAhead : kStillBehind);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The engine
+
+bool TQMT_VideoPullEngine::Available() {
+  for (const char* f : {"uridecodebin", "videoconvert", "appsink"}) {
+    GstElementFactory* e = gst_element_factory_find(f);
+    if (!e) return false;
+    gst_object_unref(e);
+  }
+  return true;
+}
+
+gboolean TQMT_VideoPullEngine::OnAutoplugContinue(GstElement*, GstPad*, GstCaps* Caps, gpointer Self) {
+  // Streaming thread. The graph is video only: sound is never decoded here.
+  const GstStructure* s = Caps && gst_caps_get_size(Caps) > 0 ? gst_caps_get_structure(Caps, 0) : nullptr;
+  const char* name = s ? gst_structure_get_name(s) : "";
+  if (g_str_has_prefix(name, "audio/")) return FALSE;
+  if (g_str_equal(name, "video/x-h264") || g_str_equal(name, "video/x-h265"))
+    static_cast<TQMT_VideoPullEngine*>(Self)->FH264OrHEVC = true;
+  return TRUE;
+}
+
+void TQMT_VideoPullEngine::OnPadAdded(GstElement*, GstPad* Pad, gpointer Self) {
+  auto* e = static_cast<TQMT_VideoPullEngine*>(Self);
+  gstown::TCaps caps(gstown::Adopt, gst_pad_get_current_caps(Pad));
+  if (!caps) caps = gstown::TCaps(gstown::Adopt, gst_pad_query_caps(Pad, nullptr));
+  const GstStructure* s = caps && gst_caps_get_size(caps.get()) > 0 ? gst_caps_get_structure(caps.get(), 0) : nullptr;
+  if (!s || !g_str_has_prefix(gst_structure_get_name(s), "video/x-raw") || e->FLinked.exchange(true)) return;
+  // The output caps follow the source's codec, known once its decoder is chosen.
+  gstown::TCaps want(gstown::Adopt,
+                     gst_caps_from_string(QMT_PullOutputCaps(e->FH264OrHEVC.load()).toUtf8().constData()));
+  g_object_set(e->FSink, "caps", want.get(), nullptr);
+  gstown::TPad sink(gstown::Adopt, gst_element_get_static_pad(e->FConvert, "sink"));
+  if (gst_pad_link(Pad, sink.get()) != GST_PAD_LINK_OK) e->FLinked = false;
+}
+
+QString TQMT_VideoPullEngine::TakeBusError() {
+  if (!FPipeline) return QString();
+  gstown::TBus bus(gstown::Adopt, gst_element_get_bus(FPipeline.get()));
+  QString text;
+  while (GstMessage* m = gst_bus_pop_filtered(bus.get(), GST_MESSAGE_ERROR)) {
+    GError* err = nullptr;
+    gst_message_parse_error(m, &err, nullptr);
+    if (text.isEmpty()) text = QString::fromUtf8(err ? err->message : "error");
+    if (err) g_error_free(err);
+    gst_message_unref(m);
+  }
+  return text;
+}
+
+HRESULT TQMT_VideoPullEngine::Open(const QString& Uri, int32_t TimeoutMS, QString& Error) {
+  Close();
+  gstown::TElement pipeline(gstown::Sink, gst_pipeline_new("PullEngine"));
+  GstElement* decode = gst_element_factory_make("uridecodebin", nullptr);
+  FConvert = gst_element_factory_make("videoconvert", nullptr);
+  FSink = gst_element_factory_make("appsink", nullptr);
+  if (!pipeline || !decode || !FConvert || !FSink) {
+    for (GstElement* e : {decode, FConvert, FSink})
+      if (e) gst_object_unref(gst_object_ref_sink(e));
+    FConvert = FSink = nullptr;
+    Error = QStringLiteral("elements missing");
+    return E_FAIL;
+  }
+  gst_bin_add_many(GST_BIN(pipeline.get()), decode, FConvert, FSink, nullptr);
+  gst_element_link(FConvert, FSink);
+  // Paced by the reads: the sink keeps one sample ready and holds the decoder behind it.
+  g_object_set(FSink, "sync", FALSE, "max-buffers", 1u, "drop", FALSE, "emit-signals", FALSE, nullptr);
+  g_object_set(decode, "uri", Uri.toUtf8().constData(), nullptr);
+  FH264OrHEVC = false;
+  FLinked = false;
+  g_signal_connect(decode, "autoplug-continue", G_CALLBACK(&TQMT_VideoPullEngine::OnAutoplugContinue), this);
+  g_signal_connect(decode, "pad-added", G_CALLBACK(&TQMT_VideoPullEngine::OnPadAdded), this);
+  FPipeline = std::move(pipeline);
+  GstStateChangeReturn r = gst_element_set_state(FPipeline.get(), GST_STATE_PAUSED);
+  if (r != GST_STATE_CHANGE_FAILURE)
+    r = gst_element_get_state(FPipeline.get(), nullptr, nullptr, GstClockTime(TimeoutMS) * GST_MSECOND);
+  if (r != GST_STATE_CHANGE_SUCCESS || !FLinked) {
+    Error = TakeBusError();
+    if (Error.isEmpty()) Error = r == GST_STATE_CHANGE_ASYNC ? QStringLiteral("timed out") : QStringLiteral("no video");
+    Close();
+    return r == GST_STATE_CHANGE_ASYNC ? VFW_E_TIMEOUT : E_FAIL;
+  }
+  gint64 d = 0;
+  FDuration = gst_element_query_duration(FPipeline.get(), GST_FORMAT_TIME, &d) && d > 0 ? d / 100 : 0;
+  FCanSeek = false;
+  if (GstQuery* q = gst_query_new_seeking(GST_FORMAT_TIME)) {
+    gboolean seekable = FALSE;
+    if (gst_element_query(FPipeline.get(), q)) gst_query_parse_seeking(q, nullptr, &seekable, nullptr, nullptr);
+    FCanSeek = seekable;
+    gst_query_unref(q);
+  }
+  FFps = 0;
+  gstown::TPad pad(gstown::Adopt, gst_element_get_static_pad(FSink, "sink"));
+  gstown::TCaps caps(gstown::Adopt, pad ? gst_pad_get_current_caps(pad.get()) : nullptr);
+  gint n = 0, dn = 1;
+  if (caps && gst_structure_get_fraction(gst_caps_get_structure(caps.get(), 0), "framerate", &n, &dn) && n > 0 && dn > 0)
+    FFps = double(n) / double(dn);
+  FLastTimestamp = 0;
+  FLastCaps = std::move(caps);
+  // The pipeline runs free; the sink's one-sample queue holds the decoder between reads.
+  gst_element_set_state(FPipeline.get(), GST_STATE_PLAYING);
+  return S_OK;
+}
+
+void TQMT_VideoPullEngine::Close() {
+  if (FPipeline) gst_element_set_state(FPipeline.get(), GST_STATE_NULL);
+  FPipeline = gstown::TElement();
+  FConvert = FSink = nullptr;
+  FLastCaps.reset();
+}
+
+TQMT_VideoPullEngine::TRead TQMT_VideoPullEngine::ReadSample(int32_t TimeoutMS) {
+  TRead r;
+  if (!FSink) {
+    r.Result = E_UNEXPECTED;
+    return r;
+  }
+  r.Sample = gstown::TSample(gstown::Adopt,
+                             gst_app_sink_try_pull_sample(GST_APP_SINK(FSink), GstClockTime(TimeoutMS) * GST_MSECOND));
+  if (!r.Sample) {
+    const QString error = TakeBusError();
+    if (!error.isEmpty()) {
+      r.Flags |= kReaderFlagError;
+    } else if (gst_app_sink_is_eos(GST_APP_SINK(FSink))) {
+      r.Flags |= kReaderFlagEndOfStream;
+    } else {
+      r.Result = S_FALSE;
+      return r;
+    }
+    r.Timestamp = FLastTimestamp;
+    return r;
+  }
+  GstCaps* caps = gst_sample_get_caps(r.Sample.get());
+  if (caps && (!FLastCaps || !gst_caps_is_equal(caps, FLastCaps.get()))) {
+    if (FLastCaps) r.Flags |= kReaderFlagCurrentMediaTypeChanged;
+    FLastCaps = gstown::TCaps(gstown::AddRef, caps);
+  }
+  GstBuffer* b = gst_sample_get_buffer(r.Sample.get());
+  const GstSegment* seg = gst_sample_get_segment(r.Sample.get());
+  if (b && GST_BUFFER_PTS_IS_VALID(b)) {
+    guint64 t = GST_BUFFER_PTS(b);
+    if (seg && seg->format == GST_FORMAT_TIME) {
+      const guint64 st = gst_segment_to_stream_time(seg, GST_FORMAT_TIME, t);
+      if (GST_CLOCK_TIME_IS_VALID(st)) t = st;
+    }
+    r.Timestamp = int64_t(t / 100);
+    r.HasTime = true;
+    FLastTimestamp = r.Timestamp;
+  }
+  return r;
+}
+
+bool TQMT_VideoPullEngine::Seek(int64_t Position) {
+  if (!FPipeline) return false;
+  return gst_element_seek_simple(
+      FPipeline.get(), GST_FORMAT_TIME,
+      GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_BEFORE),
+      std::max<int64_t>(0, Position) * 100);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The link
+
+TQMT_VideoPullLink::TQMT_VideoPullLink(TQMT_VideoOnTexture_Player* Player) : FPlayer(Player) {}
+
+TQMT_VideoPullLink::~TQMT_VideoPullLink() { Release(); }
+
+QString TQMT_VideoPullLink::PlayerName() { return FPlayer->PlayerName(); }
+
+void TQMT_VideoPullLink::Log(const QString& Text) { VideoEngineLog(Text); }
+
+TQMT_PullReaderState TQMT_VideoPullLink::State() {
+  std::scoped_lock l(FStateLock);
+  return FState;
+}
+
+int64_t TQMT_VideoPullLink::PositionSoll() { return FPlayer->PositionSoll; }
+
+int64_t TQMT_VideoPullLink::Position_Ende() {
+  std::scoped_lock l(FPlayer->FCalcActualPositionCS);
+  return FPlayer->FPositions.Position_Ende;
+}
+
+bool TQMT_VideoPullLink::CurrentMediaType(TQMT_PullMediaType& Out) {
+  GstCaps* caps = FEngine.CurrentCaps();
+  if (!caps || gst_caps_get_size(caps) == 0) return false;
+  const GstStructure* s = gst_caps_get_structure(caps, 0);
+  Out.SubType = QString::fromUtf8(gst_structure_get_string(s, "format"));
+  gint w = 0, h = 0;
+  Out.HasFrameSize = gst_structure_get_int(s, "width", &w) && gst_structure_get_int(s, "height", &h);
+  Out.Width = w;
+  Out.Height = h;
+  // The reader's numbering: 2 progressive, 3 interleaved (upper field first), 6 mixed.
+  if (const char* m = gst_structure_get_string(s, "interlace-mode")) {
+    Out.HasInterlaceMode = true;
+    Out.InterlaceMode = g_str_equal(m, "progressive") ? 2 : g_str_equal(m, "mixed") ? 6 : 3;
+  }
+  return true;
+}
+
+void TQMT_VideoPullLink::ReadSampleFinished(HRESULT Result) {
+  FState.FMF_OnReadSampleResult = Result;
+  FPlayer->ForceResync(false);
+}
+
+HRESULT TQMT_VideoPullLink::Open(const QString& Uri) {
+  Release();
+  QString error;
+  HRESULT hr;
+  {
+    TBusy busy(FPlayer->FEnv);
+    hr = FEngine.Open(Uri, 20'000, error);
+  }
+  if (FAILED(hr)) {
+    Log(PlayerName() + QStringLiteral(".MF_SourceReader.Open(") + Uri + QStringLiteral(") failed: ") + error);
+    return hr;
+  }
+  {
+    std::scoped_lock l(FStateLock);
+    FState = TQMT_PullReaderState();
+    FState.FMF_Source_IS_LIVE = !FEngine.CanSeek() && FEngine.Duration() <= 0;
+    TQMT_PullMediaType mt;
+    if (CurrentMediaType(mt)) FState.FMF_SourceSubType = mt.SubType;
+  }
+  FOpen = true;
+  return S_OK;
+}
+
+void TQMT_VideoPullLink::Release() {
+  FOpen = false;
+  FEngine.Close();
+  std::scoped_lock l(FStateLock);
+  FState = TQMT_PullReaderState();
+  FCaps.reset();
+  FUpload.reset();
+}
+
+bool TQMT_VideoPullLink::ApplyCaps(GstCaps* Caps) {
+  TQMT_OwnedVideoMediaType mt;
+  TQMT_VideoRendererInputPinConnectionData data;
+  GstVideoInfo info;
+  if (!gst_video_info_from_caps(&info, Caps) || !VideoMediaTypeFromCaps(Caps, mt, QMT_MaxVideoTextureDimension) ||
+      FAILED(CheckMediaTypeData(&mt.MediaType, &data, QMT_MaxVideoTextureDimension)))
+    return false;
+  const uint32_t width = PaddedTextureWidth(data.FVideoTextureWidth, data.FVideoTextureFormat);
+  TQMT_VideoPlaneLayout layout;
+  if (!VideoPlaneLayout(GST_VIDEO_INFO_FORMAT(&info), data, width, layout)) return false;
+  FData = data;
+  FInfo = info;
+  FLayout = layout;
+  FTextureWidth = width;
+  FCaps = gstown::TCaps(gstown::AddRef, Caps);
+  FUpload.reset();
+  return true;
+}
+
+HRESULT TQMT_VideoPullLink::CopySample(const TQMT_PulledSample& Sample, int64_t FrameTime) {
+  // Player thread: the decoded planes into upload memory laid out as the technique reads it,
+  // then into the back buffer the choice names.
+  GstSample* gs = static_cast<GstSample*>(const_cast<void*>(Sample.Native));
+  GstBuffer* buffer = gs ? gst_sample_get_buffer(gs) : nullptr;
+  GstCaps* caps = gs ? gst_sample_get_caps(gs) : nullptr;
+  if (!buffer || !caps) return E_POINTER;
+  if ((!FCaps || !gst_caps_is_equal(caps, FCaps.get())) && !ApplyCaps(caps)) return E_FAIL;
+  FState.FMF_VideoTexRect = {0, 0, FData.FVideoWidth, std::abs(FData.FVideoHeight)};
+  {
+    std::scoped_lock l(FRectLock);
+    FRect = FState.FMF_VideoTexRect;
+    FFormatStr = QString::fromUtf8(gst_video_format_to_string(GST_VIDEO_INFO_FORMAT(&FInfo)));
+  }
+  if (!FUpload) FUpload = TQMT_VideoRendererMediaSample::Create(FPlayer->FEnv->Device(), FLayout.Size);
+  if (!FUpload) return E_OUTOFMEMORY;
+  if (!CopyVideoPlanes(FInfo, buffer, FLayout, FUpload->Bits())) return E_FAIL;
+  TQMT_VideoRendererFrame f;
+  f.Sample = FUpload.get();
+  f.StartTime = FrameTime;
+  const GstClockTime dur = GST_BUFFER_DURATION(buffer);
+  f.EndTime = FrameTime + (GST_CLOCK_TIME_IS_VALID(dur) ? int64_t(dur / 100) : 0);
+  f.TextureWidth = FTextureWidth;
+  f.Pitch = FLayout.Pitch;
+  f.Copied = true;
+  int64_t time0 = -1;
+  const HRESULT hr = FPlayer->PullFrameIntoBackBuffer(f, FData, time0);
+  if (SUCCEEDED(hr)) {
+    FState.FMF_SampleTime_Min = time0;
+    FState.FMF_SampleTime_Max = FrameTime;
+  } else if (FPlayer->FEnv->InfoMode()) {
+    FPlayer->AddToVideoInfoStr(QStringLiteral("PrepareNextRTBackBufferData(0-C) failed: ") + HResultToText(hr));
+  }
+  return hr;
+}
+
+void TQMT_VideoPullLink::Seek(int64_t Target) {
+  TQMT_PullReaderState& s = FState;
+  if (Target == s.FMF_SollSeekPosition_Checker) return;  // asked for already
+  TBusy busy(FPlayer->FEnv);
+  FPlayer->FIsBusy = true;
+  // A landing after the target raised the offset: the next seek goes further back, not again
+  // to where it landed late.
+  s.FMF_SollSeekOffset = std::max(kSeekLead, s.FMF_SollSeekOffset);
+  s.FMF_SeekPosition = s.FMF_FirstFrameDone ? std::max<int64_t>(0, Target - s.FMF_SollSeekOffset) : 0;
+  s.FMF_SollSeekPosition_Checker = s.FMF_SeekPosition;
+  s.FMF_EndOfStream = false;
+  s.FMF_IsReadingBeforeSeekPosition = true;
+  FPlayer->PullClearBackBuffers();
+  s.FMF_SampleTime_Min = s.FMF_SampleTime_Max = -1;
+  s.FMF_SampleTime_FirstFrameAfterSeek = -2;
+  s.FMF_ActualFrameNr = 0;
+  const bool ok = FEngine.Seek(s.FMF_SeekPosition);
+  const QString text = PlayerName() + QStringLiteral(".MF_SourceReader.SetCurrentPosition(") +
+                       TimeText(s.FMF_SeekPosition) + QLatin1Char(')');
+  DXCheckResult(ok ? S_OK : E_FAIL, false, false, text, true, QStringLiteral("Video-engine"));
+  FPlayer->Info(QStringLiteral("[SetPositions(") + TimeText(s.FMF_SeekPosition) + QStringLiteral(", *)]"));
+  FPlayer->FSeeked_ActualPosition = s.FMF_SeekPosition;
+  FPlayer->FLastRenderedPosition = -1;
+}
+
+void TQMT_VideoPullLink::PlayPass() {
+  // Player thread, while the engine is open.
+  TQMT_VideoOnTexture_Player& p = *FPlayer;
+  int64_t anfang;
+  {
+    std::scoped_lock l(p.FCalcActualPositionCS);
+    p.PositionSoll_Last = p.PositionSoll;
+    p.PositionSoll = p.FPositions.StreamPositionFor(p.CalcActualPlayPosition());
+    anfang = p.FPositions.Position_Anfang;
+  }
+  const bool playing = p.FEnv->IsPlaying();
+  p.FStatus = playing ? TQMT_VideoPlayerStatus::msPlaying : TQMT_VideoPlayerStatus::msPaused;
+  std::unique_lock sl(FStateLock);
+  TQMT_PullReaderState& s = FState;
+  const int64_t target = s.FMF_FirstFrameDone ? std::max(anfang, p.PositionSoll) : 0;
+  if (QMT_PullSeekNeeded(s, target, playing, FEngine.CanSeek())) Seek(target);
+  p.FIsBusy = false;
+  bool read;
+  if (s.FMF_EndOfStream || !p.FEnabled) {
+    read = false;
+  } else if (!s.FMF_FirstFrameDone || s.FMF_Source_IS_LIVE || s.FMF_SampleTime_FirstFrameAfterSeek == -2 ||
+             s.FMF_IsReadingBeforeSeekPosition) {
+    read = true;
+  } else {
+    read = s.FMF_SampleTime_CurrentFrame_IncludingSKIPPED >= 0 && s.FMF_SampleTime_CurrentFrame < target;
+  }
+  if (read) {
+    const QString text = p.PlayerName() + QStringLiteral(".MF_SourceReader.ReadSample(") +
+                         TimeText(s.FMF_SampleTime_CurrentFrame) + QLatin1Char(')');
+    if (s.FMF_SampleTime_FirstFrameAfterSeek == -2) s.FMF_SampleTime_FirstFrameAfterSeek = -1;
+    s.FMF_SollSeekPosition_Checker = -1;
+    TQMT_VideoPullEngine::TRead r = FEngine.ReadSample(kReadWaitMS);
+    while (r.Result == S_FALSE && p.FEnabled && !p.Terminated()) {
+      DXCheckResult(S_FALSE, false, false, text + QStringLiteral(" TIMED OUT (1s) -> waiting on..."), true,
+                    QStringLiteral("Video-engine"));
+      r = FEngine.ReadSample(kReadWaitMS);
+    }
+    if (r.Result == S_FALSE) return;  // disabled while waiting
+    TQMT_PulledSample sample;
+    sample.HasTime = r.HasTime;
+    sample.Time = r.Timestamp;
+    sample.Native = r.Sample.get();
+    FCallback.OnReadSample(r.Result, 0, r.Flags, r.Timestamp, r.Sample ? &sample : nullptr);
+    if (FAILED(s.FMF_OnReadSampleResult)) {
+      DXCheckResult(s.FMF_OnReadSampleResult, false, false, text, false, QStringLiteral("Video-engine"));
+      s.FMF_OnReadSampleResult = S_FALSE;
+      sl.unlock();
+      p.WaitResync(1000);
+      return;
+    }
+    {
+      std::scoped_lock l(p.FCalcActualPositionCS);
+      p.FPositions.FEOSStartTime = s.FMF_SampleTime_EndOfStream;
+    }
+    if (s.FMF_Error) p.FPlayerLoaded = false;  // the play loop unloads
+    FShownFrameNr = s.FMF_ActualFrameNr;
+    FShownCurrentFrame = s.FMF_SampleTime_CurrentFrame;
+    p.PullUpdateShownFrame(p.PositionSoll);
+    p.FIsInSync = s.FMF_SampleTime_CurrentFrame >= target || s.FMF_EndOfStream;
+    return;
+  }
+  p.PullUpdateShownFrame(p.PositionSoll);
+  sl.unlock();
+  // Nothing to read: the next pass comes at the next resync or after 5 ms.
+  p.WaitResync(5);
+  p.ForceResync(false);
+}
+
+HRESULT TQMT_VideoPullLink::RenderNewFrame() {
+  if (!FOpen) return S_FALSE;
+  const TRECT32 rect = [&] {
+    std::scoped_lock l(FRectLock);
+    return FRect;
+  }();
+  const HRESULT hr = FPlayer->RenderVideoRTBackbuffersToDestTextures(rect, FPlayer->RenderFramesBlendFactor(), false);
+  RenderFinish();
+  return hr;
+}
+
+void TQMT_VideoPullLink::RenderFinish() {
+  // Render thread: the statistics line of the info mode, "" otherwise.
+  TQMT_VideoOnTexture_Player& p = *FPlayer;
+  QString text;
+  if (FOpen && p.FEnv->InfoMode()) {
+    TRECT32 rect;
+    QString format;
+    {
+      std::scoped_lock l(FRectLock);
+      rect = FRect;
+      format = FFormatStr;
+    }
+    const double ms = p.FVideoAvgRasterTimeFromMediaMS.load();
+    text = QStringLiteral(" [") + QString::number(rect.right - rect.left) + QLatin1Char('x') +
+           QString::number(rect.bottom - rect.top) + QStringLiteral(", ") +
+           QString::number(ms > 0 ? 1000.0 / ms : 0.0, 'f', 2) + QStringLiteral("fps, ") + format +
+           (p.Stereo3D_InUse() ? QStringLiteral(", 3D") : QString()) + QLatin1Char(']');
+    if (p.UsesClock()) {
+      int64_t from, to;
+      {
+        std::scoped_lock l(p.FCalcActualPositionCS);
+        from = p.FPositions.FCurrentPlayFromPos / 10'000;
+        to = p.FPositions.FCurrentPlayToPos / 10'000;
+      }
+      text += QStringLiteral("\r\n ") + MSecToTimeStr(std::max<int64_t>(0, FShownCurrentFrame.load()) / 10'000, 0);
+      if (from > 0 || to > 0)
+        text += QStringLiteral(" [") + (from > 0 ? QStringLiteral("from: ") + MSecToTimeStr(from, 0) : QString()) +
+                (to > 0 ? QStringLiteral(" to: ") + MSecToTimeStr(to, 0) : QString()) + QLatin1Char(']');
+    } else {
+      text += QStringLiteral(" Live");
+    }
+    text = QLatin1Char('#') + QString::number(FShownFrameNr.load()) + text;
+  }
+  std::scoped_lock l(p.FVideoInfoStr_CS);
+  p.FRenderInfoStr = text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The player's back buffers on the pull path
+
+HRESULT TQMT_VideoOnTexture_Player::PullFrameIntoBackBuffer(const TQMT_VideoRendererFrame& Frame,
+                                                            const TQMT_VideoRendererInputPinConnectionData& Data,
+                                                            int64_t& FrameTime0) {
+  const int32_t method = QMT_VideoSourceMethod(Data);
+  if (method == kNoVideoSourceMethod || MFMapDX9FormatToDXGIFormat(Data.FVideoTextureFormat) == 0) return E_FAIL;
+  const uint64_t size = uint64_t(Frame.Pitch) * Data.FVideoTextureHeight;
+  if (size == 0 || size > Frame.Sample->Size()) return E_FAIL;
+  // As the push path: the graphics manager before the records.
+  TQMT_D3D_Renderer* r = FEnv->Renderer();
+  TQMT_D3D12_Renderer_CommandManager* m = r ? r->FD3D12_CommandManager_Graphics : nullptr;
+  std::unique_lock<TQMT_D3D12_Renderer_CommandManager> ml;
+  if (m && Frame.Sample->Resource() && Frame.Pitch % 256 == 0 && m->Lock(5)) ml = std::unique_lock(*m, std::adopt_lock);
+  std::scoped_lock l(FBackBufferLock);
+  const bool has0 = FBackBufferRecords[FBackBufferPtr[0]].Frame.HasData;
+  const bool has1 = FBackBufferRecords[FBackBufferPtr[1]].Frame.HasData;
+  int32_t ptr[2] = {FBackBufferPtr[0], FBackBufferPtr[1]};
+  const int32_t slot = QMT_PullBackBufferToFill(has0, has1, ptr);
+  TBackBufferRecord& rec = FBackBufferRecords[ptr[slot]];
+  TQMT_VideoBackBuffer layout;
+  layout.TextureWidth = Frame.TextureWidth;
+  layout.TextureHeight = Data.FVideoTextureHeight;
+  layout.Pitch = Frame.Pitch;
+  layout.TextureFormat = Data.FVideoTextureFormat;
+  layout.Method = method;
+  layout.VideoWidth = Data.FVideoWidth;
+  layout.VideoHeight = std::abs(Data.FVideoHeight);
+  layout.FlipVertical = Data.FVideoBottomUp;
+  const HRESULT gpu = ml.owns_lock() ? CopyFrameOnGPU(Frame, rec, layout) : S_FALSE;
+  // Marked only once the picture is in: a failed copy is no frame.
+  if (FAILED(gpu)) return gpu;
+  TQMT_VideoBackBuffer& b = rec.Frame;
+  if (gpu == S_OK) {
+    b.Bits.clear();
+  } else {
+    b.Bits.resize(size_t(size));
+    std::memcpy(b.Bits.data(), Frame.Sample->Bits(), size_t(size));
+  }
+  layout.Bits = std::move(b.Bits);
+  b = std::move(layout);
+  b.FrameTime = Frame.StartTime;
+  b.HasData = true;
+  b.InTexture = gpu == S_OK;
+  b.Generation = ++FNextGeneration;
+  if (b.InTexture) rec.UploadedGeneration = b.Generation;
+  FBackBufferPtr[0] = ptr[0];
+  FBackBufferPtr[1] = ptr[1];
+  FMultibuffer_NewFrameInBuffer = true;
+  FrameTime0 = FBackBufferRecords[FBackBufferPtr[0]].Frame.FrameTime;
+  ++FFrames_Rendered;
+  return S_OK;
+}
+
+void TQMT_VideoOnTexture_Player::PullClearBackBuffers() {
+  std::scoped_lock l(FBackBufferLock);
+  for (TBackBufferRecord& r : FBackBufferRecords) r.Frame.HasData = false;
+}
+
+void TQMT_VideoOnTexture_Player::PullUpdateShownFrame(int64_t Position) {
+  // The frame a position shows is the newest held that began at or before it.
+  std::scoped_lock l(FBackBufferLock);
+  int64_t shown = -1, newest = -1;
+  for (const TBackBufferRecord& r : FBackBufferRecords) {
+    if (!r.Frame.HasData) continue;
+    newest = std::max(newest, r.Frame.FrameTime);
+    if (r.Frame.FrameTime <= Position) shown = std::max(shown, r.Frame.FrameTime);
+  }
+  FLastRenderedPosition = shown >= 0 ? shown : newest;
+}
+
+HRESULT TQMT_VideoOnTexture_Player::OpenPullSource(const QString& Name) {
+  // Player thread, from OpenSource's clean state.
+  const bool url = Name.contains(QStringLiteral("://"));
+  const QString uri = url ? Name : QUrl::fromLocalFile(QFileInfo(Name).absoluteFilePath()).toString(QUrl::FullyEncoded);
+  const HRESULT hr = FPull->Open(uri);
+  if (FAILED(hr)) return hr;
+  FUseMultibufferEngine = false;
+  {
+    std::scoped_lock l(FVideoInfoStr_CS);
+    FCurrentSourceName = Name;
+    FCurrentSourceNameDescr = FOwn->SourceName_Description(true);
+    FRenderInfoStr.clear();
+  }
+  {
+    std::scoped_lock l(FBackBufferLock);
+    for (TBackBufferRecord& r : FBackBufferRecords) r.Frame.HasData = false;
+  }
+  const double fps = FPull->FEngine.FramesPerSecond();
+  FVideoAvgRasterTimeFromMediaMS = fps > 0 ? 1000.0 / fps : 0.0;
+  {
+    std::scoped_lock l(FCalcActualPositionCS);
+    FPositions.FStreamDuration = FPull->FEngine.Duration();
+    FPositions.FEOSStartTime = 0;
+  }
+  UpdateFromMediaData();
+  FStartUpSequenceDone = true;
+  FStatus = TQMT_VideoPlayerStatus::msPlaying;
+  FPlayerLoaded = true;
+  Log(FPlayerName + QStringLiteral(".MF_SourceReader.VideoSubType: ") + FPull->State().FMF_SourceSubType +
+      QStringLiteral(" (Source:") + Name + QLatin1Char(')'));
+  return S_OK;
+}

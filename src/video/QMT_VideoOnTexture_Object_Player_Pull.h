@@ -1,0 +1,131 @@
+#pragma once
+// The pull engine of a video player: the source decodes into an appsink the player thread pulls
+// one sample at a time. It is used for a description that asks for it, while the decoder
+// elements exist; a failed open falls back to the push engine for that start. Seeks go to the
+// key frame before the target; the read callback then skips what lies before the target.
+
+#include "media_types/QMT_GStreamer_Owners.h"
+#include "video/QMT_DSVideoRenderer.h"
+#include "video/QMT_VideoOnTexture_Object_Player_PullCallback.h"
+
+#include <gst/video/video.h>
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+class TQMT_VideoOnTexture_Player;
+
+// The caps the appsink asks for, in the order they are tried: P010 first for H.264 and HEVC
+// sources, then NV12, YUY2, P016 and BGRx.
+QString QMT_PullOutputCaps(bool H264OrHEVC);
+
+// The pass's seek decision without a multibuffer. Target: the stream position wanted.
+bool QMT_PullSeekNeeded(const TQMT_PullReaderState& State, int64_t Target, bool Playing, bool CanSeek);
+
+class TQMT_VideoPullEngine {
+ public:
+  // The elements the engine is built of are installed.
+  static bool Available();
+  TQMT_VideoPullEngine() = default;
+  ~TQMT_VideoPullEngine() { Close(); }
+  TQMT_VideoPullEngine(const TQMT_VideoPullEngine&) = delete;
+  TQMT_VideoPullEngine& operator=(const TQMT_VideoPullEngine&) = delete;
+
+  // Builds and prerolls the pipeline for Uri within TimeoutMS. A failure gives Error.
+  HRESULT Open(const QString& Uri, int32_t TimeoutMS, QString& Error);
+  void Close();
+  bool IsOpen() const { return FPipeline.get() != nullptr; }
+
+  struct TRead {
+    HRESULT Result = S_OK;  // S_FALSE: nothing arrived within the time
+    uint32_t Flags = 0;     // kReaderFlag*
+    int64_t Timestamp = 0;  // stream position of the sample (or the stream's end), 100 ns
+    bool HasTime = false;
+    gstown::TSample Sample;
+  };
+  // One sample, waiting up to TimeoutMS.
+  TRead ReadSample(int32_t TimeoutMS);
+  // Flushing seek to the key frame at or before Position (100 ns).
+  bool Seek(int64_t Position);
+
+  int64_t Duration() const { return FDuration; }  // 100 ns, 0: unknown
+  double FramesPerSecond() const { return FFps; }
+  bool CanSeek() const { return FCanSeek; }
+  bool SourceIsH264OrHEVC() const { return FH264OrHEVC.load(); }
+  // The caps of the last sample read.
+  GstCaps* CurrentCaps() const { return FLastCaps.get(); }
+
+ private:
+  static void OnPadAdded(GstElement* Element, GstPad* Pad, gpointer Self);
+  static gboolean OnAutoplugContinue(GstElement* Bin, GstPad* Pad, GstCaps* Caps, gpointer Self);
+  QString TakeBusError();
+
+  gstown::TElement FPipeline;
+  GstElement* FConvert = nullptr;  // inside FPipeline
+  GstElement* FSink = nullptr;
+  std::atomic<bool> FH264OrHEVC{false}, FLinked{false};
+  gstown::TCaps FLastCaps;
+  int64_t FDuration = 0, FLastTimestamp = 0;
+  double FFps = 0;
+  bool FCanSeek = false;
+};
+
+// A pull player's engine, its reader state and the callback, with what the callback needs of
+// the player. The player thread owns it; the render thread only draws the back buffers.
+class TQMT_VideoPullLink final : public IQMT_PullCallbackPlayer {
+ public:
+  explicit TQMT_VideoPullLink(TQMT_VideoOnTexture_Player* Player);
+  ~TQMT_VideoPullLink() override;
+  // Player thread: opens the own description's source. A failure leaves it closed.
+  HRESULT Open(const QString& Uri);
+  void Release();
+  bool IsOpen() const { return FOpen.load(); }
+  // Player thread: one pass: seek when the decoded range is far from the target, else read.
+  void PlayPass();
+  // Render thread: the back buffers into the destinations, then the statistics line.
+  HRESULT RenderNewFrame();
+  // A copy of the reader state (tests, the statistics text).
+  TQMT_PullReaderState State();
+
+  // The callback's side.
+  QString PlayerName() override;
+  TQMT_PullReaderState& ReaderState() override { return FState; }
+  int64_t PositionSoll() override;
+  int64_t Position_Ende() override;
+  bool HasLoopParent() override { return false; }
+  bool HasMultibuffer() override { return false; }
+  void Multibuffer_SetClearAtNextSeeking() override {}
+  bool CurrentMediaType(TQMT_PullMediaType& Out) override;
+  HRESULT CopySample(const TQMT_PulledSample& Sample, int64_t FrameTime) override;
+  void ReadSampleFinished(HRESULT Result) override;
+  void Log(const QString& Text) override;
+
+ private:
+  friend class TQMT_VideoOnTexture_Player;
+  bool ApplyCaps(GstCaps* Caps);
+  void RenderFinish();
+  void Seek(int64_t Target);
+
+  TQMT_VideoOnTexture_Player* const FPlayer;
+  TQMT_VideoPullEngine FEngine;
+  TSourceReaderCallback FCallback{this};
+  std::mutex FStateLock;  // FState between the player thread and its readers
+  TQMT_PullReaderState FState;
+  std::atomic<bool> FOpen{false};
+  // What the render thread reads of the reader: it never waits for a read.
+  std::mutex FRectLock;  // FRect, FFormatStr
+  TRECT32 FRect{};
+  QString FFormatStr;
+  std::atomic<int64_t> FShownFrameNr{0}, FShownCurrentFrame{-1};
+  // The layout of the current caps (the copy's target layout).
+  gstown::TCaps FCaps;
+  GstVideoInfo FInfo{};
+  TQMT_VideoRendererInputPinConnectionData FData;
+  TQMT_VideoPlaneLayout FLayout;
+  uint32_t FTextureWidth = 0;
+  std::unique_ptr<TQMT_VideoRendererMediaSample> FUpload;
+};
