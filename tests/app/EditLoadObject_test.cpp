@@ -151,10 +151,8 @@ class EditLoadObject : public apptest::TXvfbProgram {
     }
     apptest::TXvfbProgram::TearDown();
   }
-  // Parts of the error lines a test causes on purpose. A technique whose render states for a
-  // target are still being built when a frame first wants it (the first frames, a blur pass)
-  // skips that draw and says so: the renderer's, not the editor's.
-  QStringList ExpectedErrors{QStringLiteral("TQMT_D3D12_ShaderTechnique_UserObject.BeginUsage_IfValid.RTDB[")};
+  // Parts of the error lines a test causes on purpose.
+  QStringList ExpectedErrors;
   // One tall object track on address 1 whose load-object command (Keys) covers the whole
   // visible view.
   // A 64 x 64 picture of one colour in the home folder: its file name.

@@ -180,6 +180,9 @@ bool TQMT_D3D12_ShaderTechnique_UserObject::BeginUsage(const char* Tag, uint32_t
   }
   if (!success) {
     CountNotDrawn();
+    // A technique the manager thread is still compiling, or whose pipelines for this target it
+    // is still making, is waited for: the object is only not drawn yet.
+    if (FWaitingForStates) return false;
     TQMT_D3D_Renderer* r = FAssignedShaderManager ? FAssignedShaderManager->Renderer() : nullptr;
     const QString head = std::strcmp(Tag, "RSG") == 0 && r
                              ? QStringLiteral("]: FAILED (Head:%1)").arg(r->FCurrentHead_Index)
@@ -316,6 +319,7 @@ bool TQMT_D3D12_ShaderTechnique_UserObject::CheckGetOrUpdateRenderStateArray(boo
   std::scoped_lock lock(FLock);
   FActive_RenderStateI.Reset();
   FActive_RenderState = nullptr;
+  FWaitingForStates = false;
   bool result = false;
   TQMT_D3D12_Shader_Technique* t = FShaderTechnique;
   if (!t) return false;
@@ -346,6 +350,17 @@ bool TQMT_D3D12_ShaderTechnique_UserObject::CheckGetOrUpdateRenderStateArray(boo
         ++FCopiesTaken;
       }
       result = TechniqueUsable() && t->FTechnique_CompilationResult != E_PENDING;
+    } else {
+      // Queued for compiling or for making the pipelines, or no array because the technique's
+      // lock is held while that work runs (a description without its root signature has none
+      // either, and never will).
+      auto missing = [this](uint32_t Needed, const TQMT_Renderer_D3D12_RootSignature* R) {
+        return (FActiveBaseData.StateDesc.Desc_Type & Needed) && !(R && R->RootSignature);
+      };
+      const bool noRootSignature = missing(st_Graphics, FActiveBaseData.RootSignature_Graphics) ||
+                                   missing(st_Compute, FActiveBaseData.RootSignature_Compute);
+      FWaitingForStates = queued || t->FTechnique_CompilationResult == E_PENDING ||
+                          (!a && TechniqueUsable() && !noRootSignature);
     }
   }
   if (F && !result && FRenderStates.AnyNotNil()) result = true;

@@ -105,6 +105,8 @@ class TQMT_D3D12_ShaderTechnique_UserObject : public TQMT_D3D12_Shader_UserObjec
   static constexpr size_t kKeptCopiesMax = 8;
   std::vector<TKeptCopies> FKeptCopies;  // the most recent last
   int32_t FCopiesTaken = 0;
+  // The last look-up found the technique or its pipelines still being made: a wait, no failure.
+  bool FWaitingForStates = false;
 
   QString FUserObjectName, FFileName, FTechniqueName, FDescription;
   TQMT_D3D12_Shader_Technique* FShaderTechnique = nullptr;

@@ -159,10 +159,10 @@ TEST_F(RendererQuadBlur, TheFadeQuadDarkensByItsFactor) {
   for (int i = 0; i < 6000 && hr != S_OK; ++i) {
     ASSERT_EQ(R->D3D12_CommandManager_EnterBeginRecording(G, false), S_OK);
     R->D3D12_ClearRendertargetAndDepthBuffer(&t.Surface, G, nullptr, nullptr, 1.0f, nullptr);
-    // Its result is the binding's: drawn or not, so the log tells.
-    ClearCapturedLines();
+    // Its result is the binding's: drawn or not, the count of undrawn objects tells.
+    const int32_t undrawn = R->FObjectsToDrawWhichAreNotLoadedYet;
     R->D3D12_DrawQuadOnSurface(&t.Surface, 0.25f, false, false, QStringLiteral("Fade"));
-    hr = LogHas(QStringLiteral("FAILED")) ? E_PENDING : S_OK;
+    hr = R->FObjectsToDrawWhichAreNotLoadedYet == undrawn ? S_OK : E_PENDING;
     ASSERT_EQ(R->D3D12_CommandManager_EndExecuteAndLeave(G), S_OK);
     if (hr != S_OK) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

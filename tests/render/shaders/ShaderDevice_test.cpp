@@ -201,7 +201,39 @@ TEST_F(ShaderDevice, RegisterWithoutRootSignatureSlotIsRefused) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_TRUE(LogHas(refused));
+  // A pipeline that was refused will not come: that is a failure, not a wait.
+  const QString failed = QStringLiteral("BeginUsage_IfValid.RTDB[Textured]: FAILED");
+  const int before = Count(failed);
   EXPECT_FALSE(U.BeginUsage_IfValid(&t.Surface, nullptr, &RootSignature, 0, true));
+  EXPECT_EQ(Count(failed), before + 1);
+}
+
+// The first uses of a technique, and the first use with a target of another format, find it
+// still being compiled or its pipelines still being made: the object is not drawn in those
+// frames, and that is a wait, not a failure line.
+TEST_F(ShaderDevice, ATechniqueStillBeingMadeIsWaitedForWithoutAFailure) {
+  TQMT_D3D12_ShaderTechnique_UserObject U(M.get(), QStringLiteral("Quad"));
+  BindQuad(U, "1, 0, 0, 1");
+  std::atomic<int32_t>& undrawn = R->FObjectsToDrawWhichAreNotLoadedYet;
+  for (DXGI_FORMAT format : {DXGI_FORMAT(28), DXGI_FORMAT(87)}) {
+    SCOPED_TRACE(format);
+    Target t;
+    MakeTarget(t, format);
+    const int32_t before = undrawn;
+    int waited = 0;
+    bool drawn = false;
+    for (; waited < 3000 && !drawn; ++waited) {
+      drawn = U.BeginUsage_IfValid(&t.Surface, nullptr, &RootSignature, 0, true);
+      if (!drawn) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(drawn);
+    U.EndUsage();
+    // The first frame cannot have it: nothing is made before it is asked for.
+    EXPECT_GE(waited, 2);
+    EXPECT_EQ(undrawn - before, waited - 1);
+  }
+  EXPECT_EQ(Count(QStringLiteral("BeginUsage_IfValid.RTDB[Quad]: FAILED")), 0);
+  U.DeInit(true);
 }
 
 TEST_F(ShaderDevice, PassDescriptionsFollowTheTechniqueAndTheTargetDatabase) {
