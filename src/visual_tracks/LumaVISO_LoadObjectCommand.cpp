@@ -848,7 +848,14 @@ void TLumaVISOObjectLoadObjectCommand::GetPictureValues(TQMT_D3D_ImageValues& V)
     V.RenderTarget_MotionBlurTextureFormat[i] = DXGI_FORMAT(s.RenderTarget_MotionBlurTextureFormat);
     V.RenderTarget_DepthBufferFormat[i] = DXGI_FORMAT(s.RenderTarget_DepthBufferFormat);
     V.Stereo3DSwappedEyes[i] = GetStereo3DSwappedEyes(int32_t(i));
+    V.ImageMipmapCount[i] = s.ImageMipmapCount;
+    // A player or another object draws into the level: the render-target format, BGRA unset.
+    if (s.VideoPlayback || s.RenderTarget)
+      V.TextureFormat[i] = s.RenderTarget_TextureFormat != 0 ? DXGI_FORMAT(s.RenderTarget_TextureFormat) : DXGI_FORMAT(87);
   }
+  V.Appearance = FImageForm;
+  V.NumSubQuadersPerTextureX = std::max(FNumSubQuadratsPerTextureX, 1);
+  V.NumSubQuadersPerTextureY = std::max(FNumSubQuadratsPerTextureY, 1);
   V.ImageRendertargetNonSquare_Width = FImageData[0].ImageTextureSizeX;
   V.ImageRendertargetNonSquare_Height = FImageData[0].ImageTextureSizeY;
   V.ImageRenderTarget_DefaultSize = FImageData[0].RenderTarget_DefaultSize;
