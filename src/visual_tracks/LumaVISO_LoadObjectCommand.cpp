@@ -909,11 +909,12 @@ bool TLumaVISOObjectLoadObjectCommand::GetMaskRenderTargetHasImageTexSize(int32_
 void TLumaVISOObjectLoadObjectCommand::SetMaskRenderTargetHasImageTexSize(int32_t Index, bool Value) {
   if (Index == 1 || Index == 2) FMaskRenderTargetHasImageTexSize[Index - 1] = Value;
 }
+// One flag per picture slot: mask 2 has its own as well (files written before hold false there).
 bool TLumaVISOObjectLoadObjectCommand::GetStereo3DSwappedEyes(int32_t Index) const {
-  return (Index == 0 || Index == 1) && FStereo3DSwappedEyes[Index];
+  return Index >= 0 && Index < 3 && FStereo3DSwappedEyes[size_t(Index)];
 }
 void TLumaVISOObjectLoadObjectCommand::SetStereo3DSwappedEyes(int32_t Index, bool Value) {
-  if (Index == 0 || Index == 1) FStereo3DSwappedEyes[Index] = Value;
+  if (Index >= 0 && Index < 3) FStereo3DSwappedEyes[size_t(Index)] = Value;
 }
 void TLumaVISOObjectLoadObjectCommand::SetCommentColor(uint32_t C) {
   if (C == FCommentColor) return;
