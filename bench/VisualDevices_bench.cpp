@@ -170,6 +170,7 @@ class TLoad : public TCustomCommand, public ILumaVISOObjectLoadObject {
   QString SurfaceFont_TextSourceFileNameURL() const override { return QString(); }
   void GetTextAndModelValues(TQMT_D3D_ImageValues&) const override {}
   void GetPictureValues(TQMT_D3D_ImageValues&) const override {}
+  TLoadObjectStatistics* LoadStatistics() const override { return nullptr; }
   bool HasVideoStream() const override { return false; }
   bool HasAudioStream() const override { return false; }
   TQMT_Bitmap* GetImage(int32_t) const override { return nullptr; }

@@ -123,6 +123,9 @@ struct ILumaVISOObjectLoadObject {
   // the render-target size rules, the masks' "Image-size", the shader render-target and
   // shadow-map data.
   virtual void GetPictureValues(TQMT_D3D_ImageValues& V) const = 0;
+  // The record the image object reports its load times into (the command's own); written
+  // only under the drawer's statistics lock.
+  virtual TLoadObjectStatistics* LoadStatistics() const = 0;
   virtual bool HasVideoStream() const = 0;
   virtual bool HasAudioStream() const = 0;
   virtual TQMT_Bitmap* GetImage(int32_t Slot) const = 0;

@@ -634,6 +634,7 @@ void TLumaVISO_ObjectDevice::Reset_StreamingMediaDataObject(const TCustomCommand
     return;
   const bool entered = FLumaVISODrawer->ObjectAccessArea_Enter(TSyncThreadAccessManager::INFINITE);
   Reset_Actuals(false);
+  if (TQMT_D3D_Image* i = ScreenImage()) i->ResetStatisticPointers();
   FActual_LoadObjectCommand_AtLocator = nullptr;
   NeedsUpdate_Object = true;
   if (entered) FLumaVISODrawer->ObjectAccessArea_Leave();
@@ -653,6 +654,7 @@ void TLumaVISO_ObjectDevice::Reset_Actuals(bool OnlyCommandrelated) {
   FActual_InteractivityLimitsCommand_LocatorWithin = false;
   FActual_InteractivityLimitsCommand_WebCommandsLastChangedTag = 0;
   FActual_ImageValues.StreamingMediaDataObject_PTR = nullptr;
+  FActual_ImageValues.Statistics_Pointer = nullptr;
   if (!OnlyCommandrelated) {
     FActual_ZImage = nullptr;
     FActual_Image = {};

@@ -81,6 +81,15 @@ bool TLumaVISO_ObjectDevice::Update_Image(int64_t APosition, bool Mode_CheckForA
         if (FRenderer != nullptr) FRenderer->IncObjectsToDrawWhichAreNotLoadedYet();
       }
     }
+    // The load wrote its times into the command: its track shows them.
+    if (const auto* ll = dynamic_cast<const ILumaVISOObjectLoadObject*>(loaded)) {
+      FLumaVISODrawer->Statistics_Enter();
+      TLoadObjectStatistics* stats = ll->LoadStatistics();
+      const bool updated = stats != nullptr && stats->Updated;
+      if (updated) stats->Updated = false;
+      FLumaVISODrawer->Statistics_Leave();
+      if (updated) SetNeedsDisplayTrack(true);
+    }
     UpdateWebServerEntry(APosition);
   } catch (const std::exception& e) {
     LogStepException("Update_Image", QString::fromUtf8(e.what()));
@@ -144,6 +153,7 @@ void TLumaVISO_ObjectDevice::ReEvaluateImage(int64_t APosition, const TCustomCom
   FActual_ZImage = nullptr;
 
   TQMT_D3D_Image* image = ScreenImage();
+  if (image != nullptr) image->ResetStatisticPointers();
   auto unload = [&] {
     if (image != nullptr && image->FHas_AssignedData) image->Assign_Nil();
   };
@@ -175,6 +185,9 @@ void TLumaVISO_ObjectDevice::ReEvaluateImage(int64_t APosition, const TCustomCom
   }
   if (!something) return unload();
   FillImageValues(result, *l);
+  FLumaVISODrawer->Statistics_Enter();
+  FActual_ImageValues.Statistics_Pointer = l->LoadStatistics();
+  FLumaVISODrawer->Statistics_Leave();
   if (image != nullptr) {
     image->LoadTimeStamp = result->StartZeit();
     image->SetNext_Values(FActual_ImageValues);
@@ -221,11 +234,9 @@ void TLumaVISO_ObjectDevice::FillImageValues(const TCustomCommand* Command, cons
     v.ImageAspectRatio[i] = r;
     v.ImageTextureSize_Square[i] = TextureSizeOfIndex(L.GetImageTextureSize_Index(slot));
     // A picture's tiles are made in the format its cache entry was prepared for; without one
-    // the image object makes no texture and draws the object as a plain colour.
-    if (FActual_Image[i] != nullptr) {
-      v.TextureFormat[i] = DXGI_FORMAT(FActual_Image[i]->Properties().Format);
-      v.ImageMipmapCount[i] = 1;
-    }
+    // the image object makes no texture and draws the object as a plain colour. A level drawn
+    // into (video, render target) takes the command's format below instead.
+    if (FActual_Image[i] != nullptr) v.TextureFormat[i] = DXGI_FORMAT(FActual_Image[i]->Properties().Format);
     v.TextureFromAnotherObject_Address[i] = L.GetTextureFromAnotherObject_Address(slot);
   }
   v.LayoutType = L.LayoutType();

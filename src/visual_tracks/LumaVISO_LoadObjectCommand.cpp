@@ -848,7 +848,14 @@ void TLumaVISOObjectLoadObjectCommand::GetPictureValues(TQMT_D3D_ImageValues& V)
     V.RenderTarget_MotionBlurTextureFormat[i] = DXGI_FORMAT(s.RenderTarget_MotionBlurTextureFormat);
     V.RenderTarget_DepthBufferFormat[i] = DXGI_FORMAT(s.RenderTarget_DepthBufferFormat);
     V.Stereo3DSwappedEyes[i] = GetStereo3DSwappedEyes(int32_t(i));
+    V.ImageMipmapCount[i] = s.ImageMipmapCount;
+    // A player or another object draws into the level: the render-target format, BGRA unset.
+    if (s.VideoPlayback || s.RenderTarget)
+      V.TextureFormat[i] = s.RenderTarget_TextureFormat != 0 ? DXGI_FORMAT(s.RenderTarget_TextureFormat) : DXGI_FORMAT(87);
   }
+  V.Appearance = FImageForm;
+  V.NumSubQuadersPerTextureX = std::max(FNumSubQuadratsPerTextureX, 1);
+  V.NumSubQuadersPerTextureY = std::max(FNumSubQuadratsPerTextureY, 1);
   V.ImageRendertargetNonSquare_Width = FImageData[0].ImageTextureSizeX;
   V.ImageRendertargetNonSquare_Height = FImageData[0].ImageTextureSizeY;
   V.ImageRenderTarget_DefaultSize = FImageData[0].RenderTarget_DefaultSize;
@@ -902,11 +909,12 @@ bool TLumaVISOObjectLoadObjectCommand::GetMaskRenderTargetHasImageTexSize(int32_
 void TLumaVISOObjectLoadObjectCommand::SetMaskRenderTargetHasImageTexSize(int32_t Index, bool Value) {
   if (Index == 1 || Index == 2) FMaskRenderTargetHasImageTexSize[Index - 1] = Value;
 }
+// One flag per picture slot: mask 2 has its own as well (files written before hold false there).
 bool TLumaVISOObjectLoadObjectCommand::GetStereo3DSwappedEyes(int32_t Index) const {
-  return (Index == 0 || Index == 1) && FStereo3DSwappedEyes[Index];
+  return Index >= 0 && Index < 3 && FStereo3DSwappedEyes[size_t(Index)];
 }
 void TLumaVISOObjectLoadObjectCommand::SetStereo3DSwappedEyes(int32_t Index, bool Value) {
-  if (Index == 0 || Index == 1) FStereo3DSwappedEyes[Index] = Value;
+  if (Index >= 0 && Index < 3) FStereo3DSwappedEyes[size_t(Index)] = Value;
 }
 void TLumaVISOObjectLoadObjectCommand::SetCommentColor(uint32_t C) {
   if (C == FCommentColor) return;

@@ -231,6 +231,7 @@ class TLumaVISOObjectLoadObjectCommand : public TLumaVISOCustomLoadObjectCommand
   QString SurfaceFont_TextSourceFileNameURL() const override { return FSurfaceFont_TextSourceFileNameURL; }
   void GetTextAndModelValues(TQMT_D3D_ImageValues& V) const override;
   void GetPictureValues(TQMT_D3D_ImageValues& V) const override;
+  TLoadObjectStatistics* LoadStatistics() const override { return &Statistics; }
   bool HasVideoStream() const override { return GetStreamVideo(); }
   bool HasAudioStream() const override { return GetStreamAudio(); }
   TQMT_Bitmap* GetImage(int32_t Slot) const override { return Slot >= 0 && Slot < 3 ? FImageData[size_t(Slot)].Image : nullptr; }
@@ -448,7 +449,8 @@ class TLumaVISOObjectLoadObjectCommand : public TLumaVISOCustomLoadObjectCommand
   uint32_t FMesh_PostProcessing_Optimize = 0;
   std::array<bool, 3> FStereo3DSwappedEyes{};
   TQMT_ShaderSetParametersStatus FShaderSetParametersStatus{};
-  TLoadObjectStatistics Statistics{};
+  // Lent to the image object, which writes its load times into it under the drawer's lock.
+  mutable TLoadObjectStatistics Statistics{};
 
  protected:
   TLumaVISOObjectLoadObjectCommand();

@@ -207,7 +207,7 @@ void TLumaVISOObjectLoadObjectCommand::WriteData(TSectionItemDatei& F, const QSt
     F.WriteInteger(S, Num("ShaderSetParameter_DestVarCalcType", i), e.DestVarCalcType);
   }
   for (int32_t i = 0; i < 3; ++i)
-    F.WriteBoolean(S, Num("Stereo3DSwappedEyes_", i), i < 2 && FStereo3DSwappedEyes[i]);
+    F.WriteBoolean(S, Num("Stereo3DSwappedEyes_", i), FStereo3DSwappedEyes[size_t(i)]);
 }
 
 void TLumaVISOObjectLoadObjectCommand::LoadData(TSectionItemDatei& F, const QString& S) {
@@ -560,7 +560,7 @@ void TLumaVISOObjectLoadObjectCommand::BinaryWriteData(TQMTFileStream& D) {
   D.WriteFloat(FSurfaceFont_LineSpacing);
   D.WriteFloat(FSurfaceFont_CharacterSpacing);
   D.WriteFloat(FSurfaceFont_BlankSpacing);
-  for (int32_t i = 0; i < 3; ++i) D.WriteBoolean(i < 2 && FStereo3DSwappedEyes[i]);
+  for (int32_t i = 0; i < 3; ++i) D.WriteBoolean(FStereo3DSwappedEyes[size_t(i)]);
   WriteRaw(D, &FShaderSetParametersStatus, sizeof(FShaderSetParametersStatus));
 }
 

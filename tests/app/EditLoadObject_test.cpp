@@ -559,4 +559,51 @@ TEST_F(EditLoadObject, TextTypedIntoATextObjectReachesTheCommandAndIsDrawn) {
   });
 }
 
+// A picture object with a basic form or a mipmap count other than the defaults still loads
+// and draws: the Screen window's centre, where the object stands, shows the red picture.
+struct TPictureFormCase {
+  const char* Name;
+  const char* Keys;
+};
+class PictureFormDraws : public EditLoadObject, public testing::WithParamInterface<TPictureFormCase> {
+ protected:
+  // The mip chain's compute technique is built on its first use: until then each try of the
+  // generator's wait says so (the renderer's, as the draw technique's above).
+  void SetUp() override {
+    EditLoadObject::SetUp();
+    ExpectedErrors << QStringLiteral("TQMT_D3D12_ShaderTechnique_UserObject.BeginUsage_IfValid.RSC[ShaderTechnique_Compute_MipmapGenerator]");
+  }
+};
+
+TEST_P(PictureFormDraws, ThePictureIsOnTheScreen) {
+  const QString red = Picture(QStringLiteral("red"), qRgb(255, 0, 0));
+  const QString show = WriteShow(QStringLiteral("Form"),
+                                 QStringLiteral("ImageFile=%1\r\n").arg(red) + QString::fromLatin1(GetParam().Keys), 0, {}, true);
+  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
+  apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+  ASSERT_TRUE(input) << "no XTest connection to the program's X server";
+  QRect screen;
+  apptest::WaitUntil([&] { return !(screen = input.MappedWindowRect(QStringLiteral("Screen"))).isEmpty(); }, 30000);
+  ASSERT_FALSE(screen.isEmpty()) << "no Screen window; mapped: " << input.MappedTitles().join(QStringLiteral(", ")).toStdString();
+  const auto centre = [&] {
+    const QImage shot = Shot();
+    const QPoint c = screen.center();
+    return shot.rect().contains(c) ? shot.pixel(c) : QRgb(0);
+  };
+  const auto isRed = [](QRgb P) { return qRed(P) > 200 && qBlue(P) < 60 && qGreen(P) < 60; };
+  EXPECT_TRUE(apptest::WaitUntil([&] { return isRed(centre()); }, 30000))
+      << "the Screen window's centre is " << std::hex << centre();
+  input.Disconnect();
+  ::kill(ProgramPid(), SIGTERM);
+  EXPECT_TRUE(P.waitForFinished(90000));
+}
+
+const TPictureFormCase kPictureForms[] = {
+    {"BallFormInSubQuads", "ImageForm=8\r\nNumSubQuadratsPerTextureX=3\r\nNumSubQuadratsPerTextureY=2\r\n"},
+    {"FiveMipmaps", "ImageMipmapCount=5\r\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Forms, PictureFormDraws, testing::ValuesIn(kPictureForms),
+                         [](const testing::TestParamInfo<TPictureFormCase>& I) { return std::string(I.param.Name); });
+
 }  // namespace

@@ -273,6 +273,14 @@ TEST_F(EngineWithRealLoadCommand, TheDeviceHandsThePictureSettingsOn) {
   s2.TextureFromAnotherObject_TextureLevel = 2;
   c->SetMaskRenderTargetHasImageTexSize(2, true);
   c->SetStereo3DSwappedEyes(1, true);
+  c->SetStereo3DSwappedEyes(2, true);
+  c->SetImageForm(8);
+  c->SetNumSubQuadratsPerTextureX(3);
+  c->SetNumSubQuadratsPerTextureY(0);
+  s0.ImageMipmapCount = 4;
+  s0.RenderTarget_TextureFormat = 10;
+  s2.RenderTarget = true;  // no format of its own
+  s2.ImageMipmapCount = 0;
   c->FShaderRendertargetData = TQMT_RendertargettextureData{rttstManual, 300, 200, 0.5f, 28};
   c->FShaderDuzevShadowMap_LoadCubeMap = true;
   c->FShaderDuzevShadowMap_Data = TQMT_RendertargettextureData{rttstManual, 1024, 1024, 1.0f, 41};
@@ -300,6 +308,17 @@ TEST_F(EngineWithRealLoadCommand, TheDeviceHandsThePictureSettingsOn) {
   EXPECT_TRUE(v.MaskRenderTargetHasImageTexSize[1]);
   EXPECT_FALSE(v.Stereo3DSwappedEyes[0]);
   EXPECT_TRUE(v.Stereo3DSwappedEyes[1]);
+  EXPECT_TRUE(v.Stereo3DSwappedEyes[2]);
+  EXPECT_EQ(v.Appearance, TModifierImageSource(8));
+  EXPECT_EQ(v.NumSubQuadersPerTextureX, 3);
+  EXPECT_EQ(v.NumSubQuadersPerTextureY, 1) << "at least one sub-quad";
+  EXPECT_EQ(v.ImageMipmapCount[0], 4);
+  EXPECT_EQ(v.ImageMipmapCount[1], 1);
+  EXPECT_EQ(v.ImageMipmapCount[2], 0);
+  EXPECT_EQ(v.TextureFormat[0], DXGI_FORMAT(10));
+  EXPECT_EQ(v.TextureFormat[1], DXGI_FORMAT(0)) << "neither picture nor drawn into";
+  EXPECT_EQ(v.TextureFormat[2], DXGI_FORMAT(87)) << "a render target without a format of its own";
+  EXPECT_EQ(v.Statistics_Pointer, &c->Statistics);
   EXPECT_EQ(v.ShaderRendertargetData.SizeX, 300);
   EXPECT_EQ(v.ShaderRendertargetData.SizeY, 200);
   EXPECT_EQ(v.ShaderRendertargetData.Format, 28u);
@@ -327,6 +346,37 @@ TEST_F(EngineWithRealLoadCommand, DeletingTheCommandAtTheLocatorLetsTheDeviceFor
   EXPECT_EQ(d5.Actual_LoadObjectCommand(), nullptr);
   EXPECT_TRUE(d5.NeedsUpdate_Object);
   EXPECT_EQ(d6.Actual_LoadObjectCommand_AtLocator(), other) << "another address keeps its command";
+}
+
+// The command lends its statistics record to the image object, shows a finished load on its
+// track, and takes the record back when it goes, so no load writes into a freed command.
+TEST_F(EngineWithRealLoadCommand, TheLoadStatisticsRecordIsLentAndTakenBack) {
+  auto* c = Make<TLumaVISOObjectLoadObjectCommand>(5, 0, 10 * Sec);
+  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
+  c->FImageData[0].RenderTarget = true;  // something to show
+  Store->Leave_CS_CommandListManager(true);
+  TLumaVISO_ObjectDevice& d = *M->ObjectDevice(5);
+  d.Update_Object(Sec);
+  TQMT_D3D_Image* image = d.ScreenImage();
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->Next_Values().Statistics_Pointer, &c->Statistics);
+
+  d.SetNeedsDisplayTrack(false);
+  c->Statistics.Updated = true;  // as a finished load leaves it
+  d.Reset_Status(false);            // the next frame
+  d.Update_Object(Sec);
+  EXPECT_FALSE(c->Statistics.Updated);
+  EXPECT_TRUE(d.GetNeedsDisplayTrack());
+  d.SetNeedsDisplayTrack(false);
+  d.Reset_Status(false);
+  d.Update_Object(Sec);
+  EXPECT_FALSE(d.GetNeedsDisplayTrack()) << "nothing new to show";
+
+  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
+  c->DeleteCommand();
+  Store->Leave_CS_CommandListManager(true);
+  EXPECT_EQ(image->Next_Values().Statistics_Pointer, nullptr);
+  EXPECT_EQ(image->Assigned_Values().Statistics_Pointer, nullptr);
 }
 
 }  // namespace

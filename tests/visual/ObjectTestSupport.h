@@ -58,6 +58,7 @@ class TObjectLoadDouble : public TCustomCommand, public ILumaVISOObjectLoadObjec
     V.SurfaceFontHeight = FontHeight;
   }
   void GetPictureValues(TQMT_D3D_ImageValues&) const override {}
+  TLoadObjectStatistics* LoadStatistics() const override { return nullptr; }
   bool HasVideoStream() const override { return Video; }
   bool HasAudioStream() const override { return Audio; }
   TQMT_Bitmap* GetImage(int32_t Slot) const override { return Slot == 0 ? Picture : nullptr; }

@@ -138,6 +138,7 @@ class LoadObject : public VisualStore {
     c->SetLoadOnHeadsString(QStringLiteral("2,5"));
     c->FShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[3] = {TQMT_ShaderVarID(42), svctMultiplicate};
     c->SetStereo3DSwappedEyes(1, true);
+    c->SetStereo3DSwappedEyes(2, true);
     c->Reload(false, false);  // the derived picture sizes, as after reading
   }
 };
@@ -220,6 +221,7 @@ TEST_F(LoadObject, EveryFieldMatchesItsKeysAndReadsBackEqual) {
       {"ShaderSetParameter_DestVarID3", "42"},
       {"ShaderSetParameter_DestVarCalcType3", QString::number(svctMultiplicate)},
       {"Stereo3DSwappedEyes_1", "1"},
+      {"Stereo3DSwappedEyes_2", "1"},
   };
   for (const auto& [key, value] : rows) {
     ASSERT_TRUE(k.count(QString::fromLatin1(key))) << key;
@@ -396,7 +398,11 @@ TEST_F(LoadObject, SettersKeepTheirLimits) {
   c->SetNumSubQuadratsPerTextureX(200000);
   EXPECT_EQ(c->FNumSubQuadratsPerTextureX, 100000);
   EXPECT_EQ(c->GetImageFile(3), QString());
-  EXPECT_FALSE(c->GetStereo3DSwappedEyes(2));
+  c->SetStereo3DSwappedEyes(2, true);
+  EXPECT_TRUE(c->GetStereo3DSwappedEyes(2)) << "mask 2 keeps its own eye swap";
+  c->SetStereo3DSwappedEyes(3, true);
+  EXPECT_FALSE(c->GetStereo3DSwappedEyes(3));
+  EXPECT_FALSE(c->GetStereo3DSwappedEyes(-1));
   c->SetVideoPlayback(0, true);
   EXPECT_TRUE(c->GetStreamVideo());
   EXPECT_TRUE(c->GetImageFile(0).isEmpty()) << "a video slot has no file";

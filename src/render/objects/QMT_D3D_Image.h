@@ -297,6 +297,8 @@ class TQMT_D3D_Image : public TQMT_D3D_Object {
   void SetAssigned_Values(const TQMT_D3D_ImageValues& Value);
   const TQMT_D3D_ImageValues* Used_Values() const { return &FAssigned_Values; }
   void Assign_Nil() override;
+  // The load reports into no statistics record any more (its owner goes or changes).
+  void ResetStatisticPointers();
   bool Can_UpdateObject(bool CheckWithinLoader) override;
   bool NeedsToLoadObject() override;
   bool Check_NeedsToReCreateRTsOfBackbufferSize();

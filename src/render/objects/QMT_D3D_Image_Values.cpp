@@ -6,6 +6,7 @@
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/foundation/QMT_Renderer_Types_Log.h"
+#include "render/core/QMT_Object_Keeper.h"
 #include "render/objects/QMT_Bitmap.h"
 
 #include <cstring>
@@ -200,6 +201,17 @@ void TQMT_D3D_Image::Assign_Nil() {
   TQMT_D3D_Object::Assign_Nil();
   // A loaded object that lost its content is unloaded now, not at the loader's next round.
   if (FObjectLoaded) Force_UpdateObject(0, false, false);
+}
+
+void TQMT_D3D_Image::ResetStatisticPointers() {
+  TQMT_Object_Keeper* keeper = FAssigned_Keeper;
+  if (keeper) keeper->Statistics_Enter();
+  {
+    std::lock_guard lock(FValues_CS);
+    FAssigned_Values.Statistics_Pointer = nullptr;
+    FNext_Values.Statistics_Pointer = nullptr;
+  }
+  if (keeper) keeper->Statistics_Leave();
 }
 
 bool TQMT_D3D_Image::Check_NeedsToReCreateRTsOfBackbufferSize() {
