@@ -836,6 +836,58 @@ INSTANTIATE_TEST_SUITE_P(Pull, VideoDrawPull,
                          testing::Values(PullDrawCase{"NV12", false}, PullDrawCase{"BGRx", false},
                                          PullDrawCase{"NV12", true}));
 
+// Unblended, both engines show the frame at the position: frame A at 0, B at 40 ms.
+struct NoBlendCase {
+  const char* Name;
+  int64_t Position;
+  bool WantB;
+};
+class VideoDrawNoBlend : public VideoDraw, public testing::WithParamInterface<NoBlendCase> {};
+
+TEST_P(VideoDrawNoBlend, ThePullEngineShowsThePushEnginesFrame) {
+  const NoBlendCase& c = GetParam();
+  const std::array<uint8_t, 4> a{255, 200, 40, 40}, b{255, 40, 40, 200};
+  const std::array<int, 3> want = c.WantB ? std::array<int, 3>{40, 40, 200} : std::array<int, 3>{200, 40, 40};
+  Player->SetFrameBlendingTechnique(fbtNoBlend);
+  Env.Position = c.Position;
+  TQMT_Renderer_Texture t;
+  TQMT_Renderer_Surface s;
+  MakeReadbackTarget(*R, t, s, 32, 16, {1, 1, 1, 1});
+  Player->SetDestTexture(&t, false);
+  // The push engine is handed each frame once the position reaches it.
+  TLaidOutFrame fa, fb;
+  ASSERT_TRUE(LayOutFrame("BGRx", 32, 16, [&](int) { return a; }, fa));
+  ASSERT_TRUE(LayOutFrame("BGRx", 32, 16, [&](int) { return b; }, fb));
+  fb.Frame.StartTime = 400'000;
+  ASSERT_EQ(Player->PrepareNextRTBackBufferData(fa.Frame, fa.Data), S_OK);
+  if (c.WantB) ASSERT_EQ(Player->PrepareNextRTBackBufferData(fb.Frame, fb.Data), S_OK);
+  ASSERT_EQ(Player->RenderVideoRTBackbuffersToDestTextures({0, 0, 32, 16}, 1.0f, false), S_OK);
+  ExpectNear(At(ReadBack(*R, t), 32, 16, 8), want, "push");
+  // The pull engine reads on past the position: both frames are held.
+  auto pull = std::make_unique<TQMT_VideoOnTexture_Player>(&Env, 1);
+  pull->SetFrameBlendingTechnique(fbtNoBlend);
+  pull->SetDestTexture(&t, false);
+  gstown::TSample sa = MakePulledSample("BGRx", 32, 16, [&](int) { return a; });
+  gstown::TSample sb = MakePulledSample("BGRx", 32, 16, [&](int) { return b; });
+  ASSERT_TRUE(sa && sb);
+  TQMT_PulledSample p;
+  p.Native = sa.get();
+  ASSERT_EQ(pull->PullEngine()->CopySample(p, 0), S_OK);
+  p.Native = sb.get();
+  ASSERT_EQ(pull->PullEngine()->CopySample(p, 400'000), S_OK);
+  ASSERT_EQ(pull->BackBuffer(1).FrameTime, 400'000);
+  ASSERT_EQ(pull->RenderVideoRTBackbuffersToDestTextures({0, 0, 32, 16}, 1.0f, false), S_OK);
+  ExpectNear(At(ReadBack(*R, t), 32, 16, 8), want, "pull");
+  pull->RemoveDestTextures();
+  pull->Destroy();
+  s.Release();
+}
+INSTANTIATE_TEST_SUITE_P(Positions, VideoDrawNoBlend,
+                         testing::Values(NoBlendCase{"OnTheNewerFrame", 400'000, true},
+                                         NoBlendCase{"PastTheNewerFrame", 600'000, true},
+                                         NoBlendCase{"BetweenTheFrames", 200'000, false}),
+                         [](const testing::TestParamInfo<NoBlendCase>& i) { return i.param.Name; });
+
 TEST_F(VideoDraw, PulledFramesKeepThePreviousInBufferZeroAndThePictureOnlyWhenCopied) {
   gstown::TSample sample = MakePulledSample("BGRx", 32, 16, [](int) { return std::array<uint8_t, 4>{255, 10, 200, 30}; });
   ASSERT_TRUE(sample);
