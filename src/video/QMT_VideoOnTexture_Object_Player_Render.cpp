@@ -40,11 +40,16 @@ const TFormatRow kFormats[] = {
     {D3DFMT_A1R5G5B5, 86},     {D3DFMT_A4R4G4B4, 115},    {D3DFMT_X4R4G4B4, 115},
 };
 
-// 8-bit NV12 is read as a luma and a chroma view: two loads a pixel instead of three.
-bool HasChromaView(const TQMT_VideoBackBuffer& F) {
-  return F.Method == 3 && F.TextureFormat == D3DFMT_L8 && F.VideoHeight > 0 && F.TextureWidth % 2 == 0 &&
-         F.TextureHeight > uint32_t(F.VideoHeight);
+// NV12 and P010 are read as a luma and a chroma view (R8G8 or R16G16): two loads a pixel
+// instead of three. 0: the frame is one texture.
+DXGI_FORMAT ChromaViewFormat(const TQMT_VideoBackBuffer& F) {
+  if (F.Method != 3 || F.VideoHeight <= 0 || F.TextureWidth % 2 != 0 || F.TextureHeight <= uint32_t(F.VideoHeight))
+    return 0;
+  return F.TextureFormat == D3DFMT_L8 ? DXGI_FORMAT_R8G8_UNORM
+         : F.TextureFormat == D3DFMT_L16 ? DXGI_FORMAT_R16G16_UNORM
+                                         : 0;
 }
+bool HasChromaView(const TQMT_VideoBackBuffer& F) { return ChromaViewFormat(F) != 0; }
 
 }  // namespace
 
@@ -343,10 +348,11 @@ HRESULT TQMT_VideoOnTexture_Player::CopyFrameOnGPU(const TQMT_VideoRendererFrame
     if (SUCCEEDED(copied) && HasChromaView(Layout)) {
       if (!Rec.Chroma) Rec.Chroma = std::make_unique<TQMT_Renderer_Texture>();
       const uint32_t rows = Layout.TextureHeight - uint32_t(Layout.VideoHeight);
+      const DXGI_FORMAT cf = ChromaViewFormat(Layout);
       copied = EnsureBackBufferTexture(r, m, name + QStringLiteral(".Chroma"),
-                                       *Rec.Chroma, Layout.TextureWidth / 2, rows, 49, nullptr, 0, 0);
+                                       *Rec.Chroma, Layout.TextureWidth / 2, rows, cf, nullptr, 0, 0);
       parts.push_back({Rec.Chroma.get(), uint64_t(Layout.Pitch) * uint64_t(Layout.VideoHeight),
-                       Layout.TextureWidth / 2, rows, Layout.Pitch / 2});
+                       Layout.TextureWidth / 2, rows, Layout.Pitch / (2 * texel)});
     }
     TQMT_D3D12_Renderer_CommandList& list = m->Renderer_CommandList();
     for (const TPart& p : parts) {
@@ -562,8 +568,8 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
       if (!Rec.Chroma) Rec.Chroma = std::make_unique<TQMT_Renderer_Texture>();
       const uint32_t chromaRows = f.TextureHeight - uint32_t(f.VideoHeight);
       h = EnsureBackBufferTexture(r, m, name + QStringLiteral(".Chroma"), *Rec.Chroma, f.TextureWidth / 2, chromaRows,
-                                  49, f.Bits.data() + size_t(f.Pitch) * size_t(f.VideoHeight),
-                                  size_t(f.Pitch) * chromaRows, f.Pitch);  // R8G8
+                                  ChromaViewFormat(f), f.Bits.data() + size_t(f.Pitch) * size_t(f.VideoHeight),
+                                  size_t(f.Pitch) * chromaRows, f.Pitch);
     }
     // A failed upload leaves the last frame standing: it is not counted as this one.
     if (SUCCEEDED(h)) Rec.UploadedGeneration = f.Generation;
