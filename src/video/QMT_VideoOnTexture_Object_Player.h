@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -237,6 +238,12 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   // S_FALSE: not possible now (no device memory, the rows not 256-byte aligned, the graphics list
   // busy); the bytes then go the CPU way.
   HRESULT CopyFrameOnGPU(const TQMT_VideoRendererFrame& Frame, TBackBufferRecord& Rec, const TQMT_VideoBackBuffer& Layout);
+  // Both engines' fill: the frame into the record Choose names (under the back-buffer lock, with
+  // the frame's method; nullptr and Result: nothing to fill), on the GPU when it can, else as
+  // bytes; Filled runs once the record holds it, still under the lock.
+  HRESULT FillBackBuffer(const TQMT_VideoRendererFrame& Frame, const TQMT_VideoRendererInputPinConnectionData& Data,
+                         const std::function<TBackBufferRecord*(int32_t Method, HRESULT& Result)>& Choose,
+                         const std::function<void()>& Filled);
   bool BuildGraph();
   HRESULT OpenSource();
   void UpdateFromMediaData();

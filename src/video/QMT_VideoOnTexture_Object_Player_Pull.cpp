@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -491,53 +490,22 @@ void TQMT_VideoPullLink::RenderFinish() {
 HRESULT TQMT_VideoOnTexture_Player::PullFrameIntoBackBuffer(const TQMT_VideoRendererFrame& Frame,
                                                             const TQMT_VideoRendererInputPinConnectionData& Data,
                                                             int64_t& FrameTime0) {
-  const int32_t method = QMT_VideoSourceMethod(Data);
-  if (method == kNoVideoSourceMethod || MFMapDX9FormatToDXGIFormat(Data.FVideoTextureFormat) == 0) return E_FAIL;
-  const uint64_t size = uint64_t(Frame.Pitch) * Data.FVideoTextureHeight;
-  if (size == 0 || size > Frame.Sample->Size()) return E_FAIL;
-  // As the push path: the graphics manager before the records.
-  TQMT_D3D_Renderer* r = FEnv->Renderer();
-  TQMT_D3D12_Renderer_CommandManager* m = r ? r->FD3D12_CommandManager_Graphics : nullptr;
-  std::unique_lock<TQMT_D3D12_Renderer_CommandManager> ml;
-  if (m && Frame.Sample->Resource() && Frame.Pitch % 256 == 0 && m->Lock(5)) ml = std::unique_lock(*m, std::adopt_lock);
-  std::scoped_lock l(FBackBufferLock);
-  const bool has0 = FBackBufferRecords[FBackBufferPtr[0]].Frame.HasData;
-  const bool has1 = FBackBufferRecords[FBackBufferPtr[1]].Frame.HasData;
-  int32_t ptr[2] = {FBackBufferPtr[0], FBackBufferPtr[1]};
-  const int32_t slot = QMT_PullBackBufferToFill(has0, has1, ptr);
-  TBackBufferRecord& rec = FBackBufferRecords[ptr[slot]];
-  TQMT_VideoBackBuffer layout;
-  layout.TextureWidth = Frame.TextureWidth;
-  layout.TextureHeight = Data.FVideoTextureHeight;
-  layout.Pitch = Frame.Pitch;
-  layout.TextureFormat = Data.FVideoTextureFormat;
-  layout.Method = method;
-  layout.VideoWidth = Data.FVideoWidth;
-  layout.VideoHeight = std::abs(Data.FVideoHeight);
-  layout.FlipVertical = Data.FVideoBottomUp;
-  const HRESULT gpu = ml.owns_lock() ? CopyFrameOnGPU(Frame, rec, layout) : S_FALSE;
-  // Marked only once the picture is in: a failed copy is no frame.
-  if (FAILED(gpu)) return gpu;
-  TQMT_VideoBackBuffer& b = rec.Frame;
-  if (gpu == S_OK) {
-    b.Bits.clear();
-  } else {
-    b.Bits.resize(size_t(size));
-    std::memcpy(b.Bits.data(), Frame.Sample->Bits(), size_t(size));
-  }
-  layout.Bits = std::move(b.Bits);
-  b = std::move(layout);
-  b.FrameTime = Frame.StartTime;
-  b.HasData = true;
-  b.InTexture = gpu == S_OK;
-  b.Generation = ++FNextGeneration;
-  if (b.InTexture) rec.UploadedGeneration = b.Generation;
-  FBackBufferPtr[0] = ptr[0];
-  FBackBufferPtr[1] = ptr[1];
-  FMultibuffer_NewFrameInBuffer = true;
-  FrameTime0 = FBackBufferRecords[FBackBufferPtr[0]].Frame.FrameTime;
-  ++FFrames_Rendered;
-  return S_OK;
+  int32_t ptr[2];
+  return FillBackBuffer(
+      Frame, Data,
+      [&](int32_t, HRESULT&) {
+        ptr[0] = FBackBufferPtr[0];
+        ptr[1] = FBackBufferPtr[1];
+        const int32_t slot = QMT_PullBackBufferToFill(FBackBufferRecords[ptr[0]].Frame.HasData,
+                                                      FBackBufferRecords[ptr[1]].Frame.HasData, ptr);
+        return &FBackBufferRecords[ptr[slot]];
+      },
+      [&] {
+        FBackBufferPtr[0] = ptr[0];
+        FBackBufferPtr[1] = ptr[1];
+        FrameTime0 = FBackBufferRecords[FBackBufferPtr[0]].Frame.FrameTime;
+        ++FFrames_Rendered;
+      });
 }
 
 void TQMT_VideoOnTexture_Player::PullClearBackBuffers() {

@@ -40,11 +40,16 @@ const TFormatRow kFormats[] = {
     {D3DFMT_A1R5G5B5, 86},     {D3DFMT_A4R4G4B4, 115},    {D3DFMT_X4R4G4B4, 115},
 };
 
-// 8-bit NV12 is read as a luma and a chroma view: two loads a pixel instead of three.
-bool HasChromaView(const TQMT_VideoBackBuffer& F) {
-  return F.Method == 3 && F.TextureFormat == D3DFMT_L8 && F.VideoHeight > 0 && F.TextureWidth % 2 == 0 &&
-         F.TextureHeight > uint32_t(F.VideoHeight);
+// NV12 and P010 are read as a luma and a chroma view (R8G8 or R16G16): two loads a pixel
+// instead of three. 0: the frame is one texture.
+DXGI_FORMAT ChromaViewFormat(const TQMT_VideoBackBuffer& F) {
+  if (F.Method != 3 || F.VideoHeight <= 0 || F.TextureWidth % 2 != 0 || F.TextureHeight <= uint32_t(F.VideoHeight))
+    return 0;
+  return F.TextureFormat == D3DFMT_L8 ? DXGI_FORMAT_R8G8_UNORM
+         : F.TextureFormat == D3DFMT_L16 ? DXGI_FORMAT_R16G16_UNORM
+                                         : 0;
 }
+bool HasChromaView(const TQMT_VideoBackBuffer& F) { return ChromaViewFormat(F) != 0; }
 
 }  // namespace
 
@@ -191,14 +196,55 @@ int64_t TQMT_VideoOnTexture_Player::CheckFrameShiftOffset(const TQMT_DS_Multibuf
 HRESULT TQMT_VideoOnTexture_Player::PrepareNextRTBackBufferData(const TQMT_VideoRendererFrame& Frame,
                                                                 const TQMT_VideoRendererInputPinConnectionData& Data) {
   // Streaming thread: the decoder's sample goes back to its pool after this call, so the frame
-  // is copied now: on the GPU from the sample's upload memory when it can, else its bytes are
-  // kept here until the render thread uploads them.
+  // is copied now.
+  const bool blend = FrameBlendingTechnique() != fbtNoBlend;
+  return FillBackBuffer(
+      Frame, Data,
+      [&](int32_t Method, HRESULT& Result) -> TBackBufferRecord* {
+        TQMT_VideoBackBuffer& b0 = FBackBufferRecords[FBackBufferPtr[0]].Frame;
+        TQMT_VideoBackBuffer& b1 = FBackBufferRecords[FBackBufferPtr[1]].Frame;
+        auto holds = [&](const TQMT_VideoBackBuffer& b, int64_t Time) {
+          return b.HasData && b.FrameTime == Time && b.Pitch == Frame.Pitch && b.Method == Method &&
+                 b.TextureHeight == Data.FVideoTextureHeight;
+        };
+        if (holds(b0, Frame.StartTime) || (blend && holds(b1, Frame.StartTime))) {
+          Result = S_FALSE;
+          return nullptr;
+        }
+        // The frame goes into an empty buffer, else not over the one to keep, else over the one
+        // farthest from it in time: the older one while playing forwards.
+        int32_t target = 0;
+        if (!blend) {
+          b1.HasData = false;
+        } else if (b0.HasData) {
+          const int64_t keep = Frame.FrameTimeToKeep;
+          if (!b1.HasData || (keep >= 0 && holds(b0, keep)))
+            target = 1;
+          else if (!(keep >= 0 && holds(b1, keep)) &&
+                   std::llabs(b1.FrameTime - Frame.StartTime) > std::llabs(b0.FrameTime - Frame.StartTime))
+            target = 1;
+        }
+        return &FBackBufferRecords[FBackBufferPtr[target]];
+      },
+      [&] {
+        // Buffer 0 holds the earlier frame.
+        const TQMT_VideoBackBuffer& b0 = FBackBufferRecords[FBackBufferPtr[0]].Frame;
+        const TQMT_VideoBackBuffer& b1 = FBackBufferRecords[FBackBufferPtr[1]].Frame;
+        if (b0.HasData && b1.HasData && b0.FrameTime > b1.FrameTime) std::swap(FBackBufferPtr[0], FBackBufferPtr[1]);
+      });
+}
+
+HRESULT TQMT_VideoOnTexture_Player::FillBackBuffer(
+    const TQMT_VideoRendererFrame& Frame, const TQMT_VideoRendererInputPinConnectionData& Data,
+    const std::function<TBackBufferRecord*(int32_t Method, HRESULT& Result)>& Choose,
+    const std::function<void()>& Filled) {
+  // On the GPU from the sample's upload memory when it can, else its bytes are kept here until
+  // the render thread uploads them.
   if (!Frame.Sample || !Frame.Sample->Bits()) return E_POINTER;
   const int32_t method = QMT_VideoSourceMethod(Data);
   if (method == kNoVideoSourceMethod || MFMapDX9FormatToDXGIFormat(Data.FVideoTextureFormat) == 0) return E_FAIL;
   const uint64_t size = uint64_t(Frame.Pitch) * Data.FVideoTextureHeight;
   if (size == 0 || size > Frame.Sample->Size()) return E_FAIL;
-  const bool blend = FrameBlendingTechnique() != fbtNoBlend;
   // The graphics manager first, as the render thread takes it before the records: its draws of
   // the back buffers run before the copy may change them. Waited for a few ms at most: a busy
   // list leaves the frame to the CPU way.
@@ -207,27 +253,10 @@ HRESULT TQMT_VideoOnTexture_Player::PrepareNextRTBackBufferData(const TQMT_Video
   std::unique_lock<TQMT_D3D12_Renderer_CommandManager> ml;
   if (m && Frame.Sample->Resource() && Frame.Pitch % 256 == 0 && m->Lock(5)) ml = std::unique_lock(*m, std::adopt_lock);
   std::scoped_lock l(FBackBufferLock);
-  TQMT_VideoBackBuffer& b0 = FBackBufferRecords[FBackBufferPtr[0]].Frame;
-  TQMT_VideoBackBuffer& b1 = FBackBufferRecords[FBackBufferPtr[1]].Frame;
-  auto holds = [&](const TQMT_VideoBackBuffer& b, int64_t Time) {
-    return b.HasData && b.FrameTime == Time && b.Pitch == Frame.Pitch && b.Method == method &&
-           b.TextureHeight == Data.FVideoTextureHeight;
-  };
-  if (holds(b0, Frame.StartTime) || (blend && holds(b1, Frame.StartTime))) return S_FALSE;
-  // The frame goes into an empty buffer, else not over the one to keep, else over the one
-  // farthest from it in time: the older one while playing forwards.
-  int32_t target = 0;
-  if (!blend) {
-    b1.HasData = false;
-  } else if (b0.HasData) {
-    const int64_t keep = Frame.FrameTimeToKeep;
-    if (!b1.HasData || (keep >= 0 && holds(b0, keep)))
-      target = 1;
-    else if (!(keep >= 0 && holds(b1, keep)) &&
-             std::llabs(b1.FrameTime - Frame.StartTime) > std::llabs(b0.FrameTime - Frame.StartTime))
-      target = 1;
-  }
-  TBackBufferRecord& rec = FBackBufferRecords[FBackBufferPtr[target]];
+  HRESULT result = S_OK;
+  TBackBufferRecord* chosen = Choose(method, result);
+  if (!chosen) return result;
+  TBackBufferRecord& rec = *chosen;
   TQMT_VideoBackBuffer layout;
   layout.TextureWidth = Frame.TextureWidth;
   layout.TextureHeight = Data.FVideoTextureHeight;
@@ -255,8 +284,7 @@ HRESULT TQMT_VideoOnTexture_Player::PrepareNextRTBackBufferData(const TQMT_Video
   b.Generation = ++FNextGeneration;
   if (b.InTexture) rec.UploadedGeneration = b.Generation;
   FMultibuffer_NewFrameInBuffer = true;
-  // Buffer 0 holds the earlier frame.
-  if (b0.HasData && b1.HasData && b0.FrameTime > b1.FrameTime) std::swap(FBackBufferPtr[0], FBackBufferPtr[1]);
+  Filled();
   return S_OK;
 }
 
@@ -320,10 +348,11 @@ HRESULT TQMT_VideoOnTexture_Player::CopyFrameOnGPU(const TQMT_VideoRendererFrame
     if (SUCCEEDED(copied) && HasChromaView(Layout)) {
       if (!Rec.Chroma) Rec.Chroma = std::make_unique<TQMT_Renderer_Texture>();
       const uint32_t rows = Layout.TextureHeight - uint32_t(Layout.VideoHeight);
+      const DXGI_FORMAT cf = ChromaViewFormat(Layout);
       copied = EnsureBackBufferTexture(r, m, name + QStringLiteral(".Chroma"),
-                                       *Rec.Chroma, Layout.TextureWidth / 2, rows, 49, nullptr, 0, 0);
+                                       *Rec.Chroma, Layout.TextureWidth / 2, rows, cf, nullptr, 0, 0);
       parts.push_back({Rec.Chroma.get(), uint64_t(Layout.Pitch) * uint64_t(Layout.VideoHeight),
-                       Layout.TextureWidth / 2, rows, Layout.Pitch / 2});
+                       Layout.TextureWidth / 2, rows, Layout.Pitch / (2 * texel)});
     }
     TQMT_D3D12_Renderer_CommandList& list = m->Renderer_CommandList();
     for (const TPart& p : parts) {
@@ -454,12 +483,23 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
   if (dests.empty()) return S_FALSE;
   const int64_t pos = CalcActualStreamPosition();
   std::scoped_lock l(FBackBufferLock);
-  TBackBufferRecord& recA = FBackBufferRecords[FBackBufferPtr[0]];
-  TBackBufferRecord& recB = FBackBufferRecords[FBackBufferPtr[1]];
+  const TQMT_FrameBlendingTechnique technique = FrameBlendingTechnique();
+  int32_t lead = 0;
+  if (technique == fbtNoBlend) {
+    // Unblended, the frame at the position: the newest that began by then, else the earlier.
+    // The push engine keeps one frame; the pull engine the previous in buffer 0, the newest in 1.
+    const TQMT_VideoBackBuffer& f0 = FBackBufferRecords[FBackBufferPtr[0]].Frame;
+    const TQMT_VideoBackBuffer& f1 = FBackBufferRecords[FBackBufferPtr[1]].Frame;
+    if (f0.HasData && f1.HasData) {
+      const bool in0 = f0.FrameTime <= pos, in1 = f1.FrameTime <= pos;
+      if (in1 ? !in0 || f1.FrameTime > f0.FrameTime : !in0 && f1.FrameTime < f0.FrameTime) lead = 1;
+    }
+  }
+  TBackBufferRecord& recA = FBackBufferRecords[FBackBufferPtr[lead]];
+  TBackBufferRecord& recB = FBackBufferRecords[FBackBufferPtr[1 - lead]];
   const TQMT_VideoBackBuffer& b = recA.Frame;
   if (!b.HasData) return S_FALSE;
   // The second frame only blends with the same layout (a size change between them drops it).
-  const TQMT_FrameBlendingTechnique technique = FrameBlendingTechnique();
   const TQMT_VideoBackBuffer& bB = recB.Frame;
   const bool useB = technique != fbtNoBlend && bB.HasData && bB.Pitch == b.Pitch && bB.Method == b.Method &&
                     bB.TextureFormat == b.TextureFormat && bB.TextureWidth == b.TextureWidth &&
@@ -514,12 +554,13 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
   if (FAILED(hr)) return hr;
   HRESULT drawn = S_OK;
   // A new frame is uploaded first in the same list, then drawn into every destination.
-  auto upload = [&](TBackBufferRecord& Rec, const char* Name) {
+  auto upload = [&](TBackBufferRecord& Rec) {
     const TQMT_VideoBackBuffer& f = Rec.Frame;
     if (Rec.Texture && Rec.UploadedGeneration == f.Generation) return S_OK;
     if (f.InTexture) return E_FAIL;  // its texture went with its bytes
     if (!Rec.Texture) Rec.Texture = std::make_unique<TQMT_Renderer_Texture>();
-    const QString name = PlayerName() + QLatin1String(Name);
+    // Named by the record, as the GPU copy names it.
+    const QString name = PlayerName() + QStringLiteral(".VideoRTBackBufferData[%1]").arg(&Rec - FBackBufferRecords);
     HRESULT h = EnsureBackBufferTexture(r, m, name, *Rec.Texture, f.TextureWidth, f.TextureHeight,
                                         MFMapDX9FormatToDXGIFormat(f.TextureFormat), f.Bits.data(), f.Bits.size(),
                                         f.Pitch);
@@ -527,16 +568,16 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
       if (!Rec.Chroma) Rec.Chroma = std::make_unique<TQMT_Renderer_Texture>();
       const uint32_t chromaRows = f.TextureHeight - uint32_t(f.VideoHeight);
       h = EnsureBackBufferTexture(r, m, name + QStringLiteral(".Chroma"), *Rec.Chroma, f.TextureWidth / 2, chromaRows,
-                                  49, f.Bits.data() + size_t(f.Pitch) * size_t(f.VideoHeight),
-                                  size_t(f.Pitch) * chromaRows, f.Pitch);  // R8G8
+                                  ChromaViewFormat(f), f.Bits.data() + size_t(f.Pitch) * size_t(f.VideoHeight),
+                                  size_t(f.Pitch) * chromaRows, f.Pitch);
     }
     // A failed upload leaves the last frame standing: it is not counted as this one.
     if (SUCCEEDED(h)) Rec.UploadedGeneration = f.Generation;
     return h;
   };
   try {
-    drawn = upload(recA, ".VideoRTBackBufferData[0]");
-    if (SUCCEEDED(drawn) && useB) drawn = upload(recB, ".VideoRTBackBufferData[1]");
+    drawn = upload(recA);
+    if (SUCCEEDED(drawn) && useB) drawn = upload(recB);
     TQMT_Renderer_D3D12_Resource* src = SUCCEEDED(drawn) ? recA.Texture->Resource() : nullptr;
     TQMT_Renderer_D3D12_Resource* srcB = SUCCEEDED(drawn) && useB ? recB.Texture->Resource() : nullptr;
     const bool planes = SUCCEEDED(drawn) && HasChromaView(b) && recA.Chroma && (!srcB || recB.Chroma);

@@ -252,41 +252,12 @@ class TDrawEnvironment : public IQMT_VideoPlayerEnvironment {
   std::atomic<int64_t> Position{0};
 };
 
-// A frame laid out as the sink lays it out, every line packed from the colour Line gives for
-// the line (or for the pixel, Line(x, y)): AYUV for YUV formats, ARGB for RGB ones, as
-// GStreamer's packers take them.
-struct TLaidOutFrame {
-  std::unique_ptr<TQMT_VideoRendererMediaSample> Sample;
-  TQMT_VideoRendererInputPinConnectionData Data;
-  TQMT_VideoRendererFrame Frame;
-};
-// Device: the sample's upload memory lives on it (nullptr: plain memory).
+// Packs every line of a W x H frame from the colour Line gives for the line (or the pixel,
+// Line(x, y)) into the planes: AYUV for YUV formats, ARGB for RGB ones, as GStreamer's packers
+// take them (16-bit components for deep formats).
 template <typename LineColour>
-bool LayOutFrame(const char* Format, int W, int H, LineColour Line, TLaidOutFrame& Out, ID3D12Device* Device = nullptr) {
-  const std::string s = std::string("video/x-raw,format=") + Format + ",width=" + std::to_string(W) +
-                        ",height=" + std::to_string(H) + ",framerate=25/1";
-  GstCaps* caps = gst_caps_from_string(s.c_str());
-  TQMT_OwnedVideoMediaType mt;
-  GstVideoInfo info;
-  bool ok = gst_video_info_from_caps(&info, caps) && VideoMediaTypeFromCaps(caps, mt, QMT_MaxVideoTextureDimension) &&
-            CheckMediaTypeData(&mt.MediaType, &Out.Data, QMT_MaxVideoTextureDimension) == S_OK;
-  gst_caps_unref(caps);
-  if (!ok) return false;
-  const uint32_t width = PaddedTextureWidth(Out.Data.FVideoTextureWidth, Out.Data.FVideoTextureFormat);
-  TQMT_VideoPlaneLayout layout;
-  if (!VideoPlaneLayout(GST_VIDEO_INFO_FORMAT(&info), Out.Data, width, layout)) return false;
-  Out.Sample = TQMT_VideoRendererMediaSample::Create(Device, layout.Size);
-  if (!Out.Sample) return false;
-  std::memset(Out.Sample->Bits(), 0, size_t(layout.Size));
-  const GstVideoFormatInfo* f = info.finfo;
-  gpointer planes[GST_VIDEO_MAX_PLANES];
-  gint strides[GST_VIDEO_MAX_PLANES];
-  for (int p = 0; p < layout.NPlanes; ++p) {
-    planes[p] = Out.Sample->Bits() + layout.Offset[p];
-    strides[p] = layout.Stride[p];
-  }
+void PackLines(const GstVideoFormatInfo* f, int W, int H, LineColour Line, gpointer* planes, gint* strides) {
   const int lines = std::max(1, int(f->pack_lines));
-  // Deep formats pack from 16-bit components.
   const bool deep = f->unpack_format == GST_VIDEO_FORMAT_AYUV64 || f->unpack_format == GST_VIDEO_FORMAT_ARGB64;
   const int pixel = deep ? 8 : 4;
   std::vector<uint8_t> src(size_t(W) * pixel * size_t(lines));
@@ -312,6 +283,39 @@ bool LayOutFrame(const char* Format, int W, int H, LineColour Line, TLaidOutFram
     f->pack_func(f, GST_VIDEO_PACK_FLAG_NONE, src.data(), W * pixel, planes, strides, GST_VIDEO_CHROMA_SITE_UNKNOWN,
                  y, W);
   }
+}
+
+// A frame laid out as the sink lays it out, packed by PackLines.
+struct TLaidOutFrame {
+  std::unique_ptr<TQMT_VideoRendererMediaSample> Sample;
+  TQMT_VideoRendererInputPinConnectionData Data;
+  TQMT_VideoRendererFrame Frame;
+};
+// Device: the sample's upload memory lives on it (nullptr: plain memory).
+template <typename LineColour>
+bool LayOutFrame(const char* Format, int W, int H, LineColour Line, TLaidOutFrame& Out, ID3D12Device* Device = nullptr) {
+  const std::string s = std::string("video/x-raw,format=") + Format + ",width=" + std::to_string(W) +
+                        ",height=" + std::to_string(H) + ",framerate=25/1";
+  GstCaps* caps = gst_caps_from_string(s.c_str());
+  TQMT_OwnedVideoMediaType mt;
+  GstVideoInfo info;
+  bool ok = gst_video_info_from_caps(&info, caps) && VideoMediaTypeFromCaps(caps, mt, QMT_MaxVideoTextureDimension) &&
+            CheckMediaTypeData(&mt.MediaType, &Out.Data, QMT_MaxVideoTextureDimension) == S_OK;
+  gst_caps_unref(caps);
+  if (!ok) return false;
+  const uint32_t width = PaddedTextureWidth(Out.Data.FVideoTextureWidth, Out.Data.FVideoTextureFormat);
+  TQMT_VideoPlaneLayout layout;
+  if (!VideoPlaneLayout(GST_VIDEO_INFO_FORMAT(&info), Out.Data, width, layout)) return false;
+  Out.Sample = TQMT_VideoRendererMediaSample::Create(Device, layout.Size);
+  if (!Out.Sample) return false;
+  std::memset(Out.Sample->Bits(), 0, size_t(layout.Size));
+  gpointer planes[GST_VIDEO_MAX_PLANES];
+  gint strides[GST_VIDEO_MAX_PLANES];
+  for (int p = 0; p < layout.NPlanes; ++p) {
+    planes[p] = Out.Sample->Bits() + layout.Offset[p];
+    strides[p] = layout.Stride[p];
+  }
+  PackLines(info.finfo, W, H, Line, planes, strides);
   Out.Frame.Sample = Out.Sample.get();
   Out.Frame.StartTime = 0;
   Out.Frame.EndTime = 400'000;
@@ -754,8 +758,8 @@ TEST_F(VideoDraw, ALayoutWithoutConversionIsRefused) {
 
 // ---------------------------------------------------------------- the pull engine's frames
 
-// A sample as the pull engine's appsink delivers it (GStreamer's own plane layout), every line
-// packed from the colour Line gives for it.
+// A sample as the pull engine's appsink delivers it (GStreamer's own plane layout), packed by
+// PackLines.
 template <typename LineColour>
 gstown::TSample MakePulledSample(const char* Format, int W, int H, LineColour Line) {
   const std::string s = std::string("video/x-raw,format=") + Format + ",width=" + std::to_string(W) +
@@ -766,24 +770,13 @@ gstown::TSample MakePulledSample(const char* Format, int W, int H, LineColour Li
   gstown::TBuffer buffer(gstown::Adopt, gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr));
   GstVideoFrame frame;
   if (!gst_video_frame_map(&frame, &info, buffer.get(), GST_MAP_WRITE)) return {};
-  const GstVideoFormatInfo* f = info.finfo;
   gpointer planes[GST_VIDEO_MAX_PLANES];
   gint strides[GST_VIDEO_MAX_PLANES];
   for (guint p = 0; p < GST_VIDEO_FRAME_N_PLANES(&frame); ++p) {
     planes[p] = GST_VIDEO_FRAME_PLANE_DATA(&frame, p);
     strides[p] = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, p);
   }
-  const int lines = std::max(1, int(f->pack_lines));
-  std::vector<uint8_t> src(size_t(W) * 4 * size_t(lines));
-  for (int y = 0; y < H; y += lines) {
-    for (int k = 0; k < lines; ++k)
-      for (int x = 0; x < W; ++x) {
-        const std::array<uint8_t, 4> c = Line(std::min(y + k, H - 1));
-        std::memcpy(&src[(size_t(k) * W + x) * 4], c.data(), 4);
-      }
-    f->pack_func(f, GST_VIDEO_PACK_FLAG_NONE, src.data(), W * 4, planes, strides, GST_VIDEO_CHROMA_SITE_UNKNOWN, y,
-                 W);
-  }
+  PackLines(info.finfo, W, H, Line, planes, strides);
   gst_video_frame_unmap(&frame);
   GST_BUFFER_PTS(buffer.get()) = 0;
   GST_BUFFER_DURATION(buffer.get()) = 40 * GST_MSECOND;
@@ -834,7 +827,60 @@ TEST_P(VideoDrawPull, ThePulledFrameShowsItsColoursUpright) {
 }
 INSTANTIATE_TEST_SUITE_P(Pull, VideoDrawPull,
                          testing::Values(PullDrawCase{"NV12", false}, PullDrawCase{"BGRx", false},
-                                         PullDrawCase{"NV12", true}));
+                                         PullDrawCase{"P010_10LE", false}, PullDrawCase{"NV12", true},
+                                         PullDrawCase{"P010_10LE", true}));
+
+// Unblended, both engines show the frame at the position: frame A at 0, B at 40 ms.
+struct NoBlendCase {
+  const char* Name;
+  int64_t Position;
+  bool WantB;
+};
+class VideoDrawNoBlend : public VideoDraw, public testing::WithParamInterface<NoBlendCase> {};
+
+TEST_P(VideoDrawNoBlend, ThePullEngineShowsThePushEnginesFrame) {
+  const NoBlendCase& c = GetParam();
+  const std::array<uint8_t, 4> a{255, 200, 40, 40}, b{255, 40, 40, 200};
+  const std::array<int, 3> want = c.WantB ? std::array<int, 3>{40, 40, 200} : std::array<int, 3>{200, 40, 40};
+  Player->SetFrameBlendingTechnique(fbtNoBlend);
+  Env.Position = c.Position;
+  TQMT_Renderer_Texture t;
+  TQMT_Renderer_Surface s;
+  MakeReadbackTarget(*R, t, s, 32, 16, {1, 1, 1, 1});
+  Player->SetDestTexture(&t, false);
+  // The push engine is handed each frame once the position reaches it.
+  TLaidOutFrame fa, fb;
+  ASSERT_TRUE(LayOutFrame("BGRx", 32, 16, [&](int) { return a; }, fa));
+  ASSERT_TRUE(LayOutFrame("BGRx", 32, 16, [&](int) { return b; }, fb));
+  fb.Frame.StartTime = 400'000;
+  ASSERT_EQ(Player->PrepareNextRTBackBufferData(fa.Frame, fa.Data), S_OK);
+  if (c.WantB) ASSERT_EQ(Player->PrepareNextRTBackBufferData(fb.Frame, fb.Data), S_OK);
+  ASSERT_EQ(Player->RenderVideoRTBackbuffersToDestTextures({0, 0, 32, 16}, 1.0f, false), S_OK);
+  ExpectNear(At(ReadBack(*R, t), 32, 16, 8), want, "push");
+  // The pull engine reads on past the position: both frames are held.
+  auto pull = std::make_unique<TQMT_VideoOnTexture_Player>(&Env, 1);
+  pull->SetFrameBlendingTechnique(fbtNoBlend);
+  pull->SetDestTexture(&t, false);
+  gstown::TSample sa = MakePulledSample("BGRx", 32, 16, [&](int) { return a; });
+  gstown::TSample sb = MakePulledSample("BGRx", 32, 16, [&](int) { return b; });
+  ASSERT_TRUE(sa && sb);
+  TQMT_PulledSample p;
+  p.Native = sa.get();
+  ASSERT_EQ(pull->PullEngine()->CopySample(p, 0), S_OK);
+  p.Native = sb.get();
+  ASSERT_EQ(pull->PullEngine()->CopySample(p, 400'000), S_OK);
+  ASSERT_EQ(pull->BackBuffer(1).FrameTime, 400'000);
+  ASSERT_EQ(pull->RenderVideoRTBackbuffersToDestTextures({0, 0, 32, 16}, 1.0f, false), S_OK);
+  ExpectNear(At(ReadBack(*R, t), 32, 16, 8), want, "pull");
+  pull->RemoveDestTextures();
+  pull->Destroy();
+  s.Release();
+}
+INSTANTIATE_TEST_SUITE_P(Positions, VideoDrawNoBlend,
+                         testing::Values(NoBlendCase{"OnTheNewerFrame", 400'000, true},
+                                         NoBlendCase{"PastTheNewerFrame", 600'000, true},
+                                         NoBlendCase{"BetweenTheFrames", 200'000, false}),
+                         [](const testing::TestParamInfo<NoBlendCase>& i) { return i.param.Name; });
 
 TEST_F(VideoDraw, PulledFramesKeepThePreviousInBufferZeroAndThePictureOnlyWhenCopied) {
   gstown::TSample sample = MakePulledSample("BGRx", 32, 16, [](int) { return std::array<uint8_t, 4>{255, 10, 200, 30}; });
