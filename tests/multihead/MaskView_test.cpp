@@ -126,6 +126,39 @@ class MaskViewInner : public IdleRendererFixture {
     return n;
   }
 
+  // Waits for the frame's preview to show and paints it once; the start's pixel there.
+  static QPoint Ready(TFrame_QMT_SoftedgeMaskEditor& F, TQMT_SoftedgeMaskConfiguration* M) {
+    QWindow* pw = F.PreviewWindow();
+    QElapsedTimer t;
+    t.start();
+    while ((!pw->isExposed() || pw->width() < 400) && t.elapsed() < 5000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(pw->isExposed());
+    bool painted = false;
+    for (int i = 0; i < 50 && !painted; ++i) {
+      painted = F.Paint();
+      if (!painted) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_TRUE(painted);
+    if (!painted || !M->Edited_SoftedgeMaskMeshData()) return {};
+    return mhtest::EditorPixelOf(*M->Edited_SoftedgeMaskMeshData(), M->StartPoint()->DestPosition, pw->width(),
+                                 pw->height());
+  }
+  // A frame of its own on M, shown as the dialog shows it; the start's pixel.
+  static QPoint ShowEditor(TFrame_QMT_SoftedgeMaskEditor& F, TQMT_SoftedgeMaskConfiguration* M) {
+    F.StopAutosaveTimer();
+    F.SetAssignedSoftedgeMaskConfiguration(M);
+    F.resize(994, 787);
+    F.show();
+    return Ready(F, M);
+  }
+
+  // The program's decoder of the handle pictures for a scope, as its wiring installs it.
+  struct THandlePictures {
+    THandlePictures() { InstallRenderObjectsHooks(); }
+    ~THandlePictures() { RemoveRenderObjectsHooks(); }
+  };
+
   std::unique_ptr<BaseShaderTechniques> Base;
   std::unique_ptr<QWindow> Panel = std::make_unique<QWindow>();
   std::unique_ptr<TQMT_ExtraWindowedSwapChain> Chain;
@@ -174,11 +207,7 @@ class PaintsTheView : public MaskViewInner {
 class ColoursTheHandles : public MaskViewInner {
  public:
   void TestBody() override {
-    // The program's decoder of the handle pictures, as its wiring installs it.
-    InstallRenderObjectsHooks();
-    struct TRemove {
-      ~TRemove() { RemoveRenderObjectsHooks(); }
-    } remove;
+    const THandlePictures pictures;
     Mask->Editor_GridMaterial.Ambient = {0, 0, 0, 0};  // the curve left out
     ASSERT_FALSE(Paint().empty());
     auto send = [&](int32_t Msg, QPoint At, bool LHeld) {
@@ -328,27 +357,10 @@ class EditorDragsTheStart : public MaskViewInner {
     TQMT_SoftedgeMaskConfiguration* mask = Masks->GetSoftedgeMaskByName(QStringLiteral("Left"));
     ASSERT_NE(mask, nullptr);
     TFrame_QMT_SoftedgeMaskEditor frame;
-    frame.StopAutosaveTimer();
-    frame.SetAssignedSoftedgeMaskConfiguration(mask);
-    frame.resize(994, 787);
-    frame.show();
+    const QPoint from = ShowEditor(frame, mask);
+    ASSERT_FALSE(from.isNull()) << "the editor's preview did not paint";
     QWindow* pw = frame.PreviewWindow();
-    QElapsedTimer t;
-    t.start();
-    while ((!pw->isExposed() || pw->width() < 400) && t.elapsed() < 5000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    ASSERT_TRUE(pw->isExposed());
-    ASSERT_NE(frame.ExtraWindowedSwapChain(), nullptr);
-    bool painted = false;
-    for (int i = 0; i < 50 && !painted; ++i) {
-      painted = frame.Paint();
-      if (!painted) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    ASSERT_TRUE(painted);
-    ASSERT_NE(mask->Edited_SoftedgeMaskMeshData(), nullptr);
-
     const TD3DXVector3 start = mask->StartPoint()->DestPosition;
-    const QPoint from = mhtest::EditorPixelOf(*mask->Edited_SoftedgeMaskMeshData(), start, pw->width(), pw->height());
     const QPoint to = from + QPoint(30, -60);
     auto mouse = [pw](QEvent::Type Type, QPoint At, Qt::MouseButton Button, Qt::MouseButtons Held) {
       QMouseEvent e(Type, QPointF(At), pw->mapToGlobal(QPointF(At)), Button, Held, Qt::NoModifier);
@@ -375,10 +387,7 @@ class EditorDragsTheStart : public MaskViewInner {
 class RepeatsThePicture : public MaskViewInner {
  public:
   void TestBody() override {
-    InstallRenderObjectsHooks();
-    struct TRemove {
-      ~TRemove() { RemoveRenderObjectsHooks(); }
-    } remove;
+    const THandlePictures pictures;
     Mask->Editor_GridMaterial.Ambient = {1, 1, 1, 0};
     Mask->AddAdditionalPoint(Vec3_Set(0, 0, 0));  // an in-line point: more handles on the list
     Mask->CalculateSoftedgeMaskPoints();
@@ -428,24 +437,6 @@ class EditorCoalescesADragBurst : public MaskViewInner {
     QCoreApplication::sendEvent(W, e);
     delete e;
   }
-  // Shows the frame's preview and paints it once; the start's pixel.
-  static QPoint Ready(TFrame_QMT_SoftedgeMaskEditor& F, TQMT_SoftedgeMaskConfiguration* M) {
-    QWindow* pw = F.PreviewWindow();
-    QElapsedTimer t;
-    t.start();
-    while ((!pw->isExposed() || pw->width() < 400) && t.elapsed() < 5000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    EXPECT_TRUE(pw->isExposed());
-    bool painted = false;
-    for (int i = 0; i < 50 && !painted; ++i) {
-      painted = F.Paint();
-      if (!painted) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    EXPECT_TRUE(painted);
-    if (!painted || !M->Edited_SoftedgeMaskMeshData()) return {};
-    return mhtest::EditorPixelOf(*M->Edited_SoftedgeMaskMeshData(), M->StartPoint()->DestPosition, pw->width(),
-                                 pw->height());
-  }
   // Submits on the preview's own list so far: one per paint, whatever asked for it.
   static uint64_t Submits(const TFrame_QMT_SoftedgeMaskEditor& F) {
     uint64_t n = 0;
@@ -465,11 +456,7 @@ class EditorCoalescesADragBurst : public MaskViewInner {
     ASSERT_NE(mask, nullptr);
     {
       TFrame_QMT_SoftedgeMaskEditor frame;
-      frame.StopAutosaveTimer();
-      frame.SetAssignedSoftedgeMaskConfiguration(mask);
-      frame.resize(994, 787);
-      frame.show();
-      const QPoint from = Ready(frame, mask);
+      const QPoint from = ShowEditor(frame, mask);
       ASSERT_FALSE(from.isNull());
       QWindow* pw = frame.PreviewWindow();
       TPaints paints;
