@@ -41,12 +41,13 @@ void TQMT_EditorFrame::AttachSwapChain(TQMT_D3D_Renderer* R) {
 void TQMT_EditorFrame::DetachSwapChain() { FExtraWindowedSwapChain.reset(); }
 
 void TQMT_EditorFrame::RequestPaint() {
-  if (FPreview && FPreview->isExposed()) FPreview->requestUpdate();
+  if (FPreview && FPreview->isExposed() && isVisible()) FPreview->requestUpdate();
 }
 
 bool TQMT_EditorFrame::PaintWith(const std::function<HRESULT(TQMT_D3D12_Renderer_CommandManager*)>& Draw,
                                  const QString& LogTag) {
-  if (!FExtraWindowedSwapChain || !FPreview->isExposed()) return false;
+  // A closed editor paints nothing, whatever a burst of edits left asked for.
+  if (!FExtraWindowedSwapChain || !FPreview->isExposed() || !isVisible()) return false;
   TQMT_ExtraWindowedSwapChain& sc = *FExtraWindowedSwapChain;
   if (FAILED(sc.Prepare(true))) return false;
   HRESULT hr = E_FAIL;

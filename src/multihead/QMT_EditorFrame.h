@@ -37,6 +37,8 @@ class TQMT_EditorFrame : public QWidget, public IQMT_EditorPreviewOwner {
 
   TQMT_ExtraWindowedSwapChain* ExtraWindowedSwapChain() const { return FExtraWindowedSwapChain.get(); }
   TQMT_EditorPreviewWindow* PreviewWindow() const { return FPreview; }
+  // One paint at the preview's next update, however many edits ask for it meanwhile: a drag
+  // burst paints its latest state once instead of once per move.
   void RequestPaint() override;
   bool SavePending() const { return NeedsSavingTimer != 0; }
   // The program-clock time (low 32 bits) of the first unsaved change; 0 when none.
@@ -109,7 +111,7 @@ class TQMT_EditorFrame : public QWidget, public IQMT_EditorPreviewOwner {
           c->Editor_GridMaterial.Ambient = {b, b, b, 0};
         else
           c->Editor_ScreenMaterial.Ambient = c->Editor_ScreenMaterial.Diffuse = {b, b, b, 0};
-        Paint();
+        RequestPaint();
         Refresh();
       });
       return s;
@@ -124,7 +126,7 @@ class TQMT_EditorFrame : public QWidget, public IQMT_EditorPreviewOwner {
       TConfig* c = Config();
       if (!c || WithinAssignment) return;
       c->Editor_ContentUpdateRequested = true;
-      Paint();
+      RequestPaint();
     });
     Button_EditorViewDefault = new QPushButton(QLatin1String(DefaultCaption), view);
     Button_EditorViewDefault->setToolTip(QStringLiteral("Reset to default editor-view"));
@@ -134,7 +136,7 @@ class TQMT_EditorFrame : public QWidget, public IQMT_EditorPreviewOwner {
       c->SetEditorView_Zoom(1);
       c->SetEditorView_PanX(0);
       c->SetEditorView_PanY(0);
-      Paint();
+      RequestPaint();
       Refresh();
     });
     auto* vb = new QHBoxLayout;
@@ -155,7 +157,7 @@ class TQMT_EditorFrame : public QWidget, public IQMT_EditorPreviewOwner {
     const float z2 = C.EditorView_Zoom();
     C.SetEditorView_PanX(C.EditorView_PanX() - a / z2);
     C.SetEditorView_PanY(C.EditorView_PanY() - b / z2);
-    Paint();
+    RequestPaint();
     Refresh();
   }
   // The group's values from TConfig's (unfocused edits only).

@@ -114,7 +114,8 @@ void DrawEditorHandle(TQMT_D3D_Renderer* R, TQMT_D3D12_Renderer_CommandManager* 
   // range); the constants name the handle's slot instead.
   Data.ConstantbufferRootSig.iTexLevel_BaseTexture = Texture.SRVData.SRVTexIndexCB;
   R->D3D12_SetGraphicsRoot32BitConstants(CmdManager, 0, 38, &Data.ConstantbufferRootSig);
-  R->D3D12_DrawInstancedUP(CmdManager, *Data.VertexBuffer_Array, 5, 4, 52, v, nullptr, nullptr,
+  // The upload goes into the paint's own list: one submit per paint, not one per handle.
+  R->D3D12_DrawInstancedUP(CmdManager, *Data.VertexBuffer_Array, 5, 4, 52, v, CmdManager, nullptr,
                            D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, false);
 }
 
@@ -145,7 +146,7 @@ void TEditorPainter::Vertex(const TD3DXVector3& P, const TD3DColorValue& C) {
 
 void TEditorPainter::Draw(uint32_t Topology) {
   if (!FVerts.empty() && D.VertexBuffer_Array)
-    R->D3D12_DrawInstancedUP(M, *D.VertexBuffer_Array, Topology, uint32_t(FVerts.size()), 52, FVerts.data(), nullptr,
+    R->D3D12_DrawInstancedUP(M, *D.VertexBuffer_Array, Topology, uint32_t(FVerts.size()), 52, FVerts.data(), M,
                              nullptr, D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, false);
   FVerts.clear();
 }

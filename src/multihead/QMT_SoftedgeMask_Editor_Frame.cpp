@@ -146,7 +146,7 @@ void TFrame_QMT_SoftedgeMaskEditor::BuildControls() {
     FAssignedSoftedgeMaskConfiguration->SetSoftedgeMaskType(TQMT_MeshCalcType(i));
     FAssignedSoftedgeMaskConfiguration->SetIsDirty(true);
     FAssignedSoftedgeMaskConfiguration->ForceRecalcAll(true);
-    Paint();
+    RequestPaint();
   });
   sl->addRow(QStringLiteral("Mask type:"), ComboBox_SoftedgeMaskType);
   // Shown for its designed value only: the mask's texture has a fixed width.
@@ -202,7 +202,7 @@ void TFrame_QMT_SoftedgeMaskEditor::BuildControls() {
       if (b == Button_Select_Start) m->SetSelected_SoftedgeMaskPoint(m->StartPoint());
       else if (b == Button_Select_End) m->SetSelected_SoftedgeMaskPoint(m->EndPoint());
       else if (sel) m->SetSelected_SoftedgeMaskPoint(b == Button_PrevPoint ? sel->PrevPoint : sel->NextPoint);
-      Paint();
+      RequestPaint();
       Refresh();
     });
     nav->addWidget(b);
@@ -211,7 +211,7 @@ void TFrame_QMT_SoftedgeMaskEditor::BuildControls() {
     TQMT_SoftedgeMaskConfiguration* m = FAssignedSoftedgeMaskConfiguration;
     if (!m || WithinAssignment || !m->Selected_SoftedgeMaskPoint()) return;
     m->DeleteSelectedSoftedgeMaskPoint();
-    Paint();
+    RequestPaint();
     Refresh();
   });
   nav->addWidget(Button_DeleteSelectedPoint);
@@ -370,7 +370,7 @@ void TFrame_QMT_SoftedgeMaskEditor::ValueChanged(QObject* Sender) {
 
 void TFrame_QMT_SoftedgeMaskEditor::UpdateAfterEdit() {
   if (!FAssignedSoftedgeMaskConfiguration) return;
-  Paint();
+  RequestPaint();
   Refresh();
   if (NeedsSavingTimer != 0)
     AutosaveStep(GetGlobalMSecClock());
@@ -420,7 +420,7 @@ void TFrame_QMT_SoftedgeMaskEditor::ModeClicked(TQMTSpeedButton* Button) {
   m->SetSoftedgeMaskEditorMode(mode);
   m->UnselectAll();
   m->ForceRecalcAll(true);
-  Paint();
+  RequestPaint();
   Refresh();
 }
 
@@ -443,7 +443,7 @@ void TFrame_QMT_SoftedgeMaskEditor::SwitchTo(TQMT_SoftedgeMaskConfiguration* Nex
   SetAssignedSoftedgeMaskConfiguration(Next);
   if (TQMT_SoftedgeMaskConfiguration_Manager* mm = Next->Assigned_Manager()) mm->IncLastChangeTAG();
   if (FSoftedgeMaskNameOUT) *FSoftedgeMaskNameOUT = Next->Name();
-  Paint();
+  RequestPaint();
   if (TQMT_SingleAdapterPresentationConfiguration* h = FAssignedMultiheadHead;
       h && FAssignedSoftedgeArea != vsaCenter) {
     h->SoftedgeMaskName[size_t(FAssignedSoftedgeArea)] = Next->Name();

@@ -167,7 +167,7 @@ void TFrame_QMT_WarpEditor::BuildControls() {
     w->SetWarpCalcType(TQMT_MeshCalcType(i));
     w->SetIsDirty(true);
     w->ForceRecalcAll(true);
-    Paint();
+    RequestPaint();
   });
   ml->addRow(QStringLiteral("Mesh type:"), ComboBox_WarpMeshType);
   ml->addRow(QStringLiteral("Mesh resolution X:"), MouseUpDownEdit_ResolutionX);
@@ -274,7 +274,7 @@ void TFrame_QMT_WarpEditor::BuildTextureGroup(QWidget* Column) {
   SpeedButton_TextureWarpMode->OnClick = [this](QObject*) {
     if (!FAssignedWarpConfiguration || WithinAssignment) return;
     FAssignedWarpConfiguration->Editor_InTexMode = !FAssignedWarpConfiguration->Editor_InTexMode;
-    Paint();
+    RequestPaint();
     Refresh();
   };
   l->addRow(SpeedButton_TextureWarpMode);

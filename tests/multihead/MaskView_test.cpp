@@ -11,6 +11,7 @@
 #include "multihead/QMT_ExtraWindowedSwapChain.h"
 #include "multihead/QMT_SoftedgeMaskConfiguration.h"
 #include "multihead/QMT_SoftedgeMaskConfiguration_Manager.h"
+#include "multihead/QMT_SoftedgeMask_Editor_Dialog.h"
 #include "multihead/QMT_SoftedgeMask_Editor_Frame.h"
 #include "multihead/QMT_WarpConfiguration_Manager.h"
 #include "render/objects/QMT_TexImage.h"
@@ -22,6 +23,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -123,6 +126,39 @@ class MaskViewInner : public IdleRendererFixture {
     return n;
   }
 
+  // Waits for the frame's preview to show and paints it once; the start's pixel there.
+  static QPoint Ready(TFrame_QMT_SoftedgeMaskEditor& F, TQMT_SoftedgeMaskConfiguration* M) {
+    QWindow* pw = F.PreviewWindow();
+    QElapsedTimer t;
+    t.start();
+    while ((!pw->isExposed() || pw->width() < 400) && t.elapsed() < 5000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(pw->isExposed());
+    bool painted = false;
+    for (int i = 0; i < 50 && !painted; ++i) {
+      painted = F.Paint();
+      if (!painted) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_TRUE(painted);
+    if (!painted || !M->Edited_SoftedgeMaskMeshData()) return {};
+    return mhtest::EditorPixelOf(*M->Edited_SoftedgeMaskMeshData(), M->StartPoint()->DestPosition, pw->width(),
+                                 pw->height());
+  }
+  // A frame of its own on M, shown as the dialog shows it; the start's pixel.
+  static QPoint ShowEditor(TFrame_QMT_SoftedgeMaskEditor& F, TQMT_SoftedgeMaskConfiguration* M) {
+    F.StopAutosaveTimer();
+    F.SetAssignedSoftedgeMaskConfiguration(M);
+    F.resize(994, 787);
+    F.show();
+    return Ready(F, M);
+  }
+
+  // The program's decoder of the handle pictures for a scope, as its wiring installs it.
+  struct THandlePictures {
+    THandlePictures() { InstallRenderObjectsHooks(); }
+    ~THandlePictures() { RemoveRenderObjectsHooks(); }
+  };
+
   std::unique_ptr<BaseShaderTechniques> Base;
   std::unique_ptr<QWindow> Panel = std::make_unique<QWindow>();
   std::unique_ptr<TQMT_ExtraWindowedSwapChain> Chain;
@@ -171,11 +207,7 @@ class PaintsTheView : public MaskViewInner {
 class ColoursTheHandles : public MaskViewInner {
  public:
   void TestBody() override {
-    // The program's decoder of the handle pictures, as its wiring installs it.
-    InstallRenderObjectsHooks();
-    struct TRemove {
-      ~TRemove() { RemoveRenderObjectsHooks(); }
-    } remove;
+    const THandlePictures pictures;
     Mask->Editor_GridMaterial.Ambient = {0, 0, 0, 0};  // the curve left out
     ASSERT_FALSE(Paint().empty());
     auto send = [&](int32_t Msg, QPoint At, bool LHeld) {
@@ -325,27 +357,10 @@ class EditorDragsTheStart : public MaskViewInner {
     TQMT_SoftedgeMaskConfiguration* mask = Masks->GetSoftedgeMaskByName(QStringLiteral("Left"));
     ASSERT_NE(mask, nullptr);
     TFrame_QMT_SoftedgeMaskEditor frame;
-    frame.StopAutosaveTimer();
-    frame.SetAssignedSoftedgeMaskConfiguration(mask);
-    frame.resize(994, 787);
-    frame.show();
+    const QPoint from = ShowEditor(frame, mask);
+    ASSERT_FALSE(from.isNull()) << "the editor's preview did not paint";
     QWindow* pw = frame.PreviewWindow();
-    QElapsedTimer t;
-    t.start();
-    while ((!pw->isExposed() || pw->width() < 400) && t.elapsed() < 5000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    ASSERT_TRUE(pw->isExposed());
-    ASSERT_NE(frame.ExtraWindowedSwapChain(), nullptr);
-    bool painted = false;
-    for (int i = 0; i < 50 && !painted; ++i) {
-      painted = frame.Paint();
-      if (!painted) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    ASSERT_TRUE(painted);
-    ASSERT_NE(mask->Edited_SoftedgeMaskMeshData(), nullptr);
-
     const TD3DXVector3 start = mask->StartPoint()->DestPosition;
-    const QPoint from = mhtest::EditorPixelOf(*mask->Edited_SoftedgeMaskMeshData(), start, pw->width(), pw->height());
     const QPoint to = from + QPoint(30, -60);
     auto mouse = [pw](QEvent::Type Type, QPoint At, Qt::MouseButton Button, Qt::MouseButtons Held) {
       QMouseEvent e(Type, QPointF(At), pw->mapToGlobal(QPointF(At)), Button, Held, Qt::NoModifier);
@@ -366,6 +381,154 @@ class EditorDragsTheStart : public MaskViewInner {
   }
 };
 
+// The handles' vertices go up in the paint's own list: the first paint (buffers made) and the
+// ones after it, round the record's ring of vertex buffers and back, draw the same picture, with
+// every handle and the curve on it.
+class RepeatsThePicture : public MaskViewInner {
+ public:
+  void TestBody() override {
+    const THandlePictures pictures;
+    Mask->Editor_GridMaterial.Ambient = {1, 1, 1, 0};
+    Mask->AddAdditionalPoint(Vec3_Set(0, 0, 0));  // an in-line point: more handles on the list
+    Mask->CalculateSoftedgeMaskPoints();
+    Mask->ForceRecalcAll(true);
+    const std::vector<uint8_t> first = Paint();
+    ASSERT_FALSE(first.empty());
+    for (TQMT_SoftedgeMaskBezierPoint* p : {Mask->StartPoint(), Mask->EndPoint()}) {
+      EXPECT_GT(LitAround(first, PixelOf(p->DestPosition), 3), 0) << "a position handle is missing";
+      EXPECT_GT(LitAround(first, PixelOf(p->MouseControlVectorNext), 3) +
+                    LitAround(first, PixelOf(p->MouseControlVectorPrev), 3),
+                0)
+          << "a control handle is missing";
+    }
+    for (int i = 1; i <= 4; ++i) EXPECT_TRUE(Paint() == first) << "paint " << i + 1 << " differs from the first";
+  }
+};
+
+// The editor's frame paints coalesced: 200 drag moves of the start paint its preview a few times,
+// the last paint after the last move; "Exit" right behind a queued burst closes the editor and
+// nothing paints after it.
+class EditorCoalescesADragBurst : public MaskViewInner {
+ public:
+  // Paints as the preview's updates run them, and the start's height each showed.
+  struct TPaints : QObject {
+    TQMT_SoftedgeMaskConfiguration* Mask = nullptr;
+    QWidget* Frame = nullptr;
+    int Count = 0, AfterExit = 0;
+    uint64_t SubmitsBefore = 0, SubmitsAtExit = 0;
+    bool Exited = false;
+    float LastY = -9;
+    bool eventFilter(QObject* O, QEvent* E) override {
+      if (E->type() == QEvent::UpdateRequest && static_cast<QWindow*>(O)->isExposed() && Frame->isVisible()) {
+        ++Count;
+        AfterExit += Exited;
+        LastY = Mask->StartPoint()->DestPosition.y;
+      }
+      return false;
+    }
+  };
+  static void Mouse(QWindow* W, QEvent::Type Type, QPoint At, Qt::MouseButton Button, Qt::MouseButtons Held,
+                    bool Post) {
+    auto* e = new QMouseEvent(Type, QPointF(At), W->mapToGlobal(QPointF(At)), Button, Held, Qt::NoModifier);
+    if (Post) {
+      QCoreApplication::postEvent(W, e);
+      return;
+    }
+    QCoreApplication::sendEvent(W, e);
+    delete e;
+  }
+  // Submits on the preview's own list so far: one per paint, whatever asked for it.
+  static uint64_t Submits(const TFrame_QMT_SoftedgeMaskEditor& F) {
+    uint64_t n = 0;
+    if (TQMT_ExtraWindowedSwapChain* c = F.ExtraWindowedSwapChain())
+      for (const TQMT_D3D12_Renderer_CommandAllocator& a : c->CommandManager()->FRenderer_CommandAllocator)
+        n += a.FenceValue;
+    return n;
+  }
+  static void Settle(int Ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < Ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+
+  void TestBody() override {
+    TQMT_SoftedgeMaskConfiguration* mask = Masks->GetSoftedgeMaskByName(QStringLiteral("Left"));
+    ASSERT_NE(mask, nullptr);
+    {
+      TFrame_QMT_SoftedgeMaskEditor frame;
+      const QPoint from = ShowEditor(frame, mask);
+      ASSERT_FALSE(from.isNull());
+      QWindow* pw = frame.PreviewWindow();
+      TPaints paints;
+      paints.Mask = mask;
+      paints.Frame = &frame;
+      Settle(100);  // what showing the frame asked for
+      pw->installEventFilter(&paints);
+      const uint64_t before = Submits(frame);
+      Mouse(pw, QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton, false);
+      Mouse(pw, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, false);
+      for (int i = 1; i <= 200; ++i)
+        Mouse(pw, QEvent::MouseMove, from - QPoint(0, i), Qt::NoButton, Qt::LeftButton, false);
+      EXPECT_EQ(Submits(frame), before) << "the moves painted as they came";
+      const float lastY = mask->StartPoint()->DestPosition.y;
+      QElapsedTimer wait;
+      wait.start();
+      while (paints.Count == 0 && wait.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      Settle(200);
+      Mouse(pw, QEvent::MouseButtonRelease, from - QPoint(0, 200), Qt::LeftButton, Qt::NoButton, false);
+      pw->removeEventFilter(&paints);
+      EXPECT_GE(paints.Count, 1) << "the burst was never painted";
+      EXPECT_LE(paints.Count, 10) << "the burst painted move by move";
+      EXPECT_LE(Submits(frame) - before, 12u) << "the burst painted move by move";
+      EXPECT_FLOAT_EQ(paints.LastY, lastY) << "the last paint did not show the last move";
+      frame.ExitClicked();
+    }
+
+    // The same burst queued as the X server delivers it, "Exit" clicked behind it.
+    mask->ClearPoints(true);
+    mask->ForceRecalcAll(true);
+    TPaints paints;
+    paints.Mask = mask;
+    bool drove = false;
+    float lastY = -9;
+    QTimer::singleShot(0, [&] {
+      TForm_QMT_SoftedgeMask_Editor* form = TQMT_SoftedgeMaskEditorDialog::OpenForm();
+      if (!form) return;
+      TFrame_QMT_SoftedgeMaskEditor& f = *form->Frame_QMT_SoftedgeMaskEditor;
+      const QPoint from = Ready(f, mask);
+      QWindow* pw = f.PreviewWindow();
+      paints.Frame = &f;
+      Settle(100);
+      pw->installEventFilter(&paints);
+      drove = !from.isNull();
+      paints.SubmitsBefore = Submits(f);
+      Mouse(pw, QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton, false);
+      Mouse(pw, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, false);
+      for (int i = 1; i <= 200; ++i)
+        Mouse(pw, QEvent::MouseMove, from - QPoint(0, i), Qt::NoButton, Qt::LeftButton, true);
+      QMetaObject::invokeMethod(
+          f.Button_Exit,
+          [&, b = f.Button_Exit, &f = f] {
+            lastY = mask->StartPoint()->DestPosition.y;
+            paints.Exited = true;
+            paints.SubmitsAtExit = Submits(f);
+            b->click();
+          },
+          Qt::QueuedConnection);
+    });
+    const bool ok = QMT_SoftedgeMaskEditorDialog().Execute(mask, nullptr, nullptr, -1, vsaCenter);
+    ASSERT_TRUE(drove) << "the editor did not show";
+    EXPECT_TRUE(ok) << "Exit did not end the editor";
+    EXPECT_TRUE(paints.Exited);
+    Settle(200);
+    EXPECT_EQ(paints.AfterExit, 0) << "the closed editor painted";
+    EXPECT_LE(paints.Count, 10) << "the queued burst painted move by move";
+    EXPECT_LE(paints.SubmitsAtExit - paints.SubmitsBefore, 12u) << "the queued burst painted move by move";
+    EXPECT_GT(lastY, -0.45f) << "the burst did not reach the editor before Exit";
+    EXPECT_FLOAT_EQ(mask->StartPoint()->DestPosition.y, lastY);
+  }
+};
+
 [[maybe_unused]] const bool g_InnerRegistered = [] {
   if (std::getenv(kInnerVar)) {
     testing::RegisterTest("MaskViewInner", "PaintsTheView", nullptr, nullptr, __FILE__, __LINE__,
@@ -376,6 +539,10 @@ class EditorDragsTheStart : public MaskViewInner {
                           []() -> MaskViewInner* { return new ColoursTheHandles; });
     testing::RegisterTest("MaskViewInner", "EditorDragsTheStart", nullptr, nullptr, __FILE__, __LINE__,
                           []() -> MaskViewInner* { return new EditorDragsTheStart; });
+    testing::RegisterTest("MaskViewInner", "RepeatsThePicture", nullptr, nullptr, __FILE__, __LINE__,
+                          []() -> MaskViewInner* { return new RepeatsThePicture; });
+    testing::RegisterTest("MaskViewInner", "EditorCoalescesADragBurst", nullptr, nullptr, __FILE__, __LINE__,
+                          []() -> MaskViewInner* { return new EditorCoalescesADragBurst; });
   }
   return true;
 }();
@@ -391,7 +558,8 @@ TEST_P(MaskView, RunsUnderXvfb) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inner, MaskView, testing::Values("PaintsTheView", "ColoursTheHandles", "PaintsTheWarpView",
-                                                         "EditorDragsTheStart"),
+                                                         "EditorDragsTheStart", "RepeatsThePicture",
+                                                         "EditorCoalescesADragBurst"),
                          [](const testing::TestParamInfo<const char*>& I) { return std::string(I.param); });
 
 }  // namespace
