@@ -565,15 +565,7 @@ struct TPictureFormCase {
   const char* Name;
   const char* Keys;
 };
-class PictureFormDraws : public EditLoadObject, public testing::WithParamInterface<TPictureFormCase> {
- protected:
-  // The mip chain's compute technique is built on its first use: until then each try of the
-  // generator's wait says so (the renderer's, as the draw technique's above).
-  void SetUp() override {
-    EditLoadObject::SetUp();
-    ExpectedErrors << QStringLiteral("TQMT_D3D12_ShaderTechnique_UserObject.BeginUsage_IfValid.RSC[ShaderTechnique_Compute_MipmapGenerator]");
-  }
-};
+class PictureFormDraws : public EditLoadObject, public testing::WithParamInterface<TPictureFormCase> {};
 
 TEST_P(PictureFormDraws, ThePictureIsOnTheScreen) {
   const QString red = Picture(QStringLiteral("red"), qRgb(255, 0, 0));

@@ -181,7 +181,10 @@ inline QString WritePictureShow(const QString& File, const QString& Picture, con
   TShowText show(1);
   show.Section(Extra);
   show.Track(0, Address, QStringLiteral("picture"));
-  show.Command(devclass::ObjectLoadObject, Address, 0, 60 * Sec, QStringLiteral("ImageFile=") + Picture + QStringLiteral("\r\n"));
+  // Edge to edge, without the default one-pixel black border: the tests measure the picture's
+  // own edges.
+  show.Command(devclass::ObjectLoadObject, Address, 0, 60 * Sec,
+               QStringLiteral("ImageFile=") + Picture + QStringLiteral("\r\nImageBordered=0\r\n"));
   show.Command(devclass::ObjectFadeColorRGB, Address, 0, 0, QStringLiteral("Red=1.0\r\nGreen=1.0\r\nBlue=1.0\r\n"));
   show.Command(devclass::ObjectFadeColorA, Address, 0, 0, QStringLiteral("Alpha=1.0\r\n"));
   return show.Write(File);
