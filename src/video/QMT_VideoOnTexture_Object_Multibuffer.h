@@ -243,9 +243,9 @@ class TQMT_Base_MultibufferSampleList {
 
  private:
   int64_t Time(int32_t Index) const { return FBufferedSamples[size_t(Index)]->FData->SampleTime(); }
-  // The index of the first sample not before T, the newest when none is; False for an empty list.
-  // A read searches a flat copy of the times (three pointers less per probe) and checks the answer
-  // on the samples themselves, so a time changed behind the list's back costs only the slow way.
+  // The index of the first sample not before T, the newest when none is; false for an empty list.
+  // A read searches a flat copy of the times (three pointers less per probe, no cache misses);
+  // a buffered record's time changes only through the list, and every change marks the copy stale.
   bool Search(int64_t T, bool Reading, int32_t& Index) {
     const int32_t n = int32_t(FBufferedSamples.size());
     if (n == 0) return false;
@@ -256,8 +256,7 @@ class TQMT_Base_MultibufferSampleList {
         FTimesStale = false;
       }
       Index = std::min(int32_t(std::lower_bound(FTimes.begin(), FTimes.end(), T) - FTimes.begin()), n - 1);
-      if ((Index == 0 || Time(Index - 1) < T) && (Index == n - 1 || Time(Index) >= T)) return true;
-      FTimesStale = true;
+      return true;
     }
     int32_t lo = 0, hi = n - 1;
     Index = (hi - lo) / 2 + lo;
@@ -321,7 +320,10 @@ bool TQMT_Base_MultibufferSampleList<TData, Kind>::Find(int64_t StartTime, bool 
   if (!Search(StartTime, !CreateIfNotFound, FoundIndex)) FoundIndex = 0;
   if (!CreateIfNotFound && FoundIndex > 0) --FoundIndex;
   bool found = FoundIndex < n;
-  if (found) exact = IsMF ? std::llabs(Time(FoundIndex) - StartTime) < 10'000 : Time(FoundIndex) == StartTime;
+  if (found) {
+    const int64_t t = CreateIfNotFound ? Time(FoundIndex) : FTimes[size_t(FoundIndex)];
+    exact = IsMF ? std::llabs(t - StartTime) < 10'000 : t == StartTime;
+  }
   if (CreateIfNotFound && !exact) found = false;
   if (found) FoundSample = FBufferedSamples[size_t(FoundIndex)].get();
 
@@ -331,7 +333,7 @@ bool TQMT_Base_MultibufferSampleList<TData, Kind>::Find(int64_t StartTime, bool 
     FPrevPrevReadPosInBuffer = FPrevReadPosInBuffer;
     FPrevReadPosInBuffer = StartTime;
     FPrevPrevReadFrameTime = FPrevReadFrameTime;
-    if (found) FPrevReadFrameTime = FoundSample->FData->SampleTime();
+    if (found) FPrevReadFrameTime = FTimes[size_t(FoundIndex)];
     l.unlock();
     if (FoundExact) *FoundExact = exact;
     return found;

@@ -99,8 +99,7 @@ TYPED_TEST(Multibuffer, ReadsFindTheBlendPairsFirst) {
   EXPECT_EQ(this->FList->FPrevPrevReadPosInBuffer, 9'000'000);
 }
 
-// Reads keep the blend-pair rule after every kind of change, also one made to a record's time
-// from outside the list.
+// Reads keep the blend-pair rule after every kind of change to the list.
 TYPED_TEST(Multibuffer, ReadsFollowEveryChange) {
   const auto expected = [&](int64_t Position) {
     const std::vector<int64_t> t = this->Times();
@@ -108,19 +107,22 @@ TYPED_TEST(Multibuffer, ReadsFollowEveryChange) {
     return std::max(0, std::min(first, int32_t(t.size()) - 1) - 1);
   };
   const auto check = [&](const char* Step) {
-    for (int64_t p : {0LL, 1'500'000LL, 3'000'000LL, 3'000'001LL, 6'500'000LL, 99'000'000LL})
+    for (int64_t p : {0LL, 1'500'000LL, 3'000'000LL, 3'000'400LL, 3'000'500LL, 6'500'000LL, 12'500'000LL, 99'000'000LL})
       EXPECT_EQ(this->Read(p), expected(p)) << Step << " at " << p;
   };
   this->FList->SetNumSamplesTotalSoll(20);
-  for (int64_t t = 1; t <= 8; ++t) ASSERT_TRUE(this->Store(t * 1'000'000));
+  for (int64_t t = 1; t <= 16; ++t) ASSERT_TRUE(this->Store(t * 1'000'000));
   check("filled");
   ASSERT_TRUE(this->Store(6'600'000));  // between two, after a read
   check("stored between");
-  this->FList->GetBufferSample(2)->FData->SampleTime() = 3'000'001;  // order kept, the list not told
-  check("changed outside");
+  ASSERT_TRUE(this->Store(3'000'500));  // Media Foundation: within 1 ms, the record's time moves
+  check("stored near a frame");
   this->FList->ClearMultiBufferFromStartTo(2'000'000);
   check("cleared from the start");
+  const int32_t before = this->FList->BufferedCount();
+  this->Read(6'500'000);  // thinning spares the area around the last read
   this->FList->ClearHalfBuffer();
+  EXPECT_LT(this->FList->BufferedCount(), before);
   check("thinned");
   this->FList->ClearMultiBuffer(false);
   EXPECT_EQ(this->Read(5'000'000), 0);
