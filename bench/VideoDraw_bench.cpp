@@ -11,11 +11,10 @@
 #include "video/QMT_VideoOnTexture_Object_Player_Render.h"
 
 #include "BenchFloor.h"
+#include "BenchVideoSource.h"
 #include "BenchRenderer.h"
 
 #include <benchmark/benchmark.h>
-
-#include <gst/gst.h>
 
 #include <cstring>
 
@@ -49,6 +48,20 @@ void MakeTexture(TQMT_D3D_Renderer& R, TQMT_Renderer_Texture& T, const QString& 
                                          nullptr, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, Data,
                                          Data ? Pitch * H : 0, Pitch);
 }
+
+// The video-source technique and the quad's, which the floors draw with.
+struct TVideoTechniques : TBaseTechniques {
+  explicit TVideoTechniques(TQMT_D3D_Renderer& R)
+      : TBaseTechniques(R, {{&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_VideoSourceRenderer,
+                             &TQMT_D3D_Renderer::FD3D12_RootSignature_VideoSourceRenderer},
+                            {&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_Quad_Blur, &TQMT_D3D_Renderer::FD3D12_RootSignature_Quad}}) {}
+  // False (the run skipped) when they are not.
+  bool Ready(benchmark::State& State) const {
+    if (*this) return true;
+    State.SkipWithError("base techniques not ready");
+    return false;
+  }
+};
 
 // The offscreen renderer; false (the run skipped) without one.
 bool StartRenderer(TQMT_D3D_Renderer& R, benchmark::State& State) {
@@ -94,13 +107,8 @@ bool MakeFrame(ID3D12Device* Device, const TQMT_VideoPlaneLayout& Layout, uint32
 void BM_VideoFrames4_720pInto1088p(benchmark::State& state) {
   TQMT_D3D_Renderer renderer(nullptr);
   if (!StartRenderer(renderer, state)) return;
-  TBaseTechniques base(renderer, {{&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_VideoSourceRenderer,
-                                   &TQMT_D3D_Renderer::FD3D12_RootSignature_VideoSourceRenderer},
-                                  {&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_Quad_Blur, &TQMT_D3D_Renderer::FD3D12_RootSignature_Quad}});
-  if (!base) {
-    state.SkipWithError("base techniques not ready");
-    return;
-  }
+  TVideoTechniques base(renderer);
+  if (!base.Ready(state)) return;
   TQMT_VideoRendererInputPinConnectionData data;
   TQMT_VideoPlaneLayout layout;
   uint32_t width = 0;
@@ -233,35 +241,18 @@ constexpr int kClipFrames = 50;
 
 // The test source of kClipFrames 1280 x 720 NV12 frames into Sink, to its end.
 void DecodeInto(GstElement* Sink) {
-  GstElement* p = gst_parse_launch(
+  RunSourceIntoSinkToEos(
       "videotestsrc num-buffers=50 pattern=smpte ! capsfilter name=src_end "
       "caps=video/x-raw,format=NV12,width=1280,height=720,framerate=25/1",
-      nullptr);
-  gst_bin_add(GST_BIN(p), Sink);
-  GstElement* end = gst_bin_get_by_name(GST_BIN(p), "src_end");
-  gst_element_link(end, Sink);
-  gst_object_unref(end);
-  gst_element_set_state(p, GST_STATE_PLAYING);
-  GstBus* bus = gst_element_get_bus(p);
-  if (GstMessage* m = gst_bus_timed_pop_filtered(bus, 120 * GST_SECOND,
-                                                 GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)))
-    gst_message_unref(m);
-  gst_object_unref(bus);
-  gst_element_set_state(p, GST_STATE_NULL);
-  gst_object_unref(p);
+      Sink);
 }
 
 void BM_DecodeToDestination_720p(benchmark::State& state) {
   gst_init(nullptr, nullptr);
   TQMT_D3D_Renderer renderer(nullptr);
   if (!StartRenderer(renderer, state)) return;
-  TBaseTechniques base(renderer, {{&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_VideoSourceRenderer,
-                                   &TQMT_D3D_Renderer::FD3D12_RootSignature_VideoSourceRenderer},
-                                  {&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_Quad_Blur, &TQMT_D3D_Renderer::FD3D12_RootSignature_Quad}});
-  if (!base) {
-    state.SkipWithError("base techniques not ready");
-    return;
-  }
+  TVideoTechniques base(renderer);
+  if (!base.Ready(state)) return;
   TBenchEnvironment env;
   env.R = &renderer;
   TQMT_Renderer_Texture target, picture;
