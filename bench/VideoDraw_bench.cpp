@@ -2,13 +2,16 @@
 // textures per frame in one list, next to four bare textured quads of an RGBA picture of the same size
 // drawn into the same targets in one recorded list (the floor, same run). A 1920 x 1080 NV12 frame
 // in the sink's upload memory copied into a back buffer, next to a bare vkCmdCopyBufferToImage of
-// the same bytes into a texture of the same size (the floor, same run).
+// the same bytes into a texture of the same size (the floor, same run). A 1280 x 720 clip decoded
+// through the sink into a player's back buffers and drawn into its destination, frame by frame,
+// next to the same clip decoded into fakesink plus one textured quad per frame (the floor).
 #include "render/core/QMT_D3D_Renderer.h"
 #include "video/QMT_DSVideoRenderer.h"
 #include "video/QMT_VideoOnTexture_Object_Player.h"
 #include "video/QMT_VideoOnTexture_Object_Player_Render.h"
 
 #include "BenchFloor.h"
+#include "BenchVideoSource.h"
 #include "BenchRenderer.h"
 
 #include <benchmark/benchmark.h>
@@ -45,6 +48,20 @@ void MakeTexture(TQMT_D3D_Renderer& R, TQMT_Renderer_Texture& T, const QString& 
                                          nullptr, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, Data,
                                          Data ? Pitch * H : 0, Pitch);
 }
+
+// The video-source technique and the quad's, which the floors draw with.
+struct TVideoTechniques : TBaseTechniques {
+  explicit TVideoTechniques(TQMT_D3D_Renderer& R)
+      : TBaseTechniques(R, {{&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_VideoSourceRenderer,
+                             &TQMT_D3D_Renderer::FD3D12_RootSignature_VideoSourceRenderer},
+                            {&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_Quad_Blur, &TQMT_D3D_Renderer::FD3D12_RootSignature_Quad}}) {}
+  // False (the run skipped) when they are not.
+  bool Ready(benchmark::State& State) const {
+    if (*this) return true;
+    State.SkipWithError("base techniques not ready");
+    return false;
+  }
+};
 
 // The offscreen renderer; false (the run skipped) without one.
 bool StartRenderer(TQMT_D3D_Renderer& R, benchmark::State& State) {
@@ -90,13 +107,8 @@ bool MakeFrame(ID3D12Device* Device, const TQMT_VideoPlaneLayout& Layout, uint32
 void BM_VideoFrames4_720pInto1088p(benchmark::State& state) {
   TQMT_D3D_Renderer renderer(nullptr);
   if (!StartRenderer(renderer, state)) return;
-  TBaseTechniques base(renderer, {{&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_VideoSourceRenderer,
-                                   &TQMT_D3D_Renderer::FD3D12_RootSignature_VideoSourceRenderer},
-                                  {&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_Quad_Blur, &TQMT_D3D_Renderer::FD3D12_RootSignature_Quad}});
-  if (!base) {
-    state.SkipWithError("base techniques not ready");
-    return;
-  }
+  TVideoTechniques base(renderer);
+  if (!base.Ready(state)) return;
   TQMT_VideoRendererInputPinConnectionData data;
   TQMT_VideoPlaneLayout layout;
   uint32_t width = 0;
@@ -202,6 +214,90 @@ void BM_VideoFrameCopy_1080pNV12(benchmark::State& state) {
   player->Destroy();
 }
 BENCHMARK(BM_VideoFrameCopy_1080pNV12)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
+
+// Hands each frame of the sink to the player and draws it into the destination at once, as the
+// render walk does once per render frame; the sink does not pace.
+struct TDrawingPlayer : IQMT_VideoRendererPlayer {
+  int64_t CalcActualStreamPosition() override { return INT64_MAX; }
+  HRESULT RenderFrame(const TQMT_VideoRendererFrame& F, const TQMT_VideoRendererInputPinConnectionData& D) override {
+    if (FAILED(Player->RenderFrame(F, D))) {
+      ++Failed;
+      return E_FAIL;
+    }
+    R->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;
+    TQMT_VideoFrameBatch batch(R);
+    if (FAILED(Player->RenderVideoRTBackbuffersToDestTextures(D.FVideoSourceRect, 1.0f, false)) || FAILED(batch.Finish()))
+      ++Failed;
+    ++Frames;
+    return S_OK;
+  }
+  void AdjustVideoBackBufferData(const TRECT32& Rect) override { Player->AdjustVideoBackBufferData(Rect); }
+  TQMT_VideoOnTexture_Player* Player = nullptr;
+  TQMT_D3D_Renderer* R = nullptr;
+  int64_t Frames = 0, Failed = 0;
+};
+
+constexpr int kClipFrames = 50;
+
+// The test source of kClipFrames 1280 x 720 NV12 frames into Sink, to its end.
+void DecodeInto(GstElement* Sink) {
+  RunSourceIntoSinkToEos(
+      "videotestsrc num-buffers=50 pattern=smpte ! capsfilter name=src_end "
+      "caps=video/x-raw,format=NV12,width=1280,height=720,framerate=25/1",
+      Sink);
+}
+
+void BM_DecodeToDestination_720p(benchmark::State& state) {
+  gst_init(nullptr, nullptr);
+  TQMT_D3D_Renderer renderer(nullptr);
+  if (!StartRenderer(renderer, state)) return;
+  TVideoTechniques base(renderer);
+  if (!base.Ready(state)) return;
+  TBenchEnvironment env;
+  env.R = &renderer;
+  TQMT_Renderer_Texture target, picture;
+  TQMT_Renderer_Surface surface;
+  MakeTexture(renderer, target, QStringLiteral("DecodeTarget"), kTexW, kTexH, 28, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+  target.GetSurfaceLevel(0, surface);
+  const std::vector<uint8_t> px(size_t(kW) * kH * 4, 0x60);
+  MakeTexture(renderer, picture, QStringLiteral("DecodePicture"), kW, kH, 28, D3D12_RESOURCE_FLAG_NONE, px.data(), kW * 4);
+  TQMT_VideoOnTexture_Player player(&env, 0);
+  player.SetFrameBlendingTechnique(fbtNoBlend);
+  player.SetDestTexture(&target, false);
+  TDrawingPlayer drawing;
+  drawing.Player = &player;
+  drawing.R = &renderer;
+  int64_t frames = 0;
+  RunAgainstFloor(
+      state,
+      [&] {
+        TQMT_VideoRendererOptions o;
+        o.Device = &renderer.FD3D12_Device->D3D12;
+        o.Pacing = false;
+        o.Player = &drawing;
+        DecodeInto(QMT_CreateVideoRendererElement(o));
+        frames += kClipFrames;
+      },
+      [&] {
+        GstElement* f = gst_element_factory_make("fakesink", nullptr);
+        g_object_set(f, "sync", FALSE, nullptr);
+        DecodeInto(f);
+        TQMT_D3D12_Renderer_CommandManager* g = renderer.FD3D12_CommandManager_Graphics;
+        for (int i = 0; i < kClipFrames; ++i) {
+          renderer.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;
+          renderer.D3D12_CommandManager_EnterBeginRecording(g, false);
+          renderer.D3D12_DrawTexturedQuadOnSurface(&surface, 1.0f, picture, false, QStringLiteral("Bench"), 1000, false);
+          for (TQMT_Renderer_Surface*& s : g->Renderer_CommandList().ActiveRenderTargets) s = nullptr;
+          renderer.D3D12_CommandManager_EndExecuteAndLeave(g);
+        }
+      });
+  if (drawing.Failed > 0 || drawing.Frames != frames) state.SkipWithError("frames lost or not drawn");
+  state.counters["frames"] = double(frames);
+  state.counters["frames_drawn"] = double(drawing.Frames);
+  player.Destroy();
+  surface.Release();
+}
+BENCHMARK(BM_DecodeToDestination_720p)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 }  // namespace
 

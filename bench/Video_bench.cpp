@@ -2,6 +2,7 @@
 // and the multibuffer's read over 1000 frames against std::lower_bound on their times.
 
 #include "BenchFloor.h"
+#include "BenchVideoSource.h"
 #include "video/QMT_DSVideoRenderer.h"
 #include "video/QMT_VideoOnTexture_Object_Multibuffer.h"
 
@@ -28,21 +29,7 @@ struct TCountingPlayer : IQMT_VideoRendererPlayer {
   int Frames = 0;
 };
 
-void RunToEos(GstElement* Sink) {
-  GstElement* p = gst_parse_launch(kSource, nullptr);
-  gst_bin_add(GST_BIN(p), Sink);
-  GstElement* end = gst_bin_get_by_name(GST_BIN(p), "src_end");
-  gst_element_link(end, Sink);
-  gst_object_unref(end);
-  gst_element_set_state(p, GST_STATE_PLAYING);
-  GstBus* bus = gst_element_get_bus(p);
-  if (GstMessage* m = gst_bus_timed_pop_filtered(bus, 120 * GST_SECOND,
-                                                 GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)))
-    gst_message_unref(m);
-  gst_object_unref(bus);
-  gst_element_set_state(p, GST_STATE_NULL);
-  gst_object_unref(p);
-}
+void RunToEos(GstElement* Sink) { RunSourceIntoSinkToEos(kSource, Sink); }
 
 void BM_SinkAgainstFakesink(benchmark::State& State) {
   gst_init(nullptr, nullptr);

@@ -120,6 +120,7 @@ class TQMT_Base_MultibufferSampleList {
     std::scoped_lock l(FLock);
     Index = std::clamp<int32_t>(Index, 0, int32_t(FBufferedSamples.size()));
     FBufferedSamples.insert(FBufferedSamples.begin() + Index, std::unique_ptr<TSample>(Sample));
+    FTimesStale = true;
   }
 
   // Reading (CreateIfNotFound false) returns the sample before the first one at or after
@@ -155,6 +156,7 @@ class TQMT_Base_MultibufferSampleList {
       for (auto& s : FBufferedSamples) FUnusedSamples.push_back(std::move(s));
       FBufferedSamples.clear();
     }
+    FTimesStale = true;
     FNumSamplesUsed = 0;
     FMinPosInBuffer = FMaxPosInBuffer = 0;
     FLastAddPosInBuffer = FPrevReadPosInBuffer = FPrevPrevReadPosInBuffer = -1;
@@ -165,6 +167,7 @@ class TQMT_Base_MultibufferSampleList {
 
   void ClearMultiBufferFromStartTo(int64_t aPosition) {
     std::scoped_lock l(FLock);
+    FTimesStale = true;
     while (!FBufferedSamples.empty() && FBufferedSamples.front()->FData->SampleTime() <= aPosition) {
       FUnusedSamples.push_back(std::move(FBufferedSamples.front()));
       FBufferedSamples.erase(FBufferedSamples.begin());
@@ -177,6 +180,7 @@ class TQMT_Base_MultibufferSampleList {
     std::scoped_lock l(FLock);
     if (FWithinClearHalfBuffer) return 0;
     FWithinClearHalfBuffer = true;
+    FTimesStale = true;
     const int32_t total = int32_t(FUnusedSamples.size() + FBufferedSamples.size());
     int64_t freed = Thin(FUnusedSamples, 0, int32_t(FUnusedSamples.size()));
     const int32_t n = int32_t(FBufferedSamples.size());
@@ -239,6 +243,32 @@ class TQMT_Base_MultibufferSampleList {
 
  private:
   int64_t Time(int32_t Index) const { return FBufferedSamples[size_t(Index)]->FData->SampleTime(); }
+  // The index of the first sample not before T, the newest when none is; false for an empty list.
+  // A read searches a flat copy of the times (three pointers less per probe, no cache misses);
+  // a buffered record's time changes only through the list, and every change marks the copy stale.
+  bool Search(int64_t T, bool Reading, int32_t& Index) {
+    const int32_t n = int32_t(FBufferedSamples.size());
+    if (n == 0) return false;
+    if (Reading) {
+      if (FTimesStale) {
+        FTimes.resize(size_t(n));
+        for (int32_t i = 0; i < n; ++i) FTimes[size_t(i)] = Time(i);
+        FTimesStale = false;
+      }
+      Index = std::min(int32_t(std::lower_bound(FTimes.begin(), FTimes.end(), T) - FTimes.begin()), n - 1);
+      return true;
+    }
+    int32_t lo = 0, hi = n - 1;
+    Index = (hi - lo) / 2 + lo;
+    while (lo < hi) {
+      if (Time(Index) < T)
+        lo = Index + 1;
+      else
+        hi = Index;
+      Index = (hi - lo) / 2 + lo;
+    }
+    return true;
+  }
   void FreeSample(TSample& S) {
     if (S.FData && FOwner) FOwner->FreeFrameData(S.FData);
     S.FData = nullptr;
@@ -265,6 +295,8 @@ class TQMT_Base_MultibufferSampleList {
   std::recursive_mutex FLock;
   std::vector<std::unique_ptr<TSample>> FUnusedSamples;
   std::vector<std::unique_ptr<TSample>> FBufferedSamples;
+  std::vector<int64_t> FTimes;  // of FBufferedSamples when not FTimesStale; reads only
+  bool FTimesStale = true;
   bool FWithinClearHalfBuffer = false;
 };
 
@@ -284,22 +316,14 @@ bool TQMT_Base_MultibufferSampleList<TData, Kind>::Find(int64_t StartTime, bool 
   int32_t limit = std::max(FNumSamplesTotalSoll, FNumSamplesTotalIst);
   if (IsMF) limit = std::max(limit, 4);
   const int32_t n = int32_t(FBufferedSamples.size());
-  if (n == 0) {
-    FoundIndex = 0;
-  } else {
-    int32_t lo = 0, hi = n - 1;
-    FoundIndex = (hi - lo) / 2 + lo;
-    while (lo < hi) {
-      if (Time(FoundIndex) < StartTime)
-        lo = FoundIndex + 1;
-      else
-        hi = FoundIndex;
-      FoundIndex = (hi - lo) / 2 + lo;
-    }
-  }
+  if (CreateIfNotFound) FTimesStale = true;
+  if (!Search(StartTime, !CreateIfNotFound, FoundIndex)) FoundIndex = 0;
   if (!CreateIfNotFound && FoundIndex > 0) --FoundIndex;
   bool found = FoundIndex < n;
-  if (found) exact = IsMF ? std::llabs(Time(FoundIndex) - StartTime) < 10'000 : Time(FoundIndex) == StartTime;
+  if (found) {
+    const int64_t t = CreateIfNotFound ? Time(FoundIndex) : FTimes[size_t(FoundIndex)];
+    exact = IsMF ? std::llabs(t - StartTime) < 10'000 : t == StartTime;
+  }
   if (CreateIfNotFound && !exact) found = false;
   if (found) FoundSample = FBufferedSamples[size_t(FoundIndex)].get();
 
@@ -309,7 +333,7 @@ bool TQMT_Base_MultibufferSampleList<TData, Kind>::Find(int64_t StartTime, bool 
     FPrevPrevReadPosInBuffer = FPrevReadPosInBuffer;
     FPrevReadPosInBuffer = StartTime;
     FPrevPrevReadFrameTime = FPrevReadFrameTime;
-    if (found) FPrevReadFrameTime = FoundSample->FData->SampleTime();
+    if (found) FPrevReadFrameTime = FTimes[size_t(FoundIndex)];
     l.unlock();
     if (FoundExact) *FoundExact = exact;
     return found;

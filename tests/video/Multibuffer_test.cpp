@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -96,6 +97,35 @@ TYPED_TEST(Multibuffer, ReadsFindTheBlendPairsFirst) {
   EXPECT_EQ(this->Read(3'000'000), 1);  // exactly at a frame: the one before it
   EXPECT_EQ(this->FList->FPrevReadPosInBuffer, 3'000'000);
   EXPECT_EQ(this->FList->FPrevPrevReadPosInBuffer, 9'000'000);
+}
+
+// Reads keep the blend-pair rule after every kind of change to the list.
+TYPED_TEST(Multibuffer, ReadsFollowEveryChange) {
+  const auto expected = [&](int64_t Position) {
+    const std::vector<int64_t> t = this->Times();
+    const int32_t first = int32_t(std::lower_bound(t.begin(), t.end(), Position) - t.begin());
+    return std::max(0, std::min(first, int32_t(t.size()) - 1) - 1);
+  };
+  const auto check = [&](const char* Step) {
+    for (int64_t p : {0LL, 1'500'000LL, 3'000'000LL, 3'000'400LL, 3'000'500LL, 6'500'000LL, 12'500'000LL, 99'000'000LL})
+      EXPECT_EQ(this->Read(p), expected(p)) << Step << " at " << p;
+  };
+  this->FList->SetNumSamplesTotalSoll(20);
+  for (int64_t t = 1; t <= 16; ++t) ASSERT_TRUE(this->Store(t * 1'000'000));
+  check("filled");
+  ASSERT_TRUE(this->Store(6'600'000));  // between two, after a read
+  check("stored between");
+  ASSERT_TRUE(this->Store(3'000'500));  // Media Foundation: within 1 ms, the record's time moves
+  check("stored near a frame");
+  this->FList->ClearMultiBufferFromStartTo(2'000'000);
+  check("cleared from the start");
+  const int32_t before = this->FList->BufferedCount();
+  this->Read(6'500'000);  // thinning spares the area around the last read
+  this->FList->ClearHalfBuffer();
+  EXPECT_LT(this->FList->BufferedCount(), before);
+  check("thinned");
+  this->FList->ClearMultiBuffer(false);
+  EXPECT_EQ(this->Read(5'000'000), 0);
 }
 
 TYPED_TEST(Multibuffer, NoBlendShowsTheFrameAtOrBeforeThePosition) {
