@@ -23,6 +23,24 @@ using namespace lvtest;
 
 namespace {
 
+// One description as the command section "Cmd" of a project file, and read back as an open does.
+bool WriteSection(const QString& Project, TQMT_StreamingMediaDataObject& D) {
+  TSectionItemDatei f;
+  f.SetDateiName(Project);
+  if (!f.PrepareWriting()) return false;
+  D.WriteData(f, QStringLiteral("Cmd"));
+  f.ResetMode();
+  return true;
+}
+bool ReadSection(const QString& Project, TQMT_StreamingMediaDataObject& D) {
+  TSectionItemDatei f;
+  f.SetDateiName(Project);
+  if (!f.PrepareReading()) return false;
+  D.LoadData(f, QStringLiteral("Cmd"), true);
+  f.ResetMode();
+  return true;
+}
+
 struct TMediaCase {
   const char* Name;
   const char* File;
@@ -225,20 +243,10 @@ TEST_F(InspectionFaults, AUrlWithStoredInfosLoadsWithoutAConnection) {
   source.MediaInformator()->SetSourceNameDirect(url);
   source.MediaInformator()->SetSourceNameIdentStrDirect(url);
   const QString project = Dir + QStringLiteral("/p.txt");
-  {
-    TSectionItemDatei f;
-    f.SetDateiName(project);
-    ASSERT_TRUE(f.PrepareWriting());
-    source.WriteData(f, QStringLiteral("Cmd"));
-    f.ResetMode();
-  }
+  ASSERT_TRUE(WriteSection(project, source));
   Probes = 0;
   TQMT_StreamingMediaDataObject d;
-  TSectionItemDatei f;
-  f.SetDateiName(project);
-  ASSERT_TRUE(f.PrepareReading());
-  d.LoadData(f, QStringLiteral("Cmd"), true);
-  f.ResetMode();
+  ASSERT_TRUE(ReadSection(project, d));
   EXPECT_EQ(d.SourceName(), url);
   EXPECT_EQ(d.MediaInformator()->AudioStreamCount(), 1);
   EXPECT_FALSE(d.CheckForUpdate());
@@ -280,11 +288,7 @@ TEST_P(ClientOpen, HoldsTheServersStreamData) {
     source.SetSourceName(served);
     if (c.SectionHasInfos) ASSERT_TRUE(source.CheckForUpdate());
     source.SetAudioSourceIndex(0);
-    TSectionItemDatei f;
-    f.SetDateiName(project);
-    ASSERT_TRUE(f.PrepareWriting());
-    source.WriteData(f, QStringLiteral("Cmd"));
-    f.ResetMode();
+    ASSERT_TRUE(WriteSection(project, source));
   }
   TClientHost client;
   client.Loading = true;
@@ -292,13 +296,7 @@ TEST_P(ClientOpen, HoldsTheServersStreamData) {
   if (c.CopyThereAtOpen) ASSERT_TRUE(WriteFile(copy, MakeWav(48000, 2, 16, 1, 4800)));
   Probes = 0;
   TQMT_StreamingMediaDataObject d;
-  {
-    TSectionItemDatei f;
-    f.SetDateiName(project);
-    ASSERT_TRUE(f.PrepareReading());
-    d.LoadData(f, QStringLiteral("Cmd"), true);
-    f.ResetMode();
-  }
+  ASSERT_TRUE(ReadSection(project, d));
   client.Loading = false;
   EXPECT_EQ(d.SourceName(), copy);
   if (c.SectionHasInfos) {
