@@ -9,6 +9,9 @@
 #include "lan_group/LANTransportLiveClocks.h"
 #include "lan_group/ORV_LANConnectionManager.h"
 #include "main_window/MehrspurEditor_Projekte.h"
+#include "project/CommandList_Manager_Command.h"
+#include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "project/MehrSpurProjekt.h"
 #include "multihead/QMT_MultiheadPresentationPreset_Manager.h"
 #include "playback/GlobalMedia_Manager.h"
@@ -92,6 +95,22 @@ struct TProgramClientServices final : ILANClientServices {
   bool OpenProject(const QString& FileName) override {
     TMehrspurEditorProjekte* p = TMehrspurEditorProjekte::Current();
     return p && p->OpenProjectFile(FileName);
+  }
+  // A media file that came after the open gets its inspection now; the other commands find
+  // theirs unchanged and answer at once.
+  void FileReceived(const QString& FileName) override {
+    TMehrspurEditorProjekte* p = TMehrspurEditorProjekte::Current();
+    TMehrSpurProjekt* doc = p ? p->ActiveProjekt() : nullptr;
+    TCommandListmanager* store = doc ? doc->CommandListManager() : nullptr;
+    if (!store || FileName.isEmpty()) return;
+    const TStoreAccess access(store, false);
+    if (!access) return;
+    TCustomCommand* head = store->BaseUniqueCommand();
+    for (TCustomCommand* c = head; c;) {
+      if (!c->CommandDeleted()) c->StreamingMediaData_Force_CheckForUpdate();
+      c = c->NextUniqueCommandPtr();
+      if (c == head) break;
+    }
   }
   // A client has nobody at it to answer a dialog.
   void ExitProgram() override { RunCommand(QStringLiteral(".FORCED_SHUTDOWN_PROGRAM")); }

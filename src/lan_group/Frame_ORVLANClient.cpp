@@ -1378,6 +1378,7 @@ void TFrame_ORVLANClient::FinishDownload() {
   FDownloadServerName.clear();
   FDownloadLocalName.clear();
   FDownloadSize = -1;
+  if (!project && FServices) FServices->FileReceived(local);
   if (project) {
     FProjectFileName = local;
     // Opened from the event loop, not inside this read: loading may fetch the project's files,

@@ -42,6 +42,8 @@ struct ILANClientServices {
   virtual void SetPlayPosition(int64_t Position) = 0;  // 100 ns
   virtual void SetPlaybackRate(double Rate) = 0;
   virtual bool OpenProject(const QString& FileName) = 0;
+  // A file of the show is now here (in place under its local name): whoever plays it looks again.
+  virtual void FileReceived(const QString& FileName) { (void)FileName; }
   virtual void ExitProgram() = 0;
   virtual void PowerOff() = 0;
   // The transport as the rate correction reads it; neutral without one.

@@ -112,6 +112,10 @@ void TQMT_MediaInformator::SetSourceName(const QString& Value) {
     if (!MediaTypesHost().LANGroupClientEnabled()) {
       if (!FSourceName.isEmpty() && !n.isEmpty()) ClearStreamInfosAndUsedFilters();
       FNeedsUpdateData = true;
+    } else if (FMediaStreamInfos.empty()) {
+      // A client's copy of the file has other times than the server's, so stream infos the
+      // project brought along are kept; without any, the client inspects its copy itself.
+      FNeedsUpdateData = true;
     }
     FSourceNameIdentStr = ident;
   }
@@ -128,6 +132,10 @@ void TQMT_MediaInformator::SetSourceName(const QString& Value) {
     FPreferred_Codec_Video->Reset();
     FPreferred_Codec_Audio->Reset();
     FPreferred_Additional_VideoFilter->Reset();
+  } else if (FSourceName != n) {
+    // The same file in this computer's path form (a client's copy of the server's name): what
+    // is played and inspected is the local copy, the stream infos and settings stay.
+    FSourceName = n;
   }
   // A URL is never a file to look for, whatever its extension.
   if (fileSource && FAllowSearchSourceNameNextTime && !FSourceName.isEmpty() && !IsURLLikeName(FSourceName) &&

@@ -243,6 +243,12 @@ void TLumaVISOObjectLoadObjectCommand::CommandGUIDAssigned() {
   FStreamingMediaDataObject->SetOwningCommand(this, CommandGUID());
 }
 
+bool TLumaVISOObjectLoadObjectCommand::StreamingMediaData_Force_CheckForUpdate() {
+  const bool changed = FStreamingMediaDataObject->CheckForUpdate();
+  AudioGraphicData_Update();
+  return changed;
+}
+
 void TLumaVISOObjectLoadObjectCommand::UsedFilesWereUpdated() {
   TLumaVISOCustomLoadObjectCommand::UsedFilesWereUpdated();
   Reload(false, false);
@@ -278,6 +284,9 @@ void TLumaVISOObjectLoadObjectCommand::Reload(bool Rebuild, bool ReloadObject) {
         settle(FSurfaceFont_TextSourceFileNameURL, [this](const QString& N) { FSurfaceFont_TextSourceFileNameURL = N; });
       }
       settle(FShaderFile, [this](const QString& N) { SetShaderFile(N); });
+      // The stream list, sizes and length come from the source itself: a file that arrived
+      // or changed since the last look is inspected here.
+      media->CheckForUpdate();
       AudioGraphicData_Update();
 
       // Without a store the images are exchanged unlocked.

@@ -210,6 +210,8 @@ class TLumaVISOObjectLoadObjectCommand : public TLumaVISOCustomLoadObjectCommand
   // The media source records this command and its GUID as its owner.
   void CommandGUIDAssigned() override;
   void UsedFilesWereUpdated() override;
+  // The media source looks at its file again; true when it found other stream data.
+  bool StreamingMediaData_Force_CheckForUpdate() override;
   void WriteData(TSectionItemDatei& ZielDatei, const QString& Section) override;
   void LoadData(TSectionItemDatei& ZielDatei, const QString& Section) override;
   void BinaryWriteData(TQMTFileStream& Datei) override;

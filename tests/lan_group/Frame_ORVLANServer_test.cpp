@@ -1072,6 +1072,8 @@ struct TFakeClientServices final : ILANClientServices {
     Opened << FileName;
     return true;
   }
+  QStringList Received;
+  void FileReceived(const QString& FileName) override { Received << FileName; }
   void ExitProgram() override { ++Exits; }
   void PowerOff() override { ++PowerOffs; }
   QStringList Modes;
@@ -1294,6 +1296,8 @@ TEST_F(LANFollow, SyncListFilesAreFetchedWhenMissingOrOlder) {
   Client->ProcessNewData(lan::Message(u"^AddFileToSyncList=", e));
   ASSERT_TRUE(BothUntil([&] { return log.Contains(QStringLiteral("Received OK ") + localE); }));
   EXPECT_EQ(lvtest::ReadFile(localE), QByteArray(100000, 'e'));
+  // A show file that arrives is told on (its players look at it again); the project is opened instead.
+  EXPECT_EQ(Services.Received, QStringList{localE});
 
   Client->ProcessNewData(lan::Message(u"^AddFileToSyncList=", f));
   Client->IdleAction(Clock);  // asks for f's information

@@ -23,6 +23,24 @@ using namespace lvtest;
 
 namespace {
 
+// One description as the command section "Cmd" of a project file, and read back as an open does.
+bool WriteSection(const QString& Project, TQMT_StreamingMediaDataObject& D) {
+  TSectionItemDatei f;
+  f.SetDateiName(Project);
+  if (!f.PrepareWriting()) return false;
+  D.WriteData(f, QStringLiteral("Cmd"));
+  f.ResetMode();
+  return true;
+}
+bool ReadSection(const QString& Project, TQMT_StreamingMediaDataObject& D) {
+  TSectionItemDatei f;
+  f.SetDateiName(Project);
+  if (!f.PrepareReading()) return false;
+  D.LoadData(f, QStringLiteral("Cmd"), true);
+  f.ResetMode();
+  return true;
+}
+
 struct TMediaCase {
   const char* Name;
   const char* File;
@@ -225,20 +243,10 @@ TEST_F(InspectionFaults, AUrlWithStoredInfosLoadsWithoutAConnection) {
   source.MediaInformator()->SetSourceNameDirect(url);
   source.MediaInformator()->SetSourceNameIdentStrDirect(url);
   const QString project = Dir + QStringLiteral("/p.txt");
-  {
-    TSectionItemDatei f;
-    f.SetDateiName(project);
-    ASSERT_TRUE(f.PrepareWriting());
-    source.WriteData(f, QStringLiteral("Cmd"));
-    f.ResetMode();
-  }
+  ASSERT_TRUE(WriteSection(project, source));
   Probes = 0;
   TQMT_StreamingMediaDataObject d;
-  TSectionItemDatei f;
-  f.SetDateiName(project);
-  ASSERT_TRUE(f.PrepareReading());
-  d.LoadData(f, QStringLiteral("Cmd"), true);
-  f.ResetMode();
+  ASSERT_TRUE(ReadSection(project, d));
   EXPECT_EQ(d.SourceName(), url);
   EXPECT_EQ(d.MediaInformator()->AudioStreamCount(), 1);
   EXPECT_FALSE(d.CheckForUpdate());
@@ -250,5 +258,65 @@ TEST_F(InspectionFaults, AUrlWithStoredInfosLoadsWithoutAConnection) {
   EXPECT_EQ(select(s + 1, &set, nullptr, nullptr, &tv), 0) << "something connected to the listener";
   close(s);
 }
+
+// A LAN client reads the server's section with the server's path, maps it to its own copy, and
+// must end up with the stream infos the server has: the server's own when the section brings
+// them, else its copy inspected, at once when the copy is there or once it arrives.
+struct TClientOpenCase {
+  const char* Name;
+  bool SectionHasInfos;
+  bool CopyThereAtOpen;
+};
+class ClientOpen : public MediaTypesTest, public ::testing::WithParamInterface<TClientOpenCase> {};
+
+struct TClientHost : TFakeHost {
+  bool LANGroupClientEnabled() override { return true; }
+  QString LANGroupPathMapping(const QString& N) override {
+    QString m = N;
+    return m.replace(QStringLiteral("/server/"), QStringLiteral("/client/"));
+  }
+};
+
+TEST_P(ClientOpen, HoldsTheServersStreamData) {
+  const TClientOpenCase& c = GetParam();
+  const QString served = Dir + QStringLiteral("/server/clip.wav");
+  const QString copy = Dir + QStringLiteral("/client/clip.wav");
+  ASSERT_TRUE(WriteFile(served, MakeWav(48000, 2, 16, 1, 4800)));
+  const QString project = Dir + QStringLiteral("/p.txt");
+  {
+    TQMT_StreamingMediaDataObject source;
+    source.SetSourceName(served);
+    if (c.SectionHasInfos) ASSERT_TRUE(source.CheckForUpdate());
+    source.SetAudioSourceIndex(0);
+    ASSERT_TRUE(WriteSection(project, source));
+  }
+  TClientHost client;
+  client.Loading = true;
+  InstallMediaTypesHooks(&client, &Builder);
+  if (c.CopyThereAtOpen) ASSERT_TRUE(WriteFile(copy, MakeWav(48000, 2, 16, 1, 4800)));
+  Probes = 0;
+  TQMT_StreamingMediaDataObject d;
+  ASSERT_TRUE(ReadSection(project, d));
+  client.Loading = false;
+  EXPECT_EQ(d.SourceName(), copy);
+  if (c.SectionHasInfos) {
+    EXPECT_EQ(Probes.load(), 0) << "the server's infos are taken as they are";
+  } else if (!c.CopyThereAtOpen) {
+    EXPECT_EQ(d.MediaInformator()->AudioStreamCount(), 0);
+    EXPECT_FALSE(d.CheckForUpdate()) << "nothing to look at yet";
+    ASSERT_TRUE(WriteFile(copy, MakeWav(48000, 2, 16, 1, 4800)));
+    EXPECT_TRUE(d.CheckForUpdate());
+  }
+  ASSERT_EQ(d.MediaInformator()->AudioStreamCount(), 1);
+  EXPECT_EQ(d.MediaInformator()->AudioStreamInfos(0)->AudioChannelCount(), 2);
+  EXPECT_EQ(d.MediaInformator()->AudioStreamInfos(0)->Duration(), 1000000);
+  EXPECT_FALSE(d.CheckForUpdate()) << "looked at once, not again";
+  InstallMediaTypesHooks(&Host, &Builder);
+}
+INSTANTIATE_TEST_SUITE_P(Sections, ClientOpen,
+                         ::testing::Values(TClientOpenCase{"ServersInfos", true, true},
+                                           TClientOpenCase{"NoInfosCopyThere", false, true},
+                                           TClientOpenCase{"NoInfosCopyArrivesLater", false, false}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 }  // namespace

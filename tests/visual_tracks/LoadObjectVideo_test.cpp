@@ -9,6 +9,8 @@
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Inspection.h"
 
+#include <QFile>
+
 using namespace vttest;
 
 namespace {
@@ -109,3 +111,24 @@ TEST_F(LoadObjectVideo, NoVideoInTheSourceStopsVideoSlots) {
 }
 
 }  // namespace
+
+// A source that was not there when the command was read (a LAN client's copy still on its way)
+// is inspected when the command reloads: the video's size reaches the picture size.
+TEST_F(LoadObjectVideo, ReloadInspectsASourceThatArrivedLater) {
+  const QString later = lvtest::NewTempDir(QStringLiteral("later")) + QStringLiteral("/hd.webm");
+  auto* c = Make<TLumaVISOObjectLoadObjectCommand>(1, 0, 10 * Sec);
+  TQMT_StreamingMediaDataObject* m = c->StreamingMediaDataObject();
+  m->SetSourceName(later);
+  m->SetVideoSourceIndex(0);
+  c->SetVideoPlayback(0, true);
+  EXPECT_FALSE(m->CheckForUpdate()) << "nothing to inspect yet";
+  int32_t w = 0, h = 0;
+  EXPECT_FALSE(c->CalcImageSize(w, h));
+  ASSERT_TRUE(QFile::copy(Video(), later));
+  c->Reload(false, false);
+  ASSERT_EQ(m->MediaInformator()->VideoStreamCount(), 1);
+  ASSERT_TRUE(c->CalcImageSize(w, h));
+  EXPECT_EQ(w, 1920);
+  EXPECT_EQ(h, 1080);
+  EXPECT_FALSE(c->StreamingMediaData_Force_CheckForUpdate()) << "unchanged: not inspected again";
+}
