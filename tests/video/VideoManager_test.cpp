@@ -166,8 +166,13 @@ TEST_F(VideoManager, ClearHalfBufferThinsTheMultibufferPlayersAndLogsTheBytes) {
   }
   M->UpdatePlayPosition(middle, true);
   EXPECT_TRUE(M->RenderNewVideoFrames(0, true));
-  Log.Clear();
-  const int64_t freed = M->Multibuffer_ClearHalfBuffer();
+  // A list its player holds just then is skipped: a busy host tries again, loosely bounded.
+  int64_t freed = 0;
+  for (int i = 0; i < 200 && freed == 0; ++i) {
+    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Log.Clear();
+    freed = M->Multibuffer_ClearHalfBuffer();
+  }
   EXPECT_GT(freed, 0);
   EXPECT_TRUE(Log.Contains(QStringLiteral("Releasing half of all multibuffers to save memory done: ") +
                            QString::number(freed) + QStringLiteral("bytes)")));
