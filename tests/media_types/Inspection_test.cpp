@@ -260,11 +260,11 @@ TEST_F(InspectionFaults, AUrlWithStoredInfosLoadsWithoutAConnection) {
 }
 
 // A LAN client reads the server's section with the server's path, maps it to its own copy, and
-// must end up with the stream infos the server has: the server's own when the section brings
+// must end up with the stream infos the server has: the server's own when the project brings
 // them, else its copy inspected, at once when the copy is there or once it arrives.
 struct TClientOpenCase {
   const char* Name;
-  bool SectionHasInfos;
+  bool ProjectHasInfos;
   bool CopyThereAtOpen;
 };
 class ClientOpen : public MediaTypesTest, public ::testing::WithParamInterface<TClientOpenCase> {};
@@ -286,7 +286,7 @@ TEST_P(ClientOpen, HoldsTheServersStreamData) {
   {
     TQMT_StreamingMediaDataObject source;
     source.SetSourceName(served);
-    if (c.SectionHasInfos) ASSERT_TRUE(source.CheckForUpdate());
+    if (c.ProjectHasInfos) ASSERT_TRUE(source.CheckForUpdate());
     source.SetAudioSourceIndex(0);
     ASSERT_TRUE(WriteSection(project, source));
   }
@@ -299,7 +299,7 @@ TEST_P(ClientOpen, HoldsTheServersStreamData) {
   ASSERT_TRUE(ReadSection(project, d));
   client.Loading = false;
   EXPECT_EQ(d.SourceName(), copy);
-  if (c.SectionHasInfos) {
+  if (c.ProjectHasInfos) {
     EXPECT_EQ(Probes.load(), 0) << "the server's infos are taken as they are";
   } else if (!c.CopyThereAtOpen) {
     EXPECT_EQ(d.MediaInformator()->AudioStreamCount(), 0);
@@ -313,7 +313,7 @@ TEST_P(ClientOpen, HoldsTheServersStreamData) {
   EXPECT_FALSE(d.CheckForUpdate()) << "looked at once, not again";
   InstallMediaTypesHooks(&Host, &Builder);
 }
-INSTANTIATE_TEST_SUITE_P(Sections, ClientOpen,
+INSTANTIATE_TEST_SUITE_P(Copies, ClientOpen,
                          ::testing::Values(TClientOpenCase{"ServersInfos", true, true},
                                            TClientOpenCase{"NoInfosCopyThere", false, true},
                                            TClientOpenCase{"NoInfosCopyArrivesLater", false, false}),
