@@ -189,6 +189,8 @@ constexpr int32_t kCommands = 10000;
 template <class T>
 std::vector<T*> FillStore(TCommandListmanager& Store, const std::function<void(T*, int32_t)>& Set) {
   std::vector<T*> out;
+  // Updates suspended: each list is sorted once at the end, not on every new start.
+  Store.SetUpdateCommands_Mode(false);
   Store.Enter_CS_CommandListManager(true);
   for (int32_t i = 0; i < kCommands; ++i) {
     T* c = TCustomCommand::CreateCommand<T>(&Store);
@@ -199,6 +201,7 @@ std::vector<T*> FillStore(TCommandListmanager& Store, const std::function<void(T
     out.push_back(c);
   }
   Store.Leave_CS_CommandListManager(true);
+  Store.SetUpdateCommands_Mode(true);
   Store.UpdateLists(false, true);
   return out;
 }
@@ -217,6 +220,11 @@ bool PrepareLamps(benchmark::State& State, TBenchProject& Project, TCommandList*
     State.SkipWithError("the fades are not in their list");
     return false;
   }
+  for (int32_t i = 1; i < kCommands; ++i)
+    if (List->GetCommand(i - 1)->StartZeit() >= List->GetCommand(i)->StartZeit()) {
+      State.SkipWithError("the fades are not in start order");
+      return false;
+    }
   for (int32_t i = 0; i < 1000; ++i) Positions.push_back(int64_t(i) * 2 * kCommands * kSec / 1000 + kSec / 3);
   return true;
 }

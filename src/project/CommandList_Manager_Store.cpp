@@ -67,11 +67,20 @@ struct TThreadStoreDepths {
 static_assert(std::is_trivially_destructible_v<TThreadStoreDepths>);
 thread_local TThreadStoreDepths t_StoreDepths{};
 thread_local const char t_ThreadTag = 0;
+const TSyncAccessNotifyEvent kNoAccessEvent;
 
 TThreadStoreDepth* FindStoreDepth(const TCommandListmanager* Store) {
-  for (TThreadStoreDepth& d : t_StoreDepths)
-    if (d.Store == Store) return &d;
+  TThreadStoreDepths& depths = t_StoreDepths;
+  // Almost always the one store the thread works in.
+  if (depths.Count > 0 && depths.Items[0].Store == Store) return &depths.Items[0];
+  for (int32_t i = 1; i < depths.Count; ++i)
+    if (depths.Items[i].Store == Store) return &depths.Items[i];
   return nullptr;
+}
+
+void DropStoreDepth(TThreadStoreDepth* D) {
+  *D = t_StoreDepths.back();
+  t_StoreDepths.pop_back();
 }
 
 ICommandListManagerOwner& NeutralOwner() {
@@ -171,10 +180,7 @@ TCommandListmanager::~TCommandListmanager() {
     // Only the access itself is given back: no UpdateLists for a store that is gone. Its
     // depth entry goes too, or a store made later at this address would inherit it.
     GlobalSyncAccess(false, t_DefaultThreadIndex, true);
-    if (TThreadStoreDepth* d = FindStoreDepth(this)) {
-      *d = t_StoreDepths.back();
-      t_StoreDepths.pop_back();
-    }
+    if (TThreadStoreDepth* d = FindStoreDepth(this)) DropStoreDepth(d);
     if (FWithinExclusiveAccessAreaCounter.fetch_sub(1) == 1) SetSystemBusy(false);
   }
   CommandListManagerLog(what + QStringLiteral("...OK"));
@@ -208,7 +214,7 @@ bool TCommandListmanager::Enter_CS_CommandListManager(bool ExclusiveAccess, int3
     return true;
   }
   int32_t& index = aThreadIndex ? *aThreadIndex : t_DefaultThreadIndex;
-  const bool ok = GlobalSyncAccess(true, index, ExclusiveAccess, {}, aTimeOut);
+  const bool ok = GlobalSyncAccess(true, index, ExclusiveAccess, kNoAccessEvent, aTimeOut);
   if (ok && ExclusiveAccess && FWithinExclusiveAccessAreaCounter.fetch_add(1) == 0) SetSystemBusy(true);
   if (ok) {
     if (TThreadStoreDepth* d = FindStoreDepth(this))
@@ -228,17 +234,15 @@ void TCommandListmanager::Leave_CS_CommandListManager(bool ExclusiveAccess, int3
   if (TThreadStoreDepth* d = FindStoreDepth(this)) {
     // The outermost leave fits while the access is still held, so no reader that enters
     // after it sees the edit unfitted.
-    if (d->Depth == 1 && FFitPendingThread.load(std::memory_order_relaxed) == &t_ThreadTag) FitFlaggedByThisThread();
-    // The fit enters and leaves itself: look the entry up again.
-    d = FindStoreDepth(this);
-    if (d != nullptr && --d->Depth <= 0) {
-      *d = t_StoreDepths.back();
-      t_StoreDepths.pop_back();
+    if (d->Depth == 1 && FFitPendingThread.load(std::memory_order_relaxed) == &t_ThreadTag) {
+      FitFlaggedByThisThread();
+      // The fit enters and leaves stores itself, which may move this entry.
+      d = FindStoreDepth(this);
     }
+    if (d != nullptr && --d->Depth <= 0) DropStoreDepth(d);
   }
   int32_t& index = aThreadIndex ? *aThreadIndex : t_DefaultThreadIndex;
-  const bool left = GlobalSyncAccess(false, index, ExclusiveAccess,
-                                     [this](TSyncThreadAccessManager* Sender) { ExclusiveAccessLeft(Sender); });
+  const bool left = GlobalSyncAccess(false, index, ExclusiveAccess, FExclusiveAccessLeftEvent);
   // An unpaired leave (refused by the access manager) must not unbalance the busy counter.
   if (left && ExclusiveAccess) {
     int32_t v = FWithinExclusiveAccessAreaCounter.load();

@@ -386,6 +386,9 @@ class TCommandListmanager {
   std::atomic<const void*> FFitPendingThread{nullptr};
   // Runs UpdateLists when a thread's outermost exclusive access ends.
   void ExclusiveAccessLeft(TSyncThreadAccessManager* Sender);
+  // ExclusiveAccessLeft as the access manager takes it, built once rather than on every leave.
+  const TSyncAccessNotifyEvent FExclusiveAccessLeftEvent{
+      [this](TSyncThreadAccessManager* Sender) { ExclusiveAccessLeft(Sender); }};
   // The fit of NeedsFitting, run by the flagging thread while it still holds its access.
   void FitFlaggedByThisThread();
   bool UpdateListsHasWork(bool Refresh) const;

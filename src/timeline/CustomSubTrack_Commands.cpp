@@ -187,8 +187,8 @@ void TCustomSubTrackFadeValuesCommand::SetValue(int32_t Index, float Value) {
   if (Index < 0 || Index >= static_cast<int32_t>(FValue.size())) return;
   // NaN from a damaged file would poison every fade through this command.
   if (!std::isfinite(Value)) Value = DefaultValue(Index);
-  const float v = std::clamp(Value, std::min(MinValue(Index), MaxValue(Index)),
-                             std::max(MinValue(Index), MaxValue(Index)));
+  const float v = std::clamp(Value, std::min(MinValue(Index), StoredValueMax(Index)),
+                             std::max(MinValue(Index), StoredValueMax(Index)));
   if (FValue[static_cast<size_t>(Index)] == v) return;
   FValue[static_cast<size_t>(Index)] = v;
   IncListChangedTag();
@@ -314,7 +314,7 @@ float TCustomSubTrackFadeValuesCommand::ValueAtStep(const TFadeStep& Step, int32
                                                     const TCustomSubTrackFadeValuesCommand* PrevPrev,
                                                     const TCustomSubTrackFadeValuesCommand* Next) const {
   const float mn = MinValue(Index);
-  const float mx = MaxValue(Index);
+  const float mx = StoredValueMax(Index);
   const float lo = std::min(mn, mx);
   const float hi = std::max(mn, mx);
   const float p1 = GetValue(Index);
@@ -498,8 +498,8 @@ void TCustomSubTrackFadeValuesCommand::Paint(TCustomSpurControl* SpurControl, in
   SpurGraph->save();
   SpurGraph->setRenderHint(QPainter::Antialiasing, false);
   for (int32_t i = 0; i < n; ++i) {
-    const float lo = std::min(MinValue(i), MaxValue(i));
-    const float hi = std::max(MinValue(i), MaxValue(i));
+    const float lo = std::min(MinValue(i), StoredValueMax(i));
+    const float hi = std::max(MinValue(i), StoredValueMax(i));
     const double range = hi > lo ? double(hi) - double(lo) : 1.0;
     auto yOf = [&](float v) {
       return r.bottom() -

@@ -95,6 +95,9 @@ class TCustomSubTrackFadeValuesCommand : public TCustomSubTrackCommand {
   virtual float DefaultValue(int32_t /*Index*/) const { return 0.0f; }
   virtual float MinValue(int32_t /*Index*/) const { return 0.0f; }
   virtual float MaxValue(int32_t /*Index*/) const { return 1.0f; }
+  // The top of what a value may hold, its fade and its painted line; above MaxValue for a
+  // class that stores more than a drag reaches.
+  virtual float StoredValueMax(int32_t Index) const { return MaxValue(Index); }
   // One step of Add_Value.
   virtual float AddValue(int32_t /*Index*/) const { return 0.01f; }
   // A fade that starts from the previous command's value treats a value whose hundredfold

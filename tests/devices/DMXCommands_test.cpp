@@ -5,6 +5,8 @@
 #include "TransportStoreFixture.h"
 #include "devices/DMX_Commands.h"
 #include "devices/DMX_Device.h"
+#include "core/Datei_SectionItem.h"
+#include "common/TestEnv.h"
 
 namespace {
 
@@ -56,6 +58,38 @@ TEST_F(DMXCommands, ValuesAreHeldInTheDevicesByteRange) {
   EXPECT_EQ(c->ClassType()->CommandName(), QStringLiteral("DMX command"));
   EXPECT_EQ(c->ClassType()->CommandClass_GUID(), 88);
   EXPECT_EQ(c->ClassType()->CommandSpurTypInfo(), QStringLiteral("DMX-track"));
+}
+
+// A 2-byte device stores and plays values past 255 and reads them back from a project file,
+// while a drag of its value stays within 0..255.
+TEST_F(DMXCommands, TwoByteValuesPastTheDragRangeArePlayedAndReadBack) {
+  TDMXDevice* d = M->GetDMXDevive(0);
+  d->SetSettings(TDMXDeviceSettings{DMXDeviceClass_FADER, 2, false});
+  auto* low = At(1 * Sec, 0, 0.0f);
+  auto* high = At(2 * Sec, 2 * Sec, 60000.0f);
+  EXPECT_EQ(high->GetValue(0), 60000.0f);
+  EXPECT_EQ(high->MaxValue(0), 255.0f);
+  EXPECT_EQ(d->CalcValueAtPos(3 * Sec), 30000) << "halfway up the fade";
+  EXPECT_EQ(d->CalcValueAtPos(10 * Sec), 60000);
+  EXPECT_EQ(low->Add_Value(0.0f, 1, 0), 255.0f) << "the 2-byte step of 2560 is held at MaxValue";
+  EXPECT_EQ(high->Add_Value(60000.0f, -1, 0), 255.0f);
+
+  const QString path = lvtest::NewTempDir(QStringLiteral("dmx-2byte")) + QStringLiteral("/values.ini");
+  {
+    TSectionItemDatei f;
+    f.SetDateiName(path);
+    f.SetMode(pdmWriting);
+    high->WriteData(f, QStringLiteral("Command0"));
+    f.SetMode(pdmIdle);
+  }
+  TSectionItemDatei f;
+  f.SetDateiName(path);
+  f.SetMode(pdmReading);
+  auto* back = At(5 * Sec, 0, 0.0f);
+  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
+  back->LoadData(f, QStringLiteral("Command0"));
+  Store->Leave_CS_CommandListManager(true);
+  EXPECT_EQ(back->GetValue(0), 60000.0f);
 }
 
 }  // namespace

@@ -439,7 +439,7 @@ TEST_F(DeviceTracks, DMXValuesFollowTheByteSize) {
   EXPECT_EQ(c->GetValue(0), 65535.0f);
   c->SetValue(0, -3);
   EXPECT_EQ(c->GetValue(0), 0.0f);
-  EXPECT_EQ(c->Add_Value(0, 1, 0), 2560.0f) << "one step of a 2-byte device";
+  EXPECT_EQ(c->Add_Value(0, 1, 0), 255.0f) << "one 2-byte step of 2560, held at MaxValue";
   // With one command selected, a drag ending within a step of the default lands on it.
   DMX.GetDMXDevive(0)->SetSettings(TDMXDeviceSettings{});
   Project->Store.Select(c);
@@ -491,7 +491,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TDMXDragCase{"XFineLeavesTheCoarseStep", true, 1.0, 1, 100, 1, 110},
                     TDMXDragCase{"YFineAtTheDefaultFactorStepsByOne", false, 0.1, 1, 100, 1, 101},
                     TDMXDragCase{"YFineTakesTheProjectsFactor", true, 0.5, 1, 100, -2, 90},
-                    TDMXDragCase{"YFineOnATwoByteDevice", false, 0.1, 2, 1000, 1, 1256}),
+                    TDMXDragCase{"YFineOnATwoByteDeviceIsHeldAt255", false, 0.1, 2, 0, 1, 255},
+                    TDMXDragCase{"TwoByteDragDownIsHeldAt255", false, 0.1, 2, 1000, -1, 255}),
     [](const testing::TestParamInfo<TDMXDragCase>& i) { return std::string(i.param.Name); });
 
 TEST_F(DeviceTracks, DMXClickInsertsAGroupedCommandAndTheHeaderShowsTheValue) {

@@ -364,6 +364,35 @@ TEST_F(Fitting, TheCaseOfTheReport) {
   EXPECT_EQ(L()->FirstCommandInPosition(15 * Sec), A);
 }
 
+// The thread's access depth is kept per store: an edit made in nested accesses is fitted on
+// the outermost leave of its own store, whether the thread entered another store before it
+// (left first, so the entries move) or after it (still held at that leave).
+TEST_F(Fitting, OutermostLeaveFitsWhileAnotherStoreIsHeld) {
+  Place(TFitCommand<930, false, false>::StaticClass());
+  TCommandListmanager other(nullptr);
+  TCustomCommand* n = nullptr;
+  for (const bool otherFirst : {true, false}) {
+    const std::string where = otherFirst ? "other store entered first" : "other store entered last";
+    if (otherFirst) ASSERT_TRUE(other.Enter_CS_CommandListManager(false));
+    {
+      TStoreAccess outer(Store.get(), false);
+      if (!otherFirst) ASSERT_TRUE(other.Enter_CS_CommandListManager(false));
+      {
+        TStoreAccess inner(Store.get(), false);
+        if (otherFirst) {
+          n = Put(12, 2);
+        } else {
+          n->SetStartZeit(40 * Sec);
+        }
+      }
+      if (otherFirst) other.Leave_CS_CommandListManager(false);
+    }
+    ExpectListAnswersFitted(L(), where);
+    EXPECT_EQ(A->MaxPosition(), (otherFirst ? 12 * Sec : 15 * Sec) - 1) << where;
+    if (!otherFirst) other.Leave_CS_CommandListManager(false);
+  }
+}
+
 TEST_F(Fitting, RandomEditsThenRandomQueriesEqualTheScan) {
   // Many small edits of every kind, each followed by searches anywhere; seeded, so a failure
   // repeats.
