@@ -293,7 +293,8 @@ void TForm_CustomSubtrackFadeValuesCommandEditor::LoadValues(TCustomSubTrackFade
     TangentNext[size_t(i)] = C->GetValue_Tangent_Next(i);
     DefaultValue[size_t(i)] = C->DefaultValue(i);
     MinValue[size_t(i)] = C->MinValue(i);
-    MaxValue[size_t(i)] = C->MaxValue(i);
+    // Typed values may use the whole stored range (a 2-byte DMX value), not only the drag range.
+    MaxValue[size_t(i)] = C->StoredValueMax(i);
     f->SetAssigned_Command(C);
     f->SetAssigned_ValueIndex(i);
     const QString name = C->Used_Value_Names(i);
