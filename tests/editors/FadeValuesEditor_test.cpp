@@ -91,6 +91,28 @@ TEST_F(FadeValuesEditor, ATypedValueIsClampedAtOnceAndWrittenAtTheTransfer) {
   EXPECT_TRUE(After()[0].endsWith(QStringLiteral(": Red[1.0000000]"))) << After()[0].toStdString();
 }
 
+// A class that stores values past its drag range (as a 2-byte DMX channel does).
+class TWideColor : public TObjectColor {
+ public:
+  static TCustomCommandClass StaticClass() {
+    static const TLumaVISOClassInfoOf<TWideColor> info(QStringLiteral("TTestWideColor"), TObjectColor::StaticClass(), 14);
+    return &info;
+  }
+  float StoredValueMax(int32_t /*Index*/) const override { return 60000.0f; }
+};
+
+TEST_F(FadeValuesEditor, ATypedValueMayUseTheWholeStoredRange) {
+  auto* c = Make<TWideColor>(1, 10 * Sec, 4 * Sec);
+  ASSERT_EQ(c->MaxValue(0), 1.0f) << "the drag range stays the colour's";
+  Open(c);
+  ASSERT_EQ(Form()->Frame_Value.size(), 3u);
+  Type(Frame(0)->MouseUpDownEdit_Value, QStringLiteral("40000"));
+  Type(Frame(1)->MouseUpDownEdit_Value, QStringLiteral("70000"));
+  EXPECT_TRUE(Editor()->TransferToCommands());
+  EXPECT_EQ(c->GetValue(0), 40000.0f) << "not cut to the drag range";
+  EXPECT_EQ(c->GetValue(1), 60000.0f) << "held at the stored range";
+}
+
 TEST_F(FadeValuesEditor, TheFactorDefaultWaitsForTheTransferAndCancelRevertsIt) {
   auto* c = Make<TObjectColor>(1, 10 * Sec, 4 * Sec);
   c->FInterpolationfactor = 2.0f;
