@@ -737,6 +737,31 @@ void TQMT_VideoPullLink::RenderFinish() {
            QString::number(rect.bottom - rect.top) + QStringLiteral(", ") +
            QString::number(ms > 0 ? 1000.0 / ms : 0.0, 'f', 2) + QStringLiteral("fps, ") + format +
            (p.Stereo3D_InUse() ? QStringLiteral(", 3D") : QString()) + QLatin1Char(']');
+    // The list's read and write state, its length, offsets and the blend of the last draw.
+    auto mbBlock = [&](const QString& Head) {
+      auto t = [](int64_t MS, bool Plus = false) {
+        QString x = MSecToTimeStr(MS, 0);
+        if (Plus && !x.startsWith(QLatin1Char('-'))) x.prepend(QLatin1Char('+'));
+        return x;
+      };
+      int64_t shift;
+      {
+        std::scoped_lock b(p.FBackBufferLock);
+        shift = p.FFrameBlendShift.S;
+      }
+      std::scoped_lock l(FMultibuffer);
+      const TQMT_MF_MultibufferSampleList& m = FMultibuffer;
+      const int64_t read = m.FPrevReadPosInBuffer / 10'000;
+      return QStringLiteral("\r\n ") + t(read) + Head + t(read - m.FMinPosInBuffer / 10'000) + QStringLiteral("..") +
+             t(m.FMaxPosInBuffer / 10'000 - read) + QStringLiteral(" T") + QString::number(m.FNumSamplesTotalIst) +
+             QStringLiteral(" U") + QString::number(m.FNumSamplesUsed) + QStringLiteral(" R") +
+             QString::number(m.FPrevReadIndexInBuffer) + QStringLiteral(" W") +
+             QString::number(m.FLastAddIndexInBuffer.load()) + QStringLiteral(" L") +
+             t((m.FMaxPosInBuffer - m.FMinPosInBuffer) / 10'000) + QStringLiteral("ms O") +
+             t(p.FFillOffset.load() / 10'000) + QStringLiteral("ms S") + t(shift / 10'000) + QLatin1Char('/') + t(p.FFrameShiftOffset.load() / 10'000, true) +
+             QStringLiteral("ms F") + p.VideoRTFadeFactorInfosStr() + QLatin1Char(' ') +
+             QMT_FrameBlendingTechniqueName(p.FrameBlendingTechnique()) + QLatin1Char(']');
+    };
     if (p.UsesClock()) {
       int64_t from, to;
       {
@@ -744,12 +769,15 @@ void TQMT_VideoPullLink::RenderFinish() {
         from = p.FPositions.FCurrentPlayFromPos / 10'000;
         to = p.FPositions.FCurrentPlayToPos / 10'000;
       }
-      text += QStringLiteral("\r\n ") + MSecToTimeStr(std::max<int64_t>(0, FShownCurrentFrame.load()) / 10'000, 0);
+      text += FHasMultibuffer ? mbBlock(QStringLiteral(" [MB:"))
+                              : QStringLiteral("\r\n ") +
+                                    MSecToTimeStr(std::max<int64_t>(0, FShownCurrentFrame.load()) / 10'000, 0);
       if (from > 0 || to > 0)
         text += QStringLiteral(" [") + (from > 0 ? QStringLiteral("from: ") + MSecToTimeStr(from, 0) : QString()) +
                 (to > 0 ? QStringLiteral(" to: ") + MSecToTimeStr(to, 0) : QString()) + QLatin1Char(']');
     } else {
       text += QStringLiteral(" Live");
+      if (FHasMultibuffer) text += mbBlock(QStringLiteral(" [MB: "));
     }
     text = QLatin1Char('#') + QString::number(FShownFrameNr.load()) + text;
   }

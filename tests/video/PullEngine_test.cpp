@@ -440,7 +440,10 @@ TEST_P(PullPlayer, ShowsTheSameFramesFromItsMultibuffer) {
   ASSERT_TRUE(pull->UseMultibufferEngine());
   ASSERT_TRUE(pull->PullEngine()->HasMultibuffer());
   EXPECT_EQ(SettledFrame(*pull, c.WantFrame, true), c.WantFrame) << qPrintable(Log.All());
-  EXPECT_GT(pull->PullEngine()->Multibuffer().BufferedCount(), 1);
+  // It reads on past the position: the frame after it is buffered for the blend too.
+  for (int i = 0; i < 20'000 && pull->PullEngine()->Multibuffer().BufferedCount() < 2; ++i)
+    std::this_thread::sleep_for(1ms);
+  EXPECT_GE(pull->PullEngine()->Multibuffer().BufferedCount(), 2);
   bool found = false;
   int32_t wait = 0;
   for (int i = 0; i < 2000 && !found; ++i) {
@@ -603,6 +606,14 @@ TEST_F(PullMultibuffer, AShortClipIsBufferedCompletelyAndNeverSeeksAgain) {
   }
   EXPECT_EQ(Log.Count(seek), seeks);
   EXPECT_EQ(mb.BufferedCount(), 75);
+  // The statistics line tells the list's state instead of the current frame.
+  int32_t wait = 0;
+  p->RenderNewFrame(wait, false);
+  const QString info = p->RenderInfoStr();
+  EXPECT_TRUE(info.contains(QStringLiteral(" [MB:"))) << qPrintable(info);
+  EXPECT_TRUE(info.contains(QStringLiteral(" T75 U75 R"))) << qPrintable(info);
+  // Short of memory, the video objects manager thins this list as the push side's.
+  EXPECT_GT(p->Multibuffer_ClearHalfBuffer(), 0);
   ASSERT_TRUE(p->Destroy());
 }
 
