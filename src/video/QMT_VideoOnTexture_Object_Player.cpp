@@ -761,14 +761,7 @@ bool TQMT_VideoOnTexture_Player::MultibufferSyncDecision(bool First, int64_t Fra
   a.EndOfStream = times.EndOfStream;
   TQMT_DS_MultibufferSampleList* mb = QMT_VideoRendererMultibuffer(FFilter);
   std::scoped_lock l(*mb);
-  TQMT_MultibufferFillView v;
-  v.Used = mb->FNumSamplesUsed;
-  v.Min = mb->FMinPosInBuffer;
-  v.Max = mb->FMaxPosInBuffer;
-  v.TotalSoll = mb->FNumSamplesTotalSoll;
-  v.TotalIst = mb->FNumSamplesTotalIst;
-  v.UsedLength = v.Used > 0 ? v.Max - v.Min : 0;
-  v.ClearAtNextSeeking = mb->FClearAtNextSeeking;
+  TQMT_MultibufferFillView v = QMT_MultibufferFillViewOf(*mb);
   const bool seek = MultibufferDecide(First, a, v, true, Target);
   mb->SetClearAtNextSeeking(v.ClearAtNextSeeking);
   return seek;

@@ -631,14 +631,7 @@ bool TQMT_VideoPullLink::MultibufferSeekNeeded(bool First, int64_t& Target, bool
   a.EndOfStream = s.FMF_EndOfStream;
   a.MediaFoundation = true;
   std::scoped_lock l(FMultibuffer);
-  TQMT_MultibufferFillView v;
-  v.Used = FMultibuffer.FNumSamplesUsed;
-  v.Min = FMultibuffer.FMinPosInBuffer;
-  v.Max = FMultibuffer.FMaxPosInBuffer;
-  v.TotalSoll = FMultibuffer.FNumSamplesTotalSoll;
-  v.TotalIst = FMultibuffer.FNumSamplesTotalIst;
-  v.UsedLength = v.Used > 0 ? v.Max - v.Min : 0;
-  v.ClearAtNextSeeking = FMultibuffer.FClearAtNextSeeking;
+  TQMT_MultibufferFillView v = QMT_MultibufferFillViewOf(FMultibuffer);
   // The reader's seek goes to the key frame before the target: no step back on repeats.
   const bool seek = p.MultibufferDecide(First, a, v, false, Target);
   FMultibuffer.SetClearAtNextSeeking(v.ClearAtNextSeeking);
