@@ -642,4 +642,41 @@ TEST_F(PullMultibuffer, PlayingBackwardsShowsEachFrameFromAreasDecodedBeforeTheB
   ASSERT_TRUE(p->Destroy());
 }
 
+
+// The read callback takes a frame's sample out of the list while it fills it; a list changed
+// meanwhile (cleared from its start, thinned) still gets it back where its time belongs.
+struct TFakeFrameOwner : IQMT_MultibufferOwner<TQMT_VideoFrameData> {
+  HRESULT InitializeFrameData(TQMT_VideoFrameData*& Data, bool) override {
+    if (!Data) Data = new TQMT_VideoFrameData;
+    Data->HasTextures = true;
+    return S_OK;
+  }
+  void FreeFrameData(TQMT_VideoFrameData*& Data) override {
+    delete Data;
+    Data = nullptr;
+  }
+  bool Multibuffer_IsFillingStartToEndPosition() override { return false; }
+  int64_t Multibuffer_ClearHalfBuffer() override { return 0; }
+  int64_t FrameBytes() override { return 1; }
+  QString Name() override { return QStringLiteral("Videoplayer[0, GID: 0]"); }
+};
+
+TEST(PullMultibufferList, ASampleTakenOutGoesBackWhereItsTimeBelongs) {
+  TFakeFrameOwner owner;
+  TQMT_MF_MultibufferSampleList list(&owner);
+  list.SetNumSamplesTotalSoll(100);
+  int32_t index = 0;
+  TQMT_MF_MultibufferSampleList::TSample* sample = nullptr;
+  for (int64_t f = 0; f < 10; ++f) ASSERT_TRUE(list.Find(f * kFrame, true, index, sample, nullptr, nullptr));
+  ASSERT_TRUE(list.Find(4 * kFrame + kFrame / 2, true, index, sample, nullptr, nullptr, true));
+  ASSERT_EQ(index, 5);
+  ASSERT_EQ(list.BufferedCount(), 10);  // out while it is filled
+  list.ClearMultiBufferFromStartTo(3 * kFrame);
+  list.InsertSample(index, sample);
+  ASSERT_EQ(list.BufferedCount(), 7);
+  for (int32_t i = 1; i < list.BufferedCount(); ++i)
+    EXPECT_LT(list.GetBufferSample(i - 1)->FData->FrameTime, list.GetBufferSample(i)->FData->FrameTime) << i;
+  EXPECT_EQ(list.GetBufferSample(1)->FData->FrameTime, 4 * kFrame + kFrame / 2);
+}
+
 }  // namespace
