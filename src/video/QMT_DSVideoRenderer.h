@@ -47,6 +47,8 @@ struct TQMT_VideoRendererFrame {
   uint32_t Pitch = 0;                  // bytes per row
   bool Copied = false;                 // the producer wrote elsewhere and the frame was copied in
   int64_t FrameTimeToKeep = -1;        // the blend partner the player must not overwrite
+  // A stereo source's right view, laid out as Sample; nullptr: mono.
+  const TQMT_VideoRendererMediaSample* RightSample = nullptr;
 };
 
 // What the sink needs of its player; the player installs itself, tests a fake.

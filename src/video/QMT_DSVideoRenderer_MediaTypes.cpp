@@ -302,9 +302,10 @@ bool VideoPlaneLayout(GstVideoFormat Format, const TQMT_VideoRendererInputPinCon
   return end <= Out.Size && Out.Size <= uint64_t(INT32_MAX);
 }
 
-bool CopyVideoPlanes(const GstVideoInfo& Info, GstBuffer* Buffer, const TQMT_VideoPlaneLayout& Layout, uint8_t* Dst) {
+bool CopyVideoPlanes(const GstVideoInfo& Info, GstBuffer* Buffer, const TQMT_VideoPlaneLayout& Layout, uint8_t* Dst,
+                     int View) {
   GstVideoFrame frame;
-  if (!gst_video_frame_map(&frame, const_cast<GstVideoInfo*>(&Info), Buffer, GST_MAP_READ)) return false;
+  if (!gst_video_frame_map_id(&frame, const_cast<GstVideoInfo*>(&Info), Buffer, View, GST_MAP_READ)) return false;
   const GstVideoFormatInfo* fi = frame.info.finfo;
   for (int p = 0; p < Layout.NPlanes && p < int(GST_VIDEO_FRAME_N_PLANES(&frame)); ++p) {
     int comp = 0;

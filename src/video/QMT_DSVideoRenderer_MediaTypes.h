@@ -95,7 +95,9 @@ struct TQMT_VideoPlaneLayout {
 bool VideoPlaneLayout(GstVideoFormat Format, const TQMT_VideoRendererInputPinConnectionData& Data,
                       uint32_t TextureWidth, TQMT_VideoPlaneLayout& Out);
 // A frame of Info from Buffer's own planes into Dst laid out as Layout. False: not mappable.
-bool CopyVideoPlanes(const GstVideoInfo& Info, GstBuffer* Buffer, const TQMT_VideoPlaneLayout& Layout, uint8_t* Dst);
+// View: the view of a buffer holding several (a stereo pair), -1: the first.
+bool CopyVideoPlanes(const GstVideoInfo& Info, GstBuffer* Buffer, const TQMT_VideoPlaneLayout& Layout, uint8_t* Dst,
+                     int View = -1);
 
 // The caps string the sink's pad offers (every mapped raw format).
 const char* QMT_VideoRendererCapsString();

@@ -42,8 +42,11 @@ struct TQMT_VideoSampleData {
   const TQMT_MultibufferTextureDesc& Desc() const { return FVideoTextureDesc; }
 };
 
-// Media Foundation kind: one decoded frame.
+// Media Foundation kind: one decoded frame, its pixels per view (false: the left or only view,
+// true: a stereo source's right view) in upload memory laid out as the frame's texture.
 struct TQMT_VideoFrameData {
+  std::shared_ptr<TQMT_VideoRendererMediaSample> View[2];
+  bool HasRightView = false;
   TQMT_MultibufferTextureDesc Descr;
   bool HasData = false;
   bool HasTextures = false;
@@ -119,6 +122,10 @@ class TQMT_Base_MultibufferSampleList {
   void InsertSample(int32_t Index, TSample* Sample) {
     std::scoped_lock l(FLock);
     Index = std::clamp<int32_t>(Index, 0, int32_t(FBufferedSamples.size()));
+    // The list may have changed meanwhile (a thinning): the sample goes where its time belongs.
+    const int64_t t = Sample && Sample->FData ? Sample->FData->SampleTime() : -1;
+    while (Index > 0 && Time(Index - 1) > t) --Index;
+    while (Index < int32_t(FBufferedSamples.size()) && Time(Index) < t) ++Index;
     FBufferedSamples.insert(FBufferedSamples.begin() + Index, std::unique_ptr<TSample>(Sample));
     FTimesStale = true;
   }

@@ -695,15 +695,27 @@ void TQMT_VideoOnTexture_Player::AdjustMultibufferSettings() {
   FFill.AdjustLength(length);
   SetFrameBlendingTechnique(own->Video_FrameBlendingTechnique);
   PublishFillArea();
-  if (!FUseMultibufferEngine || !FFilter) return;
+  if (!FUseMultibufferEngine) return;
+  const int32_t samples = TQMT_MultibufferFillControl::SampleCountFor(FFill.FMultibuffer_Length_Soll, 0,
+                                                                      FVideoAvgRasterTimeFromMediaMS.load());
+  if (FPull->IsOpen()) {
+    if (!FPull->HasMultibuffer()) return;
+    TQMT_MF_MultibufferSampleList& mb = FPull->Multibuffer();
+    std::scoped_lock l(mb);
+    mb.ClearMultiBuffer(true);
+    mb.SetNumSamplesTotalSoll(samples);
+    return;
+  }
+  if (!FFilter) return;
   TQMT_DS_MultibufferSampleList* mb = QMT_VideoRendererMultibuffer(FFilter);
   std::scoped_lock l(*mb);
   mb->ClearMultiBuffer(true);
-  mb->SetNumSamplesTotalSoll(TQMT_MultibufferFillControl::SampleCountFor(
-      FFill.FMultibuffer_Length_Soll, 0, FVideoAvgRasterTimeFromMediaMS.load()));
+  mb->SetNumSamplesTotalSoll(samples);
 }
 
 int64_t TQMT_VideoOnTexture_Player::Multibuffer_ClearHalfBuffer() {
+  if (!FUseMultibufferEngine) return 0;
+  if (FPull->IsOpen()) return FPull->ClearHalfBuffer();
   // Try-locks only: the caller may be any player's streaming thread, holding its own list, while
   // this player's thread waits for its graph.
   std::unique_lock g(FGraphLock, std::try_to_lock);
@@ -749,14 +761,14 @@ bool TQMT_VideoOnTexture_Player::MultibufferSyncDecision(bool First, int64_t Fra
   a.EndOfStream = times.EndOfStream;
   TQMT_DS_MultibufferSampleList* mb = QMT_VideoRendererMultibuffer(FFilter);
   std::scoped_lock l(*mb);
-  TQMT_MultibufferFillView v;
-  v.Used = mb->FNumSamplesUsed;
-  v.Min = mb->FMinPosInBuffer;
-  v.Max = mb->FMaxPosInBuffer;
-  v.TotalSoll = mb->FNumSamplesTotalSoll;
-  v.TotalIst = mb->FNumSamplesTotalIst;
-  v.UsedLength = v.Used > 0 ? v.Max - v.Min : 0;
-  v.ClearAtNextSeeking = mb->FClearAtNextSeeking;
+  TQMT_MultibufferFillView v = QMT_MultibufferFillViewOf(*mb);
+  const bool seek = MultibufferDecide(First, a, v, true, Target);
+  mb->SetClearAtNextSeeking(v.ClearAtNextSeeking);
+  return seek;
+}
+
+bool TQMT_VideoOnTexture_Player::MultibufferDecide(bool First, TQMT_MultibufferFillArgs& a,
+                                                   TQMT_MultibufferFillView& v, bool BackOff, int64_t& Target) {
   QString info;
   bool seek = FFill.Multibuffer_CheckFillArea(a, v, info);
   // The check limits the wanted position to the playable range.
@@ -765,8 +777,7 @@ bool TQMT_VideoOnTexture_Player::MultibufferSyncDecision(bool First, int64_t Fra
     FFill.SetIdle();
     v.ClearAtNextSeeking = seek = true;
   }
-  Target = seek ? FFill.CalcSeekTarget(a, v, true, FEnv->ClockMS(), info) : a.PositionSoll;
-  mb->SetClearAtNextSeeking(v.ClearAtNextSeeking);
+  Target = seek ? FFill.CalcSeekTarget(a, v, BackOff, FEnv->ClockMS(), info) : a.PositionSoll;
   if (!info.isEmpty()) Info(info);
   return seek;
 }

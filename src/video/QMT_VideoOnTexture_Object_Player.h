@@ -161,6 +161,8 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   void Multibuffer_RendererSignalsEndPositionReached() override { ForceResync(false); }
   int64_t Multibuffer_PositionOffset() override { return FFillOffset.load(); }
   int64_t CheckFrameShiftOffset(const TQMT_DS_MultibufferSampleList& List, int64_t Position, int64_t D) override;
+  // Either engine's multibuffer: the read shift from its last two reads.
+  int64_t CheckFrameShiftOffset(const TQMT_FrameShiftReads& Reads, int64_t Position, int64_t D);
   int64_t FrameShiftOffset() const { return FFrameShiftOffset.load(); }
   // The sink's list ran short of memory: every list is thinned, bytes freed.
   int64_t Multibuffer_ClearAllHalfBuffers() override { return FEnv->Multibuffer_ClearHalfBuffer(); }
@@ -253,6 +255,10 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   // Player thread, without FCalcActualPositionCS: the fill control's seek decision and target.
   bool MultibufferSyncDecision(bool First, int64_t FrameTime, const TQMT_VideoPlayerPositions& Positions,
                                int64_t& Target);
+  // Either engine's list locked: the fill check on its view, the area then idle and the list
+  // cleared at the seek when First; Target: where to seek, else the limited wanted position.
+  bool MultibufferDecide(bool First, TQMT_MultibufferFillArgs& Args, TQMT_MultibufferFillView& View, bool BackOff,
+                         int64_t& Target);
   void PublishFillArea();
   HRESULT Unload();
   void ReleaseGraph();
@@ -284,6 +290,8 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
     std::unique_ptr<TQMT_Renderer_Texture> Texture;
     // An 8-bit NV12 frame's chroma rows again as two-channel texels: its chroma view.
     std::unique_ptr<TQMT_Renderer_Texture> Chroma;
+    // The right view's textures of a stereo frame, as the two above.
+    std::unique_ptr<TQMT_Renderer_Texture> RightTexture, RightChroma;
     uint64_t UploadedGeneration = 0;
   };
   std::mutex FBackBufferLock;  // the records, their pointers, the blender's state, the quad

@@ -17,6 +17,20 @@ struct TQMT_MultibufferFillView {
   bool ClearAtNextSeeking = false;  // in and out: refill from the next seek's position
 };
 
+// The view of a multibuffer list of either kind (its lock held).
+template <class TList>
+TQMT_MultibufferFillView QMT_MultibufferFillViewOf(const TList& List) {
+  TQMT_MultibufferFillView v;
+  v.Used = List.FNumSamplesUsed;
+  v.Min = List.FMinPosInBuffer;
+  v.Max = List.FMaxPosInBuffer;
+  v.TotalSoll = List.FNumSamplesTotalSoll;
+  v.TotalIst = List.FNumSamplesTotalIst;
+  v.UsedLength = v.Used > 0 ? v.Max - v.Min : 0;
+  v.ClearAtNextSeeking = List.FClearAtNextSeeking;
+  return v;
+}
+
 // One sync check's inputs.
 struct TQMT_MultibufferFillArgs {
   int64_t PositionSoll = 0;  // in and out: limited to the playable range

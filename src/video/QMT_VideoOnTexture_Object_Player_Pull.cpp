@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -256,7 +257,7 @@ void TQMT_VideoPullLink::ReadSampleFinished(HRESULT Result) {
   FPlayer->ForceResync(false);
 }
 
-HRESULT TQMT_VideoPullLink::Open(const QString& Uri) {
+HRESULT TQMT_VideoPullLink::Open(const QString& Uri, bool Multibuffer) {
   Release();
   QString error;
   HRESULT hr;
@@ -275,6 +276,7 @@ HRESULT TQMT_VideoPullLink::Open(const QString& Uri) {
     TQMT_PullMediaType mt;
     if (CurrentMediaType(mt)) FState.FMF_SourceSubType = mt.SubType;
   }
+  FHasMultibuffer = Multibuffer;
   FOpen = true;
   return S_OK;
 }
@@ -284,8 +286,96 @@ void TQMT_VideoPullLink::Release() {
   FEngine.Close();
   std::scoped_lock l(FStateLock);
   FState = TQMT_PullReaderState();
-  FCaps.reset();
+  FHasMultibuffer = false;
+  FRightView = false;
+  {
+    std::scoped_lock m(FMultibuffer);
+    FMultibuffer.ClearMultiBuffer(true);
+    FMultibuffer.SetClearAtNextSeeking(false);
+    FMultibuffer.FClearFromStartToPositionAtNextSeeking = -1;
+    std::scoped_lock r(FRectLock);
+    FCaps.reset();
+  }
   FUpload.reset();
+  FUploadRight.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The multibuffer's records
+
+HRESULT TQMT_VideoPullLink::InitializeFrameData(TQMT_VideoFrameData*& Data, bool CreateTextures) {
+  if (!Data) Data = new TQMT_VideoFrameData;
+  if (!CreateTextures) return S_OK;
+  uint64_t size;
+  TQMT_MultibufferTextureDesc desc;
+  {
+    std::scoped_lock l(FRectLock);
+    size = FLayout.Size;
+    desc = {FData.FVideoTextureFormat, FTextureWidth, FData.FVideoTextureHeight};
+  }
+  if (size == 0) return E_FAIL;  // before the first caps
+  const int views = FRightView ? 2 : 1;
+  for (int v = 0; v < views; ++v)
+    if (!Data->View[v] || Data->View[v]->Size() != size)
+      Data->View[v] = std::shared_ptr<TQMT_VideoRendererMediaSample>(
+          TQMT_VideoRendererMediaSample::Create(FPlayer->FEnv->Device(), size).release());
+  Data->HasTextures = Data->View[0] && (views == 1 || Data->View[1]);
+  Data->Descr = desc;
+  return Data->HasTextures ? S_OK : E_OUTOFMEMORY;
+}
+
+void TQMT_VideoPullLink::FreeFrameData(TQMT_VideoFrameData*& Data) {
+  delete Data;
+  Data = nullptr;
+}
+
+bool TQMT_VideoPullLink::Multibuffer_IsFillingStartToEndPosition() {
+  return FPlayer->Multibuffer_IsFillingStartToEndPosition();
+}
+
+int64_t TQMT_VideoPullLink::Multibuffer_ClearHalfBuffer() { return FPlayer->FEnv->Multibuffer_ClearHalfBuffer(); }
+
+int64_t TQMT_VideoPullLink::FrameBytes() {
+  std::scoped_lock l(FRectLock);
+  return std::max<int64_t>(1, int64_t(FLayout.Size));
+}
+
+int64_t TQMT_VideoPullLink::ClearHalfBuffer() {
+  if (!FHasMultibuffer || !FMultibuffer.TryLock()) return 0;
+  std::unique_lock l(FMultibuffer, std::adopt_lock);
+  const int64_t freed = FMultibuffer.ClearHalfBuffer();
+  if (freed > 0) {
+    const int64_t at = FMultibuffer.FMinPosInBuffer;
+    FPlayer->FFillStart = FPlayer->FFillEnd = at;
+    FPlayer->FFillRestartAt = at;
+    l.unlock();
+    FPlayer->ForceResync(false);
+  }
+  return freed;
+}
+
+void TQMT_VideoPullLink::CarryOutPendingClear() {
+  std::scoped_lock l(FMultibuffer);
+  if (FMultibuffer.FClearAtNextSeeking) {
+    FMultibuffer.ClearMultiBuffer(false);
+    FMultibuffer.FClearFromStartToPositionAtNextSeeking = -1;
+    FMultibuffer.SetClearAtNextSeeking(false);
+  } else if (FMultibuffer.FClearFromStartToPositionAtNextSeeking >= 0) {
+    FMultibuffer.ClearMultiBufferFromStartTo(FMultibuffer.FClearFromStartToPositionAtNextSeeking);
+    FMultibuffer.FClearFromStartToPositionAtNextSeeking = -1;
+  }
+}
+
+void TQMT_VideoPullLink::UpdateShownFrame(int64_t Position) {
+  if (!FHasMultibuffer) {
+    FPlayer->PullUpdateShownFrame(Position);
+    return;
+  }
+  std::scoped_lock l(FMultibuffer);
+  int32_t index = 0;
+  const TQMT_MF_MultibufferSampleList::TSample* s =
+      FMultibuffer.FindNoBlend(Position, index) ? FMultibuffer.GetBufferSample(index) : nullptr;
+  FPlayer->FLastRenderedPosition = s && s->FData && s->FData->HasData ? s->FData->FrameTime : -1;
 }
 
 bool TQMT_VideoPullLink::ApplyCaps(GstCaps* Caps) {
@@ -298,12 +388,18 @@ bool TQMT_VideoPullLink::ApplyCaps(GstCaps* Caps) {
   const uint32_t width = PaddedTextureWidth(data.FVideoTextureWidth, data.FVideoTextureFormat);
   TQMT_VideoPlaneLayout layout;
   if (!VideoPlaneLayout(GST_VIDEO_INFO_FORMAT(&info), data, width, layout)) return false;
+  // The render thread pairs the layout with the buffered records under the list's lock: records
+  // of the old layout go with it.
+  std::scoped_lock m(FMultibuffer);
+  FMultibuffer.ClearMultiBuffer(true);
+  std::scoped_lock r(FRectLock);
   FData = data;
   FInfo = info;
   FLayout = layout;
   FTextureWidth = width;
   FCaps = gstown::TCaps(gstown::AddRef, Caps);
   FUpload.reset();
+  FUploadRight.reset();
   return true;
 }
 
@@ -321,11 +417,29 @@ HRESULT TQMT_VideoPullLink::CopySample(const TQMT_PulledSample& Sample, int64_t 
     FRect = FState.FMF_VideoTexRect;
     FFormatStr = QString::fromUtf8(gst_video_format_to_string(GST_VIDEO_INFO_FORMAT(&FInfo)));
   }
+  // A stereo pair: the right view is the buffer's second view.
+  const bool right = gst_buffer_get_video_meta_id(buffer, 1) != nullptr;
+  if (right != FRightView.exchange(right)) {
+    std::scoped_lock m(FMultibuffer);
+    FMultibuffer.ClearMultiBuffer(true);
+  }
+  if (FHasMultibuffer) {
+    const HRESULT hr = CopyIntoMultibuffer(buffer, FrameTime, right);
+    if (FAILED(hr) && FPlayer->FEnv->InfoMode())
+      FPlayer->AddToVideoInfoStr(QStringLiteral("PrepareNextRTBackBufferData(0-C) failed: ") + HResultToText(hr));
+    return hr;
+  }
   if (!FUpload) FUpload = TQMT_VideoRendererMediaSample::Create(FPlayer->FEnv->Device(), FLayout.Size);
   if (!FUpload) return E_OUTOFMEMORY;
   if (!CopyVideoPlanes(FInfo, buffer, FLayout, FUpload->Bits())) return E_FAIL;
+  if (right) {
+    if (!FUploadRight) FUploadRight = TQMT_VideoRendererMediaSample::Create(FPlayer->FEnv->Device(), FLayout.Size);
+    if (!FUploadRight) return E_OUTOFMEMORY;
+    if (!CopyVideoPlanes(FInfo, buffer, FLayout, FUploadRight->Bits(), 1)) return E_FAIL;
+  }
   TQMT_VideoRendererFrame f;
   f.Sample = FUpload.get();
+  f.RightSample = right ? FUploadRight.get() : nullptr;
   f.StartTime = FrameTime;
   const GstClockTime dur = GST_BUFFER_DURATION(buffer);
   f.EndTime = FrameTime + (GST_CLOCK_TIME_IS_VALID(dur) ? int64_t(dur / 100) : 0);
@@ -343,20 +457,47 @@ HRESULT TQMT_VideoPullLink::CopySample(const TQMT_PulledSample& Sample, int64_t 
   return hr;
 }
 
+HRESULT TQMT_VideoPullLink::CopyIntoMultibuffer(GstBuffer* Buffer, int64_t FrameTime, bool RightView) {
+  // Player thread: the sample of the frame's time is taken out of the list, filled outside the
+  // lock and put back (the render thread never reads a half-written frame).
+  int32_t index = FMultibuffer.FLastAddIndexInBuffer;
+  TQMT_MF_MultibufferSampleList::TSample* sample = nullptr;
+  FMultibuffer.Find(FrameTime, true, index, sample, nullptr, nullptr, true);
+  if (!sample) return E_OUTOFMEMORY;
+  TQMT_VideoFrameData* d = sample->FData;
+  HRESULT hr = d ? InitializeFrameData(d, true) : E_POINTER;
+  if (SUCCEEDED(hr) && !CopyVideoPlanes(FInfo, Buffer, FLayout, d->View[0]->Bits())) hr = E_FAIL;
+  if (SUCCEEDED(hr) && RightView && !CopyVideoPlanes(FInfo, Buffer, FLayout, d->View[1]->Bits(), 1)) hr = E_FAIL;
+  if (FAILED(hr)) {
+    // No picture of this frame: the sample is not put back.
+    if (sample->FData) FreeFrameData(sample->FData);
+    delete sample;
+    return hr;
+  }
+  d->HasRightView = RightView;
+  d->HasData = true;
+  d->FrameTime = FrameTime;
+  FMultibuffer.InsertSample(index, sample);
+  ++FPlayer->FFrames_Rendered;
+  return S_OK;
+}
+
 void TQMT_VideoPullLink::Seek(int64_t Target) {
   TQMT_PullReaderState& s = FState;
   if (Target == s.FMF_SollSeekPosition_Checker) return;  // asked for already
   TBusy busy(FPlayer->FEnv);
   FPlayer->FIsBusy = true;
   // A landing after the target raised the offset: the next seek goes further back, not again
-  // to where it landed late.
-  s.FMF_SollSeekOffset = std::max(kSeekLead, s.FMF_SollSeekOffset);
+  // to where it landed late. The multibuffer's target lies before the wanted frames already.
+  s.FMF_SollSeekOffset = FHasMultibuffer ? 0 : std::max(kSeekLead, s.FMF_SollSeekOffset);
   s.FMF_SeekPosition = s.FMF_FirstFrameDone ? std::max<int64_t>(0, Target - s.FMF_SollSeekOffset) : 0;
   s.FMF_SollSeekPosition_Checker = s.FMF_SeekPosition;
   s.FMF_EndOfStream = false;
   s.FMF_IsReadingBeforeSeekPosition = true;
-  FPlayer->PullClearBackBuffers();
-  s.FMF_SampleTime_Min = s.FMF_SampleTime_Max = -1;
+  if (!FHasMultibuffer) {
+    FPlayer->PullClearBackBuffers();
+    s.FMF_SampleTime_Min = s.FMF_SampleTime_Max = -1;
+  }
   s.FMF_SampleTime_FirstFrameAfterSeek = -2;
   s.FMF_ActualFrameNr = 0;
   const bool ok = FEngine.Seek(s.FMF_SeekPosition);
@@ -383,16 +524,35 @@ void TQMT_VideoPullLink::PlayPass() {
   std::unique_lock sl(FStateLock);
   TQMT_PullReaderState& s = FState;
   const int64_t target = s.FMF_FirstFrameDone ? std::max(anfang, p.PositionSoll) : 0;
-  if (QMT_PullSeekNeeded(s, target, playing, FEngine.CanSeek())) Seek(target);
+  const bool multibuffer = FHasMultibuffer;
+  if (multibuffer) {
+    int64_t to = target;
+    const bool seek = MultibufferSeekNeeded(!s.FMF_FirstFrameDone || s.FMF_SampleTime_FirstFrameAfterSeek == -3, to,
+                                            playing);
+    if (seek) Seek(to);
+    p.FIsInSync = !seek;
+    CarryOutPendingClear();
+  } else if (QMT_PullSeekNeeded(s, target, playing, FEngine.CanSeek())) {
+    Seek(target);
+  }
   p.FIsBusy = false;
   bool read;
+  const int64_t current = s.FMF_SampleTime_CurrentFrame_IncludingSKIPPED;
   if (s.FMF_EndOfStream || !p.FEnabled) {
     read = false;
   } else if (!s.FMF_FirstFrameDone || s.FMF_Source_IS_LIVE || s.FMF_SampleTime_FirstFrameAfterSeek == -2 ||
              s.FMF_IsReadingBeforeSeekPosition) {
     read = true;
+  } else if (current < 0) {
+    read = false;
+  } else if (!multibuffer) {
+    read = s.FMF_SampleTime_CurrentFrame < target;
+  } else if (p.FFill.Multibuffer_IsFillingStartToEndPosition_AndNotFinished()) {
+    // An area is decoded up to its end.
+    read = current < p.FFill.FMultibuffer_ActualEndPosition;
   } else {
-    read = s.FMF_SampleTime_CurrentFrame_IncludingSKIPPED >= 0 && s.FMF_SampleTime_CurrentFrame < target;
+    // Otherwise the read-ahead offset past the target, and at least two frames held.
+    read = current < target + p.FFill.FMultibuffer_PositionOffset_Ist || FMultibuffer.BufferedCount() < 2;
   }
   if (read) {
     const QString text = p.PlayerName() + QStringLiteral(".MF_SourceReader.ReadSample(") +
@@ -425,15 +585,60 @@ void TQMT_VideoPullLink::PlayPass() {
     if (s.FMF_Error) p.FPlayerLoaded = false;  // the play loop unloads
     FShownFrameNr = s.FMF_ActualFrameNr;
     FShownCurrentFrame = s.FMF_SampleTime_CurrentFrame;
-    p.PullUpdateShownFrame(p.PositionSoll);
-    p.FIsInSync = s.FMF_SampleTime_CurrentFrame >= target || s.FMF_EndOfStream;
+    UpdateShownFrame(p.PositionSoll);
+    if (!multibuffer) p.FIsInSync = s.FMF_SampleTime_CurrentFrame >= target || s.FMF_EndOfStream;
     return;
   }
-  p.PullUpdateShownFrame(p.PositionSoll);
+  UpdateShownFrame(p.PositionSoll);
   sl.unlock();
   // Nothing to read: the next pass comes at the next resync or after 5 ms.
   p.WaitResync(5);
   p.ForceResync(false);
+}
+
+bool TQMT_VideoPullLink::MultibufferSeekNeeded(bool First, int64_t& Target, bool Playing) {
+  // Player thread, FStateLock held: the push engine's fill control on this list, with the
+  // reader's times. Never while reading up to a seek position or for a source without seeking.
+  (void)Playing;
+  TQMT_VideoOnTexture_Player& p = *FPlayer;
+  const TQMT_PullReaderState& s = FState;
+  if (!FEngine.CanSeek() || s.FMF_Source_IS_LIVE || s.FMF_IsReadingBeforeSeekPosition) return false;
+  if (const int64_t at = p.FFillRestartAt.exchange(-1); at >= 0) {
+    p.FFill.FMultibuffer_ActualStartPosition = p.FFill.FMultibuffer_ActualEndPosition = at;
+    p.PublishFillArea();
+  }
+  TQMT_VideoPlayerPositions positions;
+  {
+    std::scoped_lock l(p.FCalcActualPositionCS);
+    p.FPositions.FEOSStartTime = s.FMF_SampleTime_EndOfStream;
+    positions = p.FPositions;
+  }
+  const double fps = FEngine.FramesPerSecond();
+  const int64_t frameTime = fps > 0 ? std::llround(10'000'000.0 / fps) : 400'000;
+  TQMT_MultibufferFillArgs a;
+  a.PositionSoll = p.PositionSoll;
+  a.PositionIst = p.FLastRenderedPosition >= 0 ? p.FLastRenderedPosition.load() : s.FMF_SeekPosition;
+  a.Position_Anfang = positions.Position_Anfang;
+  a.Position_Ende = positions.Position_Ende;
+  a.PlayFrom = std::max<int64_t>(0, positions.FCurrentPlayFromPos);
+  a.FrameTime = a.EngineFrameTime = frameTime;
+  a.FrameTimeMS = p.FVideoAvgRasterTimeFromMediaMS.load();
+  a.FirstFramePosition = std::max<int64_t>(0, s.FMF_SampleTime_FirstFramePosition);
+  a.CurrentFrame = s.FMF_SampleTime_CurrentFrame_IncludingSKIPPED;
+  a.SeekPosition = a.SeekedActualPosition = s.FMF_SeekPosition;
+  a.StreamingVorwards = positions.FIsStreamingVorwards;
+  a.EOSStartTime = s.FMF_SampleTime_EndOfStream;
+  a.EndOfStream = s.FMF_EndOfStream;
+  a.MediaFoundation = true;
+  std::scoped_lock l(FMultibuffer);
+  TQMT_MultibufferFillView v = QMT_MultibufferFillViewOf(FMultibuffer);
+  // The reader's seek goes to the key frame before the target: no step back on repeats.
+  const bool seek = p.MultibufferDecide(First, a, v, false, Target);
+  FMultibuffer.SetClearAtNextSeeking(v.ClearAtNextSeeking);
+  if (a.Position_Ende > 0) Target = std::min(Target, a.Position_Ende);
+  if (a.EOSStartTime > 0) Target = std::min(Target, a.EOSStartTime);
+  p.PublishFillArea();
+  return seek;
 }
 
 HRESULT TQMT_VideoPullLink::RenderNewFrame() {
@@ -442,9 +647,70 @@ HRESULT TQMT_VideoPullLink::RenderNewFrame() {
     std::scoped_lock l(FRectLock);
     return FRect;
   }();
-  const HRESULT hr = FPlayer->RenderVideoRTBackbuffersToDestTextures(rect, FPlayer->RenderFramesBlendFactor(), false);
+  const HRESULT hr = FHasMultibuffer ? RenderMultibufferFrame(rect)
+                                     : FPlayer->RenderVideoRTBackbuffersToDestTextures(
+                                           rect, FPlayer->RenderFramesBlendFactor(), false);
   RenderFinish();
   return hr;
+}
+
+HRESULT TQMT_VideoPullLink::RenderMultibufferFrame(const TRECT32& Rect) {
+  // Render thread: under the list's lock, so the callback recycles no frame handed on; the
+  // layout read under it matches the records (a caps change clears them under it).
+  TQMT_VideoOnTexture_Player& p = *FPlayer;
+  const int64_t pos = p.CalcActualStreamPosition();
+  const double ms = p.FVideoAvgRasterTimeFromMediaMS.load();
+  const int64_t frameTime = ms > 0 ? std::llround(ms * 10'000.0) : 400'000;
+  std::scoped_lock l(FMultibuffer);
+  TQMT_VideoRendererInputPinConnectionData data;
+  uint32_t width, pitch;
+  {
+    std::scoped_lock r(FRectLock);
+    data = FData;
+    width = FTextureWidth;
+    pitch = FLayout.Pitch;
+  }
+  const int64_t read = pos + p.CheckFrameShiftOffset(QMT_FrameShiftReadsOf(FMultibuffer), pos, frameTime);
+  int32_t index = -1;
+  TQMT_MF_MultibufferSampleList::TSample* sample = nullptr;
+  // Find keeps the read markers and gives the blend pair's first frame; unblended the frame
+  // shown is the last one at or before the position.
+  const bool found = FMultibuffer.Find(read, false, index, sample, nullptr, nullptr);
+  const bool blend = p.FrameBlending();
+  auto usable = [](const TQMT_MF_MultibufferSampleList::TSample* s) {
+    return s && s->FData && s->FData->HasData && s->FData->View[0];
+  };
+  if ((blend && found) || (!blend && FMultibuffer.FindNoBlend(read, index))) sample = FMultibuffer.GetBufferSample(index);
+  else sample = nullptr;
+  if (!usable(sample)) {
+    p.FIsInSync = false;
+    return E_UNEXPECTED;
+  }
+  TQMT_MF_MultibufferSampleList::TSample* partner = nullptr;
+  if (blend) {
+    partner = FMultibuffer.GetBufferSample(sample->FData->FrameTime < pos ? index + 1 : index - 1);
+    if (!usable(partner) || partner->FData->FrameTime == sample->FData->FrameTime) partner = nullptr;
+  }
+  auto hand = [&](const TQMT_MF_MultibufferSampleList::TSample* s, int64_t Keep) {
+    const TQMT_VideoFrameData& d = *s->FData;
+    TQMT_VideoRendererFrame f;
+    f.Sample = d.View[0].get();
+    f.RightSample = d.HasRightView ? d.View[1].get() : nullptr;
+    f.StartTime = d.FrameTime;
+    f.EndTime = f.StartTime + frameTime;
+    f.TextureWidth = width;
+    f.Pitch = pitch;
+    f.Copied = true;
+    f.FrameTimeToKeep = Keep;
+    return p.PrepareNextRTBackBufferData(f, data);
+  };
+  // The partner first, so that the frame shown is the last one handed on.
+  if (partner) hand(partner, sample->FData->FrameTime);
+  const HRESULT kept = hand(sample, partner ? partner->FData->FrameTime : -1);
+  if (FAILED(kept)) return kept;
+  const float factor = p.RenderFramesBlendFactor();
+  if (factor <= 0) return S_OK;
+  return p.RenderVideoRTBackbuffersToDestTextures(Rect, factor, false);
 }
 
 void TQMT_VideoPullLink::RenderFinish() {
@@ -464,6 +730,31 @@ void TQMT_VideoPullLink::RenderFinish() {
            QString::number(rect.bottom - rect.top) + QStringLiteral(", ") +
            QString::number(ms > 0 ? 1000.0 / ms : 0.0, 'f', 2) + QStringLiteral("fps, ") + format +
            (p.Stereo3D_InUse() ? QStringLiteral(", 3D") : QString()) + QLatin1Char(']');
+    // The list's read and write state, its length, offsets and the blend of the last draw.
+    auto mbBlock = [&](const QString& Head) {
+      auto t = [](int64_t MS, bool Plus = false) {
+        QString x = MSecToTimeStr(MS, 0);
+        if (Plus && !x.startsWith(QLatin1Char('-'))) x.prepend(QLatin1Char('+'));
+        return x;
+      };
+      int64_t shift;
+      {
+        std::scoped_lock b(p.FBackBufferLock);
+        shift = p.FFrameBlendShift.S;
+      }
+      std::scoped_lock l(FMultibuffer);
+      const TQMT_MF_MultibufferSampleList& m = FMultibuffer;
+      const int64_t read = m.FPrevReadPosInBuffer / 10'000;
+      return QStringLiteral("\r\n ") + t(read) + Head + t(read - m.FMinPosInBuffer / 10'000) + QStringLiteral("..") +
+             t(m.FMaxPosInBuffer / 10'000 - read) + QStringLiteral(" T") + QString::number(m.FNumSamplesTotalIst) +
+             QStringLiteral(" U") + QString::number(m.FNumSamplesUsed) + QStringLiteral(" R") +
+             QString::number(m.FPrevReadIndexInBuffer) + QStringLiteral(" W") +
+             QString::number(m.FLastAddIndexInBuffer.load()) + QStringLiteral(" L") +
+             t((m.FMaxPosInBuffer - m.FMinPosInBuffer) / 10'000) + QStringLiteral("ms O") +
+             t(p.FFillOffset.load() / 10'000) + QStringLiteral("ms S") + t(shift / 10'000) + QLatin1Char('/') + t(p.FFrameShiftOffset.load() / 10'000, true) +
+             QStringLiteral("ms F") + p.VideoRTFadeFactorInfosStr() + QLatin1Char(' ') +
+             QMT_FrameBlendingTechniqueName(p.FrameBlendingTechnique()) + QLatin1Char(']');
+    };
     if (p.UsesClock()) {
       int64_t from, to;
       {
@@ -471,12 +762,15 @@ void TQMT_VideoPullLink::RenderFinish() {
         from = p.FPositions.FCurrentPlayFromPos / 10'000;
         to = p.FPositions.FCurrentPlayToPos / 10'000;
       }
-      text += QStringLiteral("\r\n ") + MSecToTimeStr(std::max<int64_t>(0, FShownCurrentFrame.load()) / 10'000, 0);
+      text += FHasMultibuffer ? mbBlock(QStringLiteral(" [MB:"))
+                              : QStringLiteral("\r\n ") +
+                                    MSecToTimeStr(std::max<int64_t>(0, FShownCurrentFrame.load()) / 10'000, 0);
       if (from > 0 || to > 0)
         text += QStringLiteral(" [") + (from > 0 ? QStringLiteral("from: ") + MSecToTimeStr(from, 0) : QString()) +
                 (to > 0 ? QStringLiteral(" to: ") + MSecToTimeStr(to, 0) : QString()) + QLatin1Char(']');
     } else {
       text += QStringLiteral(" Live");
+      if (FHasMultibuffer) text += mbBlock(QStringLiteral(" [MB: "));
     }
     text = QLatin1Char('#') + QString::number(FShownFrameNr.load()) + text;
   }
@@ -529,9 +823,9 @@ HRESULT TQMT_VideoOnTexture_Player::OpenPullSource(const QString& Name) {
   // Player thread, from OpenSource's clean state.
   const bool url = Name.contains(QStringLiteral("://"));
   const QString uri = url ? Name : QUrl::fromLocalFile(QFileInfo(Name).absoluteFilePath()).toString(QUrl::FullyEncoded);
-  const HRESULT hr = FPull->Open(uri);
+  // The multibuffer engine as chosen for this open: the list is the link's own.
+  const HRESULT hr = FPull->Open(uri, FUseMultibufferEngine.load());
   if (FAILED(hr)) return hr;
-  FUseMultibufferEngine = false;
   {
     std::scoped_lock l(FVideoInfoStr_CS);
     FCurrentSourceName = Name;
@@ -550,6 +844,7 @@ HRESULT TQMT_VideoOnTexture_Player::OpenPullSource(const QString& Name) {
     FPositions.FEOSStartTime = 0;
   }
   UpdateFromMediaData();
+  AdjustMultibufferSettings();
   FStartUpSequenceDone = true;
   FStatus = TQMT_VideoPlayerStatus::msPlaying;
   FPlayerLoaded = true;

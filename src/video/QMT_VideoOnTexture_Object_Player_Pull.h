@@ -75,13 +75,15 @@ class TQMT_VideoPullEngine {
 };
 
 // A pull player's engine, its reader state and the callback, with what the callback needs of
-// the player. The player thread owns it; the render thread only draws the back buffers.
-class TQMT_VideoPullLink final : public IQMT_PullCallbackPlayer {
+// the player. The player thread owns it; the render thread only draws the back buffers, or with
+// the multibuffer engine hands the buffered frame at the position into them first.
+class TQMT_VideoPullLink final : public IQMT_PullCallbackPlayer, public IQMT_MultibufferOwner<TQMT_VideoFrameData> {
  public:
   explicit TQMT_VideoPullLink(TQMT_VideoOnTexture_Player* Player);
   ~TQMT_VideoPullLink() override;
-  // Player thread: opens the own description's source. A failure leaves it closed.
-  HRESULT Open(const QString& Uri);
+  // Player thread: opens the own description's source, its frames kept in the multibuffer
+  // (Multibuffer) or the two back buffers. A failure leaves it closed.
+  HRESULT Open(const QString& Uri, bool Multibuffer = false);
   void Release();
   bool IsOpen() const { return FOpen.load(); }
   // Player thread: one pass: seek when the decoded range is far from the target, else read.
@@ -97,18 +99,41 @@ class TQMT_VideoPullLink final : public IQMT_PullCallbackPlayer {
   int64_t PositionSoll() override;
   int64_t Position_Ende() override;
   bool HasLoopParent() override { return false; }
-  bool HasMultibuffer() override { return false; }
-  void Multibuffer_SetClearAtNextSeeking() override {}
+  bool HasMultibuffer() override { return FHasMultibuffer.load(); }
+  void Multibuffer_SetClearAtNextSeeking() override { FMultibuffer.SetClearAtNextSeeking(true); }
   bool CurrentMediaType(TQMT_PullMediaType& Out) override;
   HRESULT CopySample(const TQMT_PulledSample& Sample, int64_t FrameTime) override;
   void ReadSampleFinished(HRESULT Result) override;
   void Log(const QString& Text) override;
+
+  // The multibuffer's side: records of the current layout in upload memory.
+  HRESULT InitializeFrameData(TQMT_VideoFrameData*& Data, bool CreateTextures) override;
+  void FreeFrameData(TQMT_VideoFrameData*& Data) override;
+  bool Multibuffer_IsFillingStartToEndPosition() override;
+  int64_t Multibuffer_ClearHalfBuffer() override;
+  int64_t FrameBytes() override;
+  QString Name() override { return PlayerName(); }
+  // The list holds the frames while HasMultibuffer (tests read it; its lock guards it).
+  TQMT_MF_MultibufferSampleList& Multibuffer() { return FMultibuffer; }
+  // Any thread: thins the list unless another thread holds it; the fill area restarts at its
+  // lowest frame. Bytes freed.
+  int64_t ClearHalfBuffer();
 
  private:
   friend class TQMT_VideoOnTexture_Player;
   bool ApplyCaps(GstCaps* Caps);
   void RenderFinish();
   void Seek(int64_t Target);
+  // Render thread: the buffered frame at the position (and its blend partner) into the back
+  // buffers, then drawn. E_UNEXPECTED: nothing buffered there.
+  HRESULT RenderMultibufferFrame(const TRECT32& Rect);
+  // Player thread: the fill control's seek decision on the list (First: the first seek after
+  // opening); Target in: the stream position wanted, out: where to seek.
+  bool MultibufferSeekNeeded(bool First, int64_t& Target, bool Playing);
+  void CarryOutPendingClear();
+  // Player thread: the frame the position shows (the newest one begun by then).
+  void UpdateShownFrame(int64_t Position);
+  HRESULT CopyIntoMultibuffer(GstBuffer* Buffer, int64_t FrameTime, bool RightView);
 
   TQMT_VideoOnTexture_Player* const FPlayer;
   TQMT_VideoPullEngine FEngine;
@@ -127,5 +152,10 @@ class TQMT_VideoPullLink final : public IQMT_PullCallbackPlayer {
   TQMT_VideoRendererInputPinConnectionData FData;
   TQMT_VideoPlaneLayout FLayout;
   uint32_t FTextureWidth = 0;
-  std::unique_ptr<TQMT_VideoRendererMediaSample> FUpload;
+  std::unique_ptr<TQMT_VideoRendererMediaSample> FUpload, FUploadRight;
+  std::atomic<bool> FHasMultibuffer{false};
+  // The current stream's frames carry a right view (a stereo pair in each buffer).
+  std::atomic<bool> FRightView{false};
+  // Lives as long as the link (the render thread may read it any time); empty while unused.
+  TQMT_MF_MultibufferSampleList FMultibuffer{this};
 };

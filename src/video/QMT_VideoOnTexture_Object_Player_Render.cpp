@@ -176,13 +176,11 @@ void QMT_CheckFrameShiftOffset(int64_t& Offset, bool NoBlendPlaying, int64_t Pos
 
 int64_t TQMT_VideoOnTexture_Player::CheckFrameShiftOffset(const TQMT_DS_MultibufferSampleList& List,
                                                           int64_t Position, int64_t D) {
-  TQMT_FrameShiftReads reads;
-  reads.R = List.FPrevReadPosInBuffer;
-  reads.RR = List.FPrevPrevReadPosInBuffer;
-  reads.F = List.FPrevReadFrameTime;
-  reads.FF = List.FPrevPrevReadFrameTime;
-  reads.Index = List.FPrevReadIndexInBuffer;
-  reads.PrevIndex = List.FPrevPrevReadIndexInBuffer;
+  return CheckFrameShiftOffset(QMT_FrameShiftReadsOf(List), Position, D);
+}
+
+int64_t TQMT_VideoOnTexture_Player::CheckFrameShiftOffset(const TQMT_FrameShiftReads& reads, int64_t Position,
+                                                          int64_t D) {
   int64_t offset = FFrameShiftOffset.load();
   QMT_CheckFrameShiftOffset(offset,
                             FrameBlendingTechnique() == fbtNoBlend && FStatus == TQMT_VideoPlayerStatus::msPlaying,
@@ -245,13 +243,17 @@ HRESULT TQMT_VideoOnTexture_Player::FillBackBuffer(
   if (method == kNoVideoSourceMethod || MFMapDX9FormatToDXGIFormat(Data.FVideoTextureFormat) == 0) return E_FAIL;
   const uint64_t size = uint64_t(Frame.Pitch) * Data.FVideoTextureHeight;
   if (size == 0 || size > Frame.Sample->Size()) return E_FAIL;
+  const bool right = Frame.RightSample != nullptr;
+  if (right && (!Frame.RightSample->Bits() || size > Frame.RightSample->Size())) return E_FAIL;
   // The graphics manager first, as the render thread takes it before the records: its draws of
   // the back buffers run before the copy may change them. Waited for a few ms at most: a busy
   // list leaves the frame to the CPU way.
   TQMT_D3D_Renderer* r = FEnv->Renderer();
   TQMT_D3D12_Renderer_CommandManager* m = r ? r->FD3D12_CommandManager_Graphics : nullptr;
   std::unique_lock<TQMT_D3D12_Renderer_CommandManager> ml;
-  if (m && Frame.Sample->Resource() && Frame.Pitch % 256 == 0 && m->Lock(5)) ml = std::unique_lock(*m, std::adopt_lock);
+  // A pair of views goes the CPU way: both are uploaded together on the render thread.
+  if (m && !right && Frame.Sample->Resource() && Frame.Pitch % 256 == 0 && m->Lock(5))
+    ml = std::unique_lock(*m, std::adopt_lock);
   std::scoped_lock l(FBackBufferLock);
   HRESULT result = S_OK;
   TBackBufferRecord* chosen = Choose(method, result);
@@ -276,7 +278,15 @@ HRESULT TQMT_VideoOnTexture_Player::FillBackBuffer(
     b.Bits.resize(size_t(size));
     std::memcpy(b.Bits.data(), Frame.Sample->Bits(), size_t(size));
   }
+  if (right) {
+    b.RightBits.resize(size_t(size));
+    std::memcpy(b.RightBits.data(), Frame.RightSample->Bits(), size_t(size));
+  } else {
+    b.RightBits.clear();
+  }
   layout.Bits = std::move(b.Bits);
+  layout.RightBits = std::move(b.RightBits);
+  layout.HasRightView = right;
   b = std::move(layout);
   b.FrameTime = Frame.StartTime;
   b.HasData = true;
@@ -443,6 +453,8 @@ void TQMT_VideoOnTexture_Player::ReleaseVideoDeviceObjects() {
   for (TBackBufferRecord& r : FBackBufferRecords) {
     r.Texture.reset();
     r.Chroma.reset();
+    r.RightTexture.reset();
+    r.RightChroma.reset();
     r.UploadedGeneration = 0;
     // Its bytes were only in the texture.
     if (r.Frame.InTexture) r.Frame.HasData = false;
@@ -571,6 +583,21 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
                                   ChromaViewFormat(f), f.Bits.data() + size_t(f.Pitch) * size_t(f.VideoHeight),
                                   size_t(f.Pitch) * chromaRows, f.Pitch);
     }
+    if (SUCCEEDED(h) && f.HasRightView && f.RightBits.size() == f.Bits.size()) {
+      // The right view in textures of its own, laid out as the left.
+      if (!Rec.RightTexture) Rec.RightTexture = std::make_unique<TQMT_Renderer_Texture>();
+      h = EnsureBackBufferTexture(r, m, name + QStringLiteral(".Right"), *Rec.RightTexture, f.TextureWidth,
+                                  f.TextureHeight, MFMapDX9FormatToDXGIFormat(f.TextureFormat), f.RightBits.data(),
+                                  f.RightBits.size(), f.Pitch);
+      if (SUCCEEDED(h) && HasChromaView(f)) {
+        if (!Rec.RightChroma) Rec.RightChroma = std::make_unique<TQMT_Renderer_Texture>();
+        const uint32_t chromaRows = f.TextureHeight - uint32_t(f.VideoHeight);
+        h = EnsureBackBufferTexture(r, m, name + QStringLiteral(".Right.Chroma"), *Rec.RightChroma,
+                                    f.TextureWidth / 2, chromaRows, ChromaViewFormat(f),
+                                    f.RightBits.data() + size_t(f.Pitch) * size_t(f.VideoHeight),
+                                    size_t(f.Pitch) * chromaRows, f.Pitch);
+      }
+    }
     // A failed upload leaves the last frame standing: it is not counted as this one.
     if (SUCCEEDED(h)) Rec.UploadedGeneration = f.Generation;
     return h;
@@ -583,11 +610,23 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
     const bool planes = SUCCEEDED(drawn) && HasChromaView(b) && recA.Chroma && (!srcB || recB.Chroma);
     TQMT_Renderer_D3D12_Resource* chromaA = planes ? recA.Chroma->Resource() : nullptr;
     TQMT_Renderer_D3D12_Resource* chromaB = planes && srcB ? recB.Chroma->Resource() : nullptr;
+    // A frame of two views shows its right view to the right eyes (both frames' when mixing).
+    auto hasRight = [&](const TBackBufferRecord& Rec) {
+      return Rec.Frame.HasRightView && Rec.RightTexture && Rec.UploadedGeneration == Rec.Frame.Generation &&
+             (!planes || Rec.RightChroma);
+    };
+    const bool views = SUCCEEDED(drawn) && hasRight(recA) && (!srcB || hasRight(recB));
     TQMT_D3D12_Renderer_CommandList& list = m->Renderer_CommandList();
     if (SUCCEEDED(drawn)) {
       r->D3D12_ResourceBarrier(&list, src, src->GPUResource_State, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
       for (TQMT_Renderer_D3D12_Resource* x : {srcB, chromaA, chromaB})
         if (x) r->D3D12_ResourceBarrier(&list, x, x->GPUResource_State, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+      if (views)
+        for (const TBackBufferRecord* rec : {&recA, srcB ? &recB : nullptr})
+          for (TQMT_Renderer_Texture* x : {rec ? rec->RightTexture.get() : nullptr,
+                                           rec && planes ? rec->RightChroma.get() : nullptr})
+            if (TQMT_Renderer_D3D12_Resource* res = x ? x->Resource() : nullptr)
+              r->D3D12_ResourceBarrier(&list, res, res->GPUResource_State, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
     }
     // Every destination's left (or only) eye, then its right eye when it has one.
     struct TTarget {
@@ -623,6 +662,13 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
         // Pass 1 mixes two frames; pass 0 draws one alone (A, or B when A's share is 0).
         const bool mix = srcB && blend.Factor > 0 && blend.Factor < 1;
         const TBackBufferRecord& shown = srcB && blend.Factor <= 0 ? recB : recA;
+        const bool rightView = views && d.RightEye;
+        auto tex = [&](const TBackBufferRecord& Rec) {
+          return &(rightView ? Rec.RightTexture : Rec.Texture)->SRVData.SRVDescriptorHandle12;
+        };
+        auto chroma = [&](const TBackBufferRecord& Rec) {
+          return &(rightView ? Rec.RightChroma : Rec.Chroma)->SRVData.SRVDescriptorHandle12;
+        };
         // Passes 2 and 3 read the luma and chroma views.
         if (t->Activate_Pass(m, (planes ? 2 : 0) + (mix ? 1 : 0), 0)) {
           TQMT_Renderer_D3D12_DescriptorHeapSlave* slave = r->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV;
@@ -633,14 +679,11 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
           const int32_t slot = r->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index;
           r->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index += 4;
           const D3D12_CPU_DESCRIPTOR_HANDLE* none = &r->FD3D12_NULL_SRVDescriptorHandle12_Tex2D;
-          slave->CopyDescriptorHandle(uint32_t(slot), &shown.Texture->SRVData.SRVDescriptorHandle12, true);
-          slave->CopyDescriptorHandle(uint32_t(slot + 1), mix ? &recB.Texture->SRVData.SRVDescriptorHandle12 : none,
-                                      true);
+          slave->CopyDescriptorHandle(uint32_t(slot), tex(shown), true);
+          slave->CopyDescriptorHandle(uint32_t(slot + 1), mix ? tex(recB) : none, true);
           const TBackBufferRecord& other = &shown == &recA ? recB : recA;
-          slave->CopyDescriptorHandle(uint32_t(slot + 2), planes ? &shown.Chroma->SRVData.SRVDescriptorHandle12 : none,
-                                      true);
-          slave->CopyDescriptorHandle(uint32_t(slot + 3),
-                                      planes && mix ? &other.Chroma->SRVData.SRVDescriptorHandle12 : none, true);
+          slave->CopyDescriptorHandle(uint32_t(slot + 2), planes ? chroma(shown) : none, true);
+          slave->CopyDescriptorHandle(uint32_t(slot + 3), planes && mix ? chroma(other) : none, true);
           r->D3D12_SetGraphicsRootDescriptorTable(m, 1, slave->DescriptorHandleGPU(slot));
           const int32_t tw = int32_t(dst->GPUResource_Desc.Width), th = int32_t(dst->GPUResource_Desc.Height);
           // An eye's half of a stereo frame is squeezed: it fills the picture's whole rectangle.
@@ -658,7 +701,8 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
           cb.iMethod = planes ? -2 : b.Method;
           cb.bFlipVertical = b.FlipVertical ? -1 : 0;
           // Each eye reads its half of a side-by-side or top-and-bottom frame.
-          cb.Stereo3D_Method = stereo == s3DSideBySide ? 1 : stereo == s3DTopBottom ? 2 : 0;
+          // A frame of two views holds each eye's picture whole.
+          cb.Stereo3D_Method = views ? 0 : stereo == s3DSideBySide ? 1 : stereo == s3DTopBottom ? 2 : 0;
           cb.Stereo3D_IsLeftEye = d.RightEye ? 0 : -1;
           cb.Stereo3D_TexCoordFactor = cb.Stereo3D_Method ? 0.5f : 1.0f;
           cb.Stereo3D_TexCoordOffset = cb.Stereo3D_Method && d.RightEye ? 0.5f : 0.0f;

@@ -68,6 +68,18 @@ struct TQMT_FrameShiftReads {
 };
 void QMT_CheckFrameShiftOffset(int64_t& Offset, bool NoBlendPlaying, int64_t Position,
                                const TQMT_FrameShiftReads& Reads, int64_t D);
+// The last two reads of a multibuffer of either kind (its lock held).
+template <class TList>
+TQMT_FrameShiftReads QMT_FrameShiftReadsOf(const TList& List) {
+  TQMT_FrameShiftReads r;
+  r.R = List.FPrevReadPosInBuffer;
+  r.RR = List.FPrevPrevReadPosInBuffer;
+  r.F = List.FPrevReadFrameTime;
+  r.FF = List.FPrevPrevReadFrameTime;
+  r.Index = List.FPrevReadIndexInBuffer;
+  r.PrevIndex = List.FPrevPrevReadIndexInBuffer;
+  return r;
+}
 
 // The newest frame handed on, as the decoder laid it out, waiting for the render thread.
 struct TQMT_VideoBackBuffer {
@@ -83,6 +95,9 @@ struct TQMT_VideoBackBuffer {
   // The GPU copied the frame from the sample's upload memory into the record's texture: Bits
   // stay empty and nothing is uploaded on the render thread.
   bool InTexture = false;
+  // A stereo source's right view, laid out as Bits (a frame of two views is never InTexture).
+  bool HasRightView = false;
+  std::vector<uint8_t> RightBits;
 };
 
 class TQMT_D3D_Renderer;

@@ -234,17 +234,23 @@ void VideoPlays::ScreenFollowsTheColours(bool Pull) {
 // Played, the picture follows the play position at the video's own rate; paused and moved to
 // 3 s it shows frame 50; the tone comes on the sound device with the first picture; stopped and
 // started again, the idle player plays the video once more. With the multibuffer engine (the
-// project's default) and without it (the command's own settings).
-class VideoPlaysEngine : public VideoPlays, public testing::WithParamInterface<bool> {};
+// project's default) and without it (the command's own settings), and through the pull engine
+// with its own multibuffer.
+struct TEngineCase {
+  const char* Name;
+  bool Multibuffer, Pull;
+  const char* Seek;  // the log line of the seek to frame 50
+};
+class VideoPlaysEngine : public VideoPlays, public testing::WithParamInterface<TEngineCase> {};
 
 TEST_P(VideoPlaysEngine, PictureAndToneFollowThePlayPosition) {
-  const bool multibuffer = GetParam();
+  const bool multibuffer = GetParam().Multibuffer;
   const QString clip = Home + QStringLiteral("/numbered.webm");
   if (!WriteNumberedClip(clip)) GTEST_SKIP() << "no VP8 or Vorbis encoder";
   const QString disk = Home + QStringLiteral("/disk.raw");
   Env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
   Env.insert(QStringLiteral("SDL_DISKAUDIOFILE"), disk);
-  const QString show = WriteShow(clip, true, false, !multibuffer);
+  const QString show = WriteShow(clip, true, GetParam().Pull, !multibuffer);
   ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
   ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
   ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
@@ -298,8 +304,7 @@ TEST_P(VideoPlaysEngine, PictureAndToneFollowThePlayPosition) {
   ASSERT_NO_FATAL_FAILURE(Send(".GOTO_TIME=0:00:03.000"));
   // Without the multibuffer the decoder goes half a frame before frame 50; with it the buffer
   // refills from two frames before it.
-  EXPECT_TRUE(WaitForText(LogFile(), multibuffer ? QStringLiteral("[SetPositions(0:00:01.920")
-                                                 : QStringLiteral("[SetPositions(0:00:01.980")));
+  EXPECT_TRUE(WaitForText(LogFile(), QString::fromLatin1(GetParam().Seek)));
   // The seek lands and the paused screen is drawn again: loose on a busy host.
   double paused = -1;
   for (int i = 0; i < 200 && std::abs(paused - 50) > 2; ++i) {
@@ -339,9 +344,11 @@ TEST_P(VideoPlaysEngine, PictureAndToneFollowThePlayPosition) {
   Terminate();
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, VideoPlaysEngine, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& I) {
-                           return I.param ? std::string("Multibuffer") : std::string("BackBuffersOnly");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Engines, VideoPlaysEngine,
+    testing::Values(TEngineCase{"BackBuffersOnly", false, false, "[SetPositions(0:00:01.980"},
+                    TEngineCase{"Multibuffer", true, false, "[SetPositions(0:00:01.920"},
+                    TEngineCase{"PullMultibuffer", true, true, ".MF_SourceReader.SetCurrentPosition(0:00:01.920)"}),
+    [](const testing::TestParamInfo<TEngineCase>& I) { return std::string(I.param.Name); });
 
 }  // namespace

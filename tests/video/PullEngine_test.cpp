@@ -361,8 +361,11 @@ struct PlayCase {
 
 class PullPlayer : public lvtest::TNumberedClipSuite, public testing::WithParamInterface<PlayCase> {
  protected:
-  std::unique_ptr<TQMT_VideoOnTexture_Player> Start(bool Pull) {
+  std::unique_ptr<TQMT_VideoOnTexture_Player> Start(bool Pull, bool Multibuffer = false) {
     const PlayCase& c = GetParam();
+    Media.VideoMultibufferEngine_UseProjectSettings = false;
+    Media.VideoMultibufferEnginge_ON = Multibuffer;
+    Media.VideoMultibufferEnginge_BufferLengthTotal = 2 * kSec;
     Media.SetSourceType(smstFileNameURL);
     Media.SetStreamVideo(true);
     Media.SetSourceName(ClipFile());
@@ -427,6 +430,40 @@ TEST_P(PullPlayer, ShowsTheFramesThePushEngineShows) {
   EXPECT_FALSE(pull->UsesPullEngine());
   ASSERT_TRUE(pull->Destroy());
 }
+// With the multibuffer engine the frame at the position comes from the player's own list, and
+// the render pass hands it into the back buffers.
+TEST_P(PullPlayer, ShowsTheSameFramesFromItsMultibuffer) {
+  const PlayCase& c = GetParam();
+  auto pull = Start(true, true);
+  ASSERT_TRUE(pull->PlayerLoaded());
+  ASSERT_TRUE(pull->UsesPullEngine());
+  ASSERT_TRUE(pull->UseMultibufferEngine());
+  ASSERT_TRUE(pull->PullEngine()->HasMultibuffer());
+  EXPECT_EQ(SettledFrame(*pull, c.WantFrame, true), c.WantFrame) << qPrintable(Log.All());
+  // It reads on past the position: the frame after it is buffered for the blend too.
+  for (int i = 0; i < 20'000 && pull->PullEngine()->Multibuffer().BufferedCount() < 2; ++i)
+    std::this_thread::sleep_for(1ms);
+  EXPECT_GE(pull->PullEngine()->Multibuffer().BufferedCount(), 2);
+  bool found = false;
+  int32_t wait = 0;
+  for (int i = 0; i < 2000 && !found; ++i) {
+    pull->RenderNewFrame(wait, false);
+    for (int32_t b = 0; b < 2; ++b) {
+      const TQMT_VideoBackBuffer f = pull->BackBuffer(b);
+      if (f.HasData && f.FrameTime == c.WantFrame * kFrame) {
+        found = true;
+        ASSERT_FALSE(f.Bits.empty());
+        EXPECT_EQ(f.Bits[0], uint8_t(3 * c.WantFrame));
+      }
+    }
+    if (!found) std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_TRUE(found);
+  pull->SetEnabled(false);
+  EXPECT_EQ(pull->PullEngine()->Multibuffer().BufferedCount(), 0);  // the list goes with the source
+  ASSERT_TRUE(pull->Destroy());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Positions, PullPlayer,
     testing::Values(PlayCase{"OneSecondIn", 6 * kSec, 1.0, -1, 0, 25},
@@ -508,6 +545,138 @@ TEST_F(PullEngine, ATargetALittlePastTheDecodedFramesIsReadOn) {
   EXPECT_TRUE(info.startsWith(QLatin1Char('#'))) << qPrintable(info);
   EXPECT_TRUE(info.contains(QStringLiteral(" [160x120, 25.00fps, NV12]\r\n "))) << qPrintable(QString(info).replace(QLatin1Char('\r'), QLatin1Char('~')));
   ASSERT_TRUE(p.Destroy());
+}
+
+
+// A pull player on the multibuffer engine, the clip's 3 s from 5 s on.
+class PullMultibuffer : public lvtest::TNumberedClipSuite {
+ protected:
+  std::unique_ptr<TQMT_VideoOnTexture_Player> Start(int64_t BufferLength) {
+    Media.SetSourceType(smstFileNameURL);
+    Media.SetStreamVideo(true);
+    Media.SetSourceName(ClipFile());
+    Media.SetStartPos(5 * kSec);
+    Media.SetEndPos(8 * kSec);
+    Media.SetVideoUseMediaFoundationEngine(true);
+    Media.VideoMultibufferEngine_UseProjectSettings = false;
+    Media.VideoMultibufferEnginge_ON = true;
+    Media.VideoMultibufferEnginge_BufferLengthTotal = BufferLength;
+    auto p = std::make_unique<TQMT_VideoOnTexture_Player>(&Env, 0);
+    p->SetAssignedAddress(0);
+    p->SetAssigned_StreamingMediaDataObject(&Media);
+    p->SetEnabled(true);
+    return p;
+  }
+  // Waits (loosely bounded) for the frame shown at the play position; Slack: a frame up to that
+  // many later counts (the fill check leaves a position within a frame before the buffer).
+  static bool Shows(TQMT_VideoOnTexture_Player& P, int64_t Frame, int64_t Slack = 0) {
+    auto hit = [&] {
+      const int64_t t = P.LastRenderedPosition();
+      return t >= Frame * kFrame && t <= (Frame + Slack) * kFrame;
+    };
+    for (int i = 0; i < 20'000 && !hit(); ++i) std::this_thread::sleep_for(1ms);
+    return hit();
+  }
+  lvtest::TLogCapture Log;
+  TFakeEnvironment Env;
+  TQMT_StreamingMediaDataObject Media;
+};
+
+// A clip shorter than the buffer is decoded once; scrubbing back and forth then shows buffered
+// frames and never seeks again.
+TEST_F(PullMultibuffer, AShortClipIsBufferedCompletelyAndNeverSeeksAgain) {
+  Env.Position = 5 * kSec;
+  Env.Infos = true;
+  auto p = Start(60 * kSec);
+  ASSERT_TRUE(p->UsesPullEngine());
+  ASSERT_TRUE(p->PullEngine()->HasMultibuffer());
+  TQMT_MF_MultibufferSampleList& mb = p->PullEngine()->Multibuffer();
+  for (int i = 0; i < 30'000 && !p->VideoInfoStr().contains(QStringLiteral("[*completely buffered*]")); ++i) {
+    Env.Position = 5 * kSec + (i % 2) * kFrame;  // each new position wakes the player
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_TRUE(p->VideoInfoStr().contains(QStringLiteral("[*completely buffered*]")))
+      << mb.BufferedCount() << " " << qPrintable(p->VideoInfoStr());
+  EXPECT_EQ(mb.BufferedCount(), 75);
+  const QString seek = QStringLiteral(".MF_SourceReader.SetCurrentPosition(");
+  const int seeks = Log.Count(seek);
+  for (const int64_t frame : {72, 1, 40, 0, 74, 13}) {
+    Env.Position = 5 * kSec + frame * kFrame;
+    EXPECT_TRUE(Shows(*p, frame)) << frame;
+  }
+  EXPECT_EQ(Log.Count(seek), seeks);
+  EXPECT_EQ(mb.BufferedCount(), 75);
+  // The statistics line tells the list's state instead of the current frame.
+  int32_t wait = 0;
+  p->RenderNewFrame(wait, false);
+  const QString info = p->RenderInfoStr();
+  EXPECT_TRUE(info.contains(QStringLiteral(" [MB:"))) << qPrintable(info);
+  EXPECT_TRUE(info.contains(QStringLiteral(" T75 U75 R"))) << qPrintable(info);
+  // Short of memory, the video objects manager thins this list as the push side's.
+  EXPECT_GT(p->Multibuffer_ClearHalfBuffer(), 0);
+  ASSERT_TRUE(p->Destroy());
+}
+
+// Played backwards with a buffer of a second, the player decodes stretches before the buffer's
+// start and shows every frame the position passes.
+TEST_F(PullMultibuffer, PlayingBackwardsShowsEachFrameFromAreasDecodedBeforeTheBuffer) {
+  Env.Position = 5 * kSec + 70 * kFrame;
+  auto p = Start(1 * kSec);
+  ASSERT_TRUE(p->PullEngine()->HasMultibuffer());
+  ASSERT_TRUE(Shows(*p, 70));
+  const QString seek = QStringLiteral(".MF_SourceReader.SetCurrentPosition(");
+  const int seeks = Log.Count(seek);
+  for (int64_t frame = 68; frame >= 4; frame -= 4) {
+    Env.Position = 5 * kSec + frame * kFrame;
+    ASSERT_TRUE(Shows(*p, frame, 1)) << frame << ": " << p->LastRenderedPosition() / kFrame << [&] {
+      TQMT_MF_MultibufferSampleList& mb = p->PullEngine()->Multibuffer();
+      std::scoped_lock l(mb);
+      std::string t;
+      for (int32_t i = 0; i < mb.BufferedCount(); ++i) t += " " + std::to_string(mb.GetBufferSample(i)->FData->FrameTime / 10'000);
+      return t + " " + p->VideoInfoStr().toStdString();
+    }();
+    std::this_thread::sleep_for(20ms);  // held long enough to count as playing backwards
+  }
+  // A second's buffer cannot hold the way back: it was refilled from further back.
+  EXPECT_GT(Log.Count(seek), seeks);
+  ASSERT_TRUE(p->Destroy());
+}
+
+
+// The read callback takes a frame's sample out of the list while it fills it; a list changed
+// meanwhile (cleared from its start, thinned) still gets it back where its time belongs.
+struct TFakeFrameOwner : IQMT_MultibufferOwner<TQMT_VideoFrameData> {
+  HRESULT InitializeFrameData(TQMT_VideoFrameData*& Data, bool) override {
+    if (!Data) Data = new TQMT_VideoFrameData;
+    Data->HasTextures = true;
+    return S_OK;
+  }
+  void FreeFrameData(TQMT_VideoFrameData*& Data) override {
+    delete Data;
+    Data = nullptr;
+  }
+  bool Multibuffer_IsFillingStartToEndPosition() override { return false; }
+  int64_t Multibuffer_ClearHalfBuffer() override { return 0; }
+  int64_t FrameBytes() override { return 1; }
+  QString Name() override { return QStringLiteral("Videoplayer[0, GID: 0]"); }
+};
+
+TEST(PullMultibufferList, ASampleTakenOutGoesBackWhereItsTimeBelongs) {
+  TFakeFrameOwner owner;
+  TQMT_MF_MultibufferSampleList list(&owner);
+  list.SetNumSamplesTotalSoll(100);
+  int32_t index = 0;
+  TQMT_MF_MultibufferSampleList::TSample* sample = nullptr;
+  for (int64_t f = 0; f < 10; ++f) ASSERT_TRUE(list.Find(f * kFrame, true, index, sample, nullptr, nullptr));
+  ASSERT_TRUE(list.Find(4 * kFrame + kFrame / 2, true, index, sample, nullptr, nullptr, true));
+  ASSERT_EQ(index, 5);
+  ASSERT_EQ(list.BufferedCount(), 10);  // out while it is filled
+  list.ClearMultiBufferFromStartTo(3 * kFrame);
+  list.InsertSample(index, sample);
+  ASSERT_EQ(list.BufferedCount(), 7);
+  for (int32_t i = 1; i < list.BufferedCount(); ++i)
+    EXPECT_LT(list.GetBufferSample(i - 1)->FData->FrameTime, list.GetBufferSample(i)->FData->FrameTime) << i;
+  EXPECT_EQ(list.GetBufferSample(1)->FData->FrameTime, 4 * kFrame + kFrame / 2);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <type_traits>
 
@@ -901,5 +902,176 @@ TEST_F(VideoDraw, PulledFramesKeepThePreviousInBufferZeroAndThePictureOnlyWhenCo
   EXPECT_EQ(Player->BackBuffer(0).FrameTime, 400'000);
   EXPECT_EQ(Player->BackBuffer(1).FrameTime, 800'000);
 }
+
+
+// ---------------------------------------------------------------- the pull engine's multibuffer and views
+
+// A sample carrying a stereo pair as two views of one buffer (the left first), each packed by
+// PackLines as MakePulledSample packs its one.
+template <typename LeftColour, typename RightColour>
+gstown::TSample MakePulledStereoSample(const char* Format, int W, int H, LeftColour Left, RightColour Right) {
+  const std::string s = std::string("video/x-raw,format=") + Format + ",width=" + std::to_string(W) +
+                        ",height=" + std::to_string(H) + ",framerate=25/1";
+  gstown::TCaps caps(gstown::Adopt, gst_caps_from_string(s.c_str()));
+  GstVideoInfo info;
+  if (!caps || !gst_video_info_from_caps(&info, caps.get())) return {};
+  const gsize size = GST_VIDEO_INFO_SIZE(&info);
+  gstown::TBuffer buffer(gstown::Adopt, gst_buffer_new_allocate(nullptr, 2 * size, nullptr));
+  GstMapInfo map;
+  if (!gst_buffer_map(buffer.get(), &map, GST_MAP_WRITE)) return {};
+  for (int v = 0; v < 2; ++v) {
+    gpointer planes[GST_VIDEO_MAX_PLANES];
+    gint strides[GST_VIDEO_MAX_PLANES];
+    gsize offsets[GST_VIDEO_MAX_PLANES];
+    for (guint p = 0; p < GST_VIDEO_INFO_N_PLANES(&info); ++p) {
+      offsets[p] = size_t(v) * size + GST_VIDEO_INFO_PLANE_OFFSET(&info, p);
+      planes[p] = map.data + offsets[p];
+      strides[p] = GST_VIDEO_INFO_PLANE_STRIDE(&info, p);
+    }
+    if (v == 0)
+      PackLines(info.finfo, W, H, Left, planes, strides);
+    else
+      PackLines(info.finfo, W, H, Right, planes, strides);
+    GstVideoMeta* meta = gst_buffer_add_video_meta_full(buffer.get(), GST_VIDEO_FRAME_FLAG_NONE,
+                                                        GST_VIDEO_INFO_FORMAT(&info), guint(W), guint(H),
+                                                        GST_VIDEO_INFO_N_PLANES(&info), offsets, strides);
+    meta->id = v;
+  }
+  gst_buffer_unmap(buffer.get(), &map);
+  GST_BUFFER_PTS(buffer.get()) = 0;
+  GST_BUFFER_DURATION(buffer.get()) = 40 * GST_MSECOND;
+  return gstown::TSample(gstown::Adopt, gst_sample_new(buffer.get(), caps.get(), nullptr, nullptr));
+}
+
+// A pull player whose engine is open on the numbered clip, its frames then fed by the test.
+class VideoDrawPullEngine : public VideoDraw {
+ protected:
+  void OpenPull(bool Multibuffer) {
+    ASSERT_TRUE(Dir.isValid());
+    const QString clip = Dir.filePath(QStringLiteral("clip.mkv"));
+    ASSERT_TRUE(lvtest::WriteNumberedClip(clip, 10));
+    ASSERT_EQ(Player->PullEngine()->Open(QStringLiteral("file://") + clip, Multibuffer), S_OK);
+    ASSERT_EQ(Player->PullEngine()->HasMultibuffer(), Multibuffer);
+  }
+  HRESULT Copy(const gstown::TSample& Sample, int64_t Time) {
+    TQMT_PulledSample p;
+    p.Native = Sample.get();
+    return Player->PullEngine()->CopySample(p, Time);
+  }
+  QTemporaryDir Dir;
+};
+
+// Frames copied into the multibuffer stay there: the render pass shows whichever one the
+// position asks for, backwards too, and mixes two of them, without the decoder.
+TEST_F(VideoDrawPullEngine, TheMultibufferShowsAnyBufferedFrameAtItsPosition) {
+  OpenPull(true);
+  const std::array<uint8_t, 4> a{255, 200, 40, 40}, b{255, 40, 200, 40}, c{255, 40, 40, 200};
+  TQMT_Renderer_Texture t;
+  TQMT_Renderer_Surface s;
+  MakeReadbackTarget(*R, t, s, 32, 16, {1, 1, 1, 1});
+  Player->SetDestTexture(&t, false);
+  const struct {
+    const std::array<uint8_t, 4>* Colour;
+    int64_t Time;
+  } frames[] = {{&a, 0}, {&c, 800'000}, {&b, 400'000}};  // stored out of order: the list sorts
+  for (const auto& f : frames) {
+    gstown::TSample sample = MakePulledSample("BGRx", 32, 16, [&](int) { return *f.Colour; });
+    ASSERT_TRUE(sample);
+    ASSERT_EQ(Copy(sample, f.Time), S_OK);
+  }
+  TQMT_MF_MultibufferSampleList& mb = Player->PullEngine()->Multibuffer();
+  ASSERT_EQ(mb.BufferedCount(), 3);
+  EXPECT_EQ(mb.FMinPosInBuffer, 0);
+  EXPECT_EQ(mb.FMaxPosInBuffer, 800'000);
+  auto rgb = [](const std::array<uint8_t, 4>& x) { return std::array<int, 3>{x[1], x[2], x[3]}; };
+  std::array<int, 3> bc;
+  for (size_t k = 0; k < 3; ++k) bc[k] = (b[k + 1] + c[k + 1] + 1) / 2;
+  const struct {
+    const char* Name;
+    TQMT_FrameBlendingTechnique Technique;
+    int64_t Position;
+    std::array<int, 3> Want;
+  } steps[] = {
+      {"on the middle frame", fbtNoBlend, 400'000, rgb(b)},
+      {"past the newest", fbtNoBlend, 1'000'000, rgb(c)},
+      {"back to the first", fbtNoBlend, 100'000, rgb(a)},
+      {"halfway between the last two", fbtLinearBlend, 600'000, bc},
+      {"on the newest, blended", fbtLinearBlend, 800'000, rgb(c)},
+  };
+  for (const auto& st : steps) {
+    Player->SetFrameBlendingTechnique(st.Technique);
+    Env.Position = st.Position;
+    ASSERT_EQ(Player->PullEngine()->RenderNewFrame(), S_OK) << st.Name;
+    ExpectNear(At(ReadBack(*R, t), 32, 16, 8), st.Want, st.Name);
+  }
+  // A frame that cannot be copied is not buffered, and the rest stays.
+  gstown::TSample odd = MakePulledSample("v210", 48, 16, [](int) { return std::array<uint8_t, 4>{255, 10, 20, 30}; });
+  ASSERT_TRUE(odd);
+  EXPECT_LT(Copy(odd, 1'200'000), 0);
+  EXPECT_EQ(mb.FMaxPosInBuffer, 800'000);
+  // Nothing buffered at all: nothing shown, and the picture is out of step.
+  {
+    std::scoped_lock l(mb);
+    mb.ClearMultiBuffer(false);
+  }
+  EXPECT_EQ(Player->PullEngine()->RenderNewFrame(), E_UNEXPECTED);
+  EXPECT_FALSE(Player->IsInSync());
+  Player->PullEngine()->Release();
+  Player->RemoveDestTextures();
+  s.Release();
+}
+
+struct PullStereoCase {
+  const char* Name;
+  const char* Format;
+  bool Multibuffer;
+};
+class VideoDrawPullStereo : public VideoDrawPullEngine, public testing::WithParamInterface<PullStereoCase> {};
+
+// The right view of a stereo pair reaches the right-eye texture, the left view the left one (a
+// copy over one texture would show the right view to both); a mono destination set afterwards
+// shows the left view alone.
+TEST_P(VideoDrawPullStereo, EachEyeShowsItsOwnView) {
+  const PullStereoCase& c = GetParam();
+  OpenPull(c.Multibuffer);
+  const bool rgb = IsRGBFormat(c.Format);
+  const std::array<uint8_t, 4> red = rgb ? std::array<uint8_t, 4>{255, 255, 0, 0} : std::array<uint8_t, 4>{255, 81, 90, 240};
+  const std::array<uint8_t, 4> blue = rgb ? std::array<uint8_t, 4>{255, 0, 0, 255} : std::array<uint8_t, 4>{255, 41, 240, 110};
+  gstown::TSample pair = MakePulledStereoSample(c.Format, 32, 16, [&](int) { return red; }, [&](int) { return blue; });
+  ASSERT_TRUE(pair);
+  TQMT_Renderer_Texture l, r;
+  TQMT_Renderer_Surface sl, sr;
+  MakeReadbackTarget(*R, l, sl, 32, 16, {1, 1, 1, 1});
+  MakeReadbackTarget(*R, r, sr, 32, 16, {1, 1, 1, 1});
+  Player->SetFrameBlendingTechnique(fbtNoBlend);
+  Player->SetDestTexture(&l, false, &r);
+  ASSERT_EQ(Copy(pair, 0), S_OK);
+  ASSERT_EQ(Player->PullEngine()->RenderNewFrame(), S_OK);
+  auto isRed = [](const std::array<int, 3>& p) { return p[0] > 200 && p[2] < 60; };
+  auto isBlue = [](const std::array<int, 3>& p) { return p[2] > 200 && p[0] < 60; };
+  for (const auto& [x, y] : {std::pair{2u, 2u}, std::pair{29u, 13u}}) {
+    EXPECT_TRUE(isRed(At(ReadBack(*R, l), 32, x, y))) << "left eye at " << x << "," << y;
+    EXPECT_TRUE(isBlue(At(ReadBack(*R, r), 32, x, y))) << "right eye at " << x << "," << y;
+  }
+  // The next object is mono: the pair's left view only, the right-eye texture left alone.
+  gstown::TSample next = MakePulledStereoSample(c.Format, 32, 16, [&](int) { return blue; }, [&](int) { return red; });
+  ASSERT_TRUE(next);
+  Player->SetDestTexture(&l, false);
+  EXPECT_FALSE(Player->Stereo3D_InUse());
+  ASSERT_EQ(Copy(next, 400'000), S_OK);
+  Env.Position = 400'000;
+  ASSERT_EQ(Player->PullEngine()->RenderNewFrame(), S_OK);
+  EXPECT_TRUE(isBlue(At(ReadBack(*R, l), 32, 5, 5))) << "mono destination";
+  EXPECT_TRUE(isBlue(At(ReadBack(*R, r), 32, 5, 5))) << "right eye after mono";
+  Player->PullEngine()->Release();
+  Player->RemoveDestTextures();
+  sl.Release();
+  sr.Release();
+}
+INSTANTIATE_TEST_SUITE_P(Views, VideoDrawPullStereo,
+                         testing::Values(PullStereoCase{"BGRx", "BGRx", false}, PullStereoCase{"NV12", "NV12", false},
+                                         PullStereoCase{"BGRxMultibuffer", "BGRx", true},
+                                         PullStereoCase{"NV12Multibuffer", "NV12", true}),
+                         [](const testing::TestParamInfo<PullStereoCase>& i) { return std::string(i.param.Name); });
 
 }  // namespace
