@@ -239,7 +239,9 @@ int64_t SearchAll(TCommandListmanager& Store, TCommandList* List, const std::vec
   return sum;
 }
 
-void BM_LampAt1000PositionsOver10000Fades(benchmark::State& State) {
+// The lamp at each position, a lookup each, against Search over the same list and positions.
+template <class Search>
+void RunLampLookups(benchmark::State& State, Search&& SearchPositions) {
   TBenchProject project;
   TCommandList* list = nullptr;
   std::vector<int64_t> positions;
@@ -249,11 +251,13 @@ void BM_LampAt1000PositionsOver10000Fades(benchmark::State& State) {
       State, [&] {
         for (int64_t p : positions) sum += project.Device->CalcBrightnessAtPos(p);
       },
-      [&] { sum += SearchAll(project.Store, list, positions); });
+      [&] { sum += SearchPositions(project.Store, list, positions); });
   benchmark::DoNotOptimize(sum);
   State.counters["positions"] = double(positions.size());
   State.counters["commands"] = kCommands;
 }
+
+void BM_LampAt1000PositionsOver10000Fades(benchmark::State& State) { RunLampLookups(State, SearchAll); }
 BENCHMARK(BM_LampAt1000PositionsOver10000Fades)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The same lookups against a floor that calls the search as a single-position caller must: the
@@ -270,19 +274,7 @@ int64_t SearchEachInItsOwnAccess(TCommandListmanager& Store, TCommandList* List,
 }
 
 void BM_LampAt1000PositionsAgainstSearchesEachInItsAccess(benchmark::State& State) {
-  TBenchProject project;
-  TCommandList* list = nullptr;
-  std::vector<int64_t> positions;
-  if (!PrepareLamps(State, project, list, positions)) return;
-  int64_t sum = 0;
-  RunAgainstFloor(
-      State, [&] {
-        for (int64_t p : positions) sum += project.Device->CalcBrightnessAtPos(p);
-      },
-      [&] { sum += SearchEachInItsOwnAccess(project.Store, list, positions); });
-  benchmark::DoNotOptimize(sum);
-  State.counters["positions"] = double(positions.size());
-  State.counters["commands"] = kCommands;
+  RunLampLookups(State, SearchEachInItsOwnAccess);
 }
 BENCHMARK(BM_LampAt1000PositionsAgainstSearchesEachInItsAccess)->UseManualTime()->Unit(benchmark::kMillisecond);
 
