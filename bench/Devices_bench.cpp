@@ -2,7 +2,8 @@
 // client frame and a fake projector on loopback, against a bare QTcpSocket echo of the same
 // bytes; 4 KiB out and back through the serial port manager on a pseudo-terminal, against raw
 // write and read on the same pseudo-terminal; a projector's lamp worked out at 1,000 positions
-// over 10,000 fade commands, against finding the command at each position in the same list; the
+// over 10,000 fade commands, against finding the command at each position in the same list (under
+// one hold of the store's access, and each inside its own access as a single lookup must); the
 // transports of a projector worked out anew over 10,000 commands, against one pass setting each
 // duration through its setter and refreshing it.
 
@@ -238,7 +239,9 @@ int64_t SearchAll(TCommandListmanager& Store, TCommandList* List, const std::vec
   return sum;
 }
 
-void BM_LampAt1000PositionsOver10000Fades(benchmark::State& State) {
+// The lamp at each position, a lookup each, against Search over the same list and positions.
+template <class Search>
+void RunLampLookups(benchmark::State& State, Search&& SearchPositions) {
   TBenchProject project;
   TCommandList* list = nullptr;
   std::vector<int64_t> positions;
@@ -248,12 +251,32 @@ void BM_LampAt1000PositionsOver10000Fades(benchmark::State& State) {
       State, [&] {
         for (int64_t p : positions) sum += project.Device->CalcBrightnessAtPos(p);
       },
-      [&] { sum += SearchAll(project.Store, list, positions); });
+      [&] { sum += SearchPositions(project.Store, list, positions); });
   benchmark::DoNotOptimize(sum);
   State.counters["positions"] = double(positions.size());
   State.counters["commands"] = kCommands;
 }
+
+void BM_LampAt1000PositionsOver10000Fades(benchmark::State& State) { RunLampLookups(State, SearchAll); }
 BENCHMARK(BM_LampAt1000PositionsOver10000Fades)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same lookups against a floor that calls the search as a single-position caller must: the
+// list may only be searched inside the store's access, so each position enters the store
+// (shared, no time-out, as the lamp lookup does) and leaves it again.
+int64_t SearchEachInItsOwnAccess(TCommandListmanager& Store, TCommandList* List, const std::vector<int64_t>& Positions) {
+  int64_t sum = 0;
+  for (int64_t p : Positions) {
+    if (!Store.Enter_CS_CommandListManager(false)) continue;
+    sum += List->IndexOfLastCommandInPosition(p);
+    Store.Leave_CS_CommandListManager(false);
+  }
+  return sum;
+}
+
+void BM_LampAt1000PositionsAgainstSearchesEachInItsAccess(benchmark::State& State) {
+  RunLampLookups(State, SearchEachInItsOwnAccess);
+}
+BENCHMARK(BM_LampAt1000PositionsAgainstSearchesEachInItsAccess)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The same positions as one block of output steps: one hold of the store's lock for all.
 void BM_LampBlockOf1000PositionsOver10000Fades(benchmark::State& State) {

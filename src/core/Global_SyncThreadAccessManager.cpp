@@ -116,6 +116,27 @@ bool TSyncThreadAccessManager::SyncAccess(bool TrueEnter_FalseLeave, int32_t& Th
                                           const TSyncAccessNotifyEvent& EvExclusiveAccessEnterLeave,
                                           uint32_t TimeOut) {
   const uint32_t threadID = GetCurrentThreadId();
+  // Most calls are a shared entry or a leave of a thread that has its slot, holds no exclusive
+  // level and is not inside a leave callback: answered here, without the general steps and
+  // with the same effect. Only the slot's own thread writes its entries, so they are read
+  // without a lock; a first entry still finds no exclusive holder and takes its own mutex, as
+  // EnterSlot does (with no wait: else the general case waits).
+  if (const int32_t i = Thread_Index;
+      (!TrueEnter_FalseLeave || !ExclusiveAccessMode) && i >= 0 &&
+      i < SyncAccess_ThreadCount.load(std::memory_order_acquire) && SyncAccess_ThreadIDs[i] == threadID &&
+      !SyncAccess_Rekursion_ThreadCallingHerFromWithin[i] && SyncAccess_ThreadExclusiveAccessAtCallNr[i] < 0) {
+    int32_t& depth = SyncAccess_ThreadNumberOfCalls[i];
+    if (TrueEnter_FalseLeave) {
+      if (depth > 0 || (depth == 0 && SyncAccess_ExclusiveAccessAvailable.WaitFor(0) &&
+                        SyncAccess_ThreadMutexes[i]->WaitFor(0, threadID))) {
+        ++depth;
+        return true;
+      }
+    } else if (depth > 0) {
+      if (--depth == 0) SyncAccess_ThreadMutexes[i]->Release(threadID);
+      return true;
+    }
+  }
   const int32_t index = FindOrRegisterSlot(Thread_Index, threadID);
   if (index < 0) return false;
   Thread_Index = index;

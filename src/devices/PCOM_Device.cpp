@@ -7,6 +7,7 @@
 #include "project/CommandList_Manager_Hooks.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -469,6 +470,23 @@ TCommandList* LampListOf(TCommandListmanager* Store, int32_t Address) {
   }
   return last.List;
 }
+
+// std::nearbyint without its library call: adding and taking away 1.5 * 2^52 rounds a double
+// below 2^51 in size to an integer in the current rounding mode, as nearbyint does.
+double NearestInteger(double X) {
+  constexpr double kShift = 6755399441055744.0;
+  return std::fabs(X) < 2251799813685248.0 ? (X + kShift) - kShift : std::nearbyint(X);
+}
+
+// Output / 10.0 for the outputs the setter allows, without a division per lookup.
+double OutputScale(int32_t Output) {
+  static const std::array<double, 101> scales = [] {
+    std::array<double, 101> a{};
+    for (int32_t i = 0; i <= 100; ++i) a[size_t(i)] = i / 10.0;
+    return a;
+  }();
+  return Output >= 0 && Output <= 100 ? scales[size_t(Output)] : Output / 10.0;
+}
 }  // namespace
 
 int32_t TPCOMDevice::CalcBrightnessAtPos(int64_t APosition) {
@@ -490,21 +508,26 @@ void TPCOMDevice::CalcBrightnessAtPositions(const int64_t* Positions, int32_t Co
     return;
   }
   TCommandList* list = LampListOf(store, GetAddress());
-  const double scale = FSettings.Output / 10.0;
-  int32_t standbyOrOff = FSettings.Standby ? 0 : -1;
+  const double scale = OutputScale(FSettings.Output);
+  const bool standby = FSettings.Standby;
   for (int32_t k = 0; k < Count; ++k) {
     int32_t value = 0;
     const int32_t i = list != nullptr ? list->IndexOfLastCommandInPosition(Positions[k]) : -1;
     if (auto* c = i >= 0 ? static_cast<TPCOMLampCommand*>(list->GetCommand(i)) : nullptr) {
       // The lamp list holds fades and flashes only; its previous entry is the one before.
       const auto* prev = i > 0 ? static_cast<const TPCOMLampCommand*>(list->GetCommand(i - 1)) : nullptr;
-      value = int32_t(std::nearbyint(double(c->BrightnessAfter(Positions[k], prev)) * scale));
+      value = int32_t(NearestInteger(double(c->BrightnessAfter(Positions[k], prev)) * scale));
     }
     // As SetBrightness stores it.
-    Values[k] = standbyOrOff == 0 ? 0 : std::clamp(value, 0, 1000);
+    Values[k] = standby ? 0 : std::clamp(value, 0, 1000);
   }
   store->Leave_CS_CommandListManager(false);
-  SetBrightness(Values[Count - 1]);
+  // Enabled, as checked above: what SetBrightness would store.
+  if (Values[Count - 1] != FSettings.Brightness) {
+    FSettings.Brightness = Values[Count - 1];
+    FlagState();
+    FlagParameter(ppBrightness);
+  }
 }
 
 bool TPCOMDevice::CalcShutterClosedAtPos(int64_t APosition) {

@@ -79,7 +79,9 @@ TThreadStoreDepth* FindStoreDepth(const TCommandListmanager* Store) {
 }
 
 void DropStoreDepth(TThreadStoreDepth* D) {
-  *D = t_StoreDepths.back();
+  // The last entry (the usual case) is not copied onto itself: that read of what the entry just
+  // wrote stalled every outermost leave.
+  if (D != &t_StoreDepths.back()) *D = t_StoreDepths.back();
   t_StoreDepths.pop_back();
 }
 

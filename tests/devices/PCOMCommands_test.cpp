@@ -7,7 +7,10 @@
 #include "devices/PCOM_Commands.h"
 #include "devices/PCom_Manager.h"
 #include "core/Datei_Stream.h"
+#include "common/StepThread.h"
 #include "common/TestEnv.h"
+
+#include <functional>
 
 namespace {
 
@@ -104,6 +107,62 @@ TEST_F(PCOMCommands, LampListIsLookedUpAgainOnceListsChange) {
   EXPECT_EQ(D->CalcBrightnessAtPos(4 * Sec), 0);
   Make<TPCOMLampCommand>(0, 1 * Sec, 2 * Sec)->SetEndHelligkeit(30);
   EXPECT_EQ(D->CalcBrightnessAtPos(4 * Sec), 300);
+}
+
+// Edits made on one thread reach the next lookup on either thread, whatever each thread kept
+// from its earlier lookups (the list found, the access slot).
+TEST_F(PCOMCommands, LookupsSeeEditsMadeOnAnotherThread) {
+  auto* a = Make<TPCOMLampCommand>(0, 1 * Sec, 2 * Sec);
+  a->SetEndHelligkeit(80);
+  lvtest::TWorker other;
+  auto lookUpThere = [&](int64_t At) { return other.Run([&] { return D->CalcBrightnessAtPos(At); }); };
+  EXPECT_EQ(D->CalcBrightnessAtPos(4 * Sec), 800);
+  EXPECT_EQ(lookUpThere(4 * Sec), 800);
+  struct Step {
+    const char* Edit;
+    bool OnTheOtherThread;
+    std::function<void()> Do;
+    int64_t At;
+    int32_t Brightness;
+  };
+  const Step steps[] = {
+      {"end brightness", true, [&] { a->SetEndHelligkeit(40); }, 4 * Sec, 400},
+      {"start", false, [&] { a->SetStartZeit(5 * Sec); }, 4 * Sec, 0},
+      {"duration", true, [&] { a->SetDauer(4 * Sec); }, 7 * Sec, 200},  // halfway from 0 to 40
+      {"output", false, [&] { D->SetOutput(50); }, 7 * Sec, 100},
+      {"second fade", true, [&] { Make<TPCOMLampCommand>(0, 10 * Sec, 0)->SetEndHelligkeit(60); }, 11 * Sec, 300},
+  };
+  for (const Step& step : steps) {
+    if (step.OnTheOtherThread)
+      other.Run([&] {
+        step.Do();
+        return 0;
+      });
+    else
+      step.Do();
+    EXPECT_EQ(D->CalcBrightnessAtPos(step.At), step.Brightness) << step.Edit;
+    EXPECT_EQ(lookUpThere(step.At), step.Brightness) << step.Edit << " (other thread)";
+  }
+  // Another project's store, with a fade of its own: the other thread drops the list it found.
+  TearDown();
+  SetUp();
+  EXPECT_EQ(lookUpThere(4 * Sec), 0);
+  Make<TPCOMLampCommand>(0, 1 * Sec, 2 * Sec)->SetEndHelligkeit(30);
+  EXPECT_EQ(lookUpThere(4 * Sec), 300);
+}
+
+// The brightness is the nearest integer, halves to the even one, of percent x output / 10.
+TEST_F(PCOMCommands, LampRoundsHalvesToEven) {
+  auto* a = Make<TPCOMLampCommand>(0, 1 * Sec, 0);
+  struct Case {
+    int32_t Percent, Output, Brightness;
+  };
+  const Case cases[] = {{25, 5, 12}, {35, 5, 18}, {45, 5, 22}, {75, 5, 38}, {80, 33, 264}, {100, 0, 0}, {99, 100, 990}};
+  for (const Case& c : cases) {
+    a->SetEndHelligkeit(c.Percent);
+    D->SetOutput(c.Output);
+    EXPECT_EQ(D->CalcBrightnessAtPos(2 * Sec), c.Brightness) << c.Percent << "% at output " << c.Output;
+  }
 }
 
 TEST_F(PCOMCommands, FadeClampsItsBrightnessAndRoundTripsItsBinaryForm) {
