@@ -3,6 +3,8 @@
 
 #include "playback/MainWindowLog.h"
 
+#include <QLoggingCategory>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -12,7 +14,39 @@
 
 namespace {
 QPointer<TForm_QMT_SoftedgeMask_Editor> g_OpenMaskForm;
+
+// Debug lines (off unless QT_LOGGING_RULES enables them): the Exit button's own mouse, so a
+// click the window never got tells apart from one the button did not take.
+Q_LOGGING_CATEGORY(lcMaskEditorInput, "lumaviso.maskeditor.input", QtInfoMsg)
+
+void LogInput(const QString& Text) {
+  if (lcMaskEditorInput().isDebugEnabled())
+    MainWindowLog(Text, true, QStringLiteral("ORV Softedge mask editor"), false);
 }
+
+class TExitButtonTrace final : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    const bool press = Event->type() == QEvent::MouseButtonPress, release = Event->type() == QEvent::MouseButtonRelease;
+    if ((press || release) && lcMaskEditorInput().isDebugEnabled()) {
+      auto* b = static_cast<QPushButton*>(Watched);
+      const auto* m = static_cast<QMouseEvent*>(Event);
+      const QPoint at = m->position().toPoint();
+      LogInput(QStringLiteral("Exit button %1 at %2,%3 (button %4, down %5, enabled %6)")
+                   .arg(press ? QStringLiteral("press") : QStringLiteral("release"))
+                   .arg(at.x())
+                   .arg(at.y())
+                   .arg(int(m->button()))
+                   .arg(int(b->isDown()))
+                   .arg(int(b->isEnabled())));
+    }
+    return false;
+  }
+};
+}  // namespace
 
 TForm_QMT_SoftedgeMask_Editor::TForm_QMT_SoftedgeMask_Editor(QWidget* AOwner) : TFormORVDialog(AOwner) {
   setWindowTitle(QStringLiteral("Softedge mask editor"));
@@ -21,7 +55,9 @@ TForm_QMT_SoftedgeMask_Editor::TForm_QMT_SoftedgeMask_Editor(QWidget* AOwner) : 
   l->setContentsMargins(0, 0, 0, 0);
   Frame_QMT_SoftedgeMaskEditor = new TFrame_QMT_SoftedgeMaskEditor(this);
   l->addWidget(Frame_QMT_SoftedgeMaskEditor);
+  Frame_QMT_SoftedgeMaskEditor->Button_Exit->installEventFilter(new TExitButtonTrace(this));
   connect(Frame_QMT_SoftedgeMaskEditor->Button_Exit, &QPushButton::clicked, this, [this] {
+    LogInput(QStringLiteral("Exit button clicked"));
     Frame_QMT_SoftedgeMaskEditor->ExitClicked();
     SetModalResult(mrOk);
   });

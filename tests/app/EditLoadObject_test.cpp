@@ -146,14 +146,11 @@ class EditLoadObject : public apptest::TXvfbProgram {
   // An error the program logged that the test did not foresee fails it.
   void TearDown() override {
     if (!Home.isEmpty() && QFile::exists(LogFile())) {
-      const QStringList errors = apptest::UnexpectedErrorLines(apptest::ReadUtf16(LogFile()), ExpectedErrors);
+      const QStringList errors = apptest::UnexpectedErrorLines(apptest::ReadUtf16(LogFile()));
       EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
     }
     apptest::TXvfbProgram::TearDown();
   }
-  // Parts of the error lines a test causes on purpose. A frame read-back that finds the
-  // renderer busy on a loaded host or closing says so (the renderer's line, not the editor's).
-  QStringList ExpectedErrors{QStringLiteral("GetCurrentRenderTargetData() failed: ERROR [")};
   // One tall object track on address 1 whose load-object command (Keys) covers the whole
   // visible view.
   // A 64 x 64 picture of one colour in the home folder: its file name.

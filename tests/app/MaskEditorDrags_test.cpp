@@ -3,9 +3,10 @@
 // their facing sides through mask "Default"), a yellow picture across the seam. The Screen menu's
 // "Manage presets..." opens the settings dialog's preset editor; on its "Heads" page head 0's
 // right-side mask "Edit" opens the "Softedge mask editor"; the curve's start dragged from the
-// bottom up to the middle and "Exit" saves it. The mask file holds the raised start, and the
-// seam's darkest yellow on the Screen is brighter than before. Fault guarded: the head editor's
-// mask editor could not be reached, and its edits reached neither the file nor the output.
+// bottom up to the middle is saved and "Exit" closes the editor. The mask file holds the raised
+// start, and the seam's darkest yellow on the Screen is brighter than before. Fault guarded: the
+// head editor's mask editor could not be reached, and its edits reached neither the file nor the
+// output.
 
 #include "../multihead/WarpEditorSupport.h"
 #include "PresetEditorSupport.h"
@@ -21,6 +22,7 @@
 #include <QStringTokenizer>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 
 namespace {
@@ -124,6 +126,7 @@ TEST_F(MaskEditorDrags, TheStartRaisedInTheHeadsMaskEditorIsSavedAndBrightensThe
   const apptest::TPresetEditorPlaces places = apptest::PresetEditorPlaces();
   ASSERT_FALSE(places.MaskEdit.isNull()) << "the preset editor built here shows no head";
   ASSERT_NO_FATAL_FAILURE(apptest::WriteMultiheadProgramSettings(Home));
+  Env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("lumaviso.maskeditor.input.debug=true"));
   const QString show = WriteShow();
   ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
   ASSERT_TRUE(
@@ -162,9 +165,11 @@ TEST_F(MaskEditorDrags, TheStartRaisedInTheHeadsMaskEditorIsSavedAndBrightensThe
   input.Click(dialog.left() + places.HeadsTab.x(), dialog.top() + places.HeadsTab.y());
   apptest::StillShot(shot, dialog);
   QRect editor;
+  // A busy host opens the editor late: a later attempt first looks whether it came.
   for (int attempt = 0; attempt < 3 && editor.isEmpty(); ++attempt) {
+    if (!(editor = input.MappedWindowRect(QStringLiteral("Softedge mask editor"))).isEmpty()) break;
     input.Click(dialog.left() + places.MaskEdit.x(), dialog.top() + places.MaskEdit.y());
-    editor = apptest::WaitForWindow(input, QStringLiteral("Softedge mask editor"), 5000);
+    editor = apptest::WaitForWindow(input, QStringLiteral("Softedge mask editor"), 20000);
   }
   ASSERT_FALSE(editor.isEmpty()) << "the head's mask Edit did not open the mask editor";
   // The settings dialog stays on top: to the right edge, where only its last column is left on
@@ -188,18 +193,34 @@ TEST_F(MaskEditorDrags, TheStartRaisedInTheHeadsMaskEditorIsSavedAndBrightensThe
     QThread::msleep(50);
   }
   input.LeftButton(false);
-  QThread::msleep(300);
-  input.Click(editor.left() + in.Exit.x(), editor.top() + in.Exit.y());
-  for (QDeadlineTimer d(10000);
-       !d.hasExpired() && !input.MappedWindowRect(QStringLiteral("Softedge mask editor")).isEmpty();)
-    QThread::msleep(100);
-  // The windows then shown tell what held the editor open (a question, a window over "Exit").
-  EXPECT_TRUE(input.MappedWindowRect(QStringLiteral("Softedge mask editor")).isEmpty())
-      << "Exit did not close the editor; shown: " << input.MappedTitles().join(QStringLiteral(" | ")).toStdString()
-      << "; focus: " << input.FocusedTitle().toStdString();
-
-  // The file holds the raised start.
+  // The drag's end is saved by the editor's autosave (the program's state, not a pause).
   std::optional<float> y;
+  for (QDeadlineTimer d(30000); !d.hasExpired(); QThread::msleep(100))
+    if ((y = StartY()) && std::abs(*y) < 0.1f) break;
+  EXPECT_TRUE(y && std::abs(*y) < 0.1f) << "the drag's end was not saved while the editor was open";
+
+  // "Exit": the program logs the button's own press and release (debug lines), so a click the
+  // X server or a busy program lost is told from one the button did not take. A lost one is
+  // given again; one the button saw must close the editor.
+  const auto editorShown = [&] { return !input.MappedWindowRect(QStringLiteral("Softedge mask editor")).isEmpty(); };
+  const auto logged = [&](const QString& What) {
+    return apptest::ReadUtf16(LogFile()).count(QStringLiteral("Exit button ") + What);
+  };
+  bool seen = false;
+  for (int attempt = 0; attempt < 3 && editorShown() && !seen; ++attempt) {
+    const qsizetype releases = logged(QStringLiteral("release"));
+    input.Click(editor.left() + in.Exit.x(), editor.top() + in.Exit.y());
+    apptest::WaitUntil([&] { return !editorShown() || logged(QStringLiteral("release")) > releases; }, 30000);
+    seen = logged(QStringLiteral("release")) > releases;
+    if (!seen && editorShown()) std::printf("the Exit click reached no button (attempt %d)\n", attempt);
+  }
+  apptest::WaitUntil([&] { return !editorShown(); }, 30000);
+  // The windows then shown tell what held the editor open (a question, a window over "Exit").
+  EXPECT_FALSE(editorShown()) << "Exit did not close the editor (" << (seen ? "the button saw" : "no button got")
+                              << " the click); shown: " << input.MappedTitles().join(QStringLiteral(" | ")).toStdString()
+                              << "; focus: " << input.FocusedTitle().toStdString();
+
+  // The file still holds the raised start.
   for (QDeadlineTimer d(10000); !d.hasExpired(); QThread::msleep(100))
     if ((y = StartY()) && std::abs(*y) < 0.1f) break;
   ASSERT_TRUE(y.has_value()) << "the mask file went";

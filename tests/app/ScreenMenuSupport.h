@@ -160,6 +160,9 @@ inline QRect OpenFromScreenMenu(TXvfbInput& Input, const std::function<QImage()>
   QRect window;
   MenuRead = false;
   for (int attempt = 0; attempt < 5 && window.isEmpty(); ++attempt) {
+    // A window the last attempt's click opened late (a busy host builds a big dialog slowly)
+    // is the one wanted; its modality keeps the menu bar from opening again anyway.
+    if (!(window = Input.MappedWindowRect(Title)).isEmpty()) break;
     // The pointer comes to the title first: the menu bar opens a menu for a press over a title
     // it has seen the pointer on.
     Input.MoveTo(TitleX, 8);
@@ -178,7 +181,10 @@ inline QRect OpenFromScreenMenu(TXvfbInput& Input, const std::function<QImage()>
       lines = popup.isEmpty() ? std::vector<int>{} : TextLines(menu, popup);
     }
     if (int(lines.size()) != Entries) {
-      std::printf("the Screen menu showed %d of %d lines\n", int(lines.size()), Entries);
+      // What stood there instead (a question, a window over the menu bar, no open menu).
+      std::printf("the Screen menu showed %d of %d lines in %d,%d %dx%d; shown: %s; focus: %s\n", int(lines.size()),
+                  Entries, popup.x(), popup.y(), popup.width(), popup.height(),
+                  qPrintable(Input.MappedTitles().join(QStringLiteral(" | "))), qPrintable(Input.FocusedTitle()));
       Input.Press(0xff1b);  // Escape: the next attempt opens it afresh
       QThread::msleep(300);
       still = StillShot(Shot, area);
@@ -186,7 +192,7 @@ inline QRect OpenFromScreenMenu(TXvfbInput& Input, const std::function<QImage()>
     }
     MenuRead = true;
     Input.Click(popup.left() + 40, lines[size_t(Line)]);
-    window = WaitForWindow(Input, Title, 5000);
+    window = WaitForWindow(Input, Title, 30000);
     if (window.isEmpty()) std::printf("the entry opened no %s (attempt %d)\n", qPrintable(Title), attempt);
   }
   return window;

@@ -5,7 +5,9 @@
 #include "render/foundation/QMT_Renderer_Types_Formats.h"
 #include "render/foundation/QMT_Renderer_UnitRoutines.h"
 
+#include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Clock.h"
+#include "core/ScopeExit.h"
 
 #include <QDate>
 
@@ -22,6 +24,9 @@ bool IsDXTFormat(DXGI_FORMAT f) { return f >= 70 && f <= 78; }  // BC1 to BC3, a
 int32_t Down4(int32_t v) { return v & ~3; }
 
 constexpr HRESULT kReadbackStart = int32_t(0x80040402);
+// How long a slow read-back (the renderer busy, the copy technique still being made) is waited
+// for before it counts as failed.
+constexpr int64_t kSlowReadbackMS = 30000;
 
 // Where head 0 goes in a frame of Width x Height read back from the back buffer: where the screen
 // shows it, scaled to the frame, so a frame of another shape than the head keeps the head's shape
@@ -187,7 +192,10 @@ bool TQMT_D3D_Renderer::GetCurrentRenderTargetData(TQMT_Renderer_Texture& DestTe
   try {
     for (;;) {
       bool copyNotReady = false;
-      if (D3D12_DeviceIfReady() && Width > 0 && Height > 0) {
+      // Nothing to read while the program closes or before the output is up: skipped, not a
+      // failure (the device goes with the window).
+      if (ProgramClosing.load() || !D3D12_DeviceIfReady()) return false;
+      if (Width > 0 && Height > 0) {
         TQMT_Renderer_D3D12_Resource* w = DestTexture.Resource();
         if (w && w->GPUResource && int32_t(w->GPUResource_Desc.Width) == Width &&
             int32_t(w->GPUResource_Desc.Height) == Height && w->GPUResource_Desc.Format == Format) {
@@ -214,10 +222,16 @@ bool TQMT_D3D_Renderer::GetCurrentRenderTargetData(TQMT_Renderer_Texture& DestTe
               FD3D12_DescriptorHeap_CPU_RTV_RTs, D3D12_RESOURCE_STATE_COMMON, nullptr, nullptr, 0, 0);
         }
         if (SUCCEEDED(hr) && DestTexture.Resource()) {
-          hr = QMT_E_ACCESSDENIED;
-          if (!FBackbuffer_RenderTargetData.empty() && FBackbuffer_RenderTargetData[0] &&
-              FBackbuffer_RenderTargetData[0]->RenderTargetTexture.Resource() && EnterCriticalSection_Rendering(10000)) {
-            if (FD3D12_CommandManager_Graphics && FD3D12_CommandManager_Graphics->Lock(10000)) {
+          // A renderer busy past the lock's time-out is slow, not failed: tried again below.
+          hr = VFW_E_TIMEOUT;
+          if (EnterCriticalSection_Rendering(10000)) {
+            TScopeExit leave([this] { LeaveCriticalSection_Rendering(); });
+            // The window closed while this waited.
+            if (ProgramClosing.load() || !D3D12_DeviceIfReady()) return false;
+            if (FBackbuffer_RenderTargetData.empty() || !FBackbuffer_RenderTargetData[0] ||
+                !FBackbuffer_RenderTargetData[0]->RenderTargetTexture.Resource())
+              hr = QMT_E_ACCESSDENIED;  // no finished frame
+            else if (FD3D12_CommandManager_Graphics && FD3D12_CommandManager_Graphics->Lock(10000)) {
               HRESULT rec = D3D12_CommandManager_EnterBeginRecording(FD3D12_CommandManager_Graphics, false);
               if (SUCCEEDED(rec)) {
                 const std::optional<D3D12_VIEWPORT> place = HeadPlaceInFrame(*this, Width, Height, FlipImage);
@@ -231,7 +245,6 @@ bool TQMT_D3D_Renderer::GetCurrentRenderTargetData(TQMT_Renderer_Texture& DestTe
               }
               FD3D12_CommandManager_Graphics->Unlock();
             }
-            LeaveCriticalSection_Rendering();
           }
         }
         if (Readback && SUCCEEDED(hr)) {
@@ -256,7 +269,7 @@ bool TQMT_D3D_Renderer::GetCurrentRenderTargetData(TQMT_Renderer_Texture& DestTe
         return false;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      if (hr != VFW_E_TIMEOUT || GetGlobalMSecClock() > start + 10000) break;
+      if (hr != VFW_E_TIMEOUT || GetGlobalMSecClock() > start + kSlowReadbackMS) break;
     }
     if (!ok) RendererLog(QStringLiteral("GetCurrentRenderTargetData() failed: ") + HResultToText(hr));
   } catch (const std::exception& e) {

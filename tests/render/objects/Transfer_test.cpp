@@ -5,6 +5,7 @@
 #include "PictureFixtures.h"
 #include "Techniques.h"
 
+#include "core/Global_StartupManager_State.h"
 #include "render/objects/QMT_Bitmap.h"
 #include "render/objects/QMT_TexImage.h"
 
@@ -442,6 +443,23 @@ TEST_F(FrameReadback, WithoutAFinishedFrameFailsAtOnceAndKeepsItsTexture) {
   EXPECT_EQ(tex.Resource()->GPUResource_Desc.Format, DXGI_FORMAT(87));
   R->FRenderer_Initialized = false;
   R->FNeedsTo_Initialize = reinit;
+  tex.SetToNil(true);
+}
+
+TEST_F(FrameReadback, WhileTheProgramClosesIsSkippedWithoutAFailure) {
+  // The read-back of a save that races the closing program: the window and its device go, so
+  // there is nothing to read and nothing went wrong.
+  const bool reinit = R->FNeedsTo_Initialize.exchange(false);
+  R->FRenderer_Initialized = true;
+  ProgramClosing = true;
+  TQMT_Renderer_Texture tex;
+  EXPECT_FALSE(R->GetCurrentRenderTargetData(tex, 64, 32, 87, nullptr, nullptr, true, false));
+  ProgramClosing = false;
+  R->FRenderer_Initialized = false;
+  R->FNeedsTo_Initialize = reinit;
+  EXPECT_FALSE(LogHas(QStringLiteral("GetCurrentRenderTargetData() failed")))
+      << CapturedLines().join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(tex.Resource(), nullptr);
   tex.SetToNil(true);
 }
 

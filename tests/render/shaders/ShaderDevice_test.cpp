@@ -233,6 +233,11 @@ TEST_F(ShaderDevice, ATechniqueStillBeingMadeIsWaitedForWithoutAFailure) {
     EXPECT_EQ(undrawn - before, waited - 1);
   }
   EXPECT_EQ(Count(QStringLiteral("BeginUsage_IfValid.RTDB[Quad]: FAILED")), 0);
+  // Every waiting frame asked again; the manager thread still compiled the passes once and
+  // made one pipeline per target format.
+  M->WaitUntilIdle();
+  EXPECT_EQ(Count(QStringLiteral("...compiling passes...DONE")), 1);
+  EXPECT_EQ(Count(QStringLiteral("...CreateRenderState(")), 2);
   U.DeInit(true);
 }
 
