@@ -8,12 +8,14 @@
 #include "../render/core/Techniques.h"
 #include "WarpRenderSupport.h"
 
+#include "multihead/QMT_EditorRecord.h"
 #include "multihead/QMT_WarpConfiguration.h"
 #include "multihead/QMT_WarpConfiguration_Manager.h"
 
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Setup.h"
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <thread>
@@ -231,6 +233,31 @@ INSTANTIATE_TEST_SUITE_P(
                     w.SetWarpView_KeyStoneX(10);
                   }}),
     [](const testing::TestParamInfo<TBendCase>& I) { return std::string(I.param.Name); });
+
+// The editors set their steps (grid lines, blending) on the same techniques the output draws
+// its heads through; a paint must leave the output's picture as it was.
+TEST_F(WarpRender, AnEditorPaintLeavesTheOutputAsItWas) {
+  TQMT_WarpConfiguration* w = ScreenWarp();
+  ASSERT_NE(w, nullptr);
+  std::vector<uint8_t> before;
+  for (int i = 0; i < 3; ++i) before = Frame();
+  PQMT_MeshDataForCommandManager d =
+      w->FindMeshData(TQMT_WarpConfiguration::MeshKey(R->FD3D12_CommandManager_Graphics, 0, false));
+  ASSERT_NE(d, nullptr);
+  {
+    TEditorPainter paint(R.get(), R->FD3D12_CommandManager_Graphics, *d);
+    // Not recording: the steps cannot begin, but their states are set all the same.
+    paint.Begin(R->FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex, {2, 3, true, kOne}, d->ViewPort);
+    paint.Begin(R->FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex, {2, 3, true, kInvSrcAlpha}, d->ViewPort);
+  }
+  // The steps' own pipelines are still being built for a few frames, which show the head plain.
+  std::vector<uint8_t> after = Frame();
+  for (int i = 0; i < 200 && Differences(before, after, 0) != 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    after = Frame();
+  }
+  EXPECT_EQ(Differences(before, after, 0), 0) << FirstDifferences;
+}
 
 TEST_F(WarpRender, HalfBlackReadsAsOnThePlainPath) {
   R->SetBlendOutDurationActual(1000);
