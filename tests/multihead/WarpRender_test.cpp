@@ -234,6 +234,49 @@ INSTANTIATE_TEST_SUITE_P(
                   }}),
     [](const testing::TestParamInfo<TBendCase>& I) { return std::string(I.param.Name); });
 
+// The black around a keystoned plane is drawn through the untextured technique; while that is
+// not ready the same strips are cleared. Both must leave the same pixels, from any old picture.
+TEST_F(WarpRender, TheBlackAroundAPlaneIsTheSameDrawnOrCleared) {
+  for (int i = 0; i < 3; ++i) Frame();
+  TQMT_WarpConfiguration* w = ScreenWarp();
+  ASSERT_NE(w, nullptr);
+  w->SetWarpView_Zoom(0.7f);
+  w->SetWarpView_KeyStoneX(10);
+  w->ForceRecalcAll(true);
+  Frame();
+  PQMT_MeshDataForCommandManager d =
+      w->FindMeshData(TQMT_WarpConfiguration::MeshKey(R->FD3D12_CommandManager_Graphics, 0, false));
+  ASSERT_NE(d, nullptr);
+  ASSERT_TRUE(d->MeshFromBezierScreenIsPlane);
+  // The strips' pipeline is built on first use; till then they are cleared. Their vertices in
+  // the record's per-frame arrays tell that they were drawn.
+  ASSERT_TRUE(d->VertexBuffer_Array);
+  for (int i = 0; i < 400 && d->VertexBuffer_Array->BufferCount() == 0; ++i) {
+    Frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  ASSERT_GT(d->VertexBuffer_Array->BufferCount(), 0u) << "the strips were never drawn";
+  std::vector<uint8_t> drawn;
+  for (int i = 0; i < 3; ++i) drawn = Frame();  // every back buffer once
+  int black = 0;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const TRGB c = At(drawn, x, y);
+      black += c.r == 0 && c.g == 0 && c.b == 0;
+    }
+  EXPECT_GT(black, kSize * kSize / 4);  // the zoomed-out plane leaves a wide frame
+  IQMT_D3D12_ShaderTechnique_UserObject* simple = R->FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex;
+  R->FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex = nullptr;
+  std::vector<uint8_t> cleared;
+  for (int i = 0; i < 3; ++i) cleared = Frame();
+  R->FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex = simple;
+  EXPECT_EQ(Differences(drawn, cleared, 0), 0) << FirstDifferences;
+  // Alpha too: the strips hold the clear colour, not an opaque black.
+  int alphaDiffers = 0;
+  for (size_t i = 3; i < drawn.size() && i < cleared.size(); i += 4) alphaDiffers += drawn[i] != cleared[i];
+  EXPECT_EQ(alphaDiffers, 0);
+}
+
 // The editors set their steps (grid lines, blending) on the same techniques the output draws
 // its heads through; a paint must leave the output's picture as it was.
 TEST_F(WarpRender, AnEditorPaintLeavesTheOutputAsItWas) {
