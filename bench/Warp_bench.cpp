@@ -21,11 +21,14 @@
 
 namespace {
 
-// The head composition and the warp mesh, which every figure here draws through.
+// The head composition, the warp mesh and the untextured strips around a plane mesh, which
+// every figure here draws through.
 const std::initializer_list<std::pair<TBaseTechniques::THandle, TBaseTechniques::TRootSignature>> kWarpTechniques = {
     {&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_BackbufferRendertarget,
      &TQMT_D3D_Renderer::FD3D12_RootSignature_Backbuffer_RenderTarget_Rendering},
     {&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex,
+     &TQMT_D3D_Renderer::FD3D12_RootSignature_SoftedgeWarp},
+    {&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex,
      &TQMT_D3D_Renderer::FD3D12_RootSignature_SoftedgeWarp}};
 
 // One 1920x1080 head's scene pass and composition, once through a 50 x 50 screen warp and once

@@ -75,6 +75,19 @@ void SetStepState(IQMT_D3D12_ShaderTechnique_UserObject* T, const TStepState& S)
   b.DestBlend = b.DestBlendAlpha = S.Dest;
 }
 
+TStepStates::~TStepStates() {
+  for (auto it = FKept.rbegin(); it != FKept.rend(); ++it)
+    if (TQMT_D3D12_Shader_StateDesc* d = it->first->BaseStateDesc()) *d = *it->second;
+}
+
+void TStepStates::Set(IQMT_D3D12_ShaderTechnique_UserObject* T, const TStepState& S) {
+  TQMT_D3D12_Shader_StateDesc* d = T ? T->BaseStateDesc() : nullptr;
+  if (!d) return;
+  const bool kept = std::any_of(FKept.begin(), FKept.end(), [&](const auto& K) { return K.first == T; });
+  if (!kept) FKept.emplace_back(T, std::make_shared<TQMT_D3D12_Shader_StateDesc>(*d));
+  SetStepState(T, S);
+}
+
 void LoadEditorHandles(TQMT_D3D_Renderer* R, TQMT_D3D12_Renderer_CommandManager* M, TQMT_MeshDataForCommandManager& D) {
   static const char* const kHandles[11] = {
       "BM_ANFASSER_RUND",   "BM_ANFASSER_TOPLEFT",  "BM_ANFASSER_TOPRIGHT",    "BM_ANFASSER_BOTTOMRIGHT",
@@ -129,7 +142,7 @@ TEditorPainter::TEditorPainter(TQMT_D3D_Renderer* R, TQMT_D3D12_Renderer_Command
 
 bool TEditorPainter::Begin(IQMT_D3D12_ShaderTechnique_UserObject* T, const TStepState& S,
                            const D3D12_VIEWPORT& Viewport) {
-  SetStepState(T, S);
+  FStates.Set(T, S);
   if (BeginStep(R, M, T, D, Viewport)) return true;
   FBeginFailed = true;
   return false;

@@ -9,12 +9,15 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 class TQMT_D3D_Renderer;
 class TQMT_D3D12_Renderer_CommandManager;
 struct TQMT_MeshDataForCommandManager;
 struct IQMT_D3D12_ShaderTechnique_UserObject;
+struct TQMT_D3D12_Shader_StateDesc;
 class TQMT_Renderer_Texture;
 
 
@@ -50,6 +53,20 @@ struct TStepState {
 void SetStepState(IQMT_D3D12_ShaderTechnique_UserObject* T, const TStepState& S);
 constexpr uint32_t kOne = 2, kInvSrcAlpha = 6;
 
+// Steps set through it, with each technique's description put back when it goes: the output
+// draws through the same global techniques and must find the descriptions they were bound with.
+class TStepStates {
+ public:
+  TStepStates() = default;
+  TStepStates(const TStepStates&) = delete;
+  TStepStates& operator=(const TStepStates&) = delete;
+  ~TStepStates();
+  void Set(IQMT_D3D12_ShaderTechnique_UserObject* T, const TStepState& S);
+
+ private:
+  std::vector<std::pair<IQMT_D3D12_ShaderTechnique_UserObject*, std::shared_ptr<TQMT_D3D12_Shader_StateDesc>>> FKept;
+};
+
 // The eleven handle bitmaps, each made once into the next slot of the record's range.
 void LoadEditorHandles(TQMT_D3D_Renderer* R, TQMT_D3D12_Renderer_CommandManager* M, TQMT_MeshDataForCommandManager& D);
 // One handle sprite (16 px x Scale) at pixel (X, Y), Color as 0xAARRGGBB.
@@ -83,4 +100,5 @@ class TEditorPainter {
   HRESULT FLast = E_FAIL;
   bool FBeginFailed = false;
   std::vector<TSimpleVertex> FVerts;
+  TStepStates FStates;
 };

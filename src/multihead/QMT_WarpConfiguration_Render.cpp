@@ -386,6 +386,47 @@ void DrawMesh(TQMT_D3D12_Renderer_CommandManager* M, TQMT_MeshDataForCommandMana
     vkCmdDrawIndexed(cb, D.MeshFromBezierScreenNumIndexex, 1, 0, 0, 0);
 }
 
+// The strips around a plane mesh as the clear would leave them, drawn as triangles in target
+// pixels: a clear of part of a target makes the software rasterizer finish the frame's queued
+// work first and fill on one thread. The head's whole area (under a bent mesh) is cleared, which
+// costs less than shading it, and so are the strips while the untextured technique is not ready.
+void BlackStrips(TQMT_D3D_Renderer* R, TQMT_D3D12_Renderer_CommandManager* M, TQMT_MeshDataForCommandManager& D,
+                 const D3D12_VIEWPORT& Vp, const std::vector<D3D12_RECT>& Strips) {
+  if (Strips.empty()) return;
+  const D3D12_RECT& first = Strips.front();
+  const bool whole = Strips.size() == 1 && first.left == int32_t(Vp.TopLeftX) && first.top == int32_t(Vp.TopLeftY) &&
+                     first.right == int32_t(Vp.TopLeftX + Vp.Width) && first.bottom == int32_t(Vp.TopLeftY + Vp.Height);
+  TQMT_Renderer_ConstantBuffer_SoftedgeWarp& cb = D.ConstantbufferRootSig;
+  IQMT_D3D12_ShaderTechnique_UserObject* t = R->FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex;
+  const TQMT_Renderer_ConstantBuffer_SoftedgeWarp kept = cb;
+  cb.bMode2D = -1;
+  cb.iTexLevel_BaseTexture = -1;
+  const TD3DColorValue& zero = R->FColorZero;
+  cb.cColor = {zero.r, zero.g, zero.b, zero.a};
+  bool drawn = false;
+  if (!whole && D.VertexBuffer_Array && t) {
+    TStepStates states;
+    states.Set(t, {3, 3, false, kOne});
+    if (BeginStep(R, M, t, D, Vp)) {
+      std::vector<TSimpleVertex> v;
+      v.reserve(Strips.size() * 6);
+      for (const D3D12_RECT& s : Strips) {
+        const float l = float(s.left), r = float(s.right), tp = float(s.top), b = float(s.bottom);
+        for (const auto& [x, y] : {std::pair{l, tp}, {r, tp}, {l, b}, {l, b}, {r, tp}, {r, b}})
+          v.push_back({x, y, 0, 1, 1, 1, 1, 0, 0, {}});
+      }
+      drawn = SUCCEEDED(R->D3D12_DrawInstancedUP(M, *D.VertexBuffer_Array, 4, uint32_t(v.size()), sizeof(TSimpleVertex),
+                                                 v.data(), M, nullptr, D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER,
+                                                 false));
+      t->EndUsage();
+    }
+  }
+  cb = kept;
+  if (drawn) return;
+  TQMT_Renderer_Surface* target = M->Renderer_CommandList().ActiveRenderTargets[0];
+  for (const D3D12_RECT& strip : Strips) R->D3D12_ClearRendertargetRect(target, R->FColorZero, &strip, M, true);
+}
+
 
 }  // namespace
 
@@ -440,9 +481,7 @@ HRESULT TQMT_WarpConfiguration::RenderOutput(TQMT_D3D12_Renderer_CommandManager*
                       se.iTexLevel_SE_Bottom >= 0 || cb.fDummy3 > 0;
   const int32_t pass = (masked ? 1 : 5) + (cb.iTexLevel_FreezeScreen >= 0 ? 1 : 0) + (cb.iTexLevel_Infos >= 0 ? 2 : 0);
   // The head's area black where the mesh leaves it (all of it unless the mesh is one plane).
-  TQMT_Renderer_Surface* target = M->Renderer_CommandList().ActiveRenderTargets[0];
-  for (const D3D12_RECT& strip : UncoveredStrips(D, vp))
-    R->D3D12_ClearRendertargetRect(target, R->FColorZero, &strip, M, true);
+  BlackStrips(R, M, D, vp, UncoveredStrips(D, vp));
   if (!BeginStep(R, M, t, D, vp, pass)) return E_FAIL;
   DrawMesh(M, D);
   t->EndUsage();

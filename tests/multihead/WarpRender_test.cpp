@@ -8,12 +8,14 @@
 #include "../render/core/Techniques.h"
 #include "WarpRenderSupport.h"
 
+#include "multihead/QMT_EditorRecord.h"
 #include "multihead/QMT_WarpConfiguration.h"
 #include "multihead/QMT_WarpConfiguration_Manager.h"
 
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Setup.h"
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <thread>
@@ -231,6 +233,74 @@ INSTANTIATE_TEST_SUITE_P(
                     w.SetWarpView_KeyStoneX(10);
                   }}),
     [](const testing::TestParamInfo<TBendCase>& I) { return std::string(I.param.Name); });
+
+// The black around a keystoned plane is drawn through the untextured technique; while that is
+// not ready the same strips are cleared. Both must leave the same pixels, from any old picture.
+TEST_F(WarpRender, TheBlackAroundAPlaneIsTheSameDrawnOrCleared) {
+  for (int i = 0; i < 3; ++i) Frame();
+  TQMT_WarpConfiguration* w = ScreenWarp();
+  ASSERT_NE(w, nullptr);
+  w->SetWarpView_Zoom(0.7f);
+  w->SetWarpView_KeyStoneX(10);
+  w->ForceRecalcAll(true);
+  Frame();
+  PQMT_MeshDataForCommandManager d =
+      w->FindMeshData(TQMT_WarpConfiguration::MeshKey(R->FD3D12_CommandManager_Graphics, 0, false));
+  ASSERT_NE(d, nullptr);
+  ASSERT_TRUE(d->MeshFromBezierScreenIsPlane);
+  // The strips' pipeline is built on first use; till then they are cleared. Their vertices in
+  // the record's per-frame arrays tell that they were drawn.
+  ASSERT_TRUE(d->VertexBuffer_Array);
+  for (int i = 0; i < 400 && d->VertexBuffer_Array->BufferCount() == 0; ++i) {
+    Frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  ASSERT_GT(d->VertexBuffer_Array->BufferCount(), 0u) << "the strips were never drawn";
+  std::vector<uint8_t> drawn;
+  for (int i = 0; i < 3; ++i) drawn = Frame();  // every back buffer once
+  int black = 0;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const TRGB c = At(drawn, x, y);
+      black += c.r == 0 && c.g == 0 && c.b == 0;
+    }
+  EXPECT_GT(black, kSize * kSize / 4);  // the zoomed-out plane leaves a wide frame
+  IQMT_D3D12_ShaderTechnique_UserObject* simple = R->FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex;
+  R->FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex = nullptr;
+  std::vector<uint8_t> cleared;
+  for (int i = 0; i < 3; ++i) cleared = Frame();
+  R->FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex = simple;
+  EXPECT_EQ(Differences(drawn, cleared, 0), 0) << FirstDifferences;
+  // Alpha too: the strips hold the clear colour, not an opaque black.
+  int alphaDiffers = 0;
+  for (size_t i = 3; i < drawn.size() && i < cleared.size(); i += 4) alphaDiffers += drawn[i] != cleared[i];
+  EXPECT_EQ(alphaDiffers, 0);
+}
+
+// The editors set their steps (grid lines, blending) on the same techniques the output draws
+// its heads through; a paint must leave the output's picture as it was.
+TEST_F(WarpRender, AnEditorPaintLeavesTheOutputAsItWas) {
+  TQMT_WarpConfiguration* w = ScreenWarp();
+  ASSERT_NE(w, nullptr);
+  std::vector<uint8_t> before;
+  for (int i = 0; i < 3; ++i) before = Frame();
+  PQMT_MeshDataForCommandManager d =
+      w->FindMeshData(TQMT_WarpConfiguration::MeshKey(R->FD3D12_CommandManager_Graphics, 0, false));
+  ASSERT_NE(d, nullptr);
+  {
+    TEditorPainter paint(R.get(), R->FD3D12_CommandManager_Graphics, *d);
+    // Not recording: the steps cannot begin, but their states are set all the same.
+    paint.Begin(R->FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex, {2, 3, true, kOne}, d->ViewPort);
+    paint.Begin(R->FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex, {2, 3, true, kInvSrcAlpha}, d->ViewPort);
+  }
+  // The steps' own pipelines are still being built for a few frames, which show the head plain.
+  std::vector<uint8_t> after = Frame();
+  for (int i = 0; i < 200 && Differences(before, after, 0) != 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    after = Frame();
+  }
+  EXPECT_EQ(Differences(before, after, 0), 0) << FirstDifferences;
+}
 
 TEST_F(WarpRender, HalfBlackReadsAsOnThePlainPath) {
   R->SetBlendOutDurationActual(1000);
