@@ -39,7 +39,15 @@ class TFakeEnvironment : public IQMT_VideoPlayerEnvironment {
     if (n > MostBusy) MostBusy = n;
   }
   bool InfoMode() override { return Infos.load(); }
+  bool MemoryAvailable(uint64_t& Bytes) override {
+    if (AvailableMB < 0) return false;
+    Bytes = uint64_t(AvailableMB.load()) * 1048576u;
+    return true;
+  }
+  int64_t Multibuffer_KeepRAMFreeMB() override { return KeepFreeMB.load(); }
   std::atomic<int64_t> Position{0};
+  // Negative: no memory figure / no keep-free setting.
+  std::atomic<int64_t> AvailableMB{-1}, KeepFreeMB{-1};
   std::atomic<int32_t> Busy{0}, MostBusy{0};
   std::atomic<bool> Infos{false};
 };
@@ -178,6 +186,41 @@ TEST_F(VideoPlayer, AShortClipIsBufferedCompletelyAndNeverSeeksAgain) {
   EXPECT_GE(Player->LastRenderedPosition(), 24 * kFrame);
   EXPECT_LE(Player->LastRenderedPosition(), 25 * kFrame);
 }
+
+// The multibuffer keeps its frames in memory: with less free than the project keeps free the
+// engine stays off for that open; the player still plays.
+struct TMemoryCase {
+  const char* Name;
+  int64_t AvailableMB, KeepFreeMB;
+  bool Multibuffer;
+};
+
+class VideoPlayerMemory : public VideoPlayer, public ::testing::WithParamInterface<TMemoryCase> {};
+
+TEST_P(VideoPlayerMemory, TheMultibufferNeedsTheKeepFreeMemory) {
+  Media.VideoMultibufferEngine_UseProjectSettings = false;
+  Media.VideoMultibufferEnginge_ON = true;
+  Media.VideoMultibufferEnginge_BufferLengthTotal = 2 * kSec;
+  Env.AvailableMB = GetParam().AvailableMB;
+  Env.KeepFreeMB = GetParam().KeepFreeMB;
+  Env.Position = 5 * kSec;
+  Start();
+  ASSERT_TRUE(Player->PlayerLoaded());
+  EXPECT_EQ(Player->UseMultibufferEngine(), GetParam().Multibuffer);
+  ASSERT_TRUE(WaitForFrameAt(0));
+  // Memory freed later counts at the next open.
+  Env.AvailableMB = 100'000;
+  Player->ForceReload();
+  for (int i = 0; i < 60'000 && !Player->UseMultibufferEngine(); ++i) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(Player->UseMultibufferEngine());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, VideoPlayerMemory,
+    ::testing::Values(TMemoryCase{"Plenty", 2000, 500, true}, TMemoryCase{"Exactly", 500, 500, true},
+                      TMemoryCase{"Below", 499, 500, false}, TMemoryCase{"NoFigure", -1, 500, true},
+                      TMemoryCase{"NoSetting", 10, -1, true}),
+    [](const ::testing::TestParamInfo<TMemoryCase>& I) { return std::string(I.param.Name); });
 
 TEST_F(VideoPlayer, ADeletedCommandUnloads) {
   Env.Position = 5 * kSec;
