@@ -32,8 +32,11 @@ class TFakeEnvironment : public IQMT_VideoPlayerEnvironment {
   int64_t PlayPosition() override { return Position.load(); }
   int64_t ClockMS() override {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+               .count() +
+           (ClockAdded += ClockStepMS);
   }
+  // Each read of the clock moves it on by this much more.
+  std::atomic<int64_t> ClockStepMS{0}, ClockAdded{0};
   void CountBusyPlayers(bool Up) override {
     const int32_t n = Busy += Up ? 1 : -1;
     if (n > MostBusy) MostBusy = n;
@@ -222,6 +225,41 @@ INSTANTIATE_TEST_SUITE_P(
                       TMemoryCase{"NoSetting", 10, -1, true}),
     [](const ::testing::TestParamInfo<TMemoryCase>& I) { return std::string(I.param.Name); });
 
+// A stream with no picture at the position: each seek lands after it, so the multibuffer asks
+// for the same seek again. With the position standing still, that seek is made once more, then
+// skipped (the decoder is already there) until the position moves.
+TEST_F(VideoPlayer, ASeekToTheLastTargetWithThePositionUnmovedIsSkipped) {
+  const QString gap = InClipFolder(QStringLiteral("gap.mkv"));
+  ASSERT_TRUE(lvtest::WriteNumberedClip(gap, 75, 50, 70));  // nothing from 2.0 s to 2.8 s
+  Media.SetSourceName(gap);
+  Media.VideoMultibufferEngine_UseProjectSettings = false;
+  Media.VideoMultibufferEnginge_ON = true;
+  Media.VideoMultibufferEnginge_BufferLengthTotal = 1 * kSec;
+  // Repeated seeks more than 100 ms apart keep their target (no stepping back).
+  Env.ClockStepMS = 1000;
+  Env.Position = 5 * kSec + 24 * kSec / 10;  // 2.4 s into the stream, in the gap
+  Start();
+  ASSERT_TRUE(Player->UseMultibufferEngine());
+  auto seeks = [&] {
+    return Log.Count(QStringLiteral("[SetPositions(")) - Log.Count(QStringLiteral(")] SKIPPED"));
+  };
+  const QString target = QStringLiteral("[SetPositions(0:00:02.320, *)]");
+  for (int i = 0; i < 3000 && Log.Count(target + QStringLiteral(" SKIPPED")) < 3; ++i) {
+    Player->ForceResync(false);
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_GE(Log.Count(target + QStringLiteral(" SKIPPED")), 3) << Log.All().right(3000).toStdString();
+  EXPECT_EQ(seeks(), 2);
+  EXPECT_EQ(Log.Count(target), Log.Count(QStringLiteral("[SetPositions(")));
+  // Moved (out of the gap), the player seeks again.
+  Env.Position = 6 * kSec;
+  for (int i = 0; i < 3000 && seeks() < 3; ++i) {
+    Player->ForceResync(false);
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_GE(seeks(), 3);
+}
+
 TEST_F(VideoPlayer, ADeletedCommandUnloads) {
   Env.Position = 5 * kSec;
   Start();
@@ -270,3 +308,4 @@ TEST(VideoPlayerTexts, NotesAppendAndLineFeedsOrLengthReplace) {
 }
 
 }  // namespace
+
