@@ -1,5 +1,6 @@
 // The own video sink against fakesink on the same 1280x720 source (10 s at 25 fps, no pacing),
-// and the multibuffer's read over 1000 frames against std::lower_bound on their times.
+// and the multibuffer's read over 1000 frames against std::lower_bound on their times (with and
+// without the list's lock held around the reads, as the render thread holds it).
 
 #include "BenchFloor.h"
 #include "BenchVideoSource.h"
@@ -9,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <mutex>
 #include <random>
 #include <vector>
 
@@ -86,9 +88,14 @@ void BM_FindAgainstLowerBound(benchmark::State& State) {
   for (int64_t& q : queries) q = int64_t(rng() % 400'000'000u);
   size_t qi = 0;
   int64_t reads = 0, sink = 0;
+  // held 1: the reads as the render thread makes them, inside the list's lock it holds for the
+  // frame; held 0: each read takes the lock itself.
+  const bool held = State.range(0) != 0;
   RunAgainstFloor(
       State,
       [&] {
+        std::unique_lock l(list, std::defer_lock);
+        if (held) l.lock();
         for (int k = 0; k < 256; ++k) {
           int32_t idx = 0;
           TQMT_MF_MultibufferSampleList::TSample* s = nullptr;
@@ -106,7 +113,7 @@ void BM_FindAgainstLowerBound(benchmark::State& State) {
   benchmark::DoNotOptimize(sink);
   State.counters["reads"] = benchmark::Counter(double(reads));
 }
-BENCHMARK(BM_FindAgainstLowerBound)->UseManualTime();
+BENCHMARK(BM_FindAgainstLowerBound)->UseManualTime()->ArgName("held")->Arg(0)->Arg(1);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "video/QMT_VideoOnTexture_Object_Player.h"
 
 #include "core/Globale_Definitionen_Log.h"
+#include "core/Globale_Definitionen_System.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "media/QMT_DSURLStreamingSource.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_RenderGraph.h"
@@ -33,7 +34,25 @@ constexpr int32_t kMaxInfoChars = 1000;
 
 QString TimeText(int64_t Position) { return MSecToTimeStr(Position / 10'000, 0); }
 
+// Free memory at or above the keep-free figure; without a figure or a setting nothing limits.
+bool MultibufferMemoryLeft(IQMT_VideoPlayerEnvironment* Env) {
+  const int64_t keepMB = Env->Multibuffer_KeepRAMFreeMB();
+  uint64_t available = 0;
+  if (keepMB <= 0 || !Env->MemoryAvailable(available)) return true;
+  return available >= uint64_t(keepMB) * 1048576u;
+}
+
 }  // namespace
+
+bool IQMT_VideoPlayerEnvironment::MemoryAvailable(uint64_t& Bytes) {
+  uint64_t used = 0;
+  return GetProcessMemoryUsage(used, Bytes);
+}
+
+int64_t IQMT_VideoPlayerEnvironment::Multibuffer_KeepRAMFreeMB() {
+  const TQMT_D3D_Renderer* r = Renderer();
+  return r ? r->FVideo_Multibuffer_KeepRAMFreeMB : -1;
+}
 
 TQMT_VideoOnTexture_Player::TQMT_VideoOnTexture_Player(IQMT_VideoPlayerEnvironment* Environment, int32_t ID)
     : FEnv(Environment), FID(ID), FOwn(std::make_unique<TQMT_StreamingMediaDataObject>()),
@@ -467,9 +486,12 @@ HRESULT TQMT_VideoOnTexture_Player::OpenSource() {
   // Chosen before the graph prerolls: the first frames go where the engine keeps them. A
   // description following the project takes the renderer's default.
   TQMT_D3D_Renderer* renderer = FEnv->Renderer();
-  FUseMultibufferEngine = FUsesClock && (own->VideoMultibufferEngine_UseProjectSettings
-                                             ? renderer && renderer->FVideo_UseMultibufferVideoEngineByDefault
-                                             : own->VideoMultibufferEnginge_ON);
+  // The engine keeps its frames in memory: below the project's keep-free figure it stays off.
+  FUseMultibufferEngine = FUsesClock &&
+                          (own->VideoMultibufferEngine_UseProjectSettings
+                               ? renderer && renderer->FVideo_UseMultibufferVideoEngineByDefault
+                               : own->VideoMultibufferEnginge_ON) &&
+                          MultibufferMemoryLeft(FEnv);
   // A source that does not open through the pull engine plays through the push engine this time.
   if (own->VideoUseMediaFoundationEngine() && TQMT_VideoPullEngine::Available() && SUCCEEDED(OpenPullSource(name)))
     return S_OK;

@@ -51,6 +51,11 @@ struct IQMT_VideoPlayerEnvironment {
   // A multibuffer ran short of memory: the video objects manager thins every player's list.
   // Bytes freed.
   virtual int64_t Multibuffer_ClearHalfBuffer() { return 0; }
+  // The memory still available to the program, bytes; false: no figure to be had.
+  virtual bool MemoryAvailable(uint64_t& Bytes);
+  // The memory the multibuffer engine leaves free, MB (the renderer's project setting); negative:
+  // no setting, no limit.
+  virtual int64_t Multibuffer_KeepRAMFreeMB();
 };
 
 // A live player's slot: the video player shows the position its loop player computed for it
@@ -265,6 +270,8 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   void DrainBus();
   void Log(const QString& Text);
   void Info(const QString& Text);
+  // The video-source technique is missing or refused (not merely still being made).
+  void LogTechniqueNotReady();
   bool Terminated() const { return FTerminated.load(); }
 
   IQMT_VideoPlayerEnvironment* const FEnv;
@@ -305,6 +312,7 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   std::atomic<int32_t> FVideo_FrameBlendingTechnique{fbtShiftedLinearBlend};
   std::atomic<int32_t> FVideo_3DStereoTechnique{s3DMono};
   std::atomic<bool> FStereo3D_InUse{false};
+  bool FTechniqueFailureLogged = false;  // render thread
 
   // Thread state and its events, all under FEventLock.
   std::mutex FEventLock;

@@ -484,7 +484,11 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
   if (!r->D3D12_DeviceIfAny(dev)) return S_FALSE;
   TQMT_D3D12_Renderer_CommandManager* m = r->FD3D12_CommandManager_Graphics;
   IQMT_D3D12_ShaderTechnique_UserObject* t = r->FD3D12_ShaderTechnique_VideoSourceRenderer;
-  if (!m || !t) return E_FAIL;
+  if (!m) return E_FAIL;
+  if (!t) {
+    LogTechniqueNotReady();
+    return E_FAIL;
+  }
   // Held until the draws have run: RemoveDestTextures waits on it.
   std::unique_lock ml(*m);
   std::vector<TDest> dests;
@@ -657,8 +661,11 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
         drawn = E_FAIL;
       } else if (!t->BeginUsage_IfValid(list.ActiveRenderTargets[0], list.ActiveDepthStencilSurface, nullptr, 0,
                                         true)) {
-        drawn = VFW_E_TIMEOUT;  // the technique still compiles
+        // Still being compiled or its pipelines made (every start): the frame waits silently.
+        if (!t->WaitingForStates()) LogTechniqueNotReady();
+        drawn = VFW_E_TIMEOUT;
       } else {
+        FTechniqueFailureLogged = false;
         // Pass 1 mixes two frames; pass 0 draws one alone (A, or B when A's share is 0).
         const bool mix = srcB && blend.Factor > 0 && blend.Factor < 1;
         const TBackBufferRecord& shown = srcB && blend.Factor <= 0 ? recB : recA;
@@ -740,6 +747,14 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
   if (FAILED(drawn) && FEnv->InfoMode())
     AddToVideoInfoStr(QStringLiteral("PrepareNextRTBackBufferData(0-C) failed: ") + HResultToText(drawn));
   return drawn;
+}
+
+void TQMT_VideoOnTexture_Player::LogTechniqueNotReady() {
+  // Render thread. Once until the next draw: a technique that cannot become ready would fill the
+  // log at the frame rate.
+  if (std::exchange(FTechniqueFailureLogged, true)) return;
+  Log(QStringLiteral("VideoOnTexture_Player.RenderVideoRTBackbuffersToDestTextures.VideoSourceRenderer_ShaderTechnique."
+                     "BeginUsage_IfValid() FAILED, not yet ready"));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -228,6 +228,11 @@ void VideoPlays::ScreenFollowsTheColours(bool Pull) {
   ASSERT_GE(redAt, 0) << "the video's red frames never came on the screen";
   ASSERT_GE(blueAt, 0) << "the video never turned blue";
   EXPECT_GT(blueAt - redAt, 500) << "red and blue came together: the frames do not follow the position";
+  // A normal start logs no error: the video technique still being made is waited for. The clip
+  // has no sound on purpose: the media probe's audio branch says so.
+  const QStringList errors = apptest::UnexpectedErrorLines(apptest::ReadUtf16(LogFile()),
+                                                           {QStringLiteral("Render-Audio: No audio stream found")});
+  EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
   Terminate();
 }
 

@@ -32,14 +32,25 @@ class TFakeEnvironment : public IQMT_VideoPlayerEnvironment {
   int64_t PlayPosition() override { return Position.load(); }
   int64_t ClockMS() override {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+               .count() +
+           (ClockAdded += ClockStepMS);
   }
+  // Each read of the clock moves it on by this much more.
+  std::atomic<int64_t> ClockStepMS{0}, ClockAdded{0};
   void CountBusyPlayers(bool Up) override {
     const int32_t n = Busy += Up ? 1 : -1;
     if (n > MostBusy) MostBusy = n;
   }
   bool InfoMode() override { return Infos.load(); }
+  bool MemoryAvailable(uint64_t& Bytes) override {
+    if (AvailableMB < 0) return false;
+    Bytes = uint64_t(AvailableMB.load()) * 1048576u;
+    return true;
+  }
+  int64_t Multibuffer_KeepRAMFreeMB() override { return KeepFreeMB.load(); }
   std::atomic<int64_t> Position{0};
+  // Negative: no memory figure / no keep-free setting.
+  std::atomic<int64_t> AvailableMB{-1}, KeepFreeMB{-1};
   std::atomic<int32_t> Busy{0}, MostBusy{0};
   std::atomic<bool> Infos{false};
 };
@@ -179,6 +190,76 @@ TEST_F(VideoPlayer, AShortClipIsBufferedCompletelyAndNeverSeeksAgain) {
   EXPECT_LE(Player->LastRenderedPosition(), 25 * kFrame);
 }
 
+// The multibuffer keeps its frames in memory: with less free than the project keeps free the
+// engine stays off for that open; the player still plays.
+struct TMemoryCase {
+  const char* Name;
+  int64_t AvailableMB, KeepFreeMB;
+  bool Multibuffer;
+};
+
+class VideoPlayerMemory : public VideoPlayer, public ::testing::WithParamInterface<TMemoryCase> {};
+
+TEST_P(VideoPlayerMemory, TheMultibufferNeedsTheKeepFreeMemory) {
+  Media.VideoMultibufferEngine_UseProjectSettings = false;
+  Media.VideoMultibufferEnginge_ON = true;
+  Media.VideoMultibufferEnginge_BufferLengthTotal = 2 * kSec;
+  Env.AvailableMB = GetParam().AvailableMB;
+  Env.KeepFreeMB = GetParam().KeepFreeMB;
+  Env.Position = 5 * kSec;
+  Start();
+  ASSERT_TRUE(Player->PlayerLoaded());
+  EXPECT_EQ(Player->UseMultibufferEngine(), GetParam().Multibuffer);
+  ASSERT_TRUE(WaitForFrameAt(0));
+  // Memory freed later counts at the next open.
+  Env.AvailableMB = 100'000;
+  Player->ForceReload();
+  for (int i = 0; i < 60'000 && !Player->UseMultibufferEngine(); ++i) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(Player->UseMultibufferEngine());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, VideoPlayerMemory,
+    ::testing::Values(TMemoryCase{"Plenty", 2000, 500, true}, TMemoryCase{"Exactly", 500, 500, true},
+                      TMemoryCase{"Below", 499, 500, false}, TMemoryCase{"NoFigure", -1, 500, true},
+                      TMemoryCase{"NoSetting", 10, -1, true}),
+    [](const ::testing::TestParamInfo<TMemoryCase>& I) { return std::string(I.param.Name); });
+
+// A stream with no picture at the position: each seek lands after it, so the multibuffer asks
+// for the same seek again. With the position standing still, that seek is made once more, then
+// skipped (the decoder is already there) until the position moves.
+TEST_F(VideoPlayer, ASeekToTheLastTargetWithThePositionUnmovedIsSkipped) {
+  const QString gap = InClipFolder(QStringLiteral("gap.mkv"));
+  ASSERT_TRUE(lvtest::WriteNumberedClip(gap, 75, 50, 70));  // nothing from 2.0 s to 2.8 s
+  Media.SetSourceName(gap);
+  Media.VideoMultibufferEngine_UseProjectSettings = false;
+  Media.VideoMultibufferEnginge_ON = true;
+  Media.VideoMultibufferEnginge_BufferLengthTotal = 1 * kSec;
+  // Repeated seeks more than 100 ms apart keep their target (no stepping back).
+  Env.ClockStepMS = 1000;
+  Env.Position = 5 * kSec + 24 * kSec / 10;  // 2.4 s into the stream, in the gap
+  Start();
+  ASSERT_TRUE(Player->UseMultibufferEngine());
+  auto seeks = [&] {
+    return Log.Count(QStringLiteral("[SetPositions(")) - Log.Count(QStringLiteral(")] SKIPPED"));
+  };
+  const QString target = QStringLiteral("[SetPositions(0:00:02.320, *)]");
+  for (int i = 0; i < 3000 && Log.Count(target + QStringLiteral(" SKIPPED")) < 3; ++i) {
+    Player->ForceResync(false);
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_GE(Log.Count(target + QStringLiteral(" SKIPPED")), 3) << Log.All().right(3000).toStdString();
+  EXPECT_EQ(seeks(), 2);
+  EXPECT_EQ(Log.Count(target), Log.Count(QStringLiteral("[SetPositions(")));
+  // Moved (out of the gap), the player seeks again.
+  Env.Position = 6 * kSec;
+  for (int i = 0; i < 3000 && seeks() < 3; ++i) {
+    Player->ForceResync(false);
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_GE(seeks(), 3);
+}
+
 TEST_F(VideoPlayer, ADeletedCommandUnloads) {
   Env.Position = 5 * kSec;
   Start();
@@ -227,3 +308,4 @@ TEST(VideoPlayerTexts, NotesAppendAndLineFeedsOrLengthReplace) {
 }
 
 }  // namespace
+

@@ -6,7 +6,7 @@
 namespace lvtest {
 
 // A 3 s clip at 25 fps whose frame n is one flat grey made from n (raw I420 in Matroska).
-bool WriteNumberedClip(const QString& Path, int Frames) {
+bool WriteNumberedClip(const QString& Path, int Frames, int GapFrom, int GapTo) {
   const QByteArray d = ("appsrc name=src format=time caps=video/x-raw,format=I420,width=160,height=120,"
                         "framerate=25/1 ! matroskamux ! filesink location=" +
                         Path)
@@ -17,6 +17,7 @@ bool WriteNumberedClip(const QString& Path, int Frames) {
   gst_element_set_state(p, GST_STATE_PLAYING);
   const gsize size = 160 * 120 * 3 / 2;
   for (int n = 0; n < Frames; ++n) {
+    if (n >= GapFrom && n < GapTo) continue;
     GstBuffer* b = gst_buffer_new_allocate(nullptr, size, nullptr);
     gst_buffer_memset(b, 0, uint8_t(n * 3), size);
     GST_BUFFER_PTS(b) = GstClockTime(n) * 40 * GST_MSECOND;

@@ -11,8 +11,9 @@
 #include <memory>
 
 namespace lvtest {
-// Frames: the clip's length at 25 fps (75: 3 s).
-bool WriteNumberedClip(const QString& Path, int Frames = 75);
+// Frames: the clip's length at 25 fps (75: 3 s). Frames GapFrom up to GapTo (excluded) are left
+// out: the stream has no picture there.
+bool WriteNumberedClip(const QString& Path, int Frames = 75, int GapFrom = -1, int GapTo = -1);
 
 // A suite that plays the numbered clip, written once for all its tests.
 class TNumberedClipSuite : public testing::Test {

@@ -40,6 +40,9 @@ struct IQMT_D3D12_ShaderTechnique_UserObject : TQMT_Renderer_OwnedObject {
   virtual bool Activate_Pass(TQMT_D3D12_Renderer_CommandManager* CommandManager, int32_t PassNr,
                              int32_t CallNr) = 0;
   virtual void EndUsage() = 0;
+  // The last failed BeginUsage_IfValid found the technique or its pipelines still being made:
+  // the caller waits, it is no failure.
+  virtual bool WaitingForStates() const { return false; }
   virtual bool DeInit(bool FullRelease) = 0;
   // Binding: locks the handle and answers true when it needs a technique; false (unlocked) when
   // it is bound to a valid one. EndUsage releases the lock again.

@@ -73,6 +73,7 @@ class TQMT_D3D12_ShaderTechnique_UserObject : public TQMT_D3D12_Shader_UserObjec
   bool UsesDXR();
   // How many render-state copies were taken from the technique (a new array or a changed one).
   int32_t CopiesTaken() const { return FCopiesTaken; }
+  bool WaitingForStates() const override { return FWaitingForStates; }
 
   // Read by the technique (under this handle's lock).
   TQMT_D3D12_ShaderTechnique_UserObject_BaseData* FpBaseData;
