@@ -29,6 +29,7 @@
 #include <QWindow>
 
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -375,6 +376,14 @@ TEST_F(EndToEndFrame, TheCaptureFeedGetsTheObjectsPictureAfterEachFrame) {
       EXPECT_NEAR(p.g, c.g, 1) << x << "," << y;
       EXPECT_NEAR(p.b, c.b, 1) << x << "," << y;
     }
+    // Around the picture the texture is empty: no texel shows what its memory held before.
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        if (x >= x0 && x < x0 + kSize && y >= y0 && y < y0 + kSize) continue;
+        uint32_t v;
+        std::memcpy(&v, feed.Picture.Bits.data() + size_t(y) * size_t(feed.Picture.Pitch) + size_t(x) * 4, 4);
+        ASSERT_EQ(v, 0u) << "texel " << x << "," << y << " of " << w << " x " << h;
+      }
     Width = w;
     Height = h;
     feed.Calls = 0;
