@@ -69,6 +69,7 @@
 #include "ui/ORVDialogMessage.h"
 #include "ui/UIFoundation_Hooks.h"
 #include "visual/LumaVISO_PictureFiles.h"
+#include "visual/Visual_CaptureFeed.h"
 #include "visual/Visual_EngineLinks.h"
 #include "visual/Visual_Hooks.h"
 #include "visual/Visual_RendererEnvironment.h"
@@ -355,6 +356,9 @@ const TWiringStep kProgramSteps[] = {
      [] { SetRS232LANClientIdentifiedHook(nullptr); }},
     // The first instance makes the LAN connection manager; the transport reaches the server window.
     {"LAN group", &InstallLANGroupHooks, &RemoveLANGroupHooks},
+    // After each frame the render thread hands the capture window its object's picture.
+    {"capture picture feed", [] { SetVisualCaptureFeed(&CaptureServerPictureFeed()); },
+     [] { SetVisualCaptureFeed(nullptr); }},
     // Inspections end their video in the program's own renderer, as the players will.
     {"inspection video renderer", [] { SetInspectionVideoRendererFactory(&QMT_CreateInspectionVideoRenderer); },
      [] { SetInspectionVideoRendererFactory(nullptr); }},
@@ -495,7 +499,7 @@ QList<QWidget*> CreateProgramToolWindows(TFormMehrspurEditor* Main) {
   Main->JoinIdleChain(tools);
   Main->JoinIdleChain(log);
   Main->JoinIdleChain(mediaPlayer);
-  // The motion-capture window stays hidden: it is in no arrangement and has no idle step.
+  // The motion-capture window stays hidden: it is in no arrangement and runs its own idle timer.
   CreateCaptureServerToolWindow(static_cast<QWidget*>(Main))->hide();
   Main->JoinIdleChain(curveEditor);
   return {tools, server, client, web, pjlink, adapters, waveEditor, curveEditor, log, mediaPlayer,

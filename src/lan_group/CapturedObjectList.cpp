@@ -110,18 +110,21 @@ void TCapturedObjectList::Processing_End_Locked(const TCaptureThresholds& Thresh
       FObjects.erase(FObjects.begin() + i);
   }
 
+  // Each object that needs one takes the lowest ID no object holds, in list order. The IDs in
+  // use are counted once, so a picture of thousands of objects does not stall the frame.
   const auto count = static_cast<int32_t>(FObjects.size());
-  for (auto& o : FObjects)
-    if (o->ID == -1 || (Thresholds.ReAssignIDs && o->ID >= count)) o->ID = GetFreeID_Locked();
-}
-
-int32_t TCapturedObjectList::GetFreeID_Locked() const {
-  int32_t id = 0;
-  for (bool hit = true; hit;) {
-    hit = std::any_of(FObjects.begin(), FObjects.end(), [id](const auto& o) { return o->ID == id; });
-    if (hit) ++id;
+  std::vector<int32_t> holders(static_cast<size_t>(count) + 1, 0);  // a free ID is never above count
+  for (const auto& o : FObjects)
+    if (o->ID >= 0 && o->ID <= count) ++holders[static_cast<size_t>(o->ID)];
+  int32_t lowest = 0;
+  for (auto& o : FObjects) {
+    if (o->ID != -1 && !(Thresholds.ReAssignIDs && o->ID >= count)) continue;
+    while (holders[static_cast<size_t>(lowest)] > 0) ++lowest;
+    const int32_t id = lowest;
+    if (o->ID >= 0 && o->ID <= count && --holders[static_cast<size_t>(o->ID)] == 0) lowest = std::min(lowest, o->ID);
+    o->ID = id;
+    ++holders[static_cast<size_t>(id)];
   }
-  return id;
 }
 
 namespace {

@@ -73,7 +73,6 @@ class TCapturedObjectList {
   void Processing_Begin_Locked();
   TCapturedObject* FindObjectAt_Locked(float X, float Y, float Delta, bool CreateIfNotFound);
   void Processing_End_Locked(const TCaptureThresholds& Thresholds);
-  int32_t GetFreeID_Locked() const;
 
   mutable std::mutex FLock;
   std::vector<std::unique_ptr<TCapturedObject>> FObjects;

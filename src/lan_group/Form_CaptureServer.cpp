@@ -38,6 +38,33 @@ constexpr float kDefaultSizeMax = 1.0f;
 
 QPointer<TFormCaptureServer> g_Capture;
 
+// The render thread reaches the program's window under this lock; the window leaves it in its
+// destructor, so a frame never processes into a window being destroyed.
+std::mutex g_FeedLock;
+TFormCaptureServer* g_FeedWindow = nullptr;
+
+class TCapturePictureFeed final : public IVisualCaptureFeed {
+ public:
+  bool WantedPicture(int32_t& Address, int32_t& Level) override {
+    std::scoped_lock lock(g_FeedLock);
+    if (!g_FeedWindow || !g_FeedWindow->WantsPictures()) return false;
+    Address = g_FeedWindow->ProcessingAddress();
+    Level = g_FeedWindow->ProcessingTexLevel();
+    return true;
+  }
+  void TakePicture(int32_t Address, const TQMT_TextureLevelPicture& Picture, bool FormatIsB8G8R8A8) override {
+    std::scoped_lock lock(g_FeedLock);
+    if (!g_FeedWindow) return;
+    lan::TCapturePicture p;
+    p.Bits = Picture.Bits.data();
+    p.Width = Picture.Width;
+    p.Height = Picture.Height;
+    p.Pitch = Picture.Pitch;
+    g_FeedWindow->ProcessThisPicture(Address, p, FormatIsB8G8R8A8);
+  }
+};
+TCapturePictureFeed g_PictureFeed;
+
 void RunCommand(const QString& Command) {
   if (TQMT_RemoteCommands_Manager* m = RemoteCommandsManager()) m->ExecuteCommand(Command, nullptr, true, false);
 }
@@ -79,7 +106,13 @@ TFormCaptureServer::TFormCaptureServer(QWidget* AOwner, ICaptureServerServices* 
   FIdleTimer->start();
 }
 
-TFormCaptureServer::~TFormCaptureServer() { FormWillBeClosed(); }
+TFormCaptureServer::~TFormCaptureServer() {
+  {
+    std::scoped_lock lock(g_FeedLock);
+    if (g_FeedWindow == this) g_FeedWindow = nullptr;
+  }
+  FormWillBeClosed();
+}
 
 void TFormCaptureServer::BuildControls() {
   auto* layout = new QVBoxLayout(this);
@@ -517,8 +550,12 @@ void TFormCaptureServer::SendRecords(const QStringList& Records) {
 
 TFormCaptureServer* FormCaptureServer() { return g_Capture.data(); }
 
+IVisualCaptureFeed& CaptureServerPictureFeed() { return g_PictureFeed; }
+
 QWidget* CreateCaptureServerToolWindow(QWidget* Owner) {
   auto* w = new TFormCaptureServer(Owner);
   g_Capture = w;
+  std::scoped_lock lock(g_FeedLock);
+  g_FeedWindow = w;
   return w;
 }

@@ -7,6 +7,7 @@
 
 #include "lan_group/CapturedObjectList.h"
 #include "lan_group/LANProtocol.h"
+#include "visual/Visual_CaptureFeed.h"
 
 #include <QStringList>
 #include "ui/Form_ORV.h"
@@ -52,6 +53,8 @@ class TFormCaptureServer : public TFormORVToolsWindow {
   // and SourceAddress is the processed one. False when nothing was processed.
   bool ProcessThisPicture(int32_t SourceAddress, const lan::TCapturePicture& Picture, bool FormatIsB8G8R8A8);
 
+  // Connected with a motion-data target: pictures are processed (any thread).
+  bool WantsPictures() const { return FConnectedFlag && FMotionCaptureSocketEnabled_Ist; }
   int32_t ProcessingAddress() const { return FProcessingAddress.load(); }
   int32_t ProcessingTexLevel() const { return FProcessingTexLevel.load(); }
   void SetProcessingAddress(int32_t Value);
@@ -142,5 +145,7 @@ class TFormCaptureServer : public TFormORVToolsWindow {
 
 // The program's capture window (nullptr before it is made or after it is gone).
 TFormCaptureServer* FormCaptureServer();
-// Makes the program's capture window among the tool windows, hidden.
+// Makes the program's capture window among the tool windows, hidden; the picture feed reaches it.
 QWidget* CreateCaptureServerToolWindow(QWidget* Owner);
+// The engine's picture feed into the program's capture window (render thread).
+IVisualCaptureFeed& CaptureServerPictureFeed();

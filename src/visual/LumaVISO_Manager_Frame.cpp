@@ -13,6 +13,7 @@
 #include "render/objects/QMT_D3D_Image.h"
 #include "ui/Progress_Dlg.h"
 #include "visual/LumaVISO_DeviceCommandValues.h"
+#include "visual/Visual_CaptureFeed.h"
 
 #include <QElapsedTimer>
 
@@ -347,6 +348,12 @@ void TLumaVISOManager::DoRenderScene() {
 void TLumaVISOManager::DoFinishedRendering() {
   if (FFramePrepared) {
     FFramePrepared = false;
+    // The frame's lists have run: what the object shows now is this frame's picture.
+    try {
+      FeedCapturePicture(*this);
+    } catch (const std::exception& e) {
+      Log(QStringLiteral("Capture picture exception: ") + QString::fromUtf8(e.what()));
+    }
     const std::vector<TLumaVISO_ObjectDevice*> used = UsedDevicesSnapshot();
     Job(used, [](TLumaVISO_ObjectDevice* d) {
       if (!ProgramClosing.load()) d->Reset_Status(false);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -121,6 +122,41 @@ TEST(CapturedObjects, ReAssignClosesTheGapLeftByIDZero) {
     const auto objects = list.Objects();
     ASSERT_EQ(objects.size(), 1u);
     EXPECT_EQ(objects[0].ID, reassign ? 0 : 1) << reassign;
+  }
+}
+
+// Marks spaced wider than the object margin are objects of their own: each of many new ones
+// takes a different lowest free ID; when half of them go, ID 0's successor is kept and, with
+// reassignment, the IDs above the new count are moved down into the gaps.
+TEST(CapturedObjects, ManyObjectsTakeDistinctLowestIDs) {
+  for (const bool reassign : {false, true}) {
+    lan::TCapturedObjectList list;
+    lan::TCaptureThresholds t;
+    t.ReAssignIDs = reassign;
+    std::vector<TBox> all, half;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) {
+        all.push_back({x * 16, y * 16, 1, 1});
+        if (y % 2 == 1) half.push_back({x * 16, y * 16, 1, 1});
+      }
+    list.ProcessPicture(TPicture(all).View(), t);
+    std::vector<int> ids;
+    for (const auto& o : list.Objects()) ids.push_back(o.ID);
+    std::sort(ids.begin(), ids.end());
+    ASSERT_EQ(ids.size(), all.size());
+    for (size_t i = 0; i < ids.size(); ++i) ASSERT_EQ(ids[i], int(i)) << reassign;
+
+    list.ProcessPicture(TPicture(half).View(), t);
+    ids.clear();
+    for (const auto& o : list.Objects()) ids.push_back(o.ID);
+    std::sort(ids.begin(), ids.end());
+    ASSERT_EQ(ids.size(), half.size());
+    EXPECT_TRUE(std::adjacent_find(ids.begin(), ids.end()) == ids.end()) << reassign;
+    if (reassign) {
+      EXPECT_LT(ids.back(), int(half.size())) << "an ID above the count was kept";
+    } else {
+      EXPECT_GE(ids.back(), int(half.size()));  // kept where they were handed over
+    }
   }
 }
 

@@ -20,6 +20,7 @@
 #include <QUdpSocket>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -166,6 +167,68 @@ TEST_F(CaptureWindow, WrongProofOrVersionDisconnects) {
 TEST(CaptureWindowPorts, PortBoxGivesTheCapturePort) {
   EXPECT_EQ(TFormCaptureServer::CapturePortFor(QStringLiteral("47001"), 1), 47003);
   EXPECT_EQ(TFormCaptureServer::CapturePortFor(QStringLiteral("abc"), 47003), 47003);
+}
+
+}  // namespace
+
+namespace {
+
+QStringList ReadDatagrams(QUdpSocket& Socket, int Count) {
+  QStringList out;
+  lvtest::Until([&] {
+    while (Socket.hasPendingDatagrams()) {
+      QByteArray d(int(Socket.pendingDatagramSize()), 0);
+      Socket.readDatagram(d.data(), d.size());
+      out << QString::fromUtf8(d);
+    }
+    return out.size() >= Count;
+  });
+  return out;
+}
+
+// The engine's feed reaches the program's window from the render thread: it wants the window's
+// address and level only while a motion target is open, a picture handed from another thread
+// becomes the datagrams, and a window that is gone is neither asked nor fed.
+TEST_F(CaptureWindow, TheEnginesFeedReachesTheProgramsWindowFromAnotherThread) {
+  IVisualCaptureFeed& feed = CaptureServerPictureFeed();
+  int32_t address = -1, level = -1;
+  EXPECT_FALSE(feed.WantedPicture(address, level));  // no window yet
+  W.reset(static_cast<TFormCaptureServer*>(CreateCaptureServerToolWindow(nullptr)));
+  ASSERT_TRUE(lvtest::Until([&] { return Server.hasPendingConnections(); }));
+  Peer = Server.nextPendingConnection();
+  ASSERT_TRUE(WaitForText(u"^RequestMotionCaptureServerConnectionData\uFFFD"));
+  EXPECT_FALSE(feed.WantedPicture(address, level));  // connected, no motion target
+  Identify(kSecret);
+  ASSERT_TRUE(lvtest::Until([&] { return W->Identified(); }));
+  SendMotionTarget();
+  ReadDatagrams(Motion, 0);  // the empty probe frame sends nothing
+  W->SetProcessingAddress(5);
+  W->SetProcessingTexLevel(1);
+  ASSERT_TRUE(feed.WantedPicture(address, level));
+  EXPECT_EQ(address, 5);
+  EXPECT_EQ(level, 1);
+
+  TQMT_TextureLevelPicture picture;
+  picture.Bits = TwoBlobs(256);
+  picture.Width = picture.Height = 256;
+  picture.Pitch = 256 * 4;
+  picture.Format = 87;
+  const int32_t before = W->CapturedFrameNr();
+  std::thread render([&] { feed.TakePicture(5, picture, true); });
+  render.join();
+  EXPECT_EQ(W->CapturedFrameNr(), before + 1);
+  const QStringList datagrams = ReadDatagrams(Motion, 2);
+  ASSERT_EQ(datagrams.size(), 2);
+  EXPECT_TRUE(datagrams[0].startsWith(QStringLiteral("^CaptureMotionData=0;1;")));
+  EXPECT_TRUE(datagrams[1].startsWith(QStringLiteral("^CaptureMotionData=1;1;")));
+
+  // Another format: no datagram, the error line instead.
+  feed.TakePicture(5, TQMT_TextureLevelPicture{}, false);
+  EXPECT_EQ(W->InfoLines(), QStringList{lan::InvalidCaptureFormatText()});
+
+  W.reset();
+  EXPECT_FALSE(feed.WantedPicture(address, level));
+  feed.TakePicture(5, picture, true);  // nothing to feed: no crash
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "visual/LumaVISO_Manager.h"
 #include "visual/LumaVISO_ObjectDevice.h"
 #include "visual/LumaVISO_PictureFiles.h"
+#include "visual/Visual_CaptureFeed.h"
 #include "visual/Visual_EngineLinks.h"
 #include "visual/Visual_Hooks.h"
 #include "visual_tracks/LumaVISO_ObjectValueCommands.h"
@@ -28,6 +29,8 @@
 #include <QWindow>
 
 #include <chrono>
+#include <cstring>
+#include <mutex>
 #include <thread>
 
 using namespace vttest;
@@ -129,6 +132,17 @@ class EndToEndFrame : public VisualStore {
     int32_t i = 0;
     for (float v : V) c->SetValue(i++, v);
     S->Leave_CS_CommandListManager(true);
+  }
+  // The engine started on a project of Picture, white and opaque (a new object's colour and
+  // alpha are 0 until its fades raise them).
+  void StartOnPicture(const QString& Picture) {
+    const QString file = SaveProject(Picture, [](TCommandListmanager* s) {
+      AddValue(s, devclass::ObjectFadeColorRGB, 0, 0, {1.0f, 1.0f, 1.0f});
+      AddValue(s, devclass::ObjectFadeColorA, 0, 0, {1.0f});
+    });
+    StartEngine();
+    if (HasFatalFailure()) return;
+    Open(file);
   }
   QString Picture(const QString& Name, QRgb Colour) {
     QImage im(kSize, kSize, QImage::Format_ARGB32);
@@ -248,14 +262,7 @@ class EndToEndFrame : public VisualStore {
 // read from the file is the one the device shows at 5 s, and its picture is what the frame has
 // at the object's centre.
 TEST_F(EndToEndFrame, AnOpenedProjectShowsItsPictureAtTheObjectsCentre) {
-  // A new object's colour and alpha are 0 until its fades raise them.
-  const QString file = SaveProject(Picture(QStringLiteral("plum.png"), qRgb(200, 60, 120)), [](TCommandListmanager* s) {
-    AddValue(s, devclass::ObjectFadeColorRGB, 0, 0, {1.0f, 1.0f, 1.0f});
-    AddValue(s, devclass::ObjectFadeColorA, 0, 0, {1.0f});
-  });
-  StartEngine();
-  if (HasFatalFailure()) return;
-  Open(file);
+  StartOnPicture(Picture(QStringLiteral("plum.png"), qRgb(200, 60, 120)));
   if (HasFatalFailure()) return;
 
   const std::vector<uint8_t> px = DrawnFrame(5 * Sec);
@@ -293,6 +300,118 @@ TEST_F(EndToEndFrame, TheValueCommandsColourAndPlaceTheObjectInTheFrame) {
   px = DrawnFrame(9 * Sec);
   Expect(px, kSize / 2 - 8, kSize / 2, {0, 0, 0}, 1);  // the old place: background
   Expect(px, kSize / 2 + 24, kSize / 2, {153, 204, 255}, 1);  // the moved picture, last colour
+}
+
+// Stands in for the capture window: wants one address and level, keeps what it was handed.
+struct TFeedStandIn final : IVisualCaptureFeed {
+  std::mutex Lock;
+  int32_t Address = kAddress, Level = 0;
+  int Calls = 0;
+  bool Format = false;
+  int32_t From = -1;
+  TQMT_TextureLevelPicture Picture;
+  bool WantedPicture(int32_t& A, int32_t& L) override {
+    std::scoped_lock lock(Lock);
+    A = Address;
+    L = Level;
+    return true;
+  }
+  void TakePicture(int32_t A, const TQMT_TextureLevelPicture& P, bool B8G8R8A8) override {
+    std::scoped_lock lock(Lock);
+    ++Calls;
+    From = A;
+    Format = B8G8R8A8;
+    Picture = P;
+  }
+};
+
+// Guards against a capture window fed nothing or the wrong picture: after each frame the
+// object's own texture arrives with the picture's pixels, first byte blue, at the wanted level's
+// size.
+TEST_F(EndToEndFrame, TheCaptureFeedGetsTheObjectsPictureAfterEachFrame) {
+  QImage im(kSize, kSize, QImage::Format_ARGB32);
+  im.fill(qRgb(200, 100, 50));
+  for (int y = 0; y < kSize / 2; ++y)
+    for (int x = 0; x < kSize / 2; ++x) im.setPixel(x, y, qRgb(10, 20, 30));
+  const QString path = Dir + QStringLiteral("/quarter.png");
+  ASSERT_TRUE(im.save(path));
+  StartOnPicture(path);
+  if (HasFatalFailure()) return;
+  TFeedStandIn feed;
+  SetVisualCaptureFeed(&feed);
+  struct TUnset {
+    ~TUnset() { SetVisualCaptureFeed(nullptr); }
+  } unset;
+
+  DrawnFrame(5 * Sec);
+  int32_t Width = 0, Height = 0;
+  {
+    std::scoped_lock lock(feed.Lock);
+    ASSERT_GT(feed.Calls, 0);
+    EXPECT_EQ(feed.From, kAddress);
+    ASSERT_TRUE(feed.Format) << "picture format " << feed.Picture.Format;
+    const int32_t w = feed.Picture.Width, h = feed.Picture.Height;
+    ASSERT_GE(w, kSize);
+    ASSERT_GE(h, kSize);
+    ASSERT_EQ(feed.Picture.Bits.size(), size_t(feed.Picture.Pitch) * size_t(h));
+    const auto px = [&](int X, int Y) {
+      const uint8_t* p = feed.Picture.Bits.data() + size_t(Y) * size_t(feed.Picture.Pitch) + size_t(X) * 4;
+      return TRGB{p[2], p[1], p[0]};
+    };
+    // The texture may be larger than the file and hold it behind a border: the picture starts at
+    // its first pixel that is not empty.
+    int x0 = -1, y0 = -1;
+    for (int y = 0; y < h && x0 < 0; ++y)
+      for (int x = 0; x < w && x0 < 0; ++x)
+        if (feed.Picture.Bits[size_t(y) * size_t(feed.Picture.Pitch) + size_t(x) * 4 + 3] != 0) x0 = x, y0 = y;
+    ASSERT_GE(x0, 0) << "an empty picture";
+    ASSERT_LE(x0 + kSize, w);
+    ASSERT_LE(y0 + kSize, h);
+    constexpr int q = kSize / 2;
+    for (const auto& [x, y, c] : {std::tuple{0, 0, TRGB{10, 20, 30}}, std::tuple{q - 1, q - 1, TRGB{10, 20, 30}},
+                                  std::tuple{q, 0, TRGB{200, 100, 50}}, std::tuple{0, q, TRGB{200, 100, 50}},
+                                  std::tuple{kSize - 1, kSize - 1, TRGB{200, 100, 50}}}) {
+      const TRGB p = px(x0 + x, y0 + y);
+      EXPECT_NEAR(p.r, c.r, 1) << x << "," << y;
+      EXPECT_NEAR(p.g, c.g, 1) << x << "," << y;
+      EXPECT_NEAR(p.b, c.b, 1) << x << "," << y;
+    }
+    // Around the picture the texture is empty: no texel shows what its memory held before.
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        if (x >= x0 && x < x0 + kSize && y >= y0 && y < y0 + kSize) continue;
+        uint32_t v;
+        std::memcpy(&v, feed.Picture.Bits.data() + size_t(y) * size_t(feed.Picture.Pitch) + size_t(x) * 4, 4);
+        ASSERT_EQ(v, 0u) << "texel " << x << "," << y << " of " << w << " x " << h;
+      }
+    Width = w;
+    Height = h;
+    feed.Calls = 0;
+    feed.Level = 1;
+  }
+  // A picture loaded without mipmaps has no level 1: that frame hands nothing over and says why.
+  TQMT_D3D_Image* image = M->ObjectDevice(kAddress)->ScreenImage();
+  ASSERT_FALSE(image->FImage_Textures[0].empty());
+  ASSERT_EQ(image->FImage_Textures[0][0].Resource()->GPUResource->Desc.MipLevels, 1);
+  Frame(5 * Sec);
+  {
+    std::scoped_lock lock(feed.Lock);
+    EXPECT_EQ(feed.Calls, 0);
+    EXPECT_TRUE(lvtest::LogHas(QStringLiteral("Capture picture of object 3, level 1 not read: ")));
+    feed.Level = 0;
+  }
+  Frame(5 * Sec);
+  {
+    std::scoped_lock lock(feed.Lock);
+    EXPECT_EQ(feed.Calls, 1);  // once per frame
+    EXPECT_EQ(feed.Picture.Width, Width);
+    EXPECT_EQ(feed.Picture.Height, Height);
+    feed.Calls = 0;
+    feed.Address = kAddress + 1;  // an address without a picture
+  }
+  Frame(5 * Sec);
+  std::scoped_lock lock(feed.Lock);
+  EXPECT_EQ(feed.Calls, 0);
 }
 
 }  // namespace

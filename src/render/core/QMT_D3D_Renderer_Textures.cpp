@@ -1,5 +1,6 @@
 // Texture creation and upload, and the sub-resource copy every upload records.
 #include "render/core/QMT_D3D_Renderer.h"
+#include "render/core/QMT_D3D_Renderer_LevelReadback.h"
 
 #include "render/foundation/QMT_Renderer_UnitRoutines.h"
 
@@ -154,17 +155,7 @@ HRESULT TQMT_D3D_Renderer::D3D12_CopyTextureToReadbackHeap(
     regions.push_back(SubresourceCopyRegion(desc, layouts[k], rows[k], rowSizes[k], k, texel));
   vkCmdCopyImageToBuffer(m->CommandList()->TransferBuffer(), img->Image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
                          w->UploadHeap->Buffer, uint32_t(regions.size()), regions.data());
-  // Host reads of the readback heap follow the copy once the list has run.
-  VkBufferMemoryBarrier2 host{};
-  host.sType = VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER_2;
-  host.srcStageMask = VK_PIPELINE_STAGE_2_COPY_BIT;
-  host.srcAccessMask = VK_ACCESS_2_TRANSFER_WRITE_BIT;
-  host.dstStageMask = VK_PIPELINE_STAGE_2_HOST_BIT;
-  host.dstAccessMask = VK_ACCESS_2_HOST_READ_BIT;
-  host.srcQueueFamilyIndex = host.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-  host.buffer = w->UploadHeap->Buffer;
-  host.size = VK_WHOLE_SIZE;
-  m->CommandList()->ResourceBarrier(nullptr, &host);
+  QMT_CopyToHostReadBarrier(*m->CommandList(), w->UploadHeap->Buffer);
   return S_OK;
 }
 

@@ -12,6 +12,7 @@
 #include <QDate>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <thread>
 
@@ -44,6 +45,68 @@ std::optional<D3D12_VIEWPORT> HeadPlaceInFrame(const TQMT_D3D_Renderer& R, int32
   D3D12_VIEWPORT p{v.TopLeftX * sx, v.TopLeftY * sy, v.Width * sx, v.Height * sy, 0.0f, 1.0f};
   if (FlipImage) p.TopLeftY = float(Height) - p.TopLeftY - p.Height;
   return p;
+}
+
+// Zeros into the strips of a W x H texture level right of and below a picture of PW x PH at its
+// top-left corner, so no texel shows what the memory held before. Copied from a zero-filled upload
+// buffer on the same list as the picture: the copy queue may be transfer-only, where images
+// cannot be cleared. The level is in the copy-destination state.
+void ClearTextureStrips(TQMT_D3D_Renderer& R, TQMT_D3D12_VkDevice& Dev, TQMT_D3D12_Renderer_CommandManager* M,
+                        TQMT_Renderer_D3D12_Resource* Dst, DXGI_FORMAT Format, int32_t W, int32_t H, int32_t PW,
+                        int32_t PH, uint32_t Level) {
+  struct TStrip {
+    int32_t X, Y, Width, Height;
+  };
+  const TStrip strips[] = {{PW, 0, W - PW, H}, {0, PH, PW, H - PH}};
+  const uint32_t bits = DXGI_BitsPerPixel(Format);
+  const bool dxt = IsDXTFormat(Format);
+  if (bits == 0 || (!dxt && bits % 8 != 0)) return;
+  // Rows of a strip go in bands that fit the buffer; a block format takes whole rows of blocks.
+  constexpr uint64_t kZeroBytes = 1u << 20;
+  const int32_t rowStep = dxt ? 4 : 1;
+  const auto stepBytes = [&](int32_t Width) {
+    return dxt ? uint64_t(Width + 3) / 4 * bits * 2 : uint64_t(Width) * bits / 8;
+  };
+  const auto bandRows = [&](const TStrip& S) {
+    const uint64_t steps = (uint64_t(S.Height) + uint64_t(rowStep) - 1) / uint64_t(rowStep);
+    return int32_t(std::clamp<uint64_t>(kZeroBytes / stepBytes(S.Width), 1, steps)) * rowStep;
+  };
+  uint64_t bytes = 0;
+  for (const TStrip& s : strips)
+    if (s.Width >= 1 && s.Height >= 1) bytes = std::max(bytes, stepBytes(s.Width) * uint64_t(bandRows(s) / rowStep));
+  if (bytes == 0) return;
+  ID3D12Resource* zeros = nullptr;
+  D3D12_HEAP_PROPERTIES hp;
+  hp.Type = D3D12_HEAP_TYPE_UPLOAD;
+  hp.CreationNodeMask = hp.VisibleNodeMask = 1;
+  const HRESULT made = Dev.CreateCommittedResource(hp, 0, D3D12_BufferResourceDesc(bytes),
+                                                   D3D12_RESOURCE_STATE_GENERIC_READ, nullptr, &zeros);
+  void* mapped = nullptr;
+  if (FAILED(made) || !zeros || zeros->Map(0, &mapped) != VK_SUCCESS || !mapped) {
+    RendererLog(QStringLiteral("TransferSurfaceData: the texture's strips beside the picture are not cleared (") +
+                HResultToText(FAILED(made) ? made : E_OUTOFMEMORY) + QLatin1Char(')'));
+    R.ReleaseAndNil_Interface(zeros);
+    return;
+  }
+  std::memset(mapped, 0, size_t(bytes));
+  zeros->Unmap(0);
+  zeros->Name = QStringLiteral("TransferSurfaceData.Zeros");
+  std::vector<VkBufferImageCopy> regions;
+  for (const TStrip& s : strips) {
+    if (s.Width < 1 || s.Height < 1) continue;
+    const int32_t rowsPerBand = bandRows(s);
+    for (int32_t y = s.Y; y < s.Y + s.Height; y += rowsPerBand) {
+      VkBufferImageCopy r{};
+      r.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, Level, 0, 1};
+      r.imageOffset = {s.X, y, 0};
+      r.imageExtent = {uint32_t(s.Width), uint32_t(std::min(rowsPerBand, s.Y + s.Height - y)), 1};
+      regions.push_back(r);
+    }
+  }
+  vkCmdCopyBufferToImage(M->CommandList()->TransferBuffer(), zeros->Buffer, Dst->GPUResource->Image,
+                         VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, uint32_t(regions.size()), regions.data());
+  // The list runs before the release list lets it go.
+  R.ReleaseAndNil_Interface(zeros);
 }
 
 }  // namespace
@@ -113,8 +176,11 @@ bool TQMT_D3D_Renderer::TransferTextureBlocks(TQMT_Renderer_Surface& DestSurface
   int32_t w = ew, h = eh;
   if (XPosSource + w > sw) w = sw - XPosSource;
   if (YPosSource + h > sh) h = sh - YPosSource;
+  // A neighbour tile's copy ends at the picture's edge too, not at its tile's: past the picture
+  // a tile holds only padding.
+  const int32_t cw = std::min(w, sw - XPosSource - XPosDest), ch = std::min(h, sh - YPosSource - YPosDest);
   int32_t sl = XPosSource - t->XPos + XPosDest, st = YPosSource - t->YPos + YPosDest;
-  int32_t sr = std::min(sl + w, dw), sb = std::min(st + h, dh);
+  int32_t sr = std::min(sl + cw, dw), sb = std::min(st + ch, dh);
   sl = std::max(sl, 0);
   st = std::max(st, 0);
   if (dxt) sl = Down4(sl), st = Down4(st), sr = Down4(sr), sb = Down4(sb);
@@ -154,6 +220,11 @@ bool TQMT_D3D_Renderer::TransferTextureBlocks(TQMT_Renderer_Surface& DestSurface
     vkCmdCopyBufferToImage(m->CommandList()->TransferBuffer(), t->TransferSurface.Resource()->UploadHeap->Buffer,
                            dst->GPUResource->Image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, uint32_t(regions.size()),
                            regions.data());
+  if (AllowClearing && XPosDest == 0 && YPosDest == 0) {
+    const int32_t pw = std::clamp(w, 0, ew), ph = std::clamp(h, 0, eh);
+    ClearTextureStrips(*this, *dev, m, dst, e.GetFormat12(), ew, eh, dxt ? Down4(pw) : pw, dxt ? Down4(ph) : ph,
+                       uint32_t(std::max(MipLevel + 1, 0)));
+  }
   D3D12_ResourceBarrier(&m->Renderer_CommandList(), dst, D3D12_RESOURCE_STATE_COPY_DEST,
                         before == D3D12_RESOURCE_STATE_COPY_DEST ? D3D12_RESOURCE_STATE_COMMON : before);
 
@@ -173,8 +244,6 @@ bool TQMT_D3D_Renderer::TransferTextureBlocks(TQMT_Renderer_Surface& DestSurface
                               false);
     }
   }
-  // The strips beside and below the picture are left as they are.
-  (void)AllowClearing;
   return true;
 }
 

@@ -13,8 +13,10 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
 
 using namespace lvtest;
@@ -129,6 +131,75 @@ TEST_F(PictureTransfer, TransferThenReadbackGivesTheSourcePixels) {
     }
   tex.SetToNil(true);
 }
+
+struct TStripCase {
+  const char* Name;
+  int32_t TotalWidth, TotalHeight;  // the prepared picture, border included
+  int32_t Edge;                     // of the square texture
+  int32_t XPosSource, YPosSource;
+  int32_t MaxTexture;  // tiles of this edge at most (0: one tile)
+  bool AllowClearing;
+};
+
+class PictureStrips : public PictureTransfer, public testing::WithParamInterface<TStripCase> {};
+
+// A texture larger than the part of the picture it shows: with clearing the strips beside and
+// below the picture read back as zeros, never as what the texture held before; without it they
+// keep that. The picture's own texels arrive either way.
+TEST_P(PictureStrips, StripsBesideThePictureAreClearedWhenAllowed) {
+  const TStripCase c = GetParam();
+  Prepare(c.TotalWidth, c.TotalHeight);
+  if (c.MaxTexture > 0) {
+    Bitmap->LeaveImageAccessArea();
+    const int32_t largest = R->FMaxTextureSize;
+    R->FMaxTextureSize = c.MaxTexture;
+    ASSERT_TRUE(Bitmap->EnterImageAccessArea(true));
+    R->FMaxTextureSize = largest;  // the texture itself may be larger than a tile
+    ASSERT_GT(Bitmap->ImageTransferObjects().TransferObjects.size(), 1u);
+  }
+  R->FTransferTexture_BlockSize = 16;
+  constexpr uint32_t kOld = 0xBEBEBEBEu;  // what the texture held before
+  const size_t n = size_t(c.Edge) * size_t(c.Edge);
+  std::vector<uint32_t> old(n, kOld);
+  TQMT_Renderer_Texture tex;
+  D3D12_RESOURCE_DESC desc = TextureDesc(uint32_t(c.Edge), uint32_t(c.Edge), 87);
+  D3D12_SHADER_RESOURCE_VIEW_DESC srv;
+  srv.ViewDimension = 4;
+  ASSERT_EQ(R->D3D12_CreateOrUpdate_Texture_WaitFor(QStringLiteral("Dest"), tex, desc, srv, D3D12_HEAP_TYPE_READBACK,
+                                                    R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, nullptr,
+                                                    D3D12_RESOURCE_STATE_COMMON, nullptr, old.data(),
+                                                    uint32_t(n * 4), uint32_t(c.Edge) * 4),
+            S_OK);
+  const uint32_t before = R->LoadingObjects_BytesTransferred;
+  ASSERT_TRUE(R->TransferSurfaceData(tex, Bitmap.get(), true, c.XPosSource, c.YPosSource, -1, 0, 0, c.AllowClearing));
+  const int32_t pw = std::min(c.Edge, c.TotalWidth - c.XPosSource), ph = std::min(c.Edge, c.TotalHeight - c.YPosSource);
+  // Only the picture's texels count as transferred.
+  EXPECT_EQ(R->LoadingObjects_BytesTransferred - before, uint32_t(pw) * uint32_t(ph) * 4u);
+  const std::vector<uint8_t> back = ReadBack(*R, tex);
+  ASSERT_EQ(back.size(), n * 4);
+  for (int32_t y = 0; y < c.Edge; ++y)
+    for (int32_t x = 0; x < c.Edge; ++x) {
+      uint32_t v;
+      std::memcpy(&v, back.data() + (size_t(y) * size_t(c.Edge) + size_t(x)) * 4, 4);
+      uint32_t want = c.AllowClearing ? 0u : kOld;
+      if (x < pw && y < ph) {
+        const int32_t sx = c.XPosSource + x - 1, sy = c.YPosSource + y - 1;  // into the inner picture
+        const bool inner = sx >= 0 && sy >= 0 && sx < Source.width() && sy < Source.height();
+        want = inner ? Source.pixel(sx, sy) : 0u;
+      }
+      ASSERT_EQ(v, want) << x << "," << y;
+    }
+  tex.SetToNil(true);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Strips, PictureStrips,
+    testing::Values(TStripCase{"SmallPictureCleared", 66, 66, 512, 0, 0, 0, true},
+                    TStripCase{"SmallPictureKeptWithoutClearing", 66, 66, 512, 0, 0, 0, false},
+                    TStripCase{"WiderThanTheTextureOnlyBelow", 600, 100, 256, 1, 1, 0, true},
+                    TStripCase{"OffsetIntoThePictureBesideAndBelow", 100, 600, 256, 10, 400, 0, true},
+                    TStripCase{"TwoTilesThenStrips", 300, 40, 512, 1, 1, 256, true}),
+    [](const testing::TestParamInfo<TStripCase>& i) { return std::string(i.param.Name); });
 
 TEST_F(PictureTransfer, RefusesLevelsOversizedTexturesAndMissingTiles) {
   Prepare(64, 64);
