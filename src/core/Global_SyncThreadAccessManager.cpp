@@ -78,11 +78,15 @@ bool TThreadMutex::WaitUntilTaken(uint32_t TimeOutMs, uint32_t Self) {
   // Counted before each try, so a release either sees this waiter or leaves the mutex free for
   // its try (both sequentially consistent).
   fWaiters.fetch_add(1);
+  fQueue.push_back(Self);
   const bool taken = WaitMs(fFreed, lock, TimeOutMs, [this, Self] {
     uint32_t none = 0;
-    return fOwner.compare_exchange_strong(none, Self);
+    return fQueue.front() == Self && fOwner.compare_exchange_strong(none, Self);
   });
+  fQueue.erase(std::find(fQueue.begin(), fQueue.end(), Self));
   fWaiters.fetch_sub(1);
+  // A waiter that gave up may have been first in line: the next one looks for itself.
+  if (!taken && !fQueue.empty()) fFreed.notify_all();
   return taken;
 }
 

@@ -59,13 +59,17 @@ class TThreadMutex {
       ++fCount;
       return true;
     }
+    // Threads already waiting go first: an owner that gives the mutex back and asks again at
+    // once (a render loop) would otherwise take it before a woken waiter can, every time.
     uint32_t free = 0;
-    if (!fOwner.compare_exchange_strong(free, Self, std::memory_order_acquire) &&
+    if (!(fWaiters.load() == 0 && fOwner.compare_exchange_strong(free, Self, std::memory_order_acquire)) &&
         !WaitUntilTaken(TimeOutMs, Self))
       return false;
     fCount = 1;
     return true;
   }
+  // Threads waiting for it now: a release hands it to the longest waiting of them.
+  int32_t Waiting() const { return fWaiters.load(); }
   bool Release(uint32_t Self) {
     if (fOwner.load(std::memory_order_relaxed) != Self || fCount <= 0) return false;
     if (--fCount > 0) return true;
@@ -77,10 +81,11 @@ class TThreadMutex {
  private:
   bool WaitUntilTaken(uint32_t TimeOutMs, uint32_t Self);
   void WakeWaiters();
-  // A free mutex is taken and given back with one atomic step each; fLock and fFreed serve
-  // only threads that wait for it.
+  // A free mutex nobody waits for is taken and given back with one atomic step each; fLock,
+  // fFreed and fQueue serve only threads that wait for it, which take it in their order.
   std::mutex fLock;
   std::condition_variable fFreed;
+  std::vector<uint32_t> fQueue;  // waiting threads, the longest waiting first (under fLock)
   std::atomic<uint32_t> fOwner{0};
   std::atomic<int32_t> fWaiters{0};
   int32_t fCount = 0;  // touched by the owner only

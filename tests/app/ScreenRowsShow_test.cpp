@@ -16,8 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QImage>
@@ -169,9 +167,7 @@ TEST_F(ScreenRowsShow, TheWindowFollowsTheScreenRows) {
   Send(".GOTO_TIME=0:00:10.000");
   const TWhite again = Until(lit);
   EXPECT_TRUE(lit(frozen)) << "the frozen screen did not keep the picture";
-  // Open fault found at this change and not yet mended: after a jump made while frozen, the thaw
-  // keeps showing the picture. Reported here until it is mended, then an expectation again.
-  if (!dark(thawed)) std::fprintf(stderr, "ScreenRowsShow: open fault: the unfrozen screen kept the picture\n");
+  EXPECT_TRUE(dark(thawed)) << "the unfrozen screen kept the picture after the jump made while frozen";
   EXPECT_TRUE(lit(again));
 
   Send(".SCREENINFOS_OFF");

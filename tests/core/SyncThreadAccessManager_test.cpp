@@ -91,6 +91,29 @@ TEST(SyncThreadMutex, WaitersAreWokenAndNeverOverlap) {
   EXPECT_GE(rounds.load(), 20000) << "the untimed thread got in every time";
 }
 
+TEST(SyncThreadMutex, AWaitingThreadGoesBeforeTheOwnerAskingAgainAtOnce) {
+  // The render loop gives the Rendering lock back and asks again at once: a thread already
+  // waiting for it must get it first, or a timed wait (a thaw of the screen) runs out.
+  TThreadMutex m;
+  ASSERT_TRUE(m.WaitFor(0));
+  std::atomic<bool> waiterWasIn{false};
+  std::thread waiter([&] {
+    if (!m.WaitFor(kInf)) return;
+    waiterWasIn = true;
+    EXPECT_TRUE(m.Release());
+  });
+  while (m.Waiting() == 0) std::this_thread::yield();
+  ASSERT_TRUE(m.Release());
+  const bool tookAgain = m.WaitFor(0);
+  // Taken again at once only when the waiter has been in and out already.
+  EXPECT_TRUE(!tookAgain || waiterWasIn.load()) << "the owner took the mutex back before the waiting thread";
+  if (!tookAgain) ASSERT_TRUE(m.WaitFor(kInf));
+  EXPECT_TRUE(waiterWasIn.load()) << "the owner got in again only after the waiter";
+  EXPECT_EQ(m.Waiting(), 0);
+  EXPECT_TRUE(m.Release());
+  waiter.join();
+}
+
 TEST(SyncEventTest, AManualEventAnswersUntilResetAndAnAutoEventOnce) {
   TSyncEvent manual(true, true);
   EXPECT_TRUE(manual.WaitFor(0));
