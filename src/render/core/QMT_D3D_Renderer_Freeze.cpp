@@ -3,6 +3,7 @@
 // pass of head 0.
 #include "render/core/QMT_D3D_Renderer.h"
 
+#include "render/foundation/QMT_Renderer_Types_Log.h"
 #include "core/Global_StartupManager_State.h"
 #include "playback/GlobalMedia_Manager.h"
 
@@ -61,7 +62,12 @@ bool TQMT_D3D_Renderer::EndFreezeScreen(int32_t FadeDurationMS, TQMT_RendererFre
   if ((t && t->IsProjectLoading()) || RendererEnvironment()->IsProjectLoading()) return false;
   RendererLANGroup().EndFreezeScreen(FadeDurationMS);
   TRenderingLock lock(this, 1000);
-  if (!lock.Held || !FFreezeScreenInProgress || FEndedFreezeScreenByEndFreezeCommand) return false;
+  if (!lock.Held) {
+    // Said, since the screen stays frozen and the caller may not tell.
+    if (FFreezeScreenInProgress) RendererLog(QStringLiteral("EndFreezeScreen: the Rendering lock was busy for 1000 ms, the screen stays frozen"));
+    return false;
+  }
+  if (!FFreezeScreenInProgress || FEndedFreezeScreenByEndFreezeCommand) return false;
   FEndedFreezeScreenByEndFreezeCommand = true;
   FReadyForEndFreezeScreenCommand = false;
   FFreezeScreenFadeDurationMS = FadeDurationMS;
