@@ -355,6 +355,7 @@ const TWiringStep kProgramSteps[] = {
     {"RS232 LAN client", [] { SetRS232LANClientIdentifiedHook(&LANClientIdentified); },
      [] { SetRS232LANClientIdentifiedHook(nullptr); }},
     // The first instance makes the LAN connection manager; the transport reaches the server window.
+    // The row also installs the client's search-path hook (SetSearchPathLANGroupHook, lan_group).
     {"LAN group", &InstallLANGroupHooks, &RemoveLANGroupHooks},
     // After each frame the render thread hands the capture window its object's picture.
     {"capture picture feed", [] { SetVisualCaptureFeed(&CaptureServerPictureFeed()); },

@@ -23,8 +23,8 @@ using namespace lvtest;
 
 namespace {
 
-// One description as the command section "Cmd" of a project file, and read back as an open does.
-bool WriteSection(const QString& Project, TQMT_StreamingMediaDataObject& D) {
+// One description stored under "Cmd" in a project file, and read back as an open does.
+bool WriteDescription(const QString& Project, TQMT_StreamingMediaDataObject& D) {
   TSectionItemDatei f;
   f.SetDateiName(Project);
   if (!f.PrepareWriting()) return false;
@@ -32,7 +32,7 @@ bool WriteSection(const QString& Project, TQMT_StreamingMediaDataObject& D) {
   f.ResetMode();
   return true;
 }
-bool ReadSection(const QString& Project, TQMT_StreamingMediaDataObject& D) {
+bool ReadDescription(const QString& Project, TQMT_StreamingMediaDataObject& D) {
   TSectionItemDatei f;
   f.SetDateiName(Project);
   if (!f.PrepareReading()) return false;
@@ -239,14 +239,14 @@ TEST_F(InspectionFaults, AUrlWithStoredInfosLoadsWithoutAConnection) {
   TQMT_StreamingMediaDataObject source;
   source.SetSourceName(wav);
   ASSERT_TRUE(source.CheckForUpdate());
-  // The stored section of a URL source whose infos were found before.
+  // A stored URL source whose infos were found before.
   source.MediaInformator()->SetSourceNameDirect(url);
   source.MediaInformator()->SetSourceNameIdentStrDirect(url);
   const QString project = Dir + QStringLiteral("/p.txt");
-  ASSERT_TRUE(WriteSection(project, source));
+  ASSERT_TRUE(WriteDescription(project, source));
   Probes = 0;
   TQMT_StreamingMediaDataObject d;
-  ASSERT_TRUE(ReadSection(project, d));
+  ASSERT_TRUE(ReadDescription(project, d));
   EXPECT_EQ(d.SourceName(), url);
   EXPECT_EQ(d.MediaInformator()->AudioStreamCount(), 1);
   EXPECT_FALSE(d.CheckForUpdate());
@@ -259,7 +259,7 @@ TEST_F(InspectionFaults, AUrlWithStoredInfosLoadsWithoutAConnection) {
   close(s);
 }
 
-// A LAN client reads the server's section with the server's path, maps it to its own copy, and
+// A LAN client reads the server's description with the server's path, maps it to its own copy, and
 // must end up with the stream infos the server has: the server's own when the project brings
 // them, else its copy inspected, at once when the copy is there or once it arrives.
 struct TClientOpenCase {
@@ -288,7 +288,7 @@ TEST_P(ClientOpen, HoldsTheServersStreamData) {
     source.SetSourceName(served);
     if (c.ProjectHasInfos) ASSERT_TRUE(source.CheckForUpdate());
     source.SetAudioSourceIndex(0);
-    ASSERT_TRUE(WriteSection(project, source));
+    ASSERT_TRUE(WriteDescription(project, source));
   }
   TClientHost client;
   client.Loading = true;
@@ -296,7 +296,7 @@ TEST_P(ClientOpen, HoldsTheServersStreamData) {
   if (c.CopyThereAtOpen) ASSERT_TRUE(WriteFile(copy, MakeWav(48000, 2, 16, 1, 4800)));
   Probes = 0;
   TQMT_StreamingMediaDataObject d;
-  ASSERT_TRUE(ReadSection(project, d));
+  ASSERT_TRUE(ReadDescription(project, d));
   client.Loading = false;
   EXPECT_EQ(d.SourceName(), copy);
   if (c.ProjectHasInfos) {
