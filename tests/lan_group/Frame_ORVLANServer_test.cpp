@@ -1247,7 +1247,14 @@ TEST_F(LANFollow, TheClientFetchesTheProjectAndFollowsTheTransport) {
   QString d = Served.Folder + QStringLiteral("/clips/d.wav");
   ASSERT_TRUE(lvtest::WriteFile(d, QByteArray(200000, 'd')));
   ASSERT_TRUE(BothUntil([&] { return Client->Identified(); }));
-  ASSERT_TRUE(Client->ReceiveFileFromServer(d, 20000, false, false));
+  // The given-up file dropped the stream connection: a fetch while it comes back may be
+  // refused, a later one arrives whole.
+  ASSERT_TRUE(BothUntil([&] {
+    QString local = d;
+    if (!Client->ReceiveFileFromServer(local, 20000, false, false)) return false;
+    d = local;
+    return true;
+  }));
   EXPECT_EQ(lvtest::ReadFile(d), QByteArray(200000, 'd'));
 
   F().UpdateClientsStatus();
