@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <utility>
+
 typedef struct _GstElement GstElement;
 class TQMT_StreamingMediaDataObject;
 
@@ -29,6 +31,20 @@ class TQMT_streamingMEDIA_Player_BaseClass {
   virtual void Assigned_StreamingMediaDataObject_Lock() {}
   virtual void Assigned_StreamingMediaDataObject_UnLock() {}
 
+  // What the last graph build learned of the source, written by the build on the player's own
+  // thread: why it did not open (empty when it did), whether it is live (it never prerolls),
+  // whether a web server answered without byte ranges (it cannot be seeked).
+  struct TSourceReport {
+    QString FailureReason;
+    bool Live = false;
+    bool RangesRefused = false;
+  };
+  const TSourceReport& SourceReport() const { return FSourceReport; }
+  void SetSourceReport(TSourceReport Report) { FSourceReport = std::move(Report); }
+
  protected:
   QString FPlayerName;
+
+ private:
+  TSourceReport FSourceReport;
 };

@@ -22,6 +22,11 @@
 #include <QFileInfo>
 #include <QUrl>
 
+// Qt's "signals" keyword would rename a field of gio's headers.
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gio.h>
+#pragma pop_macro("signals")
 #include <gst/gst.h>
 
 #include <algorithm>
@@ -111,7 +116,8 @@ gstown::TGstObject<GstElementFactory> FindFactory(const QString& Name, TRole Rol
 }
 
 bool AllowedScheme(const QString& Scheme) {
-  static const char* const kSchemes[] = {"file", "http", "https", "rtsp", "ndi"};
+  // mms has no source element here.
+  static const char* const kSchemes[] = {"file", "http", "https", "rtsp", "ndi", "udp", "rtmp", "rtmps"};
   for (const char* s : kSchemes)
     if (Scheme.compare(QLatin1String(s), Qt::CaseInsensitive) == 0) return true;
   return false;
@@ -186,6 +192,13 @@ struct TBuild {
   int32_t VideoSeen = 0, AudioSeen = 0;
   bool NoMorePads = false;
   std::vector<GstElement*> Added;  // sinks and converters the build put in the graph
+
+  // What the source said: a web server's status (0: no answer, -1: no web source) and whether
+  // it offered byte ranges; a live source never prerolls. Build thread only.
+  int32_t HttpStatus = -1;
+  bool HttpRanges = false;
+  bool Live = false;
+  QString FailureReason;
 
   TBuild(TQMT_MediaInformator& I, const TQMT_BuildRenderGraphArgs& A) : Inf(I), Args(A) {}
   void Log(const QString& T) { Text += QLatin1Char(' ') + T; }
@@ -454,6 +467,60 @@ std::unique_ptr<TQMT_MediaStreamInfos> StreamInfosOf(int32_t ID, const TStreamPa
                               DepthOfFormat(fmt ? QString::fromUtf8(fmt) : QString()), 0, Duration, code);
 }
 
+// A web source's answer ("http-headers"): its status and whether it offers byte ranges.
+void NoteHttpHeaders(const GstStructure* S, TBuild& B) {
+  guint status = 0;
+  if (!S || !gst_structure_has_name(S, "http-headers") || !gst_structure_get_uint(S, "http-status-code", &status))
+    return;
+  B.HttpStatus = int32_t(status);
+  B.HttpRanges = status == 206;
+  GstStructure* headers = nullptr;
+  if (!gst_structure_get(S, "response-headers", GST_TYPE_STRUCTURE, &headers, nullptr) || !headers) return;
+  for (gint i = 0, n = gst_structure_n_fields(headers); i < n; ++i) {
+    const gchar* field = gst_structure_nth_field_name(headers, guint(i));
+    if (g_ascii_strcasecmp(field, "Accept-Ranges") != 0) continue;
+    const gchar* v = gst_structure_get_string(headers, field);
+    B.HttpRanges = B.HttpRanges || (v && g_ascii_strcasecmp(v, "bytes") == 0);
+  }
+  gst_structure_free(headers);
+}
+
+// Why a web server gave no answer: the connection's own error ("Connection refused").
+QString ConnectFailure(const QString& Uri) {
+  const QUrl u(Uri);
+  const bool tls = u.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+  GSocketClient* client = g_socket_client_new();
+  g_socket_client_set_timeout(client, 3);
+  gstown::TError e;
+  GSocketConnection* c = g_socket_client_connect_to_host(client, u.host().toUtf8().constData(),
+                                                         guint16(u.port(tls ? 443 : 80)), nullptr, e.out());
+  QString text = e ? QString::fromUtf8(e.get()->message)
+                   : QStringLiteral("the server took the connection but sent no answer");
+  if (c) g_object_unref(c);
+  g_object_unref(client);
+  return text;
+}
+
+// The reason of a failed preroll in words; the result may become a more telling one.
+QString FailureReasonOf(const GError* E, const gchar* Debug, const TBuild& B, int32_t& Result) {
+  QString text = QString::fromUtf8(E ? E->message : "?");
+  if (B.HttpStatus == 0) {
+    Result = VFW_E_CANNOT_CONNECT;
+    return QStringLiteral("no connection to the server: ") + ConnectFailure(UriOf(B.Inf.SourceName()));
+  }
+  if (B.HttpStatus >= 400) {
+    Result = VFW_E_NOT_FOUND;
+    return QStringLiteral("the server answered ") + QString::number(B.HttpStatus) + QLatin1Char(' ') + text;
+  }
+  if (E && E->domain == GST_RESOURCE_ERROR && E->code == GST_RESOURCE_ERROR_SEEK)
+    return QStringLiteral("the server does not support seeking");
+  // The element's detail ("Could not connect to ...: Connection refused") follows its path.
+  const QString debug = QString::fromUtf8(Debug ? Debug : "");
+  const qsizetype nl = debug.indexOf(QLatin1Char('\n'));
+  if (nl >= 0 && nl + 1 < debug.size()) text += QStringLiteral(" (") + debug.mid(nl + 1).trimmed() + QLatin1Char(')');
+  return text;
+}
+
 bool Contains(const std::vector<TQMT_DSFilterID>& L, const QString& Name) {
   return std::any_of(L.begin(), L.end(), [&](const TQMT_DSFilterID& f) { return f.Name == Name; });
 }
@@ -497,6 +564,10 @@ bool TBuilderRun::AddSource() {
   b.Log(QStringLiteral("1. Adding Sourcefilter:"));
   auto failed = [&](int32_t Code) {
     FResult = Code;
+    if (b.FailureReason.isEmpty())
+      b.FailureReason = Code == INET_E_UNKNOWN_PROTOCOL
+                            ? QStringLiteral("no source for \"") + scheme + QStringLiteral("\" addresses here")
+                            : QStringLiteral("no source element for it");
     StreamingMediaLog(QStringLiteral("Graph.AddSourceFilter(") + name + QStringLiteral(") failed: ") +
                       HResultToText(Code));
     b.Log(BuildStepResultText(Code));
@@ -671,6 +742,7 @@ void TBuilderRun::WaitForPreroll() {
   const gstown::TBus bus(gstown::Adopt, gst_element_get_bus(b.Pipeline.get()));
   const GstStateChangeReturn r = gst_element_set_state(b.Pipeline.get(), GST_STATE_PAUSED);
   const bool live = r == GST_STATE_CHANGE_NO_PREROLL;
+  b.Live = live;
   const gint64 end = g_get_monotonic_time() + gint64(g_TimeoutMS.load()) * 1000;
   if (r == GST_STATE_CHANGE_SUCCESS) return;
   // A live source (a camera) sends nothing while paused: it runs until its pads have caps, and
@@ -684,15 +756,23 @@ void TBuilderRun::WaitForPreroll() {
   } pauseAgain{live ? b.Pipeline.get() : nullptr, b.Args.Player != nullptr};
   if (live) gst_element_set_state(b.Pipeline.get(), GST_STATE_PLAYING);
   while (g_get_monotonic_time() < end) {
-    const gstown::TMessage m(gstown::Adopt,
-                             gst_bus_timed_pop_filtered(bus.get(), 20 * GST_MSECOND,
-                                                        GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_ASYNC_DONE)));
+    const gstown::TMessage m(
+        gstown::Adopt, gst_bus_timed_pop_filtered(
+                           bus.get(), 20 * GST_MSECOND,
+                           GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ELEMENT)));
+    if (m && GST_MESSAGE_TYPE(m.get()) == GST_MESSAGE_ELEMENT) {
+      NoteHttpHeaders(gst_message_get_structure(m.get()), b);
+      continue;
+    }
     if (m && GST_MESSAGE_TYPE(m.get()) == GST_MESSAGE_ERROR) {
       gstown::TError e;
-      gst_message_parse_error(m.get(), e.out(), nullptr);
+      gchar* debug = nullptr;
+      gst_message_parse_error(m.get(), e.out(), &debug);
       FBuildError = ResultOfError(e.get());
+      b.FailureReason = FailureReasonOf(e.get(), debug, b, FBuildError);
+      g_free(debug);
       b.Log(QStringLiteral("GStreamer ERROR from ") + gstown::MessageSourceName(m.get()) + QStringLiteral(": ") +
-            QString::fromUtf8(e ? e.get()->message : "?"));
+            QString::fromUtf8(e ? e.get()->message : "?") + QStringLiteral(" -> ") + b.FailureReason);
       return;
     }
     if (m && GST_MESSAGE_TYPE(m.get()) == GST_MESSAGE_ASYNC_DONE && GST_MESSAGE_SRC(m.get()) == GST_OBJECT(b.Pipeline.get()))
@@ -714,6 +794,7 @@ void TBuilderRun::WaitForPreroll() {
     if ((live && allCaps) || !anyLinked || (b.Args.Player && rendered)) return;
   }
   FBuildError = VFW_E_TIMEOUT_;
+  b.FailureReason = QStringLiteral("no picture or sound within %1 ms").arg(g_TimeoutMS.load());
   b.Log(QStringLiteral("Timeout"));
 }
 
@@ -978,6 +1059,14 @@ int32_t TQMT_RenderGraphBuilder::BuildRenderGraph(TQMT_MediaInformator& Informat
   Informator.ClearNeedsUpdateData();
   int32_t result = Informator.LastResult();
   auto finish = [&] {
+    if (Args.Player) {
+      TQMT_streamingMEDIA_Player_BaseClass::TSourceReport report;
+      report.FailureReason = result < 0 ? b.FailureReason : QString();
+      if (result < 0 && report.FailureReason.isEmpty()) report.FailureReason = HResultToText(result);
+      report.Live = b.Live;
+      report.RangesRefused = b.HttpStatus >= 200 && b.HttpStatus < 300 && !b.HttpRanges;
+      Args.Player->SetSourceReport(std::move(report));
+    }
     b.Log(BuildStepResultText(result));
     QString text = b.Text;
     text.remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));

@@ -1,5 +1,6 @@
 #include "video/QMT_VideoOnTexture_Object_Player.h"
 
+#include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_System.h"
 #include "core/Globale_Definitionen_Text.h"
@@ -466,6 +467,19 @@ void TQMT_VideoOnTexture_Player::DrainBus() {
   }
 }
 
+bool QMT_VideoSourceFollowsClock(const QString& Name, TQMT_StreamingMediaSourceType Type) {
+  if (Type != smstFileNameURL || Name.startsWith(QLatin1String("ndi://"), Qt::CaseInsensitive) ||
+      IsNetworkStreamURL(Name))
+    return false;
+  static const char* const kLive[] = {"udp", "rtp", "rtmp", "rtmps", "rtsp", "rtspu", "rtspt"};
+  const qsizetype sep = Name.indexOf(QLatin1String("://"));
+  if (sep <= 0) return true;
+  const QString scheme = Name.left(sep);
+  for (const char* l : kLive)
+    if (scheme.compare(QLatin1String(l), Qt::CaseInsensitive) == 0) return false;
+  return true;
+}
+
 HRESULT TQMT_VideoOnTexture_Player::OpenSource() {
   // Player thread: source and decoders come from the one graph builder, prerolled into our sink.
   TQMT_StreamingMediaDataObject* own = FOwn.get();
@@ -481,8 +495,8 @@ HRESULT TQMT_VideoOnTexture_Player::OpenSource() {
     std::scoped_lock l(FCalcActualPositionCS);
     FCachedActualStreamPosition = -1;
   }
-  FUsesClock = !name.startsWith(QLatin1String("ndi://"), Qt::CaseInsensitive) &&
-               own->SourceType() == smstFileNameURL;
+  FUsesClock = QMT_VideoSourceFollowsClock(name, own->SourceType());
+  FCanSeek = FUsesClock.load();
   // Chosen before the graph prerolls: the first frames go where the engine keeps them. A
   // description following the project takes the renderer's default.
   TQMT_D3D_Renderer* renderer = FEnv->Renderer();
@@ -500,19 +514,47 @@ HRESULT TQMT_VideoOnTexture_Player::OpenSource() {
   args.RenderAudio = false;
   args.RenderVideo = true;
   args.ForceStreamInfoUpdate = false;
+  SetSourceReport({});
   const int32_t hr = ProgramRenderGraphBuilder().BuildRenderGraph(*own->MediaInformator(), args);
   DrainBus();
+  const QString reason = SourceReport().FailureReason;
   {
     std::scoped_lock l(FVideoInfoStr_CS);
     FCurrentSourceName = name;
     FCurrentSourceNameDescr = own->SourceName_Description(true);
     FRenderInfoStr.clear();
-    if (hr < 0) FRenderInfoStr = QStringLiteral("[Open failed: ") + HResultToText(hr) + QStringLiteral("]");
+    if (hr < 0)
+      FRenderInfoStr = QStringLiteral("[Open failed: ") + HResultToText(hr) +
+                       (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason) + QStringLiteral("]");
   }
   if (hr < 0) {
-    Log(FPlayerName + QStringLiteral(".OpenSource(") + name + QStringLiteral(") failed: ") + HResultToText(hr));
+    Log(FPlayerName + QStringLiteral(".OpenSource(") + name + QStringLiteral(") failed: ") + HResultToText(hr) +
+        (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
     Unload();
     return hr;
+  }
+  // A source that never prerolls is live: it runs free, its frames shown as they come.
+  if (SourceReport().Live && FUsesClock) {
+    FUsesClock = false;
+    FUseMultibufferEngine = false;
+    Log(FPlayerName + QStringLiteral(": ") + name + QStringLiteral(" is live -> runs free of the show's clock"));
+  }
+  // The seeking query decides; a web server without byte ranges answers it yes, yet refuses
+  // every seek.
+  if (FUsesClock) {
+    gboolean seekable = FALSE;
+    if (GstElement* p = Graph())
+      if (GstQuery* q = gst_query_new_seeking(GST_FORMAT_TIME)) {
+        if (gst_element_query(p, q)) gst_query_parse_seeking(q, nullptr, &seekable, nullptr, nullptr);
+        gst_query_unref(q);
+      }
+    FCanSeek = seekable && !SourceReport().RangesRefused;
+    if (FCanSeek) {
+      Info(QStringLiteral("[Get Seeking capabilties: OK]"));
+    } else {
+      Info(QStringLiteral("[NO Seeking support]"));
+      Log(FPlayerName + QStringLiteral(": ") + name + QStringLiteral(" [NO Seeking support] -> plays from its start"));
+    }
   }
   double fps = 0;
   gint64 duration = 0;
@@ -675,6 +717,14 @@ void TQMT_VideoOnTexture_Player::StartPauseOrSync() {
   // Past the stream's end the decoder has nothing: its last frame stands there.
   if (eos > 0) target = std::min(target, eos);
   PublishFillArea();
+  if (seek && !FCanSeek) {
+    // Nothing to seek: the stream runs from its start, each frame at its own time.
+    seek = false;
+    if (first) {
+      FSeeked_ActualPosition = 0;
+      FPositionChangedAfterSeek = false;
+    }
+  }
   FIsInSync = !seek;
   if (seek) {
     FIsBusy = true;

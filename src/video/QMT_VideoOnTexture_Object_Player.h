@@ -30,6 +30,12 @@ class TQMT_VideoPullLink;
 class TQMT_D3D_Renderer;
 struct TQMT_Renderer_VertexBuffer;
 
+// Whether a source of this name and kind follows the show's clock (is seeked to the play
+// position) rather than running free: files and web files do; network stream addresses, the
+// live schemes (udp, rtp, rtmp, rtsp), "ndi://" and capture devices do not. A source that turns
+// out live when it opens runs free as well.
+bool QMT_VideoSourceFollowsClock(const QString& Name, TQMT_StreamingMediaSourceType Type);
+
 // What a player reads of the running program; the video objects manager supplies it.
 struct IQMT_VideoPlayerEnvironment {
   virtual ~IQMT_VideoPlayerEnvironment() = default;
@@ -205,6 +211,8 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   bool PlayerLoaded() const { return FPlayerLoaded.load(); }
   bool IsBusy() const { return FIsBusy.load(); }
   bool IsInSync() const { return FIsInSync.load(); }
+  // The open source takes seeks; false: it plays from its start ("[NO Seeking support]").
+  bool CanSeek() const { return FCanSeek.load(); }
   int32_t FramesRendered() const { return FFrames_Rendered.load(); }
   // Start of the last frame handed on, stream position in 100 ns; -1 before the first.
   int64_t LastRenderedPosition() const { return FLastRenderedPosition.load(); }
@@ -331,7 +339,7 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   GstElement* FSink = nullptr;  // inside FPipeline
   TQMT_VideoRenderFilter* FFilter = nullptr;
 
-  std::atomic<bool> FPlayerLoaded{false}, FStartUpSequenceDone{false}, FUsesClock{true};
+  std::atomic<bool> FPlayerLoaded{false}, FStartUpSequenceDone{false}, FUsesClock{true}, FCanSeek{true};
   std::atomic<bool> FIsBusy{false}, FIsInSync{false}, FDelayed{false}, FBehind{false};
   std::atomic<TQMT_VideoPlayerStatus> FStatus{TQMT_VideoPlayerStatus::msClosed};
   std::atomic<double> FVideoAvgRasterTimeFromMediaMS{0};

@@ -425,7 +425,7 @@ HRESULT TQMT_VideoPullLink::CopySample(const TQMT_PulledSample& Sample, int64_t 
   }
   if (FHasMultibuffer) {
     const HRESULT hr = CopyIntoMultibuffer(buffer, FrameTime, right);
-    if (FAILED(hr) && FPlayer->FEnv->InfoMode())
+    if (hr == E_FAIL && FPlayer->FEnv->InfoMode())
       FPlayer->AddToVideoInfoStr(QStringLiteral("PrepareNextRTBackBufferData(0-C) failed: ") + HResultToText(hr));
     return hr;
   }
@@ -451,7 +451,7 @@ HRESULT TQMT_VideoPullLink::CopySample(const TQMT_PulledSample& Sample, int64_t 
   if (SUCCEEDED(hr)) {
     FState.FMF_SampleTime_Min = time0;
     FState.FMF_SampleTime_Max = FrameTime;
-  } else if (FPlayer->FEnv->InfoMode()) {
+  } else if (hr == E_FAIL && FPlayer->FEnv->InfoMode()) {
     FPlayer->AddToVideoInfoStr(QStringLiteral("PrepareNextRTBackBufferData(0-C) failed: ") + HResultToText(hr));
   }
   return hr;
@@ -826,6 +826,9 @@ HRESULT TQMT_VideoOnTexture_Player::OpenPullSource(const QString& Name) {
   // The multibuffer engine as chosen for this open: the list is the link's own.
   const HRESULT hr = FPull->Open(uri, FUseMultibufferEngine.load());
   if (FAILED(hr)) return hr;
+  // A live reader runs free of the show's clock.
+  if (FPull->State().FMF_Source_IS_LIVE) FUsesClock = false;
+  FCanSeek = FUsesClock && FPull->FEngine.CanSeek();
   {
     std::scoped_lock l(FVideoInfoStr_CS);
     FCurrentSourceName = Name;

@@ -744,7 +744,8 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
     for (TBackBufferRecord& rec : FBackBufferRecords)
       if (!rec.Frame.InTexture) rec.UploadedGeneration = 0;
   if (SUCCEEDED(drawn) && FAILED(hr)) drawn = hr;
-  if (FAILED(drawn) && FEnv->InfoMode())
+  // Only a real failure is noted: a technique still being made (VFW_E_TIMEOUT) is waited for.
+  if (drawn == E_FAIL && FEnv->InfoMode())
     AddToVideoInfoStr(QStringLiteral("PrepareNextRTBackBufferData(0-C) failed: ") + HResultToText(drawn));
   return drawn;
 }

@@ -13,6 +13,7 @@
 #include "core/Globale_Definitionen_Text.h"
 #include "core/HookSlot.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_Informator.h"
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Registry.h"
 #include "timeline/CustomSubTracks_SpurControl.h"
@@ -263,9 +264,10 @@ void TLumaVISOObjectLoadObjectCommand::Reload(bool Rebuild, bool ReloadObject) {
   try {
     if (!CommandDeleted()) {
       // The names are settled first: a missing-file question must not keep the store locked
-      // while device updates wait for it.
+      // while device updates wait for it. A network address is no file: its player says
+      // whether it answers.
       auto settle = [&files](QString Name, auto Apply) {
-        if (Name.isEmpty() || QFileInfo::exists(Name)) return;
+        if (Name.isEmpty() || IsURLLikeName(Name) || QFileInfo::exists(Name)) return;
         if (files.ResolveMissingFile(Name)) Apply(Name);
       };
       TQMT_StreamingMediaDataObject* media = FStreamingMediaDataObject.get();

@@ -7,6 +7,8 @@
 
 #include "ProgramTestSupport.h"
 #include "XvfbSupport.h"
+#include "common/GstPipeline.h"
+#include "common/LoopbackHttpServer.h"
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "visual/LumaVISO_DeviceCommandValues.h"
@@ -27,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -173,9 +176,10 @@ class VideoPlays : public apptest::TXvfbProgram {
   // Pull: the description asks for the Media Foundation engine (the pull engine here).
   // OwnEngineOff: the command's own settings switch the multibuffer engine off; otherwise the
   // project's default (on) holds.
-  QString WriteShow(const QString& Clip, bool Sound = false, bool Pull = false, bool OwnEngineOff = false) {
+  QString WriteShow(const QString& Clip, bool Sound = false, bool Pull = false, bool OwnEngineOff = false,
+                    const QString& Other = QString()) {
     apptest::WriteRemoteServerSettings(Home, Port);
-    apptest::TShowText show(1);
+    apptest::TShowText show(Other.isEmpty() ? 1 : 2);
     show.Track(0, kAddress, QStringLiteral("video"));
     show.Command(devclass::ObjectLoadObject, kAddress, 1 * Sec, 60 * Sec,
                  (Sound ? QStringLiteral("StreamVideo=1\r\nStreamAudio=1\r\n") : QStringLiteral("StreamVideo=1\r\nStreamAudio=0\r\n")) +
@@ -184,12 +188,21 @@ class VideoPlays : public apptest::TXvfbProgram {
                      (OwnEngineOff ? QStringLiteral("SMOD_VMBE_UseGlobalSettings=0\r\nSMOD_VMBE_ON=0\r\n") : QString()));
     show.Command(devclass::ObjectFadeColorRGB, kAddress, 1 * Sec, 0, QStringLiteral("Red=1.0\r\nGreen=1.0\r\nBlue=1.0\r\n"));
     show.Command(devclass::ObjectFadeColorA, kAddress, 1 * Sec, 0, QStringLiteral("Alpha=1.0\r\n"));
+    // Another object loads Other from the same time on, with neither colour nor alpha of its own.
+    if (!Other.isEmpty()) {
+      show.Track(1, kAddress + 1, QStringLiteral("other"));
+      show.Command(devclass::ObjectLoadObject, kAddress + 1, 1 * Sec, 60 * Sec,
+                   QStringLiteral("StreamVideo=1\r\nStreamAudio=0\r\nVideoPlayback_0=1\r\nSMOD_SourceFile=") + Other +
+                       QStringLiteral("\r\n"));
+    }
     const QString file = show.Write(Home + QStringLiteral("/Video.ORV_Project_lumaVISO_dedovodedada"));
     EXPECT_FALSE(file.isEmpty());
     return file;
   }
   void Send(const QByteArray& Command) { ASSERT_TRUE(apptest::SendRemoteText(Port, Command)); }
-  void ScreenFollowsTheColours(bool Pull);
+  // Web: the clip comes from a loopback web server, with byte ranges or without.
+  enum class TWeb { None, Ranges, NoRanges };
+  void ScreenFollowsTheColours(bool Pull, TWeb Web = TWeb::None, const QString& Other = QString());
   uint16_t Port = 0;
 };
 
@@ -202,10 +215,18 @@ TEST_F(VideoPlays, TheScreenFollowsTheVideosColoursThroughThePullEngine) {
   EXPECT_TRUE(WaitForText(LogFile(), QStringLiteral(".MF_SourceReader.VideoSubType: NV12")));
 }
 
-void VideoPlays::ScreenFollowsTheColours(bool Pull) {
-  const QString clip = Home + QStringLiteral("/colours.webm");
-  if (!WriteColourClip(clip)) GTEST_SKIP() << "no VP8 encoder";
-  const QString show = WriteShow(clip, false, Pull);
+void VideoPlays::ScreenFollowsTheColours(bool Pull, TWeb Web, const QString& Other) {
+  const QString file = Home + QStringLiteral("/colours.webm");
+  if (!WriteColourClip(file)) GTEST_SKIP() << "no VP8 encoder";
+  QString clip = file;
+  std::unique_ptr<lvtest::TLoopbackHttpServer> web;
+  if (Web != TWeb::None) {
+    const QByteArray body = lvtest::ReadFile(file);
+    web = std::make_unique<lvtest::TLoopbackHttpServer>("/clip.webm", body.toStdString(), Web == TWeb::Ranges);
+    ASSERT_NE(web->Port(), 0);
+    clip = QString::fromStdString(web->URL());
+  }
+  const QString show = WriteShow(clip, false, Pull, false, Other);
   ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
   ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
   ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
@@ -230,10 +251,42 @@ void VideoPlays::ScreenFollowsTheColours(bool Pull) {
   EXPECT_GT(blueAt - redAt, 500) << "red and blue came together: the frames do not follow the position";
   // A normal start logs no error: the video technique still being made is waited for. The clip
   // has no sound on purpose: the media probe's audio branch says so.
-  const QStringList errors = apptest::UnexpectedErrorLines(apptest::ReadUtf16(LogFile()),
-                                                           {QStringLiteral("Render-Audio: No audio stream found")});
+  QStringList expected{QStringLiteral("Render-Audio: No audio stream found")};
+  if (!Other.isEmpty()) {
+    // The other object's address is dead: its player says why, with the address.
+    expected << Other;
+    EXPECT_TRUE(WaitForText(LogFile(), QStringLiteral(".OpenSource(") + Other + QStringLiteral(") failed: ")));
+  }
+  const QString log = apptest::ReadUtf16(LogFile());
+  const QStringList errors = apptest::UnexpectedErrorLines(log, expected);
   EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+  // A network address is never looked for as a file.
+  EXPECT_FALSE(log.contains(QStringLiteral("File not found dialog: Execute for:")));
+  if (Web == TWeb::NoRanges) EXPECT_TRUE(log.contains(QStringLiteral("[NO Seeking support] -> plays from its start")));
   Terminate();
+}
+
+// The same clip from a web server: the project opens with no question and the clip plays in
+// time, from a server that seeks by byte ranges and from one that only sends the whole file.
+class VideoPlaysWeb : public VideoPlays, public testing::WithParamInterface<bool> {};
+
+TEST_P(VideoPlaysWeb, TheScreenFollowsTheColoursOfAWebClip) {
+  ScreenFollowsTheColours(false, GetParam() ? TWeb::Ranges : TWeb::NoRanges);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, VideoPlaysWeb, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& I) {
+                           return std::string(I.param ? "ByteRanges" : "WholeFileOnly");
+                         });
+
+// An object whose address nobody answers stays empty and says why; the other object plays.
+TEST_F(VideoPlays, ADeadAddressLogsWhyAndTheShowGoesOn) {
+  const QString dead = QStringLiteral("http://127.0.0.1:%1/clip.webm").arg(FreePort());
+  ScreenFollowsTheColours(false, TWeb::None, dead);
+  if (IsSkipped() || HasFatalFailure()) return;
+  const QString log = apptest::ReadUtf16(LogFile());
+  EXPECT_TRUE(log.contains(QStringLiteral("no connection to the server: ")));
+  EXPECT_TRUE(log.contains(QStringLiteral("Connection refused")));
 }
 
 // Played, the picture follows the play position at the video's own rate; paused and moved to

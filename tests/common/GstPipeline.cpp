@@ -32,4 +32,29 @@ bool RunPipeline(const QString& Description) {
   return ok;
 }
 
+TRunningPipeline::TRunningPipeline(const QString& Description) {
+  gst_init(nullptr, nullptr);
+  GError* err = nullptr;
+  GstElement* p = gst_parse_launch(Description.toUtf8().constData(), &err);
+  if (err) {
+    ADD_FAILURE() << err->message;
+    g_error_free(err);
+    if (p) gst_object_unref(p);
+    return;
+  }
+  if (p && gst_element_set_state(p, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    gst_element_set_state(p, GST_STATE_NULL);
+    gst_object_unref(p);
+    p = nullptr;
+  }
+  FPipeline = p;
+}
+
+TRunningPipeline::~TRunningPipeline() {
+  if (!FPipeline) return;
+  auto* p = static_cast<GstElement*>(FPipeline);
+  gst_element_set_state(p, GST_STATE_NULL);
+  gst_object_unref(p);
+}
+
 }  // namespace lvtest

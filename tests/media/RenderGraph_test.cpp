@@ -1,7 +1,9 @@
 // The one graph builder: what an inspection learns from real files, what it records as used,
 // the order used -> preferred -> default, and what a failing preference leaves behind.
 
+#include "common/FreePorts.h"
 #include "common/GstPipeline.h"
+#include "common/LoopbackHttpServer.h"
 #include "common/LogCapture.h"
 #include "common/TestEnv.h"
 #include "core/Datei_SectionItem.h"
@@ -10,6 +12,7 @@
 #include "media_types/QMT_GStreamer_Owners.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Hooks.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Informator.h"
+#include "render/foundation/QMT_Renderer_Types_Log.h"
 #include "video/QMT_DSVideoRenderer.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +23,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <memory>
+#include <string>
 
 using namespace lvtest;
 using namespace RenderGraphResults;
@@ -311,8 +316,7 @@ TEST_P(RenderGraphSchemes, AreRefusedAtTheSource) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Unsafe, RenderGraphSchemes,
-                         ::testing::Values("mms://host/a", "rtmp://host/a", "udp://0.0.0.0:5000",
-                                           "appsrc://x", "fd://0", "testbin://videotestsrc ! fakesink"));
+                         ::testing::Values("mms://host/a", "appsrc://x", "fd://0", "testbin://videotestsrc ! fakesink"));
 
 TEST_F(RenderGraph, NoStreamInfoUpdateLeavesInfosAndUsedFiltersAlone) {
   TQMT_MediaInformator inf(nullptr, smstFileNameURL, Files().WebM, -1);
@@ -458,5 +462,86 @@ TEST_F(RenderGraph, APlayerWithAFailingVideoChainStillGetsItsAudio) {
   EXPECT_GE(Builder.BuildRenderGraph(inf, a), 0);
   EXPECT_TRUE(player.Linked(player.FAudio));
 }
+
+// ---- network addresses: what a player's build learns of them, and why one did not open ----
+
+enum class TNetSource { Ranges, NoRanges, NotFound, Refused, Udp, Rtmp, Mms };
+struct TNetCase {
+  const char* Name;
+  TNetSource Source;
+  bool Opens;
+  int32_t Result;      // when it does not open
+  const char* Reason;  // in the failure reason
+  bool Live, RangesRefused;
+};
+
+class RenderGraphNet : public RenderGraph, public ::testing::WithParamInterface<TNetCase> {};
+
+TEST_P(RenderGraphNet, APlayersBuildSaysWhatTheSourceIs) {
+  const TNetCase& c = GetParam();
+  const QByteArray clip = ReadFile(Files().WebMVideo);
+  ASSERT_FALSE(clip.isEmpty());
+  TLoopbackHttpServer server("/clip.webm", std::string(clip.constData(), size_t(clip.size())),
+                             c.Source != TNetSource::NoRanges);
+  ASSERT_NE(server.Port(), 0);
+  const uint16_t free = FreePort();
+  std::unique_ptr<TRunningPipeline> sender;
+  QString name;
+  switch (c.Source) {
+    case TNetSource::Ranges:
+    case TNetSource::NoRanges: name = QString::fromStdString(server.URL()); break;
+    case TNetSource::NotFound: name = QStringLiteral("http://127.0.0.1:%1/gone.webm").arg(server.Port()); break;
+    case TNetSource::Refused: name = QStringLiteral("http://127.0.0.1:%1/clip.webm").arg(free); break;
+    case TNetSource::Udp:
+      if (!HasFactory("x264enc") || !HasFactory("mpegtsmux") || !HasFactory("tsdemux") || !HasFactory("udpsrc"))
+        GTEST_SKIP() << "no H.264 encoder or MPEG-TS elements";
+      sender = std::make_unique<TRunningPipeline>(
+          QStringLiteral("videotestsrc is-live=true ! video/x-raw,width=160,height=120,framerate=25/1 ! "
+                         "x264enc tune=zerolatency key-int-max=10 ! mpegtsmux ! udpsink host=127.0.0.1 port=%1")
+              .arg(free));
+      ASSERT_TRUE(sender->Ok());
+      name = QStringLiteral("udp://127.0.0.1:%1").arg(free);
+      break;
+    case TNetSource::Rtmp:
+      if (!HasFactory("rtmp2src") && !HasFactory("rtmpsrc")) GTEST_SKIP() << "no rtmp source";
+      name = QStringLiteral("rtmp://127.0.0.1:%1/live/show").arg(free);
+      break;
+    case TNetSource::Mms: name = QStringLiteral("mms://127.0.0.1/show"); break;
+  }
+  TLogCapture log;
+  TFakePlayer player;
+  TQMT_MediaInformator inf(nullptr, smstFileNameURL, name, -1);
+  TQMT_BuildRenderGraphArgs a;
+  a.Player = &player;
+  a.RenderAudio = false;
+  a.ForceStreamInfoUpdate = false;
+  const int32_t hr = Builder.BuildRenderGraph(inf, a);
+  const auto& report = player.SourceReport();
+  SCOPED_TRACE(log.All().toStdString());
+  if (c.Opens) {
+    EXPECT_GE(hr, 0);
+    EXPECT_TRUE(report.FailureReason.isEmpty()) << report.FailureReason.toStdString();
+    EXPECT_TRUE(player.Linked(player.FVideo));
+  } else {
+    EXPECT_EQ(hr, c.Result) << HResultToText(hr).toStdString();
+    EXPECT_TRUE(report.FailureReason.contains(QLatin1String(c.Reason), Qt::CaseInsensitive))
+        << report.FailureReason.toStdString();
+  }
+  EXPECT_EQ(report.Live, c.Live);
+  EXPECT_EQ(report.RangesRefused, c.RangesRefused);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, RenderGraphNet,
+    ::testing::Values(TNetCase{"WebServerWithRanges", TNetSource::Ranges, true, 0, "", false, false},
+                      TNetCase{"WebServerWithoutRanges", TNetSource::NoRanges, true, 0, "", false, true},
+                      TNetCase{"NotFound", TNetSource::NotFound, false, VFW_E_NOT_FOUND, "answered 404", false, false},
+                      TNetCase{"ConnectionRefused", TNetSource::Refused, false, VFW_E_CANNOT_CONNECT,
+                               "Connection refused", false, false},
+                      TNetCase{"UdpTransportStream", TNetSource::Udp, true, 0, "", true, false},
+                      TNetCase{"RtmpWithoutServer", TNetSource::Rtmp, false, 0, "", true, false},
+                      TNetCase{"MmsHasNoSource", TNetSource::Mms, false, INET_E_UNKNOWN_PROTOCOL,
+                               "no source for \"mms\"", false, false}),
+    [](const ::testing::TestParamInfo<TNetCase>& I) { return std::string(I.param.Name); });
 
 }  // namespace

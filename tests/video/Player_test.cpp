@@ -6,6 +6,8 @@
 #include "video/QMT_VideoOnTexture_Object_Player.h"
 
 #include "common/LogCapture.h"
+#include "common/LoopbackHttpServer.h"
+#include "common/TestEnv.h"
 #include "VideoClip.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 
@@ -279,6 +281,57 @@ TEST_F(VideoPlayer, AGarbageFileReturnsOnceTheThreadIdles) {
   Start();
   EXPECT_LT(std::chrono::steady_clock::now() - t0, 30s);  // the give-up limit is 60 s
   EXPECT_FALSE(Player->PlayerLoaded());
+}
+
+// The clip from a loopback web server: with byte ranges the player seeks it like a file; a
+// server that only sends the whole file cannot be seeked, and the clip plays from its start at
+// the position's frames all the same.
+class VideoPlayerWeb : public VideoPlayer, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(VideoPlayerWeb, FollowsThePositionWithOrWithoutSeeking) {
+  const bool ranges = GetParam();
+  const QByteArray clip = lvtest::ReadFile(ClipFile());
+  ASSERT_FALSE(clip.isEmpty());
+  lvtest::TLoopbackHttpServer server("/clip.mkv", clip.toStdString(), ranges);
+  ASSERT_NE(server.Port(), 0);
+  Media.SetSourceName(QString::fromStdString(server.URL()));
+  Env.Position = 6 * kSec;  // 1 s into the command
+  Start();
+  ASSERT_TRUE(Player->PlayerLoaded()) << Log.All().toStdString();
+  EXPECT_TRUE(Player->UsesClock());
+  EXPECT_EQ(Player->CanSeek(), ranges);
+  ASSERT_TRUE(WaitForFrameAt(25 * kFrame));
+  Env.Position = 6 * kSec + 10 * kFrame;
+  ASSERT_TRUE(WaitForFrameAt(35 * kFrame));
+  EXPECT_EQ(Log.Count(QStringLiteral("[SetPositions(")), ranges ? 1 : 0);
+  EXPECT_EQ(Log.Contains(QStringLiteral("[NO Seeking support] -> plays from its start")), !ranges);
+  EXPECT_FALSE(Log.Contains(QStringLiteral("GStreamer error")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, VideoPlayerWeb, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& I) {
+                           return std::string(I.param ? "ByteRanges" : "WholeFileOnly");
+                         });
+
+// Which sources are seeked to the show's position and which run free.
+TEST(VideoPlayerClock, FilesAndWebFilesFollowTheClockStreamsAndLiveSourcesRunFree) {
+  struct TCase {
+    const char* Name;
+    TQMT_StreamingMediaSourceType Type;
+    bool Follows;
+  } const cases[] = {
+      {"/media/clip.webm", smstFileNameURL, true},
+      {"http://127.0.0.1:8080/clip.webm", smstFileNameURL, true},
+      {"HTTPS://server/show/clip.mp4", smstFileNameURL, true},
+      {"http://127.0.0.1:8080/live.nsv/", smstFileNameURL, false},
+      {"udp://127.0.0.1:5000", smstFileNameURL, false},
+      {"RTMP://127.0.0.1/live/show", smstFileNameURL, false},
+      {"rtsp://camera/stream", smstFileNameURL, false},
+      {"ndi://Studio", smstFileNameURL, false},
+      {"Camera 1", smstCaptureDevice, false},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(QMT_VideoSourceFollowsClock(QString::fromLatin1(c.Name), c.Type), c.Follows) << c.Name;
 }
 
 TEST(VideoPlayerLife, NeverEnabledEndsItsThread) {
