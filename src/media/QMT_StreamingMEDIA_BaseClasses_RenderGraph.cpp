@@ -518,6 +518,14 @@ QString FailureReasonOf(const GError* E, const gchar* Debug, const TBuild& B, in
   const QString debug = QString::fromUtf8(Debug ? Debug : "");
   const qsizetype nl = debug.indexOf(QLatin1Char('\n'));
   if (nl >= 0 && nl + 1 < debug.size()) text += QStringLiteral(" (") + debug.mid(nl + 1).trimmed() + QLatin1Char(')');
+  // A network source that cannot open could not reach its server.
+  const QString scheme = SchemeOf(B.Inf.SourceName());
+  if (E && E->domain == GST_RESOURCE_ERROR && !scheme.isEmpty() &&
+      scheme.compare(QLatin1String("file"), Qt::CaseInsensitive) != 0 &&
+      (E->code == GST_RESOURCE_ERROR_OPEN_READ || E->code == GST_RESOURCE_ERROR_OPEN_READ_WRITE)) {
+    Result = VFW_E_CANNOT_CONNECT;
+    return QStringLiteral("no connection to the server: ") + text;
+  }
   return text;
 }
 

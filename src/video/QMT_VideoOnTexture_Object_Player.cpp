@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace {
 
@@ -528,11 +529,14 @@ HRESULT TQMT_VideoOnTexture_Player::OpenSource() {
                        (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason) + QStringLiteral("]");
   }
   if (hr < 0) {
-    Log(FPlayerName + QStringLiteral(".OpenSource(") + name + QStringLiteral(") failed: ") + HResultToText(hr) +
-        (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
+    // Tried again at each trigger: the same failure is logged once.
+    const QString text = FPlayerName + QStringLiteral(".OpenSource(") + name + QStringLiteral(") failed: ") +
+                         HResultToText(hr) + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
+    if (std::exchange(FLastOpenFailure, text) != text) Log(text);
     Unload();
     return hr;
   }
+  FLastOpenFailure.clear();
   // A source that never prerolls is live: it runs free, its frames shown as they come.
   if (SourceReport().Live && FUsesClock) {
     FUsesClock = false;

@@ -347,6 +347,7 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   std::atomic<int64_t> FLastRenderedPosition{-1};
   std::atomic<int64_t> FSeeked_ActualPosition{-1};
   bool FPositionChangedAfterSeek = false;
+  QString FLastOpenFailure;  // player thread: the open's failure last logged
 
   std::atomic<bool> FUseMultibufferEngine{false};
   TQMT_MultibufferFillControl FFill;  // player thread

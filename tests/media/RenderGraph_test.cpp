@@ -539,7 +539,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TNetCase{"ConnectionRefused", TNetSource::Refused, false, VFW_E_CANNOT_CONNECT,
                                "Connection refused", false, false},
                       TNetCase{"UdpTransportStream", TNetSource::Udp, true, 0, "", true, false},
-                      TNetCase{"RtmpWithoutServer", TNetSource::Rtmp, false, 0, "", true, false},
+                      TNetCase{"RtmpWithoutServer", TNetSource::Rtmp, false, VFW_E_CANNOT_CONNECT,
+                               "Connection refused", false, false},
                       TNetCase{"MmsHasNoSource", TNetSource::Mms, false, INET_E_UNKNOWN_PROTOCOL,
                                "no source for \"mms\"", false, false}),
     [](const ::testing::TestParamInfo<TNetCase>& I) { return std::string(I.param.Name); });
