@@ -538,11 +538,14 @@ HRESULT TQMT_VideoOnTexture_Player::OpenSource() {
   }
   FLastOpenFailure.clear();
   // A source that never prerolls is live: it runs free, its frames shown as they come.
-  if (SourceReport().Live && FUsesClock) {
+  const bool live = SourceReport().Live;
+  if (live) {
     FUsesClock = false;
     FUseMultibufferEngine = false;
-    Log(FPlayerName + QStringLiteral(": ") + name + QStringLiteral(" is live -> runs free of the show's clock"));
   }
+  if (!FUsesClock)
+    Log(FPlayerName + QStringLiteral(": ") + name + (live ? QStringLiteral(" is live") : QStringLiteral(" is a stream")) +
+        QStringLiteral(" -> runs free of the show's clock"));
   // The seeking query decides; a web server without byte ranges answers it yes, yet refuses
   // every seek.
   if (FUsesClock) {

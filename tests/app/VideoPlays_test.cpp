@@ -289,6 +289,61 @@ TEST_F(VideoPlays, ADeadAddressLogsWhyAndTheShowGoesOn) {
   EXPECT_TRUE(log.contains(QStringLiteral("Connection refused")));
 }
 
+// Pixels plain red in one shot and not in the other: the red ball moved.
+int RedMoved(const QImage& A, const QImage& B) {
+  auto red = [](QRgb c) { return qRed(c) >= 150 && qGreen(c) * 4 < qRed(c) && qBlue(c) * 4 < qRed(c); };
+  int n = 0;
+  for (int y = 0; y < A.height(); ++y) {
+    const auto* a = reinterpret_cast<const QRgb*>(A.constScanLine(y));
+    const auto* b = reinterpret_cast<const QRgb*>(B.constScanLine(y));
+    for (int x = 0; x < A.width(); ++x) n += red(a[x]) != red(b[x]);
+  }
+  return n;
+}
+
+// An MPEG-TS stream the test sends over loopback UDP (a moving ball) plays on an object, free of
+// the show's clock: its pictures keep coming while the transport is paused.
+TEST_F(VideoPlays, AUdpStreamPlaysFreeRunningAlsoWhilePaused) {
+  gst_init(nullptr, nullptr);
+  for (const char* f : {"x264enc", "mpegtsmux", "tsdemux", "udpsrc", "udpsink"}) {
+    GstElementFactory* k = gst_element_factory_find(f);
+    if (!k) GTEST_SKIP() << f << " is absent";
+    gst_object_unref(k);
+  }
+  const uint16_t udp = FreePort();
+  lvtest::TRunningPipeline sender(
+      QStringLiteral("videotestsrc is-live=true pattern=ball foreground-color=0xffff0000 ! video/x-raw,width=160,height=120,framerate=25/1 ! "
+                     "x264enc tune=zerolatency speed-preset=ultrafast key-int-max=10 ! mpegtsmux ! "
+                     "udpsink host=127.0.0.1 port=%1")
+          .arg(udp));
+  ASSERT_TRUE(sender.Ok());
+  const QString address = QStringLiteral("udp://127.0.0.1:%1").arg(udp);
+  const QString show = WriteShow(address);
+  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
+  const QImage before = Shot();
+  ASSERT_NO_FATAL_FAILURE(Send(".START"));
+  ASSERT_TRUE(WaitForText(LogFile(), address + QStringLiteral(" is live -> runs free of the show's clock")));
+  // The red ball shows and moves between shots a quarter second apart (loose: a busy host).
+  auto moving = [&] {
+    QImage last = Shot();
+    for (int i = 0; i < 200; ++i) {
+      QThread::msleep(250);
+      const QImage now = Shot();
+      if (AreaOf(now, before, true) >= kPictureArea / 4 && RedMoved(now, last) > 100) return true;
+      last = now;
+    }
+    return false;
+  };
+  ASSERT_TRUE(moving()) << "the stream's pictures never came on the screen";
+  ASSERT_NO_FATAL_FAILURE(Send(".PAUSE"));
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("Set playback status[Paused]...done")));
+  EXPECT_TRUE(moving()) << "the stream stood still with the transport";
+  EXPECT_FALSE(apptest::ReadUtf16(LogFile()).contains(QStringLiteral("File not found dialog: Execute for:")));
+  Terminate();
+}
+
 // Played, the picture follows the play position at the video's own rate; paused and moved to
 // 3 s it shows frame 50; the tone comes on the sound device with the first picture; stopped and
 // started again, the idle player plays the video once more. With the multibuffer engine (the
