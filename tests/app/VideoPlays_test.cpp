@@ -279,15 +279,31 @@ INSTANTIATE_TEST_SUITE_P(Servers, VideoPlaysWeb, testing::Bool(),
                            return std::string(I.param ? "ByteRanges" : "WholeFileOnly");
                          });
 
-// An object whose address nobody answers stays empty and says why; the other object plays.
-TEST_F(VideoPlays, ADeadAddressLogsWhyAndTheShowGoesOn) {
-  const QString dead = QStringLiteral("http://127.0.0.1:%1/clip.webm").arg(FreePort());
+// An object whose address nobody answers (a web file, an rtmp stream) stays empty and says why;
+// the other object plays.
+class VideoPlaysDead : public VideoPlays, public testing::WithParamInterface<const char*> {};
+
+TEST_P(VideoPlaysDead, ADeadAddressLogsWhyAndTheShowGoesOn) {
+  const QString dead = QString::fromLatin1(GetParam()).arg(FreePort());
+  if (dead.startsWith(QLatin1String("rtmp"))) {
+    gst_init(nullptr, nullptr);
+    GstElementFactory* f = gst_element_factory_find("rtmp2src");
+    if (!f) f = gst_element_factory_find("rtmpsrc");
+    if (!f) GTEST_SKIP() << "no rtmp source";
+    gst_object_unref(f);
+  }
   ScreenFollowsTheColours(false, TWeb::None, dead);
   if (IsSkipped() || HasFatalFailure()) return;
   const QString log = apptest::ReadUtf16(LogFile());
   EXPECT_TRUE(log.contains(QStringLiteral("no connection to the server: ")));
   EXPECT_TRUE(log.contains(QStringLiteral("Connection refused")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Addresses, VideoPlaysDead,
+                         testing::Values("http://127.0.0.1:%1/clip.webm", "rtmp://127.0.0.1:%1/live/show"),
+                         [](const testing::TestParamInfo<const char*>& I) {
+                           return std::string(I.index == 0 ? "WebFile" : "RtmpStream");
+                         });
 
 // Pixels plain red in one shot and not in the other: the red ball moved.
 int RedMoved(const QImage& A, const QImage& B) {
