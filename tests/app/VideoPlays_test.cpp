@@ -11,6 +11,7 @@
 #include "common/LoopbackHttpServer.h"
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Settings.h"
+#include "media/LoopbackStreamServer.h"
 #include "visual/LumaVISO_DeviceCommandValues.h"
 
 #include <gtest/gtest.h>
@@ -165,6 +166,18 @@ int AreaOf(const QImage& Now, const QImage& Before, bool Red) {
 }
 constexpr int kPictureArea = 1500;
 
+// Pixels plain red in one shot and not in the other: the red ball moved.
+int RedMoved(const QImage& A, const QImage& B) {
+  auto red = [](QRgb c) { return qRed(c) >= 150 && qGreen(c) * 4 < qRed(c) && qBlue(c) * 4 < qRed(c); };
+  int n = 0;
+  for (int y = 0; y < A.height(); ++y) {
+    const auto* a = reinterpret_cast<const QRgb*>(A.constScanLine(y));
+    const auto* b = reinterpret_cast<const QRgb*>(B.constScanLine(y));
+    for (int x = 0; x < A.width(); ++x) n += red(a[x]) != red(b[x]);
+  }
+  return n;
+}
+
 class VideoPlays : public apptest::TXvfbProgram {
  protected:
   void SetUp() override {
@@ -203,6 +216,17 @@ class VideoPlays : public apptest::TXvfbProgram {
   // Web: the clip comes from a loopback web server, with byte ranges or without.
   enum class TWeb { None, Ranges, NoRanges };
   void ScreenFollowsTheColours(bool Pull, TWeb Web = TWeb::None, const QString& Other = QString());
+  // A red ball on the screen that moves between shots a quarter second apart (loose: a busy host).
+  bool RedBallMoves(const QImage& Before) {
+    QImage last = Shot();
+    for (int i = 0; i < 200; ++i) {
+      QThread::msleep(250);
+      const QImage now = Shot();
+      if (AreaOf(now, Before, true) >= kPictureArea / 4 && RedMoved(now, last) > 100) return true;
+      last = now;
+    }
+    return false;
+  }
   uint16_t Port = 0;
 };
 
@@ -305,17 +329,34 @@ INSTANTIATE_TEST_SUITE_P(Addresses, VideoPlaysDead,
                            return std::string(I.index == 0 ? "WebFile" : "RtmpStream");
                          });
 
-// Pixels plain red in one shot and not in the other: the red ball moved.
-int RedMoved(const QImage& A, const QImage& B) {
-  auto red = [](QRgb c) { return qRed(c) >= 150 && qGreen(c) * 4 < qRed(c) && qBlue(c) * 4 < qRed(c); };
-  int n = 0;
-  for (int y = 0; y < A.height(); ++y) {
-    const auto* a = reinterpret_cast<const QRgb*>(A.constScanLine(y));
-    const auto* b = reinterpret_cast<const QRgb*>(B.constScanLine(y));
-    for (int x = 0; x < A.width(); ++x) n += red(a[x]) != red(b[x]);
-  }
-  return n;
+// A stream address (the program's buffered network source, sent at the stream's own pace) runs
+// free of the show's clock: its pictures keep coming while the transport is paused.
+TEST_F(VideoPlays, AStreamAddressPlaysOnWhileThePositionStands) {
+  const QString file = Home + QStringLiteral("/ball.webm");
+  // 90 s of a red ball: longer than the test looks, also on a slow host.
+  if (!lvtest::RunPipeline(QStringLiteral("videotestsrc num-buffers=2250 pattern=ball foreground-color=0xffff0000 ! "
+                                          "video/x-raw,width=160,height=120,framerate=25/1 ! vp8enc deadline=1 ! "
+                                          "webmmux ! filesink location=") +
+                           file))
+    GTEST_SKIP() << "no VP8 encoder";
+  lvtest::TLoopbackStreamServer web(lvtest::ReadFile(file).toStdString(), 90000);
+  ASSERT_NE(web.Port(), 0);
+  const QString address = QString::fromStdString(web.URL("/live.nsv/"));
+  const QString show = WriteShow(address);
+  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
+  const QImage before = Shot();
+  ASSERT_NO_FATAL_FAILURE(Send(".START"));
+  ASSERT_TRUE(WaitForText(LogFile(), address + QStringLiteral(" is a stream -> runs free of the show's clock")));
+  ASSERT_TRUE(RedBallMoves(before)) << "the stream's pictures never came on the screen";
+  ASSERT_NO_FATAL_FAILURE(Send(".PAUSE"));
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("Set playback status[Paused]...done")));
+  EXPECT_TRUE(RedBallMoves(before)) << "the stream stood still with the transport";
+  EXPECT_FALSE(apptest::ReadUtf16(LogFile()).contains(QStringLiteral("[SetPositions(")));
+  Terminate();
 }
+
 
 // An MPEG-TS stream the test sends over loopback UDP (a moving ball) plays on an object, free of
 // the show's clock: its pictures keep coming while the transport is paused.
@@ -341,21 +382,10 @@ TEST_F(VideoPlays, AUdpStreamPlaysFreeRunningAlsoWhilePaused) {
   const QImage before = Shot();
   ASSERT_NO_FATAL_FAILURE(Send(".START"));
   ASSERT_TRUE(WaitForText(LogFile(), address + QStringLiteral(" is live -> runs free of the show's clock")));
-  // The red ball shows and moves between shots a quarter second apart (loose: a busy host).
-  auto moving = [&] {
-    QImage last = Shot();
-    for (int i = 0; i < 200; ++i) {
-      QThread::msleep(250);
-      const QImage now = Shot();
-      if (AreaOf(now, before, true) >= kPictureArea / 4 && RedMoved(now, last) > 100) return true;
-      last = now;
-    }
-    return false;
-  };
-  ASSERT_TRUE(moving()) << "the stream's pictures never came on the screen";
+  ASSERT_TRUE(RedBallMoves(before)) << "the stream's pictures never came on the screen";
   ASSERT_NO_FATAL_FAILURE(Send(".PAUSE"));
   ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("Set playback status[Paused]...done")));
-  EXPECT_TRUE(moving()) << "the stream stood still with the transport";
+  EXPECT_TRUE(RedBallMoves(before)) << "the stream stood still with the transport";
   EXPECT_FALSE(apptest::ReadUtf16(LogFile()).contains(QStringLiteral("File not found dialog: Execute for:")));
   Terminate();
 }
