@@ -490,7 +490,7 @@ QString ConnectFailure(const QString& Uri) {
   const QUrl u(Uri);
   const bool tls = u.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
   GSocketClient* client = g_socket_client_new();
-  g_socket_client_set_timeout(client, 3);
+  g_socket_client_set_timeout(client, 2);
   gstown::TError e;
   GSocketConnection* c = g_socket_client_connect_to_host(client, u.host().toUtf8().constData(),
                                                          guint16(u.port(tls ? 443 : 80)), nullptr, e.out());

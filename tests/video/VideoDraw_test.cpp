@@ -30,6 +30,7 @@
 #include <mutex>
 #include <thread>
 #include <type_traits>
+#include <utility>
 
 using namespace lvtest;
 
@@ -249,8 +250,28 @@ class TDrawEnvironment : public IQMT_VideoPlayerEnvironment {
   int64_t PlayPosition() override { return Position.load(); }
   int64_t ClockMS() override { return 0; }
   TQMT_D3D_Renderer* Renderer() override { return R; }
+  bool InfoMode() override { return Infos.load(); }
   TQMT_D3D_Renderer* R = nullptr;
   std::atomic<int64_t> Position{0};
+  std::atomic<bool> Infos{false};
+};
+
+// A video technique that does not begin: still being made (waiting for its states) or failed.
+class TUnreadyTechnique final : public IQMT_D3D12_ShaderTechnique_UserObject {
+ public:
+  explicit TUnreadyTechnique(bool Waiting) : FWaiting(Waiting) {}
+  bool BeginUsage_IfValid(TQMT_Renderer_D3D12_RootSignature*, uint32_t, bool) override { return false; }
+  bool BeginUsage_IfValid(TQMT_Renderer_Surface*, TQMT_Renderer_DepthStencilSurface*,
+                          TQMT_Renderer_D3D12_RootSignature*, uint32_t, bool) override {
+    return false;
+  }
+  bool Activate_Pass(TQMT_D3D12_Renderer_CommandManager*, int32_t, int32_t) override { return false; }
+  void EndUsage() override {}
+  bool WaitingForStates() const override { return FWaiting; }
+  bool DeInit(bool) override { return true; }
+
+ private:
+  bool FWaiting;
 };
 
 // Packs every line of a W x H frame from the colour Line gives for the line (or the pixel,
@@ -756,6 +777,37 @@ TEST_F(VideoDraw, ALayoutWithoutConversionIsRefused) {
   EXPECT_EQ(Player->PrepareNextRTBackBufferData(f.Frame, f.Data), E_FAIL);
   EXPECT_FALSE(Player->BackBuffer().HasData);
 }
+
+// A technique still being made is waited for without a word, in the info text too; one that
+// failed says so in the log once, however often the frame is drawn.
+class VideoDrawUnready : public VideoDraw, public testing::WithParamInterface<bool> {};
+
+TEST_P(VideoDrawUnready, TheTimeOutIsNoFailureAndAFailedTechniqueLogsOnce) {
+  const bool waiting = GetParam();
+  lvtest::TLogCapture log;
+  Env.Infos = true;
+  TLaidOutFrame f;
+  ASSERT_TRUE(LayOutFrame("BGRx", 32, 16, [](int) { return std::array<uint8_t, 4>{255, 1, 2, 3}; }, f));
+  TQMT_Renderer_Texture t;
+  TQMT_Renderer_Surface s;
+  MakeReadbackTarget(*R, t, s, 32, 16, {1, 1, 1, 1});
+  Player->SetDestTexture(&t, false);
+  ASSERT_EQ(Player->PrepareNextRTBackBufferData(f.Frame, f.Data), S_OK);
+  TUnreadyTechnique unready(waiting);
+  IQMT_D3D12_ShaderTechnique_UserObject* real =
+      std::exchange(R->FD3D12_ShaderTechnique_VideoSourceRenderer, &unready);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(Player->RenderVideoRTBackbuffersToDestTextures(f.Data.FVideoSourceRect, 1.0f, false), VFW_E_TIMEOUT);
+  R->FD3D12_ShaderTechnique_VideoSourceRenderer = real;
+  EXPECT_FALSE(Player->VideoInfoStr().contains(QStringLiteral("PrepareNextRTBackBufferData(0-C) failed")))
+      << Player->VideoInfoStr().toStdString();
+  EXPECT_EQ(log.Count(QStringLiteral("BeginUsage_IfValid() FAILED, not yet ready")), waiting ? 0 : 1);
+  Player->RemoveDestTextures();
+}
+
+INSTANTIATE_TEST_SUITE_P(Techniques, VideoDrawUnready, testing::Bool(), [](const testing::TestParamInfo<bool>& I) {
+  return std::string(I.param ? "StillBeingMade" : "Failed");
+});
 
 // ---------------------------------------------------------------- the pull engine's frames
 
