@@ -467,22 +467,13 @@ std::unique_ptr<TQMT_MediaStreamInfos> StreamInfosOf(int32_t ID, const TStreamPa
                               DepthOfFormat(fmt ? QString::fromUtf8(fmt) : QString()), 0, Duration, code);
 }
 
-// A web source's answer ("http-headers"): its status and whether it offers byte ranges.
+// A web source's answer: its status and whether it offers byte ranges.
 void NoteHttpHeaders(const GstStructure* S, TBuild& B) {
-  guint status = 0;
-  if (!S || !gst_structure_has_name(S, "http-headers") || !gst_structure_get_uint(S, "http-status-code", &status))
-    return;
-  B.HttpStatus = int32_t(status);
-  B.HttpRanges = status == 206;
-  GstStructure* headers = nullptr;
-  if (!gst_structure_get(S, "response-headers", GST_TYPE_STRUCTURE, &headers, nullptr) || !headers) return;
-  for (gint i = 0, n = gst_structure_n_fields(headers); i < n; ++i) {
-    const gchar* field = gst_structure_nth_field_name(headers, guint(i));
-    if (g_ascii_strcasecmp(field, "Accept-Ranges") != 0) continue;
-    const gchar* v = gst_structure_get_string(headers, field);
-    B.HttpRanges = B.HttpRanges || (v && g_ascii_strcasecmp(v, "bytes") == 0);
-  }
-  gst_structure_free(headers);
+  int32_t status = 0;
+  bool ranges = false;
+  if (!QMT_ReadHttpHeaders(S, status, ranges)) return;
+  B.HttpStatus = status;
+  B.HttpRanges = ranges;
 }
 
 // Why a web server gave no answer: the connection's own error ("Connection refused").
@@ -1030,6 +1021,24 @@ void TBuilderRun::Run() {
     FResult = VFW_E_CANNOT_CONNECT;
 }
 }  // namespace
+
+bool QMT_ReadHttpHeaders(const GstStructure* S, int32_t& Status, bool& Ranges) {
+  guint status = 0;
+  if (!S || !gst_structure_has_name(S, "http-headers") || !gst_structure_get_uint(S, "http-status-code", &status))
+    return false;
+  Status = int32_t(status);
+  Ranges = status == 206;
+  GstStructure* headers = nullptr;
+  if (!gst_structure_get(S, "response-headers", GST_TYPE_STRUCTURE, &headers, nullptr) || !headers) return true;
+  for (gint i = 0, n = gst_structure_n_fields(headers); i < n; ++i) {
+    const gchar* field = gst_structure_nth_field_name(headers, guint(i));
+    if (g_ascii_strcasecmp(field, "Accept-Ranges") != 0) continue;
+    const gchar* v = gst_structure_get_string(headers, field);
+    Ranges = Ranges || (v && g_ascii_strcasecmp(v, "bytes") == 0);
+  }
+  gst_structure_free(headers);
+  return true;
+}
 
 void SetRenderGraphCatalogueView(std::function<TRenderGraphCatalogueView()> View) {
   std::scoped_lock l(g_ViewLock);

@@ -41,6 +41,10 @@ TQMT_RenderGraphBuilder& ProgramRenderGraphBuilder();
 // A step result as the build log shows it: "OK (1)", "ERROR (80040216 <text>)".
 QString BuildStepResultText(int32_t Code);
 
+// A web source's "http-headers" message: false for any other structure; Status its answer (0:
+// none came), Ranges whether it offers byte ranges.
+bool QMT_ReadHttpHeaders(const GstStructure* S, int32_t& Status, bool& Ranges);
+
 // The longest a build waits for its preroll (20000 ms unless set).
 void SetRenderGraphBuildTimeoutMS(uint32_t TimeoutMS);
 

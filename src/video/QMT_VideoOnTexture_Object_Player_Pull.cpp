@@ -1,5 +1,7 @@
 #include "video/QMT_VideoOnTexture_Object_Player_Pull.h"
 
+#include "media/QMT_StreamingMEDIA_BaseClasses_RenderGraph.h"
+
 #include "core/Globale_Definitionen_Text.h"
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/foundation/QMT_Renderer_Types_Log.h"
@@ -142,6 +144,15 @@ HRESULT TQMT_VideoPullEngine::Open(const QString& Uri, int32_t TimeoutMS, QStrin
     if (gst_element_query(FPipeline.get(), q)) gst_query_parse_seeking(q, nullptr, &seekable, nullptr, nullptr);
     FCanSeek = seekable;
     gst_query_unref(q);
+  }
+  // A web server without byte ranges answers the query yes, yet refuses every seek.
+  gstown::TBus bus(gstown::Adopt, gst_element_get_bus(FPipeline.get()));
+  while (GstMessage* m = gst_bus_pop_filtered(bus.get(), GST_MESSAGE_ELEMENT)) {
+    int32_t status = 0;
+    bool ranges = false;
+    if (QMT_ReadHttpHeaders(gst_message_get_structure(m), status, ranges) && status >= 200 && status < 300 && !ranges)
+      FCanSeek = false;
+    gst_message_unref(m);
   }
   FFps = 0;
   gstown::TPad pad(gstown::Adopt, gst_element_get_static_pad(FSink, "sink"));

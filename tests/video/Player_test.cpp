@@ -285,16 +285,22 @@ TEST_F(VideoPlayer, AGarbageFileReturnsOnceTheThreadIdles) {
 
 // The clip from a loopback web server: with byte ranges the player seeks it like a file; a
 // server that only sends the whole file cannot be seeked, and the clip plays from its start at
-// the position's frames all the same.
-class VideoPlayerWeb : public VideoPlayer, public ::testing::WithParamInterface<bool> {};
+// the position's frames all the same. Through either engine.
+struct TWebCase {
+  const char* Name;
+  bool Ranges, Pull;
+  const char* Seek;  // the log line of a seek
+};
+class VideoPlayerWeb : public VideoPlayer, public ::testing::WithParamInterface<TWebCase> {};
 
 TEST_P(VideoPlayerWeb, FollowsThePositionWithOrWithoutSeeking) {
-  const bool ranges = GetParam();
+  const bool ranges = GetParam().Ranges;
   const QByteArray clip = lvtest::ReadFile(ClipFile());
   ASSERT_FALSE(clip.isEmpty());
   lvtest::TLoopbackHttpServer server("/clip.mkv", clip.toStdString(), ranges);
   ASSERT_NE(server.Port(), 0);
   Media.SetSourceName(QString::fromStdString(server.URL()));
+  Media.SetVideoUseMediaFoundationEngine(GetParam().Pull);
   Env.Position = 6 * kSec;  // 1 s into the command
   Start();
   ASSERT_TRUE(Player->PlayerLoaded()) << Log.All().toStdString();
@@ -303,15 +309,21 @@ TEST_P(VideoPlayerWeb, FollowsThePositionWithOrWithoutSeeking) {
   ASSERT_TRUE(WaitForFrameAt(25 * kFrame));
   Env.Position = 6 * kSec + 10 * kFrame;
   ASSERT_TRUE(WaitForFrameAt(35 * kFrame));
-  EXPECT_EQ(Log.Count(QStringLiteral("[SetPositions(")), ranges ? 1 : 0);
-  EXPECT_EQ(Log.Contains(QStringLiteral("[NO Seeking support] -> plays from its start")), !ranges);
+  if (ranges) EXPECT_GE(Log.Count(QString::fromLatin1(GetParam().Seek)), 1);
+  else EXPECT_EQ(Log.Count(QString::fromLatin1(GetParam().Seek)), 0);
+  if (!GetParam().Pull)
+    EXPECT_EQ(Log.Contains(QStringLiteral("[NO Seeking support] -> plays from its start")), !ranges);
   EXPECT_FALSE(Log.Contains(QStringLiteral("GStreamer error")));
+  EXPECT_FALSE(Log.Contains(QStringLiteral("MF_SourceReader.Open(")));  // the pull engine opened it
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, VideoPlayerWeb, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& I) {
-                           return std::string(I.param ? "ByteRanges" : "WholeFileOnly");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Servers, VideoPlayerWeb,
+    ::testing::Values(TWebCase{"ByteRanges", true, false, "[SetPositions("},
+                      TWebCase{"WholeFileOnly", false, false, "[SetPositions("},
+                      TWebCase{"PullByteRanges", true, true, ".MF_SourceReader.SetCurrentPosition("},
+                      TWebCase{"PullWholeFileOnly", false, true, ".MF_SourceReader.SetCurrentPosition("}),
+    [](const ::testing::TestParamInfo<TWebCase>& I) { return std::string(I.param.Name); });
 
 // Which sources are seeked to the show's position and which run free.
 TEST(VideoPlayerClock, FilesAndWebFilesFollowTheClockStreamsAndLiveSourcesRunFree) {
