@@ -89,8 +89,10 @@ void BM_PJLinkQueryAndReply(benchmark::State& State) {
   RunAgainstFloor(
       State,
       [&] {
+        // Round trip against round trip: done once the fake answered and the client took it.
+        const int64_t before = answered;
         client.SendData(QStringLiteral("%1POWR ?"));
-        SpinUntil([&] { return !client.WaitingForAnswer(); });
+        SpinUntil([&] { return answered > before && !client.WaitingForAnswer(); });
         ++lines;
       },
       [&] {
@@ -99,6 +101,8 @@ void BM_PJLinkQueryAndReply(benchmark::State& State) {
         floorPeer.readAll();
       });
   State.counters["replies"] = benchmark::Counter(double(lines));
+  State.counters["answered"] = benchmark::Counter(double(answered));
+  if (lines == 0 || answered < lines) State.SkipWithError("a query went unanswered");
   State.SetBytesProcessed(int64_t(State.iterations()) * (kQuery.size() + kReply.size()));
 }
 BENCHMARK(BM_PJLinkQueryAndReply)->UseManualTime();

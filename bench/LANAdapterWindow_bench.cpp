@@ -1,6 +1,6 @@
 // A received adapter line through its page (received box, web channel, repeat count) and the
 // preset match to its remote command, against the same line on an adapter without a page in
-// the same run. The adapters' clock moves 10 ms a line, so every line is one the page shows.
+// the same run (with the box, also put on top of a plain list view). The adapters' clock moves 10 ms a line, so every line is one the page shows.
 
 #include "BenchFloor.h"
 #include "BenchProgramMain.h"
@@ -11,6 +11,8 @@
 #include "remote/QMT_LAN_Adapter_Manager.h"
 #include "remote/QMT_RemoteCommands_Manager.h"
 
+#include <QListView>
+#include <QStringListModel>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -60,11 +62,19 @@ struct TPageRig {
   TQMT_LAN_Adapter_Device& Device(int I) { return *Manager->GetAdapter(I); }
 };
 
-// WithBox: the page's idle step after every line, which puts it into the received box; at 100
-// shown lines a second this is the most the box ever costs.
+// WithBox: the page shown and its idle step after every line, which puts the waiting lines into
+// the received box; the floor then also puts the line on top of a plain list view of the same
+// bound. At 100 shown lines a second this is the most the box ever costs.
 void RunLine(benchmark::State& State, bool WithBox) {
   TPageRig rig;
   const QByteArray line = QByteArrayLiteral("IR_DevA:input=7\n");
+  QStringListModel plain;
+  QListView plainView;
+  plainView.setModel(&plain);
+  if (WithBox) {
+    rig.Page->show();
+    plainView.show();
+  }
   RunAgainstFloor(
       State,
       [&] {
@@ -72,10 +82,17 @@ void RunLine(benchmark::State& State, bool WithBox) {
         rig.Device(0).ReceiveBytes(line);
         if (WithBox) rig.Page->IdleAction(nullptr, g_Clock);
       },
-      [&] { rig.Device(1).ReceiveBytes(line); });
+      [&] {
+        rig.Device(1).ReceiveBytes(line);
+        if (!WithBox) return;
+        plain.insertRows(0, 1);
+        plain.setData(plain.index(0), QString::fromLatin1(line.chopped(1)));
+        if (plain.rowCount() > TFrame_ORV_LAN_Adapter_Device::MaxIncomingItems + 1) plain.removeRows(plain.rowCount() - 1, 1);
+      });
   State.counters["commands"] = benchmark::Counter(double(rig.Executed));
   State.counters["shown"] = benchmark::Counter(double(rig.Page->ShownLines()));
   State.counters["held_back"] = benchmark::Counter(double(rig.Page->HeldBackLines()));
+  if (rig.Executed == 0 || rig.Page->ShownLines() == 0) State.SkipWithError("no line reached its command or the page");
 }
 
 void BM_AdapterLineThroughPageToCommand(benchmark::State& State) { RunLine(State, false); }

@@ -1,5 +1,5 @@
-// An adapter's line over loopback to its effect, against a raw QTcpSocket echo of the same bytes
-// in the same run: a digital-port line read by the adapter's connection, matched by its preset
+// An adapter's line over loopback to its effect, against the same bytes over a raw QTcpSocket pair
+// to the other side's read in the same run (one way against one way): a digital-port line read by the adapter's connection, matched by its preset
 // and run by the executor; a "MIDI:mtc=" line read the same way and handed to the transport's
 // time-code chase.
 
@@ -67,7 +67,7 @@ struct BenchControl : IGMM_MehrSpurControl {
 };
 
 // One adapter connected to a greeting fake on loopback, a preset input "Digital_Input_Port1=1"
-// running ".REC", and beside it a raw echo pair.
+// running ".REC", and beside it a raw socket pair.
 struct TAdapterRig {
   QTemporaryDir Dir;
   BenchFactory Factory;
@@ -80,6 +80,7 @@ struct TAdapterRig {
   int Executed = 0;
   QTcpServer Echo;
   QTcpSocket FloorPeer;
+  QTcpSocket* FloorSide = nullptr;
 
   TAdapterRig() {
     ConfigurationFolder = Dir.filePath(QStringLiteral("Configuration/"));
@@ -119,8 +120,7 @@ struct TAdapterRig {
     FloorPeer.connectToHost(QHostAddress::LocalHost, Echo.serverPort());
     FloorPeer.waitForConnected(5000);
     SpinUntil([this] { return Echo.hasPendingConnections(); });
-    QTcpSocket* echoSide = Echo.nextPendingConnection();
-    QObject::connect(echoSide, &QTcpSocket::readyRead, [echoSide] { echoSide->write(echoSide->readAll()); });
+    FloorSide = Echo.nextPendingConnection();
   }
   ~TAdapterRig() {
     Manager.reset();
@@ -131,11 +131,13 @@ struct TAdapterRig {
     SetGlobalSettingsFolder(QString(), QString());
   }
   TQMT_LAN_Adapter_Device& Device() { return *Manager->GetAdapter(0); }
+  // The bytes written by one side and read by the other, as the fake writes to the adapter.
   void Floor(const QByteArray& Line) {
     FloorPeer.write(Line);
-    SpinUntil([&] { return FloorPeer.bytesAvailable() >= Line.size(); });
-    FloorPeer.readAll();
+    SpinUntil([&] { return FloorSide->bytesAvailable() >= Line.size(); });
+    FloorBytes += FloorSide->readAll().size();
   }
+  int64_t FloorBytes = 0;
 };
 
 void BM_AdapterPortLineToCommand(benchmark::State& State) {
@@ -150,6 +152,8 @@ void BM_AdapterPortLineToCommand(benchmark::State& State) {
       },
       [&] { rig.Floor(line); });
   State.counters["commands"] = benchmark::Counter(double(rig.Executed));
+  State.counters["floor_bytes"] = benchmark::Counter(double(rig.FloorBytes));
+  if (rig.Executed == 0 || rig.FloorBytes == 0) State.SkipWithError("no line reached its end");
 }
 BENCHMARK(BM_AdapterPortLineToCommand)->UseManualTime();
 
@@ -166,6 +170,8 @@ void BM_AdapterTimeCodeLineToChase(benchmark::State& State) {
       },
       [&] { rig.Floor(line); });
   State.counters["time_codes"] = benchmark::Counter(double(rig.Transport->TimeCodeEventNr() - first));
+  State.counters["floor_bytes"] = benchmark::Counter(double(rig.FloorBytes));
+  if (rig.Transport->TimeCodeEventNr() == first || rig.FloorBytes == 0) State.SkipWithError("no line reached its end");
 }
 BENCHMARK(BM_AdapterTimeCodeLineToChase)->UseManualTime();
 

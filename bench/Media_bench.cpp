@@ -65,6 +65,15 @@ void BM_StartFromValidCache(benchmark::State& State) {
 void BM_FullScan(benchmark::State& State) {
   Home();
   int32_t filters = 0;
+  int64_t created = 0;
+  const auto makeEveryFactory = [&] {
+    for (const QString& n : RegistryNames()) created += bool(gstown::MakeElement(n.toUtf8().constData()));
+  };
+  // Every plugin loaded and the cache written before the first timed scan: neither side pays
+  // the one-time loading.
+  makeEveryFactory();
+  { TGlobal_streamingMEDIAObjectsManager first; }
+  created = 0;
   RunAgainstFloor(
       State,
       [&] {
@@ -72,10 +81,10 @@ void BM_FullScan(benchmark::State& State) {
         m.UpdateFromDirectShow(true);
         filters = m.DevEnum_DirectShowFilters().CountFilters();
       },
-      [] {
-        for (const QString& n : RegistryNames()) benchmark::DoNotOptimize(gstown::MakeElement(n.toUtf8().constData()));
-      });
+      makeEveryFactory);
   State.counters["filters"] = filters;
+  State.counters["floor_created"] = double(created) / double(std::max<int64_t>(1, State.iterations()));
+  if (filters == 0 || created == 0) State.SkipWithError("no filter was scanned or created");
 }
 
 void BM_NameLookup(benchmark::State& State) {

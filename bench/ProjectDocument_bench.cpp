@@ -20,8 +20,12 @@
 #include <QStringTokenizer>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -91,9 +95,10 @@ QByteArray ReadAll(const QString& Name) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-bool WriteAll(const QString& Name, const QByteArray& Bytes) {
+bool WriteAll(const QString& Name, const QByteArray& Bytes, bool Sync = false) {
   QFile f(Name);
-  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(Bytes) == Bytes.size();
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(Bytes) != Bytes.size() || !f.flush()) return false;
+  return !Sync || ::fdatasync(f.handle()) == 0;
 }
 
 // The floor of any reader: the file's bytes read and decoded from UTF-16 into lines.
@@ -109,6 +114,15 @@ size_t ReadLinesFloor(const QString& Name) {
 }
 
 // Next to writing the same bytes to a file beside it.
+// The save's file-system steps as the document numbers them, timed: the counters give each
+// part's share (keeping the previous file, writing the side file, putting it over the document,
+// the read-back check and the numbered backup).
+using TSaveClock = std::chrono::steady_clock;
+std::vector<TSaveClock::time_point> gSaveSteps;
+void NoteSaveStep(int32_t Step) {
+  if (Step >= 0 && size_t(Step) < gSaveSteps.size()) gSaveSteps[size_t(Step)] = TSaveClock::now();
+}
+
 void BM_SaveProjekt(benchmark::State& state) {
   TBenchProject& p = Project();
   if (!p.Doc->SaveProjekt(p.Timeline.Handle())) {
@@ -117,14 +131,40 @@ void BM_SaveProjekt(benchmark::State& state) {
   }
   const QByteArray bytes = ReadAll(p.File);
   const QString floorFile = p.Dir.path() + QStringLiteral("/floor.bin");
+  // Steps: 1 old copy gone, 2 previous kept, 3 side file opened, 4 sections written, 5 side file
+  // over the document, 6 read back, 7 backup made.
+  constexpr int kSteps = 8;
+  std::vector<double> part(kSteps, 0.0);
+  double synced = 0;
+  SetProjectSaveStepObserver(&NoteSaveStep);
   RunAgainstFloor(
       state,
       [&] {
+        gSaveSteps.assign(kSteps, {});
+        gSaveSteps[0] = TSaveClock::now();
         if (!p.Doc->SaveProjekt(p.Timeline.Handle())) state.SkipWithError("save failed");
+        for (int k = 1; k < kSteps; ++k)
+          if (gSaveSteps[size_t(k)] != TSaveClock::time_point{} && gSaveSteps[size_t(k - 1)] != TSaveClock::time_point{})
+            part[size_t(k)] += std::chrono::duration<double>(gSaveSteps[size_t(k)] - gSaveSteps[size_t(k - 1)]).count();
       },
       [&] {
         if (!WriteAll(floorFile, bytes)) state.SkipWithError("floor write failed");
+      },
+      [&] {
+        // The same bytes written and put on the disk, as the save's copy over the document is.
+        const auto t0 = TSaveClock::now();
+        if (!WriteAll(floorFile, bytes, true)) state.SkipWithError("floor write failed");
+        synced += std::chrono::duration<double>(TSaveClock::now() - t0).count();
       });
+  SetProjectSaveStepObserver(nullptr);
+  const double n = double(std::max<int64_t>(1, state.iterations()));
+  state.counters["floor_synced_ms"] = synced / n * 1e3;
+  double total = 0;
+  for (int k = 1; k < kSteps; ++k) total += part[size_t(k)];
+  if (synced > 0) state.counters["ratio_synced"] = total / synced;
+  const char* names[kSteps] = {"", "", "keep_ms", "", "sections_ms", "commit_ms", "readback_ms", "backup_ms"};
+  for (int k = 1; k < kSteps; ++k)
+    if (names[k][0] != 0) state.counters[names[k]] = part[size_t(k)] / n * 1e3;
   state.SetItemsProcessed(state.iterations() * Count);
   state.SetBytesProcessed(state.iterations() * bytes.size());
 }

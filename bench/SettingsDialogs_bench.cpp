@@ -1,6 +1,7 @@
 // The settings dialogs' costs that grow with use: the global dialog's idle step with nothing
 // pending, next to the dialog base's idle step alone; and a cache frame filled with 100,000
-// entries (the log dropping its lines), next to filling a QStandardItemModel with their texts.
+// entries (the log dropping its lines), next to taking the same entries under the same lock into
+// a plain table model.
 
 #include "core/CachedFile_Manager.h"
 #include "core/Global_StartupManager_State.h"
@@ -13,10 +14,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QStandardItemModel>
+#include <QAbstractTableModel>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -39,29 +42,48 @@ void BM_GlobalSettingsIdleNothingPending(benchmark::State& State) {
 }
 BENCHMARK(BM_GlobalSettingsIdleNothingPending)->UseManualTime()->MinTime(0.5);
 
+// The floor takes the same entries under the same lock into a plain table model that answers
+// rows on demand, as the frame's model does.
+class TPlainEntries : public QAbstractTableModel {
+ public:
+  void Set(std::vector<TCachedFileInfos*> E) {
+    beginResetModel();
+    FEntries = std::move(E);
+    endResetModel();
+  }
+  int rowCount(const QModelIndex& = {}) const override { return int(FEntries.size()); }
+  int columnCount(const QModelIndex& = {}) const override { return 7; }
+  QVariant data(const QModelIndex& I, int Role) const override {
+    return Role == Qt::DisplayRole ? QVariant(I.row()) : QVariant();
+  }
+
+ private:
+  std::vector<TCachedFileInfos*> FEntries;
+};
+
 void BM_CacheFrame100k(benchmark::State& State) {
   QTemporaryDir folder;
   TCachedFileAccessManager cache(QStringLiteral("BenchCache"), QStringLiteral("BC_"));
   for (int32_t i = 0; i < kEntries; ++i)
     cache.GetFileInfos(folder.path() + QStringLiteral("/missing_%1.bin").arg(i), true);
-  const int32_t count = cache.FileInfosCount();
   TFrame_CacheFileManager frame;
-  QStandardItemModel floor;
+  TPlainEntries floor;
   RunAgainstFloor(
       State, [&] { frame.AssignManager(&cache, true); },
       [&] {
-        floor.clear();
-        floor.setColumnCount(7);
-        for (int32_t i = 0; i < count; ++i) {
-          TCachedFileInfos* e = cache.GetFileInfos_ByIndex(i);
-          QList<QStandardItem*> row;
-          for (int c = 0; c < 7; ++c)
-            row << new QStandardItem(frame.ListModel->index(i, c).data().toString());
-          (void)e;
-          floor.appendRow(row);
-        }
+        std::vector<TCachedFileInfos*> entries;
+        cache.Enter_Access_CS();
+        const int32_t count = cache.FileInfosCount();
+        entries.reserve(size_t(std::max(count, 0)));
+        for (int32_t i = 0; i < count; ++i)
+          if (TCachedFileInfos* e = cache.GetFileInfos_ByIndex(i)) entries.push_back(e);
+        cache.Leave_Access_CS();
+        floor.Set(std::move(entries));
       });
   State.counters["entries"] = benchmark::Counter(double(frame.ListModel->rowCount()));
+  State.counters["floor_entries"] = benchmark::Counter(double(floor.rowCount()));
+  if (frame.ListModel->rowCount() != kEntries || floor.rowCount() != kEntries)
+    State.SkipWithError("the frame or the floor did not take every entry");
   frame.AssignManager(nullptr, false);
 }
 BENCHMARK(BM_CacheFrame100k)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

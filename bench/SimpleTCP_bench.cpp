@@ -1,6 +1,6 @@
-// A command over loopback to its execution, against the bare Qt round trip in the same run: a
-// ".REC" text sent by a peer, read by the socket component and run by the executor, against a
-// raw QTcpSocket (QUdpSocket) echo of the same bytes. A ".TCPIP_CLIENT_SEND=[1,2]x" from the
+// A command over loopback to its execution, against the bare Qt delivery in the same run: a
+// ".REC" text sent by a peer, read by the socket component and run by the executor, against the
+// same bytes written by a raw QTcpSocket (QUdpSocket) and read by the other side. A ".TCPIP_CLIENT_SEND=[1,2]x" from the
 // executor through the TCP/IP client window to two loopback servers, against two raw writes.
 
 #include "BenchFloor.h"
@@ -63,8 +63,9 @@ void BM_TcpCommandToExecution(benchmark::State& State) {
   floorPeer.connectToHost(QHostAddress::LocalHost, echo.serverPort());
   floorPeer.waitForConnected(5000);
   SpinUntil([&] { return echo.hasPendingConnections() && !r.Server.FConnections.empty(); });
-  QTcpSocket* echoSide = echo.nextPendingConnection();
-  QObject::connect(echoSide, &QTcpSocket::readyRead, [echoSide] { echoSide->write(echoSide->readAll()); });
+  // One way against one way: the floor's bytes are done when the other side has read them.
+  QTcpSocket* floorSide = echo.nextPendingConnection();
+  int64_t floorBytes = 0;
   RunAgainstFloor(
       State,
       [&] {
@@ -74,25 +75,23 @@ void BM_TcpCommandToExecution(benchmark::State& State) {
       },
       [&] {
         floorPeer.write(".REC\r\n");
-        SpinUntil([&] { return floorPeer.bytesAvailable() >= 6; });
-        floorPeer.readAll();
+        SpinUntil([&] { return floorSide->bytesAvailable() >= 6; });
+        floorBytes += floorSide->readAll().size();
       });
+  State.counters["executed"] = double(r.Executed);
+  State.counters["floor_bytes"] = double(floorBytes);
+  if (r.Executed == 0 || floorBytes == 0) State.SkipWithError("nothing arrived");
 }
 BENCHMARK(BM_TcpCommandToExecution)->UseManualTime();
 
 void BM_UdpCommandToExecution(benchmark::State& State) {
   TReceiver r(true);
   QUdpSocket peer;
-  QUdpSocket echo;
-  echo.bind(QHostAddress::LocalHost, 0);
-  QObject::connect(&echo, &QUdpSocket::readyRead, [&echo] {
-    while (echo.hasPendingDatagrams()) {
-      const QNetworkDatagram d = echo.receiveDatagram();
-      echo.writeDatagram(d.makeReply(d.data()));
-    }
-  });
+  // One way against one way: the floor's datagram is done when its receiver has read it.
+  QUdpSocket floorReceiver;
+  floorReceiver.bind(QHostAddress::LocalHost, 0);
   QUdpSocket floorPeer;
-  floorPeer.bind(QHostAddress::LocalHost, 0);
+  int64_t floorDatagrams = 0;
   RunAgainstFloor(
       State,
       [&] {
@@ -101,10 +100,13 @@ void BM_UdpCommandToExecution(benchmark::State& State) {
         SpinUntil([&] { return r.Executed > before; });
       },
       [&] {
-        floorPeer.writeDatagram(".REC", QHostAddress::LocalHost, echo.localPort());
-        SpinUntil([&] { return floorPeer.hasPendingDatagrams(); });
-        floorPeer.receiveDatagram();
+        floorPeer.writeDatagram(".REC", QHostAddress::LocalHost, floorReceiver.localPort());
+        SpinUntil([&] { return floorReceiver.hasPendingDatagrams(); });
+        floorDatagrams += floorReceiver.receiveDatagram().data().size() == 4;
       });
+  State.counters["executed"] = double(r.Executed);
+  State.counters["floor_datagrams"] = double(floorDatagrams);
+  if (r.Executed == 0 || floorDatagrams == 0) State.SkipWithError("nothing arrived");
 }
 BENCHMARK(BM_UdpCommandToExecution)->UseManualTime();
 

@@ -6,7 +6,11 @@
 // - "web": playing, with a WebSocket subscriber to the web remote's position and status
 //   channels: its growth, and the play position against the sound device's clock (the bytes
 //   SDL's disk driver has written);
-// - "idle": the same project open and stopped: the floor of the growth.
+// - "idle": the same project open and stopped: the floor of the growth;
+// - "pulse" (when PulseAudio is installed): playing on a null sink of a PulseAudio server the
+//   bench starts, whose monitor a recorder reads: the play position against the sink's count of
+//   played samples and, apart, against the steady clock, and the sink's count against the
+//   steady clock.
 // The growth is the slope of VmRSS after the warm-up (the first minute, or the first quarter of a
 // shorter run); the drift's floor is the standard error of its own fit, the smallest drift the
 // samples can tell from none. CI runs it for one minute as the test "bench_soak_short": it fails
@@ -25,6 +29,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -32,6 +37,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -122,7 +128,7 @@ QByteArray ControlTrackProject() {
 // One lumaVISO_server in a home of its own.
 class TShowProcess {
  public:
-  TShowProcess(const char* AudioDriver, uint16_t WebPort) : FWebPort(WebPort) {
+  TShowProcess(const char* AudioDriver, uint16_t WebPort, const QString& PulseServer = QString()) : FWebPort(WebPort) {
     const QString home = FHome.path();
     QDir().mkpath(home + QStringLiteral("/runtime"));
     QFile::setPermissions(home + QStringLiteral("/runtime"),
@@ -134,6 +140,7 @@ class TShowProcess {
     FEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     FEnv.insert(QStringLiteral("SDL_AUDIODRIVER"), QString::fromLatin1(AudioDriver));
     FEnv.insert(QStringLiteral("SDL_DISKAUDIOFILE"), AudioFile());
+    if (!PulseServer.isEmpty()) FEnv.insert(QStringLiteral("PULSE_SERVER"), PulseServer);
     FEnv.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
   }
   ~TShowProcess() { Close(); }
@@ -225,6 +232,66 @@ class TShowProcess {
   uint16_t FWebPort = 0;
 };
 
+// A PulseAudio server of the bench's own with one null sink, and a recorder of the sink's monitor:
+// the bytes recorded are the samples the sink played, at the sink's own clock.
+class TPulseSink {
+ public:
+  static bool Installed() {
+    return !QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty() &&
+           !QStandardPaths::findExecutable(QStringLiteral("parec")).isEmpty();
+  }
+  // Empty when the sink runs and its monitor is recorded.
+  QString Start() {
+    const QString dir = FDir.path();
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    FServer = QStringLiteral("unix:") + dir + QStringLiteral("/pulse.sock");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), dir);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir);
+    env.insert(QStringLiteral("PULSE_SERVER"), FServer);
+    FDaemon.setProcessEnvironment(env);
+    FDaemon.setStandardOutputFile(dir + QStringLiteral("/daemon.log"));
+    FDaemon.setStandardErrorFile(dir + QStringLiteral("/daemon.log"));
+    FDaemon.start(QStringLiteral("pulseaudio"),
+                  {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                   QStringLiteral("--disable-shm=yes"), QStringLiteral("-F"), QStringLiteral("/dev/null"),
+                   QStringLiteral("--load=module-null-sink sink_name=soak rate=48000 channels=2"),
+                   QStringLiteral("--load=module-native-protocol-unix socket=") + dir +
+                       QStringLiteral("/pulse.sock auth-anonymous=1")});
+    if (!FDaemon.waitForStarted(10000)) return QStringLiteral("pulseaudio did not start");
+    QDeadlineTimer up(20000);
+    while (!QFileInfo::exists(dir + QStringLiteral("/pulse.sock"))) {
+      if (up.hasExpired() || FDaemon.state() != QProcess::Running) return QStringLiteral("pulseaudio made no socket");
+      QThread::msleep(50);
+    }
+    FRecorder.setProcessEnvironment(env);
+    FRecorder.setStandardOutputFile(RecordFile());
+    FRecorder.setStandardErrorFile(QProcess::nullDevice());
+    FRecorder.start(QStringLiteral("parec"), {QStringLiteral("-d"), QStringLiteral("soak.monitor"), QStringLiteral("--raw"),
+                                              QStringLiteral("--format=float32le"), QStringLiteral("--rate=48000"),
+                                              QStringLiteral("--channels=2"), QStringLiteral("--latency-msec=20")});
+    if (!FRecorder.waitForStarted(10000)) return QStringLiteral("parec did not start");
+    return {};
+  }
+  ~TPulseSink() {
+    for (QProcess* p : {&FRecorder, &FDaemon}) {
+      if (p->state() == QProcess::NotRunning) continue;
+      p->terminate();
+      if (!p->waitForFinished(10000)) p->kill();
+      p->waitForFinished(5000);
+    }
+  }
+  QString Server() const { return FServer; }
+  // Seconds of sound the sink has played since the recorder started.
+  double SinkSeconds() const { return double(QFileInfo(RecordFile()).size()) / kDeviceBytesPerSecond; }
+
+ private:
+  QString RecordFile() const { return FDir.path() + QStringLiteral("/monitor.raw"); }
+  QTemporaryDir FDir;
+  QString FServer;
+  QProcess FDaemon, FRecorder;
+};
+
 // The web remote's client: subscribed to the channels a remote page shows, read all along.
 class TPositionSubscriber {
  public:
@@ -289,6 +356,22 @@ void BM_SoakPlayingShow(benchmark::State& State) {
     for (const auto& s : shows)
       if (s.Plays)
         if (const QString e = s.Show.Play(); !e.isEmpty()) return fail(s.Name, e + "\n" + ReadUtf16(s.Show.LogFile()));
+    // The same show on a PulseAudio null sink, where PulseAudio is installed.
+    std::unique_ptr<TPulseSink> sink;
+    std::unique_ptr<TShowProcess> pulse;
+    TPositionSubscriber pulseSubscriber;
+    if (TPulseSink::Installed()) {
+      sink = std::make_unique<TPulseSink>();
+      if (const QString e = sink->Start(); !e.isEmpty()) return fail("pulse", e);
+      const uint16_t pulsePort = FreePort();
+      pulse = std::make_unique<TShowProcess>("pulseaudio", pulsePort, sink->Server());
+      if (const QString e = pulse->Open(); !e.isEmpty()) return fail("pulse", e + "\n" + ReadUtf16(pulse->LogFile()));
+      if (!pulseSubscriber.Connect(pulsePort)) return fail("pulse", QStringLiteral("no WebSocket connection"));
+      if (const QString e = pulse->Play(); !e.isEmpty()) return fail("pulse", e + "\n" + ReadUtf16(pulse->LogFile()));
+    } else {
+      std::fprintf(stderr, "bench_soak: PulseAudio is not installed, the null-sink figures are left out\n");
+    }
+    std::vector<std::pair<double, double>> sinkPosition, steadyPosition, sinkSteady;
 
     std::vector<std::pair<double, double>> rss[3], anon[3], position, device;
     double firstRss[3] = {0, 0, 0}, lastRss[3] = {0, 0, 0};
@@ -303,6 +386,14 @@ void BM_SoakPlayingShow(benchmark::State& State) {
         position.emplace_back(d, *p);
         device.emplace_back(t * 60, d);
       }
+      if (pulse)
+        if (const auto p = pulseSubscriber.Pump(); p && t >= warmup) {
+          const double d = sink->SinkSeconds();
+          const double now = std::chrono::duration<double>(TClock::now() - start).count();
+          sinkPosition.emplace_back(d, *p);
+          steadyPosition.emplace_back(now, *p);
+          sinkSteady.emplace_back(now, d);
+        }
       if (TClock::now() < nextRss) continue;
       nextRss += std::chrono::seconds(1);
       for (int i = 0; i < 3; ++i) {
@@ -316,6 +407,8 @@ void BM_SoakPlayingShow(benchmark::State& State) {
         anon[i].emplace_back(t, a);
       }
       if (subscriber.Closed()) return fail("web", QStringLiteral("the server closed the WebSocket"));
+      if (pulse && (!pulse->Running() || pulseSubscriber.Closed()))
+        return fail("pulse", QStringLiteral("ended while soaking\n") + ReadUtf16(pulse->LogFile()));
     }
     const TFit gp = FitLine(rss[0]), gw = FitLine(rss[1]), gi = FitLine(rss[2]);
     const TFit drift = FitLine(position), deviceRate = FitLine(device);
@@ -337,6 +430,15 @@ void BM_SoakPlayingShow(benchmark::State& State) {
     State.counters["floor_drift_ms_per_min"] = drift.SlopeError * 60'000;
     State.counters["device_vs_steady_ms_per_min"] = (deviceRate.Slope - 1) * 60'000;
     State.counters["positions"] = double(drift.N);
+    if (pulse) {
+      const TFit vsSink = FitLine(sinkPosition), vsSteady = FitLine(steadyPosition), sinkRate = FitLine(sinkSteady);
+      State.counters["pulse_drift_vs_sink_ms_per_min"] = (vsSink.Slope - 1) * 60'000;
+      State.counters["pulse_floor_drift_vs_sink_ms_per_min"] = vsSink.SlopeError * 60'000;
+      State.counters["pulse_drift_vs_steady_ms_per_min"] = (vsSteady.Slope - 1) * 60'000;
+      State.counters["pulse_sink_vs_steady_ms_per_min"] = (sinkRate.Slope - 1) * 60'000;
+      State.counters["pulse_positions"] = double(vsSink.N);
+      if (vsSink.N < 10) fail("pulse", QStringLiteral("too few positions came"));
+    }
     State.counters["web_messages"] = double(subscriber.Messages());
     if (drift.N < 10) fail("web", QStringLiteral("too few positions came"));
   }

@@ -1,6 +1,6 @@
 // A WebM over loopback HTTP through the buffered network-stream source, decoded to fakesinks,
-// next to two floors in the same run: the same bytes read by "souphttpsrc ! fakesink", and the
-// same file decoded from disk by "filesrc ! decodebin". Each run goes to the end of the stream;
+// next to two floors in the same run: the same bytes read and decoded by "souphttpsrc !
+// decodebin", and the same file decoded from disk by "filesrc ! decodebin". Each run goes to the end of the stream;
 // the counters give the bytes sent per run.
 
 #include "BenchFloor.h"
@@ -97,23 +97,27 @@ void OnDecodedPad(GstElement* Decode, GstPad* Pad, gpointer) {
   gst_object_unref(pipeline);
 }
 
-bool DecodedFromDisk(const std::string& File) {
+// The source's bytes decoded by decodebin into fakesinks.
+bool DecodedFrom(GstElement* Src) {
   gstown::TElement p(gstown::Sink, gst_pipeline_new(nullptr));
-  GstElement* src = gst_element_factory_make("filesrc", nullptr);
   GstElement* decode = gst_element_factory_make("decodebin", nullptr);
-  g_object_set(src, "location", File.c_str(), nullptr);
-  gst_bin_add_many(GST_BIN(p.get()), src, decode, nullptr);
-  gst_element_link(src, decode);
+  if (!Src || !decode) return false;
+  gst_bin_add_many(GST_BIN(p.get()), Src, decode, nullptr);
+  gst_element_link(Src, decode);
   g_signal_connect(decode, "pad-added", G_CALLBACK(OnDecodedPad), nullptr);
   return RunToEnd(p.get());
 }
 
-bool BareHTTP(const std::string& URL) {
-  const std::string launch = "souphttpsrc location=" + URL + " ! fakesink sync=false";
-  GError* err = nullptr;
-  gstown::TElement p(gstown::Sink, gst_parse_launch(launch.c_str(), &err));
-  if (err) g_error_free(err);
-  return p && RunToEnd(p.get());
+bool DecodedFromDisk(const std::string& File) {
+  GstElement* src = gst_element_factory_make("filesrc", nullptr);
+  if (src) g_object_set(src, "location", File.c_str(), nullptr);
+  return DecodedFrom(src);
+}
+
+bool DecodedOverHTTP(const std::string& URL) {
+  GstElement* src = gst_element_factory_make("souphttpsrc", nullptr);
+  if (src) g_object_set(src, "location", URL.c_str(), nullptr);
+  return DecodedFrom(src);
 }
 
 template <class Floor>
@@ -133,8 +137,8 @@ void Against(benchmark::State& State, Floor&& RunFloor) {
   State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(m.Body.size()));
 }
 
-void BM_URLSourceAgainstBareSouphttpsrc(benchmark::State& State) {
-  Against(State, [](const std::string& URL, const std::string&) { return BareHTTP(URL); });
+void BM_URLSourceAgainstSouphttpsrcDecoded(benchmark::State& State) {
+  Against(State, [](const std::string& URL, const std::string&) { return DecodedOverHTTP(URL); });
 }
 
 void BM_URLSourceAgainstDecodingFromDisk(benchmark::State& State) {
@@ -143,7 +147,7 @@ void BM_URLSourceAgainstDecodingFromDisk(benchmark::State& State) {
 
 }  // namespace
 
-BENCHMARK(BM_URLSourceAgainstBareSouphttpsrc)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_URLSourceAgainstSouphttpsrcDecoded)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_URLSourceAgainstDecodingFromDisk)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

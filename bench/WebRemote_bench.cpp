@@ -1,5 +1,6 @@
 // The web remote against bare Beast in the same run: ".START"-like text from a WebSocket client
-// to its execution on the main thread, against a plain Beast WebSocket echo round trip; and a
+// to its execution on the main thread, against the same message read by a plain Beast WebSocket
+// server on its own thread (one way against one way); and a
 // GET of 1 MiB from the page folder, against 1 MiB sent over a fresh loopback TCP connection.
 
 #include "../tests/remote/WebRemoteClient.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -44,10 +46,11 @@ struct TWebReceiver {
   }
 };
 
-// A plain Beast WebSocket echo on its own thread.
+// A plain Beast WebSocket server on its own thread that counts the messages it read.
 struct TEchoServer {
   net::io_context Ioc;
   tcp::acceptor Acceptor{Ioc, tcp::endpoint(net::ip::make_address("127.0.0.1"), 0)};
+  std::atomic<int64_t> Read{0};
   std::thread Thread;
   TEchoServer() {
     Thread = std::thread([this] {
@@ -59,10 +62,9 @@ struct TEchoServer {
       for (;;) {
         ws.read(b, ec);
         if (ec) return;
-        ws.text(ws.got_text());
-        ws.write(b.data(), ec);
-        if (ec) return;
         b.consume(b.size());
+        Read.fetch_add(1, std::memory_order_release);
+        Read.notify_one();
       }
     });
   }
@@ -81,7 +83,6 @@ void BM_WebSocketCommandToExecution(benchmark::State& State) {
   floorClient.next_layer().connect(echo->Acceptor.local_endpoint());
   floorClient.next_layer().set_option(tcp::no_delay(true));
   floorClient.handshake("127.0.0.1", "/");
-  beast::flat_buffer buffer;
   const std::string text = ".BENCH";
   RunAgainstFloor(
       State,
@@ -95,12 +96,15 @@ void BM_WebSocketCommandToExecution(benchmark::State& State) {
         }
       },
       [&] {
+        const int64_t before = echo->Read.load(std::memory_order_acquire);
         floorClient.write(net::buffer(text));
-        floorClient.read(buffer);
-        buffer.consume(buffer.size());
+        echo->Read.wait(before, std::memory_order_acquire);
       },
       // The server may take only 100 messages a second from one client.
       [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); });
+  State.counters["executed"] = double(r.Executed);
+  State.counters["floor_read"] = double(echo->Read.load());
+  if (r.Executed == 0 || echo->Read.load() == 0) State.SkipWithError("nothing arrived");
   floorClient.close(websocket::close_code::normal);
   echo.reset();
 }

@@ -40,3 +40,17 @@ function(lv_bench name)
   add_executable(bench_${name} ${A_SOURCES})
   target_link_libraries(bench_${name} PRIVATE ${A_DEPS} benchmark::benchmark)
 endfunction()
+
+# lv_base_shaders(<target> [ALL]): a target that copies the renderer's base effect files into
+# "ORV Shaders" beside the programs of the current binary folder, where the program finds them.
+function(lv_base_shaders target)
+  set(shaders "${PROJECT_SOURCE_DIR}/resources/ORV Shaders")
+  file(GLOB files CONFIGURE_DEPENDS "${shaders}/*")
+  set(stamp "${CMAKE_CURRENT_BINARY_DIR}/ORV Shaders.stamp")
+  add_custom_command(OUTPUT "${stamp}"
+    COMMAND ${CMAKE_COMMAND} -E rm -rf "${CMAKE_CURRENT_BINARY_DIR}/ORV Shaders"
+    COMMAND ${CMAKE_COMMAND} -E copy_directory "${shaders}" "${CMAKE_CURRENT_BINARY_DIR}/ORV Shaders"
+    COMMAND ${CMAKE_COMMAND} -E touch "${stamp}"
+    DEPENDS ${files} VERBATIM)
+  add_custom_target(${target} ${ARGN} DEPENDS "${stamp}")
+endfunction()

@@ -113,15 +113,30 @@ bool WriteLines(const QString& Path, const QStringList& Lines) {
   return true;
 }
 
-// Written in place before every filter the scan creates: what a crash must find on disk is in
-// the system's cache at once, and a synced replace per filter made the scan ten times slower.
-bool WriteLinesInPlace(const QString& Path, const QStringList& Lines) {
-  QByteArray bytes;
-  for (const QString& l : Lines) bytes += l.toLocal8Bit() + "\r\n";
-  QFile f(Path);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) return WriteFailed(Path, f.errorString());
-  return true;
-}
+// The name of the filter being created, alone in a small file rewritten in place: a creation
+// that ends the process leaves it there for the next start, and the sorted list is written only
+// when it changes (a rewrite of the whole list per filter cost most of a scan).
+class TFilterInFlight {
+ public:
+  explicit TFilterInFlight(const QString& Path) : FFile(Path) {
+    if (!FFile.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered)) WriteFailed(Path, FFile.errorString());
+  }
+  ~TFilterInFlight() {
+    FFile.close();
+    FFile.remove();
+  }
+  void Set(const QString& Name) {
+    if (!FFile.isOpen()) return;
+    const QByteArray bytes = Name.toLocal8Bit() + "\r\n";
+    if (!FFile.seek(0) || FFile.write(bytes) != bytes.size() || !FFile.resize(bytes.size()))
+      WriteFailed(FFile.fileName(), FFile.errorString());
+  }
+
+ private:
+  QFile FFile;
+};
+
+QString InFlightFile() { return ConfigFile(QStringLiteral("Unused_Codecs_InFlight.txt")); }
 
 void SortByName(TIndexedNames& L) {
   std::stable_sort(L.begin(), L.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
@@ -241,10 +256,18 @@ void TGlobal_streamingMEDIAObjectsManager::LoadUnusedFilters() {
   for (const QString& n : ReadLines(ConfigFile(QStringLiteral("Unused_Codecs.txt"))))
     if (!n.isEmpty() && !FUnusedFilters.contains(n, Qt::CaseInsensitive)) FUnusedFilters << n;
   FUnusedFilters.sort(Qt::CaseInsensitive);
+  // A name still in flight is a filter whose creation ended the last run.
+  const QStringList inFlight = ReadLines(InFlightFile());
+  if (!inFlight.isEmpty() && !inFlight.first().isEmpty()) {
+    StreamingMediaManagerLog(QStringLiteral("Creating filter [") + inFlight.first() +
+                             QStringLiteral("] ended the last run: Added to \"Unused filters\"..."));
+    AddToUnusedFilters(inFlight.first(), true);
+  }
+  QFile::remove(InFlightFile());
 }
 
 void TGlobal_streamingMEDIAObjectsManager::SaveUnusedFilters() {
-  WriteLinesInPlace(ConfigFile(QStringLiteral("Unused_Codecs.txt")), FUnusedFilters);
+  WriteLines(ConfigFile(QStringLiteral("Unused_Codecs.txt")), FUnusedFilters);
 }
 
 QStringList TGlobal_streamingMEDIAObjectsManager::UnusedFilters() const {
@@ -339,40 +362,54 @@ bool TGlobal_streamingMEDIAObjectsManager::LoadFromCache() {
 void TGlobal_streamingMEDIAObjectsManager::ScanFilters() {
   FSavedList_DirectShowFilters.clear();
   const TSysDevEnum& e = FDevEnum_DirectShowFilters;
-  for (int32_t i = 0; i < e.CountFilters(); ++i) {
-    try {
-      const TSysDevEnumEntry& entry = *e.Entry(i);
-      const QString name = entry.FriendlyName();
-      FSavedList_DirectShowFilters << name;
-      if (name.isEmpty() || !IsNotForbiddenFilter(name, false)) continue;
-      StreamingMediaManagerLog(QStringLiteral("Scanning filters [") + name + QStringLiteral("]..."));
-      // On disk before the creation: a filter that ends the process stays off next start.
-      AddToUnusedFilters(name, true);
-      int64_t t0 = ScanClock();
-      const gstown::TElement filter = e.GetBaseFilter(i);
-      if (filter) {
-        const QString klass = entry.Klass();
-        if (klass.contains(QLatin1String("Demuxer")) || klass.contains(QLatin1String("Parser"))) {
-          StreamingMediaManagerLog(QStringLiteral("Adding splitter-filter: ") + name);
-          FSplitterFilters_DSFilters.emplace_back(name, i);
+  bool switchedOff = false;
+  {
+    TFilterInFlight inFlight(InFlightFile());
+    for (int32_t i = 0; i < e.CountFilters(); ++i) {
+      QString name;
+      try {
+        const TSysDevEnumEntry& entry = *e.Entry(i);
+        name = entry.FriendlyName();
+        FSavedList_DirectShowFilters << name;
+        if (name.isEmpty() || !IsNotForbiddenFilter(name, false)) continue;
+        StreamingMediaManagerLog(QStringLiteral("Scanning filters [") + name + QStringLiteral("]..."));
+        // On disk before the creation: a filter that ends the process stays off next start.
+        inFlight.Set(name);
+        int64_t t0 = ScanClock();
+        const gstown::TElement filter = e.GetBaseFilter(i);
+        if (filter) {
+          const QString klass = entry.Klass();
+          if (klass.contains(QLatin1String("Demuxer")) || klass.contains(QLatin1String("Parser"))) {
+            StreamingMediaManagerLog(QStringLiteral("Adding splitter-filter: ") + name);
+            FSplitterFilters_DSFilters.emplace_back(name, i);
+          }
+          if (entry.UriSource()) {
+            StreamingMediaManagerLog(QStringLiteral("Adding source-filter: ") + name);
+            FSourceFilters_DSFilters.emplace_back(name, i);
+          }
+        } else {
+          StreamingMediaManagerLog(QStringLiteral("GetBaseFilter(%1, [").arg(i) + name +
+                                   QStringLiteral("]) FAILED: Added to \"Unused filters\"..."));
         }
-        if (entry.UriSource()) {
-          StreamingMediaManagerLog(QStringLiteral("Adding source-filter: ") + name);
-          FSourceFilters_DSFilters.emplace_back(name, i);
+        if (!filter || t0 == 0 || ScanClock() - t0 >= kSlowFilterMs) {
+          AddToUnusedFilters(name, false);
+          switchedOff = true;
         }
-      } else {
-        StreamingMediaManagerLog(QStringLiteral("GetBaseFilter(%1, [").arg(i) + name +
-                                 QStringLiteral("]) FAILED: Added to \"Unused filters\"..."));
+      } catch (const std::exception& ex) {
+        StreamingMediaManagerLog(QStringLiteral("Filter(%1) Exception[").arg(i) + QString::fromUtf8(ex.what()) +
+                                 QStringLiteral("]..."));
+        if (!name.isEmpty()) {
+          AddToUnusedFilters(name, false);
+          switchedOff = true;
+        }
       }
-      // Saved with the next filter's name, or after the last: the file never lacks the filter
-      // being created.
-      if (filter && t0 != 0 && ScanClock() - t0 < kSlowFilterMs) RemoveFromUnusedFilters(name, false);
-    } catch (const std::exception& ex) {
-      StreamingMediaManagerLog(QStringLiteral("Filter(%1) Exception[").arg(i) + QString::fromUtf8(ex.what()) +
-                               QStringLiteral("]..."));
+    }
+    // The list on disk before the name in flight goes.
+    if (switchedOff) {
+      std::scoped_lock l(FDSAccessCS);
+      SaveUnusedFilters();
     }
   }
-  SaveUnusedFilters();
 }
 
 void TGlobal_streamingMEDIAObjectsManager::WriteCache() {

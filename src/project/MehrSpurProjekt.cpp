@@ -492,6 +492,7 @@ bool TMehrSpurProjekt::WriteProjectFile(TBaseCustomMehrSpurControl* Control) {
   WriteProjectSections(Control);
   step();
   FProjektDatei->SetMode(pdmIdle);
+  step();
 
   // The file now holds this save when its save time reads back.
   bool written = false;

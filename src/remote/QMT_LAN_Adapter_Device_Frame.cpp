@@ -422,6 +422,9 @@ void TFrame_ORV_LAN_Adapter_Device::Adapter_ClientRead(const QByteArray& Data) {
 void TFrame_ORV_LAN_Adapter_Device::ShowPendingLines() {
   if (FPendingShown.empty()) return;
   const int64_t now = Now();
+  if (FBoxUpdated && now >= FLastBoxUpdate && now - FLastBoxUpdate < BoxUpdateIntervalMS) return;
+  FBoxUpdated = true;
+  FLastBoxUpdate = now;
   const QTime clock = QTime::currentTime();
   for (const TShownLine& l : FPendingShown) {
     if (l.ReplaceTop && ComboBox_Adapter_Incoming->count() > 0) {

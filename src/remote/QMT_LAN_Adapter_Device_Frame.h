@@ -35,6 +35,9 @@ class TFrame_ORV_LAN_Adapter_Device : public QWidget {
   static constexpr int32_t MaxShownLinesPerSecond = 100;
   static constexpr int64_t DroppedLinesLogMS = 60000;
   static constexpr int32_t MaxIncomingItems = 50;
+  // The received box takes the lines waiting for it at most this often: a box redrawn per line
+  // costs more than the line's whole road to its command.
+  static constexpr int32_t BoxUpdateIntervalMS = 40;
   static constexpr int32_t MaxStatusItems = 100;
   static constexpr int64_t SendStreamWaitMS = 1000;
   static constexpr int64_t UploadWaitMS = 60000;
@@ -199,4 +202,6 @@ class TFrame_ORV_LAN_Adapter_Device : public QWidget {
     bool ReplaceTop = false;
   };
   std::deque<TShownLine> FPendingShown;
+  int64_t FLastBoxUpdate = 0;
+  bool FBoxUpdated = false;
 };

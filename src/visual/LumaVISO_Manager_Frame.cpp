@@ -267,17 +267,23 @@ void TLumaVISOManager::DoPrepareScene() {
   FLumaVISO_GlobalDevice->Update_Device(position);
   const std::vector<TLumaVISO_ObjectDevice*> used = UsedDevicesSnapshot();
 
-  Job(used, [&](TLumaVISO_ObjectDevice* d) {
+  const auto Job_UpdateObjects = [&](TLumaVISO_ObjectDevice* d) {
     const bool draw = d->Update_Object(position);
     std::lock_guard lock(CS_DrawList_ObjectDevicesAddInternal);
     if (draw) DrawList_ObjectDevices.push_back(d);
     else d->SetActual_DrawingIndex(-1);
     if (d->Actual_LoadObjectCommand() != nullptr) PrepareList_ObjectDevices.push_back(d);
-  });
+  };
+  const auto Job_UpdateDeviceBasics = [&](TLumaVISO_ObjectDevice* d) { d->Update_DeviceBasics(position); };
+  const auto Job_UpdateDevicesAndPrepareDrawing = [&](TLumaVISO_ObjectDevice* d) {
+    d->Update_Device(position);
+    d->LumaVISODrawer().PrepareDrawing();
+  };
+  Job(used, Job_UpdateObjects);
   timing += QStringLiteral("O: ") + Ms(t0.nsecsElapsed());
   QElapsedTimer t1;
   t1.start();
-  Job(used, [&](TLumaVISO_ObjectDevice* d) { d->Update_DeviceBasics(position); });
+  Job(used, Job_UpdateDeviceBasics);
   timing += QStringLiteral(" B: ") + Ms(t1.nsecsElapsed());
   t1.restart();
   for (TLumaVISO_ObjectDevice* d : used) d->Update_WorldMatrix(position);
@@ -288,10 +294,7 @@ void TLumaVISOManager::DoPrepareScene() {
   QElapsedTimer tP;
   tP.start();
   const std::vector<TLumaVISO_ObjectDevice*> prepare = PrepareList_ObjectDevices;
-  Job(prepare, [&](TLumaVISO_ObjectDevice* d) {
-    d->Update_Device(position);
-    d->LumaVISODrawer().PrepareDrawing();
-  });
+  Job(prepare, Job_UpdateDevicesAndPrepareDrawing);
   QElapsedTimer tS;
   tS.start();
   SortDrawList(DrawList_ObjectDevices);
@@ -355,9 +358,10 @@ void TLumaVISOManager::DoFinishedRendering() {
       Log(QStringLiteral("Capture picture exception: ") + QString::fromUtf8(e.what()));
     }
     const std::vector<TLumaVISO_ObjectDevice*> used = UsedDevicesSnapshot();
-    Job(used, [](TLumaVISO_ObjectDevice* d) {
+    const auto Job_ResetObjectStatus = [](TLumaVISO_ObjectDevice* d) {
       if (!ProgramClosing.load()) d->Reset_Status(false);
-    });
+    };
+    Job(used, Job_ResetObjectStatus);
     All_StatusChanged_Vars.Clear();
   }
   if (FFrameHasCommandListAccess) {

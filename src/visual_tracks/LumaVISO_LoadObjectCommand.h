@@ -139,6 +139,9 @@ struct TLumaVISOObjectLoadObject_ImageSlot {
   int32_t TextureFromAnotherObject_TextureLevel = 0;
 };
 
+// Slot 0 the picture, 1 and 2 the two masks.
+using TLumaVISOObjectLoadObject_ImageData = std::array<TLumaVISOObjectLoadObject_ImageSlot, 3>;
+
 struct TLumaVISOObjectLoadObject_ShaderMask_ImageData {
   TQMT_Bitmap* Image = nullptr;
   TQMT_BitmapProperties ImageInfos;
@@ -405,7 +408,7 @@ class TLumaVISOObjectLoadObjectCommand : public TLumaVISOCustomLoadObjectCommand
 
   // ---- fields ----
   uint8_t FCurvilinearProjection = 0;
-  std::array<TLumaVISOObjectLoadObject_ImageSlot, 3> FImageData{};
+  TLumaVISOObjectLoadObject_ImageData FImageData{};
   float FImageWorldAspectRatio = 1.0f;
   std::array<bool, 2> FMaskRenderTargetHasImageTexSize{};
   TQMT_MultiheadVisibility FMultiheadVisibility = mvBothEyes;

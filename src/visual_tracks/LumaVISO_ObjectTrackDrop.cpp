@@ -234,7 +234,7 @@ QStringList TLumaVISOObjectSpurControl::DropSlotMenuItems(const TLumaVISOObjectL
           QStringLiteral("Replace Z-image ") + name(C->ZImageFile())};
 }
 
-int32_t DefaultChooseDropSlot(QWidget* Owner, TLumaVISOObjectLoadObjectCommand* C, const QString& File) {
+int32_t PopupMenu_FileDropping_Execute(QWidget* Owner, TLumaVISOObjectLoadObjectCommand* C, const QString& File) {
   const QStringList items = TLumaVISOObjectSpurControl::DropSlotMenuItems(C, File);
   if (items.isEmpty()) return -1;
   QMenu menu(Owner ? Owner->window() : nullptr);
@@ -395,8 +395,15 @@ bool TLumaVISOObjectSpurControl::DragDropHandler(const QStringList& Files, int32
         store->OwnerServices().Undo_Merken(text, true, true, false);
         overRecorded = true;
         if (IsOverDropTarget(target, X, Y)) {
-          const int32_t tag = ChooseDropSlot ? ChooseDropSlot(target, f) : -1;
-          if (tag > 0) AssignFileToSlot(target, f, tag);
+          try {
+            const int32_t tag = ChooseDropSlot ? ChooseDropSlot(target, f) : -1;
+            if (tag > 0) AssignFileToSlot(target, f, tag);
+          } catch (const std::exception& e) {
+            LogVisualTrackMessage(QStringLiteral("TLumaVISOObjectLoadObjectCommand(Address[") +
+                                  QString::number(target->Address()) +
+                                  QStringLiteral("]).PopupMenu_FileDropping_Execute exception: ") +
+                                  QString::fromUtf8(e.what()));
+          }
         } else {
           AssignFileToLoadObject(target, f, false);
         }

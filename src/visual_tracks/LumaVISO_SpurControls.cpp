@@ -243,7 +243,7 @@ TLumaVISOObjectSpurControl::TLumaVISOObjectSpurControl(TMehrSpurControl* AMSCont
     return m ? static_cast<int32_t>(m->CheckForShaderFileHasCompileError(File, Technique)) : 0;
   };
   ChooseDropSlot = [this](TLumaVISOObjectLoadObjectCommand* C, const QString& F) {
-    return DefaultChooseDropSlot(this, C, F);
+    return PopupMenu_FileDropping_Execute(this, C, F);
   };
   AskAbortInsertion = [] {
     return TORVDialogWithTimeOut::MessageBox(QStringLiteral("Abort insertion of images?"),

@@ -252,7 +252,7 @@ class TLumaVISOObjectSpurControl : public TLumaVISOCustomSpurControl {
 };
 
 // The slot menu at the mouse cursor (tag chosen, -1 none).
-int32_t DefaultChooseDropSlot(QWidget* Owner, TLumaVISOObjectLoadObjectCommand* C, const QString& File);
+int32_t PopupMenu_FileDropping_Execute(QWidget* Owner, TLumaVISOObjectLoadObjectCommand* C, const QString& File);
 
 // Every object track's header meters (see TLumaVISOObjectSpurControl::FeedPeakViewers).
 void VisualTracks_FeedPeakViewers(TMehrSpurControl* Timeline, TWaveMixer* Mixer, bool Playing);

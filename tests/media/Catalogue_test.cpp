@@ -144,11 +144,27 @@ TEST_F(Catalogue, AFilterWhoseCreationEndsTheProcessIsOffAtTheNextStart) {
         TGlobal_streamingMEDIAObjectsManager m;
       },
       testing::ExitedWithCode(3), "");
-  EXPECT_TRUE(ReadFile(Config(QStringLiteral("Unused_Codecs.txt"))).contains("Fake Exiting Decoder\r\n"));
   const int created = Fake("lvfakeexiting").Created.load();
+  TLogCapture log;
   auto m = Make();  // would end this process too if it created the filter again
   EXPECT_EQ(Fake("lvfakeexiting").Created.load(), created);
   EXPECT_FALSE(m->IsNotForbiddenFilter(QStringLiteral("Fake Exiting Decoder"), false));
+  EXPECT_TRUE(log.Contains(QStringLiteral("Creating filter [Fake Exiting Decoder] ended the last run")));
+  EXPECT_TRUE(ReadFile(Config(QStringLiteral("Unused_Codecs.txt"))).contains("Fake Exiting Decoder\r\n"));
+}
+
+TEST_F(Catalogue, AScanThatSwitchesNothingOffLeavesTheListFileAsItWas) {
+  auto m = Make();  // the first scan switches the slow decoder off
+  const QString list = Config(QStringLiteral("Unused_Codecs.txt"));
+  ASSERT_TRUE(ReadFile(list).contains("Fake Slow Decoder\r\n"));
+  // The same names with other line ends: a rewrite would show.
+  QByteArray bytes = ReadFile(list);
+  bytes.replace("\r\n", "\n");
+  ASSERT_TRUE(WriteFile(list, bytes));
+  m->UpdateFromDirectShow(true);
+  EXPECT_EQ(ReadFile(list), bytes);
+  EXPECT_FALSE(QFile::exists(Config(QStringLiteral("Unused_Codecs_InFlight.txt")))) << "no name left in flight";
+  EXPECT_TRUE(m->UnusedFilters().contains(QStringLiteral("Fake Slow Decoder")));
 }
 
 TEST_F(Catalogue, AnUnwritableCacheIsLoggedTheListsStayAndTheNextStartScans) {

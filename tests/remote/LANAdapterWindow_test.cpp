@@ -69,19 +69,28 @@ class AdapterPage : public LANAdapterTest {
 TEST_F(AdapterPage, RepeatedLineShowsOnceWithItsCountAndTheBoxesStayBounded) {
   Make();
   Bind(Device());
+  constexpr int32_t interval = TFrame_ORV_LAN_Adapter_Device::BoxUpdateIntervalMS;
   Device().ReceiveBytes("IR_DevA:input=7\n");
   Page->IdleAction(nullptr, gmmtest::g_Now.load());  // one shown, four on top of it
   for (int i = 0; i < 4; ++i) Device().ReceiveBytes("IR_DevA:input=7\n");
+  Page->IdleAction(nullptr, gmmtest::g_Now.load());
+  EXPECT_FALSE(Top().startsWith(QStringLiteral(" ("))) << "the box takes waiting lines once per interval";
+  Advance(interval);
   Page->IdleAction(nullptr, gmmtest::g_Now.load());
   EXPECT_EQ(Page->ComboBox_Adapter_Incoming->count(), 1);
   EXPECT_TRUE(Top().startsWith(QStringLiteral(" (4) "))) << Top().toStdString();
   EXPECT_TRUE(Top().endsWith(QStringLiteral("  IR_DevA:input=7")));
   for (int i = 0; i < 80; ++i) {
     Device().ReceiveBytes(QByteArrayLiteral("IR_DevA:input=") + QByteArray::number(100 + i) + '\n');
-    if (i % 7 == 0) Page->IdleAction(nullptr, gmmtest::g_Now.load());
+    if (i % 7 == 0) {
+      Advance(interval / 2);
+      Page->IdleAction(nullptr, gmmtest::g_Now.load());
+    }
   }
+  Advance(interval);
   Page->IdleAction(nullptr, gmmtest::g_Now.load());
   EXPECT_EQ(Page->ComboBox_Adapter_Incoming->count(), 51);
+  EXPECT_TRUE(Top().endsWith(QStringLiteral("  IR_DevA:input=179"))) << "the newest line on top";
   EXPECT_FALSE(Top().startsWith(QLatin1Char(' ')));
   for (int i = 0; i < 130; ++i) Page->Adapter_ClientError(10061, QStringLiteral("refused ") + QString::number(i));
   Page->IdleAction(nullptr, gmmtest::g_Now.load());

@@ -490,7 +490,11 @@ class TQMT_D3D_Image : public TQMT_D3D_Object {
   // The world matrix the object is drawn with: the device's, with a text's scale applied first.
   TD3DXMatrix DrawnWorldMatrix();
   void ReleaseRenderTargetCompanions(int32_t Eye, int32_t Level);
+  // The unload's three releases of targets, in its order: shader masks, the levels' render
+  // targets with their companions, the shader render targets.
+  void ReleaseShaderMasks();
   void ReleaseLoadedRenderTargets();
+  void ReleaseShaderRenderTargets();
 
   // Preparing and drawing
   struct TRenderingContentDataSet_CameraAndView {

@@ -693,6 +693,7 @@ void TQMT_D3D_Image::UnloadObject(bool ForcedUnload) {
       FImage_NumTrianglesX = FImage_NumTrianglesY = Fimage_TriangleListCount = FImage_VertexListCount = 0;
       FImage_ModelVertexListSize = 0;
     });
+    step("Release_Shadermasks", [&] { ReleaseShaderMasks(); });
     step("Release_Rendertargets", [&] {
       for (std::vector<TQMT_Renderer_Texture>& eye : FImage_Textures) {
         for (TQMT_Renderer_Texture& t : eye) t.Release();
@@ -706,6 +707,7 @@ void TQMT_D3D_Image::UnloadObject(bool ForcedUnload) {
         for (TQMT_Renderer_Texture& t : eye) t.Release();
       for (int32_t& m : FUsed_NumMipMaps) m = 1;
     });
+    step("Release_ShaderRendertargets", [&] { ReleaseShaderRenderTargets(); });
     step("Release_TextData", [&] {
       SetSurfaceFont_TextData(QString());
       ReleaseSurfaceFont(FQMTFont);

@@ -162,18 +162,19 @@ void TQMT_D3D_Image::CalcXYZPositions(int32_t Slot, const TLumaVISO_ModifierDevi
   m.ImageXPos = -S.Pos.x;
   m.ImageYPos = S.Pos.y;
   m.ImageRotation = -S.Rotation;
-  auto reciprocal = [](float Scale, const char* Name) {
+  auto reciprocal = [](float Scale, const QString& Hint) {
     if (Scale == 0) return 1000000.0f;
     const double r = 1.0 / double(Scale);
     if (!std::isfinite(r) || std::fabs(r) > 3.4028234663852886e38) {
-      RendererLog(QStringLiteral("Hint: TQMT_D3D_Image.PrepareModifierData.CalcXYZPositions(%1) error: overflow")
-                      .arg(QLatin1String(Name)));
+      RendererLog(Hint + QStringLiteral("overflow"));
       return 1000000.0f;
     }
     return float(r);
   };
-  m.ImageXScale = reciprocal(S.Scale.x, "ImageXScale");
-  m.ImageYScale = reciprocal(S.Scale.y, "ImageYScale");
+  m.ImageXScale =
+      reciprocal(S.Scale.x, QStringLiteral("Hint: TQMT_D3D_Image.PrepareModifierData.CalcXYZPositions(ImageXScale) error: "));
+  m.ImageYScale =
+      reciprocal(S.Scale.y, QStringLiteral("Hint: TQMT_D3D_Image.PrepareModifierData.CalcXYZPositions(ImageYScale) error: "));
   m.UsedWidth = Pixels.TotalWidth() - 4;
   m.UsedHeight = Pixels.TotalHeight() - 4;
   m.UsedWidthP1 = m.UsedWidth + 1;

@@ -52,17 +52,23 @@ void TQMT_D3D_Image::ReleaseRenderTargetCompanions(int32_t Eye, int32_t Level) {
   FImageOrMaskTextureRTDepthBuffer[Eye][Level].SetToNil();
 }
 
+void TQMT_D3D_Image::ReleaseShaderMasks() {
+  for (TQMT_Renderer_Texture& t : FShaderMask_Texture) t.Release();
+  FShaderMask_Texture.clear();
+  FShaderMask_SurfaceDesc.clear();
+  FShaderMask_Surface_Cleared.clear();
+  FiNumShaderMasks = FShaderMaskTexturesCount = 0;
+}
+
 void TQMT_D3D_Image::ReleaseLoadedRenderTargets() {
   for (int32_t e = 0; e < 2; ++e)
     for (int32_t l = 0; l < 3; ++l) {
       ReleaseRenderTargetCompanions(e, l);
       FDLSS_Instance_TexLevel[e][l].reset();
     }
-  for (TQMT_Renderer_Texture& t : FShaderMask_Texture) t.Release();
-  FShaderMask_Texture.clear();
-  FShaderMask_SurfaceDesc.clear();
-  FShaderMask_Surface_Cleared.clear();
-  FiNumShaderMasks = FShaderMaskTexturesCount = 0;
+}
+
+void TQMT_D3D_Image::ReleaseShaderRenderTargets() {
   for (TQMT_Renderer_Surface& s : FShaderRendertarget_SurfaceMultisampled) s.SetToNil();
   for (TQMT_Renderer_Surface& s : FShaderRendertarget_Surface) s.SetToNil();
   for (TQMT_Renderer_Texture& t : FShaderRendertarget_Texture) t.Release();

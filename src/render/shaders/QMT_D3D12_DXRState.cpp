@@ -107,9 +107,8 @@ void TQMT_D3D12_DXRState::DXRState_AddLibrary(const TQMT_D3D12_DXILBlobPtr& Blob
 void TQMT_D3D12_DXRState::DXRState_AddHitGroup(const QString& HitGroupName, const QString& ClosestHitSymbol,
                                                const QString& AnyHitSymbol, const QString& IntersectionSymbol) {
   if (HitGroupName.isEmpty() || ClosestHitSymbol.isEmpty()) {
-    RendererLog(QStringLiteral("TQMT_D3D12_DXRState.DXRState_AddHitGroup(%1) error: HitGroupName and ClosestHitSymbol "
-                               "must not be empty")
-                    .arg(FStateName));
+    RendererLog(QStringLiteral("TQMT_D3D12_DXRState.DXRState_AddHitGroup(%1) error: ").arg(FStateName) +
+                QStringLiteral("HitGroupName and ClosestHitSymbol must not be empty"));
     return;
   }
   FDXRState_HitGroups.emplace_back();
