@@ -9,6 +9,7 @@
 #include "XvfbInput.h"
 #include "XvfbSupport.h"
 #include "common/TestEnv.h"
+#include "core/Globale_Definitionen_Settings.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@
 #include <QThread>
 
 #include <csignal>
+#include <fcntl.h>
+#include <stdlib.h>
 
 namespace {
 
@@ -240,6 +243,33 @@ TEST_F(DeviceTracksShow, ADragOnATwoByteDeviceStepsByItsRangeAndIsSaved) {
     input.Disconnect();
   }
   Terminate();
+}
+
+// A show with a DMX track and no DMX value yet opens the DMX port it names (a pseudo-terminal
+// here): the operator patches values in with the port live. Fault guarded: only DMX commands
+// opened the port.
+TEST_F(DeviceTracksShow, ADMXTrackAloneOpensItsPort) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const QString slave = QString::fromLocal8Bit(ptsname(master));
+  apptest::WriteProgramSettings(Home, [&] {
+    GlobalSettings_WriteString(QStringLiteral("RS232_Ports"), QStringLiteral("COM3"), slave);
+  });
+  const QString text = QStringLiteral(
+      "[ORV Caldrix 2 Multitrack Project]\r\nFiletype=lumaVISO server-Project \r\nVersion=5.80\r\n\r\n"
+      "[Global_Settings]\r\nLength=600000000\r\nTrackCount=1\r\n\r\n"
+      "[TrackInfos_0]\r\nType=TDMXSpurControl\r\nAddress=0\r\nHeight=100\r\nEnabled=1\r\nName=dimmer\r\n\r\n"
+      "[DMXDevices_Globals]\r\nCOMNr=3\r\n\r\n"
+      "[Project_Globals]\r\nCommandCount=0\r\n\r\n");
+  const QString show = Home + QStringLiteral("/Patch.ORV_Project_lumaVISO_dedovodedada");
+  ASSERT_TRUE(lvtest::WriteFile(show, text.toUtf8()));
+  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
+  EXPECT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("COM3-manager: Opening COM3... OK"), 30000));
+  Terminate();
+  ::close(master);
 }
 
 }  // namespace
