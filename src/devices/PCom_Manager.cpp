@@ -280,7 +280,10 @@ QString TPComManager::TestAutoStandbyOn() {
   return QStringLiteral("Standby");
 }
 
-bool TPComManager::SendOutCommandToDevNr(int32_t /*DevNr*/, int32_t /*Code*/) { return false; }
+bool TPComManager::SendOutCommandToDevNr(int32_t /*DevNr*/, int32_t Code) {
+  FLastCommandCode = Code;
+  return false;
+}
 
 bool TPComManager::Reset_ScanningInfos() {
   for (auto& d : FPCOMDevice) d->ResetScanStrings();

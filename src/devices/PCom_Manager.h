@@ -129,8 +129,10 @@ class TPComManager final : public TCustomPComManager, public IGMM_PComManager {
   TSchedulerStatus Status() const { return FStatus; }
   void SetStatus(TSchedulerStatus Value) { FStatus = Value; }
 
-  // Device services that reach no bus: they answer at once, false.
+  // Device services that reach no bus: they answer at once, false. The last command asked for
+  // is kept (LastCommandCode, -1 before any).
   bool SendOutCommandToDevNr(int32_t DevNr, int32_t Code);
+  int32_t LastCommandCode() const { return FLastCommandCode; }
   bool SendOutResetSystemCommandToDevNr(int32_t DevNr) { return SendOutCommandToDevNr(DevNr, 44); }
   bool SendOutClearErrorFlagsCommandToDevNr(int32_t DevNr) { return SendOutCommandToDevNr(DevNr, 52); }
   bool SendOutFocusForwardToDevNr(int32_t DevNr) { return SendOutCommandToDevNr(DevNr, 8); }
@@ -162,6 +164,7 @@ class TPComManager final : public TCustomPComManager, public IGMM_PComManager {
   int64_t Clock() const;
 
   std::function<int64_t()> FClockMS;
+  int32_t FLastCommandCode = -1;
   std::array<TDevice_CustomSettings, PCOMDeviceCount> FCustomSettings{};
   std::array<std::unique_ptr<TPCOMDevice>, PCOMDeviceCount> FPCOMDevice;
   std::array<std::unique_ptr<TRS232Manager>, PCOMAddressBlockCount> FRS232Manager;

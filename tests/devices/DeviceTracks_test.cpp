@@ -28,6 +28,9 @@
 #include <QCheckBox>
 #include <QCursor>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -539,6 +542,38 @@ TEST_P(DeviceTracksDMXHeader, ValueTextStandsInsideTheHeader) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, DeviceTracksDMXHeader, testing::Values(16, 36, 50, 100));
+
+// A focus-capable projector type shows the focus button; held, each step of its loop sends
+// focus forward, stop or backward as the pointer lies left of, on or right of where it was
+// pressed (and puts the pointer back); the release stops the focus.
+TEST_F(DeviceTracks, FocusButtonDrivesTheFocusByThePointer) {
+  EXPECT_EQ(Pcom->ControlFocusButton, nullptr) << "a generic projector has no focus";
+  PCOM.SetDevTypeForVPCOMAddress(0, TPCOMDevTyp(1));
+  Pcom->DisplaySettings();
+  ASSERT_NE(Pcom->ControlFocusButton, nullptr);
+  QLabel* button = Pcom->ControlFocusButton;
+  const QPoint at = button->mapToGlobal(button->rect().center());
+  QMouseEvent press(QEvent::MouseButtonPress, button->rect().center(), at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(button, &press);
+  ASSERT_EQ(Pcom->FocusOrigin(), at);
+  const struct {
+    int Dx;
+    int32_t Code;  // the command asked for
+    const char* Caption;
+  } steps[] = {{-5, 8, "<<"}, {-9, 8, "<<"}, {0, 16, "<>"}, {7, 12, ">>"}};
+  for (const auto& k : steps) {
+    Pcom->FocusStep(at + QPoint(k.Dx, 0));
+    EXPECT_EQ(PCOM.LastCommandCode(), k.Code) << k.Dx;
+    EXPECT_EQ(button->text(), QString::fromLatin1(k.Caption)) << k.Dx;
+  }
+  QMouseEvent release(QEvent::MouseButtonRelease, button->rect().center(), at, Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QCoreApplication::sendEvent(button, &release);
+  EXPECT_EQ(PCOM.LastCommandCode(), 16) << "released: focus stop";
+  EXPECT_EQ(button->text(), QStringLiteral("<>"));
+  EXPECT_TRUE(Pcom->FocusOrigin().isNull());
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
 
 // ---- the device tracks' popup menus ----
 
