@@ -205,6 +205,9 @@ bool TFrame_ORV_PJLinkClient::eventFilter(QObject* Watched, QEvent* Event) {
 
 TFrame_ORV_PJLinkClient::~TFrame_ORV_PJLinkClient() {
   FDestroying = true;
+  // The base destructor takes the focus from an edit, whose editingFinished would reach this
+  // frame after it is gone.
+  for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
   SimpleTCPClient->OnDisconnected = nullptr;
   SimpleTCPClient->OnError = nullptr;
   SimpleTCPClient->OnRead = nullptr;
