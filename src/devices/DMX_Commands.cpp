@@ -73,7 +73,7 @@ int32_t TDMXFadeValueCommand::DeviceValueByteSize() const {
   return g_DMXManager->GetDMXDevive(nr)->ValueByteSize();
 }
 
-float TDMXFadeValueCommand::StoredValueMax(int32_t /*Index*/) const { return ValueLimitForByteSize(DeviceValueByteSize()); }
+float TDMXFadeValueCommand::MaxValue(int32_t /*Index*/) const { return ValueLimitForByteSize(DeviceValueByteSize()); }
 
 void TDMXFadeValueCommand::SetValue(int32_t Index, float Value) {
   TDMXCustomFadeValueCommand::SetValue(Index, std::clamp(Value, 0.0f, ValueLimitForByteSize(DeviceValueByteSize())));

@@ -27,10 +27,9 @@ class TDMXFadeValueCommand : public TDMXCustomFadeValueCommand {
 
   int32_t Num_Values() const override { return 1; }
   float MinValue(int32_t /*Index*/) const override { return 0.0f; }
-  // A drag is held to 0..255 whatever the byte size; what is stored (and read from files) is
-  // held to the device's byte size instead.
-  float MaxValue(int32_t /*Index*/) const override { return 255.0f; }
-  float StoredValueMax(int32_t Index) const override;
+  // The device's byte-size limit: a drag covers the whole range the device takes, so it never
+  // cuts a stored value past 255 down.
+  float MaxValue(int32_t Index) const override;
   TAnfasserMode AnfasserMode() const override { return amUpDown; }
   void SetValue(int32_t Index, float Value) override;
   // Steps of 10 (1 in the fine mode) scaled by the byte size; with one command selected a value

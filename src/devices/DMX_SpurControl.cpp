@@ -12,16 +12,19 @@
 #include "timeline/CustomCommand_Editor.h"
 #include "timeline/MehrSpur_Component.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
 
+#include <atomic>
 #include <vector>
 
 namespace {
 
 const QString kTag = QStringLiteral("Global");
+std::atomic<int> g_LiveTracks{0};
 
 class TDMXSpurControlClassInfo : public TSpurControlClassInfoOf<TDMXSpurControl, TSpurControlClassInfo> {
  public:
@@ -57,7 +60,12 @@ TDMXSpurControl::TDMXSpurControl(TMehrSpurControl* AMSControl, const TSpurContro
   Calculate_SubTrackSettings(true, true);
   ArrangeHeaderSymbols();
   DisplaySettings();
+  ++g_LiveTracks;
 }
+
+TDMXSpurControl::~TDMXSpurControl() { --g_LiveTracks; }
+
+int TDMXSpurControl::LiveTrackCount() { return g_LiveTracks.load(); }
 
 std::vector<TCustomCommandClass> TDMXSpurControl::UsedCommandClasses() const {
   return {TDMXFadeValueCommand::StaticClass()};
@@ -77,9 +85,42 @@ void TDMXSpurControl::ArrangeHeaderSymbols() {
   AddressField->setGeometry(TrackSymbol->geometry().right() + 1, 0, 26, 16);
   const QRect a = AddressField->geometry();
   EnabledButton->setGeometry(a.right() + 1, a.top(), 20, 16);
+  TrackNameField->setGeometry(EnabledButton->geometry().right() + 1, a.top(), 4, 16);
+  // Too low for a line below the row: the value stands at the row's right end instead.
+  FitNameFieldBesideTheValue();
+}
+
+QRect TDMXSpurControl::HeaderValueRect() const {
+  const QFontMetrics fm(HeaderValueFont());
+  const int width = fm.horizontalAdvance(HeaderValueText()) + 4;  // the outline takes a pixel on either side
+  const int lineHeight = fm.height() + 2;
+  const int height = HeaderPanel->height();
+  const int rowBottom = 17;
+  if (height - rowBottom >= lineHeight) {
+    const int top = std::clamp(36, rowBottom, height - lineHeight);
+    return QRect(3, top, std::min(width, HeaderPanel->width() - 3), lineHeight);
+  }
+  // In the row, after the enabled button; a value too long for the header is cut at its edge.
+  const int first = EnabledButton != nullptr ? EnabledButton->geometry().right() + 2 : 0;
+  const int left = std::clamp(HeaderPanel->width() - width, 0, std::max(0, first));
+  return QRect(left, std::max(0, (std::min(height, 16) - lineHeight) / 2), std::max(1, HeaderPanel->width() - left),
+               std::min(lineHeight, height));
+}
+
+void TDMXSpurControl::FitNameFieldBesideTheValue() {
+  if (TrackNameField == nullptr || EnabledButton == nullptr) return;
+  const QRect value = HeaderValueRect();
   const int left = EnabledButton->geometry().right() + 1;
-  TrackNameField->setGeometry(left, a.top(), std::max(4, HeaderPanel->width() - left), 16);
-  TrackNameField->setVisible(true);
+  const int right = value.top() < 16 ? value.left() - 2 : HeaderPanel->width();
+  const QRect want(left, TrackNameField->geometry().top(), std::max(4, right - left), 16);
+  if (TrackNameField->geometry() != want) TrackNameField->setGeometry(want);
+  TrackNameField->setVisible(right - left >= 4);
+}
+
+QFont TDMXSpurControl::HeaderValueFont() {
+  QFont f = TrackFonts().HeaderPanel;
+  f.setPointSize(8);
+  return f;
 }
 
 void TDMXSpurControl::SetTrackSelected(bool Value) {
@@ -142,8 +183,10 @@ void TDMXSpurControl::PaintHeaderPanel(QPainter* Graphics) {
   try {
     if (TDMXDevice* d = Device()) {
       HeaderPanel->setToolTip(d->GetDevName());
-      HeaderPanel_TextY = std::max(HeaderPanel_TextY, 34);
-      HeaderPanel_TextOut(Graphics, HeaderValueText());
+      FitNameFieldBesideTheValue();  // the value's width changes with it
+      const QRect r = HeaderValueRect();
+      DrawShadowedText(Graphics, HeaderPanel->rect(), r.left() + 1, r.top() + 1 + QFontMetrics(HeaderValueFont()).ascent(),
+                       HeaderValueText(), 8, true, QColor());
     }
   } catch (const std::exception& e) {
     LogEntry(QStringLiteral("TDMXSpurControl.PaintHeaderPanel exception: ") + QString::fromUtf8(e.what()), true,

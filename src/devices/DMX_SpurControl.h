@@ -16,6 +16,9 @@ class TDMXSpurControl : public TCustomSubTracksSpurControl {
  public:
   static const TSpurControlClassInfo* StaticClass();
   TDMXSpurControl(TMehrSpurControl* AMSControl, const TSpurControlClassInfo* AClass);
+  ~TDMXSpurControl() override;
+  // DMX tracks that exist now: a project that holds one uses its DMX port.
+  static int LiveTrackCount();
 
   std::vector<TCustomCommandClass> UsedCommandClasses() const override;
   void ArrangeHeaderSymbols() override;
@@ -31,6 +34,10 @@ class TDMXSpurControl : public TCustomSubTracksSpurControl {
   TDMXDevice* Device() const;
   // "Value: " and the device's value now.
   QString HeaderValueText() const;
+  // Where that text stands in the header: below the symbol row where the header has room for
+  // a line, else at the row's right end (the name field ends before it).
+  QRect HeaderValueRect() const;
+  static QFont HeaderValueFont();
   // One new command of the class on Address at Position, under the store's exclusive lock;
   // nullptr when the lock or the store is missing.
   TCustomCommand* CreateFadeValueCommandAt(TCustomCommandClass AClass, int32_t Address, int64_t Position);
@@ -41,5 +48,6 @@ class TDMXSpurControl : public TCustomSubTracksSpurControl {
   void mousePressEvent(QMouseEvent* Event) override;
 
  private:
+  void FitNameFieldBesideTheValue();
   QString FLastTrackName;
 };

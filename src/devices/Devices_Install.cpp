@@ -4,6 +4,7 @@
 #include "core/HookSlot.h"
 #include "devices/DMX_Commands.h"
 #include "devices/DMX_Device.h"
+#include "devices/DMX_SpurControl.h"
 #include "devices/PCOM_Commands.h"
 #include "devices/PCom_Manager.h"
 #include "devices/PCOM_CommandEditors.h"
@@ -20,8 +21,9 @@ namespace {
 
 QPointer<TFormORVPJLinkClient> g_PJLinkWindow;
 
-// The opened project has a DMX command at any address.
-bool ProjectHoldsDMXCommands() {
+// The opened project has a DMX track or a DMX command at any address.
+bool ProjectUsesDMX() {
+  if (TDMXSpurControl::LiveTrackCount() > 0) return true;
   TCommandListmanager* store = TransportHook().CommandListManager();
   if (store == nullptr || !store->Enter_CS_CommandListManager(false)) return false;
   bool found = false;
@@ -47,7 +49,7 @@ class TDevicesFactory final : public IGMM_DevicesFactory {
     auto* m = new TDMXManager();
     m->LANClientEnabled = [] { return LANGroupHook().ClientIsEnabled(); };
     m->OpenPortInIdleStep = true;
-    m->ProjectUsesDMX = &ProjectHoldsDMXCommands;
+    m->ProjectUsesDMX = &ProjectUsesDMX;
     SetDMXCommandsManager(m);
     return m;
   }

@@ -12,6 +12,7 @@
 #include "remote/RemoteHeaderLayout.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -94,6 +95,7 @@ TFrame_ORV_PJLinkClient::TFrame_ORV_PJLinkClient(QWidget* AOwner) : QWidget(AOwn
   outer->addWidget(Box.GroupBox);
 
   auto* split = new QSplitter(Qt::Horizontal, this);
+  Splitter_Commands = split;
   ListBox_PJLink_Commands = new QListWidget(split);
   ListBox_PJLink_Commands->setToolTip(
       QStringLiteral("Click writes the command to the \"Send data\" edit, double-click executes it"));
@@ -111,6 +113,8 @@ TFrame_ORV_PJLinkClient::TFrame_ORV_PJLinkClient(QWidget* AOwner) : QWidget(AOwn
   grid->addWidget(Button_PowerOn, 0, 1);
   grid->addWidget(Button_PowerOff, 0, 2);
   static const char* const kMuteKinds[] = {"Audio", "Video", "A+V"};
+  // PJLink's AVMT digit of each button: 2 audio, 1 video, 3 both.
+  static const int kMuteCodes[] = {2, 1, 3};
   grid->addWidget(new QLabel(QStringLiteral("Mute:")), 1, 0);
   grid->addWidget(new QLabel(QStringLiteral("unMute:")), 2, 0);
   for (int k = 0; k < 3; ++k) {
@@ -118,8 +122,8 @@ TFrame_ORV_PJLinkClient::TFrame_ORV_PJLinkClient(QWidget* AOwner) : QWidget(AOwn
     Button_UnMute[k] = new QPushButton(QString::fromLatin1(kMuteKinds[k]));
     grid->addWidget(Button_Mute[k], 1, k + 1);
     grid->addWidget(Button_UnMute[k], 2, k + 1);
-    connect(Button_Mute[k], &QPushButton::clicked, this, [this, k] { MuteButton(k + 1, true); });
-    connect(Button_UnMute[k], &QPushButton::clicked, this, [this, k] { MuteButton(k + 1, false); });
+    connect(Button_Mute[k], &QPushButton::clicked, this, [this, k] { MuteButton(kMuteCodes[k], true); });
+    connect(Button_UnMute[k], &QPushButton::clicked, this, [this, k] { MuteButton(kMuteCodes[k], false); });
   }
   Button_Refresh = new QPushButton(QStringLiteral("Refresh status"));
   grid->addWidget(Button_Refresh, 3, 0, 1, 2);
@@ -160,6 +164,8 @@ TFrame_ORV_PJLinkClient::TFrame_ORV_PJLinkClient(QWidget* AOwner) : QWidget(AOwn
   connect(Button_PowerOff, &QPushButton::clicked, this, [this] { PowerButton(false); });
   connect(Button_Refresh, &QPushButton::clicked, this, &TFrame_ORV_PJLinkClient::RefreshStatusClick);
   connect(Box.Edit_Port, &QLineEdit::editingFinished, this, &TFrame_ORV_PJLinkClient::Edit_PortExit);
+  Box.Edit_Port->installEventFilter(this);
+  Page.Edit_DataToSend->installEventFilter(this);
   connect(Box.CheckBox_Enabled, &QCheckBox::clicked, this, [this](bool on) { SetClientEnabled(on); });
   connect(Box.ComboBox_Host, &QComboBox::activated, this, &TFrame_ORV_PJLinkClient::ComboBox_HostExit);
   connect(Box.ComboBox_Host->lineEdit(), &QLineEdit::editingFinished, this, &TFrame_ORV_PJLinkClient::ComboBox_HostExit);
@@ -183,8 +189,25 @@ TFrame_ORV_PJLinkClient::TFrame_ORV_PJLinkClient(QWidget* AOwner) : QWidget(AOwn
   });
 }
 
+bool TFrame_ORV_PJLinkClient::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Event->type() == QEvent::MouseButtonDblClick) {
+    if (Watched == Box.Edit_Port) {
+      Edit_PortDblClick();
+      return true;
+    }
+    if (Watched == Page.Edit_DataToSend) {
+      SendData(Page.Edit_DataToSend->text());
+      return true;
+    }
+  }
+  return QWidget::eventFilter(Watched, Event);
+}
+
 TFrame_ORV_PJLinkClient::~TFrame_ORV_PJLinkClient() {
   FDestroying = true;
+  // The base destructor takes the focus from an edit, whose editingFinished would reach this
+  // frame after it is gone.
+  for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
   SimpleTCPClient->OnDisconnected = nullptr;
   SimpleTCPClient->OnError = nullptr;
   SimpleTCPClient->OnRead = nullptr;
@@ -248,6 +271,16 @@ void TFrame_ORV_PJLinkClient::LoadSettings() {
   FPJLinkName = GlobalSettings_ReadString(s, QStringLiteral("PJlink_Name"), QString());
   SetClientEnabled(GlobalSettings_ReadBool(s, QStringLiteral("Enabled"), false));
   LoadRemoteChannelPageSettings(Page, s);
+  {
+    QList<int> sizes = Splitter_Commands->sizes();
+    const int width = GlobalSettings_ReadInteger(s, QStringLiteral("Width_PJLinkCommands"), ListBox_PJLink_Commands->width());
+    if (sizes.size() == 2 && width > 0) {
+      const int total = sizes[0] + sizes[1];
+      sizes[0] = width;
+      sizes[1] = qMax(total - width, 1);
+      Splitter_Commands->setSizes(sizes);
+    }
+  }
   // PJLink lines end with CR unless the operator chose otherwise.
   Page.ComboBox_AppendToSendData->setCurrentIndex(
       std::clamp(GlobalSettings_ReadInteger(s, QStringLiteral("Index_AddChar"), 1), 0, LineEndingsCount - 1));
@@ -276,6 +309,7 @@ void TFrame_ORV_PJLinkClient::FormWillBeClosed() {
   GlobalSettings_WriteString(s, QStringLiteral("PJlink_Name"), FPJLinkName);
   GlobalSettings_WriteBool(s, QStringLiteral("Enabled"), SimpleTCPClient->AutoTryReconnect());
   SaveRemoteChannelPageSettings(Page, s);
+  GlobalSettings_WriteInteger(s, QStringLiteral("Width_PJLinkCommands"), ListBox_PJLink_Commands->width());
   GlobalSettings_WriteString(s, QStringLiteral("InputPreset"), InputPresetName());
   Frame_QMT_CommandsInputsPreset1->SaveCurrentPresetIfModified();
   QString error;
@@ -450,10 +484,16 @@ void TFrame_ORV_PJLinkClient::ApplyDecoded(const TPJLinkDecoded& D) {
     case TPJLinkReplyKind::Denied:
       FPJLink_Connected = false;
       FPJLink_WaitingForAnswerFromProjector = false;
-      try {
-        SimpleTCPClient->SetConnected(false);
-      } catch (const std::exception& e) {
-        HintOutput(QString::fromUtf8(e.what()));
+      {
+        // Not the socket's own reconnect at once: the idle step tries again after its 5 s.
+        const bool keep = SimpleTCPClient->AutoTryReconnect();
+        SimpleTCPClient->SetAutoTryReconnect(false);
+        try {
+          SimpleTCPClient->SetConnected(false);
+        } catch (const std::exception& e) {
+          HintOutput(QString::fromUtf8(e.what()));
+        }
+        SimpleTCPClient->SetAutoTryReconnect(keep);
       }
       return;
     case TPJLinkReplyKind::Reply:
@@ -502,6 +542,17 @@ void TFrame_ORV_PJLinkClient::ComboBox_HostExit() {
 
 void TFrame_ORV_PJLinkClient::Edit_PortExit() {
   ApplyRemoteClientPort(*SimpleTCPClient, Box.Edit_Port->text(), [this](const QString& T) { HintOutput(T); });
+}
+
+void TFrame_ORV_PJLinkClient::Edit_PortDblClick() {
+  try {
+    SimpleTCPClient->SetConnected(false);
+    SimpleTCPClient->SetPort(4352);
+  } catch (const std::exception& e) {
+    HintOutput(QString::fromUtf8(e.what()));
+  }
+  FShownPort = SimpleTCPClient->Port();
+  Box.Edit_Port->setText(QString::number(FShownPort));
 }
 
 void TFrame_ORV_PJLinkClient::Edit_PasswordChange() {

@@ -19,6 +19,7 @@
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class QSplitter;
 class TQMT_RemoteCommand_InputsPreset;
 class TQMT_RemoteCommands_Manager;
 
@@ -74,16 +75,18 @@ class TFrame_ORV_PJLinkClient : public QWidget {
 
   // The buttons and edits as the operator uses them.
   void PowerButton(bool On);
-  void MuteButton(int Kind, bool Mute);  // Kind 1 Audio, 2 Video, 3 A+V
+  void MuteButton(int Kind, bool Mute);  // Kind as PJLink's AVMT digit: 1 video, 2 audio, 3 both
   void RefreshStatusClick();
   void ComboBox_HostExit();
   void Edit_PortExit();
+  void Edit_PortDblClick();  // back to PJLink's own port
   void Edit_PasswordChange();
 
   TRemoteAddressBox Box;
   TRemoteChannelPage Page;
   QLineEdit* Edit_Password = nullptr;
   QListWidget* ListBox_PJLink_Commands = nullptr;
+  QSplitter* Splitter_Commands = nullptr;  // the help list and the pages
   QPlainTextEdit* Memo_PJLink_Status = nullptr;
   QPushButton* Button_PowerOn = nullptr;
   QPushButton* Button_PowerOff = nullptr;
@@ -92,6 +95,9 @@ class TFrame_ORV_PJLinkClient : public QWidget {
   QPushButton* Button_Refresh = nullptr;
   TFrame_QMT_CommandsInputsPreset* Frame_QMT_CommandsInputsPreset1 = nullptr;
   TSimpleTCPClient* SimpleTCPClient = nullptr;
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
   void LoadSettings();

@@ -114,10 +114,7 @@ bool TOutputSheduler::PauseStep() {
     if (FUpdateProc)
       for (int32_t i = 0; i < FNumBuffers.load(); ++i) FUpdateProc(i, i);
     FSchedulerQueue.Post({WM_LOOK, 0, 0});
-    const int64_t start = GetGlobalMSecClock();
-    while (FThreadStatus.load() != FStatus.load() && GetGlobalMSecClock() - start < kConfirmMS)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    result = FThreadStatus.load() == FStatus.load();
+    result = WaitForThreadStatus(kConfirmMS);
   }
   if (!result) ShowInternalError("Could not start Event-Sheduler-Thread");
   return result;
@@ -141,15 +138,21 @@ bool TOutputSheduler::StopStep() {
   FPrepareQueue.DiscardPrepareRequests();
   FStatus = TSchedulerStatus::msStopped;
   const int64_t start = GetGlobalMSecClock();
+  bool result = false;
+  // Asked again every 100 ms: a thread inside its output step sees the first look late.
   do {
     FSchedulerQueue.Post({WM_LOOK, 0, 0});
-    for (int i = 0; i < 100 && FThreadStatus.load() != FStatus.load(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  } while (FThreadStatus.load() != FStatus.load() && GetGlobalMSecClock() - start < kConfirmMS);
+    result = WaitForThreadStatus(std::min<int64_t>(100, std::max<int64_t>(1, kConfirmMS - (GetGlobalMSecClock() - start))));
+  } while (!result && GetGlobalMSecClock() - start < kConfirmMS);
   FPrepareQueue.DiscardPrepareRequests();
-  const bool result = FThreadStatus.load() == FStatus.load();
   if (!result) ShowInternalError("Could not stop Event-Sheduler-Thread");
   return result;
+}
+
+bool TOutputSheduler::WaitForThreadStatus(int64_t TimeOutMS) {
+  std::unique_lock lock(FThreadStatusLock);
+  return FThreadStatusChanged.wait_for(lock, std::chrono::milliseconds(TimeOutMS),
+                                       [this] { return FThreadStatus.load() == FStatus.load(); });
 }
 
 void TOutputSheduler::SchedulerExecute() {
@@ -159,7 +162,11 @@ void TOutputSheduler::SchedulerExecute() {
   TMessage m{};
   while (!FTerminated.load()) {
     try {
-      FThreadStatus = FStatus.load();
+      if (const TSchedulerStatus now = FStatus.load(); FThreadStatus.load() != now) {
+        std::lock_guard confirm(FThreadStatusLock);
+        FThreadStatus = now;
+        FThreadStatusChanged.notify_all();
+      }
       if (FStatus.load() != TSchedulerStatus::msPlaying) {
         if (FSchedulerQueue.Take(m, -1) && m.Number == WM_QUIT_THREAD) break;
         continue;

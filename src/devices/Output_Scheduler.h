@@ -81,12 +81,16 @@ class TOutputSheduler {
   void SchedulerExecute();
   void PrepareExecute();
   void ShowInternalError(const char* Text);
+  // Until the scheduler thread took the status asked for, at most TimeOutMS; false when not.
+  bool WaitForThreadStatus(int64_t TimeOutMS);
 
   std::function<int64_t()> FPlayPositionMS;
   std::recursive_mutex CS_SetStatus;
   std::mutex CS_PreparingBuffers;
   std::atomic<TSchedulerStatus> FStatus{TSchedulerStatus::msStopped};
   std::atomic<TSchedulerStatus> FThreadStatus{TSchedulerStatus::msStopped};
+  std::mutex FThreadStatusLock;
+  std::condition_variable FThreadStatusChanged;
   std::atomic<int64_t> NextWakeUpTime{2147483647};
   std::atomic<int32_t> FBufferNr{0}, FEventNr{0};
   std::atomic<int32_t> FOutputDelay{0}, FMaxOutputDelay{0}, FErrors{0};

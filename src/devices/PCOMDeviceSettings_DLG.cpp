@@ -18,7 +18,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QProgressBar>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -54,7 +58,13 @@ TForm_PCOMDeviceSettingsDLG::TForm_PCOMDeviceSettingsDLG(TPComManager* Manager, 
   setWindowTitle(QStringLiteral("D-AVE-device settings"));
   // On top and without a close button: "EXIT" is the way out.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
-  auto* top = new QVBoxLayout(this);
+  // The pages scroll where the screen is too low for them; EXIT stays below, always in reach.
+  auto* outer = new QVBoxLayout(this);
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* content = new QWidget;
+  auto* top = new QVBoxLayout(content);
   auto* device = new QGroupBox(QStringLiteral("Device"), this);
   auto* dl = new QHBoxLayout(device);
   dl->addWidget(new QLabel(QStringLiteral("Scanned device-type"), device));
@@ -317,8 +327,23 @@ TForm_PCOMDeviceSettingsDLG::TForm_PCOMDeviceSettingsDLG(TPComManager* Manager, 
   });
   Button_Exit = new QPushButton(QStringLiteral("EXIT"), this);
   connect(Button_Exit, &QPushButton::clicked, this, &QDialog::reject);
-  top->addWidget(Button_Exit);
+  scroll->setWidget(content);
+  outer->addWidget(scroll, 1);
+  outer->addWidget(Button_Exit);
   DisplayIRData();
+  FitToScreen(content);
+}
+
+void TForm_PCOMDeviceSettingsDLG::FitToScreen(QWidget* Content) {
+  const QScreen* s = parentWidget() != nullptr ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+  const QRect area = s != nullptr ? s->availableGeometry() : QRect(0, 0, 1280, 800);
+  const QMargins m = layout()->contentsMargins();
+  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  const QSize want(Content->sizeHint().width() + bar + m.left() + m.right(),
+                   Content->sizeHint().height() + layout()->spacing() + Button_Exit->sizeHint().height() + m.top() +
+                       m.bottom());
+  // Room for the title bar the window manager adds.
+  resize(std::min(want.width(), area.width()), std::min(want.height(), area.height() - 40));
 }
 
 void TForm_PCOMDeviceSettingsDLG::reject() {

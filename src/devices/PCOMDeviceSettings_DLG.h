@@ -164,6 +164,8 @@ class TForm_PCOMDeviceSettingsDLG : public QDialog {
   QProgressBar* ProgressBar_Compare = nullptr;
 
  private:
+  // At most the screen's free area high (the pages scroll), else as large as its content asks.
+  void FitToScreen(QWidget* Content);
   bool FFilling = false;
   bool FGridEditing = false;
 };

@@ -3,8 +3,12 @@
 #include "devices/PCom_Manager.h"
 #include "core/Datei_SectionItem.h"
 #include "core/Datei_Stream.h"
+#include "core/SearchPath_Manager.h"
+#include "devices/RS232_Manager.h"
+#include "project/CommandList_Manager_Hooks.h"
 #include "project/CommandList_Manager_Registry.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "project/Curve_Manager.h"
 #include "timeline/CustomSubTrack_Commands.h"
 
@@ -118,10 +122,17 @@ float TPCOMLampCommand::BrightnessAfter(int64_t APosition, const TPCOMLampComman
   return CalcBrightness(APosition, Prev != nullptr ? float(Prev->EndHelligkeit()) : 0.0f);
 }
 
+QString PCOMCurveNameOnThisComputer(const QString& Name) {
+  // A LAN client uses its own copy of a curve the server's commands name.
+  if (Name.isEmpty() || !RS232LANClientIdentified() || SearchPathManager == nullptr) return Name;
+  const QString found = SearchPathManager->SearchFile2(Name, true, false, false, true);
+  return found.isEmpty() ? Name : found;
+}
+
 void TPCOMLampCommand::BinaryReadData(TQMTFileStream& Datei) {
   TPCOMCommand::BinaryReadData(Datei);
   SetEndHelligkeit(Datei.ReadInteger());
-  SetCurveName(Datei.ReadString());
+  SetCurveName(PCOMCurveNameOnThisComputer(Datei.ReadString()));
 }
 
 void TPCOMLampCommand::BinaryWriteData(TQMTFileStream& Datei) {
@@ -145,10 +156,62 @@ void TPCOMLampCommand::LoadData(TSectionItemDatei& ZielDatei, const QString& Sec
 
 void TPCOMLampCommand::LoadReferenceDataFromCommand(TCustomCommand* ACommand, bool Also_Dauer) {
   TPCOMCommand::LoadReferenceDataFromCommand(ACommand, Also_Dauer);
-  if (auto* other = dynamic_cast<TPCOMLampCommand*>(ACommand)) {
-    SetEndHelligkeit(other->FEndHelligkeit);
-    SetCurveName(other->FCurveName);
+  // The curve only: the brightness stays this command's own.
+  if (auto* other = dynamic_cast<TPCOMLampCommand*>(ACommand)) SetCurveName(other->FCurveName);
+}
+
+int32_t TPCOMLampCommand::SortCompareWith(TCustomCommand* ACommand) {
+  const auto* other = dynamic_cast<TPCOMLampCommand*>(ACommand);
+  if (other == nullptr) return 0;
+  return FEndHelligkeit < other->FEndHelligkeit ? -1 : FEndHelligkeit > other->FEndHelligkeit ? 1 : 0;
+}
+
+bool TPCOMLampCommand::UsedFileNamesToStringList(QStringList& AStringList) {
+  bool added = TPCOMCommand::UsedFileNamesToStringList(AStringList);
+  if (!FCurveName.isEmpty()) {
+    AStringList.append(FCurveName);
+    added = true;
   }
+  return added;
+}
+
+QString TPCOMLampCommand::GetModeDescription(TMehrSpurmodus AMode, TGetModeDescriptionLevels Level) {
+  if (AMode == msmIdle) return QString();
+  QString s;
+  if (GmdlIn(Level, gmdlFirst)) {
+    s += TPCOMCommand::GetModeDescription(AMode, GmdlSet(gmdlFirst));
+    if (AMode == msmPCMoveEndHelligkeitAndDauer)
+      s += QStringLiteral("Duration and Brightness: %1, %2%\r\n")
+               .arg(TransportHook().PositionToTimeStr(Dauer(), false))
+               .arg(FEndHelligkeit);
+    else if (AMode == msmPCMoveEndHelligkeit)
+      s += QStringLiteral("Brightness: %1%\r\n").arg(FEndHelligkeit);
+  }
+  if (GmdlIn(Level, gmdlMiddle))
+    s += TPCOMCommand::GetModeDescription(AMode, GmdlSet(gmdlMiddle)) +
+         QStringLiteral("\r\nBrightness: %1%  ").arg(FEndHelligkeit) +
+         QStringLiteral("\r\nFade-curve: %1  ").arg(FCurveName);
+  if (GmdlIn(Level, gmdlLast)) s += TPCOMCommand::GetModeDescription(AMode, GmdlSet(gmdlLast));
+  return s;
+}
+
+void TPCOMLampCommand::Refresh() {
+  TCommandListmanager* store = ParentCommandListManager();
+  if (store == nullptr) return;
+  if (!store->AllowCommandsAccess_Mode()) {
+    TPCOMCommand::Refresh();  // the lists are being rebuilt: the tracks repaint in the idle step
+    return;
+  }
+  TStoreAccess access(store, false);
+  if (!access.Held()) return;
+  // The held brightness reaches to the next lamp command, and this one starts from the
+  // previous one's: both neighbours' ranges change with it.
+  const TCustomCommand* prev = CommandAtRelativePos(-1);
+  const TCustomCommand* next = CommandAtRelativePos(+1);
+  const int64_t from = std::min(StartZeit(), prev != nullptr ? prev->StartZeit() : StartZeit());
+  const int64_t to = std::max(StartZeit() + Dauer(), next != nullptr ? next->StartZeit() + next->Dauer() : CommandPositionMAX);
+  TCustomCommandClass cls = ClassType();
+  if (store->OnRePaintAreaInTracks) store->OnRePaintAreaInTracks(from, to, cls->SpurControlClass(), Address(), cls->CommandClass());
 }
 
 TCustomCommandClass TPCOMShutterCommand::StaticClass() {

@@ -76,6 +76,12 @@ class TPCOMLampCommand : public TPCOMCommand {
   void WriteData(TSectionItemDatei& ZielDatei, const QString& Section) override;
   void LoadData(TSectionItemDatei& ZielDatei, const QString& Section) override;
   void LoadReferenceDataFromCommand(TCustomCommand* ACommand, bool Also_Dauer) override;
+  // Lamp commands at one position sort by their end brightness.
+  int32_t SortCompareWith(TCustomCommand* ACommand) override;
+  bool UsedFileNamesToStringList(QStringList& AStringList) override;
+  QString GetModeDescription(TMehrSpurmodus AMode, TGetModeDescriptionLevels Level) override;
+  // Repaints from the previous lamp command's start to the next one's end.
+  void Refresh() override;
 
  protected:
   TPCOMLampCommand() = default;
@@ -87,6 +93,10 @@ class TPCOMLampCommand : public TPCOMCommand {
   TCurve* FCurve = nullptr;  // one counted reference held
   QString FCurveName;
 };
+
+// The curve file Name as this computer has it: a LAN client looks it up in its own search
+// paths; otherwise (or when not found) Name.
+QString PCOMCurveNameOnThisComputer(const QString& Name);
 
 class TPCOMShutterCommand : public TPCOMCommand {
  public:

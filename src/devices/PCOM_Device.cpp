@@ -540,6 +540,88 @@ bool TPCOMDevice::CalcStandbyAtPos(int64_t APosition) {
                        &TPCOMDeviceSettings::Standby);
 }
 
+bool TPCOMDevice::WithLastCommandAt(TCustomCommandClass Class, int64_t APosition,
+                                    const std::function<void(TCustomCommand*)>& Found) {
+  TCommandListmanager* store = TransportHook().CommandListManager();
+  if (store == nullptr || !store->Enter_CS_CommandListManager(false)) return false;
+  TCustomCommand* c = nullptr;
+  if (TCommandList* list = store->GetCommandList(Class, GetAddress(), false)) {
+    const int32_t i = list->CommandCount() > 0 ? list->IndexOfLastCommandInPosition(APosition) : -1;
+    c = i >= 0 ? list->GetCommand(i) : nullptr;
+  }
+  Found(c);
+  store->Leave_CS_CommandListManager(false);
+  return true;
+}
+
+bool TPCOMDevice::ReachedAnew(const TCustomCommand* C, const TCustomCommand* Last, int64_t APosition) {
+  auto* c = const_cast<TCustomCommand*>(C);
+  return C != Last && APosition <= c->StartZeit() + c->RasterWert();
+}
+
+int32_t TPCOMDevice::CalcSlideNrAtPos(int64_t APosition) {
+  if (!GetEnabled()) {
+    SetSlideNr(0);
+    return FSettings.SlideNr;
+  }
+  WithLastCommandAt(TPCOMTransportCommand::StaticClass(), APosition - AfterglowTime(), [this](TCustomCommand* c) {
+    auto* t = dynamic_cast<TPCOMTransportCommand*>(c);
+    SetSlideNr(t != nullptr ? t->SlideNr() : 0);
+  });
+  return FSettings.SlideNr;
+}
+
+TRelaisState TPCOMDevice::CalcRelaisStateAtPos(int64_t APosition) {
+  if (!GetEnabled()) {
+    SetRelaisState(DefaultRelaisState);
+    return FSettings.RelaisState;
+  }
+  WithLastCommandAt(TPCOMRelaisCommand::StaticClass(), APosition, [this](TCustomCommand* c) {
+    auto* r = dynamic_cast<TPCOMRelaisCommand*>(c);
+    SetRelaisState(r != nullptr ? r->RelaisState : DefaultRelaisState);
+  });
+  return FSettings.RelaisState;
+}
+
+int32_t TPCOMDevice::CalcRS232ByteAtPos(int64_t APosition) {
+  if (!GetEnabled()) {
+    FSettings.RS232Byte = -1;
+    return -1;
+  }
+  WithLastCommandAt(TPCOMRS232Command::StaticClass(), APosition, [this, APosition](TCustomCommand* c) {
+    auto* r = dynamic_cast<TPCOMRS232Command*>(c);
+    if (r == nullptr) {
+      FSettings.RS232Byte = -1;
+    } else {
+      const bool start = ReachedAnew(r, RS232_ActualCommand, APosition) || APosition == r->StartZeit();
+      if (start || RS232_ActuallySendingACommand)
+        StepRS232Stream(start, r->RS232Data, r->RS232Delay);
+      else
+        FSettings.RS232Byte = -1;
+    }
+    RS232_ActualCommand = r;
+  });
+  return FSettings.RS232Byte;
+}
+
+int32_t TPCOMDevice::CalcIRCommandAtPos(int64_t APosition) {
+  if (!GetEnabled()) {
+    FSettings.IRByte = -1;
+    return -1;
+  }
+  WithLastCommandAt(TPCOMIRCommand::StaticClass(), APosition, [this, APosition](TCustomCommand* c) {
+    auto* ir = dynamic_cast<TPCOMIRCommand*>(c);
+    if (ir != nullptr && (ReachedAnew(ir, IR_ActualCommand, APosition) || APosition == ir->StartZeit())) {
+      FSettings.IRByte = ir->IR_Command_ID;
+      FlagParameter(ppIR_SendCommandByteToAdapter);
+    } else {
+      FSettings.IRByte = -1;
+    }
+    IR_ActualCommand = ir;
+  });
+  return FSettings.IRByte;
+}
+
 void TPCOMDevice::SetNeutralValues() {
   SetBrightness(0);
   SetSlideNr(0);

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <cstdint>
 
 enum TRelaisAction : int32_t { raRelaisNoAction, raRelaisOpen, raRelaisClose };
@@ -218,6 +219,20 @@ class TPCOMDevice : public TCustom_Device {
   // keeps the last one.
   void CalcBrightnessAtPositions(const int64_t* Positions, int32_t Count, int32_t* Values);
   bool CalcStandbyAtPos(int64_t APosition);
+  // The slide the transport commands have reached at a play position: the last command at or
+  // before it less the afterglow time (the lamp goes dark first); 0 before the first.
+  int32_t CalcSlideNrAtPos(int64_t APosition);
+  // The relays as the last relay command at or before the position left them.
+  TRelaisState CalcRelaisStateAtPos(int64_t APosition);
+  // The next byte of the RS232 stream: a command reached (found anew within its 50 ms raster,
+  // or exactly at its start) starts with 256 + its id, then its data bytes, its delay byte and
+  // 512 + id, one per call; -1 in between.
+  int32_t CalcRS232ByteAtPos(int64_t APosition);
+  // An IR command reached as above gives its number once, else -1.
+  int32_t CalcIRCommandAtPos(int64_t APosition);
+  // The commands found at the last of those evaluations (not owned; nullptr: none).
+  const TCustomCommand* RS232_ActualCommand = nullptr;
+  const TCustomCommand* IR_ActualCommand = nullptr;
 
   // The disabled device's values: brightness 0, slide 0, no standby, shutter open, relays open,
   // RS232 and IR -1.
@@ -251,6 +266,11 @@ class TPCOMDevice : public TCustom_Device {
   bool FindRunningCommand(TCustomCommandClass Class, int64_t APosition, bool& Running);
   bool CalcHeldAtPos(TCustomCommandClass Class, int64_t APosition, void (TPCOMDevice::*Set)(bool),
                      bool TPCOMDeviceSettings::*Field);
+  // Found runs under the store's shared lock with the last command of Class at or before
+  // APosition (nullptr: none, or no list). False, Found not called, without a project.
+  bool WithLastCommandAt(TCustomCommandClass Class, int64_t APosition, const std::function<void(TCustomCommand*)>& Found);
+  // New in the sense of the byte streams: not the one found last, and reached within its raster.
+  static bool ReachedAnew(const TCustomCommand* C, const TCustomCommand* Last, int64_t APosition);
   void SetFlagOption(bool TPCOMDeviceSettings::*Field, bool Value, TPCOMParameter p);
   void MarkTransportRecalc(int32_t TPCOMDeviceSettings::*Field, int32_t Value);
 

@@ -180,8 +180,8 @@ void TPCOMFlashCommand::BinaryReadData(TQMTFileStream& Datei) {
   SetPeriod(ReadCommandTime32(Datei));
   SetFadeIn(ReadCommandTime32(Datei));
   SetFadeOut(ReadCommandTime32(Datei));
-  SetFlashUpCurveName(Datei.ReadString());
-  SetFlashDownCurveName(Datei.ReadString());
+  SetFlashUpCurveName(PCOMCurveNameOnThisComputer(Datei.ReadString()));
+  SetFlashDownCurveName(PCOMCurveNameOnThisComputer(Datei.ReadString()));
 }
 
 void TPCOMFlashCommand::BinaryWriteData(TQMTFileStream& Datei) {
@@ -229,8 +229,8 @@ void TPCOMFlashCommand::LoadReferenceDataFromCommand(TCustomCommand* ACommand, b
 }
 
 bool TPCOMFlashCommand::UsedFileNamesToStringList(QStringList& AStringList) {
-  bool added = false;
-  for (const QString* name : std::initializer_list<const QString*>{&CurveName(), &FFlashUpCurveName, &FFlashDownCurveName})
+  bool added = TPCOMLampCommand::UsedFileNamesToStringList(AStringList);
+  for (const QString* name : std::initializer_list<const QString*>{&FFlashUpCurveName, &FFlashDownCurveName})
     if (!name->isEmpty()) {
       AStringList.append(*name);
       added = true;

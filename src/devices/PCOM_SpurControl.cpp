@@ -16,6 +16,9 @@
 #include "ui/SchiebeRegler_Component.h"
 
 #include <QHash>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QTimer>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -250,8 +253,12 @@ void TPCOMSpurControl::SpurBearbeitungsModusChanged() {
 
 void TPCOMSpurControl::UpdateDeviceClassControls() {
   TPCOMDevice* dev = Device();
-  if (dev == nullptr || dev->PCOMDeviceClass() == ActualPCOMDeviceClass) return;
+  if (dev == nullptr) return;
+  // A scan that finds another type may bring or take the focus button.
+  const int32_t typ = Manager() != nullptr ? int32_t(Manager()->GetDevTypeForDevNr(FAddress)) : 0;
+  if (dev->PCOMDeviceClass() == ActualPCOMDeviceClass && typ == ActualDevTyp) return;
   ActualPCOMDeviceClass = dev->PCOMDeviceClass();
+  ActualDevTyp = typ;
   dev->SetNeedsDisplayDevSettings(true);  // the new controls show the device's settings
   const bool projector = ActualPCOMDeviceClass == PCOMDeviceClass_Projector;
   const bool lamp = projector || ActualPCOMDeviceClass == PCOMDeviceClass_0to10V_Adapter;
@@ -260,7 +267,6 @@ void TPCOMSpurControl::UpdateDeviceClassControls() {
     W = nullptr;
   };
   if (lamp) {
-    const TPCOMDevTyp typ = Manager() != nullptr ? Manager()->GetDevTypeForDevNr(FAddress) : 0;
     const bool focus = projector && ((typ >= 1 && typ <= 7) || typ == 21 || typ == 22) && !dev->Scan_DeviceOFF;
     if (focus && ControlFocusButton == nullptr) {
       ControlFocusButton = new QLabel(QStringLiteral("<>"), HeaderPanel);
@@ -269,8 +275,11 @@ void TPCOMSpurControl::UpdateDeviceClassControls() {
       ControlFocusButton->setAlignment(Qt::AlignCenter);
       ControlFocusButton->setToolTip(QStringLiteral("Adjust the focus: Move-left=forward, Move-right=backward"));
       ControlFocusButton->setGeometry(0, 17, 17, 16);
+      ControlFocusButton->setAutoFillBackground(true);
+      ControlFocusButton->installEventFilter(this);
       ControlFocusButton->show();
     } else if (!focus) {
+      if (!FFocusOrigin.isNull()) FocusReleased();
       drop(ControlFocusButton);
     }
     if (MaxBrightnessField == nullptr) {
@@ -305,6 +314,7 @@ void TPCOMSpurControl::UpdateDeviceClassControls() {
     }
     PlaceProjectorControls();
   } else {
+    if (!FFocusOrigin.isNull()) FocusReleased();
     drop(ControlFocusButton);
     drop(MaxBrightnessField);
     drop(SlideNrField);
@@ -855,4 +865,69 @@ void TPCOMSpurControl::ApplyDroppedCurve(TCustomCommand* C, const QString& Name)
 void RegisterDeviceTrackClasses() {
   RegisterSpurControlClass(TPCOMSpurControl::StaticClass());
   RegisterSpurControlClass(TDMXSpurControl::StaticClass());
+}
+
+bool TPCOMSpurControl::eventFilter(QObject* Watched, QEvent* Event) {
+  if (ControlFocusButton != nullptr && Watched == ControlFocusButton) {
+    auto* mouse = dynamic_cast<QMouseEvent*>(Event);
+    if (Event->type() == QEvent::MouseButtonPress && mouse != nullptr && mouse->button() == Qt::LeftButton) {
+      FocusPressed(mouse->globalPosition().toPoint());
+      return true;
+    }
+    if (Event->type() == QEvent::MouseButtonRelease && mouse != nullptr && mouse->button() == Qt::LeftButton) {
+      FocusReleased();
+      return true;
+    }
+  }
+  return TCustomSpurControl::eventFilter(Watched, Event);
+}
+
+void TPCOMSpurControl::FocusPressed(const QPoint& Pointer) {
+  if (ControlFocusButton == nullptr) return;
+  FFocusOrigin = Pointer.isNull() ? QPoint(1, 1) : Pointer;
+  FFocusDirection = 0;
+  QPalette p = ControlFocusButton->palette();
+  p.setColor(QPalette::Window, p.color(QPalette::Highlight));
+  ControlFocusButton->setPalette(p);
+  QGuiApplication::setOverrideCursor(Qt::BlankCursor);
+  // Not a loop that holds the main thread: the 100 ms steps run from a timer while it is held.
+  if (FFocusTimer == nullptr) {
+    FFocusTimer = new QTimer(this);
+    FFocusTimer->setInterval(100);
+    connect(FFocusTimer, &QTimer::timeout, this, [this] { FocusStep(QCursor::pos()); });
+  }
+  FFocusTimer->start();
+}
+
+void TPCOMSpurControl::FocusStep(const QPoint& Pointer) {
+  if (FFocusOrigin.isNull() || ControlFocusButton == nullptr) return;
+  const int32_t direction = Pointer.x() < FFocusOrigin.x() ? -1 : Pointer.x() > FFocusOrigin.x() ? 1 : 0;
+  if (direction != FFocusDirection) {
+    FFocusDirection = direction;
+    TPComManager* m = Manager();
+    if (direction < 0) {
+      if (m != nullptr) m->SendOutFocusForwardToDevNr(FAddress);
+      ControlFocusButton->setText(QStringLiteral("<<"));
+    } else if (direction > 0) {
+      if (m != nullptr) m->SendOutFocusBackwardToDevNr(FAddress);
+      ControlFocusButton->setText(QStringLiteral(">>"));
+    } else {
+      if (m != nullptr) m->SendOutFocusStopToDevNr(FAddress);
+      ControlFocusButton->setText(QStringLiteral("<>"));
+    }
+  }
+  if (Pointer != FFocusOrigin) QCursor::setPos(FFocusOrigin);
+}
+
+void TPCOMSpurControl::FocusReleased() {
+  if (FFocusTimer != nullptr) FFocusTimer->stop();
+  if (FFocusOrigin.isNull()) return;
+  FFocusOrigin = QPoint();
+  FFocusDirection = 0;
+  if (TPComManager* m = Manager()) m->SendOutFocusStopToDevNr(FAddress);
+  if (ControlFocusButton != nullptr) {
+    ControlFocusButton->setPalette(QPalette());
+    ControlFocusButton->setText(QStringLiteral("<>"));
+  }
+  QGuiApplication::restoreOverrideCursor();
 }

@@ -22,6 +22,8 @@ class TBrightnessRegler;
 class TMouseUpDownEdit;
 class TPComManager;
 
+class QTimer;
+
 class TPCOMSpurControl : public TCustomSpurControl {
   Q_OBJECT
  public:
@@ -76,16 +78,30 @@ class TPCOMSpurControl : public TCustomSpurControl {
   QLabel* InfoByteField = nullptr;
   std::array<QToolButton*, 4> RelaisField{};
   int32_t ActualPCOMDeviceClass = -1;
+  int32_t ActualDevTyp = -1;
   // The enable glyph's name now shown ("BM_BUTTON_ENABLED", …).
   QString EnabledGlyph;
   // The track symbol's resource name now shown.
   QString TrackSymbolName;
 
+  // The focus button held: one step of its 100 ms loop with the pointer at Pointer (screen
+  // position): left of where it was pressed focuses forward, right of it backward, on it stops;
+  // the pointer goes back there.
+  void FocusStep(const QPoint& Pointer);
+  // Where the focus button was pressed; null while it is not held.
+  QPoint FocusOrigin() const { return FFocusOrigin; }
+
  protected:
   void mousePressEvent(QMouseEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
+  void FocusPressed(const QPoint& Pointer);
+  void FocusReleased();
   QString FLastTrackName;
+  QPoint FFocusOrigin;
+  int32_t FFocusDirection = 0;
+  QTimer* FFocusTimer = nullptr;
   void UpdateDeviceClassControls();
   // A Shift press on a selected relay command's marker; true when the relay took it.
   bool ShiftPressOnRelayMarker(QMouseEvent* Event);

@@ -146,6 +146,40 @@ bool TPComManager::DevsAreOfCompatibleType(int32_t Dev1, int32_t Dev2) const {
   return t1 >= 8 && t1 <= 15 && t2 >= 8 && t2 <= 15 && t1 / 2 == t2 / 2;
 }
 
+void TPComManager::SplitVPComAddress(int32_t Address, int32_t& Block, int32_t& InBlock) {
+  Block = 0;
+  InBlock = Address % 32;
+}
+
+int32_t TPComManager::SplitVPComAddressForDevNr(int32_t DevNr, int32_t& Block, int32_t& InBlock) const {
+  SplitVPComAddress(GetvPCOMAddressForDevNr(DevNr), Block, InBlock);
+  return InBlock;
+}
+
+bool TPComManager::GetDevNrForMasterOrSlaveForDev(int32_t DevNr, int32_t& Partner) const {
+  if (DevNr < 0 || DevNr >= PCOMDeviceCount) return false;
+  const int32_t a = GetvPCOMAddressForDevNr(DevNr);
+  const int32_t t = int32_t(GetDevTypeForVPCOMAddress(a));
+  int32_t other = -1;
+  if ((t == 8 || t == 10 || t == 12 || t == 14) && a % 32 < 15)
+    other = a + 1;
+  else if ((t == 9 || t == 11 || t == 13 || t == 15) && a % 32 <= 15)
+    other = a - 1;
+  if (other < 0) return false;
+  const int32_t d = GetDevNrForVPCOMAddress(other);
+  if (d < 0) return false;
+  Partner = d;
+  return true;
+}
+
+bool TPComManager::GetComNrEnabledForDevNr(int32_t /*DevNr*/) const { return FRS232Manager[0]->Enabled(); }
+
+bool TPComManager::TestIfSomethingWasReceivedOnCOM() {
+  for (auto& r : FRS232Manager)
+    if (r->TestRXNotEmptyAndClear()) return true;
+  return false;
+}
+
 void TPComManager::SetComNrForAddressBlock(int32_t Block, int32_t ComNr) {
   if (Block < 0 || Block >= PCOMAddressBlockCount) return;
   if (ComNr == FSettings.ComNrForAddressBlock[Block]) return;
@@ -246,7 +280,10 @@ QString TPComManager::TestAutoStandbyOn() {
   return QStringLiteral("Standby");
 }
 
-bool TPComManager::SendOutCommandToDevNr(int32_t /*DevNr*/, int32_t /*Code*/) { return false; }
+bool TPComManager::SendOutCommandToDevNr(int32_t /*DevNr*/, int32_t Code) {
+  FLastCommandCode = Code;
+  return false;
+}
 
 bool TPComManager::Reset_ScanningInfos() {
   for (auto& d : FPCOMDevice) d->ResetScanStrings();

@@ -82,6 +82,24 @@ class TPComManager final : public TCustomPComManager, public IGMM_PComManager {
   static bool vPComAddressFromString(const QString& Text, int32_t& Address);
   QString StringRS232NrForVPCOMAddress(int32_t Address) const;
   bool DevsAreOfCompatibleType(int32_t Dev1, int32_t Dev2) const;
+  // Every address lies in block 0: InBlock is the address modulo 32 (its sign kept).
+  static void SplitVPComAddress(int32_t Address, int32_t& Block, int32_t& InBlock);
+  // The same for a device's address, which it also returns.
+  int32_t SplitVPComAddressForDevNr(int32_t DevNr, int32_t& Block, int32_t& InBlock) const;
+  // A bus-adapter master's slave (the next address) or a slave's master (the one before): true
+  // with Partner when that device exists.
+  bool GetDevNrForMasterOrSlaveForDev(int32_t DevNr, int32_t& Partner) const;
+  int32_t GetComNrForDevNr(int32_t /*DevNr*/) const { return GetComNrForAddressBlock(0); }
+  bool GetComNrEnabledForDevNr(int32_t DevNr) const;
+  // A block's port got bytes (asked in order; the input is purged).
+  bool TestIfSomethingWasReceivedOnCOM();
+  // Type scans, downloads and the send-all step reach no bus: they do nothing.
+  bool ScanDeviceTypeForAllSelectedDevs(int32_t /*DevNr*/, bool /*ThisDevOnly*/, bool /*StopOnAction*/) const {
+    return FStatus != TSchedulerStatus::msPlaying;
+  }
+  bool ScanDeviceTypeForVPComAddress(int32_t /*Address*/) const { return false; }
+  bool DownloadTransportDurationToDevNr(int32_t /*DevNr*/) const { return false; }
+  void ActualizeDevices(bool /*SendAll*/) {}
 
   void SetComNrForAddressBlock(int32_t Block, int32_t ComNr);
   int32_t GetComNrForAddressBlock(int32_t Block) const;
@@ -111,8 +129,10 @@ class TPComManager final : public TCustomPComManager, public IGMM_PComManager {
   TSchedulerStatus Status() const { return FStatus; }
   void SetStatus(TSchedulerStatus Value) { FStatus = Value; }
 
-  // Device services that reach no bus: they answer at once, false.
+  // Device services that reach no bus: they answer at once, false. The last command asked for
+  // is kept (LastCommandCode, -1 before any).
   bool SendOutCommandToDevNr(int32_t DevNr, int32_t Code);
+  int32_t LastCommandCode() const { return FLastCommandCode; }
   bool SendOutResetSystemCommandToDevNr(int32_t DevNr) { return SendOutCommandToDevNr(DevNr, 44); }
   bool SendOutClearErrorFlagsCommandToDevNr(int32_t DevNr) { return SendOutCommandToDevNr(DevNr, 52); }
   bool SendOutFocusForwardToDevNr(int32_t DevNr) { return SendOutCommandToDevNr(DevNr, 8); }
@@ -144,6 +164,7 @@ class TPComManager final : public TCustomPComManager, public IGMM_PComManager {
   int64_t Clock() const;
 
   std::function<int64_t()> FClockMS;
+  int32_t FLastCommandCode = -1;
   std::array<TDevice_CustomSettings, PCOMDeviceCount> FCustomSettings{};
   std::array<std::unique_ptr<TPCOMDevice>, PCOMDeviceCount> FPCOMDevice;
   std::array<std::unique_ptr<TRS232Manager>, PCOMAddressBlockCount> FRS232Manager;

@@ -13,6 +13,7 @@
 #include "export/Export_CopyProject_DLG.h"
 #include "main_window/Form_MehrspurEditor.h"
 #include "playback/GlobalMedia_Manager.h"
+#include "project/Curve_Manager.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,49 @@ TEST_F(CopyProjectRuns, TheProjectMenuCopiesTheShowAndTheCopyOpens) {
   ASSERT_NO_FATAL_FAILURE(StartProgram({copy}));
   EXPECT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + copy + QStringLiteral("...OK")));
   Terminate();
+}
+
+// A show whose D-AVE track holds a fade shaped by a curve file: "Copy files..." copies the curve
+// with the show. Fault guarded: only a flash's curves were used files, so a fade's was left behind.
+TEST_F(CopyProjectRuns, TheCopyTakesAFadesCurveFile) {
+  const TMenuPlace menu = CopyEntryPlace();
+  ASSERT_FALSE(menu.Entry.isNull()) << "the Project menu has no copy entry";
+  const QPoint button = CopyButtonPlace();
+  QDir().mkpath(Home + QStringLiteral("/media"));
+  const QString curve = Home + QStringLiteral("/media/rise.CRV");
+  {
+    TGlobalCurveManager list;
+    auto* c = new TCurve(&list, curve);
+    c->BuildLinear(0, 100, CurveValueOne, 0);
+  }
+  ASSERT_TRUE(QFileInfo::exists(curve));
+  constexpr int64_t Sec = 10'000'000;
+  apptest::TShowText text(1);
+  text.Track(0, 0, QStringLiteral("slides"), QStringLiteral("TPCOMSpurControl"));
+  text.Command(5, 0, 1 * Sec, 2 * Sec, QStringLiteral("DestBrightness=100\r\nCurve=") + curve + QStringLiteral("\r\n"));
+  const QString show = text.Write(Home + QStringLiteral("/Lamp.ORV_Project_lumaVISO_dedovodedada"));
+  ASSERT_FALSE(show.isEmpty());
+  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
+  const pid_t program = ProgramPid();
+  ASSERT_NE(program, 0);
+  apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+  ASSERT_TRUE(input) << "no XTest connection to the program's X server";
+  QThread::msleep(1000);
+  apptest::MoveLANWindowsBelowMenuBar(input);
+  QThread::msleep(300);
+  ASSERT_FALSE(OpenCopyDialog(input, menu).isEmpty()) << "no copy dialog";
+  QThread::msleep(1000);
+  const QRect dialog = input.MappedWindowRect(QStringLiteral("Export: Copy project..."));
+  input.Click(dialog.left() + button.x(), dialog.top() + button.y());
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Copy project finished: OK")));
+  QDirIterator it(Home, {QStringLiteral("Copy of Lamp*")}, QDir::Files, QDirIterator::Subdirectories);
+  ASSERT_TRUE(it.hasNext()) << "no copy of the project below the home folder";
+  const QString root = QFileInfo(it.next()).path();
+  EXPECT_TRUE(QFileInfo::exists(root + curve)) << "the curve is not below " << root.toStdString();
+  input.Disconnect();
+  ::kill(program, SIGTERM);
+  EXPECT_TRUE(P.waitForFinished(90000));
 }
 
 // The operator's session ends (SIGTERM) while the copy dialog runs its own loop: the program

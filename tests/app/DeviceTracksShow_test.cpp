@@ -9,6 +9,7 @@
 #include "XvfbInput.h"
 #include "XvfbSupport.h"
 #include "common/TestEnv.h"
+#include "core/Globale_Definitionen_Settings.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@
 #include <QThread>
 
 #include <csignal>
+#include <fcntl.h>
+#include <stdlib.h>
 
 namespace {
 
@@ -174,6 +177,99 @@ TEST_F(DeviceTracksShow, InsAndAClickInsertOnEitherTrackAndTheSavedShowReopensWi
   EXPECT_LT(lit.right(), reopened.width() * 9 / 10) << "the reopened lamp stays lit to the end of the view";
   EXPECT_GT(Marked(reopened, dmxRow, dmxEmpty), 0) << "the reopened DMX track is empty";
   Terminate();
+}
+
+// On a 2-byte DMX device the operator selects a value of 1000 and drags its handle up by one
+// pixel: one step of 2560 (fine mode off) gives 3560, and F2 saves it so. Fault guarded: a drag
+// was held to 0..255, which cut the stored value down.
+TEST_F(DeviceTracksShow, ADragOnATwoByteDeviceStepsByItsRangeAndIsSaved) {
+  const int modesX = apptest::MenuTitleX(QStringLiteral("MI_Modes"));
+  ASSERT_GT(modesX, 0) << "the main window has no Modes menu";
+  const QString text = QStringLiteral(
+      "[ORV Caldrix 2 Multitrack Project]\r\nFiletype=lumaVISO server-Project \r\nVersion=5.80\r\n\r\n"
+      "[Global_Settings]\r\nLength=600000000\r\nTrackCount=2\r\n\r\n"
+      "[TrackInfos_0]\r\nType=TPCOMSpurControl\r\nAddress=0\r\nHeight=100\r\nEnabled=1\r\nName=slides\r\n\r\n"
+      "[TrackInfos_1]\r\nType=TDMXSpurControl\r\nAddress=0\r\nHeight=100\r\nEnabled=1\r\nName=dimmer\r\n\r\n"
+      "[DMXDevice_0]\r\nValueByteSize=2\r\n\r\n"
+      "[Project_Globals]\r\nCommandCount=2\r\n\r\n"
+      "[Command_0]\r\nType=5\r\nCommandGUID=1\r\nAddress=0\r\nStartTime=%1\r\nDuration=%2\r\n"
+      "DestBrightness=100\r\n\r\n"
+      "[Command_1]\r\nType=88\r\nCommandGUID=2\r\nAddress=0\r\nStartTime=%1\r\nDuration=%3\r\n"
+      "Value_0=1000\r\n\r\n")
+                           .arg(1 * Sec)
+                           .arg(2 * Sec)
+                           .arg(1 * Sec);
+  const QString show = Home + QStringLiteral("/Dimmer.ORV_Project_lumaVISO_dedovodedada");
+  ASSERT_TRUE(lvtest::WriteFile(show, text.toUtf8()));
+  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
+  {
+    apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+    ASSERT_TRUE(input) << "no XTest connection to the program's X server";
+    apptest::UnlockEditingThroughModes(input, modesX);
+    // The fade's ramp runs from 1 s to 3 s and the lamp stays lit after it: its first full-height
+    // column is the pixel of 3 s, its left edge that of 1 s.
+    const QImage screen = SettledShot();
+    QRect lit;
+    ASSERT_GE(YellowPixels(screen, &lit), 50) << "no fade drawn on the D-AVE track";
+    int end = -1;
+    for (int x = lit.left(); x <= lit.right() && end < 0; ++x) {
+      int column = 0;
+      for (int y = lit.top(); y <= lit.bottom(); ++y) column += screen.pixel(x, y) == qRgb(255, 255, 0) ? 1 : 0;
+      if (column >= lit.height() - 1) end = x;
+    }
+    ASSERT_GT(end, lit.left() + 4) << "no ramp to measure the time scale by";
+    const int second = (lit.left() + end) / 2;  // 2 s: the DMX value's end and its handle
+    const int y = lit.bottom() + 10 + (lit.height() - 20) / 2;
+    input.Click((lit.left() + second) / 2, y);  // selects the value
+    QThread::msleep(500);
+    input.MoveTo(second, y);
+    QThread::msleep(300);
+    input.LeftButton(true);
+    QThread::msleep(300);
+    input.MoveTo(second, y - 1);
+    QThread::msleep(300);
+    input.LeftButton(false);
+    input.MoveTo(5, screen.height() - 5);
+    QThread::msleep(300);
+    input.Press(kF2);
+    const auto saved = [&] {
+      QString file = QString::fromUtf8(lvtest::ReadFile(show));
+      if (!file.contains(QStringLiteral("Type="))) file = apptest::ReadUtf16(show);
+      return file;
+    };
+    EXPECT_TRUE(apptest::WaitUntil([&] { return saved().contains(QStringLiteral("Value_0=3560")); }, 30000))
+        << saved().toStdString();
+    input.Disconnect();
+  }
+  Terminate();
+}
+
+// A show with a DMX track and no DMX value yet opens the DMX port it names (a pseudo-terminal
+// here): the operator patches values in with the port live. Fault guarded: only DMX commands
+// opened the port.
+TEST_F(DeviceTracksShow, ADMXTrackAloneOpensItsPort) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const QString slave = QString::fromLocal8Bit(ptsname(master));
+  apptest::WriteProgramSettings(Home, [&] {
+    GlobalSettings_WriteString(QStringLiteral("RS232_Ports"), QStringLiteral("COM3"), slave);
+  });
+  const QString text = QStringLiteral(
+      "[ORV Caldrix 2 Multitrack Project]\r\nFiletype=lumaVISO server-Project \r\nVersion=5.80\r\n\r\n"
+      "[Global_Settings]\r\nLength=600000000\r\nTrackCount=1\r\n\r\n"
+      "[TrackInfos_0]\r\nType=TDMXSpurControl\r\nAddress=0\r\nHeight=100\r\nEnabled=1\r\nName=dimmer\r\n\r\n"
+      "[DMXDevices_Globals]\r\nCOMNr=3\r\n\r\n"
+      "[Project_Globals]\r\nCommandCount=0\r\n\r\n");
+  const QString show = Home + QStringLiteral("/Patch.ORV_Project_lumaVISO_dedovodedada");
+  ASSERT_TRUE(lvtest::WriteFile(show, text.toUtf8()));
+  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
+  EXPECT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("COM3-manager: Opening COM3... OK"), 30000));
+  Terminate();
+  ::close(master);
 }
 
 }  // namespace

@@ -5,18 +5,28 @@
 // out of the settings file.
 
 #include "ProgramTestSupport.h"
+#include "XvfbInput.h"
+#include "XvfbSupport.h"
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Settings.h"
+#include "devices/Form_ORV_PJLink_Client.h"
+#include "devices/Frame_ORV_PJLink_Client.h"
+#include "playback/Global_StartupManager.h"
 
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QProcess>
+#include <QPushButton>
 #include <QTcpServer>
+#include <QThread>
 #include <QTcpSocket>
 
 #include <csignal>
+#include <map>
 
 namespace {
 
@@ -82,6 +92,101 @@ TEST(PJLinkProjector, ProgramAuthenticatesAndPollsTheFakeProjector) {
   const QByteArray settings = lvtest::ReadFile(settingsFile);
   EXPECT_TRUE(settings.contains("PJlink_Password=PROT1:")) << settings.toStdString();
   EXPECT_FALSE(settings.contains("JBMIAProjectorLink"));
+}
+
+// Where each mute button's centre stands in a PJLink window of Size, as the program lays it out.
+std::map<QString, QPoint> MuteButtonPlaces(const QSize& Size) {
+  CloseGlobalSettings();
+  SetGlobalSettingsFolder(lvtest::NewTempDir(QStringLiteral("pjlinklayout")) + QLatin1Char('/'), QStringLiteral("lumaVISO_test"));
+  std::map<QString, QPoint> places;
+  {
+    TFormORVPJLinkClient form;
+    form.resize(Size);
+    form.show();
+    QCoreApplication::processEvents();
+    TFrame_ORV_PJLinkClient* f = form.GetAdapter(0);
+    for (int k = 0; k < 3; ++k) {
+      places[QStringLiteral("mute ") + f->Button_Mute[k]->text()] =
+          f->Button_Mute[k]->mapTo(&form, f->Button_Mute[k]->rect().center());
+      places[QStringLiteral("unmute ") + f->Button_UnMute[k]->text()] =
+          f->Button_UnMute[k]->mapTo(&form, f->Button_UnMute[k]->rect().center());
+    }
+  }
+  CloseGlobalSettings();
+  SetGlobalSettingsFolder(QString(), QString());
+  return places;
+}
+
+// The operator presses each mute button of the PJLink window with the mouse: the projector on
+// loopback gets each button's own code (Audio and Video were swapped in both rows).
+class PJLinkButtons : public apptest::TXvfbProgram {};
+
+TEST_F(PJLinkButtons, EachMuteButtonSendsItsOwnCode) {
+  QTcpServer projector;
+  ASSERT_TRUE(projector.listen(QHostAddress::LocalHost, 0));
+  const QString section = QStringLiteral("Frame_ORV_PJLinkClient_Settings");
+  apptest::WritePeerSettings(Home, section, projector.serverPort());
+  // The arrangement of an earlier session: the PJLink window floats on the right of the screen.
+  apptest::WriteProgramSettings(Home, [&] {
+    GlobalSettings_WriteInteger(QStringLiteral("Global Settings"), QStringLiteral("Windowmanager-Version"),
+                                WindowManagerVersion);
+    const QString w = QStringLiteral("WindowSettingsNr-1"), n = QStringLiteral("FormORVPJLinkClient");
+    GlobalSettings_WriteBool(w, n + QStringLiteral("Stored"), true);
+    GlobalSettings_WriteBool(w, n + QStringLiteral("IsVisible"), true);
+    GlobalSettings_WriteInteger(w, n + QStringLiteral("State"), 0);
+    GlobalSettings_WriteString(w, n + QStringLiteral("DockedTo"), QString());
+    GlobalSettings_WriteFloat(w, n + QStringLiteral("Left"), 0.4);
+    GlobalSettings_WriteFloat(w, n + QStringLiteral("Top"), 0.3);
+    GlobalSettings_WriteFloat(w, n + QStringLiteral("Width"), 0.95);
+    GlobalSettings_WriteFloat(w, n + QStringLiteral("Height"), 0.9);
+    GlobalSettings_WriteInteger(section, QStringLiteral("PageControl_Content_PageNr"), 0);
+  });
+  ASSERT_NO_FATAL_FAILURE(StartProgram({}));
+  ASSERT_TRUE(projector.waitForNewConnection(90000)) << apptest::ReadUtf16(LogFile()).toStdString();
+  QTcpSocket* peer = projector.nextPendingConnection();
+  ASSERT_NE(peer, nullptr);
+  // The projector answers every line, so none waits behind an unanswered one.
+  QList<QByteArray> lines;
+  QByteArray got;
+  QObject::connect(peer, &QTcpSocket::readyRead, peer, [&] {
+    got += peer->readAll();
+    for (qsizetype end; (end = got.indexOf('\r')) >= 0; got.remove(0, end + 1)) {
+      const QByteArray line = got.left(end);
+      lines << line;
+      peer->write(line.left(6) + "=OK\r");
+    }
+  });
+  peer->write("PJLINK 0\r");
+  const auto waitForLine = [&](const QByteArray& Line) {
+    QDeadlineTimer deadline(30000);
+    while (!lines.contains(Line) && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return lines.contains(Line);
+  };
+  ASSERT_TRUE(waitForLine("%1CLSS ?")) << "the status pass did not run";
+
+  const QString title = QStringLiteral("PJLink Client");
+  apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+  ASSERT_TRUE(input) << "no XTest connection to the program's X server";
+  QRect window;
+  ASSERT_TRUE(apptest::WaitUntil([&] { return (window = input.MappedWindowRect(title)).isValid(); }, 30000))
+      << "the PJLink window is not shown; mapped: " << input.MappedTitles().join(QStringLiteral(", ")).toStdString();
+  QThread::msleep(500);  // settled
+  window = input.MappedWindowRect(title);
+  const std::map<QString, QPoint> places = MuteButtonPlaces(window.size());
+  const std::pair<const char*, QByteArray> presses[] = {{"mute Audio", "%1AVMT 21"},   {"mute Video", "%1AVMT 11"},
+                                                        {"mute A+V", "%1AVMT 31"},     {"unmute Audio", "%1AVMT 20"},
+                                                        {"unmute Video", "%1AVMT 10"}, {"unmute A+V", "%1AVMT 30"}};
+  for (const auto& [button, code] : presses) {
+    const QPoint at = window.topLeft() + places.at(QString::fromLatin1(button));
+    lines.clear();
+    input.MoveTo(at.x(), at.y());
+    QThread::msleep(200);
+    input.Click(at.x(), at.y());
+    EXPECT_TRUE(waitForLine(code)) << button << ": the projector got " << QByteArray(lines.join(' ')).toStdString();
+    EXPECT_TRUE(waitForLine("%1AVMT ?")) << button;
+  }
+  input.Disconnect();
+  Terminate();
 }
 
 }  // namespace

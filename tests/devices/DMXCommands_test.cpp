@@ -61,18 +61,18 @@ TEST_F(DMXCommands, ValuesAreHeldInTheDevicesByteRange) {
 }
 
 // A 2-byte device stores and plays values past 255 and reads them back from a project file,
-// while a drag of its value stays within 0..255.
+// and a drag covers that whole range.
 TEST_F(DMXCommands, TwoByteValuesPastTheDragRangeArePlayedAndReadBack) {
   TDMXDevice* d = M->GetDMXDevive(0);
   d->SetSettings(TDMXDeviceSettings{DMXDeviceClass_FADER, 2, false});
   auto* low = At(1 * Sec, 0, 0.0f);
   auto* high = At(2 * Sec, 2 * Sec, 60000.0f);
   EXPECT_EQ(high->GetValue(0), 60000.0f);
-  EXPECT_EQ(high->MaxValue(0), 255.0f);
+  EXPECT_EQ(high->MaxValue(0), 65535.0f);
   EXPECT_EQ(d->CalcValueAtPos(3 * Sec), 30000) << "halfway up the fade";
   EXPECT_EQ(d->CalcValueAtPos(10 * Sec), 60000);
-  EXPECT_EQ(low->Add_Value(0.0f, 1, 0), 255.0f) << "the 2-byte step of 2560 is held at MaxValue";
-  EXPECT_EQ(high->Add_Value(60000.0f, -1, 0), 255.0f);
+  EXPECT_EQ(low->Add_Value(0.0f, 1, 0), 2560.0f) << "the 2-byte step of 2560";
+  EXPECT_EQ(high->Add_Value(60000.0f, -1, 0), 57440.0f);
 
   const QString path = lvtest::NewTempDir(QStringLiteral("dmx-2byte")) + QStringLiteral("/values.ini");
   {

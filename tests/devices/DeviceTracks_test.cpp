@@ -27,6 +27,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCursor>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -439,7 +443,8 @@ TEST_F(DeviceTracks, DMXValuesFollowTheByteSize) {
   EXPECT_EQ(c->GetValue(0), 65535.0f);
   c->SetValue(0, -3);
   EXPECT_EQ(c->GetValue(0), 0.0f);
-  EXPECT_EQ(c->Add_Value(0, 1, 0), 255.0f) << "one 2-byte step of 2560, held at MaxValue";
+  EXPECT_EQ(c->Add_Value(0, 1, 0), 2560.0f) << "one 2-byte step of 2560";
+  EXPECT_EQ(c->Add_Value(65000, 1, 0), 65535.0f) << "held at the 2-byte limit";
   // With one command selected, a drag ending within a step of the default lands on it.
   DMX.GetDMXDevive(0)->SetSettings(TDMXDeviceSettings{});
   Project->Store.Select(c);
@@ -491,8 +496,13 @@ INSTANTIATE_TEST_SUITE_P(
                     TDMXDragCase{"XFineLeavesTheCoarseStep", true, 1.0, 1, 100, 1, 110},
                     TDMXDragCase{"YFineAtTheDefaultFactorStepsByOne", false, 0.1, 1, 100, 1, 101},
                     TDMXDragCase{"YFineTakesTheProjectsFactor", true, 0.5, 1, 100, -2, 90},
-                    TDMXDragCase{"YFineOnATwoByteDeviceIsHeldAt255", false, 0.1, 2, 0, 1, 255},
-                    TDMXDragCase{"TwoByteDragDownIsHeldAt255", false, 0.1, 2, 1000, -1, 255}),
+                    TDMXDragCase{"YFineOnATwoByteDeviceStepsBy256", false, 0.1, 2, 0, 1, 256},
+                    TDMXDragCase{"TwoByteDragDownKeepsTheValuePast255", false, 0.1, 2, 1000, -1, 744},
+                    TDMXDragCase{"TwoByteCoarseDragUp", false, 1.0, 2, 1000, 1, 3560},
+                    TDMXDragCase{"ThreeByteCoarseStep", false, 1.0, 3, 0, 1, 655360},
+                    TDMXDragCase{"ThreeByteHeldAtItsLimit", false, 1.0, 3, 16700000, 1, 16777215},
+                    TDMXDragCase{"FourByteFineStep", false, 0.1, 4, 0, 1, 16777216},
+                    TDMXDragCase{"OneByteHeldAt255", false, 1.0, 1, 250, 1, 255}),
     [](const testing::TestParamInfo<TDMXDragCase>& i) { return std::string(i.param.Name); });
 
 TEST_F(DeviceTracks, DMXClickInsertsAGroupedCommandAndTheHeaderShowsTheValue) {
@@ -509,6 +519,60 @@ TEST_F(DeviceTracks, DMXClickInsertsAGroupedCommandAndTheHeaderShowsTheValue) {
   up->SetValue(0, 255);
   DMX.GetDMXDevive(0)->CalcValueAtPos(3 * Sec);
   EXPECT_EQ(Dmx->HeaderValueText(), QStringLiteral("Value: 128"));
+}
+
+// "Value: " stands inside the header at every track height, clear of the name field (it used
+// to be drawn below the default height).
+class DeviceTracksDMXHeader : public DeviceTracks, public testing::WithParamInterface<int> {};
+
+TEST_P(DeviceTracksDMXHeader, ValueTextStandsInsideTheHeader) {
+  DMX.GetDMXDevive(0)->SetSettings(TDMXDeviceSettings{DMXDeviceClass_FADER, 4, false});
+  ASSERT_NE(Dmx->FSpurPanel, nullptr);
+  Dmx->FSpurPanel->Setze_Height(GetParam());
+  Dmx->FSpurPanel->LayoutChildren(Dmx->HeaderPanel->width());
+  const QRect value = Dmx->HeaderValueRect();
+  const QRect header = Dmx->HeaderPanel->rect();
+  EXPECT_TRUE(header.contains(value)) << "header " << header.height() << " px, text from " << value.top() << " to "
+                                      << value.bottom() << ", " << value.left() << " to " << value.right();
+  EXPECT_GE(value.height(), QFontMetrics(TDMXSpurControl::HeaderValueFont()).height()) << "the line is cut";
+  EXPECT_TRUE(Dmx->TrackNameField->isHidden() || !value.intersects(Dmx->TrackNameField->geometry()));
+  EXPECT_FALSE(value.intersects(Dmx->EnabledButton->geometry()))
+      << "button " << Dmx->EnabledButton->geometry().right() << ", text from " << value.left() << ", header "
+      << header.width();
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, DeviceTracksDMXHeader, testing::Values(16, 36, 50, 100));
+
+// A focus-capable projector type shows the focus button; held, each step of its loop sends
+// focus forward, stop or backward as the pointer lies left of, on or right of where it was
+// pressed (and puts the pointer back); the release stops the focus.
+TEST_F(DeviceTracks, FocusButtonDrivesTheFocusByThePointer) {
+  EXPECT_EQ(Pcom->ControlFocusButton, nullptr) << "a generic projector has no focus";
+  PCOM.SetDevTypeForVPCOMAddress(0, TPCOMDevTyp(1));
+  Pcom->DisplaySettings();
+  ASSERT_NE(Pcom->ControlFocusButton, nullptr);
+  QLabel* button = Pcom->ControlFocusButton;
+  const QPoint at = button->mapToGlobal(button->rect().center());
+  QMouseEvent press(QEvent::MouseButtonPress, button->rect().center(), at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(button, &press);
+  ASSERT_EQ(Pcom->FocusOrigin(), at);
+  const struct {
+    int Dx;
+    int32_t Code;  // the command asked for
+    const char* Caption;
+  } steps[] = {{-5, 8, "<<"}, {-9, 8, "<<"}, {0, 16, "<>"}, {7, 12, ">>"}};
+  for (const auto& k : steps) {
+    Pcom->FocusStep(at + QPoint(k.Dx, 0));
+    EXPECT_EQ(PCOM.LastCommandCode(), k.Code) << k.Dx;
+    EXPECT_EQ(button->text(), QString::fromLatin1(k.Caption)) << k.Dx;
+  }
+  QMouseEvent release(QEvent::MouseButtonRelease, button->rect().center(), at, Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QCoreApplication::sendEvent(button, &release);
+  EXPECT_EQ(PCOM.LastCommandCode(), 16) << "released: focus stop";
+  EXPECT_EQ(button->text(), QStringLiteral("<>"));
+  EXPECT_TRUE(Pcom->FocusOrigin().isNull());
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 // ---- the device tracks' popup menus ----
@@ -807,6 +871,81 @@ TEST_P(DeviceTrackRemoveCurves, RemovesWhatWasChosen) {
 INSTANTIATE_TEST_SUITE_P(Choices, DeviceTrackRemoveCurves,
                          testing::Values(TRemoveCase{false, true, true, true, true}, TRemoveCase{true, true, false, true, false},
                                          TRemoveCase{true, true, true, false, true}, TRemoveCase{true, false, true, true, true}));
+
+// A fade's curve is one of the project's used files, as a flash's curves are (it used to be left
+// out: a LAN client was refused it and "Copy project..." left it behind).
+TEST_F(DeviceTrackCurveMenus, FadeCurvesAreUsedFiles) {
+  auto* plain = New<TPCOMLampCommand>(0, Sec);
+  auto* fade = New<TPCOMLampCommand>(2 * Sec, Sec);
+  fade->SetCurveName(Files[0]);
+  auto* flash = NamedFlash(5 * Sec);
+  QStringList names;
+  EXPECT_FALSE(plain->UsedFileNamesToStringList(names));
+  EXPECT_TRUE(names.isEmpty());
+  EXPECT_TRUE(fade->UsedFileNamesToStringList(names));
+  EXPECT_EQ(names, QStringList{Files[0]});
+  names.clear();
+  EXPECT_TRUE(flash->UsedFileNamesToStringList(names));
+  EXPECT_EQ(names, (QStringList{Files[0], Files[1], Files[2]}));
+  Project->Store.RecalcCommandsWithUsedFilesList();
+  const QStringList used = Project->Store.UsedFilesList();
+  for (const QString& f : Files) EXPECT_TRUE(used.contains(f, Qt::CaseInsensitive)) << f.toStdString();
+}
+
+// Taking another lamp command's data takes its curve, never its end brightness; lamp commands
+// at one place sort by their end brightness; the fade's texts while its end is dragged.
+TEST_F(DeviceTrackCurveMenus, LampReferenceSortAndDragTexts) {
+  auto* source = New<TPCOMLampCommand>(0, Sec);
+  source->SetCurveName(Files[0]);
+  source->SetEndHelligkeit(80);
+  auto* target = New<TPCOMLampCommand>(3 * Sec, Sec);
+  target->SetEndHelligkeit(40);
+  target->LoadReferenceDataFromCommand(source, false);
+  EXPECT_EQ(target->CurveName(), source->CurveName());
+  EXPECT_EQ(target->EndHelligkeit(), 40);
+
+  auto* shutter = New<TPCOMShutterCommand>(6 * Sec, Sec);
+  const struct {
+    TCustomCommand* Other;
+    int32_t Want;
+  } sorts[] = {{source, -1}, {target, 0}, {NamedFlash(8 * Sec), 1}, {shutter, 0}};
+  static_cast<TPCOMLampCommand*>(sorts[2].Other)->SetEndHelligkeit(10);
+  for (const auto& k : sorts) EXPECT_EQ(target->SortCompareWith(k.Other), k.Want) << k.Other->ClassType()->CommandName().toStdString();
+
+  const QString both = target->GetModeDescription(msmPCMoveEndHelligkeitAndDauer, GmdlSet(gmdlFirst));
+  EXPECT_TRUE(both.contains(QStringLiteral("Duration and Brightness: ")) && both.endsWith(QStringLiteral(", 40%\r\n")))
+      << both.toStdString();
+  EXPECT_TRUE(target->GetModeDescription(msmPCMoveEndHelligkeit, GmdlSet(gmdlFirst)).endsWith(QStringLiteral("Brightness: 40%\r\n")));
+  const QString middle = target->GetModeDescription(msmMoveCommand, GmdlSet(gmdlMiddle));
+  EXPECT_TRUE(middle.contains(QStringLiteral("\r\nBrightness: 40%  ")) &&
+              middle.contains(QStringLiteral("\r\nFade-curve: ") + Files[0] + QStringLiteral("  ")))
+      << middle.toStdString();
+  EXPECT_TRUE(target->GetModeDescription(msmIdle, GmdlSet(gmdlFirst)).isEmpty());
+}
+
+// A lamp command repaints from the previous lamp command's start to the next one's end (to the
+// end of the timeline after the last).
+TEST_F(DeviceTrackCurveMenus, LampRefreshCoversItsNeighbours) {
+  auto* first = New<TPCOMLampCommand>(1 * Sec, Sec);
+  auto* middle = New<TPCOMLampCommand>(4 * Sec, 2 * Sec);
+  auto* last = New<TPCOMLampCommand>(9 * Sec, Sec);
+  std::vector<std::pair<int64_t, int64_t>> asked;
+  const TRePaintAreaEvent kept = Project->Store.OnRePaintAreaInTracks;
+  Project->Store.OnRePaintAreaInTracks = [&](int64_t A, int64_t B, TSpurControlClass, int32_t, TCustomCommandClass) {
+    asked.emplace_back(A, B);
+  };
+  const struct {
+    TPCOMLampCommand* Command;
+    int64_t From, To;
+  } cases[] = {{first, 1 * Sec, 6 * Sec}, {middle, 1 * Sec, 10 * Sec}, {last, 4 * Sec, CommandPositionMAX}};
+  for (const auto& k : cases) {
+    asked.clear();
+    k.Command->Refresh();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], std::make_pair(k.From, k.To)) << k.Command->StartZeit();
+  }
+  Project->Store.OnRePaintAreaInTracks = kept;
+}
 
 // The zoom block of the fade menus works on the current command, here from 30 s to 40 s.
 struct TZoomCase {

@@ -168,6 +168,69 @@ TEST_F(PCOMCommandClasses, RelayStatesAccumulateInListOrder) {
   EXPECT_FALSE(a->CanUseAddress(0));
 }
 
+// The device's values at play positions, each table evaluated in order (the byte streams
+// depend on the step before): the slide a lamp-dark afterglow after its transport, the relays
+// as the last command left them, an RS232 command streamed byte by byte once reached (within its
+// 50 ms raster or exactly at its start, never when first seen later), an IR command sent once.
+TEST_F(PCOMCommandClasses, EvaluationsAtPlayPositions) {
+  constexpr int64_t Ms = Sec / 1000;
+  D->SetAfterglowTimeMS(800);
+  auto* a = Make<TPCOMTransportCommand>(0, 0, 0);
+  a->SetDirectReadWrite_SlideNr(10);
+  auto* b = Make<TPCOMTransportCommand>(0, 20 * Sec, 0);
+  b->SetDirectReadWrite_SlideNr(4);
+  const std::pair<int64_t, int32_t> slides[] = {
+      {0, 0}, {799 * Ms, 0}, {800 * Ms, 10}, {20 * Sec + 500 * Ms, 10}, {20 * Sec + 800 * Ms, 4}, {60 * Sec, 4}};
+  for (const auto& [at, want] : slides) EXPECT_EQ(D->CalcSlideNrAtPos(at), want) << at;
+
+  auto* close = Make<TPCOMRelaisCommand>(0, 1 * Sec, 0);
+  close->SetRelaisAction(0, raRelaisClose);
+  auto* swap = Make<TPCOMRelaisCommand>(0, 3 * Sec, 0);
+  swap->SetRelaisAction(0, raRelaisOpen);
+  swap->SetRelaisAction(2, raRelaisClose);
+  D->RecalcRelaisCommandsBeforeDisplaying = true;
+  D->IdleAction();
+  const std::pair<int64_t, std::array<bool, 4>> relays[] = {{500 * Ms, {false, false, false, false}},
+                                                            {1 * Sec, {true, false, false, false}},
+                                                            {3 * Sec + 1, {false, false, true, false}}};
+  for (const auto& [at, want] : relays) EXPECT_EQ(D->CalcRelaisStateAtPos(at).Closed, want) << at;
+
+  auto* first = Make<TPCOMRS232Command>(0, 1 * Sec, 0);
+  first->RS232Data = QByteArray("AB");
+  first->RS232Delay = 3;
+  auto* second = Make<TPCOMRS232Command>(0, 5 * Sec, 0);
+  second->RS232Data = QByteArray("C");
+  auto* late = Make<TPCOMRS232Command>(0, 8 * Sec, 0);
+  late->RS232Data = QByteArray("D");
+  const std::pair<int64_t, int32_t> bytes[] = {
+      {500 * Ms, -1},                                            // before the first
+      {1 * Sec, 257},           {1 * Sec + 20 * Ms, 'A'}, {1 * Sec + 40 * Ms, 'B'},
+      {1 * Sec + 60 * Ms, 3},   {1 * Sec + 80 * Ms, 513}, {1 * Sec + 100 * Ms, -1},
+      {5 * Sec + 40 * Ms, 258}, {5 * Sec + 60 * Ms, 'C'},  // first seen within its raster
+      {5 * Sec + 80 * Ms, 0},   {5 * Sec + 100 * Ms, 514}, {5 * Sec + 120 * Ms, -1},
+      {8 * Sec + 60 * Ms, -1},  {8 * Sec + 80 * Ms, -1}};  // first seen past it: skipped
+  for (const auto& [at, want] : bytes) EXPECT_EQ(D->CalcRS232ByteAtPos(at), want) << at;
+  EXPECT_EQ(D->RS232_ActualCommand, late);
+
+  auto* ir = Make<TPCOMIRCommand>(0, 2 * Sec, 0);
+  ir->IR_Command_ID = 7;
+  auto* irSoon = Make<TPCOMIRCommand>(0, 4 * Sec, 0);
+  irSoon->IR_Command_ID = 9;
+  auto* irLate = Make<TPCOMIRCommand>(0, 6 * Sec, 0);
+  irLate->IR_Command_ID = 11;
+  const std::pair<int64_t, int32_t> codes[] = {{1 * Sec, -1},           {2 * Sec, 7},  {2 * Sec + 20 * Ms, -1},
+                                               {4 * Sec + 40 * Ms, 9},  {5 * Sec, -1}, {6 * Sec + 60 * Ms, -1}};
+  for (const auto& [at, want] : codes) EXPECT_EQ(D->CalcIRCommandAtPos(at), want) << at;
+  EXPECT_TRUE(D->IsParameterFlagged(ppIR_SendCommandByteToAdapter));
+
+  // A disabled device gives the neutral values.
+  D->SetEnabled(false);
+  EXPECT_EQ(D->CalcSlideNrAtPos(60 * Sec), 0);
+  EXPECT_EQ(D->CalcRelaisStateAtPos(3 * Sec + 1).Closed, (std::array<bool, 4>{}));
+  EXPECT_EQ(D->CalcRS232ByteAtPos(1 * Sec), -1);
+  EXPECT_EQ(D->CalcIRCommandAtPos(2 * Sec), -1);
+}
+
 TEST_F(PCOMCommandClasses, RS232AndIRDurationsTextsAndForms) {
   D->SetPCOMDeviceClass(PCOMDeviceClass_RS232_MIDI_Adapter);
   auto* c = Make<TPCOMRS232Command>(0, Sec, Sec);

@@ -16,6 +16,10 @@
 #include <QLabel>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -52,6 +56,26 @@ class PCOMDeviceSettings : public TimelineTest {
   TPCOMDevice* Dev() { return Manager.GetPCOMDevive(0); }
   TPComManager Manager{[] { return int64_t(0); }};
 };
+
+// The dialog (954 px high before) fits the screen's free area, its pages scrolling, and EXIT
+// stands inside it.
+TEST_F(PCOMDeviceSettings, FitsTheScreenWithExitInReach) {
+  TForm_PCOMDeviceSettingsDLG form(&Manager, nullptr);
+  form.show();
+  QCoreApplication::processEvents();
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_LE(form.height(), area.height()) << "screen " << area.height() << " px high";
+  EXPECT_LE(form.width(), area.width());
+  const QRect exit(form.Button_Exit->mapTo(&form, QPoint(0, 0)), form.Button_Exit->size());
+  EXPECT_TRUE(form.rect().contains(exit)) << "EXIT at " << exit.top() << ".." << exit.bottom() << " of " << form.height();
+  EXPECT_TRUE(form.Button_Exit->isVisible());
+  auto* scroll = form.findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_GE(scroll->verticalScrollBar()->maximum() + scroll->viewport()->height(), scroll->widget()->minimumSizeHint().height())
+      << "part of the pages cannot be reached";
+  EXPECT_GE(scroll->viewport()->height(), std::min(area.height() - 120, scroll->widget()->sizeHint().height()))
+      << "the pages get less room than the screen has";
+}
 
 TEST_F(PCOMDeviceSettings, RefusesAMissingDeviceOrTimelineAndOpensTheIRCommand) {
   bool shown = false;

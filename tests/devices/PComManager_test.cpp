@@ -101,6 +101,44 @@ TEST_F(PComManager, DeviceServicesAnswerAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
 }
 
+// Addresses split into block and address in it; a master or slave type has its partner only
+// where a device stands at the next (previous) address, which with one device never happens;
+// the block's port as every device's; the services that reach no bus.
+TEST_F(PComManager, AddressPartsPartnersPortsAndServices) {
+  const struct {
+    int32_t Address, Block, InBlock;
+  } splits[] = {{5, 0, 5}, {37, 0, 5}, {31, 0, 31}, {-33, 0, -1}};
+  for (const auto& k : splits) {
+    int32_t block = -7, in = -7;
+    TPComManager::SplitVPComAddress(k.Address, block, in);
+    EXPECT_EQ(block, k.Block) << k.Address;
+    EXPECT_EQ(in, k.InBlock) << k.Address;
+  }
+  int32_t block = -7, in = -7;
+  EXPECT_EQ(M->SplitVPComAddressForDevNr(0, block, in), 0);
+  EXPECT_EQ(block, 0);
+
+  for (const int32_t type : {0, 8, 9, 14, 15}) {
+    M->SetDevTypeForVPCOMAddress(0, TPCOMDevTyp(type));
+    int32_t partner = -7;
+    EXPECT_FALSE(M->GetDevNrForMasterOrSlaveForDev(0, partner)) << type;
+    EXPECT_EQ(partner, -7) << type;
+  }
+  int32_t partner = -7;
+  EXPECT_FALSE(M->GetDevNrForMasterOrSlaveForDev(1, partner));
+
+  M->SetComNrForAddressBlock(0, 3);
+  EXPECT_EQ(M->GetComNrForDevNr(0), 3);
+  EXPECT_FALSE(M->GetComNrEnabledForDevNr(0));
+  EXPECT_FALSE(M->TestIfSomethingWasReceivedOnCOM());
+  EXPECT_TRUE(M->ScanDeviceTypeForAllSelectedDevs(0, true, false));
+  M->SetStatus(TSchedulerStatus::msPlaying);
+  EXPECT_FALSE(M->ScanDeviceTypeForAllSelectedDevs(0, true, false));
+  EXPECT_FALSE(M->ScanDeviceTypeForVPComAddress(0));
+  EXPECT_FALSE(M->DownloadTransportDurationToDevNr(0));
+  EXPECT_TRUE(Boxes.isEmpty());
+}
+
 TEST_F(PComManager, SettingsRecordAndProjectKeysComeBack) {
   TPCOMDevice* d = M->GetPCOMDevive(0);
   d->SetTraySize(120);

@@ -1,7 +1,8 @@
 // One PJLink client against a fake projector on loopback: the greeting with and without
 // authentication (the digest never in the log), a refused password and its retry, one line
 // outstanding at a time, the status cycle, the "00" prefix, a projector that swallows a line
-// (the queue used to stop until the next reconnection), replies cut at CR, and a preset input.
+// (the queue used to stop until the next reconnection), replies cut at CR, a preset input, each
+// mute button's own code, the port's double-click and the help list's kept width.
 
 #include "DevicesFixture.h"
 #include "devices/Frame_ORV_PJLink_Client.h"
@@ -10,7 +11,11 @@
 #include "remote/QMT_RemoteCommand_InputsPreset.h"
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QSplitter>
 
 using namespace devtest;
 
@@ -108,19 +113,81 @@ TEST_F(PJLinkClient, PlainGreetingStartsTheFullStatusPassThenOneQueryEveryTenSec
   EXPECT_EQ(NextSent(), QByteArray("%1AVMT ?\r"));
 }
 
+// A refusal closes the socket without the socket's own reconnect at once (it used to come back
+// within milliseconds and then wait 10 s); the idle step tries again 5 s after its last attempt,
+// and every refusal is logged. The projector closes its end too, as projectors do.
 TEST_F(PJLinkClient, RefusedPasswordDisconnectsAndRetriesAfterFiveSeconds) {
+  const QString denied = QStringLiteral("Connection denied, authentication failed, invalid password (PJLINK ERRA)");
   Step();
-  ASSERT_TRUE(P.WaitForClient());
-  ASSERT_TRUE(Until([&] { return F->Active(); }));
-  P.Send("PJLINK ERRA\r");
-  ASSERT_TRUE(Until([&] { return !F->Active(); }));
-  EXPECT_EQ(CountIn(F->LogLines(),
-                    QStringLiteral("Connection denied, authentication failed, invalid password (PJLINK ERRA)")), 1);
-  P.DropClient();
-  Step(1);  // within 5 s of the last attempt: no new one
-  EXPECT_FALSE(Until([&] { return P.Server.hasPendingConnections(); }, 200));
-  Step(5000);
+  for (int round = 1; round <= 2; ++round) {
+    ASSERT_TRUE(P.WaitForClient()) << "round " << round;
+    ASSERT_TRUE(Until([&] { return F->Active(); }));
+    P.Send("PJLINK ERRA\r");
+    P.Peer->disconnectFromHost();
+    ASSERT_TRUE(Until([&] { return !F->Active(); })) << "round " << round;
+    EXPECT_EQ(CountIn(F->LogLines(), denied), round);
+    P.DropClient();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(F->Active()) << "the socket connected again by itself";
+    Step(1);  // within 5 s of the last attempt: no new one
+    EXPECT_FALSE(F->Active());
+    EXPECT_FALSE(Until([&] { return P.Server.hasPendingConnections(); }, 200));
+    Step(TFrame_ORV_PJLinkClient::ReconnectIntervalMS);
+  }
   EXPECT_TRUE(P.WaitForClient());
+}
+
+// Each button of the "Mute:" and "unMute:" rows sends its own AVMT code (Audio 2x, Video 1x,
+// both 3x; Audio and Video were swapped), then the mute query.
+TEST_F(PJLinkClient, EachMuteButtonSendsItsOwnCode) {
+  ConnectPlain();
+  ASSERT_EQ(NextSent(), QByteArray("%1POWR ?\r"));
+  P.Send("%1POWR=1\r");
+  ASSERT_TRUE(Until([&] { return !F->WaitingForAnswer(); }));
+  const struct {
+    QPushButton* Button;
+    const char* Code;
+  } cases[] = {{F->Button_Mute[0], "%1AVMT 21\r"},   {F->Button_Mute[1], "%1AVMT 11\r"},
+               {F->Button_Mute[2], "%1AVMT 31\r"},   {F->Button_UnMute[0], "%1AVMT 20\r"},
+               {F->Button_UnMute[1], "%1AVMT 10\r"}, {F->Button_UnMute[2], "%1AVMT 30\r"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Code);
+    c.Button->click();
+    EXPECT_EQ(P.NextLine(), QByteArray(c.Code)) << c.Button->text().toStdString();
+    P.Send("%1AVMT=OK\r");
+    ASSERT_TRUE(Until([&] { return !F->WaitingForAnswer(); }));
+    EXPECT_EQ(NextSent(1), QByteArray("%1AVMT ?\r"));
+    P.Send("%1AVMT=30\r");
+    ASSERT_TRUE(Until([&] { return !F->WaitingForAnswer(); }));
+  }
+}
+
+// A double-click on "Port:" closes the connection and sets PJLink's own port.
+TEST_F(PJLinkClient, PortDoubleClickSetsThePJLinkPort) {
+  ConnectPlain();
+  ASSERT_NE(F->SimpleTCPClient->Port(), 4352);
+  const QPoint at = F->Box.Edit_Port->rect().center();
+  QMouseEvent dbl(QEvent::MouseButtonDblClick, at, F->Box.Edit_Port->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                  Qt::NoModifier);
+  QCoreApplication::sendEvent(F->Box.Edit_Port, &dbl);
+  EXPECT_EQ(F->SimpleTCPClient->Port(), 4352);
+  EXPECT_EQ(F->Box.Edit_Port->text(), QStringLiteral("4352"));
+  EXPECT_FALSE(F->Active());
+}
+
+// The help list keeps the width the operator gave it.
+TEST_F(PJLinkClient, HelpListWidthIsKept) {
+  GlobalSettings_WriteInteger(Section, QStringLiteral("Width_PJLinkCommands"), 173);
+  F->resize(900, 600);
+  F->show();
+  Step();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(F->ListBox_PJLink_Commands->width(), 173);
+  const QList<int> sizes = F->Splitter_Commands->sizes();
+  ASSERT_EQ(sizes.size(), 2);
+  F->Splitter_Commands->setSizes({211, sizes[0] + sizes[1] - 211});
+  F->FormWillBeClosed();
+  EXPECT_EQ(GlobalSettings_ReadInteger(Section, QStringLiteral("Width_PJLinkCommands"), 0), 211);
 }
 
 TEST_F(PJLinkClient, OneLineIsOutstandingAndASilentProjectorTimesOut) {

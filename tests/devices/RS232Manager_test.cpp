@@ -1,6 +1,7 @@
 // The serial port manager on a pseudo-terminal the test opens: COM3 mapped to its slave, the
 // line settings read back from the master, bytes both ways, the clamps, no reopening for the
-// same value, the virtual device, and the failure box (or only the purge without one).
+// same value, the virtual device, the failure box (or only the purge without one), and calls
+// from other threads.
 
 #include "DevicesFixture.h"
 #include "devices/RS232_Manager.h"
@@ -181,10 +182,52 @@ TEST_F(RS232Manager, MissingDeviceShowsItsBoxUnlessSuppressed) {
   EXPECT_EQ(CountIn(CapturedLog(), QStringLiteral("COM7-manager: Could not open COM7")), 3);
 }
 
-TEST_F(RS232Manager, CallsFromAnotherThreadAreRefused) {
-  std::thread([this] { R->SetComNr(3); }).join();
-  EXPECT_EQ(R->ComNr(), 0);
-  EXPECT_EQ(CountIn(CapturedLog(), QStringLiteral("refused ComNr from another thread")), 1);
+// Any thread may call: the port is opened from one, written from two at once (each block
+// arrives whole) and read from a third; freeing the manager stops its port thread.
+TEST_F(RS232Manager, CallsFromAnyThreadReachThePort) {
+  std::thread([this] {
+    R->SetComNr(3);
+    R->SetEnabled(true);
+  }).join();
+  ASSERT_TRUE(R->Enabled());
+  EXPECT_EQ(R->DeviceName(), Slave);
+  const QByteArray a(64, 'a'), b(64, 'b');
+  int32_t wroteA = 0, wroteB = 0;
+  std::thread first([&] { wroteA = R->Write(a.constData(), int32_t(a.size()), true); });
+  std::thread second([&] { wroteB = R->Write(b.constData(), int32_t(b.size()), true); });
+  first.join();
+  second.join();
+  EXPECT_EQ(wroteA, 64);
+  EXPECT_EQ(wroteB, 64);
+  const QByteArray got = ReadMaster(128);
+  EXPECT_TRUE(got == a + b || got == b + a) << got.toStdString();
+  ASSERT_EQ(::write(Master, "ping", 4), 4);
+  char buf[8] = {};
+  int32_t read = 0;
+  std::thread([&] { read = R->Read(buf, 4, true); }).join();
+  EXPECT_EQ(read, 4);
+  EXPECT_EQ(QByteArray(buf, 4), QByteArray("ping"));
+  R.reset();
+  EXPECT_TRUE(Boxes.isEmpty());
+}
+
+// A failure on another thread: the emergency stop runs in the calling thread, the box comes on
+// the main thread.
+TEST_F(RS232Manager, FailureOffTheMainThreadStopsThereAndBoxesOnTheMainThread) {
+  R->SetComNr(3);
+  R->SetEnabled(true);
+  ASSERT_TRUE(R->Enabled());
+  std::thread::id stoppedOn;
+  R->OnEmergencyStop = [&](TRS232Manager*) { stoppedOn = std::this_thread::get_id(); };
+  std::thread::id caller;
+  char buf[4];
+  std::thread([&] {
+    caller = std::this_thread::get_id();
+    EXPECT_EQ(R->Read(buf, 4, true), 0);  // nothing comes
+  }).join();
+  EXPECT_EQ(stoppedOn, caller);
+  EXPECT_TRUE(Until([&] { return !Boxes.isEmpty(); }));
+  EXPECT_EQ(Boxes, QStringList{QStringLiteral("COM3-manager error")});
 }
 
 }  // namespace
