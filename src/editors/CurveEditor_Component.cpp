@@ -77,13 +77,21 @@ void TCurveEditorPanel::DetachFromCurve() {
   if (!FCurve) return;
   const auto* own = FCurve->FNumValuesChanged.target<TNumValuesNotify>();
   if (own && own->Panel == this) FCurve->SetOnNumValuesChanged(nullptr);
+  FCurve->RemoveOnDestroying(this);
   FCurve = nullptr;
 }
 
 void TCurveEditorPanel::SetCurve(TCurve* Value) {
   if (Value != FCurve) DetachFromCurve();
   FCurve = Value;
-  if (FCurve) FCurve->SetOnNumValuesChanged(TNumValuesNotify{this});
+  if (FCurve) {
+    FCurve->SetOnNumValuesChanged(TNumValuesNotify{this});
+    // A curve freed before the panel (the curve list goes first when the program ends) leaves
+    // the panel without a curve, not with a freed one.
+    FCurve->AddOnDestroying(this, [this](TCurve* C) {
+      if (FCurve == C) FCurve = nullptr;
+    });
+  }
   SetMax(NumValues());
   update();
 }

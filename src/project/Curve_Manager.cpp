@@ -85,7 +85,21 @@ TCurve::TCurve(TGlobalCurveManager* AOwner, const QString& ACurveName) : TDataFi
   if (AOwner && AOwner->InitializeNewCurves) BuildCosinus(0, 100, 0, CurveValueOne);
 }
 
-TCurve::~TCurve() { FreeAndNilLogged(DataStream); }
+TCurve::~TCurve() {
+  const auto destroying = std::move(FDestroying);
+  for (const auto& [owner, event] : destroying)
+    if (event) event(this);
+  FreeAndNilLogged(DataStream);
+}
+
+void TCurve::AddOnDestroying(const void* Owner, TNotifyEvent Event) {
+  RemoveOnDestroying(Owner);
+  FDestroying.emplace_back(Owner, std::move(Event));
+}
+
+void TCurve::RemoveOnDestroying(const void* Owner) {
+  std::erase_if(FDestroying, [Owner](const auto& E) { return E.first == Owner; });
+}
 
 bool TCurve::IsReadOnly() const { return DataStream == nullptr || DataStream->IsReadOnly(); }
 

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 
 class TQMTFileStream;
 class TGlobalCurveManager;
@@ -60,8 +62,12 @@ class TCurve : public TDataFile {
   bool IsReadOnly() const;
   int32_t NumValues() const { return FNumValues; }
   void SetOnNumValuesChanged(TNotifyEvent Event) { FNumValuesChanged = std::move(Event); }
+  // Called from the destructor, once for each owner: a view that shows the curve lets go of it.
+  void AddOnDestroying(const void* Owner, TNotifyEvent Event);
+  void RemoveOnDestroying(const void* Owner);
 
   TNotifyEvent FNumValuesChanged;
+  std::vector<std::pair<const void*, TNotifyEvent>> FDestroying;
   TQMTFileStream* DataStream = nullptr;
   QString Kennung;
   int32_t Version = -1;

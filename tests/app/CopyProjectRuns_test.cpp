@@ -189,6 +189,10 @@ TEST_F(CopyProjectRuns, TheCopyTakesAFadesCurveFile) {
   input.Disconnect();
   ::kill(program, SIGTERM);
   EXPECT_TRUE(P.waitForFinished(90000));
+  // The curve list goes before the curve editor's panels: a panel holding the freed curve
+  // crashed the program's end.
+  EXPECT_EQ(P.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(P.exitCode(), 0);
 }
 
 // The operator's session ends (SIGTERM) while the copy dialog runs its own loop: the program

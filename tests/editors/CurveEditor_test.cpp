@@ -390,3 +390,22 @@ INSTANTIATE_TEST_SUITE_P(Files, CurveEditorBadFile,
                          });
 
 }  // namespace
+
+// The program ends with its curve list gone before the editor's panels: a panel that kept the
+// freed curve touched it when it went (a crash at the program's end).
+TEST(CurveEditorPanelAlone, ACurveFreedFirstLeavesThePanelWithoutIt) {
+  const QString dir = lvtest::NewTempDir(QStringLiteral("freed"));
+  const QString name = dir + QStringLiteral("/gone.CRV");
+  ASSERT_TRUE(lvtest::WriteFile(name, edtest::CurveFileBytes({1, 2, 3})));
+  auto manager = std::make_unique<TGlobalCurveManager>();
+  TCurve* curve = manager->Get_Curve(name);
+  ASSERT_NE(curve, nullptr);
+  auto panel = std::make_unique<TCurveEditorPanel>(nullptr, curve);
+  auto other = std::make_unique<TCurveEditorPanel>(nullptr, curve);  // took the curve's entries over
+  other.reset();
+  EXPECT_EQ(panel->Curve(), curve) << "a panel going leaves another panel's hold alone";
+  manager.reset();
+  EXPECT_EQ(panel->Curve(), nullptr);
+  EXPECT_EQ(panel->NumValues(), 0);
+  panel.reset();
+}
