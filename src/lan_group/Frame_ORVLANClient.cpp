@@ -298,6 +298,12 @@ void TFrame_ORVLANClient::Connect() {
   SetStatus(QStringLiteral("Reconnecting client..."));
 }
 
+void TFrame_ORVLANClient::EnsureStreamConnection() {
+  if (!Connected() || FStream.state() != QAbstractSocket::UnconnectedState) return;
+  if (!FLocalAddress.isEmpty()) FStream.bind(QHostAddress(FLocalAddress));
+  FStream.connectToHost(FCommand.peerAddress(), uint16_t(FPort + 1));
+}
+
 void TFrame_ORVLANClient::SendFileBreak() {
   SendCommandString(lan::MessageNoParams(u"^SendFileBREAK"));
   ++FBreaksUnanswered;
@@ -374,10 +380,7 @@ void TFrame_ORVLANClient::IdleAction(int64_t IdleTime) {
     Connect();
     FNextConnectTime = now + kConnectTimeOutMS;
   }
-  if (Connected() && FStream.state() == QAbstractSocket::UnconnectedState) {
-    if (!FLocalAddress.isEmpty()) FStream.bind(QHostAddress(FLocalAddress));
-    FStream.connectToHost(FCommand.peerAddress(), uint16_t(FPort + 1));
-  }
+  EnsureStreamConnection();
   // Asked once a connection: a later start-up time tells the server restarted meanwhile.
   if (Identified() && FSessionDataRequestNeeded) {
     FSessionDataRequestNeeded = false;
@@ -1240,8 +1243,6 @@ bool TFrame_ORVLANClient::ReceiveFileFromServer(QString& FileName, int32_t TimeO
     return true;
   }
   if (ForceDownload) QFile::remove(local);
-  RequestFile(server);
-  SendCommandString_Flush();
   ++FReceiving;
   const QDeadlineTimer deadline(std::max(TimeOutMS, 0));
   auto pending = [&] {
@@ -1252,7 +1253,16 @@ bool TFrame_ORVLANClient::ReceiveFileFromServer(QString& FileName, int32_t TimeO
   // Nested waits share the outermost one's filter.
   if (FReceiving == 1) qApp->installEventFilter(this);
   bool aborted = false;
-  while (pending() && Connected() && !deadline.hasExpired()) {
+  bool requested = false;
+  // The file comes on the stream connection: a request while it is being made again (after a
+  // given-up download) would find no socket at the server.
+  while (Connected() && !deadline.hasExpired()) {
+    EnsureStreamConnection();
+    if (!requested && FStream.state() == QAbstractSocket::ConnectedState) {
+      RequestFile(server);
+      requested = true;
+    }
+    if (requested && !pending()) break;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     SendCommandString_Flush();
     if (FEscapePressed) {
@@ -1267,11 +1277,12 @@ bool TFrame_ORVLANClient::ReceiveFileFromServer(QString& FileName, int32_t TimeO
   }
   if (FReceiving == 1) qApp->removeEventFilter(this);
   --FReceiving;
-  if (aborted) {
+  // Given up by the operator or by the time-out: the file sync goes on with the next file.
+  if (aborted || (requested && pending())) {
     FDownloadQueue.removeAll(server);
     if (FDownloadServerName.compare(server, Qt::CaseInsensitive) == 0) {
       SendFileBreak();
-      AbortDownload(QStringLiteral("Download aborted: ") + server);
+      AbortDownload((aborted ? QStringLiteral("Download aborted: ") : QStringLiteral("Download timed out: ")) + server);
       // Bytes of the given-up file may still be on their way: a fresh stream connection
       // keeps them out of the next download.
       FStream.abort();
@@ -1379,6 +1390,7 @@ void TFrame_ORVLANClient::FinishDownload() {
   FDownloadLocalName.clear();
   FDownloadSize = -1;
   if (!project && FServices) FServices->FileReceived(local);
+  if (!project) ApplyScreenFile(local);
   if (project) {
     FProjectFileName = local;
     // Opened from the event loop, not inside this read: loading may fetch the project's files,
@@ -1411,16 +1423,46 @@ void TFrame_ORVLANClient::AbortDownload(const QString& Why) {
 void TFrame_ORVLANClient::HandleInPlaceFile(const QString& Params) {
   QString name;
   QByteArray bytes;
-  if (!lan::InPlaceFileFromParams(Params, name, bytes)) return;
+  if (!lan::InPlaceFileFromParams(Params, name, bytes)) {
+    Log(QStringLiteral("Q-Received file FAILED (No data received): ") + lan::CutForLog(name));
+    return;
+  }
+  const QString receiving = QStringLiteral("Q-Receiving file (") + QString::number(bytes.size()) +
+                            QStringLiteral(" bytes): ") + name;
+  Log(receiving);
+  SetDownloadStatus(receiving);
   const QString local = Get_ORV_LANConnectionManager()->AdjustFileNameToDUDEVOPath(name, true, true);
-  if (local.isEmpty()) return;
+  if (local.isEmpty()) {
+    Log(QStringLiteral("Q-Received file FAILED (No data received): ") + name);
+    return;
+  }
   QFile file(local);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    Log(QStringLiteral("Q-Received file ERROR: CreateFile(") + name + QStringLiteral(") FAILED"));
+    return;
+  }
   // Byte for byte, exactly the announced size.
-  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size()) {
-    if (IsWarpFile(local)) Log(QStringLiteral("Updated Warp[") + QFileInfo(local).fileName() + u']');
-    else if (IsSoftedgeMaskFile(local)) Log(QStringLiteral("Updated Softedgemask[") + QFileInfo(local).fileName() + u']');
-    SendCommandString(lan::MessageNoParams(u"^ReceivedStringFileInPlaceOK"));
-  } else {
-    Log(QStringLiteral("Download ERROR: cannot write ") + local);
+  const qint64 written = file.write(bytes);
+  file.close();
+  const QString count = QString::number(std::max<qint64>(written, 0));
+  if (written != bytes.size()) {
+    Log(QStringLiteral("Q-Received file FAILED (") + count + QStringLiteral(" bytes): ") + name);
+    SetDownloadStatus(QStringLiteral("Q-Received file FAILED (") + count + QStringLiteral(" bytes): ") + name);
+    return;
+  }
+  const QString done = QStringLiteral("Q-Received file OK (") + count + QStringLiteral(" bytes): ") + name;
+  Log(done);
+  SetDownloadStatus(done);
+  ApplyScreenFile(local);
+  SendCommandString(lan::MessageNoParams(u"^ReceivedStringFileInPlaceOK"));
+}
+
+void TFrame_ORVLANClient::ApplyScreenFile(const QString& LocalName) {
+  if (!FServices) return;
+  if (IsSoftedgeMaskFile(LocalName)) {
+    if (FServices->UpdateSoftedgeMaskIfUsed(LocalName))
+      Log(QStringLiteral("Updated Softedgemask[") + QFileInfo(LocalName).fileName() + u']');
+  } else if (IsWarpFile(LocalName)) {
+    if (FServices->UpdateWarpIfUsed(LocalName)) Log(QStringLiteral("Updated Warp[") + QFileInfo(LocalName).fileName() + u']');
   }
 }

@@ -73,6 +73,9 @@ struct ILANClientServices {
   virtual void ApplyDevicesStatus(const QString& Text) { (void)Text; }
   // Every object of the output loads again.
   virtual void ReloadObjects() {}
+  // A warp or soft-edge mask file arrived: the heads that use it load it again; true when one did.
+  virtual bool UpdateWarpIfUsed(const QString& FileName) { (void)FileName; return false; }
+  virtual bool UpdateSoftedgeMaskIfUsed(const QString& FileName) { (void)FileName; return false; }
   // The server's text data for the text object at Address (0 to 299).
   virtual void SetSurfaceFontTextData(int32_t Address, const QString& Text) { (void)Address, (void)Text; }
   // The server's global colour-management status text replaces this computer's.
@@ -176,6 +179,8 @@ class TFrame_ORVLANClient : public QWidget {
   // server's last complete status gave this client.
   bool IsEnabledAnyThread() const { return FEnabledFlag.load(); }
   bool IsConnectedAndInSlaveModeAnyThread() const { return FEnabledFlag.load() && FConnectedFlag.load(); }
+  // Any thread: enabled, connected and identified by its server.
+  bool IsIdentifiedAnyThread() const { return IsConnectedAndInSlaveModeAnyThread() && FIdentified.load(); }
   int64_t ClientDelayAnyThread() const { return FClientDelay.load(); }
   // Any thread: asks the server for the text data of the text object at Address.
   void Request_SurfaceFont_TextData(int32_t Address);
@@ -206,6 +211,8 @@ class TFrame_ORVLANClient : public QWidget {
   void SetDownloadStatus(const QString& Text);
   void Connect();
   void Disconnect();
+  // The stream-transfer connection is made again while the command connection is up.
+  void EnsureStreamConnection();
   // "^SendFileBREAK", counted until the server answers it.
   void SendFileBreak();
   void CommandConnected();
@@ -228,6 +235,8 @@ class TFrame_ORVLANClient : public QWidget {
   void HandleProjectName(QString Params);
   void HandleSendFile(QString Params);
   void HandleInPlaceFile(const QString& Params);
+  // A received warp or mask reaches the heads that use it ("Updated Warp[...]" when one did).
+  void ApplyScreenFile(const QString& LocalName);
   void HandleSessionData(const QString& Params);
   void QueueUsedFile(const QString& ServerName);
   void HandleFileInfos(QString Params);
@@ -278,7 +287,7 @@ class TFrame_ORVLANClient : public QWidget {
   int64_t FIdentificationTime = 0;
   int64_t FConnectedAt = 0;
   int64_t FNextOwnServerCheck = 0;
-  bool FIdentified = false;
+  std::atomic<bool> FIdentified{false};
   bool FOwnServer = false;
   uint64_t FServerID = 0;
   uint64_t FClientID = 0;

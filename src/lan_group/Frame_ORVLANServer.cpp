@@ -1550,6 +1550,19 @@ void TFrame_ORVLANServer::ForceReloadObjectsToAllClients() {
   }
 }
 
+void TFrame_ORVLANServer::ForceUpdateDevicesONOFFStatus() {
+  if (!ORVLAN_TCPServer->Listen() || !FDefinedClients) return;
+  for (int i = 0; i < FDefinedClients->ClientsCount(); ++i) {
+    TORVLANServerClientsListItem* r = FDefinedClients->GetORVLANServerClientsListItem(i);
+    if (r->Identified()) r->ForceDevicesStatus();
+  }
+}
+
+void TFrame_ORVLANServer::Send_CloseProject(const QString& FileName) {
+  if (!CheckBox_ServerEnabled->isChecked() || FClientsConnected <= 0 || FileName.isEmpty()) return;
+  Send_CommandStrToClients(lan::Message(u"^CloseProjectName=", FileName));
+}
+
 void TFrame_ORVLANServer::Send_SurfaceFont_TextData(int32_t Address, const QString& Text) {
   if (FClientsConnected <= 0) return;
   // The text ends where END stands; one inside it would cut the message.

@@ -1074,6 +1074,17 @@ struct TFakeClientServices final : ILANClientServices {
   }
   QStringList Received;
   void FileReceived(const QString& FileName) override { Received << FileName; }
+  // Warps and masks reloaded; a head uses them while UsesScreenFiles holds.
+  QStringList ScreenFilesReloaded;
+  bool UsesScreenFiles = true;
+  bool UpdateWarpIfUsed(const QString& FileName) override {
+    ScreenFilesReloaded << FileName;
+    return UsesScreenFiles;
+  }
+  bool UpdateSoftedgeMaskIfUsed(const QString& FileName) override {
+    ScreenFilesReloaded << FileName;
+    return UsesScreenFiles;
+  }
   void ExitProgram() override { ++Exits; }
   void PowerOff() override { ++PowerOffs; }
   QStringList Modes;
@@ -1195,6 +1206,54 @@ TEST_F(LANFollow, ColourManagementAndTextDataReachTheClient) {
   EXPECT_EQ(Services.Texts, QStringList{QStringLiteral("12:Act 1; Scene 2!")});
 }
 
+// A track switched or a project closed on the server reaches the identified client.
+TEST_F(LANFollow, SwitchesAndClosedProjectsReachTheClient) {
+  Start();
+  StartClient(0x5EC2);
+  ASSERT_TRUE(BothUntil([&] { return Client->Identified(); }));
+  F().UpdateClientsStatus();
+  F().ForceUpdateDevicesONOFFStatus();
+  ASSERT_TRUE(BothUntil([&] { return !Services.DevicesTexts.isEmpty(); }));
+  EXPECT_EQ(Services.DevicesTexts.front().count(u';'), TORV_LANConnectionManager::kDevicesStatusCount);
+  const QString project = Served.Folder + QStringLiteral("/Closed show.ORV_Project_lumaVISO_dedovodedada");
+  F().Send_CloseProject(project);
+  ASSERT_TRUE(BothUntil([&] { return !Services.ClosedProjects.isEmpty(); }));
+  EXPECT_EQ(Services.ClosedProjects,
+            QStringList{Get_ORV_LANConnectionManager()->AdjustFileNameToDUDEVOPath(project, true, false)});
+}
+
+// A warp or mask pushed into place is handed to the heads; the log says so only when one used it.
+TEST_F(LANFollow, PushedWarpsAndMasksAreReloadedByTheHeadsUsingThem) {
+  Start();
+  StartClient(0x5EC3);
+  ASSERT_TRUE(BothUntil([&] { return Client->Identified(); }));
+  struct TCase {
+    const char* File;
+    bool Used;
+    const char* Line;
+  };
+  const TCase cases[] = {{"wall.ORV_Warp", true, "Updated Warp[wall.ORV_Warp]"},
+                         {"floor.ORV_Warp", false, "Updated Warp[floor.ORV_Warp]"},
+                         {"left.ORV_Softedge_mask", true, "Updated Softedgemask[left.ORV_Softedge_mask]"},
+                         {"right.ORV_Softedge_mask", false, "Updated Softedgemask[right.ORV_Softedge_mask]"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File);
+    lvtest::TLogCapture log;
+    Services.ScreenFilesReloaded.clear();
+    Services.UsesScreenFiles = c.Used;
+    const QByteArray bytes("[warp]\n1;2;3;4;\n");  // an even size: two bytes a character
+    const QString name = Served.Folder + QStringLiteral("/") + QLatin1String(c.File);
+    Client->ProcessNewData(lan::Message(u"^SendStringFileInPlace=",
+                                        QString::number(bytes.size()) + u';' + name + u';' +
+                                            QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2)));
+    ASSERT_EQ(Services.ScreenFilesReloaded.size(), 1);
+    EXPECT_EQ(lvtest::ReadFile(Services.ScreenFilesReloaded[0]), bytes);
+    EXPECT_TRUE(log.Contains(QStringLiteral("Q-Receiving file (16 bytes): ") + name));
+    EXPECT_TRUE(log.Contains(QStringLiteral("Q-Received file OK (16 bytes): ") + name));
+    EXPECT_EQ(log.Contains(QLatin1String(c.Line)), c.Used);
+  }
+}
+
 TEST_F(LANFollow, TheClientFetchesTheProjectAndFollowsTheTransport) {
   lvtest::TLogCapture log;
   Start();
@@ -1247,14 +1306,9 @@ TEST_F(LANFollow, TheClientFetchesTheProjectAndFollowsTheTransport) {
   QString d = Served.Folder + QStringLiteral("/clips/d.wav");
   ASSERT_TRUE(lvtest::WriteFile(d, QByteArray(200000, 'd')));
   ASSERT_TRUE(BothUntil([&] { return Client->Identified(); }));
-  // The given-up file dropped the stream connection: a fetch while it comes back may be
-  // refused, a later one arrives whole.
-  ASSERT_TRUE(BothUntil([&] {
-    QString local = d;
-    if (!Client->ReceiveFileFromServer(local, 20000, false, false)) return false;
-    d = local;
-    return true;
-  }));
+  // The given-up file dropped the stream connection: the next fetch waits for it to come back
+  // and arrives whole at the first try.
+  ASSERT_TRUE(Client->ReceiveFileFromServer(d, 20000, false, false));
   EXPECT_EQ(lvtest::ReadFile(d), QByteArray(200000, 'd'));
 
   F().UpdateClientsStatus();
