@@ -13,6 +13,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QImage>
+#include <QRect>
 #include <QThread>
 
 #include <csignal>
@@ -177,9 +179,9 @@ TEST(LANClientFollows, TheCaptureWindowIdentifiesAndObeysTheServersExit) {
   Terminate(server);
 }
 
-// The follower runs under its own X server, where the operator's keys reach it: its timeline
-// stays locked when the operator tries to unlock it, and the server's closing of the show
-// closes the follower's copy without a question.
+// The follower runs under its own X server, where the operator's mouse and keys reach it: its
+// timeline stays locked when the operator unlocks it, its output shows no status line, and the
+// server's closing of the show closes the follower's copy without a question.
 class LANClientAtItsScreen : public apptest::TXvfbProgram {};
 
 TEST_F(LANClientAtItsScreen, ItsTimelineStaysLockedAndItsCopyClosesWithTheServers) {
@@ -225,15 +227,37 @@ TEST_F(LANClientAtItsScreen, ItsTimelineStaysLockedAndItsCopyClosesWithTheServer
   ASSERT_TRUE(followed) << GroupLines(LogFile()).toStdString() << GroupLines(LogOf(serverHome)).toStdString();
   EXPECT_TRUE(local.startsWith(Home)) << local.toStdString();
 
-  // Shift and the key left of "1" switch between locked and editing: here it stays locked.
+  // The operator unlocks the timeline from the "Modes" menu (its first entry): it stays locked.
   apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
   ASSERT_TRUE(input) << "no XTest connection to the client's X server";
   const QString refused = QStringLiteral("LAN-group client: the timeline stays locked");
   EXPECT_TRUE(apptest::WaitUntil([&] {
-    input.FocusWindow(QStringLiteral("lumaVISO"));
-    input.Key(0x60 /* grave */, false, true);
+    input.Click(191, 8);     // "Modes"
+    QThread::msleep(300);
+    input.Press(0xff54);     // Down: "Unlock: Editing and playback"
+    input.Press(0xff0d);     // Return
     return apptest::ReadUtf16(LogFile()).contains(refused);
-  }, 60000)) << apptest::ReadUtf16(LogFile()).right(4000).toStdString();
+  }, 30000)) << apptest::ReadUtf16(LogFile()).right(4000).toStdString();
+  input.Press(0xff1b);  // Escape: a menu the last try opened closes
+  input.MoveTo(20, 300);  // Xvfb draws the pointer into its screen
+  // The output (the black window) shows no status line on a follower: nothing bright in it
+  // once the menu has gone (a status line would stay).
+  int bright = -1;
+  EXPECT_TRUE(apptest::WaitUntil([&] {
+    const QImage screen = Shot();
+    // The window's rows: runs of at least 300 black pixels (text elsewhere makes no such run).
+    QRect black;
+    for (int y = 0; y < screen.height(); ++y)
+      for (int x = 0, run = 0; x < screen.width(); ++x) {
+        run = (screen.pixel(x, y) & 0xFFFFFF) == 0 ? run + 1 : 0;
+        if (run >= 300) black |= QRect(x - run + 1, y, run, 1);
+      }
+    if (black.width() < 200 || black.height() < 200) return false;  // no output window yet
+    bright = 0;
+    for (int y = black.top(); y <= black.bottom(); ++y)
+      for (int x = black.left(); x <= black.right(); ++x) bright += qGray(screen.pixel(x, y)) > 160 ? 1 : 0;
+    return bright == 0;
+  }, 10000)) << bright << " bright pixels on the follower's output (-1: no output window)";
   input.Disconnect();
 
   // The server closes its show (a remote command through a second start): the copy goes too.
@@ -242,7 +266,7 @@ TEST_F(LANClientAtItsScreen, ItsTimelineStaysLockedAndItsCopyClosesWithTheServer
   EXPECT_TRUE(second.waitForFinished(60000));
   EXPECT_TRUE(apptest::WaitForText(LogOf(serverHome), QStringLiteral("Closing project OK [") + show + u']'))
       << GroupLines(LogOf(serverHome)).toStdString();
-  EXPECT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Closing project OK [") + local + u']'))
+  EXPECT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Releasing CommandListManager[") + local + QStringLiteral("]...OK")))
       << apptest::ReadUtf16(LogFile()).right(4000).toStdString();
   EXPECT_FALSE(apptest::ReadUtf16(LogFile()).contains(QStringLiteral("Do you want to save changes")));
   Terminate();
