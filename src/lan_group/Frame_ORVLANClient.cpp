@@ -193,6 +193,9 @@ TFrame_ORVLANClient::TFrame_ORVLANClient(QWidget* AOwner)
     AbortDownload(QString());
   });
   connect(&FStream, &QTcpSocket::readyRead, this, [this] { StreamRead(); });
+  connect(&FStream, &QAbstractSocket::stateChanged, this, [this](QAbstractSocket::SocketState State) {
+    if (State == QAbstractSocket::UnconnectedState && FDownloadFile && !FResumePending && Connected()) RequestResume();
+  });
 }
 
 bool TFrame_ORVLANClient::FrameMouseWheel(QWheelEvent* Event) {
@@ -299,9 +302,60 @@ void TFrame_ORVLANClient::Connect() {
 }
 
 void TFrame_ORVLANClient::EnsureStreamConnection() {
-  if (!Connected() || FStream.state() != QAbstractSocket::UnconnectedState) return;
+  // During a resume the connection comes back only once the server moved to the asked position,
+  // so no byte of the old position can arrive on it.
+  if (!Connected() || FResumePending || FStream.state() != QAbstractSocket::UnconnectedState) return;
   if (!FLocalAddress.isEmpty()) FStream.bind(QHostAddress(FLocalAddress));
   FStream.connectToHost(FCommand.peerAddress(), uint16_t(FPort + 1));
+}
+
+void TFrame_ORVLANClient::RequestResume() {
+  FResumePending = true;
+  FResumeRequestedAt = Now();
+  FStream.abort();
+  const QString line = QStringLiteral("Re-requesting file (from ") + QString::number(FDownloadReceived / 1024) +
+                       QStringLiteral(" KB): ") + FDownloadServerName;
+  Log(line);
+  SetDownloadStatus(line);
+  SendCommandString(lan::Message(u"^RequestFileFrom=", QString::number(FDownloadReceived) + u';' + FDownloadServerName));
+  SendCommandString_Flush();
+}
+
+void TFrame_ORVLANClient::HandleSendFileFrom(QString Params) {
+  bool ok = false;
+  const qint64 position = lan::ExtractToNextSpacer_A(Params, false).trimmed().toLongLong(&ok);
+  // An answer to a resume already given up (its break is on the way) is no reason for another.
+  if (!FDownloadFile) {
+    if (Connected() && FBreaksUnanswered == 0) SendFileBreak();
+    return;
+  }
+  const bool same = QFileInfo(Params).fileName().compare(QFileInfo(FDownloadServerName).fileName(), Qt::CaseInsensitive) == 0;
+  if (!ok || !same || position < 0 || position > FDownloadReceived || !FDownloadFile->resize(position) ||
+      !FDownloadFile->seek(position)) {
+    Log(QStringLiteral("Download ERROR: cannot resume [") + lan::CutForLog(Params) + QStringLiteral("] at ") +
+        QString::number(position));
+    return;
+  }
+  FDownloadReceived = position;
+  FResumePending = false;
+  FResumed = true;
+  FLastStreamDataTime = Now();
+  EnsureStreamConnection();
+}
+
+void TFrame_ORVLANClient::DownloadStep(int64_t Time) {
+  if (!FDownloadFile || FDownloadSize <= 0) return;
+  if (FResumePending) {
+    // No answer to the resume: the file is given up and the sync goes on with the next one.
+    if (Time - FResumeRequestedAt > kTransferTimeOutMS) {
+      FResumePending = false;
+      const QString name = FDownloadServerName;
+      SendFileBreak();
+      AbortDownload(QStringLiteral("Download timed out: ") + name);
+    }
+    return;
+  }
+  if (Time - FLastStreamDataTime > kTransferTimeOutMS && Connected()) RequestResume();
 }
 
 void TFrame_ORVLANClient::SendFileBreak() {
@@ -381,6 +435,7 @@ void TFrame_ORVLANClient::IdleAction(int64_t IdleTime) {
     FNextConnectTime = now + kConnectTimeOutMS;
   }
   EnsureStreamConnection();
+  DownloadStep(now);
   // Asked once a connection: a later start-up time tells the server restarted meanwhile.
   if (Identified() && FSessionDataRequestNeeded) {
     FSessionDataRequestNeeded = false;
@@ -656,9 +711,11 @@ void TFrame_ORVLANClient::Handle(int Index, const QString& Params) {
     case kRequestFullscreenResolutions:
       SendCommandString(FullscreenResolutionsAnswer());
       return;
+    case kSendFileFrom:
+      HandleSendFileFrom(Params);
+      return;
     case kSendPing:
     case kSetFullscreenRefreshrate:
-    case kSendFileFrom:
       return;  // taken; nothing here acts on it yet
     default:
       break;
@@ -1263,6 +1320,7 @@ bool TFrame_ORVLANClient::ReceiveFileFromServer(QString& FileName, int32_t TimeO
       requested = true;
     }
     if (requested && !pending()) break;
+    DownloadStep(Now());
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     SendCommandString_Flush();
     if (FEscapePressed) {
@@ -1332,6 +1390,15 @@ void TFrame_ORVLANClient::HandleSendFile(QString Params) {
     FDownloadServerName.clear();
     return;
   }
+  // The server announces the file again when it had finished it before a break: what
+  // arrived stays, and the server goes on from the position asked for.
+  if (FDownloadFile && FResumed && FDownloadSize == size &&
+      QFileInfo(FDownloadServerName).fileName() == QFileInfo(name).fileName()) {
+    FLastStreamDataTime = Now();
+    SendCommandString(lan::MessageNoParams(u"^SendFileSTART"));
+    return;
+  }
+  FResumePending = FResumed = false;
   FDownloadFile = std::make_unique<QFile>(folder + u'/' + kDownloadFileName);
   if (!FDownloadFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
     Log(QStringLiteral("Download ERROR: cannot write ") + FDownloadFile->fileName());
@@ -1343,6 +1410,7 @@ void TFrame_ORVLANClient::HandleSendFile(QString Params) {
   FDownloadLocalName = local;
   FDownloadSize = size;
   FDownloadReceived = 0;
+  FLastStreamDataTime = Now();
   SetDownloadStatus(QStringLiteral("Downloading (") + QString::number(size / 1024) + QStringLiteral(" KB): ") +
                     QFileInfo(local).fileName());
   SendCommandString(lan::MessageNoParams(u"^SendFileSTART"));
@@ -1350,9 +1418,10 @@ void TFrame_ORVLANClient::HandleSendFile(QString Params) {
 }
 
 void TFrame_ORVLANClient::StreamRead() {
-  if (!FDownloadFile) return;  // bytes before an announcement wait in the socket
+  if (!FDownloadFile || FResumePending) return;  // bytes before an announcement wait in the socket
   const QByteArray bytes = FStream.readAll();
   if (bytes.isEmpty()) return;
+  FLastStreamDataTime = Now();
   if (FDownloadReceived + bytes.size() > FDownloadSize) {
     AbortDownload(QStringLiteral("Download ERROR: more bytes than announced for ") + FDownloadLocalName);
     return;
@@ -1366,6 +1435,7 @@ void TFrame_ORVLANClient::StreamRead() {
 }
 
 void TFrame_ORVLANClient::FinishDownload() {
+  FResumed = false;
   const QString tmp = FDownloadFile->fileName();
   FDownloadFile->close();
   FDownloadFile.reset();
@@ -1417,6 +1487,8 @@ void TFrame_ORVLANClient::AbortDownload(const QString& Why) {
   FDownloadLocalName.clear();
   FDownloadSize = -1;
   FDownloadReceived = 0;
+  FResumePending = FResumed = false;
+  EnsureStreamConnection();
   if (!FDownloadQueue.isEmpty() && Connected()) RequestFile(FDownloadQueue.takeFirst());
 }
 

@@ -117,6 +117,9 @@ class TFrame_ORVLANClient : public QWidget {
   static constexpr int64_t kDeadConnectionMS = 30000;
   static constexpr int64_t kReconnectDelayMS = 2000;
   static constexpr int64_t kConnectTimeOutMS = 5000;
+  // A download without a byte for this long asks to go on from what arrived; a resume not
+  // answered for as long gives the file up.
+  static constexpr int64_t kTransferTimeOutMS = 10000;
   static constexpr int kServerVersion = lan::kProtocolVersion;
   // The temporary name a download is written under until it is whole.
   static inline const QString kDownloadFileName = QStringLiteral("ORV_DownloadInProgress.tmp");
@@ -151,6 +154,8 @@ class TFrame_ORVLANClient : public QWidget {
   // The log line of the last clock adjustment, empty before one.
   const QString& ClockAdjustText() const { return FClockAdjustText; }
   QString DownloadText() const { return FDownloadText; }
+  // Bytes of the running download written so far (0 without one).
+  qint64 DownloadReceived() const { return FDownloadFile ? FDownloadReceived : 0; }
   uint16_t CommandPort() const { return FPort; }
   uint16_t StreamTransferPort() const { return uint16_t(FPort + 1); }
   // The local name of the server's project, once it arrived; empty before.
@@ -213,6 +218,12 @@ class TFrame_ORVLANClient : public QWidget {
   void Disconnect();
   // The stream-transfer connection is made again while the command connection is up.
   void EnsureStreamConnection();
+  // The stream broke or stalled in a download: "^RequestFileFrom=" with the bytes written, the
+  // stream connection made again once "^SendFileFrom=" moved the temporary file there.
+  void RequestResume();
+  void HandleSendFileFrom(QString Params);
+  // Stall and give-up checks of the running download.
+  void DownloadStep(int64_t Time);
   // "^SendFileBREAK", counted until the server answers it.
   void SendFileBreak();
   void CommandConnected();
@@ -302,6 +313,10 @@ class TFrame_ORVLANClient : public QWidget {
   // Breaks sent whose "^SendFileBREAKProcessed" has not come back yet.
   int32_t FBreaksUnanswered = 0;
   std::unique_ptr<QFile> FDownloadFile;
+  int64_t FLastStreamDataTime = 0;
+  bool FResumePending = false;
+  bool FResumed = false;  // the running download went on after a break
+  int64_t FResumeRequestedAt = 0;
   QStringList FDownloadQueue;  // server names still to fetch
   QString FServerProjectName;
   QString FProjectFileName;

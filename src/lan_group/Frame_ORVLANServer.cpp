@@ -623,7 +623,9 @@ bool TFrame_ORVLANServer::FindOrAssignClientOfConnection(TSimpleTCPClient* Conne
     QTcpSocket* held = Streaming ? r->AssignedStreamingTCPClient() : r->AssignedTCPClient();
     if (held == socket) {
       Record = r;
-    } else if (!held) {
+    } else if (!held || (Streaming && held->peerAddress().isEqual(socket->peerAddress()))) {
+      // A client keeps one stream connection: a newer one from its address replaces the one it
+      // dropped, which this side may not have seen go yet.
       const bool blank = r->Host().isEmpty() && r->Name().isEmpty();
       if (blank || m->HostNameToHostIP(r->Host(), false).compare(host, Qt::CaseInsensitive) == 0) Record = r;
     }

@@ -1206,6 +1206,51 @@ TEST_F(LANFollow, ColourManagementAndTextDataReachTheClient) {
   EXPECT_EQ(Services.Texts, QStringList{QStringLiteral("12:Act 1; Scene 2!")});
 }
 
+// A download whose stream connection breaks in the middle goes on from the temporary file's
+// position and arrives whole; one whose server stops answering is given up after its time-out
+// and the next file still comes.
+TEST_F(LANFollow, ABrokenDownloadResumesAndAStalledOneIsGivenUp) {
+  lvtest::TLogCapture log;
+  Start();
+  StartClient(0x5EC4);
+  ASSERT_TRUE(BothUntil([&] { return Client->Identified() && !Services.Opened.isEmpty(); }));
+  QByteArray big(16 * 1024 * 1024, Qt::Uninitialized);
+  for (qsizetype i = 0; i < big.size(); ++i) big[i] = char((i * 7) ^ (i >> 12));
+  const QString file = Served.Folder + QStringLiteral("/clips/big.wav");
+  ASSERT_TRUE(lvtest::WriteFile(file, big));
+  Client->ProcessNewData(lan::Message(u"^ForceFileUpload=", file));
+  ASSERT_TRUE(BothUntil([&] { return Client->DownloadReceived() > 0; }));
+  ASSERT_LT(Client->DownloadReceived(), big.size());
+  QTcpSocket* stream = Record(0)->AssignedStreamingTCPClient();
+  ASSERT_NE(stream, nullptr);
+  stream->abort();  // the break, seen from the server's side
+  const QString local = Get_ORV_LANConnectionManager()->AdjustFileNameToDUDEVOPath(file, true, false);
+  ASSERT_TRUE(BothUntil([&] { return log.Contains(QStringLiteral("Received OK ") + local); }))
+      << Client->DownloadText().toStdString();
+  EXPECT_TRUE(log.Contains(QStringLiteral("Re-requesting file (from ")));
+  EXPECT_TRUE(lvtest::ReadFile(local) == big);
+
+  // The server goes silent: the client gives the file up after its time-out and asks for the next.
+  const QString stalled = Served.Folder + QStringLiteral("/clips/stalled.wav");
+  const QString next = Served.Folder + QStringLiteral("/clips/next.wav");
+  ASSERT_TRUE(lvtest::WriteFile(stalled, big));
+  ASSERT_TRUE(lvtest::WriteFile(next, QByteArray(1000, 'n')));
+  Client->ProcessNewData(lan::Message(u"^ForceFileUpload=", stalled));
+  Client->ProcessNewData(lan::Message(u"^ForceFileUpload=", next));
+  ASSERT_TRUE(BothUntil([&] { return Client->DownloadReceived() > 0; }));
+  // Only the client's steps run here: the stall asks to resume, the unanswered resume gives up.
+  for (int i = 0; i < 2; ++i) {
+    Clock += TFrame_ORVLANClient::kTransferTimeOutMS + 1;
+    Client->IdleAction(Clock);
+  }
+  EXPECT_TRUE(log.Contains(QStringLiteral("Download timed out: ")));
+  // The client's new stream connection replaces the one it dropped, before the server has seen
+  // that one go.
+  const QString nextLocal = Get_ORV_LANConnectionManager()->AdjustFileNameToDUDEVOPath(next, true, false);
+  ASSERT_TRUE(BothUntil([&] { return lvtest::ReadFile(nextLocal) == QByteArray(1000, 'n'); }))
+      << Client->DownloadText().toStdString();
+}
+
 // A track switched or a project closed on the server reaches the identified client.
 TEST_F(LANFollow, SwitchesAndClosedProjectsReachTheClient) {
   Start();
