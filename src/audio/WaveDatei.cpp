@@ -1,6 +1,7 @@
 #include "audio/WaveDatei.h"
 
 #include "audio/SetNewWaveSettingsDialog.h"
+#include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "core/SearchPath_Manager.h"
@@ -123,7 +124,7 @@ bool Unattended() { return LANGroupHook().ClientIsEnabled(); }
 
 void ShowMessage(const QString& Text, const QString& Caption, int32_t Flags) {
   if (Unattended()) {
-    MainWindowLog(Caption + QStringLiteral(" - ") + Text, true, kLogTag, false);
+    LogEntry(Caption + QStringLiteral(" - ") + Text, true, false, kLogTag);
     return;
   }
   TORVDialogWithTimeOut::MessageBox(Text, Caption, Flags, 20000);
