@@ -300,9 +300,9 @@ const TWiringStep kProgramSteps[] = {
     // The renderer makes the video objects manager; the image objects, the engine and the
     // transport reach its players through these slots.
     {"video objects", &InstallVideoHooks, &RemoveVideoHooks},
-    // Output on, pause during an initialisation, recovery state, project loading, stop. Its
-    // LAN-group slave state and presentation lock stay at the renderer's defaults until the LAN
-    // group and the timeline answer them.
+    // Output on, pause during an initialisation, recovery state, project loading, stop, and the
+    // LAN-group client's state (no status line, no freeze ended here, the full-screen watchdog
+    // while identified) through the transport's LAN-group slot.
     {"renderer environment", [] { SetRendererEnvironment(&VisualRendererEnvironment()); },
      [] { SetRendererEnvironment(nullptr); }},
     {"visual tracks", &InstallVisualTracksHooks, &RemoveVisualTracksHooks},

@@ -1,9 +1,11 @@
 #include "audio/WaveDatei.h"
 
 #include "audio/SetNewWaveSettingsDialog.h"
+#include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "core/SearchPath_Manager.h"
+#include "project/CommandList_Manager_Hooks.h"
 #include "project/MehrSpurProjekt_Hooks.h"
 #include "platform/Win32_Types.h"
 #include "playback/Global_StartupManager.h"
@@ -116,7 +118,15 @@ QString LockKey(const QString& Name) {
   return c.isEmpty() ? QFileInfo(Name).absoluteFilePath() : c;
 }
 
+// A computer following a LAN-group server has nobody at it: it logs instead of asking, so it
+// keeps in step with the server.
+bool Unattended() { return LANGroupHook().ClientIsEnabled(); }
+
 void ShowMessage(const QString& Text, const QString& Caption, int32_t Flags) {
+  if (Unattended()) {
+    LogEntry(Caption + QStringLiteral(" - ") + Text, true, false, kLogTag);
+    return;
+  }
   TORVDialogWithTimeOut::MessageBox(Text, Caption, Flags, 20000);
 }
 
@@ -753,7 +763,7 @@ TWaveDatei* TGlobalWaveDateiManager::Get_WaveDatei(QString& DateiName, int32_t S
       WaveFileManagerLog(QStringLiteral("Wave-file [") + DateiName +
                          QStringLiteral("] could not be found/created/opened -> Please select another path or file "
                                         "(or cancel)..."));
-      if (TORVDialogWithTimeOut::MessageBox(
+      if (Unattended() || TORVDialogWithTimeOut::MessageBox(
               QStringLiteral("Wave-file [") + DateiName + QStringLiteral("] could not be found/created/opened..."),
               QStringLiteral("Cancel ??"), MB_YESNO | MB_ICONQUESTION, 20000) == IDYES)
         return nullptr;

@@ -11,6 +11,7 @@
 #include "core/HookSlot.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
+#include "project/CommandList_Manager_Hooks.h"
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Store.h"
 #include "project/CommandList_Manager_StoreAccess.h"
@@ -254,8 +255,11 @@ void TWaveSpurControl::DisplayStatus() {
 }
 
 void TWaveSpurControl::Enable_Track(bool Value) {
-  if (TWaveMixer* m = Mixer()) m->SetMutedForAddress(FAddress, !Value);
+  TWaveMixer* m = Mixer();
+  const bool changed = m && m->MutedForAddress(FAddress) == Value;
+  if (m) m->SetMutedForAddress(FAddress, !Value);
   DisplaySettings();
+  if (changed) LANGroupHook().ForceUpdateDevicesONOFFStatus();
 }
 
 bool TWaveSpurControl::GetTrackEnabled() const {

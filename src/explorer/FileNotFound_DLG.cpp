@@ -6,6 +6,7 @@
 #include "core/Globale_Definitionen_Text.h"
 #include "core/Globale_Definitionen_Threads.h"
 #include "core/SearchPath_Manager.h"
+#include "project/CommandList_Manager_Hooks.h"
 #include "project/MehrSpurProjekt_Hooks.h"
 #include "ui/QMT_Components.h"
 
@@ -55,8 +56,8 @@ bool TransportIsLoading() {
   return t.IsProjectLoading() || t.IsMacroLoading();
 }
 
-// The LAN group is not part of this program yet: its client role is never on.
-bool NETClientIsEnabled() { return false; }
+// A computer following a LAN-group server has nobody at it to answer: the file is not asked for.
+bool NETClientIsEnabled() { return LANGroupHook().ClientIsEnabled(); }
 
 QPushButton* AddButton(QWidget* Parent, QLayout* Layout, const QString& Caption, const QString& Hint,
                        const QString& Name) {

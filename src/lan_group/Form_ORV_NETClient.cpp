@@ -14,6 +14,8 @@
 #include "project/CommandList_Manager_StoreAccess.h"
 #include "project/MehrSpurProjekt.h"
 #include "multihead/QMT_MultiheadPresentationPreset_Manager.h"
+#include "multihead/QMT_SoftedgeMaskConfiguration_Manager.h"
+#include "multihead/QMT_WarpConfiguration_Manager.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/GlobalMedia_Manager_LiveClock.h"
 #include "remote/QMT_RemoteCommands_Manager.h"
@@ -182,6 +184,16 @@ struct TProgramClientServices final : ILANClientServices {
     TORV_LANConnectionManager::EvaluateDevicesONOFFStatusText(Text, flags);
     ApplyProgramDevicesStatus(flags);
   }
+  bool UpdateWarpIfUsed(const QString& FileName) override {
+    TQMT_D3D_Renderer* r = Renderer();
+    auto* warps = r ? dynamic_cast<TQMT_WarpConfiguration_Manager*>(r->FWarpManager) : nullptr;
+    return warps && warps->UpdateWarpIfUsed(FileName);
+  }
+  bool UpdateSoftedgeMaskIfUsed(const QString& FileName) override {
+    TQMT_D3D_Renderer* r = Renderer();
+    auto* masks = r ? dynamic_cast<TQMT_SoftedgeMaskConfiguration_Manager*>(r->FSoftedgeMaskManager) : nullptr;
+    return masks && masks->UpdateSoftedgeMaskIfUsed(FileName);
+  }
   void ReloadObjects() override {
     if (TLumaVISOManager* e = GlobalLumaVISOManager.load()) e->ForceReloadObjects(false);
   }
@@ -211,7 +223,7 @@ struct TProgramClientServices final : ILANClientServices {
   }
   QStringList ProjectUsedFiles() override { return ProgramLANServedFiles().UsedFiles(); }
   void CloseProject(const QString& FileName) override {
-    if (TMehrspurEditorProjekte* p = TMehrspurEditorProjekte::Current()) p->CloseSheetOfFile(FileName);
+    if (TMehrspurEditorProjekte* p = TMehrspurEditorProjekte::Current()) p->CloseProjectOfFile(FileName);
   }
   TUndo_Manager* ActiveUndoManager(QString& FileName, int64_t& Identity) override {
     TMehrspurEditorProjekte* p = TMehrspurEditorProjekte::Current();
@@ -263,15 +275,9 @@ struct TSearchPathLANGroup final : ISearchPathLANGroupHook {
     TForm_ORV_NETClient* w = g_Client.data();
     return w && QThread::currentThread() == w->thread() ? w->Frame() : nullptr;
   }
-  bool ClientIsEnabled() const override {
-    TFrame_ORVLANClient* c = Client();
-    return c && c->CheckBox_ClientEnabled->isChecked();
-  }
+  bool ClientIsEnabled() const override { return LANClient_IsEnabled(); }
   bool ClientIsConnectedToLocalServer() const override { return false; }  // refused at identification
-  bool ServerIsEnabled() const override {
-    TForm_ORV_NETServer* w = FORV_NETServer();
-    return w && QThread::currentThread() == w->thread() && w->Frame()->CheckBox_ServerEnabled->isChecked();
-  }
+  bool ServerIsEnabled() const override { return LANServer_IsEnabled(); }
   QString AdjustFileNameFromDUDEVOPath(const QString& aFileName) override {
     return TORV_LANConnectionManager::AdjustFileNameFromDUDEVOPath(aFileName);
   }
@@ -358,9 +364,16 @@ QWidget* CreateLANClientToolWindow(QWidget* Owner) {
 void InstallLANClientHooks() { SetSearchPathLANGroupHook(&g_SearchPath); }
 void RemoveLANClientHooks() { SetSearchPathLANGroupHook(nullptr); }
 
-bool LANClientIdentified() {
-  TFrame_ORVLANClient* c = TSearchPathLANGroup::Client();
-  return c && c->CheckBox_ClientEnabled->isChecked() && c->Identified();
+bool LANClientIdentified() { return LANClient_IsIdentified(); }
+
+bool LANClient_IsIdentified() {
+  std::scoped_lock lock(g_FrameLock);
+  return g_Frame && g_Frame->IsIdentifiedAnyThread();
+}
+
+void LANClient_Request_DevicesONOFFStatus() {
+  std::scoped_lock lock(g_FrameLock);
+  if (g_Frame) g_Frame->Request_DevicesONOFFStatus();
 }
 
 bool LANClient_IsEnabled() {

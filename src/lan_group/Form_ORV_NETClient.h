@@ -40,7 +40,7 @@ QWidget* CreateLANClientToolWindow(QWidget* Owner);
 // The search paths reach the client window (names mapped, missing files fetched).
 void InstallLANClientHooks();
 void RemoveLANClientHooks();
-// The client window is enabled and identified by its server (false without a window).
+// The client window is enabled and identified by its server (false without a window); any thread.
 bool LANClientIdentified();
 // The main window's step "Shutdown ORV NET client" (nothing without a window).
 void ShutDownLANClientWindow();
@@ -52,6 +52,10 @@ void LANClient_Send_ClientTrigger_End(int32_t ListID, int32_t ListIndex);
 // without a window).
 bool LANClient_IsEnabled();
 bool LANClient_IsConnectedAndInSlaveMode();
+// Any thread: enabled, connected and identified by its server.
+bool LANClient_IsIdentified();
+// Any thread: the devices' on/off state is asked of the server with the next idle step.
+void LANClient_Request_DevicesONOFFStatus();
 int64_t LANClient_ClientDelay();
 void LANClient_Request_SurfaceFont_TextData(int32_t Address);
 // GUI thread: fetches FileName (an undo step file) from the server anew; false when it did not

@@ -56,20 +56,16 @@ TFrame_ORVLANClient* ClientFrame() {
   return w && QThread::currentThread() == w->thread() ? w->Frame() : nullptr;
 }
 
+// The program's server window's "Enabled" box, for every thread; off once the window goes.
+std::atomic<bool> g_ServerEnabled{false};
+
+bool ServerEnabledAnyThread() { return g_ServerEnabled.load(); }
+
 // The transport's door into the group: the client window's state, the server window's sends.
 struct TLANGroupTransport final : IGMM_LANGroup {
-  bool Client_GetIsEnabled() override {
-    TFrame_ORVLANClient* c = ClientFrame();
-    return c && c->CheckBox_ClientEnabled->isChecked();
-  }
-  bool Client_GetIsIdentified() override {
-    TFrame_ORVLANClient* c = ClientFrame();
-    return c && c->Identified();
-  }
-  bool Server_GetIsEnabled() override {
-    TForm_ORV_NETServer* w = g_Server.data();
-    return w && QThread::currentThread() == w->thread() && w->Frame()->CheckBox_ServerEnabled->isChecked();
-  }
+  bool Client_GetIsEnabled() override { return LANClient_IsEnabled(); }
+  bool Client_GetIsIdentified() override { return LANClient_IsIdentified(); }
+  bool Server_GetIsEnabled() override { return ServerEnabledAnyThread(); }
   void Send_CommandStrToClients(const QString& Text) override {
     OnServerFrame([Text](TFrame_ORVLANServer& f) { f.Send_CommandStrToClients(Text); });
   }
@@ -130,7 +126,15 @@ TLANGroupInteractivity g_Interactivity;
 
 // Changed files of the command store, and saved warps and masks, to the clients.
 struct TLANGroupFiles final : ILANGroupHook, IMultiheadLANGroupHook {
-  bool ClientIsEnabled() override { return false; }
+  bool ClientIsEnabled() override { return LANClient_IsEnabled(); }
+  void ForceUpdateDevicesONOFFStatus() override {
+    if (!ServerEnabledAnyThread()) return;
+    OnServerFrame([](TFrame_ORVLANServer& f) { f.ForceUpdateDevicesONOFFStatus(); });
+  }
+  void Send_CloseProject(const QString& FileName) override {
+    OnServerFrame([FileName](TFrame_ORVLANServer& f) { f.Send_CloseProject(FileName); });
+  }
+  void Request_DevicesONOFFStatus() override { LANClient_Request_DevicesONOFFStatus(); }
   void ForceUpdateFileToClients(const QString& FileName) override {
     OnServerFrame([FileName](TFrame_ORVLANServer& f) { f.ForceUpdateFileToClients(FileName); });
   }
@@ -175,10 +179,7 @@ TLANGroupRenderer g_Renderer;
 
 // The remote commands' door: exit and power-off of the clients, and the window's enabled box.
 struct TLANServerRemote final : IRemoteLANServer {
-  bool WindowEnabled() override {
-    TForm_ORV_NETServer* w = g_Server.data();
-    return w && w->Frame()->CheckBox_ServerEnabled->isChecked();
-  }
+  bool WindowEnabled() override { return ServerEnabledAnyThread(); }
   TQMT_MultiAdapterPresentationConfiguration_Preset_ManagerView* AssignedAdapterConfigurator() override {
     TForm_ORV_NETServer* w = g_Server.data();
     return w ? w->Frame()->AdapterConfigurator() : nullptr;
@@ -252,8 +253,14 @@ QWidget* CreateLANServerToolWindow(QWidget* Owner) {
   auto* w = new TForm_ORV_NETServer(Owner);
   w->Frame()->SetLiveClocks(&TransportLiveClocks());
   g_Server = w;
+  QCheckBox* enabled = w->Frame()->CheckBox_ServerEnabled;
+  g_ServerEnabled = enabled->isChecked();
+  QObject::connect(enabled, &QCheckBox::toggled, w, [](bool On) { g_ServerEnabled = On; });
+  QObject::connect(w, &QObject::destroyed, [] { g_ServerEnabled = false; });
   return w;
 }
+
+bool LANServer_IsEnabled() { return ServerEnabledAnyThread(); }
 
 void InstallLANServerTransportHook() {
   SetGMMLANGroupHook(&g_Transport);

@@ -41,6 +41,8 @@ class TForm_ORV_NETServer : public TFormORVToolsWindow {
 TForm_ORV_NETServer* FORV_NETServer();
 // Makes the program's server window among the tool windows.
 QWidget* CreateLANServerToolWindow(QWidget* Owner);
+// Any thread: the server window's "Enabled" box (false without a window).
+bool LANServer_IsEnabled();
 // The transport's LAN-group slot (play position, status, rate), the remote commands' server
 // door (exit and power-off of the clients), the interactivity input, the command store's changed
 // files and the saved warps and masks reach the server window.

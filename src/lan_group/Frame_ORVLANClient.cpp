@@ -193,6 +193,9 @@ TFrame_ORVLANClient::TFrame_ORVLANClient(QWidget* AOwner)
     AbortDownload(QString());
   });
   connect(&FStream, &QTcpSocket::readyRead, this, [this] { StreamRead(); });
+  connect(&FStream, &QAbstractSocket::stateChanged, this, [this](QAbstractSocket::SocketState State) {
+    if (State == QAbstractSocket::UnconnectedState && FDownloadFile && !FResumePending && Connected()) RequestResume();
+  });
 }
 
 bool TFrame_ORVLANClient::FrameMouseWheel(QWheelEvent* Event) {
@@ -298,6 +301,63 @@ void TFrame_ORVLANClient::Connect() {
   SetStatus(QStringLiteral("Reconnecting client..."));
 }
 
+void TFrame_ORVLANClient::EnsureStreamConnection() {
+  // During a resume the connection comes back only once the server moved to the asked position,
+  // so no byte of the old position can arrive on it.
+  if (!Connected() || FResumePending || FStream.state() != QAbstractSocket::UnconnectedState) return;
+  if (!FLocalAddress.isEmpty()) FStream.bind(QHostAddress(FLocalAddress));
+  FStream.connectToHost(FCommand.peerAddress(), uint16_t(FPort + 1));
+}
+
+void TFrame_ORVLANClient::RequestResume() {
+  FResumePending = true;
+  FResumeRequestedAt = Now();
+  FStream.abort();
+  const QString line = QStringLiteral("Re-requesting file (from ") + QString::number(FDownloadReceived / 1024) +
+                       QStringLiteral(" KB): ") + FDownloadServerName;
+  Log(line);
+  SetDownloadStatus(line);
+  SendCommandString(lan::Message(u"^RequestFileFrom=", QString::number(FDownloadReceived) + u';' + FDownloadServerName));
+  SendCommandString_Flush();
+}
+
+void TFrame_ORVLANClient::HandleSendFileFrom(QString Params) {
+  bool ok = false;
+  const qint64 position = lan::ExtractToNextSpacer_A(Params, false).trimmed().toLongLong(&ok);
+  // An answer to a resume already given up (its break is on the way) is no reason for another.
+  if (!FDownloadFile) {
+    if (Connected() && FBreaksUnanswered == 0) SendFileBreak();
+    return;
+  }
+  const bool same = QFileInfo(Params).fileName().compare(QFileInfo(FDownloadServerName).fileName(), Qt::CaseInsensitive) == 0;
+  if (!ok || !same || position < 0 || position > FDownloadReceived || !FDownloadFile->resize(position) ||
+      !FDownloadFile->seek(position)) {
+    Log(QStringLiteral("Download ERROR: cannot resume [") + lan::CutForLog(Params) + QStringLiteral("] at ") +
+        QString::number(position));
+    return;
+  }
+  FDownloadReceived = position;
+  FResumePending = false;
+  FResumed = true;
+  FLastStreamDataTime = Now();
+  EnsureStreamConnection();
+}
+
+void TFrame_ORVLANClient::DownloadStep(int64_t Time) {
+  if (!FDownloadFile || FDownloadSize <= 0) return;
+  if (FResumePending) {
+    // No answer to the resume: the file is given up and the sync goes on with the next one.
+    if (Time - FResumeRequestedAt > kTransferTimeOutMS) {
+      FResumePending = false;
+      const QString name = FDownloadServerName;
+      SendFileBreak();
+      AbortDownload(QStringLiteral("Download timed out: ") + name);
+    }
+    return;
+  }
+  if (Time - FLastStreamDataTime > kTransferTimeOutMS && Connected()) RequestResume();
+}
+
 void TFrame_ORVLANClient::SendFileBreak() {
   SendCommandString(lan::MessageNoParams(u"^SendFileBREAK"));
   ++FBreaksUnanswered;
@@ -374,10 +434,8 @@ void TFrame_ORVLANClient::IdleAction(int64_t IdleTime) {
     Connect();
     FNextConnectTime = now + kConnectTimeOutMS;
   }
-  if (Connected() && FStream.state() == QAbstractSocket::UnconnectedState) {
-    if (!FLocalAddress.isEmpty()) FStream.bind(QHostAddress(FLocalAddress));
-    FStream.connectToHost(FCommand.peerAddress(), uint16_t(FPort + 1));
-  }
+  EnsureStreamConnection();
+  DownloadStep(now);
   // Asked once a connection: a later start-up time tells the server restarted meanwhile.
   if (Identified() && FSessionDataRequestNeeded) {
     FSessionDataRequestNeeded = false;
@@ -653,9 +711,11 @@ void TFrame_ORVLANClient::Handle(int Index, const QString& Params) {
     case kRequestFullscreenResolutions:
       SendCommandString(FullscreenResolutionsAnswer());
       return;
+    case kSendFileFrom:
+      HandleSendFileFrom(Params);
+      return;
     case kSendPing:
     case kSetFullscreenRefreshrate:
-    case kSendFileFrom:
       return;  // taken; nothing here acts on it yet
     default:
       break;
@@ -1240,8 +1300,6 @@ bool TFrame_ORVLANClient::ReceiveFileFromServer(QString& FileName, int32_t TimeO
     return true;
   }
   if (ForceDownload) QFile::remove(local);
-  RequestFile(server);
-  SendCommandString_Flush();
   ++FReceiving;
   const QDeadlineTimer deadline(std::max(TimeOutMS, 0));
   auto pending = [&] {
@@ -1252,7 +1310,17 @@ bool TFrame_ORVLANClient::ReceiveFileFromServer(QString& FileName, int32_t TimeO
   // Nested waits share the outermost one's filter.
   if (FReceiving == 1) qApp->installEventFilter(this);
   bool aborted = false;
-  while (pending() && Connected() && !deadline.hasExpired()) {
+  bool requested = false;
+  // The file comes on the stream connection: a request while it is being made again (after a
+  // given-up download) would find no socket at the server.
+  while (Connected() && !deadline.hasExpired()) {
+    EnsureStreamConnection();
+    if (!requested && FStream.state() == QAbstractSocket::ConnectedState) {
+      RequestFile(server);
+      requested = true;
+    }
+    if (requested && !pending()) break;
+    DownloadStep(Now());
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     SendCommandString_Flush();
     if (FEscapePressed) {
@@ -1267,11 +1335,12 @@ bool TFrame_ORVLANClient::ReceiveFileFromServer(QString& FileName, int32_t TimeO
   }
   if (FReceiving == 1) qApp->removeEventFilter(this);
   --FReceiving;
-  if (aborted) {
+  // Given up by the operator or by the time-out: the file sync goes on with the next file.
+  if (aborted || (requested && pending())) {
     FDownloadQueue.removeAll(server);
     if (FDownloadServerName.compare(server, Qt::CaseInsensitive) == 0) {
       SendFileBreak();
-      AbortDownload(QStringLiteral("Download aborted: ") + server);
+      AbortDownload((aborted ? QStringLiteral("Download aborted: ") : QStringLiteral("Download timed out: ")) + server);
       // Bytes of the given-up file may still be on their way: a fresh stream connection
       // keeps them out of the next download.
       FStream.abort();
@@ -1321,6 +1390,15 @@ void TFrame_ORVLANClient::HandleSendFile(QString Params) {
     FDownloadServerName.clear();
     return;
   }
+  // The server announces the file again when it had finished it before a break: what
+  // arrived stays, and the server goes on from the position asked for.
+  if (FDownloadFile && FResumed && FDownloadSize == size &&
+      QFileInfo(FDownloadServerName).fileName() == QFileInfo(name).fileName()) {
+    FLastStreamDataTime = Now();
+    SendCommandString(lan::MessageNoParams(u"^SendFileSTART"));
+    return;
+  }
+  FResumePending = FResumed = false;
   FDownloadFile = std::make_unique<QFile>(folder + u'/' + kDownloadFileName);
   if (!FDownloadFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
     Log(QStringLiteral("Download ERROR: cannot write ") + FDownloadFile->fileName());
@@ -1332,6 +1410,7 @@ void TFrame_ORVLANClient::HandleSendFile(QString Params) {
   FDownloadLocalName = local;
   FDownloadSize = size;
   FDownloadReceived = 0;
+  FLastStreamDataTime = Now();
   SetDownloadStatus(QStringLiteral("Downloading (") + QString::number(size / 1024) + QStringLiteral(" KB): ") +
                     QFileInfo(local).fileName());
   SendCommandString(lan::MessageNoParams(u"^SendFileSTART"));
@@ -1339,9 +1418,10 @@ void TFrame_ORVLANClient::HandleSendFile(QString Params) {
 }
 
 void TFrame_ORVLANClient::StreamRead() {
-  if (!FDownloadFile) return;  // bytes before an announcement wait in the socket
+  if (!FDownloadFile || FResumePending) return;  // bytes before an announcement wait in the socket
   const QByteArray bytes = FStream.readAll();
   if (bytes.isEmpty()) return;
+  FLastStreamDataTime = Now();
   if (FDownloadReceived + bytes.size() > FDownloadSize) {
     AbortDownload(QStringLiteral("Download ERROR: more bytes than announced for ") + FDownloadLocalName);
     return;
@@ -1355,6 +1435,7 @@ void TFrame_ORVLANClient::StreamRead() {
 }
 
 void TFrame_ORVLANClient::FinishDownload() {
+  FResumed = false;
   const QString tmp = FDownloadFile->fileName();
   FDownloadFile->close();
   FDownloadFile.reset();
@@ -1379,6 +1460,7 @@ void TFrame_ORVLANClient::FinishDownload() {
   FDownloadLocalName.clear();
   FDownloadSize = -1;
   if (!project && FServices) FServices->FileReceived(local);
+  if (!project) ApplyScreenFile(local);
   if (project) {
     FProjectFileName = local;
     // Opened from the event loop, not inside this read: loading may fetch the project's files,
@@ -1405,22 +1487,54 @@ void TFrame_ORVLANClient::AbortDownload(const QString& Why) {
   FDownloadLocalName.clear();
   FDownloadSize = -1;
   FDownloadReceived = 0;
+  FResumePending = FResumed = false;
+  EnsureStreamConnection();
   if (!FDownloadQueue.isEmpty() && Connected()) RequestFile(FDownloadQueue.takeFirst());
 }
 
 void TFrame_ORVLANClient::HandleInPlaceFile(const QString& Params) {
   QString name;
   QByteArray bytes;
-  if (!lan::InPlaceFileFromParams(Params, name, bytes)) return;
+  if (!lan::InPlaceFileFromParams(Params, name, bytes)) {
+    Log(QStringLiteral("Q-Received file FAILED (No data received): ") + lan::CutForLog(name));
+    return;
+  }
+  const QString receiving = QStringLiteral("Q-Receiving file (") + QString::number(bytes.size()) +
+                            QStringLiteral(" bytes): ") + name;
+  Log(receiving);
+  SetDownloadStatus(receiving);
   const QString local = Get_ORV_LANConnectionManager()->AdjustFileNameToDUDEVOPath(name, true, true);
-  if (local.isEmpty()) return;
+  if (local.isEmpty()) {
+    Log(QStringLiteral("Q-Received file FAILED (No data received): ") + name);
+    return;
+  }
   QFile file(local);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    Log(QStringLiteral("Q-Received file ERROR: CreateFile(") + name + QStringLiteral(") FAILED"));
+    return;
+  }
   // Byte for byte, exactly the announced size.
-  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size()) {
-    if (IsWarpFile(local)) Log(QStringLiteral("Updated Warp[") + QFileInfo(local).fileName() + u']');
-    else if (IsSoftedgeMaskFile(local)) Log(QStringLiteral("Updated Softedgemask[") + QFileInfo(local).fileName() + u']');
-    SendCommandString(lan::MessageNoParams(u"^ReceivedStringFileInPlaceOK"));
-  } else {
-    Log(QStringLiteral("Download ERROR: cannot write ") + local);
+  const qint64 written = file.write(bytes);
+  file.close();
+  const QString count = QString::number(std::max<qint64>(written, 0));
+  if (written != bytes.size()) {
+    Log(QStringLiteral("Q-Received file FAILED (") + count + QStringLiteral(" bytes): ") + name);
+    SetDownloadStatus(QStringLiteral("Q-Received file FAILED (") + count + QStringLiteral(" bytes): ") + name);
+    return;
+  }
+  const QString done = QStringLiteral("Q-Received file OK (") + count + QStringLiteral(" bytes): ") + name;
+  Log(done);
+  SetDownloadStatus(done);
+  ApplyScreenFile(local);
+  SendCommandString(lan::MessageNoParams(u"^ReceivedStringFileInPlaceOK"));
+}
+
+void TFrame_ORVLANClient::ApplyScreenFile(const QString& LocalName) {
+  if (!FServices) return;
+  if (IsSoftedgeMaskFile(LocalName)) {
+    if (FServices->UpdateSoftedgeMaskIfUsed(LocalName))
+      Log(QStringLiteral("Updated Softedgemask[") + QFileInfo(LocalName).fileName() + u']');
+  } else if (IsWarpFile(LocalName)) {
+    if (FServices->UpdateWarpIfUsed(LocalName)) Log(QStringLiteral("Updated Warp[") + QFileInfo(LocalName).fileName() + u']');
   }
 }

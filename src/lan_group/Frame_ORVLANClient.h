@@ -73,6 +73,9 @@ struct ILANClientServices {
   virtual void ApplyDevicesStatus(const QString& Text) { (void)Text; }
   // Every object of the output loads again.
   virtual void ReloadObjects() {}
+  // A warp or soft-edge mask file arrived: the heads that use it load it again; true when one did.
+  virtual bool UpdateWarpIfUsed(const QString& FileName) { (void)FileName; return false; }
+  virtual bool UpdateSoftedgeMaskIfUsed(const QString& FileName) { (void)FileName; return false; }
   // The server's text data for the text object at Address (0 to 299).
   virtual void SetSurfaceFontTextData(int32_t Address, const QString& Text) { (void)Address, (void)Text; }
   // The server's global colour-management status text replaces this computer's.
@@ -114,6 +117,9 @@ class TFrame_ORVLANClient : public QWidget {
   static constexpr int64_t kDeadConnectionMS = 30000;
   static constexpr int64_t kReconnectDelayMS = 2000;
   static constexpr int64_t kConnectTimeOutMS = 5000;
+  // A download without a byte for this long asks to go on from what arrived; a resume not
+  // answered for as long gives the file up.
+  static constexpr int64_t kTransferTimeOutMS = 10000;
   static constexpr int kServerVersion = lan::kProtocolVersion;
   // The temporary name a download is written under until it is whole.
   static inline const QString kDownloadFileName = QStringLiteral("ORV_DownloadInProgress.tmp");
@@ -148,6 +154,8 @@ class TFrame_ORVLANClient : public QWidget {
   // The log line of the last clock adjustment, empty before one.
   const QString& ClockAdjustText() const { return FClockAdjustText; }
   QString DownloadText() const { return FDownloadText; }
+  // Bytes of the running download written so far (0 without one).
+  qint64 DownloadReceived() const { return FDownloadFile ? FDownloadReceived : 0; }
   uint16_t CommandPort() const { return FPort; }
   uint16_t StreamTransferPort() const { return uint16_t(FPort + 1); }
   // The local name of the server's project, once it arrived; empty before.
@@ -176,6 +184,8 @@ class TFrame_ORVLANClient : public QWidget {
   // server's last complete status gave this client.
   bool IsEnabledAnyThread() const { return FEnabledFlag.load(); }
   bool IsConnectedAndInSlaveModeAnyThread() const { return FEnabledFlag.load() && FConnectedFlag.load(); }
+  // Any thread: enabled, connected and identified by its server.
+  bool IsIdentifiedAnyThread() const { return IsConnectedAndInSlaveModeAnyThread() && FIdentified.load(); }
   int64_t ClientDelayAnyThread() const { return FClientDelay.load(); }
   // Any thread: asks the server for the text data of the text object at Address.
   void Request_SurfaceFont_TextData(int32_t Address);
@@ -206,6 +216,14 @@ class TFrame_ORVLANClient : public QWidget {
   void SetDownloadStatus(const QString& Text);
   void Connect();
   void Disconnect();
+  // The stream-transfer connection is made again while the command connection is up.
+  void EnsureStreamConnection();
+  // The stream broke or stalled in a download: "^RequestFileFrom=" with the bytes written, the
+  // stream connection made again once "^SendFileFrom=" moved the temporary file there.
+  void RequestResume();
+  void HandleSendFileFrom(QString Params);
+  // Stall and give-up checks of the running download.
+  void DownloadStep(int64_t Time);
   // "^SendFileBREAK", counted until the server answers it.
   void SendFileBreak();
   void CommandConnected();
@@ -228,6 +246,8 @@ class TFrame_ORVLANClient : public QWidget {
   void HandleProjectName(QString Params);
   void HandleSendFile(QString Params);
   void HandleInPlaceFile(const QString& Params);
+  // A received warp or mask reaches the heads that use it ("Updated Warp[...]" when one did).
+  void ApplyScreenFile(const QString& LocalName);
   void HandleSessionData(const QString& Params);
   void QueueUsedFile(const QString& ServerName);
   void HandleFileInfos(QString Params);
@@ -278,7 +298,7 @@ class TFrame_ORVLANClient : public QWidget {
   int64_t FIdentificationTime = 0;
   int64_t FConnectedAt = 0;
   int64_t FNextOwnServerCheck = 0;
-  bool FIdentified = false;
+  std::atomic<bool> FIdentified{false};
   bool FOwnServer = false;
   uint64_t FServerID = 0;
   uint64_t FClientID = 0;
@@ -293,6 +313,10 @@ class TFrame_ORVLANClient : public QWidget {
   // Breaks sent whose "^SendFileBREAKProcessed" has not come back yet.
   int32_t FBreaksUnanswered = 0;
   std::unique_ptr<QFile> FDownloadFile;
+  int64_t FLastStreamDataTime = 0;
+  bool FResumePending = false;
+  bool FResumed = false;  // the running download went on after a break
+  int64_t FResumeRequestedAt = 0;
   QStringList FDownloadQueue;  // server names still to fetch
   QString FServerProjectName;
   QString FProjectFileName;

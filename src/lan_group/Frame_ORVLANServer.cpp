@@ -623,7 +623,9 @@ bool TFrame_ORVLANServer::FindOrAssignClientOfConnection(TSimpleTCPClient* Conne
     QTcpSocket* held = Streaming ? r->AssignedStreamingTCPClient() : r->AssignedTCPClient();
     if (held == socket) {
       Record = r;
-    } else if (!held) {
+    } else if (!held || (Streaming && held->peerAddress().isEqual(socket->peerAddress()))) {
+      // A client keeps one stream connection: a newer one from its address replaces the one it
+      // dropped, which this side may not have seen go yet.
       const bool blank = r->Host().isEmpty() && r->Name().isEmpty();
       if (blank || m->HostNameToHostIP(r->Host(), false).compare(host, Qt::CaseInsensitive) == 0) Record = r;
     }
@@ -1548,6 +1550,19 @@ void TFrame_ORVLANServer::ForceReloadObjectsToAllClients() {
     TORVLANServerClientsListItem* r = FDefinedClients->GetORVLANServerClientsListItem(i);
     if (r->Identified()) r->ForceClientReloadObjects();
   }
+}
+
+void TFrame_ORVLANServer::ForceUpdateDevicesONOFFStatus() {
+  if (!ORVLAN_TCPServer->Listen() || !FDefinedClients) return;
+  for (int i = 0; i < FDefinedClients->ClientsCount(); ++i) {
+    TORVLANServerClientsListItem* r = FDefinedClients->GetORVLANServerClientsListItem(i);
+    if (r->Identified()) r->ForceDevicesStatus();
+  }
+}
+
+void TFrame_ORVLANServer::Send_CloseProject(const QString& FileName) {
+  if (!CheckBox_ServerEnabled->isChecked() || FClientsConnected <= 0 || FileName.isEmpty()) return;
+  Send_CommandStrToClients(lan::Message(u"^CloseProjectName=", FileName));
 }
 
 void TFrame_ORVLANServer::Send_SurfaceFont_TextData(int32_t Address, const QString& Text) {

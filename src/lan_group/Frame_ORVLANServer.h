@@ -105,6 +105,10 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   // reloads its objects, at its next step without a file push.
   void ForceUpdateCurrentProjectFilesToClients();
   void ForceReloadObjectsToAllClients();
+  // A track or device was switched: every identified client gets the devices' on/off state.
+  void ForceUpdateDevicesONOFFStatus();
+  // The project (its name here) was closed or renamed: the clients close their copy.
+  void Send_CloseProject(const QString& FileName);
   // The visual engine's global colour management; the forced form goes with the next idle step.
   void SendGlobalColorManagementStatus();
   void ForceUpdateGlobalColorManagementStatus();

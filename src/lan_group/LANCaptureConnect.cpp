@@ -27,7 +27,7 @@ int TLANCaptureConnectReader::Receive(const QByteArray& Receipt, const THandler&
   int handled = 0;
   while (!text.isEmpty()) {
     DeleteForeigenCharsFromInputStr(text);
-    if (!text.startsWith(u'^')) break;
+    if (text.isEmpty()) break;
     bool matched = false;
     bool incomplete = false;
     for (const TCaptureCommand& cmd : kCaptureCommands) {

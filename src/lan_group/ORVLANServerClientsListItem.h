@@ -128,6 +128,7 @@ class TORVLANServerClientsListItem {
   // with media sync) or to reload its objects.
   void ForceClientFilesUpdate() { FForceClientFilesUpdate = true; }
   void ForceClientReloadObjects() { FForceClientReloadObjectsNextTime = true; }
+  void ForceDevicesStatus() { FSendDevicesStatus = true; }
   bool MediaSync() const { return FMediaSync; }
   void SetMediaSync(bool Value) { FMediaSync = Value; }
   bool SameProjectAsServer() const { return FSameProjectAsServer; }

@@ -126,9 +126,10 @@ void TORV_LANConnectionManager::UpdateStatus(bool ForceGetNetwork) {
     FNeighbourhoodRead = true;
     FAvailableComputers.clear();
     FAvailableComputerIPs.clear();
-    if (N->NeighborhoodAvailable()) {
-      QStringList items;
-      N->ListComputers(items);
+    QStringList items;
+    if (N->NeighborhoodAvailable()) N->ListComputers(items);
+    // A readable mount table with no network host on it is no neighbourhood either.
+    if (!items.isEmpty()) {
       for (const QString& item : items) {
         const QString name = RemoveComputerDescription(item);
         if (!name.isEmpty() && !FAvailableComputers.contains(name)) FAvailableComputers << name;

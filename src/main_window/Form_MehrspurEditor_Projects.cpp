@@ -3,6 +3,7 @@
 
 #include "main_window/Form_MehrspurEditor.h"
 
+#include "core/Globale_Definitionen_Edition.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_System.h"
 #include "core/Globale_Definitionen_Text.h"
@@ -159,6 +160,8 @@ bool TFormMehrspurEditor::Close_ActiveSheet() {
     if (gmm) gmm->AssignMehrSpurControl(nullptr);
     Verbinde();
   }
+  // The LAN group's clients close their copy too.
+  if (closed && running && GetEdition() == TEdition::Server) ProjektServicesHook().Send_CloseProject(name);
   MultitrackEditorLog((closed ? QStringLiteral("Closing project OK [") : QStringLiteral("Closing project FAILED [")) +
                       name + QLatin1Char(']'));
   if (running && gmm) gmm->SetStatus(status);

@@ -3,6 +3,7 @@
 #include "main_window/CX1_DiaSchauImport.h"
 
 #include "audio/WaveEditor_Hook.h"
+#include "core/Globale_Definitionen_Edition.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "explorer/FileNotFound_DLG.h"
 #include "core/Globale_Definitionen_Log.h"
@@ -10,6 +11,7 @@
 #include "core/Globale_Definitionen_System.h"
 #include "core/Globale_Definitionen_Threads.h"
 #include "core/Globale_Definitionen_Text.h"
+#include "project/CommandList_Manager_Hooks.h"
 #include "project/CommandList_Manager_Store.h"
 #include "project/CommandList_Manager_StoreAccess.h"
 #include "project/CommandList_Manager_StoreHooks.h"
@@ -107,6 +109,8 @@ class TProjektServicesForwarder final : public IProjektServicesHook {
   void ClearCanceledFilesList() override {
     if (TFileNotFoundDLG* dlg = ::FileNotFoundDLG()) dlg->ClearCanceledFilesList();
   }
+  void Send_CloseProject(const QString& FileName) override { LANGroupHook().Send_CloseProject(FileName); }
+  void Request_DevicesONOFFStatus() override { LANGroupHook().Request_DevicesONOFFStatus(); }
 
  private:
   static QWidget* FWindowOrNull() { return QApplication::activeWindow(); }
@@ -383,7 +387,11 @@ bool TMehrspurEditorProjekte::RenameActiveProject(const QString& NewName) {
 }
 
 void TMehrspurEditorProjekte::ResetActiveUndo() {
-  if (TMehrSpurProjekt* doc = ActiveProjekt(); doc && doc->UndoManager()) doc->UndoManager()->Reset();
+  TMehrSpurProjekt* doc = ActiveProjekt();
+  if (!doc || !doc->UndoManager()) return;
+  doc->UndoManager()->Reset();
+  // The LAN group's clients replay undo steps: theirs no longer match, so they take the project anew.
+  if (GetEdition() == TEdition::Server) LANGroupHook().Send_CloseProject(doc->GetProjektDateiName());
 }
 
 bool TMehrspurEditorProjekte::SaveActiveProject() {
@@ -403,6 +411,10 @@ bool TMehrspurEditorProjekte::ForcedExitPending() { return FHost.ForcedExitPendi
 bool TMehrspurEditorProjekte::IsModalLoopActive() { return ::IsModalLoopActive(); }
 
 void TMehrspurEditorProjekte::CloseSheetOfFile(const QString& FileName) { FWindow.Sheet_Close(FileName); }
+
+bool TMehrspurEditorProjekte::CloseProjectOfFile(const QString& FileName) {
+  return FWindow.SelectDatei(FileName) && FWindow.Close_ActiveSheet();
+}
 
 bool TMehrspurEditorProjekte::Rename_Sheet(TMehrSpurProjekt* Projekt, const QString& NewName) {
   for (int i = 0; i < FWindow.PageControl_Dateien->count(); ++i) {

@@ -104,6 +104,9 @@ class TMehrspurEditorProjekte : public IProjektServicesHook {
   bool ForcedExitPending() override;
   bool IsModalLoopActive() override;
   void CloseSheetOfFile(const QString& FileName) override;
+  // The tab of FileName becomes the active one and closes as the operator closes it (logged);
+  // false when no such tab is open or it stayed.
+  bool CloseProjectOfFile(const QString& FileName);
   bool Rename_Sheet(TMehrSpurProjekt* Projekt, const QString& NewName) override;
   bool SelectDatei(const QString& FileName) override;
   void Sheet_Open(const QString& FileName) override;

@@ -390,6 +390,7 @@ void SetGMMGlobalDeviceManagerHook(IGMM_GlobalDevice_Manager* Hook);
 // The LAN group: client and server frames and the connection manager.
 struct IGMM_LANGroup {
   virtual ~IGMM_LANGroup() = default;
+  // The three states answer on any thread.
   virtual bool Client_GetIsEnabled() = 0;
   virtual bool Client_GetIsIdentified() = 0;
   virtual bool Server_GetIsEnabled() = 0;

@@ -173,7 +173,14 @@ IMainWindowHook& MainWindowHook();
 // ---- LAN group and device control ------------------------------------------------------
 struct ILANGroupHook {
   virtual ~ILANGroupHook() = default;
+  // Any thread: this computer follows a LAN-group server (the client's "Enabled" box).
   virtual bool ClientIsEnabled() { return false; }
+  // A track or device was switched on the server: its clients get the devices' state again.
+  virtual void ForceUpdateDevicesONOFFStatus() {}
+  // The server closed or renamed the project FileName: its clients close their copy.
+  virtual void Send_CloseProject(const QString& /*FileName*/) {}
+  // A client opened a project: it asks its server for the devices' state.
+  virtual void Request_DevicesONOFFStatus() {}
   virtual void ForceUpdateFileToClients(const QString& /*FileName*/) {}
   // The undo manager recorded, undid or redid a step: the LAN server's live-editing clients
   // replay it.

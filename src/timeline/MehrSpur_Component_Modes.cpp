@@ -32,6 +32,8 @@ void TMehrSpurControl::SetSpurBearbeitungsModus(TSBMModus Value) {
   }
   // A LAN-group client only plays: it stays locked, and unlocking asks for no password.
   if (LANGroupHook().ClientIsEnabled() && mode != SBM_Locked) {
+    if (FSpurBearbeitungsModus == SBM_Locked)
+      LogEntry(QStringLiteral("LAN-group client: the timeline stays locked"), true, false, kTag);
     mode = SBM_Locked;
     project.SetEnableEditPassword(EnableEditPasswordLockMarker);
   }

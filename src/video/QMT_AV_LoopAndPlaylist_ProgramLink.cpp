@@ -4,7 +4,6 @@
 #include "video/QMT_AV_LoopAndPlaylist_Manager.h"
 
 #include "core/Globale_Definitionen_Clock.h"
-#include "platform/PlatformThreads.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "render/objects/QMT_D3D_Image.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
@@ -20,25 +19,17 @@ namespace {
 
 class TProgramLivePlayersLink final : public IQMT_LivePlayersLink {
  public:
-  // The server window answers on the main thread only; the render thread's broadcasts read what
-  // the main thread saw last.
   bool ServerEnabled() override {
-    if (!IsMainThread()) return FServerEnabled.load();
     IGMM_LANGroup* g = GMMLANGroup();
-    const bool on = g && g->Server_GetIsEnabled();
-    FServerEnabled.store(on);
-    return on;
+    return g && g->Server_GetIsEnabled();
   }
   void Send_CommandStrToClients(const QString& Text) override {
     if (IGMM_LANGroup* g = GMMLANGroup()) g->Send_CommandStrToClients(Text);
   }
   // The client refuses its own program's server, so identified means another computer's.
   bool ClientConnectedInSlaveModeToOtherServer() override {
-    if (!IsMainThread()) return FClientIdentified.load();
     IGMM_LANGroup* g = GMMLANGroup();
-    const bool on = g && g->Client_GetIsEnabled() && g->Client_GetIsIdentified();
-    FClientIdentified.store(on);
-    return on;
+    return g && g->Client_GetIsEnabled() && g->Client_GetIsIdentified();
   }
   void SendCommandString(const QString& Text) override {
     if (IGMM_LANGroup* g = GMMLANGroup()) g->Client_SendCommandString(Text);
@@ -53,10 +44,6 @@ class TProgramLivePlayersLink final : public IQMT_LivePlayersLink {
     TLumaVISO_ObjectDevice* d = v ? v->ObjectDevice(Address) : nullptr;
     return d ? d->Merker_LiveStreamStartZeit() : -1;
   }
-
- private:
-  std::atomic<bool> FServerEnabled{false};
-  std::atomic<bool> FClientIdentified{false};
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "visual/Visual_RendererEnvironment.h"
 
 #include "playback/GlobalMedia_Manager.h"
+#include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "playback/MehrspurEditor_Interfaces.h"
 #include "visual/LumaVISO_Manager.h"
 
@@ -30,6 +31,17 @@ int32_t TVisualRendererEnvironment::OutputRecoveryState() { return WindowManager
 bool TVisualRendererEnvironment::IsProjectLoading() {
   TGlobalMediaManager* t = GlobalMediaManager.load();
   return t != nullptr && t->IsProjectLoading();
+}
+
+// A computer following a LAN-group server shows no status line and ends no freeze by itself.
+bool TVisualRendererEnvironment::IsLANGroupSlave() {
+  IGMM_LANGroup* lan = GMMLANGroup();
+  return lan != nullptr && lan->Client_GetIsEnabled();
+}
+
+bool TVisualRendererEnvironment::PresentationLocked() {
+  IGMM_LANGroup* lan = GMMLANGroup();
+  return lan != nullptr && lan->Client_GetIsIdentified();
 }
 
 void TVisualRendererEnvironment::StopTransport() {

@@ -15,6 +15,9 @@ class TVisualRendererEnvironment final : public IQMT_RendererEnvironment {
   bool OutputEnabled() override;
   int32_t OutputRecoveryState() override;
   bool IsProjectLoading() override;
+  // Any thread: the LAN-group client is enabled, and identified by its server.
+  bool IsLANGroupSlave() override;
+  bool PresentationLocked() override;
   void StopTransport() override;
 };
 

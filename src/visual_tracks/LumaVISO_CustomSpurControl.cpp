@@ -5,6 +5,7 @@
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "playback/GlobalMedia_Manager_Settings.h"
+#include "project/CommandList_Manager_Hooks.h"
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Registry.h"
 #include "project/CommandList_Manager_Store.h"
@@ -523,9 +524,12 @@ void TLumaVISOCustomSpurControl::SetTrackSelected(bool Value) {
 }
 
 void TLumaVISOCustomSpurControl::Enable_Track(bool Value) {
-  if (TCustom_Device* d = Device()) d->SetEnabled(Value);
+  TCustom_Device* d = Device();
+  const bool changed = d && d->GetEnabled() != Value;
+  if (d) d->SetEnabled(Value);
   TCustomSubTracksSpurControl::Enable_Track(Value);
   ShowEnabledGlyph();
+  if (changed) LANGroupHook().ForceUpdateDevicesONOFFStatus();
 }
 
 bool TLumaVISOCustomSpurControl::GetTrackEnabled() const {

@@ -4,6 +4,7 @@
 // and stop reach its transport.
 
 #include "ProgramTestSupport.h"
+#include "XvfbSupport.h"
 #include "core/Globale_Definitionen_Settings.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QImage>
+#include <QRect>
+#include <QThread>
 
 #include <csignal>
 #include <functional>
@@ -173,6 +177,100 @@ TEST(LANClientFollows, TheCaptureWindowIdentifiesAndObeysTheServersExit) {
   }
   Terminate(capture);
   Terminate(server);
+}
+
+// The follower runs under its own X server, where the operator's mouse and keys reach it: its
+// timeline stays locked when the operator unlocks it, its output shows no status line, and the
+// server's closing of the show closes the follower's copy without a question.
+class LANClientAtItsScreen : public apptest::TXvfbProgram {};
+
+TEST_F(LANClientAtItsScreen, ItsTimelineStaysLockedAndItsCopyClosesWithTheServers) {
+  const uint16_t port = FreePortTriple();
+  ASSERT_NE(port, 0);
+  const QString serverHome = lvtest::NewTempDir(QStringLiteral("lanleader"));
+  WriteSettings(serverHome, [&] {
+    const QString s = QStringLiteral("ORV_LAN_SERVER_Settings");
+    GlobalSettings_WriteString(s, QStringLiteral("Port"), QString::number(port));
+    GlobalSettings_WriteString(s, QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
+    GlobalSettings_WriteBool(s, QStringLiteral("Enabled"), true);
+  });
+  WriteSettings(Home, [&] {
+    const QString s = QStringLiteral("ORV_LAN_CLIENT_Settings");
+    GlobalSettings_WriteString(s, QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
+    GlobalSettings_WriteString(s, QStringLiteral("Port"), QString::number(port));
+    GlobalSettings_WriteString(s, QStringLiteral("LocalAddress"), QStringLiteral("127.0.0.2"));
+    GlobalSettings_WriteBool(s, QStringLiteral("Enabled"), true);
+  });
+  const QString show = serverHome + QStringLiteral("/shows/Cues.ORV_Project_lumaVISO_dedovodedada");
+  ASSERT_TRUE(lvtest::WriteFile(
+      show, QByteArray("[ORV Caldrix 2 Multitrack Project]\r\nFiletype=lumaVISO server-Project \r\nVersion=5.80\r\n\r\n"
+                       "[Global_Settings]\r\nLength=600000000\r\nTrackCount=1\r\n\r\n"
+                       "[TrackInfos_0]\r\nType=TControlSpurControl\r\nAddress=0\r\nHeight=100\r\nEnabled=1\r\n"
+                       "Name=control\r\n\r\n[Project_Globals]\r\nCommandCount=1\r\n\r\n"
+                       "[Command_0]\r\nType=9\r\nCommandGUID=1\r\nAddress=0\r\nStartTime=10000000\r\n"
+                       "Duration=50000000\r\nAction=0\r\n\r\n")));
+  QProcess server;
+  Start(server, serverHome, {show});
+  const bool opened = apptest::WaitForText(LogOf(serverHome), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK"));
+  if (!opened) ::Terminate(server);
+  ASSERT_TRUE(opened) << apptest::ReadUtf16(LogOf(serverHome)).toStdString();
+
+  ASSERT_NO_FATAL_FAILURE(StartProgram({}));
+  const QRegularExpression copy(QStringLiteral("OpenProject: ([^\\r\\n]*Cues\\.ORV_Project_lumaVISO_dedovodedada)\\.\\.\\.OK"));
+  QString local;
+  const bool followed = apptest::WaitUntil([&] {
+    const QRegularExpressionMatch m = copy.match(apptest::ReadUtf16(LogFile()));
+    if (m.hasMatch()) local = m.captured(1);
+    return m.hasMatch();
+  }, 90000);
+  if (!followed) ::Terminate(server);
+  ASSERT_TRUE(followed) << GroupLines(LogFile()).toStdString() << GroupLines(LogOf(serverHome)).toStdString();
+  EXPECT_TRUE(local.startsWith(Home)) << local.toStdString();
+
+  // The operator unlocks the timeline from the "Modes" menu (its first entry): it stays locked.
+  apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+  ASSERT_TRUE(input) << "no XTest connection to the client's X server";
+  const QString refused = QStringLiteral("LAN-group client: the timeline stays locked");
+  EXPECT_TRUE(apptest::WaitUntil([&] {
+    input.Click(191, 8);     // "Modes"
+    QThread::msleep(300);
+    input.Press(0xff54);     // Down: "Unlock: Editing and playback"
+    input.Press(0xff0d);     // Return
+    return apptest::ReadUtf16(LogFile()).contains(refused);
+  }, 30000)) << apptest::ReadUtf16(LogFile()).right(4000).toStdString();
+  input.Press(0xff1b);  // Escape: a menu the last try opened closes
+  input.MoveTo(20, 300);  // Xvfb draws the pointer into its screen
+  // The output (the black window) shows no status line on a follower: nothing bright in it
+  // once the menu has gone (a status line would stay).
+  int bright = -1;
+  EXPECT_TRUE(apptest::WaitUntil([&] {
+    const QImage screen = Shot();
+    // The window's rows: runs of at least 300 black pixels (text elsewhere makes no such run).
+    QRect black;
+    for (int y = 0; y < screen.height(); ++y)
+      for (int x = 0, run = 0; x < screen.width(); ++x) {
+        run = (screen.pixel(x, y) & 0xFFFFFF) == 0 ? run + 1 : 0;
+        if (run >= 300) black |= QRect(x - run + 1, y, run, 1);
+      }
+    if (black.width() < 200 || black.height() < 200) return false;  // no output window yet
+    bright = 0;
+    for (int y = black.top(); y <= black.bottom(); ++y)
+      for (int x = black.left(); x <= black.right(); ++x) bright += qGray(screen.pixel(x, y)) > 160 ? 1 : 0;
+    return bright == 0;
+  }, 10000)) << bright << " bright pixels on the follower's output (-1: no output window)";
+  input.Disconnect();
+
+  // The server closes its show (a remote command through a second start): the copy goes too.
+  QProcess second;
+  Start(second, serverHome, {QStringLiteral(".CLOSEPROJECT_ACTIVE")});
+  EXPECT_TRUE(second.waitForFinished(60000));
+  EXPECT_TRUE(apptest::WaitForText(LogOf(serverHome), QStringLiteral("Closing project OK [") + show + u']'))
+      << GroupLines(LogOf(serverHome)).toStdString();
+  EXPECT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Releasing CommandListManager[") + local + QStringLiteral("]...OK")))
+      << apptest::ReadUtf16(LogFile()).right(4000).toStdString();
+  EXPECT_FALSE(apptest::ReadUtf16(LogFile()).contains(QStringLiteral("Do you want to save changes")));
+  Terminate();
+  ::Terminate(server);
 }
 
 }  // namespace

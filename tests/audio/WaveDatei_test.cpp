@@ -7,6 +7,8 @@
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "core/SearchPath_Manager.h"
+#include "common/LogCapture.h"
+#include "project/CommandList_Manager_Hooks.h"
 #include "project/MehrSpurProjekt_Hooks.h"
 #include "ui/ORVDialogMessage.h"
 
@@ -146,6 +148,22 @@ TEST_F(WaveDateiTest, CreationRefusesOtherExtensionsAndChannelCounts) {
 }
 
 // ---- reading outside files --------------------------------------------------------------------
+
+// A computer following a LAN-group server has nobody at it: the refusal is logged, no box waits.
+TEST_F(WaveDateiTest, AFollowingComputerLogsTheFormatRefusalInsteadOfAsking) {
+  struct TFollower final : ILANGroupHook {
+    bool ClientIsEnabled() override { return true; }
+  } follower;
+  SetLANGroupHook(&follower);
+  lvtest::TLogCapture log;
+  const QString name = lvtest::WriteWav(Path(QStringLiteral("float.wav")), lvtest::Sine(48000, 2, 0.01, 440), lvtest::wkFloat);
+  TWaveDatei d(&Manager);
+  d.SetWaveDateiName(name);
+  SetLANGroupHook(nullptr);
+  EXPECT_FALSE(d.IsOpen());
+  EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join(u'\n').toStdString();
+  EXPECT_TRUE(log.Contains(QStringLiteral("Wrong WAVE-format - Only 16bit wave files in PCM format can be used.")));
+}
 
 TEST_F(WaveDateiTest, OtherSampleFormatsAreRefusedWithTheFormatMessage) {
   const lvtest::TSignal s = lvtest::Sine(48000, 2, 0.01, 440);

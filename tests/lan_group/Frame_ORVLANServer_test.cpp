@@ -1074,6 +1074,17 @@ struct TFakeClientServices final : ILANClientServices {
   }
   QStringList Received;
   void FileReceived(const QString& FileName) override { Received << FileName; }
+  // Warps and masks reloaded; a head uses them while UsesScreenFiles holds.
+  QStringList ScreenFilesReloaded;
+  bool UsesScreenFiles = true;
+  bool UpdateWarpIfUsed(const QString& FileName) override {
+    ScreenFilesReloaded << FileName;
+    return UsesScreenFiles;
+  }
+  bool UpdateSoftedgeMaskIfUsed(const QString& FileName) override {
+    ScreenFilesReloaded << FileName;
+    return UsesScreenFiles;
+  }
   void ExitProgram() override { ++Exits; }
   void PowerOff() override { ++PowerOffs; }
   QStringList Modes;
@@ -1195,6 +1206,99 @@ TEST_F(LANFollow, ColourManagementAndTextDataReachTheClient) {
   EXPECT_EQ(Services.Texts, QStringList{QStringLiteral("12:Act 1; Scene 2!")});
 }
 
+// A download whose stream connection breaks in the middle goes on from the temporary file's
+// position and arrives whole; one whose server stops answering is given up after its time-out
+// and the next file still comes.
+TEST_F(LANFollow, ABrokenDownloadResumesAndAStalledOneIsGivenUp) {
+  lvtest::TLogCapture log;
+  Start();
+  StartClient(0x5EC4);
+  ASSERT_TRUE(BothUntil([&] { return Client->Identified() && !Services.Opened.isEmpty(); }));
+  QByteArray big(16 * 1024 * 1024, Qt::Uninitialized);
+  for (qsizetype i = 0; i < big.size(); ++i) big[i] = char((i * 7) ^ (i >> 12));
+  const QString file = Served.Folder + QStringLiteral("/clips/big.wav");
+  ASSERT_TRUE(lvtest::WriteFile(file, big));
+  Client->ProcessNewData(lan::Message(u"^ForceFileUpload=", file));
+  ASSERT_TRUE(BothUntil([&] { return Client->DownloadReceived() > 0; }));
+  ASSERT_LT(Client->DownloadReceived(), big.size());
+  QTcpSocket* stream = Record(0)->AssignedStreamingTCPClient();
+  ASSERT_NE(stream, nullptr);
+  stream->abort();  // the break, seen from the server's side
+  const QString local = Get_ORV_LANConnectionManager()->AdjustFileNameToDUDEVOPath(file, true, false);
+  ASSERT_TRUE(BothUntil([&] { return log.Contains(QStringLiteral("Received OK ") + local); }))
+      << Client->DownloadText().toStdString();
+  EXPECT_TRUE(log.Contains(QStringLiteral("Re-requesting file (from ")));
+  EXPECT_TRUE(lvtest::ReadFile(local) == big);
+
+  // The server goes silent: the client gives the file up after its time-out and asks for the next.
+  const QString stalled = Served.Folder + QStringLiteral("/clips/stalled.wav");
+  const QString next = Served.Folder + QStringLiteral("/clips/next.wav");
+  ASSERT_TRUE(lvtest::WriteFile(stalled, big));
+  ASSERT_TRUE(lvtest::WriteFile(next, QByteArray(1000, 'n')));
+  Client->ProcessNewData(lan::Message(u"^ForceFileUpload=", stalled));
+  Client->ProcessNewData(lan::Message(u"^ForceFileUpload=", next));
+  ASSERT_TRUE(BothUntil([&] { return Client->DownloadReceived() > 0; }));
+  // Only the client's steps run here: the stall asks to resume, the unanswered resume gives up.
+  for (int i = 0; i < 2; ++i) {
+    Clock += TFrame_ORVLANClient::kTransferTimeOutMS + 1;
+    Client->IdleAction(Clock);
+  }
+  EXPECT_TRUE(log.Contains(QStringLiteral("Download timed out: ")));
+  // The client's new stream connection replaces the one it dropped, before the server has seen
+  // that one go.
+  const QString nextLocal = Get_ORV_LANConnectionManager()->AdjustFileNameToDUDEVOPath(next, true, false);
+  ASSERT_TRUE(BothUntil([&] { return lvtest::ReadFile(nextLocal) == QByteArray(1000, 'n'); }))
+      << Client->DownloadText().toStdString();
+}
+
+// A track switched or a project closed on the server reaches the identified client.
+TEST_F(LANFollow, SwitchesAndClosedProjectsReachTheClient) {
+  Start();
+  StartClient(0x5EC2);
+  ASSERT_TRUE(BothUntil([&] { return Client->Identified(); }));
+  F().UpdateClientsStatus();
+  F().ForceUpdateDevicesONOFFStatus();
+  ASSERT_TRUE(BothUntil([&] { return !Services.DevicesTexts.isEmpty(); }));
+  EXPECT_EQ(Services.DevicesTexts.front().count(u';'), TORV_LANConnectionManager::kDevicesStatusCount);
+  const QString project = Served.Folder + QStringLiteral("/Closed show.ORV_Project_lumaVISO_dedovodedada");
+  F().Send_CloseProject(project);
+  ASSERT_TRUE(BothUntil([&] { return !Services.ClosedProjects.isEmpty(); }));
+  EXPECT_EQ(Services.ClosedProjects,
+            QStringList{Get_ORV_LANConnectionManager()->AdjustFileNameToDUDEVOPath(project, true, false)});
+}
+
+// A warp or mask pushed into place is handed to the heads; the log says so only when one used it.
+TEST_F(LANFollow, PushedWarpsAndMasksAreReloadedByTheHeadsUsingThem) {
+  Start();
+  StartClient(0x5EC3);
+  ASSERT_TRUE(BothUntil([&] { return Client->Identified(); }));
+  struct TCase {
+    const char* File;
+    bool Used;
+    const char* Line;
+  };
+  const TCase cases[] = {{"wall.ORV_Warp", true, "Updated Warp[wall.ORV_Warp]"},
+                         {"floor.ORV_Warp", false, "Updated Warp[floor.ORV_Warp]"},
+                         {"left.ORV_Softedge_mask", true, "Updated Softedgemask[left.ORV_Softedge_mask]"},
+                         {"right.ORV_Softedge_mask", false, "Updated Softedgemask[right.ORV_Softedge_mask]"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File);
+    lvtest::TLogCapture log;
+    Services.ScreenFilesReloaded.clear();
+    Services.UsesScreenFiles = c.Used;
+    const QByteArray bytes("[warp]\n1;2;3;4;\n");  // an even size: two bytes a character
+    const QString name = Served.Folder + QStringLiteral("/") + QLatin1String(c.File);
+    Client->ProcessNewData(lan::Message(u"^SendStringFileInPlace=",
+                                        QString::number(bytes.size()) + u';' + name + u';' +
+                                            QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2)));
+    ASSERT_EQ(Services.ScreenFilesReloaded.size(), 1);
+    EXPECT_EQ(lvtest::ReadFile(Services.ScreenFilesReloaded[0]), bytes);
+    EXPECT_TRUE(log.Contains(QStringLiteral("Q-Receiving file (16 bytes): ") + name));
+    EXPECT_TRUE(log.Contains(QStringLiteral("Q-Received file OK (16 bytes): ") + name));
+    EXPECT_EQ(log.Contains(QLatin1String(c.Line)), c.Used);
+  }
+}
+
 TEST_F(LANFollow, TheClientFetchesTheProjectAndFollowsTheTransport) {
   lvtest::TLogCapture log;
   Start();
@@ -1247,14 +1351,9 @@ TEST_F(LANFollow, TheClientFetchesTheProjectAndFollowsTheTransport) {
   QString d = Served.Folder + QStringLiteral("/clips/d.wav");
   ASSERT_TRUE(lvtest::WriteFile(d, QByteArray(200000, 'd')));
   ASSERT_TRUE(BothUntil([&] { return Client->Identified(); }));
-  // The given-up file dropped the stream connection: a fetch while it comes back may be
-  // refused, a later one arrives whole.
-  ASSERT_TRUE(BothUntil([&] {
-    QString local = d;
-    if (!Client->ReceiveFileFromServer(local, 20000, false, false)) return false;
-    d = local;
-    return true;
-  }));
+  // The given-up file dropped the stream connection: the next fetch waits for it to come back
+  // and arrives whole at the first try.
+  ASSERT_TRUE(Client->ReceiveFileFromServer(d, 20000, false, false));
   EXPECT_EQ(lvtest::ReadFile(d), QByteArray(200000, 'd'));
 
   F().UpdateClientsStatus();

@@ -55,6 +55,11 @@ TEST(LANCaptureConnect, UnknownTextIsLoggedOnceAndTheRestOfItsReceiptDropped) {
   EXPECT_EQ(got.Logs[0], QStringLiteral("Interactivity client: Received unknown command: [^Unknown\uFFFD^RequestPING\uFFFD]"));
   // The next receipt starts afresh.
   EXPECT_EQ(Feed(reader, QStringLiteral("^RequestPING\uFFFD"), 4096).Requests.size(), 1);
+  // Text without any caret is no command either.
+  const TReceipts plain = Feed(reader, QStringLiteral("hello"), 4096);
+  EXPECT_TRUE(plain.Requests.isEmpty());
+  EXPECT_EQ(plain.Logs, QStringList{QStringLiteral("Interactivity client: Received unknown command: [hello]")});
+  EXPECT_EQ(reader.PendingChars(), 0);
 }
 
 TEST(LANCaptureConnect, AnEndlessParameterTextIsNotKept) {

@@ -234,3 +234,18 @@ TEST(HeadConfigurationText, CarriesTheChosenHeadsOfThePresetAndNoMoreThanItHas) 
 }
 
 }  // namespace
+
+namespace {
+
+// A read neighbourhood that found no host says so; found hosts are listed and their addresses
+// reported (which of the two depends on this machine's network mounts).
+TEST(Neighbourhood, ItsLogLineTellsWhetherAnyHostWasFound) {
+  lvtest::TLogCapture log;
+  TORV_LANConnectionManager m;
+  m.UpdateStatus(true);
+  const bool found = !m.GetAvailableComputers().isEmpty();
+  EXPECT_EQ(log.Contains(QStringLiteral("Getting network-neighborhood IP addresses OK")), found);
+  EXPECT_EQ(log.Contains(QStringLiteral("Network-neighborhood not available")), !found);
+}
+
+}  // namespace
