@@ -306,10 +306,11 @@ void TQMT_D3D_RenderTimerThread::FrameStart(TPass& P) {
   r->RenderTime_FrameBeginOld = r->RenderTime_FrameBegin;
   // Display pacing (the visual engine's sleep time); a running headset paces the frames itself.
   auto* vr = dynamic_cast<IQMT_RendererOpenVRManager*>(r->FORV_OpenVR_Manager);
+  const int32_t sleepAlways = r->FRenderSleepTime_Always.load();
   if (!stepping && !(vr && vr->Active()) && P.WindowVisible && r->FVSync && r->FRenderSleepTime_Always_ON &&
-      r->FRenderSleepTime_Always > -(r->FCurrent_DisplayRefreshIntervall * 1000)) {
+      sleepAlways > -(r->FCurrent_DisplayRefreshIntervall * 1000)) {
     const int64_t start = QMT_MicrosecondsClock();
-    r->RenderTime_FrameBegin += int64_t(std::trunc(r->FCurrent_DisplayRefreshIntervall * 1000 + r->FRenderSleepTime_Always));
+    r->RenderTime_FrameBegin += int64_t(std::trunc(r->FCurrent_DisplayRefreshIntervall * 1000 + sleepAlways));
     while (QMT_MicrosecondsClock() < r->RenderTime_FrameBegin) {
       if (r->RenderTime_FrameBegin - QMT_MicrosecondsClock() > 2000) {
         Sleep(1);
