@@ -256,7 +256,7 @@ void TLumaVISOObjectLoadObjectCommand::UsedFilesWereUpdated() {
 
 // ---- reload and the device ----------------------------------------------------------------
 
-void TLumaVISOObjectLoadObjectCommand::Reload(bool Rebuild, bool ReloadObject) {
+void TLumaVISOObjectLoadObjectCommand::Reload(bool Rebuild, bool ReloadObject, bool AskForMissingFiles) {
   bool changed = false;
   TCommandListmanager* store = ParentCommandListManager();
   IVisualTracksPictureFiles& files = VisualTracksPictureFiles();
@@ -264,8 +264,8 @@ void TLumaVISOObjectLoadObjectCommand::Reload(bool Rebuild, bool ReloadObject) {
     if (!CommandDeleted()) {
       // The names are settled first: a missing-file question must not keep the store locked
       // while device updates wait for it.
-      auto settle = [&files](QString Name, auto Apply) {
-        if (Name.isEmpty() || QFileInfo::exists(Name)) return;
+      auto settle = [&files, AskForMissingFiles](QString Name, auto Apply) {
+        if (!AskForMissingFiles || Name.isEmpty() || QFileInfo::exists(Name)) return;
         if (files.ResolveMissingFile(Name)) Apply(Name);
       };
       TQMT_StreamingMediaDataObject* media = FStreamingMediaDataObject.get();
@@ -984,14 +984,13 @@ bool TLumaVISOObjectLoadObjectCommand::CalcImageSize(int32_t& RealWidth, int32_t
   TQMT_StreamingMediaDataObject* m = FStreamingMediaDataObject.get();
   if (GetStreamVideo() && s0.VideoPlayback) {
     int32_t w = 0, h = 0;
-    if (m->Lock()) {
+    if (TStreamingMediaDataRead read(m); read) {
       TQMT_MediaStreamInfos* v = m->VideoSourceStreamInfos();
       if (v != nullptr && v->CheckStreamInfos()) {
         const TRect r = v->VideoRect();
         w = r.Right - r.Left;
         h = r.Bottom - r.Top;
       }
-      m->UnLock();
     }
     if (w <= 0 || h <= 0) return false;
     RealWidth = w;
@@ -1114,7 +1113,8 @@ bool TLumaVISOObjectLoadObjectCommand::CheckAndUpdateCommandParameters(bool Adju
                                                                        int32_t NumVertexes) {
   bool answer = false;
   TQMT_StreamingMediaDataObject* m = FStreamingMediaDataObject.get();
-  if (!m->Lock()) return false;
+  TStreamingMediaDataRead read(m);
+  if (!read) return false;
   try {
     int32_t w = 0, h = 0;
     const bool hasVideo = VideoStreamZeroSize(m, w, h);
@@ -1156,6 +1156,5 @@ bool TLumaVISOObjectLoadObjectCommand::CheckAndUpdateCommandParameters(bool Adju
     VisualTracksLog(QStringLiteral("TLumaVISOObjectLoadObjectCommand(Address[") + QString::number(Address()) +
                     QStringLiteral("]).CheckAndUpdateCommandParameters exception: ") + QString::fromUtf8(e.what()));
   }
-  m->UnLock();
   return answer;
 }
