@@ -99,7 +99,7 @@ std::vector<TKey> Keys(TLumaVISOManager& M) {
   i("BlendOutDurationDefault", 1, false, cur, [&] { return R.FBlendOutDurationDefault; },
     [&](int32_t v) { R.SetBlendOutDurationDefault(v); });
   b("TripleBuffering", 1, true, cur, [&] { return R.FTriplebuffering; }, [&](bool v) { R.SetTriplebuffering(v); });
-  i("StoppedModeFPS", 1, true, 1, [&] { return R.FStoppedModeFPS; }, [&](int32_t v) { R.SetStoppedModeFPS(v); });
+  i("StoppedModeFPS", 1, true, 1, [&] { return R.FStoppedModeFPS.load(); }, [&](int32_t v) { R.SetStoppedModeFPS(v); });
   b("GlobalFreezeScreenEnabled", 1, false, true, [&] { return M.FGlobalFreezeScreenEnabled; },
     [&](bool v) { M.FGlobalFreezeScreenEnabled = v; });
   b("GlobalFreezeScreenEnabledForMouseMove", 1, false, false, [&] { return M.FGlobalFreezeScreenEnabledForMouseMove; },

@@ -179,7 +179,7 @@ void TQMT_D3D_RenderTimerThread::StoppedModePacing() {
     if (t->IsLoading() || r->FOldPlayPosition == r->FActualPlayPosition) r->TimeForSlowSpeedRendering = now + 2000;
     if (r->TimeForSlowSpeedRendering.load() != 0) {
       bool done = r->TimeForSlowSpeedRendering.load() < now;
-      if (!done) done = r->SlowSpeedRendering_WaitForBREAK(uint32_t(1000 / std::max(r->FStoppedModeFPS, 1)));
+      if (!done) done = r->SlowSpeedRendering_WaitForBREAK(uint32_t(1000 / std::max(r->FStoppedModeFPS.load(), 1)));
       if (done) r->TimeForSlowSpeedRendering = 0;
     }
     r->RendererIsIdle_Event->SetEvent();

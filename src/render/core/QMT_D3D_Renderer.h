@@ -1381,7 +1381,7 @@ class TQMT_D3D_Renderer {
   double RenderTimeAverage_DrawingScene = 10.0;
   double Current_ContinueRenderingEvent_FrameTimeDeltaSoll = 1000.0,
          Current_ContinueRenderingEvent_FrameTimeDeltaAverage = 1000.0;
-  int32_t FStoppedModeFPS = 1;
+  std::atomic<int32_t> FStoppedModeFPS{1};  // set by the settings, read by the render thread
   bool FSyncToRasterStatus = false;
   std::atomic<int32_t> FSyncToRasterStatusOffset{0};  // written by the settings and the keys
   TQMT_RendererFreezeScreenMode FFreezeScreenMode = rfmWaitUntilLoaded;
