@@ -17,6 +17,7 @@
 #include "editors/LumaVISO_TreeFadeCommandEditors.h"
 #include "playback/Global_StartupManager.h"
 #include "render/core/QMT_D3D_Renderer.h"
+#include "render/core/QMT_D3D_Renderer_RenderingLock.h"
 #include "timeline/CustomSubTrack_Commands.h"
 #include "visual_tracks/LumaVISO_ShaderSetParametersCommand.h"
 #include "visual/LumaVISO_DuzevDevice.h"
@@ -52,18 +53,12 @@ class TEngineDevices final : public ICommandEditorsDevices {
     d->Frame.NeedsRecalcVertexData = true;
     return true;
   }
+  // Without a renderer no frame can draw: the guard then holds nothing and says go on.
   bool EnterRenderingLock(uint32_t TimeOutMs) override {
-    TQMT_D3D_Renderer* r = GlobalRenderer.load();
-    // Without a renderer no frame can draw.
-    if (r == nullptr) return true;
-    FLocked = r->EnterCriticalSection_Rendering(TimeOutMs);
-    return FLocked;
+    FRendering = TRenderingLock(GlobalRenderer.load(), TimeOutMs);
+    return bool(FRendering);
   }
-  void LeaveRenderingLock() override {
-    if (!FLocked) return;
-    FLocked = false;
-    if (TQMT_D3D_Renderer* r = GlobalRenderer.load()) r->LeaveCriticalSection_Rendering();
-  }
+  void LeaveRenderingLock() override { FRendering.Release(); }
   bool HasModifierDevice(int32_t Address) override { return Modifier(Address) != nullptr; }
   bool ModifierDeviceEnabled(int32_t Address) override {
     TLumaVISO_ModifierDevice* d = Modifier(Address);
@@ -98,7 +93,7 @@ class TEngineDevices final : public ICommandEditorsDevices {
     TLumaVISOManager* m = Engine();
     return m != nullptr ? m->ModifierDevice(Address) : nullptr;
   }
-  bool FLocked = false;
+  TRenderingLock FRendering;
 };
 TEngineDevices gEngineDevices;
 
@@ -122,21 +117,14 @@ struct TEditors {
 };
 std::unique_ptr<TEditors> gEditors;
 
-// The rows whose own editors come with later work: the sub-track base opens for sub-track
-// classes (so "Stretch" is there), the base editor for any other.
-const char* const kWaitingRows[] = {
-    "TPCOMFlashCommand", "TPCOMLampCommand", "TPCOMTransportCommand", "TPCOMRS232Command", "TPCOMIRCommand",
-};
-
 void FillRows(TEditors& E) {
   ClearCommandEditorRows();
-  auto row = [](const char* Name, TCustomCommandEditor* Editor, bool Waiting = false) {
-    SetCommandEditorForClass(QString::fromLatin1(Name), Editor, Waiting);
+  auto row = [](const char* Name, TCustomCommandEditor* Editor) {
+    SetCommandEditorForClass(QString::fromLatin1(Name), Editor);
   };
   // Rows 1 and 2: the wave track's editors (its folder makes them).
   if (TCustomCommandEditor* w = WaveReferenceCommandEditor()) row("TWaveReferenceCommand", w);
   if (TCustomCommandEditor* v = VolumeCommandEditor()) row("TWaveVolumeCommand", v);
-  for (const char* n : kWaitingRows) row(n, &E.Base, true);
   row("TControlCommand", &E.Base);  // has no editor of its own
   row("TLumaVISOObjectLoadObjectCommand", &E.LoadObject);
   row("TLumaVISOGlobalSetCaptureCommandsCommand", &E.CaptureCommands);

@@ -383,11 +383,8 @@ void TLumaVISOObjectLoadObjectCommandEditor::LoadFromCommand() {
   if (c == nullptr) return;
   {
     TFillScope fill;
-    {
-      // Opening asks nothing about missing files: the name stays stored.
-      TLoadObjectEditorQuietFiles quiet;
-      c->Reload(false, false);
-    }
+    // Opening asks nothing about missing files: the name stays stored.
+    c->Reload(false, false, false);
     form->Label_ImageActualInfos->clear();
     const TQMT_Bitmap* picture = c->FImageData[0].Image;
     form->Image_OriginalWidth = picture != nullptr ? picture->OriginalWidth() : 0;

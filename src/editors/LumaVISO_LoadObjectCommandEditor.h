@@ -50,28 +50,6 @@ extern std::atomic<int32_t> WithinAllesAnzeigen_Count;
 bool Within_Alles_Anzeigen();
 void WithinAllesAnzeigen_Change(bool Raise);
 
-// While in scope, a command's Reload asks no missing-file question: the transfer runs under
-// the store's lock, where a modal question would stall the devices waiting for it. A missing
-// name stays stored and shows nothing.
-class TLoadObjectEditorQuietFiles final : public IVisualTracksPictureFiles {
- public:
-  TLoadObjectEditorQuietFiles();
-  ~TLoadObjectEditorQuietFiles() override;
-  TLoadObjectEditorQuietFiles(const TLoadObjectEditorQuietFiles&) = delete;
-  TLoadObjectEditorQuietFiles& operator=(const TLoadObjectEditorQuietFiles&) = delete;
-  TQMT_Bitmap* Get_ImageDatei(const TQMT_BitmapProperties& P, bool Search, QString& Resolved) override {
-    return FInner->Get_ImageDatei(P, Search, Resolved);
-  }
-  void RemoveReference(TQMT_Bitmap* Image) override { FInner->RemoveReference(Image); }
-  bool Reload(TQMT_Bitmap* Image, bool Rebuild) override { return FInner->Reload(Image, Rebuild); }
-  bool ResolveMissingFile(QString&) override { return false; }
-  bool ResolveForLANClient(QString& Name) override { return FInner->ResolveForLANClient(Name); }
-
- private:
-  IVisualTracksPictureFiles* FInner;
-  bool FWasInstalled = false;
-};
-
 // Every raise of the stay-on-top suspension gets its lower, also when a dialog throws.
 class TStayOnTopSuspension {
  public:

@@ -198,11 +198,7 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ConnectCaptureHandlers() {
     if (Within_Alles_Anzeigen() || !New_StreamingMediaData || I < 0) return;
     TQMT_StreamingMediaDataObject& m = *New_StreamingMediaData;
     {
-      m.Lock();
-      struct TUnlock {
-        TQMT_StreamingMediaDataObject& M;
-        ~TUnlock() { M.UnLock(); }
-      } unlock{m};
+      TStreamingMediaDataRead read(&m);
       m.SetSourceType(I == 1 ? smstCaptureDevice : smstFileNameURL);
       m.ResetData(false);
     }

@@ -4,7 +4,6 @@
 #include "editors/LumaVISO_LoadObjectCommandEditor.h"
 
 #include "core/Globale_Definitionen_Text.h"
-#include "core/HookSlot.h"
 #include "media/QMT_DSFilterConfiguration_FileSource_Frame.h"
 #include "media/QMT_DSFilterConfiguration_Frame.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
@@ -18,17 +17,6 @@
 
 #include <cmath>
 #include <cstring>
-
-TLoadObjectEditorQuietFiles::TLoadObjectEditorQuietFiles()
-    : FInner(HookSlotInstalled("VisualTracksPictureFiles") ? &VisualTracksPictureFiles() : nullptr) {
-  static IVisualTracksPictureFiles neutral;
-  if (FInner == nullptr) FInner = &neutral;
-  FWasInstalled = FInner != &neutral;
-  SetVisualTracksPictureFiles(this);
-}
-TLoadObjectEditorQuietFiles::~TLoadObjectEditorQuietFiles() {
-  SetVisualTracksPictureFiles(FWasInstalled ? FInner : nullptr);
-}
 
 void TForm_LumaVISOObjectLoadObjectCommandEditor::ReadMediaCopyValues() {
   TQMT_StreamingMediaDataObject* m = New_StreamingMediaData.get();
@@ -887,10 +875,7 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
 
   // ---- finish ----
   if (objectReload || changed || mediaReload) {
-    {
-      TLoadObjectEditorQuietFiles quiet;
-      c->Reload(false, objectReload || mediaReload);
-    }
+    c->Reload(false, objectReload || mediaReload, false);
     if (c == edited) {
       f->CopyCommandToEditValues();
       f->ReadMediaCopyValues();

@@ -3,6 +3,7 @@
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Text.h"
+#include "core/ScopeExit.h"
 #include "editors/CommandEditors_Hooks.h"
 #include "editors/CustomSubTrack_CommandEditor.h"
 #include "editors/LumaVISO_LoadObjectCommandEditor.h"
@@ -207,6 +208,7 @@ void TLumaVISOModifierLoadObjectCommandEditor::SaveToCommand(TCustomCommand* ACo
              true, false, QStringLiteral("Global"));
     return;
   }
+  TScopeExit leave([&devices] { devices.LeaveRenderingLock(); });
   if (devices.HasModifierDevice(address)) {
     const bool enabled = devices.ModifierDeviceEnabled(address);
     devices.SetModifierDeviceEnabled(address, false);
@@ -219,5 +221,4 @@ void TLumaVISOModifierLoadObjectCommandEditor::SaveToCommand(TCustomCommand* ACo
     devices.SetModifierDeviceEnabled(address, enabled);
     devices.SetModifierDeviceChanged(address);
   }
-  devices.LeaveRenderingLock();
 }

@@ -3,6 +3,7 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "editors/Frame_ORV_CommandViewerEditor.h"
 #include "project/CommandList_Manager_StoreAccess.h"
+#include "project/Undo_Step.h"
 #include "render/foundation/QMT_Renderer_Types_Value4.h"
 #include "visual_tracks/LumaVISO_ShaderCommands.h"
 
@@ -122,19 +123,16 @@ void TLumaVISOShaderFadeAllParametersCommandEditor::ComboBox_ShaderValuePresetsS
   try {
     const int32_t preset = combo->itemData(Item).toInt();
     if (preset == kResetAll) {
-      const QString text = QStringLiteral("Reset all Shader variables to zero");
-      RecordUndo(text, true);
+      TUndoStep step(Store(), QStringLiteral("Reset all Shader variables to zero"));
       {
         TStoreAccess access(c->ParentCommandListManager(), true);
         for (int32_t n = 0; n < LumaVISONumShaderVariables; ++n) c->SetShaderVariable(n, TQMT_Value4(0.0f, 0.0f, 0.0f, 0.0f));
         c->Refresh();
       }
       form->Frame_ORV_CommandViewerEditor_ShaderFadeAllParams->Initialize(c);
-      RecordUndo(text, false);
     } else if (preset >= 0 && preset < int32_t(form->STPresetList.Items.size())) {
       const TQMT_ShaderTechniqueParameterPreset& p = form->STPresetList.Items[size_t(preset)];
-      const QString text = QStringLiteral("Select Shader-preset: ") + p.PresetName;
-      RecordUndo(text, true);
+      TUndoStep step(Store(), QStringLiteral("Select Shader-preset: ") + p.PresetName);
       {
         // The engine reads the variables on its own thread.
         TStoreAccess access(c->ParentCommandListManager(), true);
@@ -147,7 +145,6 @@ void TLumaVISOShaderFadeAllParametersCommandEditor::ComboBox_ShaderValuePresetsS
         c->Refresh();
       }
       form->Frame_ORV_CommandViewerEditor_ShaderFadeAllParams->Initialize(c);
-      RecordUndo(text, false);
     }
   } catch (const std::exception& e) {
     LogEntry(form->windowTitle() + QStringLiteral(": preset: ") + QString::fromUtf8(e.what()), true, false);

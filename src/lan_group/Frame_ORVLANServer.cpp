@@ -1050,7 +1050,8 @@ void TFrame_ORVLANServer::LocalMultiheadPreviewStep() {
   if (!NeedsUpdateMultiheadConfiguration && !NeedsUpdateLocalMultiheadConfiguration && !EditorChanged() &&
       (!enabled || !preview || (rendered && rendered->FORVLANServerMode)))
     return;
-  if (r && !r->EnterCriticalSection_Rendering(kPreviewRenderingWaitMS)) {
+  TRenderingLock rendering(r, kPreviewRenderingWaitMS);
+  if (!rendering) {
     // The local screen waits for a free frame (the flags stay set); the clients need not wait.
     if (NeedsUpdateMultiheadConfiguration) ForceSendMHConfig = true;
     return;
@@ -1099,7 +1100,6 @@ void TFrame_ORVLANServer::LocalMultiheadPreviewStep() {
   NeedsUpdateMultiheadConfiguration = NeedsUpdateLocalMultiheadConfiguration = false;
   Frame_MultiheadEditor1->SetChanged(false);
   Frame_MultiheadEditor1->SetChangedDynamic(false);
-  if (r) r->LeaveCriticalSection_Rendering();
 }
 
 int TFrame_ORVLANServer::ConnectionsCount() const { return int(ORVLAN_TCPServer->FConnections.size()); }

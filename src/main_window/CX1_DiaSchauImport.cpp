@@ -11,8 +11,10 @@
 #include "playback/GlobalMedia_Manager_Settings.h"
 #include "project/CommandList_Manager_Command.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/Undo_Manager.h"
+#include "project/Undo_Step.h"
 #include "timeline/MehrSpur_Component.h"
 
 #include <QStringList>
@@ -107,68 +109,70 @@ void TImportCX1DiaSchau::ImportLine(TSectionItemDatei& File, const QString& Sect
     FShutterClosed[size_t(A)] = true;
   };
 
-  if (!Store->Enter_CS_CommandListManager(true)) {
-    Log(Section + QStringLiteral(": the command store is busy, line skipped"));
-    return;
-  }
-  switch (code) {
-    case 1: forListed([&](int32_t a) { transport(a, start, true, 1); }); break;
-    case 2: forListed([&](int32_t a) { transport(a, start, true, -1); }); break;
-    case 3: forListed([&](int32_t a) { lamp(a, percent); }); break;
-    case 4: forListed([&](int32_t a) { lamp(a, FLampOn[size_t(a)] ? 0 : percent); }); break;
-    case 5:
-      forListed([&](int32_t a) {
-        const bool wasOn = FLampOn[size_t(a)];
-        lamp(a, wasOn ? 0 : percent);
-        if (wasOn) transport(a, start + dauer, true, 1);
-      });
-      break;
-    case 6:
-      // Every address, listed or not; a zero target (no slide) makes none.
-      if (percent >= 1)
-        for (int32_t a = 0; a <= FMaxAddress; ++a) transport(a, start, false, int32_t(std::clamp<int64_t>(ziel, 0, 255)));
-      break;
-    case 7: Projekt->SetProjektLength(start); break;
-    case 8:
-      if (integer("MCIDevTyp", 0) == kWaveFileDevice) {
-        // The wave tracks of the import have the addresses 0 to 2: the raw target names one.
-        auto* c = TCustomCommand::CreateCommand<TWaveReferenceCommand>(Store);
-        c->SetAddress(int32_t(std::clamp<int64_t>(ziel, 0, 2)));
-        c->SetStartZeit(start + dauer);
-        Made(Store, c);
-        c->SetWaveDateiName(File.ReadString(Section, QStringLiteral("MusikDatei"), QString()));
-        c->SetPlayFromPosition(MSToPosition(integer("vonZeit", 0)));
-        c->SetDauer(MSToPosition(integer("bisZeit", 2147483647)) - c->PlayFromPosition());
-      }
-      break;
-    case 9:
-      forListed([&](int32_t a) {
-        TCustomCommand* c = Made(Store, FCommands->Flash(Store, a, start, kOpenEnd, dauer, percent,
-                                                         curve > 0 ? QStringLiteral("FlashUp") + number : QString(),
-                                                         curve > 0 ? QStringLiteral("FlashDown") + number : QString()));
-        if (c) c->CheckPrevDauer();
-        FLampOn[size_t(a)] = percent > 0;
-      });
-      break;
-    case 10:
-      forListed([&](int32_t a) { transport(a, start, false, int32_t(std::clamp<int64_t>(ziel, 0, 255))); });
-      break;
-    case 15: forListed(shutterOpen); break;
-    case 16: forListed(shutterClose); break;
-    case 30:
-    case 31:
-      forListed([&](int32_t a) {
-        if (FShutterClosed[size_t(a)]) {
-          shutterOpen(a);
-          return;
+  {
+    TStoreAccess access(Store, true);
+    if (!access) {
+      Log(Section + QStringLiteral(": the command store is busy, line skipped"));
+      return;
+    }
+    switch (code) {
+      case 1: forListed([&](int32_t a) { transport(a, start, true, 1); }); break;
+      case 2: forListed([&](int32_t a) { transport(a, start, true, -1); }); break;
+      case 3: forListed([&](int32_t a) { lamp(a, percent); }); break;
+      case 4: forListed([&](int32_t a) { lamp(a, FLampOn[size_t(a)] ? 0 : percent); }); break;
+      case 5:
+        forListed([&](int32_t a) {
+          const bool wasOn = FLampOn[size_t(a)];
+          lamp(a, wasOn ? 0 : percent);
+          if (wasOn) transport(a, start + dauer, true, 1);
+        });
+        break;
+      case 6:
+        // Every address, listed or not; a zero target (no slide) makes none.
+        if (percent >= 1)
+          for (int32_t a = 0; a <= FMaxAddress; ++a) transport(a, start, false, int32_t(std::clamp<int64_t>(ziel, 0, 255)));
+        break;
+      case 7: Projekt->SetProjektLength(start); break;
+      case 8:
+        if (integer("MCIDevTyp", 0) == kWaveFileDevice) {
+          // The wave tracks of the import have the addresses 0 to 2: the raw target names one.
+          auto* c = TCustomCommand::CreateCommand<TWaveReferenceCommand>(Store);
+          c->SetAddress(int32_t(std::clamp<int64_t>(ziel, 0, 2)));
+          c->SetStartZeit(start + dauer);
+          Made(Store, c);
+          c->SetWaveDateiName(File.ReadString(Section, QStringLiteral("MusikDatei"), QString()));
+          c->SetPlayFromPosition(MSToPosition(integer("vonZeit", 0)));
+          c->SetDauer(MSToPosition(integer("bisZeit", 2147483647)) - c->PlayFromPosition());
         }
-        shutterClose(a);
-        if (code == 31) transport(a, start, true, 1);
-      });
-      break;
-    default: break;
-  }
-  Store->Leave_CS_CommandListManager(true);
+        break;
+      case 9:
+        forListed([&](int32_t a) {
+          TCustomCommand* c = Made(Store, FCommands->Flash(Store, a, start, kOpenEnd, dauer, percent,
+                                                           curve > 0 ? QStringLiteral("FlashUp") + number : QString(),
+                                                           curve > 0 ? QStringLiteral("FlashDown") + number : QString()));
+          if (c) c->CheckPrevDauer();
+          FLampOn[size_t(a)] = percent > 0;
+        });
+        break;
+      case 10:
+        forListed([&](int32_t a) { transport(a, start, false, int32_t(std::clamp<int64_t>(ziel, 0, 255))); });
+        break;
+      case 15: forListed(shutterOpen); break;
+      case 16: forListed(shutterClose); break;
+      case 30:
+      case 31:
+        forListed([&](int32_t a) {
+          if (FShutterClosed[size_t(a)]) {
+            shutterOpen(a);
+            return;
+          }
+          shutterClose(a);
+          if (code == 31) transport(a, start, true, 1);
+        });
+        break;
+      default: break;
+    }
+  }  // the store's lists are brought up to date as the access ends
 
   Store->BuildGroup(false);
   Store->UnSelectAll();
@@ -212,15 +216,14 @@ bool TImportCX1DiaSchau::Import(TMehrSpurProjekt* Projekt, const QString& Source
     return false;
   }
   TUndo_Manager* undo = Projekt->UndoManager();
-  Projekt->Undo_Merken(kUndoText, true, true, false);
+  // Whatever a line does, the undo manager comes back (first) and the step after is recorded.
+  TUndoStep step(Projekt, kUndoText);
   const bool undoWasEnabled = undo && undo->Enabled();
   if (undo) undo->SetEnabled(false);
   TSectionItemDatei file;
-  // Whatever a line does, the undo manager comes back and the step after is recorded.
-  TScopeExit after([&] {
+  TScopeExit restore([&] {
     file.ResetMode();
     if (undo) undo->SetEnabled(undoWasEnabled);
-    Projekt->Undo_Merken(kUndoText, false, true, false);
   });
 
   file.SetDateiName(SourceFile);

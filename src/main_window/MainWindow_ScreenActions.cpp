@@ -30,6 +30,7 @@
 
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <tuple>
 
 namespace {
@@ -518,7 +519,8 @@ void TFormMehrspurEditor::AddWarpPresetSubMenuItems(QMenu* BaseItem) {
   auto* warps = r ? dynamic_cast<TQMT_WarpConfiguration_Manager*>(r->FWarpManager) : nullptr;
   if (!BaseItem || !warps) return;
   auto* presets = dynamic_cast<TQMT_MultiAdapterPresentationConfiguration_Preset_Manager*>(r->FAdapterConfigurator);
-  if (presets) presets->Lock();
+  std::unique_lock<TQMT_MultiAdapterPresentationConfiguration_Preset_Manager> held;
+  if (presets) held = std::unique_lock(*presets);
   try {
     BaseItem->clear();
     const QString inUse = warps->GlobalWarpName();
@@ -533,7 +535,6 @@ void TFormMehrspurEditor::AddWarpPresetSubMenuItems(QMenu* BaseItem) {
   } catch (const std::exception& e) {
     MultitrackEditorLog(QStringLiteral("Warp presets menu exception: ") + QString::fromUtf8(e.what()));
   }
-  if (presets) presets->UnLock();
 }
 
 void TFormMehrspurEditor::AddMultiheadPresetSubMenuItems(QMenu* BaseItem) {
@@ -541,8 +542,9 @@ void TFormMehrspurEditor::AddMultiheadPresetSubMenuItems(QMenu* BaseItem) {
   if (!BaseItem) return;
   BaseItem->clear();
   if (!presets) return;
-  presets->Lock();
-  const QString current = presets->GetCurrentPreset()->GetName();
+  std::scoped_lock lock(*presets);
+  TQMT_MultiAdapterPresentationConfiguration_Preset* currentPreset = presets->GetCurrentPreset();
+  const QString current = currentPreset ? currentPreset->GetName() : QString();
   for (int32_t i = 0; i < presets->GetPresetsCount(); ++i) {
     TQMT_MultiAdapterPresentationConfiguration_Preset* p = presets->GetPresets(i);
     if (!p) continue;
@@ -557,7 +559,6 @@ void TFormMehrspurEditor::AddMultiheadPresetSubMenuItems(QMenu* BaseItem) {
       if (m && m->ExistsPreset(name, &index) && index >= 0) m->SetCurrentPreset(m->GetPresets(index));
     });
   }
-  presets->UnLock();
 }
 
 void TFormMehrspurEditor::WarpPresetSubMenuClick(QAction* Item) {

@@ -13,6 +13,7 @@
 #include "project/CommandList_Manager_Store.h"
 #include "project/CommandList_Manager_StoreAccess.h"
 #include "project/MehrSpurProjekt_Manager.h"
+#include "project/Undo_Step.h"
 #include "timeline/Control_Manager.h"
 #include "timeline/CustomSubTracks_SpurControl.h"
 #include "timeline/MehrSpur_Component.h"
@@ -448,20 +449,18 @@ void TMehrspurEditorCommandMenus::streamingMEDIA_PlayFromOrSplitAtLocator(int32_
   }
   int32_t dy = 0;
   if (Mode == -1) {
-    t->Undo_Merken(name, true);
+    TUndoStep step(store, name);
     media->SetPlayFromPos(P);
-    t->Undo_Merken(name, false);
   } else if (Mode == 0 || Mode == 1) {
     const TMehrSpurmodus how = Mode == 0 ? msmMoveStartZeit : msmMoveDauer;
     c->UpdateCommandsInProgressList(c, how);
-    t->Undo_Merken(name, true);
+    TUndoStep step(store, name);
     media->SetPlayFromPos(P);
     int64_t dx = Mode == 0 ? delta : -delta;
     store->ProcessCommandsInProgress(c, how, dx, dy);
     // The drag rules may narrow the step; the command itself must land where the locator says.
     if (Mode == 0 && c->StartZeit() != L) c->SetStartZeit(L);
     if (c->StartZeit() + c->Dauer() != (Mode == 0 ? S + D : S + D - delta)) c->SetDauer((Mode == 0 ? S + D : S + D - delta) - c->StartZeit());
-    t->Undo_Merken(name, false);
   } else {
     TCustomSpurControl* base = t->ActualSpurControl ? t->ActualSpurControl : t->PopupSpur;
     const TSpurControlClass objectTrack = c->ClassType()->SpurControlClass();
@@ -485,30 +484,36 @@ void TMehrspurEditorCommandMenus::streamingMEDIA_PlayFromOrSplitAtLocator(int32_
     const int64_t B = Mode == 2 || settings == nullptr ? 0 : int64_t(settings->ProjectSettings.ACC_ImageFadeTime) * 10'000;
     store->ClearCommandsInProgress(nullptr);
     c->UpdateCommandsInProgressList(c, msmMoveDauer);
-    t->Undo_Merken(name + QStringLiteral(" [1/3 Adjusting existing command]"), true);
-    int64_t dx = L - E;
-    store->ProcessCommandsInProgress(c, msmMoveDauer, dx, dy);
-    if (c->StartZeit() + c->Dauer() != L) c->SetDauer(L - c->StartZeit());
-    t->Undo_Merken(name + QStringLiteral(" [1/3 Adjusting existing command]"), false);
+    {
+      TUndoStep step(store, name + QStringLiteral(" [1/3 Adjusting existing command]"));
+      int64_t dx = L - E;
+      store->ProcessCommandsInProgress(c, msmMoveDauer, dx, dy);
+      if (c->StartZeit() + c->Dauer() != L) c->SetDauer(L - c->StartZeit());
+    }
     store->UnSelectAll();
-    t->Undo_Merken(name + QStringLiteral(" [2/3 Inserting new command]"), true);
-    TCustomCommand* created = target->CreateSubtrackCommand(c->ClassType(), target->FAddress, L - B, false, false, true,
-                                                            int32_t(ivEditor), true);
-    auto* n = dynamic_cast<TLumaVISOObjectLoadObjectCommand*>(created);
+    TLumaVISOObjectLoadObjectCommand* n = nullptr;
+    {
+      TUndoStep step(store, name + QStringLiteral(" [2/3 Inserting new command]"));
+      TCustomCommand* created = target->CreateSubtrackCommand(c->ClassType(), target->FAddress, L - B, false, false,
+                                                              true, int32_t(ivEditor), true);
+      n = dynamic_cast<TLumaVISOObjectLoadObjectCommand*>(created);
+      if (created == nullptr) step.Drop();  // nothing was inserted: no step, nothing left open
+    }
     if (n == nullptr) {
       MultitrackEditorLog(name + QStringLiteral(": Insert new command FAILED -> break..."));
       return;
     }
-    t->Undo_Merken(name + QStringLiteral(" [2/3 Inserting new command]"), false);
     store->ClearCommandsInProgress(nullptr);
     n->UpdateCommandsInProgressList(n, msmMoveDauer);
-    t->Undo_Merken(name + QStringLiteral(" [3/3 Adjusting new command]"), true);
-    int64_t dn = E - (n->StartZeit() + n->Dauer());
-    store->ProcessCommandsInProgress(n, msmMoveDauer, dn, dy);
-    if (n->StartZeit() + n->Dauer() != E) n->SetDauer(E - n->StartZeit());
-    n->LoadReferenceDataFromCommand(c, false);
-    if (TQMT_StreamingMediaDataObject* nm = n->StreamingMediaDataObject()) nm->SetPlayFromPos(P - std::llround(double(B) * rate));
-    t->Undo_Merken(name + QStringLiteral(" [3/3 Adjusting new command]"), false);
+    {
+      TUndoStep step(store, name + QStringLiteral(" [3/3 Adjusting new command]"));
+      int64_t dn = E - (n->StartZeit() + n->Dauer());
+      store->ProcessCommandsInProgress(n, msmMoveDauer, dn, dy);
+      if (n->StartZeit() + n->Dauer() != E) n->SetDauer(E - n->StartZeit());
+      n->LoadReferenceDataFromCommand(c, false);
+      if (TQMT_StreamingMediaDataObject* nm = n->StreamingMediaDataObject())
+        nm->SetPlayFromPos(P - std::llround(double(B) * rate));
+    }
     store->UnSelectAll();
     store->Select(c);
   }

@@ -229,6 +229,23 @@ class TQMT_StreamingMediaDataObject {
   TMediaFoundationDevicesPropertiesStored FMediaFoundation_VideoCaptureSettings;
 };
 
+// The description's shared side (Lock) for one scope, left on every way out; false when it
+// could not be had (or Data is nullptr).
+class TStreamingMediaDataRead {
+ public:
+  explicit TStreamingMediaDataRead(TQMT_StreamingMediaDataObject* Data) : FData(Data), FHeld(Data && Data->Lock()) {}
+  ~TStreamingMediaDataRead() {
+    if (FHeld) FData->UnLock();
+  }
+  TStreamingMediaDataRead(const TStreamingMediaDataRead&) = delete;
+  TStreamingMediaDataRead& operator=(const TStreamingMediaDataRead&) = delete;
+  explicit operator bool() const { return FHeld; }
+
+ private:
+  TQMT_StreamingMediaDataObject* FData;
+  bool FHeld;
+};
+
 // Reads a count from a snapshot; a negative one or one the bytes left cannot hold (at
 // MinBytesEach each) gives 0, is logged and answers false.
 bool MediaTypes_ReadCount(TQMTFileStream& Stream, int32_t MinBytesEach, int32_t& Count, const char* What);

@@ -79,9 +79,8 @@ class TRenderedHeads final : public IVisualHeadLayout {
     if (r == nullptr || !r->ActuallyUsingMultiheadMode() || r->AdapterConfigurator() == nullptr) return;
     TQMT_MultiAdapterPresentationConfiguration_PresetView* p = r->AdapterConfigurator()->CurrentPreset_Rendered();
     if (p == nullptr) return;
-    p->ObjectCS_Enter();
+    TPresetViewReadScope read(p);
     Fn(*p);
-    p->ObjectCS_Leave();
   }
 };
 TRenderedHeads g_Heads;

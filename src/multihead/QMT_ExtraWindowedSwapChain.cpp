@@ -47,8 +47,7 @@ TQMT_ExtraWindowedSwapChain::~TQMT_ExtraWindowedSwapChain() {
     std::scoped_lock lock(g_Instances_CS);
     g_Instances.erase(std::remove(g_Instances.begin(), g_Instances.end(), this), g_Instances.end());
   }
-  if (FRenderingLocked && FRenderer) FRenderer->LeaveCriticalSection_Rendering();
-  FRenderingLocked = false;
+  FRendering.Release();
   ReleaseSwapChain(true);
   FreeAndNilLogged(FDescriptorHeap_CPU_RTV_Backbuffers);
   if (FCommandManager && FCommandManager->IsNotNil()) FCommandManager->SetToNil();
@@ -74,7 +73,7 @@ QSize TQMT_ExtraWindowedSwapChain::ClientSize() const {
 }
 
 void TQMT_ExtraWindowedSwapChain::ReleaseSwapChain(bool FullRelease) {
-  const VkDevice dev = FSwapChainDevice;
+  const VkDevice dev = FSwapChain.Device();
   if (dev) {
     if (FCommandManager && FCommandManager->IsNotNil()) {
       try {
@@ -100,13 +99,8 @@ void TQMT_ExtraWindowedSwapChain::ReleaseSwapChain(bool FullRelease) {
 }
 
 void TQMT_ExtraWindowedSwapChain::DestroyVkSwapChain() {
-  if (FSwapChainDevice) {
-    if (FAcquireFence) vkDestroyFence(FSwapChainDevice, FAcquireFence, nullptr);
-    if (FSwapChain) vkDestroySwapchainKHR(FSwapChainDevice, FSwapChain, nullptr);
-  }
-  FAcquireFence = VK_NULL_HANDLE;
-  FSwapChain = VK_NULL_HANDLE;
-  FSwapChainDevice = VK_NULL_HANDLE;
+  FAcquireFence.Reset();
+  FSwapChain.Reset();
   FImages.clear();
 }
 
@@ -202,15 +196,15 @@ HRESULT TQMT_ExtraWindowedSwapChain::CreateSwapChain(uint32_t Width, uint32_t He
   VkSwapchainKHR sc = VK_NULL_HANDLE;
   if (DXCheckResult(vkCreateSwapchainKHR(vk.Device, &ci, nullptr, &sc), false, false, check) != VK_SUCCESS)
     return E_UNEXPECTED;
-  FSwapChain = sc;
-  FSwapChainDevice = vk.Device;
+  FSwapChain.Adopt(vk.Device, sc);
   vkGetSwapchainImagesKHR(vk.Device, sc, &n, nullptr);
   FImages.resize(n);
   vkGetSwapchainImagesKHR(vk.Device, sc, &n, FImages.data());
   VkFenceCreateInfo fi{};
   fi.sType = VK_STRUCTURE_TYPE_FENCE_CREATE_INFO;
-  DXCheckResult(vkCreateFence(vk.Device, &fi, nullptr, &FAcquireFence), false, false,
-                cPrepare + QStringLiteral(": vkCreateFence"));
+  VkFence fence = VK_NULL_HANDLE;
+  DXCheckResult(vkCreateFence(vk.Device, &fi, nullptr, &fence), false, false, cPrepare + QStringLiteral(": vkCreateFence"));
+  FAcquireFence.Adopt(vk.Device, fence);
   ++FGeneration;
   return FAcquireFence ? S_OK : E_UNEXPECTED;
 }
@@ -256,8 +250,7 @@ HRESULT TQMT_ExtraWindowedSwapChain::Prepare([[maybe_unused]] bool Clear) {
     FPrepared = false;
     return QMT_E_EXTRASWAPCHAIN_NODEVICE;
   }
-  FRenderer->EnterCriticalSection_Rendering(INFINITE);
-  FRenderingLocked = true;
+  FRendering = TRenderingLock(FRenderer, INFINITE);
   HRESULT hr = S_OK;
   bool recording = false;
   try {
@@ -266,7 +259,7 @@ HRESULT TQMT_ExtraWindowedSwapChain::Prepare([[maybe_unused]] bool Clear) {
                                         D3D12_COMMAND_LIST_TYPE_DIRECT, nullptr, 0, 0, 0),
                   false, true, cPrepare + QStringLiteral(": FCommandManager.Init()"));
     const QSize size = ClientSize();
-    if (FSwapChain && (FSwapChainDevice != vk.Device || int32_t(FViewPort.Viewport12.Width) != size.width() ||
+    if (FSwapChain && (FSwapChain.Device() != vk.Device || int32_t(FViewPort.Viewport12.Width) != size.width() ||
                        int32_t(FViewPort.Viewport12.Height) != size.height())) {
       // Vulkan resizes by a new swap chain of the same count and format on the same surface.
       ReleaseSwapChain(false);
@@ -286,8 +279,8 @@ HRESULT TQMT_ExtraWindowedSwapChain::Prepare([[maybe_unused]] bool Clear) {
                     false, true, cPrepare + QStringLiteral(": FDescriptorHeap_CPU_RTV_Backbuffers.Init()"));
       if (FSwapChainRenderTargets.size() != FImages.size()) hr = WrapImages();
       if (SUCCEEDED(hr)) {
-        const VkResult r = vkAcquireNextImageKHR(FSwapChainDevice, FSwapChain, 1000ull * 1000 * 1000, VK_NULL_HANDLE,
-                                                 FAcquireFence, &FImageIndex);
+        const VkResult r = vkAcquireNextImageKHR(FSwapChain.Device(), FSwapChain.Get(), 1000ull * 1000 * 1000,
+                                                 VK_NULL_HANDLE, FAcquireFence.Get(), &FImageIndex);
         if (r == VK_ERROR_OUT_OF_DATE_KHR) {
           // The panel changed under it: made again at the next paint.
           ReleaseSwapChain(false);
@@ -296,8 +289,8 @@ HRESULT TQMT_ExtraWindowedSwapChain::Prepare([[maybe_unused]] bool Clear) {
         } else if (DXCheckResult(r, false, false, cPrepare + QStringLiteral(".DXGI_SwapChain.AcquireNextImage")) < 0) {
           hr = E_FAIL;
         } else {
-          vkWaitForFences(FSwapChainDevice, 1, &FAcquireFence, VK_TRUE, UINT64_MAX);
-          vkResetFences(FSwapChainDevice, 1, &FAcquireFence);
+          vkWaitForFences(FAcquireFence.Device(), 1, FAcquireFence.Address(), VK_TRUE, UINT64_MAX);
+          vkResetFences(FAcquireFence.Device(), 1, FAcquireFence.Address());
         }
       }
       if (SUCCEEDED(hr) && FImageIndex < FSwapChainRenderTargets.size()) {
@@ -335,8 +328,7 @@ HRESULT TQMT_ExtraWindowedSwapChain::Prepare([[maybe_unused]] bool Clear) {
   FPrepared = SUCCEEDED(hr);
   if (!FPrepared) {
     FCurrentBackbufferPtr = nullptr;
-    FRenderingLocked = false;
-    FRenderer->LeaveCriticalSection_Rendering();
+    FRendering.Release();
   }
   return hr;
 }
@@ -353,7 +345,7 @@ HRESULT TQMT_ExtraWindowedSwapChain::Present() {
       VkPresentInfoKHR pi{};
       pi.sType = VK_STRUCTURE_TYPE_PRESENT_INFO_KHR;
       pi.swapchainCount = 1;
-      pi.pSwapchains = &FSwapChain;
+      pi.pSwapchains = FSwapChain.Address();
       pi.pImageIndices = &FImageIndex;
       VkResult r;
       {
@@ -372,7 +364,6 @@ HRESULT TQMT_ExtraWindowedSwapChain::Present() {
   }
   FCurrentBackbufferPtr = nullptr;
   FPrepared = false;
-  if (FRenderingLocked && FRenderer) FRenderer->LeaveCriticalSection_Rendering();
-  FRenderingLocked = false;
+  FRendering.Release();
   return hr;
 }

@@ -4,6 +4,8 @@
 // lock taken), the caller's drawing on CommandManager, then Present (which always ends the paint
 // and leaves the lock). Main thread only.
 
+#include "render/core/QMT_D3D_Renderer_RenderingLock.h"
+#include "render/core/QMT_D3D_Renderer_VkOwners.h"
 #include "render/foundation/QMT_D3D_Renderer_CommandManager.h"
 #include "render/foundation/QMT_D3D_Renderer_DescriptorHeapManager.h"
 #include "render/foundation/QMT_D3D_Renderer_SurfaceDesc.h"
@@ -43,7 +45,7 @@ class TQMT_ExtraWindowedSwapChain final {
   TQMT_Renderer_Surface* CurrentBackbuffer() const { return FCurrentBackbufferPtr; }
   const TQMT_Renderer_Viewport& ViewPort() const { return FViewPort; }
   bool Prepared() const { return FPrepared; }
-  bool HasSwapChain() const { return FSwapChain != VK_NULL_HANDLE; }
+  bool HasSwapChain() const { return bool(FSwapChain); }
   int32_t BufferCount() const { return int32_t(FSwapChainRenderTargets.size()); }
   // The back buffers' format (RGBA or BGRA, as the surface offers).
   DXGI_FORMAT Format() const { return FFormat; }
@@ -59,13 +61,12 @@ class TQMT_ExtraWindowedSwapChain final {
 
   TQMT_D3D_Renderer* FRenderer = nullptr;
   QPointer<QWindow> FRenderWindow;
-  VkSwapchainKHR FSwapChain = VK_NULL_HANDLE;
-  VkDevice FSwapChainDevice = VK_NULL_HANDLE;  // the device it was made on
+  TVkSwapchainObject FSwapChain;  // with the device it was made on
   VkFormat FVkFormat = VK_FORMAT_UNDEFINED;
   DXGI_FORMAT FFormat = 28;
   VkExtent2D FExtent{0, 0};
   std::vector<VkImage> FImages;
-  VkFence FAcquireFence = VK_NULL_HANDLE;
+  TVkFenceObject FAcquireFence;
   uint32_t FImageIndex = 0;
   std::vector<TQMT_Renderer_Surface> FSwapChainRenderTargets;
   TQMT_Renderer_Surface* FCurrentBackbufferPtr = nullptr;
@@ -73,7 +74,8 @@ class TQMT_ExtraWindowedSwapChain final {
   TQMT_Renderer_D3D12_DescriptorHeapSlave* FDescriptorHeap_CPU_RTV_Backbuffers = nullptr;
   TQMT_Renderer_Viewport FViewPort{};
   bool FPrepared = false;
-  bool FRenderingLocked = false;
+  // Taken by Prepare, given back by Present (or a failed Prepare, or the destructor).
+  TRenderingLock FRendering;
   bool FWindowWasVisible = false;
   int32_t FGeneration = 0;
 };

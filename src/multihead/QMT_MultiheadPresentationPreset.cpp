@@ -11,8 +11,10 @@
 #include "multihead/QMT_MultiheadPresentationPreset_Manager.h"
 
 #include "core/Globale_Definitionen_Setup.h"
+#include "core/ScopeExit.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "render/core/QMT_D3D_Renderer.h"
+#include "render/core/QMT_D3D_Renderer_RenderingLock.h"
 #include "render/foundation/QMT_Renderer_Types_Defaults.h"
 #include "render/foundation/QMT_Renderer_UnitRoutines.h"
 
@@ -317,18 +319,14 @@ void TQMT_MultiAdapterPresentationConfiguration_Preset::CopyDataFrom(
   if (!S || S == this) return;
   TQMT_D3D_Renderer* renderer = AssignedRenderer();
   const bool rendered = IsRenderedPresetOfRenderer();
-  const bool renderingLocked = rendered && renderer->EnterCriticalSection_Rendering(kWaitForever);
+  // The rendered preset changes only between frames; a throw below gives the lock back.
+  TRenderingLock rendering;
+  if (rendered) rendering = TRenderingLock(renderer, kWaitForever);
   {
     TWriteSide w(FAccessCS);
-    if (!w) {
-      if (renderingLocked) renderer->LeaveCriticalSection_Rendering();
-      return;
-    }
-    if (FReadOnly) {
-      if (renderingLocked) renderer->LeaveCriticalSection_Rendering();
-      return;
-    }
+    if (!w || FReadOnly) return;
     SetWithinUpdate(true);
+    TScopeExit updated([this] { SetWithinUpdate(false); });
     FORVLANClientMode = S->FORVLANClientMode;
     FORVLANServerMode = S->FORVLANServerMode;
     FNoUpdateMode = S->FNoUpdateMode;
@@ -342,7 +340,7 @@ void TQMT_MultiAdapterPresentationConfiguration_Preset::CopyDataFrom(
       SetAdaptersCount(n);
       for (int32_t i = 0; i < n; ++i) CopyHeadFrom(S, i, i);
     }
-    S->ObjectCS_Enter();
+    TPresetViewReadScope source(S);
     FNumHeads_Y = S->FNumHeads_Y;
     FMode = S->FMode;
     FAutomatic_SoftedgeMaskCalculation = S->FAutomatic_SoftedgeMaskCalculation;
@@ -393,8 +391,6 @@ void TQMT_MultiAdapterPresentationConfiguration_Preset::CopyDataFrom(
     FVR_Enabled = S->FVR_Enabled;
     FVR_UseEyeProjectionFromHMD = S->FVR_UseEyeProjectionFromHMD;
     FVR_Type = S->FVR_Type;
-    S->ObjectCS_Leave();
-    SetWithinUpdate(false);
   }
   if (FAssigned_Manager) {
     TQMT_MultiAdapterPresentationConfiguration_Preset* current = FAssigned_Manager->GetCurrentPreset();
@@ -407,7 +403,6 @@ void TQMT_MultiAdapterPresentationConfiguration_Preset::CopyDataFrom(
         renderer->FStereo3D_ModeNVida3DVision_SetEyeValues_AtNextCheck = true;
     }
   }
-  if (renderingLocked) renderer->LeaveCriticalSection_Rendering();
 }
 
 bool TQMT_MultiAdapterPresentationConfiguration_Preset::CopyHeadFrom(TQMT_MultiAdapterPresentationConfiguration_Preset* S,

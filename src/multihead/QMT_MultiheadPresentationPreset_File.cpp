@@ -344,7 +344,7 @@ std::vector<TValue> StoredValues(TQMT_MultiAdapterPresentationConfiguration_Pres
   c("Name", name);
   c("Description", description);
   c("AdaptersCount", count);
-  p.ObjectCS_Enter();
+  TPresetViewReadScope read(&p);
   WalkGlobalKeys(p, c);
   for (int32_t n = 0; n < count; ++n) {
     if (TQMT_SingleAdapterPresentationConfiguration* h = p.GetAdapterConfig(n)) {
@@ -352,7 +352,6 @@ std::vector<TValue> StoredValues(TQMT_MultiAdapterPresentationConfiguration_Pres
       WalkHeadKeys(n, *h, c);
     }
   }
-  p.ObjectCS_Leave();
   return out;
 }
 

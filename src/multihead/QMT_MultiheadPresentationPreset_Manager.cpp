@@ -4,6 +4,7 @@
 #include "multihead/QMT_RenderMultihead_HeadsToShow_Dialog.h"
 
 #include "core/Global_StartupManager_State.h"
+#include "core/ScopeExit.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "platform/Win32_Types.h"
@@ -112,12 +113,8 @@ void TQMT_MultiAdapterPresentationConfiguration_Preset_Manager::IncLastChangeTAG
   if (RendererActuallyMultihead()) FAssigned_Renderer->SetNeedsCameraAndViewUpdate(true);
 }
 
-bool TQMT_MultiAdapterPresentationConfiguration_Preset_Manager::EnterRendering(uint32_t TimeOut) {
-  return !FAssigned_Renderer || FAssigned_Renderer->EnterCriticalSection_Rendering(TimeOut);
-}
-
-void TQMT_MultiAdapterPresentationConfiguration_Preset_Manager::LeaveRendering() {
-  if (FAssigned_Renderer) FAssigned_Renderer->LeaveCriticalSection_Rendering();
+TRenderingLock TQMT_MultiAdapterPresentationConfiguration_Preset_Manager::LockRendering(uint32_t TimeOut) const {
+  return TRenderingLock(FAssigned_Renderer, TimeOut);
 }
 
 // ---------------------------------------------------------------- the list
@@ -257,7 +254,8 @@ bool TQMT_MultiAdapterPresentationConfiguration_Preset_Manager::AddAndLoadPreset
 }
 
 bool TQMT_MultiAdapterPresentationConfiguration_Preset_Manager::LoadCurrentPreset(const QString& aFileName) {
-  if (!EnterRendering(kRenderingWaitMS)) return false;
+  TRenderingLock rendering = LockRendering(kRenderingWaitMS);
+  if (!rendering) return false;
   bool result = false;
   {
     std::scoped_lock lock(FAccessCS);
@@ -274,7 +272,6 @@ bool TQMT_MultiAdapterPresentationConfiguration_Preset_Manager::LoadCurrentPrese
       SetCurrentPreset(FPresets[1].get());
     }
   }
-  LeaveRendering();
   return result;
 }
 
@@ -362,11 +359,13 @@ void TQMT_MultiAdapterPresentationConfiguration_Preset_Manager::SetCurrentPreset
   if (Value != current) current->CopyDataFrom(Value, true, true);
   FCurrentPresetPTR = Value == rendered ? current : Value;
   if (!FCurrentPresetPTR || FCurrentPresetPTR == rendered || current->FORVLANServerMode) return;
-  if (!EnterRendering(kRenderingWaitMS)) return;
+  TRenderingLock rendering = LockRendering(kRenderingWaitMS);
+  if (!rendering) return;
   IncLastChangeTAG();
   if (FHeadsToShowCount > 0) {
     FCurrentHeadsToShowDescription.clear();
     rendered->SetWithinUpdate(true);
+    TScopeExit updated([rendered] { rendered->SetWithinUpdate(false); });
     rendered->SetAdaptersCount(0);
     rendered->CopyDataFrom(current, false, false);
     rendered->FNoUpdateMode = true;
@@ -378,35 +377,32 @@ void TQMT_MultiAdapterPresentationConfiguration_Preset_Manager::SetCurrentPreset
       if (i + 1 < FHeadsToShowList.size()) FCurrentHeadsToShowDescription += QLatin1Char(',');
       rendered->CopyHeadFrom(current, std::clamp(entry, 0, std::max(last, 0)), int32_t(i));
     }
-    rendered->SetWithinUpdate(false);
-  } else if (EnterRendering(kRenderingWaitMS)) {
+  } else {
     rendered->CopyDataFrom(current, true, false);
     FCurrentHeadsToShowDescription = QStringLiteral("All");
-    LeaveRendering();
   }
   if (FAssigned_Renderer) FAssigned_Renderer->SetNeedsAdjustGlobalViewPort(true);
-  LeaveRendering();
 }
 
 void TQMT_MultiAdapterPresentationConfiguration_Preset_Manager::SetCurrentHeadsToShowCount(int32_t Value) {
-  if (!EnterRendering(kRenderingWaitMS)) return;
+  TRenderingLock rendering = LockRendering(kRenderingWaitMS);
+  if (!rendering) return;
   {
     std::scoped_lock lock(FAccessCS);
     FHeadsToShowCount = (Value < 0 || FCurrentPreset->FORVLANClientMode) ? 0 : Value;
     if (size_t(FHeadsToShowCount) != FHeadsToShowList.size()) FHeadsToShowList.resize(size_t(FHeadsToShowCount), 0);
     FCurrentPreset->Activate();
   }
-  LeaveRendering();
 }
 
 void TQMT_MultiAdapterPresentationConfiguration_Preset_Manager::SetCurrentHeadToShow(int32_t Index, int32_t Value) {
-  if (!EnterRendering(kRenderingWaitMS)) return;
+  TRenderingLock rendering = LockRendering(kRenderingWaitMS);
+  if (!rendering) return;
   {
     std::scoped_lock lock(FAccessCS);
     if (Index >= 0 && Index < int32_t(FHeadsToShowList.size())) FHeadsToShowList[size_t(Index)] = std::max(Value, 0);
     FCurrentPreset->Activate();
   }
-  LeaveRendering();
 }
 
 int32_t TQMT_MultiAdapterPresentationConfiguration_Preset_Manager::GetCurrentHeadToShow(int32_t Index) const {
@@ -432,11 +428,10 @@ bool TQMT_MultiAdapterPresentationConfiguration_Preset_Manager::IsAVisibleHeadIn
   };
   if (!RendererActuallyMultihead()) return has(0);
   TPreset* rendered = FCurrentPreset_Rendered.get();
-  rendered->ObjectCS_Enter();
+  TPresetViewReadScope read(rendered);
   bool found = false;
   for (int32_t i = 0; i < rendered->GetAdaptersCount() && !found; ++i)
     if (TQMT_SingleAdapterPresentationConfiguration* h = rendered->GetAdapterConfig(i)) found = has(h->HeadID);
-  rendered->ObjectCS_Leave();
   return found;
 }
 

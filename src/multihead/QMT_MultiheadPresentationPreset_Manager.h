@@ -8,6 +8,7 @@
 // own section. LoadCurrentPreset and the heads-to-show setters take the Rendering mutex first.
 
 #include "multihead/QMT_MultiheadPresentationPreset.h"
+#include "render/core/QMT_D3D_Renderer_RenderingLock.h"
 
 #include <QString>
 
@@ -33,8 +34,9 @@ class TQMT_MultiAdapterPresentationConfiguration_Preset_Manager final
   // Saves the current preset (asking) and, when it keeps it, the rendered preset (forced).
   ~TQMT_MultiAdapterPresentationConfiguration_Preset_Manager() override;
 
-  void Lock() { FAccessCS.lock(); }
-  void UnLock() { FAccessCS.unlock(); }
+  // Lockable (std::scoped_lock): the preset list and the current preset stay as they are.
+  void lock() { FAccessCS.lock(); }
+  void unlock() { FAccessCS.unlock(); }
 
   TQMT_D3D_Renderer* Assigned_Renderer() const { return FAssigned_Renderer; }
   bool UpdateToRendererMode() const { return FUpdateToRendererMode; }
@@ -79,9 +81,8 @@ class TQMT_MultiAdapterPresentationConfiguration_Preset_Manager final
 
  private:
   void BuildBuiltInPresets();
-  // The renderer's Rendering mutex within TimeOut; true without a renderer.
-  bool EnterRendering(uint32_t TimeOut);
-  void LeaveRendering();
+  // The renderer's Rendering lock within TimeOut for the caller's scope; true without a renderer.
+  TRenderingLock LockRendering(uint32_t TimeOut) const;
   bool RendererActuallyMultihead() const;
   QString PresetFileForName(const QString& aName) const;
 

@@ -130,11 +130,8 @@ TQMT_SoftedgeMaskConfiguration::~TQMT_SoftedgeMaskConfiguration() {
   FSelected_SoftedgeMaskPoint = FEdited_SoftedgeMaskPoint = nullptr;
 }
 
-bool TQMT_SoftedgeMaskConfiguration::EnterRendering() {
-  return !FAssigned_Manager || FAssigned_Manager->EnterRendering();
-}
-void TQMT_SoftedgeMaskConfiguration::LeaveRendering() {
-  if (FAssigned_Manager) FAssigned_Manager->LeaveRendering();
+TRenderingLock TQMT_SoftedgeMaskConfiguration::LockRendering() const {
+  return FAssigned_Manager ? FAssigned_Manager->LockRendering() : TRenderingLock(nullptr, 0);
 }
 
 QString TQMT_SoftedgeMaskConfiguration::Name() const {
@@ -176,12 +173,12 @@ TQMT_SoftedgeMaskBezierScreen& TQMT_SoftedgeMaskConfiguration::BezierScreen(
 }
 
 void TQMT_SoftedgeMaskConfiguration::SetSoftedgeMaskEditorMode(TQMT_SoftedgeMaskEditorMode Value) {
-  if (!EnterRendering()) return;
+  TRenderingLock rendering = LockRendering();
+  if (!rendering) return;
   if (Value != FSoftedgeMaskEditorMode) {
     FSoftedgeMaskEditorMode = Value;
     FSoftedgeMaskBezierScreen = &BezierScreen(Value);
   }
-  LeaveRendering();
 }
 
 void TQMT_SoftedgeMaskConfiguration::ForceRecalcAll(bool RecalcMesh) {
@@ -217,7 +214,8 @@ bool TQMT_SoftedgeMaskConfiguration::DeleteSelectedSoftedgeMaskPoint() {
     return true;
   }
   if (!ConfirmEditorPointDelete(QStringLiteral("Really delete selected SoftedgeMask-point?"))) return false;
-  if (!EnterRendering()) return false;
+  TRenderingLock rendering = LockRendering();
+  if (!rendering) return false;
   TQMT_SoftedgeMaskBezierScreen& s = *FSoftedgeMaskBezierScreen;
   if (s.AdditionalPoints == p) s.AdditionalPoints = p->NextPoint;
   if (p->PrevPoint) p->PrevPoint->NextPoint = p->NextPoint;
@@ -226,7 +224,6 @@ bool TQMT_SoftedgeMaskConfiguration::DeleteSelectedSoftedgeMaskPoint() {
   FEdited_SoftedgeMaskPoint = FSelected_SoftedgeMaskPoint = nullptr;
   ForceRecalcAll(true);
   FIsDirty = true;
-  LeaveRendering();
   return true;
 }
 

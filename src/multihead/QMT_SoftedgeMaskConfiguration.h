@@ -187,8 +187,8 @@ class TQMT_SoftedgeMaskConfiguration {
  private:
   friend class TQMT_SoftedgeMaskBezierScreen;
   TQMT_D3D_Renderer* Renderer() const;
-  bool EnterRendering();
-  void LeaveRendering();
+  // The manager's Rendering lock for the caller's scope (true without a manager).
+  TRenderingLock LockRendering() const;
   void SetView(float& Field, float Value);
   bool LoadLocked(const QString& Name, bool ContentOnly);
   bool WriteFile(const QString& Name);

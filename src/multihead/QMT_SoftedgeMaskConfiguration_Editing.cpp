@@ -115,11 +115,9 @@ bool TQMT_SoftedgeMaskConfiguration::RebuildCurve(TQMT_MeshDataForCommandManager
 
 PQMT_MeshDataForCommandManager TQMT_SoftedgeMaskConfiguration::Prepare_Rendering(
     TQMT_D3D12_Renderer_CommandManager* CmdManager, int32_t HeadID, bool FullStateRender) {
-  if (!CmdManager || !EnterRendering()) return nullptr;
-  struct TLeave {
-    TQMT_SoftedgeMaskConfiguration* M;
-    ~TLeave() { M->LeaveRendering(); }
-  } leave{this};
+  if (!CmdManager) return nullptr;
+  TRenderingLock rendering = LockRendering();
+  if (!rendering) return nullptr;
   TQMT_MeshDataForCommandManager* rec;
   {
     std::scoped_lock lock(FSoftedgeMaskRenderMeshes_CS);
@@ -202,14 +200,8 @@ bool TQMT_SoftedgeMaskConfiguration::ProccessMouseEditing(const TQMT_EditorMouse
   EditedOld_RButtonDown = R;
   FEdited_MousePos = M;
 
-  if (!EnterRendering()) return false;
-  struct TLeave {
-    TQMT_SoftedgeMaskConfiguration* C;
-    bool Held = true;
-    ~TLeave() {
-      if (Held) C->LeaveRendering();
-    }
-  } leave{this};
+  TRenderingLock rendering = LockRendering();
+  if (!rendering) return false;
   if (Mouse.ClientSize.isEmpty() || !FEdited_SoftedgeMaskMeshData) return false;
   TQMT_MeshDataForCommandManager& D = *FEdited_SoftedgeMaskMeshData;
   const float Z = AwayFromZero(FPreview_EditorView ? FEditorView_Zoom : 1.0f, 0.001f);
@@ -254,8 +246,7 @@ bool TQMT_SoftedgeMaskConfiguration::ProccessMouseEditing(const TQMT_EditorMouse
     TQMT_SoftedgeMaskBezierPoint* sel = FSelected_SoftedgeMaskPoint;
     if (hasRay && sel && OnAnyHandle(*sel, sel->PointType == mptAdditionalPoint, hit)) {
       // The question is asked with the output running; the delete takes the lock itself.
-      leave.Held = false;
-      LeaveRendering();
+      rendering.Release();
       return DeleteSelectedSoftedgeMaskPoint();
     }
     const TD3DXVector3 Q = planePoint();

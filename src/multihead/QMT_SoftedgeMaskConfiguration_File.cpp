@@ -115,7 +115,8 @@ bool TQMT_SoftedgeMaskConfiguration::Save(const QString& DestFileName, bool NoOv
   const bool write = mhini::OverwriteAllowed(name, NoOverwriteWarning);
   bool result = false;
   if (write) {
-    if (!EnterRendering()) return false;
+    TRenderingLock rendering = LockRendering();
+    if (!rendering) return false;
     try {
       result = WriteFile(name);
       if (result) FIsDirty = false;
@@ -123,7 +124,7 @@ bool TQMT_SoftedgeMaskConfiguration::Save(const QString& DestFileName, bool NoOv
       RendererLog(QStringLiteral("TQMT_SoftedgeMaskConfiguration.Save exception: ") +
                   QString::fromUtf8(e.what()));
     }
-    LeaveRendering();
+    rendering.Release();
   }
   if (IMultiheadLANGroupHook* lan = MultiheadLANGroupHook())
     lan->ForceUpdateSoftedgeMaskFileToClientsUsingIt(name);
@@ -238,7 +239,8 @@ bool TQMT_SoftedgeMaskConfiguration::Load(const QString& SourceFileName, bool Co
     Save(name, true);
     return false;
   }
-  if (!EnterRendering()) return false;
+  TRenderingLock rendering = LockRendering();
+  if (!rendering) return false;
   bool result = false;
   try {
     result = LoadLocked(name, ContentOnly);
@@ -246,6 +248,5 @@ bool TQMT_SoftedgeMaskConfiguration::Load(const QString& SourceFileName, bool Co
     RendererLog(QStringLiteral("TQMT_SoftedgeMaskConfiguration.Load exception: ") +
                 QString::fromUtf8(e.what()));
   }
-  LeaveRendering();
   return result;
 }

@@ -37,12 +37,8 @@ TQMT_SoftedgeMaskConfiguration_Manager::~TQMT_SoftedgeMaskConfiguration_Manager(
   UnloadSoftedgeMasks();
 }
 
-bool TQMT_SoftedgeMaskConfiguration_Manager::EnterRendering() {
-  return !FAssigned_Renderer || FAssigned_Renderer->EnterCriticalSection_Rendering(INFINITE);
-}
-
-void TQMT_SoftedgeMaskConfiguration_Manager::LeaveRendering() {
-  if (FAssigned_Renderer) FAssigned_Renderer->LeaveCriticalSection_Rendering();
+TRenderingLock TQMT_SoftedgeMaskConfiguration_Manager::LockRendering() const {
+  return TRenderingLock(FAssigned_Renderer, INFINITE);
 }
 
 TQMT_MultiAdapterPresentationConfiguration_Preset* TQMT_SoftedgeMaskConfiguration_Manager::RenderedPreset()
@@ -90,10 +86,10 @@ TQMT_SoftedgeMaskConfiguration* TQMT_SoftedgeMaskConfiguration_Manager::GetByNam
   }
   // Made outside the Rendering mutex (its file is read and maybe written), entered under it.
   auto m = std::make_unique<TQMT_SoftedgeMaskConfiguration>(this, name);
-  if (!EnterRendering()) return nullptr;
+  TRenderingLock rendering = LockRendering();
+  if (!rendering) return nullptr;
   auto [it, added] = FLoadedSoftedgeMasks.emplace(key, std::move(m));
   TQMT_SoftedgeMaskConfiguration* out = it->second.get();
-  LeaveRendering();
   return out;
 }
 
@@ -162,7 +158,8 @@ bool TQMT_SoftedgeMaskConfiguration_Manager::UpdateSoftedgeMaskIfUsed(const QStr
   bool result = false;
   // Names change under the Rendering mutex, which the render thread holds while it reads them;
   // the file is read after (Load takes the mutex again).
-  if (!EnterRendering()) return false;
+  TRenderingLock rendering = LockRendering();
+  if (!rendering) return false;
   for (int32_t i = 0; i < p->GetAdaptersCount(); ++i) {
     TQMT_SingleAdapterPresentationConfiguration* h = p->GetAdapterConfig(i);
     if (!h) continue;
@@ -173,7 +170,7 @@ bool TQMT_SoftedgeMaskConfiguration_Manager::UpdateSoftedgeMaskIfUsed(const QStr
       result = true;
     }
   }
-  LeaveRendering();
+  rendering.Release();
   if (result)
     if (TQMT_SoftedgeMaskConfiguration* m = GetSoftedgeMaskByName(SoftedgeMaskFileName))
       m->Load(SoftedgeMaskFileName, false);
@@ -181,14 +178,14 @@ bool TQMT_SoftedgeMaskConfiguration_Manager::UpdateSoftedgeMaskIfUsed(const QStr
 }
 
 void TQMT_SoftedgeMaskConfiguration_Manager::ResetSoftedgeMasks() {
-  if (!EnterRendering()) return;
+  TRenderingLock rendering = LockRendering();
+  if (!rendering) return;
   // The textures are made again from the points at the next frame; the editors' render records
   // at their next paint (they must not outlive the device).
   for (auto& [key, m] : FLoadedSoftedgeMasks) {
     m->ReleaseTexture();
     m->ResetDelete(nullptr, 0, false);
   }
-  LeaveRendering();
 }
 
 void TQMT_SoftedgeMaskConfiguration_Manager::UnloadSoftedgeMasks() { FLoadedSoftedgeMasks.clear(); }

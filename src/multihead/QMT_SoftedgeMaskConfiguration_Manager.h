@@ -8,6 +8,7 @@
 
 #include "multihead/QMT_SoftedgeMaskConfiguration.h"
 #include "render/core/QMT_D3D_Renderer_Hooks.h"
+#include "render/core/QMT_D3D_Renderer_RenderingLock.h"
 
 #include <QString>
 #include <QStringList>
@@ -51,9 +52,8 @@ class TQMT_SoftedgeMaskConfiguration_Manager final : public IQMT_RendererSoftedg
   void UnloadSoftedgeMasks();
   void IdleAction() override;
 
-  // The Rendering mutex of the renderer (true without one); waits without limit.
-  bool EnterRendering();
-  void LeaveRendering();
+  // The renderer's Rendering lock for the caller's scope (true without one); waits without limit.
+  TRenderingLock LockRendering() const;
   TQMT_MultiAdapterPresentationConfiguration_Preset* RenderedPreset() const;
 
  private:

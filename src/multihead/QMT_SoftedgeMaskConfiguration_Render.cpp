@@ -22,7 +22,8 @@ TQMT_Renderer_Texture* TQMT_SoftedgeMaskConfiguration::GetSoftedgeMaskTexture(
   if (!CmdManager || !r || !r->FD3D12_Device) return &FSoftedgeMaskTexture;
   const bool missing = !FSoftedgeMaskTexture.Resource() || !FSoftedgeMaskTexture.Resource()->GPUResource;
   if (!FNeedsRecalc_SoftedgeMaskTexture && !missing) return &FSoftedgeMaskTexture;
-  if (!EnterRendering()) return &FSoftedgeMaskTexture;
+  TRenderingLock rendering = LockRendering();
+  if (!rendering) return &FSoftedgeMaskTexture;
   FTexels.assign(size_t(kTextureWidth) * 4, 0.0f);
   FillSoftedgeMaskTexels(FTexels.data(), kTextureWidth);
   D3D12_RESOURCE_DESC desc = D3D12_Texture2DResourceDesc(kTextureWidth, 1, kMaskFormat);
@@ -42,7 +43,6 @@ TQMT_Renderer_Texture* TQMT_SoftedgeMaskConfiguration::GetSoftedgeMaskTexture(
     DXCheckResult(
         hr, false, false,
         QStringLiteral("TQMT_SoftedgeMaskConfiguration.GetSoftedgeMaskTexture(FSoftedgeMaskTexture)"));
-  LeaveRendering();
   return &FSoftedgeMaskTexture;
 }
 

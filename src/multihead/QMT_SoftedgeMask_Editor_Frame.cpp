@@ -12,6 +12,7 @@
 #include "platform/Win32_Types.h"
 #include "playback/MainWindowLog.h"
 #include "render/core/QMT_D3D_Renderer.h"
+#include "render/core/QMT_D3D_Renderer_RenderingLock.h"
 #include "ui/ORVDialogMessage.h"
 #include "ui/QMT_Components.h"
 
@@ -288,14 +289,8 @@ void TFrame_QMT_SoftedgeMaskEditor::Refresh() {
   }
   TQMT_SoftedgeMaskConfiguration* m = FAssignedSoftedgeMaskConfiguration;
   if (!m) return;
-  TQMT_D3D_Renderer* r = Renderer();
-  if (r && !r->EnterCriticalSection_Rendering(kRefreshLockMS)) return;
-  struct TLeave {
-    TQMT_D3D_Renderer* R;
-    ~TLeave() {
-      if (R) R->LeaveCriticalSection_Rendering();
-    }
-  } leave{r};
+  TRenderingLock rendering(Renderer(), kRefreshLockMS);
+  if (!rendering) return;
   try {
     CheckBox_AdditionalPoint_RelativeMovement->setChecked(m->Editor_AdditionalPoint_AdjustPositionMode);
 
@@ -342,8 +337,8 @@ void TFrame_QMT_SoftedgeMaskEditor::ValueChanged(QObject* Sender) {
     m->SetPreview_EditorView(CheckBox_Preview_EditorView->isChecked());
   } else if (TQMT_SoftedgeMaskBezierPoint* sel = m->Selected_SoftedgeMaskPoint()) {
     // The render thread reads the points under the Rendering lock.
-    TQMT_D3D_Renderer* r = Renderer();
-    if (r && !r->EnterCriticalSection_Rendering(INFINITE)) return;
+    TRenderingLock rendering(Renderer(), INFINITE);
+    if (!rendering) return;
     changed = FPointGroups->Apply(Sender, *sel, v);
     if (sel->PointType != mptAdditionalPoint) {
       if (edit == MouseUpDownEdit_SelectedPoint_PositionX) {
@@ -363,7 +358,6 @@ void TFrame_QMT_SoftedgeMaskEditor::ValueChanged(QObject* Sender) {
       m->CalculateSoftedgeMaskPoints();
       m->ForceRecalcAll(true);
     }
-    if (r) r->LeaveCriticalSection_Rendering();
   }
   UpdateAfterEdit();
 }

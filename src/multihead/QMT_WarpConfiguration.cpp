@@ -320,7 +320,8 @@ bool TQMT_WarpConfiguration::DeleteSelectedWarpPoint() {
     return true;
   }
   if (!ConfirmEditorPointDelete(QStringLiteral("Really delete selected warp-point?"))) return false;
-  if (!EnterRendering()) return false;
+  TRenderingLock rendering = LockRendering();
+  if (!rendering) return false;
   FSelected_WarpPoint = FEdited_WarpPoint = FMouseOver_WarpPoint = nullptr;
   if (p->PointType == wptAdditionalPoint) {
     FWarpBezierScreen->DeleteAdditionalPoint(p);
@@ -331,7 +332,6 @@ bool TQMT_WarpConfiguration::DeleteSelectedWarpPoint() {
   }
   FIsDirty = true;
   ForceRecalcAll(true);
-  LeaveRendering();
   return true;
 }
 
@@ -339,9 +339,8 @@ TQMT_D3D_Renderer* TQMT_WarpConfiguration::Renderer() const {
   return FAssigned_Manager ? FAssigned_Manager->Assigned_Renderer() : nullptr;
 }
 
-bool TQMT_WarpConfiguration::EnterRendering() { return !FAssigned_Manager || FAssigned_Manager->EnterRendering(); }
-void TQMT_WarpConfiguration::LeaveRendering() {
-  if (FAssigned_Manager) FAssigned_Manager->LeaveRendering();
+TRenderingLock TQMT_WarpConfiguration::LockRendering() const {
+  return FAssigned_Manager ? FAssigned_Manager->LockRendering() : TRenderingLock(nullptr, 0);
 }
 
 // ---------------------------------------------------------------- grid computation

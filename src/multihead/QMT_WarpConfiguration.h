@@ -9,6 +9,7 @@
 
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "render/core/QMT_D3D_Renderer_Hooks.h"
+#include "render/core/QMT_D3D_Renderer_RenderingLock.h"
 #include "render/core/QMT_D3D_Renderer_WarpData.h"
 
 #include <QPoint>
@@ -253,8 +254,8 @@ class TQMT_WarpConfiguration final : public IQMT_RendererWarp {
 
  private:
   TQMT_D3D_Renderer* Renderer() const;
-  bool EnterRendering();
-  void LeaveRendering();
+  // The manager's Rendering lock for the caller's scope (true without a manager).
+  TRenderingLock LockRendering() const;
   void SetView(float& Field, float Value);
   void ComputeMatrices(TQMT_MeshDataForCommandManager& D, bool FullStateRender);
   void ReleaseRecord(TQMT_MeshDataForCommandManager* D);

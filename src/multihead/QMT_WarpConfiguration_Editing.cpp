@@ -80,14 +80,8 @@ bool TQMT_WarpConfiguration::ProccessMouseEditing(const TQMT_EditorMouseInput& M
   EditedOld_Editor_InTexMode = Editor_InTexMode;
   FEdited_MousePos = M;
 
-  if (!EnterRendering()) return false;
-  struct TLeave {
-    TQMT_WarpConfiguration* W;
-    bool Held = true;
-    ~TLeave() {
-      if (Held) W->LeaveRendering();
-    }
-  } leave{this};
+  TRenderingLock rendering = LockRendering();
+  if (!rendering) return false;
   if (Mouse.ClientSize.isEmpty() || !FEdited_WarpMeshData) return false;
   TQMT_MeshDataForCommandManager& D = *FEdited_WarpMeshData;
   float Z = 1;
@@ -135,8 +129,7 @@ bool TQMT_WarpConfiguration::ProccessMouseEditing(const TQMT_EditorMouseInput& M
     TQMT_WarpBezierPoint* sel = FSelected_WarpPoint;
     if (hasRay && sel && OnAnyHandle(*sel, sel->PointType == wptAdditionalPoint, hit)) {
       // The question is asked with the output running; the delete takes the lock itself.
-      leave.Held = false;
-      LeaveRendering();
+      rendering.Release();
       return DeleteSelectedWarpPoint();
     }
     const TD3DXVector3 Q = planePoint();

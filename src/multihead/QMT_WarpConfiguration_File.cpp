@@ -49,14 +49,14 @@ bool TQMT_WarpConfiguration::Load(const QString& SourceFileName, bool ContentOnl
     Save(SourceFileName, true);
     return false;
   }
-  if (!EnterRendering()) return false;
+  TRenderingLock rendering = LockRendering();
+  if (!rendering) return false;
   bool result = false;
   try {
     result = LoadLocked(SourceFileName, ContentOnly);
   } catch (const std::exception& e) {
     RendererLog(QStringLiteral("TQMT_WarpConfiguration.Load exception: ") + QString::fromUtf8(e.what()));
   }
-  LeaveRendering();
   return result;
 }
 
@@ -209,14 +209,15 @@ bool TQMT_WarpConfiguration::Save(const QString& DestFileName, bool NoOverwriteW
   const bool write = mhini::OverwriteAllowed(name, NoOverwriteWarning);
   bool result = false;
   if (write) {
-    if (!EnterRendering()) return false;
+    TRenderingLock rendering = LockRendering();
+    if (!rendering) return false;
     try {
       result = WriteFile(name);
       if (result) FIsDirty = false;
     } catch (const std::exception& e) {
       RendererLog(QStringLiteral("TQMT_WarpConfiguration.Save exception: ") + QString::fromUtf8(e.what()));
     }
-    LeaveRendering();
+    rendering.Release();
   }
   if (IMultiheadLANGroupHook* lan = MultiheadLANGroupHook()) lan->ForceUpdateWarpFileToClientsUsingIt(name);
   return result;

@@ -52,12 +52,8 @@ TQMT_WarpConfiguration_Manager::~TQMT_WarpConfiguration_Manager() {
   UnloadWarps();
 }
 
-bool TQMT_WarpConfiguration_Manager::EnterRendering() {
-  return !FAssigned_Renderer || FAssigned_Renderer->EnterCriticalSection_Rendering(INFINITE);
-}
-
-void TQMT_WarpConfiguration_Manager::LeaveRendering() {
-  if (FAssigned_Renderer) FAssigned_Renderer->LeaveCriticalSection_Rendering();
+TRenderingLock TQMT_WarpConfiguration_Manager::LockRendering() const {
+  return TRenderingLock(FAssigned_Renderer, INFINITE);
 }
 
 TQMT_MultiAdapterPresentationConfiguration_Preset* TQMT_WarpConfiguration_Manager::RenderedPreset() const {
@@ -107,10 +103,10 @@ TQMT_WarpConfiguration* TQMT_WarpConfiguration_Manager::GetByName(const QString&
   // Made outside the Rendering mutex (its file is read and maybe written), entered under it.
   auto w = std::make_unique<TQMT_WarpConfiguration>(this, name, Type);
   TQMT_WarpConfiguration* out = w.get();
-  if (!EnterRendering()) return nullptr;
+  TRenderingLock rendering = LockRendering();
+  if (!rendering) return nullptr;
   auto [it, added] = table.emplace(key, std::move(w));
   out = it->second.get();
-  LeaveRendering();
   return out;
 }
 
@@ -222,7 +218,8 @@ bool TQMT_WarpConfiguration_Manager::UpdateWarpIfUsed(const QString& WarpFileNam
   std::vector<int32_t> recalcBase;
   // The head names are written under the Rendering mutex, which the render thread holds while
   // it reads them; the files are read after it is given back (each Load takes it again).
-  if (!EnterRendering()) return false;
+  TRenderingLock rendering = LockRendering();
+  if (!rendering) return false;
   for (int32_t i = 0; i < p->GetAdaptersCount(); ++i) {
     TQMT_SingleAdapterPresentationConfiguration* h = p->GetAdapterConfig(i);
     if (!h) continue;
@@ -245,7 +242,7 @@ bool TQMT_WarpConfiguration_Manager::UpdateWarpIfUsed(const QString& WarpFileNam
     }
     if (maskMatched && h->ActuallyUsingSoftedge() && !h->WarpEnabled) recalcBase.push_back(i);
   }
-  LeaveRendering();
+  rendering.Release();
   if (!loadSoftedge.empty())
     if (TQMT_WarpConfiguration* w = GetSoftedgeWarpByName(WarpFileName)) result = w->Load(WarpFileName, false);
   if (!loadPicture.empty())
@@ -255,13 +252,13 @@ bool TQMT_WarpConfiguration_Manager::UpdateWarpIfUsed(const QString& WarpFileNam
 }
 
 void TQMT_WarpConfiguration_Manager::ResetWarps() {
-  if (!EnterRendering()) return;
+  TRenderingLock rendering = LockRendering();
+  if (!rendering) return;
   for (TTable* t : {&FLoadedWarps, &FLoadedSoftedgeWarps})
     for (auto& [key, w] : *t) w->ResetDelete(nullptr, 0, false);
   if (FBaseWarp) FBaseWarp->ResetDelete(nullptr, 0, false);
   // The editors' preview swap chains are of the same device.
   TQMT_ExtraWindowedSwapChain::ReleaseAllOf(FAssigned_Renderer);
-  LeaveRendering();
 }
 
 void TQMT_WarpConfiguration_Manager::UnloadWarps() {

@@ -9,6 +9,7 @@
 
 #include "multihead/QMT_WarpConfiguration.h"
 #include "render/core/QMT_D3D_Renderer_Hooks.h"
+#include "render/core/QMT_D3D_Renderer_RenderingLock.h"
 
 #include <QString>
 #include <QStringList>
@@ -72,9 +73,8 @@ class TQMT_WarpConfiguration_Manager final : public IQMT_RendererWarpManager {
   void SetGlobalWarpName(const QString& Value) override;
   void IdleAction() override;
 
-  // The Rendering mutex of the renderer (true without one); waits without limit.
-  bool EnterRendering();
-  void LeaveRendering();
+  // The renderer's Rendering lock for the caller's scope (true without one); waits without limit.
+  TRenderingLock LockRendering() const;
   // The rendered preset the renderer draws, nullptr without one.
   TQMT_MultiAdapterPresentationConfiguration_Preset* RenderedPreset() const;
   bool RendererActuallyMultihead() const;

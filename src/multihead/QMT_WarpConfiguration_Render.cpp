@@ -312,11 +312,9 @@ bool TQMT_WarpConfiguration::RebuildMesh(TQMT_MeshDataForCommandManager& D, int3
 
 PQMT_MeshDataForCommandManager TQMT_WarpConfiguration::Prepare_Rendering(TQMT_D3D12_Renderer_CommandManager* CmdManager,
                                                                          int32_t HeadID, bool FullStateRender) {
-  if (!CmdManager || !EnterRendering()) return nullptr;
-  struct TLeave {
-    TQMT_WarpConfiguration* W;
-    ~TLeave() { W->LeaveRendering(); }
-  } leave{this};
+  if (!CmdManager) return nullptr;
+  TRenderingLock rendering = LockRendering();
+  if (!rendering) return nullptr;
   std::scoped_lock lock(FWarpRenderMeshes_CS);
   if (!FLastMesh.Data || FLastMesh.CmdManager != CmdManager || FLastMesh.HeadID != HeadID ||
       FLastMesh.FullStateRender != FullStateRender) {

@@ -12,6 +12,7 @@
 #include "platform/Win32_Types.h"
 #include "playback/MainWindowLog.h"
 #include "render/core/QMT_D3D_Renderer.h"
+#include "render/core/QMT_D3D_Renderer_RenderingLock.h"
 #include "ui/ORVDialogMessage.h"
 #include "ui/QMT_Components.h"
 
@@ -330,8 +331,8 @@ void TFrame_QMT_WarpEditor::ResetCorner(bool Tex) {
                          QStringLiteral("\r\nAll values will be set to default...");
     // Destructive: a question left alone keeps the point.
     if (TORVDialogWithTimeOut::Execute(QStringLiteral("Confirm reset"), text, true, true, 20000, true) != IDYES) return;
-    TQMT_D3D_Renderer* r = Renderer();
-    if (r && !r->EnterCriticalSection_Rendering(INFINITE)) return;
+    TRenderingLock rendering(Renderer(), INFINITE);
+    if (!rendering) return;
     if (Tex)
       s.ResetTex(*c.Texture, true, true, true, true);
     else
@@ -339,7 +340,7 @@ void TFrame_QMT_WarpEditor::ResetCorner(bool Tex) {
     w->SetIsDirty(true);
     w->CalculateWarpPoints();
     w->ForceRecalcAll(true);
-    if (r) r->LeaveCriticalSection_Rendering();
+    rendering.Release();
     Changed();
     return;
   }
@@ -452,8 +453,8 @@ void TFrame_QMT_WarpEditor::ValueChanged(QObject* Sender) {
   } else if (Edit == MouseUpDownEdit_View_YPos) {
     w->SetEditorView_PanY(v);
   } else if (TQMT_WarpBezierPoint* sel = w->Selected_WarpPoint()) {
-    TQMT_D3D_Renderer* r = Renderer();
-    if (r && !r->EnterCriticalSection_Rendering(INFINITE)) return;
+    TRenderingLock rendering(Renderer(), INFINITE);
+    if (!rendering) return;
     bool changed = FPointGroups->Apply(Sender, *sel, v);
     if (TQMT_WarpBezierTexPoint* tex = sel->PointType != wptAdditionalPoint ? w->Selected_WarpTexPoint() : nullptr) {
       for (const TTexField& f : FTexFields)
@@ -467,14 +468,11 @@ void TFrame_QMT_WarpEditor::ValueChanged(QObject* Sender) {
           changed = true;
         }
     }
-    if (!changed) {
-      if (r) r->LeaveCriticalSection_Rendering();
-      return;
-    }
+    if (!changed) return;
     w->SetIsDirty(true);
     w->CalculateWarpPoints();
     w->ForceRecalcAll(true);
-    if (r) r->LeaveCriticalSection_Rendering();
+    rendering.Release();
     Changed();
     return;
   }

@@ -8,9 +8,11 @@
 #include "project/CommandList_Manager_Registry.h"
 #include "project/CommandList_Manager_Store.h"
 #include "project/CommandList_Manager_StoreAccess.h"
+#include "project/Undo_Step.h"
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -446,12 +448,13 @@ void TCommandListmanager::BuildGroup(bool Undo_Merken, const QString& Undo_Descr
     if (access.Held()) {
       UpdateLists(false, true);
       const QString descr = Undo_Descr.isEmpty() ? QStringLiteral("Grouped selected commands") : Undo_Descr;
+      std::optional<TUndoStep> step;  // its after snapshot also when the grouping throws
       if (Undo_Merken) {
         if (FCurrentUndoCommandsList->Count() > 0) {
           OwnerServices().Undo_Merken(descr + QStringLiteral(" [Save new commands]"), false, true, false);
           FCurrentUndoCommandsList->Clear();
         }
-        OwnerServices().Undo_Merken(descr, true, true, false);
+        step.emplace(&OwnerServices(), descr);
       }
       // The smallest ID from 0 upward that no command uses at any level.
       std::vector<int32_t> used;
@@ -471,9 +474,9 @@ void TCommandListmanager::BuildGroup(bool Undo_Merken, const QString& Undo_Descr
         if (TCustomCommand* c = FSelectedCommandsList->GetCommand(i)) members.push_back(c);
       for (TCustomCommand* c : members) c->AddGroupID(id);
       FNeedsRecalcGroupList = true;
-      if (Undo_Merken) {
+      if (step) {
         UpdateLists(false, true);
-        OwnerServices().Undo_Merken(descr, false, true, false);
+        step->Finish();
       }
     }
   }
@@ -484,8 +487,7 @@ void TCommandListmanager::UnGroup() {
   TCommandsSearchStruct s;
   if (InitCommandsAccess(s, false)) {
     if (CanUnGroup()) {
-      const QString descr = QStringLiteral("Ungrouped selected commands");
-      OwnerServices().Undo_Merken(descr, true, true, false);
+      TUndoStep step(&OwnerServices(), QStringLiteral("Ungrouped selected commands"));
       const int32_t n = SelectedCommandsCount();
       TCustomCommand* first = FSelectedCommandsList->GetCommand(0);
       const int32_t top = first ? first->TopGroupID() : -1;
@@ -494,7 +496,6 @@ void TCommandListmanager::UnGroup() {
         if (TCustomCommand* c = FSelectedCommandsList->GetCommand(i)) members.push_back(c);
       for (TCustomCommand* c : members) c->RemoveGroupID(top);
       FNeedsRecalcGroupList = true;
-      OwnerServices().Undo_Merken(descr, false, true, false);
     }
     NeedsUpdate_HinweisText = true;
     ReleaseCommandsAccess(s, false);
@@ -504,16 +505,16 @@ void TCommandListmanager::UnGroup() {
 void TCommandListmanager::TotalUnGroup() {
   TCommandsSearchStruct s;
   if (InitCommandsAccess(s, true)) {
-    const QString descr = QStringLiteral("Total-ungrouped selected commands (with subgroups)");
-    OwnerServices().Undo_Merken(descr, true, true, false);
-    const int32_t n = SelectedCommandsCount();
-    std::vector<TCustomCommand*> members;
-    for (int32_t i = 0; i < n; ++i)
-      if (TCustomCommand* c = FSelectedCommandsList->GetCommand(i)) members.push_back(c);
-    for (TCustomCommand* c : members)
-      while (c->GroupIDCount() > 0) c->RemoveGroupID(c->GetGroupID(c->GroupIDCount() - 1));
-    FNeedsRecalcGroupList = true;
-    OwnerServices().Undo_Merken(descr, false, true, false);
+    {
+      TUndoStep step(&OwnerServices(), QStringLiteral("Total-ungrouped selected commands (with subgroups)"));
+      const int32_t n = SelectedCommandsCount();
+      std::vector<TCustomCommand*> members;
+      for (int32_t i = 0; i < n; ++i)
+        if (TCustomCommand* c = FSelectedCommandsList->GetCommand(i)) members.push_back(c);
+      for (TCustomCommand* c : members)
+        while (c->GroupIDCount() > 0) c->RemoveGroupID(c->GetGroupID(c->GroupIDCount() - 1));
+      FNeedsRecalcGroupList = true;
+    }
     NeedsUpdate_HinweisText = true;
     ReleaseCommandsAccess(s, true);
   }

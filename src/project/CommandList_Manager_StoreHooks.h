@@ -31,6 +31,8 @@ struct ICommandListManagerOwner {
   // TUndo_Manager.Merken of the project.
   virtual void Undo_Merken(const QString& /*Description*/, bool /*IsBeforeAction*/, bool /*SetDirty*/,
                            bool /*SaveAsDeleted*/) {}
+  // TUndo_Manager.DropPendingBefore of the project: the edit after the before snapshot did nothing.
+  virtual void Undo_DropPending() {}
   virtual void CheckProjectLength(bool /*Forced*/) {}
 };
 

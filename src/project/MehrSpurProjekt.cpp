@@ -210,6 +210,10 @@ void TMehrSpurProjekt::Undo_Merken(const QString& Description, bool IsBeforeActi
   if (FUndoManager) FUndoManager->Merken(Description, IsBeforeAction, SetDirty, SaveAsDeleted);
 }
 
+void TMehrSpurProjekt::Undo_DropPending() {
+  if (FUndoManager) FUndoManager->DropPendingBefore();
+}
+
 void TMehrSpurProjekt::SetProjektLength(int64_t Value) {
   auto store = [this](int64_t V) {
     FProjektLength = V;

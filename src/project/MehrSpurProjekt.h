@@ -127,6 +127,7 @@ class TMehrSpurProjekt : public TDataFile, public ICommandListManagerOwner, publ
   void FileDirtyChanged(TCommandListmanager* Sender) override;
   void Undo_Merken(const QString& Description, bool IsBeforeAction, bool SetDirty,
                    bool SaveAsDeleted) override;
+  void Undo_DropPending() override;
 
   // ---- IBinaryFileProject ----
   void BeginRestoreServices() override;

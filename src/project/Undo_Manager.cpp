@@ -222,6 +222,13 @@ void TUndo_Manager::Merken(const QString& Infos, bool IsBeforeAction, bool SetDi
   UndoManagerLog(prefix + QStringLiteral("OK (in ") + ElapsedText(t0) + QStringLiteral(")"));
 }
 
+void TUndo_Manager::DropPendingBefore() {
+  if (!IsBeforeActionOld || FUndoRedo_Rekursion) return;
+  IsBeforeActionOld = false;
+  QFile::remove(FCurrentMerkenBeforeFileName);
+  UndoManagerLog(QStringLiteral("Dropping undo (") + FLast_Infos + QStringLiteral("): nothing was done"));
+}
+
 TQMTFileStream* TUndo_Manager::OpenStep(const QString& FileName, bool& IsBefore) {
   IsBefore = false;
   if (!QFile::exists(FileName)) {

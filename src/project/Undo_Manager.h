@@ -67,6 +67,11 @@ class TUndo_Manager {
   void SaveValues();
 
   void Merken(const QString& Infos, bool IsBeforeAction, bool SetDirty, bool SaveAsDeleted);
+  // The last snapshot was a before one whose edit did nothing: it is deleted and no step is
+  // recorded, so the next before snapshot is taken afresh.
+  void DropPendingBefore();
+  // A before snapshot waits for its after snapshot.
+  bool BeforePending() const { return IsBeforeActionOld; }
   bool Undo(int32_t Steps, bool DoUndo = true);
   bool Redo(int32_t Steps);
   bool CanUndo(bool ForEditDialog) const;

@@ -87,9 +87,7 @@ bool TFrame_ORV_TCPIPClient::eventFilter(QObject* Watched, QEvent* Event) {
 
 TFrame_ORV_TCPIPClient::~TFrame_ORV_TCPIPClient() {
   FDestroying = true;
-  SimpleTCPClient->OnDisconnected = nullptr;
-  SimpleTCPClient->OnError = nullptr;
-  delete SimpleTCPClient;
+  delete SimpleTCPClient;  // it calls none of our handlers on its way out
 }
 
 void TFrame_ORV_TCPIPClient::SetName(const QString& Value) {

@@ -374,6 +374,14 @@ int32_t TCustomSimpleSocket::ReceiveStreamOn(TSocketHandle Socket, QIODevice& St
 TSimpleTCPClient::TSimpleTCPClient(QObject* AOwner) : TCustomSimpleSocket(AOwner) { OnDestroy = nullptr; }
 
 TSimpleTCPClient::~TSimpleTCPClient() {
+  // Its owner is going: the disconnect below tells none of the owner's handlers, which may
+  // reach into a half-destroyed object. Only OnDestroy, the server's notice, still runs.
+  OnConnected = nullptr;
+  OnDisconnected = nullptr;
+  OnDataAvailable = nullptr;
+  OnRead = nullptr;
+  OnError = nullptr;
+  OnWrite = nullptr;
   if (FConnected || FQtSocket) {
     FConditionallyConnected = true;
     try {

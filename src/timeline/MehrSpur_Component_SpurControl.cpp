@@ -12,6 +12,7 @@
 #include "project/CommandList_Manager_Registry.h"
 #include "project/CommandList_Manager_Store.h"
 #include "project/CommandList_Manager_StoreAccess.h"
+#include "project/Undo_Step.h"
 #include "timeline/MehrSpur_Component.h"
 #include "timeline/MehrSpur_Component_Registry.h"
 #include "ui/Form_ORVBaseClass.h"
@@ -34,6 +35,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <memory>
 #include <mutex>
 
@@ -1124,7 +1126,7 @@ bool TCustomSpurControl::DragDropEvent(QObject* Sender, const QMimeData* Source,
         if (!cmds.empty()) {
           int64_t minStart = CommandPositionMAX;
           for (TCustomCommand* c : cmds) minStart = std::min(minStart, c->StartZeit());
-          FMSControl->Undo_Merken(QStringLiteral("Drop command(s)"), true);
+          TUndoStep step(FMSControl->Store(), QStringLiteral("Drop command(s)"));
           if (TStoreAccess access(store, true); access.Held()) {
             for (TCustomCommand* c : cmds) {
               if (c->Address() != FAddress && c->ClassType()->MAXAddress() >= FAddress &&
@@ -1133,7 +1135,6 @@ bool TCustomSpurControl::DragDropEvent(QObject* Sender, const QMimeData* Source,
               c->Setze_StartZeit(c->StartZeit() - minStart + pos);
             }
           }
-          FMSControl->Undo_Merken(QStringLiteral("Drop command(s)"), false);
           result = true;
         }
       }
@@ -1141,16 +1142,13 @@ bool TCustomSpurControl::DragDropEvent(QObject* Sender, const QMimeData* Source,
       QStringList files;
       for (const QUrl& u : Source->urls())
         if (u.isLocalFile()) files << u.toLocalFile();
-      bool recorded = false;
+      std::optional<TUndoStep> step;  // taken at the first file that exists
       for (const QString& f : files) {
         if (!QFileInfo::exists(f)) {
           LogEntry(QStringLiteral("Dropped file not found: ") + f, true, false, kTag);
           continue;
         }
-        if (!recorded) {
-          FMSControl->Undo_Merken(QStringLiteral("Drop file(s)"), true);
-          recorded = true;
-        }
+        if (!step) step.emplace(FMSControl->Store(), QStringLiteral("Drop file(s)"));
         bool done = false;
         if (HasFileType(f, FileType_ORV_Macro))
           done = FMSControl->Project().InsertMacroFile(f, pos, SpurClass(), FAddress);
@@ -1163,7 +1161,6 @@ bool TCustomSpurControl::DragDropEvent(QObject* Sender, const QMimeData* Source,
         result = result || done;
       }
       if (result) ASC_NeedsRebuild = true;
-      if (recorded) FMSControl->Undo_Merken(QStringLiteral("Drop file(s)"), false);
     }
   } catch (const std::exception& e) {
     LogTrackException(this, "DragDropEvent", e);

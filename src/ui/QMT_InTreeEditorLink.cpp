@@ -1,5 +1,6 @@
 #include "ui/QMT_InTreeEditorLink.h"
 
+#include "core/ScopeExit.h"
 #include "project/CommandList_Manager_Command.h"
 #include "project/CommandList_Manager_Store.h"
 #include "project/CommandList_Manager_StoreHooks.h"
@@ -115,8 +116,9 @@ void TQMTCommand_InTreeEditorLink::CommitChange(bool& BeforeRecorded, const TApp
     merken(true);
     BeforeRecorded = true;
   }
+  // A throw from the change still ends the step.
+  TScopeExit after([&] { merken(false); });
   if (Apply) Apply(command, record);
-  merken(false);
 }
 
 // ---- the numeric edit ----

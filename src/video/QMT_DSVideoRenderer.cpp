@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -341,7 +342,7 @@ HRESULT TQMT_VideoRenderFilter::InitializeFrameData(TQMT_VideoSampleData*& Data,
 
 void TQMT_VideoRenderFilter::CarryOutPendingClear() {
   TQMT_DS_MultibufferSampleList& mb = FMultibuffer;
-  mb.Lock();
+  std::scoped_lock lock(mb);
   if (mb.FClearAtNextSeeking) {
     mb.ClearMultiBuffer(false);
     mb.FClearFromStartToPositionAtNextSeeking = -1;
@@ -350,7 +351,6 @@ void TQMT_VideoRenderFilter::CarryOutPendingClear() {
     mb.ClearMultiBufferFromStartTo(mb.FClearFromStartToPositionAtNextSeeking);
     mb.FClearFromStartToPositionAtNextSeeking = -1;
   }
-  mb.UnLock();
 }
 
 HRESULT TQMT_VideoRenderFilter::AddRendererSample(const TQMT_VideoRendererFrame& Frame) {

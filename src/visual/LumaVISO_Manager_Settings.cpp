@@ -64,7 +64,7 @@ std::vector<TKey> Keys(TLumaVISOManager& M) {
     M.FVSync = v;
   });
   b("SyncToRasterStatus", 1, true, cur, [&] { return R.FSyncToRasterStatus; }, [&](bool v) { R.SetSyncToRasterStatus(v); });
-  i("SyncToRasterStatusOffset", 1, true, cur, [&] { return R.FSyncToRasterStatusOffset; },
+  i("SyncToRasterStatusOffset", 1, true, cur, [&] { return R.FSyncToRasterStatusOffset.load(); },
     [&](int32_t v) { R.FSyncToRasterStatusOffset = v; });
   b("Display_PlayStatus", 1, true, cur, [&] { return M.Display_PlayStatus(); }, [&](bool v) { M.SetDisplay_PlayStatus(v); });
   i("MaxImageWidth", 1, false, 8160, [&] { return M.MaxPictureWidth; }, [&](int32_t v) { M.MaxPictureWidth = std::max(v, 1); });
@@ -99,7 +99,7 @@ std::vector<TKey> Keys(TLumaVISOManager& M) {
   i("BlendOutDurationDefault", 1, false, cur, [&] { return R.FBlendOutDurationDefault; },
     [&](int32_t v) { R.SetBlendOutDurationDefault(v); });
   b("TripleBuffering", 1, true, cur, [&] { return R.FTriplebuffering; }, [&](bool v) { R.SetTriplebuffering(v); });
-  i("StoppedModeFPS", 1, true, 1, [&] { return R.FStoppedModeFPS; }, [&](int32_t v) { R.SetStoppedModeFPS(v); });
+  i("StoppedModeFPS", 1, true, 1, [&] { return R.FStoppedModeFPS.load(); }, [&](int32_t v) { R.SetStoppedModeFPS(v); });
   b("GlobalFreezeScreenEnabled", 1, false, true, [&] { return M.FGlobalFreezeScreenEnabled; },
     [&](bool v) { M.FGlobalFreezeScreenEnabled = v; });
   b("GlobalFreezeScreenEnabledForMouseMove", 1, false, false, [&] { return M.FGlobalFreezeScreenEnabledForMouseMove; },
@@ -127,18 +127,18 @@ std::vector<TKey> Keys(TLumaVISOManager& M) {
   i("RenderSleepTime_MaxWFG", 2, true, -1, [&] { return R.FRenderSleepTime_MaxWFG; },
     [&](int32_t v) { R.SetRenderSleepTime_MaxWFG(v); });
   b("WFG_WaitForGPU", 2, true, true, [&] { return R.WFG_WaitForGPU(); }, [&](bool v) { R.SetWFG_WaitForGPU(v); });
-  b("RenderSleepTime_Always_ON", 2, true, true, [&] { return R.FRenderSleepTime_Always_ON; },
+  b("RenderSleepTime_Always_ON", 2, true, true, [&] { return R.FRenderSleepTime_Always_ON.load(); },
     [&](bool v) { R.FRenderSleepTime_Always_ON = v; });
-  i("RenderSleepTime_Always", 2, true, -1, [&] { return R.FRenderSleepTime_Always; },
+  i("RenderSleepTime_Always", 2, true, -1, [&] { return R.FRenderSleepTime_Always.load(); },
     [&](int32_t v) { R.FRenderSleepTime_Always = v; });
   i("TransferTexture_BlockSize", 2, true, 1024, [&] { return R.FTransferTexture_BlockSize; },
     [&](int32_t v) { R.SetTransferTexture_BlockSize(v); });
   b("TransferTexture_EnterCriticalSection_Rendering", 2, true, true,
-    [&] { return R.FTransferTexture_EnterCriticalSection_Rendering; },
+    [&] { return R.FTransferTexture_EnterCriticalSection_Rendering.load(); },
     [&](bool v) { R.FTransferTexture_EnterCriticalSection_Rendering = v; });
-  i("TransferTexture_WaitForIdleTime", 2, true, 2, [&] { return R.FTransferTexture_WaitForIdleTime; },
+  i("TransferTexture_WaitForIdleTime", 2, true, 2, [&] { return R.FTransferTexture_WaitForIdleTime.load(); },
     [&](int32_t v) { R.FTransferTexture_WaitForIdleTime = v; });
-  i("TransferTexture_SleepAfterTransferTime", 2, true, 1, [&] { return R.FTransferTexture_SleepAfterTransferTime; },
+  i("TransferTexture_SleepAfterTransferTime", 2, true, 1, [&] { return R.FTransferTexture_SleepAfterTransferTime.load(); },
     [&](int32_t v) { R.FTransferTexture_SleepAfterTransferTime = v; });
   b("UseMultihead", 2, false, cur, [&] { return R.GetUseMultiheadMode(); }, [&](bool v) { R.SetUseMultiheadMode(v); });
   b("RenderFPS_LimitEnabled", 2, false, false, [&] { return R.FRenderFPSLimitEnabled; },

@@ -257,7 +257,7 @@ void TLumaVISOObjectLoadObjectCommand::UsedFilesWereUpdated() {
 
 // ---- reload and the device ----------------------------------------------------------------
 
-void TLumaVISOObjectLoadObjectCommand::Reload(bool Rebuild, bool ReloadObject) {
+void TLumaVISOObjectLoadObjectCommand::Reload(bool Rebuild, bool ReloadObject, bool AskForMissingFiles) {
   bool changed = false;
   TCommandListmanager* store = ParentCommandListManager();
   IVisualTracksPictureFiles& files = VisualTracksPictureFiles();
@@ -266,8 +266,8 @@ void TLumaVISOObjectLoadObjectCommand::Reload(bool Rebuild, bool ReloadObject) {
       // The names are settled first: a missing-file question must not keep the store locked
       // while device updates wait for it. A network address is no file: its player says
       // whether it answers.
-      auto settle = [&files](QString Name, auto Apply) {
-        if (Name.isEmpty() || IsURLLikeName(Name) || QFileInfo::exists(Name)) return;
+      auto settle = [&files, AskForMissingFiles](QString Name, auto Apply) {
+        if (!AskForMissingFiles || Name.isEmpty() || IsURLLikeName(Name) || QFileInfo::exists(Name)) return;
         if (files.ResolveMissingFile(Name)) Apply(Name);
       };
       TQMT_StreamingMediaDataObject* media = FStreamingMediaDataObject.get();
@@ -986,14 +986,13 @@ bool TLumaVISOObjectLoadObjectCommand::CalcImageSize(int32_t& RealWidth, int32_t
   TQMT_StreamingMediaDataObject* m = FStreamingMediaDataObject.get();
   if (GetStreamVideo() && s0.VideoPlayback) {
     int32_t w = 0, h = 0;
-    if (m->Lock()) {
+    if (TStreamingMediaDataRead read(m); read) {
       TQMT_MediaStreamInfos* v = m->VideoSourceStreamInfos();
       if (v != nullptr && v->CheckStreamInfos()) {
         const TRect r = v->VideoRect();
         w = r.Right - r.Left;
         h = r.Bottom - r.Top;
       }
-      m->UnLock();
     }
     if (w <= 0 || h <= 0) return false;
     RealWidth = w;
@@ -1116,7 +1115,8 @@ bool TLumaVISOObjectLoadObjectCommand::CheckAndUpdateCommandParameters(bool Adju
                                                                        int32_t NumVertexes) {
   bool answer = false;
   TQMT_StreamingMediaDataObject* m = FStreamingMediaDataObject.get();
-  if (!m->Lock()) return false;
+  TStreamingMediaDataRead read(m);
+  if (!read) return false;
   try {
     int32_t w = 0, h = 0;
     const bool hasVideo = VideoStreamZeroSize(m, w, h);
@@ -1158,6 +1158,5 @@ bool TLumaVISOObjectLoadObjectCommand::CheckAndUpdateCommandParameters(bool Adju
     VisualTracksLog(QStringLiteral("TLumaVISOObjectLoadObjectCommand(Address[") + QString::number(Address()) +
                     QStringLiteral("]).CheckAndUpdateCommandParameters exception: ") + QString::fromUtf8(e.what()));
   }
-  m->UnLock();
   return answer;
 }

@@ -354,8 +354,10 @@ class TLumaVISOObjectLoadObjectCommand : public TLumaVISOCustomLoadObjectCommand
   void BuildCommandsInProgressList(TCustomCommand* BaseCommand, int32_t MehrSpurModus);
   void IdleAction(int64_t IdleTime) override;
 
-  // Resolves every file again and exchanges the picture documents; tells the device.
-  void Reload(bool Rebuild, bool ReloadObject);
+  // Resolves every file again and exchanges the picture documents; tells the device. Without
+  // AskForMissingFiles a missing name stays stored and shows nothing (an editor's transfer runs
+  // under the store's lock, where a modal question would stall the devices waiting for it).
+  void Reload(bool Rebuild, bool ReloadObject, bool AskForMissingFiles = true);
   // Flags the object device of AddressToUse (-1: own) when it shows this command or the play
   // position lies in [earliest position, end].
   void ForceUpdateToDevice(bool ForceReloadObject_InRenderer, int32_t AddressToUse = -1);

@@ -6,9 +6,16 @@
 namespace {
 thread_local bool tCounting = false;
 thread_local int64_t tCount = 0;
+thread_local std::size_t tFailMultipleOf = 0;
+thread_local bool tFailed = false;
 
 void* Allocate(std::size_t Size) {
   if (tCounting) ++tCount;
+  if (tFailMultipleOf != 0 && Size != 0 && Size % tFailMultipleOf == 0) {
+    tFailMultipleOf = 0;
+    tFailed = true;
+    throw std::bad_alloc();
+  }
   if (void* p = std::malloc(Size ? Size : 1)) return p;
   throw std::bad_alloc();
 }
@@ -50,5 +57,12 @@ TAllocCounter::TAllocCounter() {
 }
 TAllocCounter::~TAllocCounter() { tCounting = false; }
 int64_t TAllocCounter::Count() const { return tCount; }
+
+TAllocFailure::TAllocFailure(std::size_t Size) {
+  tFailed = false;
+  tFailMultipleOf = Size;
+}
+TAllocFailure::~TAllocFailure() { tFailMultipleOf = 0; }
+bool TAllocFailure::Failed() const { return tFailed; }
 
 }  // namespace lvtest

@@ -13,7 +13,9 @@
 #include "project/CommandList_Manager_StoreAccess.h"
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Registry.h"
+#include "project/MehrSpurProjekt.h"
 #include "project/MehrSpurProjekt_Manager.h"
+#include "project/Undo_Manager.h"
 #include "timeline/CustomCommand_Editor.h"
 #include "timeline/CustomSubTrack_Commands.h"
 #include "ui/ORVDialogMessage.h"
@@ -570,13 +572,23 @@ class MainWindowLoadObjectPopup : public MainWindowEditing {
     ASSERT_NE(Track, nullptr);
     ASSERT_NE(Other, nullptr);
     TStoreAccess access(T->Store(), true);
-    C = TCustomCommand::CreateCommand<TLumaVISOObjectLoadObjectCommand>(T->Store());
-    C->SetAddress(Track->FAddress);
-    C->SetStartZeit(10 * Sec);
-    C->SetDauer(10 * Sec);
+    C = AddObject(Track, 10 * Sec, 10 * Sec);
     Media = C->StreamingMediaDataObject();
     Media->SetStreamVideo(true);
     Media->SetPlayFromPos(1 * Sec);
+    ActOnC();
+  }
+  // A load-object command on the track's address; the caller holds the store exclusively.
+  TLumaVISOObjectLoadObjectCommand* AddObject(TCustomSpurControl* On, int64_t Start, int64_t Dauer) {
+    auto* c = TCustomCommand::CreateCommand<TLumaVISOObjectLoadObjectCommand>(T->Store());
+    c->SetAddress(On->FAddress);
+    c->SetStartZeit(Start);
+    c->SetDauer(Dauer);
+    return c;
+  }
+  // C alone selected and the command the popup acts on; the caller holds the store exclusively.
+  void ActOnC() {
+    T->Store()->UnSelectAll();
     T->Store()->Select(C);
     T->Store()->SetActualCommand(C);
   }
@@ -637,6 +649,51 @@ TEST_F(MainWindowLoadObjectPopup, BlendWithoutAFadeOutOverlapsByTheImageFadeTime
   EXPECT_EQ(created->Address(), Other->FAddress);
   EXPECT_EQ(created->StartZeit(), 15 * Sec - 2 * Sec) << "the default image fade time of 2 s";
   EXPECT_EQ(created->StartZeit() + created->Dauer(), 20 * Sec);
+}
+
+// A split whose new command cannot be inserted returned with the before snapshot of its second
+// step taken and never ended: the step stayed open for whatever edit came next.
+TEST_F(MainWindowLoadObjectPopup, ASplitWhoseInsertFailsKeepsOnlyItsFirstStep) {
+  TUndo_Manager* undo = T->Store()->MehrSpurProjekt() ? T->Store()->MehrSpurProjekt()->UndoManager() : nullptr;
+  ASSERT_NE(undo, nullptr);
+  {
+    // The other track is taken at the locator: the new command has no place there.
+    TStoreAccess access(T->Store(), true);
+    AddObject(Other, 14 * Sec, 3 * Sec);
+    ActOnC();
+  }
+  const auto steps = [&](const char* Part) {
+    int n = 0;
+    for (const auto& item : undo->UndoMenuItems()) n += item.Caption.contains(QLatin1String(Part)) ? 1 : 0;
+    return n;
+  };
+  const int32_t before = undo->UndoCount();
+  T->SetLocator(15 * Sec);
+  T->ActualSpurControl = Track;
+  Item(QStringLiteral("Split at locator - cut"))->trigger();
+  EXPECT_TRUE(Log.Contains(QStringLiteral("streamingMEDIA: Split at locator - cut: Insert new command FAILED -> break...")));
+  EXPECT_EQ(C->StartZeit() + C->Dauer(), 15 * Sec) << "the first step still shortened the command";
+  EXPECT_EQ(undo->UndoCount(), before + 2) << "one step";
+  EXPECT_EQ(steps("[1/3 Adjusting existing command]"), 1);
+  EXPECT_EQ(steps("[2/3"), 0);
+  EXPECT_FALSE(undo->BeforePending());
+
+  // The next edit's undo goes back to where that edit began, the shortened command.
+  {
+    TStoreAccess access(T->Store(), true);
+    ActOnC();
+  }
+  T->SetLocator(12 * Sec);
+  Item(QStringLiteral("Play from locator - no cut"))->trigger();
+  ASSERT_EQ(Media->PlayFromPos(), 3 * Sec);
+  ASSERT_TRUE(undo->Undo(1));
+  TStoreAccess access(T->Store(), false);
+  TCommandList* list = T->Store()->GetCommandList(TLumaVISOObjectLoadObjectCommand::StaticClass(), Track->FAddress, false);
+  ASSERT_TRUE(list != nullptr && list->CommandCount() == 1);
+  auto* restored = dynamic_cast<TLumaVISOObjectLoadObjectCommand*>(list->GetCommand(0));
+  ASSERT_NE(restored, nullptr);
+  EXPECT_EQ(restored->StartZeit() + restored->Dauer(), 15 * Sec);
+  EXPECT_EQ(restored->StreamingMediaDataObject()->PlayFromPos(), 1 * Sec);
 }
 
 TEST_F(MainWindowEditing, TheControlCommandsCutOnlyCopies) {
@@ -713,13 +770,8 @@ TEST_F(MainWindowLoadObjectPopup, CopyTakesTheAutoSelectedCommandsAndLeavesTheSe
   TLumaVISOObjectLoadObjectCommand* follower = nullptr;
   {
     TStoreAccess access(T->Store(), true);
-    follower = TCustomCommand::CreateCommand<TLumaVISOObjectLoadObjectCommand>(T->Store());
-    follower->SetAddress(Track->FAddress);
-    follower->SetStartZeit(30 * Sec);
-    follower->SetDauer(1 * Sec);
-    T->Store()->UnSelectAll();
-    T->Store()->Select(C);
-    T->Store()->SetActualCommand(C);
+    follower = AddObject(Track, 30 * Sec, 1 * Sec);
+    ActOnC();
     T->Store()->ClearCommandsInProgress(C);
     ASSERT_TRUE(T->Store()->AddCommandInProgress(follower, cipaMoveCommand, false));
   }

@@ -4,6 +4,7 @@
 // renderer's frames run between paints. The window part runs this program again inside an X
 // display of its own (xvfb-run, xcb platform).
 #include "../render/core/RendererFixture.h"
+#include "WarpRenderSupport.h"
 
 #include "multihead/QMT_ExtraWindowedSwapChain.h"
 #include "multihead/QMT_WarpConfiguration_Manager.h"
@@ -21,6 +22,7 @@
 namespace {
 
 using namespace lvtest;
+using mhtest::RenderingLockFree;
 
 constexpr const char* kInnerVar = "LV_EXTRA_SWAPCHAIN_INNER";
 
@@ -31,17 +33,6 @@ bool ShowExposed(QWindow& W, int Width, int Height) {
   t.start();
   while (!W.isExposed() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   return W.isExposed();
-}
-
-// Whether another thread gets the Rendering lock at once (it is not held).
-bool RenderingLockFree(TQMT_D3D_Renderer& R) {
-  bool got = false;
-  std::thread t([&] {
-    got = R.EnterCriticalSection_Rendering(0);
-    if (got) R.LeaveCriticalSection_Rendering();
-  });
-  t.join();
-  return got;
 }
 
 class ExtraSwapChainInner : public IdleRendererFixture {

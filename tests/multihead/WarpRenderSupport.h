@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the warp and soft-edge drawing tests: the warp output's techniques made valid on
-// the renderer, and the log lines worth printing when a drawing test failed.
+// the renderer, the log lines worth printing when a drawing test failed, and whether the
+// Rendering lock is free.
 
 #include "../render/core/RendererFixture.h"
 #include "../render/core/Techniques.h"
@@ -9,10 +10,22 @@
 
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 namespace mhtest {
 
 using lvtest::BaseShaderTechniques;
+
+// Whether another thread gets the Rendering lock at once (it is not held by anyone).
+inline bool RenderingLockFree(TQMT_D3D_Renderer& R) {
+  bool got = false;
+  std::thread t([&] {
+    got = R.EnterCriticalSection_Rendering(0);
+    if (got) R.LeaveCriticalSection_Rendering();
+  });
+  t.join();
+  return got;
+}
 
 // The composition, the warp's two techniques and the untextured quad, valid (asserted).
 inline std::unique_ptr<BaseShaderTechniques> WarpOutputTechniques(TQMT_D3D_Renderer& R) {

@@ -4,7 +4,9 @@
 #include "common/TestEnv.h"
 #include "core/Datei_Stream.h"
 #include "core/Globale_Definitionen_Setup.h"
+#include "project/CommandList_Manager_StoreHooks.h"
 #include "project/Undo_Manager.h"
+#include "project/Undo_Step.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -349,6 +352,60 @@ TEST_F(Undo, ClientReplayFollowsTheServerForwardAndBack) {
   EXPECT_EQ(pc.State, TState({1, 2}));
   EXPECT_EQ(client->NETEdit_CurrentStepNr(), server->UndoCount());
   SetUndoManagerHooks(nullptr);
+}
+
+// The project's owner services as a store sees them, on the test's undo manager.
+struct TStepOwner final : ICommandListManagerOwner {
+  explicit TStepOwner(TUndo_Manager& U) : Undo(U) {}
+  void Undo_Merken(const QString& D, bool Before, bool SetDirty, bool Deleted) override {
+    Undo.Merken(D, Before, SetDirty, Deleted);
+  }
+  void Undo_DropPending() override { Undo.DropPendingBefore(); }
+  TUndo_Manager& Undo;
+};
+
+// A throw inside an edit left its step open: no after snapshot, the step missing from the list.
+TEST_F(Undo, AStepScopeRecordsItsAfterSnapshotWhenTheEditThrows) {
+  auto u = Manager("/p/Throw.abc");
+  TFakeProject p(*u);
+  TStepOwner owner(*u);
+  p.State = {1};
+  try {
+    TUndoStep step(&owner, QStringLiteral("throwing edit"));
+    p.State.push_back(2);
+    throw std::runtime_error("edit failed half-way");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_FALSE(u->BeforePending());
+  EXPECT_EQ(u->UndoCount(), 2);
+  ASSERT_TRUE(u->Undo(1));
+  EXPECT_EQ(p.State, TState({1}));
+  ASSERT_TRUE(u->Redo(1));
+  EXPECT_EQ(p.State, TState({1, 2}));
+}
+
+// An edit that did nothing after its before snapshot left that snapshot pending: the next edit
+// of the same name skipped its own before snapshot, and its undo went back past later changes.
+TEST_F(Undo, ADroppedStepLeavesNothingPendingAndTheNextEditUndoesToItsOwnStart) {
+  auto u = Manager("/p/Drop.abc");
+  TFakeProject p(*u);
+  TStepOwner owner(*u);
+  p.Edit(1);
+  {
+    TUndoStep step(&owner, QStringLiteral("insert"));
+    step.Drop();  // nothing could be inserted
+  }
+  EXPECT_FALSE(u->BeforePending());
+  EXPECT_EQ(u->UndoCount(), 2) << "only the first edit";
+  EXPECT_EQ(TempFiles(), QStringList({"Drop_abc.U00", "Drop_abc.U01"}));
+
+  p.State = {1, 5};  // a change recorded by no step (a replaced state)
+  {
+    TUndoStep step(&owner, QStringLiteral("insert"));
+    p.State.push_back(6);
+  }
+  ASSERT_TRUE(u->Undo(1));
+  EXPECT_EQ(p.State, TState({1, 5}));
 }
 
 }  // namespace

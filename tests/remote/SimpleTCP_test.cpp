@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -57,6 +58,28 @@ TEST(SimpleTCPClient, RefusedConnectCountsAsConnectedThenDisconnectsWithTheText)
   EXPECT_EQ(events, (QStringList{QStringLiteral("disconnected"),
                                  QStringLiteral("10061 [Host: 127.0.0.1  @IP: 127.0.0.1]: Connection refused")}));
   EXPECT_FALSE(c.Connected());
+}
+
+// The owner cleared some handlers by hand before deleting its client and left the others set:
+// the disconnect on the way out then called into an owner half gone.
+TEST(SimpleTCPClient, ADeletedClientCallsNoneOfItsOwnersHandlers) {
+  QTcpServer peer;
+  ASSERT_TRUE(peer.listen(QHostAddress::LocalHost, 0));
+  QStringList events;
+  auto c = std::make_unique<TSimpleTCPClient>();
+  c->OnConnected = [&](QObject*) { events << QStringLiteral("connected"); };
+  c->OnDisconnected = [&](QObject*) { events << QStringLiteral("disconnected"); };
+  c->OnRead = [&](QObject*, QBuffer&) { events << QStringLiteral("read"); };
+  c->OnDataAvailable = [&](QObject*, int32_t) { events << QStringLiteral("data"); };
+  c->OnError = [&](QObject*, TSocketHandle, int32_t, const QString&) { events << QStringLiteral("error"); };
+  c->OnWrite = [&](QObject*) { events << QStringLiteral("write"); };
+  c->SetHost(QStringLiteral("127.0.0.1"));
+  c->SetPort(peer.serverPort());
+  c->SetConnected(true);
+  ASSERT_TRUE(Until([&] { return events.contains(QStringLiteral("connected")) && peer.hasPendingConnections(); }));
+  const QStringList before = events;
+  c.reset();
+  EXPECT_EQ(events, before);
 }
 
 TEST(SimpleTCPClient, UnresolvableNameIsBadAddress) {

@@ -179,7 +179,7 @@ void TQMT_D3D_RenderTimerThread::StoppedModePacing() {
     if (t->IsLoading() || r->FOldPlayPosition == r->FActualPlayPosition) r->TimeForSlowSpeedRendering = now + 2000;
     if (r->TimeForSlowSpeedRendering.load() != 0) {
       bool done = r->TimeForSlowSpeedRendering.load() < now;
-      if (!done) done = r->SlowSpeedRendering_WaitForBREAK(uint32_t(1000 / std::max(r->FStoppedModeFPS, 1)));
+      if (!done) done = r->SlowSpeedRendering_WaitForBREAK(uint32_t(1000 / std::max(r->FStoppedModeFPS.load(), 1)));
       if (done) r->TimeForSlowSpeedRendering = 0;
     }
     r->RendererIsIdle_Event->SetEvent();
@@ -306,10 +306,11 @@ void TQMT_D3D_RenderTimerThread::FrameStart(TPass& P) {
   r->RenderTime_FrameBeginOld = r->RenderTime_FrameBegin;
   // Display pacing (the visual engine's sleep time); a running headset paces the frames itself.
   auto* vr = dynamic_cast<IQMT_RendererOpenVRManager*>(r->FORV_OpenVR_Manager);
+  const int32_t sleepAlways = r->FRenderSleepTime_Always.load();
   if (!stepping && !(vr && vr->Active()) && P.WindowVisible && r->FVSync && r->FRenderSleepTime_Always_ON &&
-      r->FRenderSleepTime_Always > -(r->FCurrent_DisplayRefreshIntervall * 1000)) {
+      sleepAlways > -(r->FCurrent_DisplayRefreshIntervall * 1000)) {
     const int64_t start = QMT_MicrosecondsClock();
-    r->RenderTime_FrameBegin += int64_t(std::trunc(r->FCurrent_DisplayRefreshIntervall * 1000 + r->FRenderSleepTime_Always));
+    r->RenderTime_FrameBegin += int64_t(std::trunc(r->FCurrent_DisplayRefreshIntervall * 1000 + sleepAlways));
     while (QMT_MicrosecondsClock() < r->RenderTime_FrameBegin) {
       if (r->RenderTime_FrameBegin - QMT_MicrosecondsClock() > 2000) {
         Sleep(1);

@@ -15,6 +15,7 @@
 #include "render/core/QMT_D3D_Renderer_Transfer.h"
 #include "render/core/QMT_D3D_Renderer_ValueTypes.h"
 #include "render/core/QMT_D3D_Renderer_MultiheadViews.h"
+#include "render/core/QMT_D3D_Renderer_RenderingLock.h"
 #include "render/foundation/QMT_D3D_Renderer_Buffers.h"
 #include "render/foundation/QMT_D3D_Renderer_CommandManager.h"
 #include "render/foundation/QMT_D3D_Renderer_DXR.h"
@@ -622,6 +623,7 @@ class TQMT_D3D_Renderer {
   QString GetFullscreenModesDescriptionShort(int32_t Index);
   QString GetFullscreenModesHint(int32_t Index);
   bool GetFullScreen_Exclusive();
+  // The frame lock; outside the renderer take it by TRenderingLock.
   bool EnterCriticalSection_Rendering(uint32_t TimeOut);
   void LeaveCriticalSection_Rendering();
 
@@ -1083,8 +1085,10 @@ class TQMT_D3D_Renderer {
   std::atomic<int32_t> FCollectorMaxNumObjectsBusy{0}, FCollectorMaxNumObjectsOutOfSync{0};
   std::atomic<int64_t> TimeForSlowSpeedRendering{0};
   std::atomic<HRESULT> FPresentResult{0}, FPresentResult_Last{0};
-  bool FRenderSleepTime_Always_ON = false;  // the visual engine's display pacing (off until it sets it)
-  int32_t FRenderSleepTime_Always = -1;
+  // The visual engine's display pacing (off until it sets it): the settings pages write it while
+  // the render thread reads it every frame.
+  std::atomic<bool> FRenderSleepTime_Always_ON{false};
+  std::atomic<int32_t> FRenderSleepTime_Always{-1};
   bool FNeedsRepaintAllVideoTextures = false;
   // A freeze screen asked for: the next frame end starts its time-out and signals it.
   std::atomic<bool> FFreezeScreenRequested{false};
@@ -1377,9 +1381,9 @@ class TQMT_D3D_Renderer {
   double RenderTimeAverage_DrawingScene = 10.0;
   double Current_ContinueRenderingEvent_FrameTimeDeltaSoll = 1000.0,
          Current_ContinueRenderingEvent_FrameTimeDeltaAverage = 1000.0;
-  int32_t FStoppedModeFPS = 1;
+  std::atomic<int32_t> FStoppedModeFPS{1};  // set by the settings, read by the render thread
   bool FSyncToRasterStatus = false;
-  int32_t FSyncToRasterStatusOffset = 0;
+  std::atomic<int32_t> FSyncToRasterStatusOffset{0};  // written by the settings and the keys
   TQMT_RendererFreezeScreenMode FFreezeScreenMode = rfmWaitUntilLoaded;
   bool FEndedFreezeScreenByEndFreezeCommand = true, FReadyForEndFreezeScreenCommand = false;
   bool FVideo_UseMultibufferVideoEngineByDefault = true;
@@ -1393,8 +1397,9 @@ class TQMT_D3D_Renderer {
       RotationZ_Input;
   std::mutex FInputControllers_CS;  // the controllers: set on the main thread, run on the render thread
   uint32_t LoadingObjects_BytesTransferred = 0;
-  bool FTransferTexture_EnterCriticalSection_Rendering = true;
-  int32_t FTransferTexture_WaitForIdleTime = 2, FTransferTexture_SleepAfterTransferTime = 1;
+  // Written by the settings pages, read by the loader threads' transfers.
+  std::atomic<bool> FTransferTexture_EnterCriticalSection_Rendering{true};
+  std::atomic<int32_t> FTransferTexture_WaitForIdleTime{2}, FTransferTexture_SleepAfterTransferTime{1};
   bool FUseLayeredWindowPresent = true;
 
   // How a root signature's parameters sit in its pipeline layout (this backend's bookkeeping).

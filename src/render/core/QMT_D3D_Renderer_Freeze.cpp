@@ -9,23 +9,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// The Rendering lock for one scope; Held tells whether it was had in time.
-struct TRenderingLock {
-  TQMT_D3D_Renderer* R;
-  bool Held;
-  TRenderingLock(TQMT_D3D_Renderer* Renderer, uint32_t TimeOut)
-      : R(Renderer), Held(Renderer->EnterCriticalSection_Rendering(TimeOut)) {}
-  ~TRenderingLock() {
-    if (Held) R->LeaveCriticalSection_Rendering();
-  }
-  TRenderingLock(const TRenderingLock&) = delete;
-  TRenderingLock& operator=(const TRenderingLock&) = delete;
-};
-
-}  // namespace
-
 void TQMT_D3D_Renderer::BeginFreezeScreen(int32_t TimeOutMS, int32_t FadeDurationMS, TQMT_RendererFreezeScreenMode Mode) {
   if (FFreezeScreenInProgress || FFreezeScreenRequested) return;
   RendererLANGroup().BeginFreezeScreen(TimeOutMS, FadeDurationMS);
@@ -36,7 +19,7 @@ void TQMT_D3D_Renderer::BeginFreezeScreen(int32_t TimeOutMS, int32_t FadeDuratio
   bool started = false;
   {
     TRenderingLock lock(this, 1000);
-    if (!lock.Held) return;
+    if (!lock.Held()) return;
     if (!FreezeScreenTextures_Prepare(true) || int32_t(FFreezeScreenTexture.size()) != FUsed_Viewports) return;
     if (!FFreezeScreenInProgress) {
       FFreezeScreenInitiatedEvent->ResetEvent();
@@ -62,7 +45,7 @@ bool TQMT_D3D_Renderer::EndFreezeScreen(int32_t FadeDurationMS, TQMT_RendererFre
   if ((t && t->IsProjectLoading()) || RendererEnvironment()->IsProjectLoading()) return false;
   RendererLANGroup().EndFreezeScreen(FadeDurationMS);
   TRenderingLock lock(this, 1000);
-  if (!lock.Held) {
+  if (!lock.Held()) {
     // Said, since the screen stays frozen and the caller may not tell.
     if (FFreezeScreenInProgress) RendererLog(QStringLiteral("EndFreezeScreen: the Rendering lock was busy for 1000 ms, the screen stays frozen"));
     return false;

@@ -4,8 +4,7 @@
 // multi-head folder derives its preset and manager from these views and installs them through
 // the renderer's subsystem factory; the renderer never sees more than is declared here.
 //
-// Reads of several fields in a row are bracketed with the preset's ObjectCS_Enter/Leave (its
-// shared side); a head record's address stays valid until the head count changes.
+// Reads of several fields in a row hold the preset's shared side (TPresetViewReadScope); a head record's address stays valid until the head count changes.
 
 #include "render/core/QMT_D3D_Renderer_Hooks.h"
 #include "render/foundation/QMT_Renderer_Types_DeviceStatus.h"
@@ -116,6 +115,23 @@ class TQMT_MultiAdapterPresentationConfiguration_PresetView {
   float FUserWorldScaling = 1.0f;
   bool FEnable_UserWorldScaling = false;
   std::atomic<int32_t> FLastChangeTAG{0};
+};
+
+// A preset's shared side (ObjectCS_Enter) for one scope, left on every way out; nullptr holds
+// nothing.
+class TPresetViewReadScope {
+ public:
+  explicit TPresetViewReadScope(TQMT_MultiAdapterPresentationConfiguration_PresetView* View) : FView(View) {
+    if (FView) FView->ObjectCS_Enter();
+  }
+  ~TPresetViewReadScope() {
+    if (FView) FView->ObjectCS_Leave();
+  }
+  TPresetViewReadScope(const TPresetViewReadScope&) = delete;
+  TPresetViewReadScope& operator=(const TPresetViewReadScope&) = delete;
+
+ private:
+  TQMT_MultiAdapterPresentationConfiguration_PresetView* FView;
 };
 
 // The renderer's preset manager (FAdapterConfigurator).

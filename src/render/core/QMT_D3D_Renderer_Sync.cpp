@@ -23,9 +23,9 @@ void TQMT_D3D_Renderer::EnterCriticalSection_DXResourceAccessSerialization(bool 
   if (IsRenderThread()) return;
   CreateTexture_CS.lock();
   if (DoWaits && QuerysAvailable && !ProgramClosing.load()) {
-    if (FTransferTexture_SleepAfterTransferTime >= 0)
-      std::this_thread::sleep_for(std::chrono::milliseconds(FTransferTexture_SleepAfterTransferTime));
-    if (FTransferTexture_WaitForIdleTime >= 0) WaitForIdleEvent(uint32_t(FTransferTexture_WaitForIdleTime), false);
+    if (const int32_t ms = FTransferTexture_SleepAfterTransferTime.load(); ms >= 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (const int32_t ms = FTransferTexture_WaitForIdleTime.load(); ms >= 0) WaitForIdleEvent(uint32_t(ms), false);
     // Returns between frames when the render thread ends its frame within 100 ms.
     if (EnterCriticalSection_Rendering(100)) LeaveCriticalSection_Rendering();
   }

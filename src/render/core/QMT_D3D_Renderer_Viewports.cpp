@@ -2,7 +2,6 @@
 // with their letterbox and aspect ratios, and each head's targets "BRTD[i]" (render thread).
 #include "render/core/QMT_D3D_Renderer.h"
 
-#include "core/ScopeExit.h"
 #include "render/core/QMT_D3D_Renderer_HeadLayout.h"
 #include "render/core/QMT_D3D_Renderer_SwapChain.h"
 #include "render/core/QMT_D3D_Renderer_Threads.h"
@@ -181,8 +180,7 @@ HRESULT TQMT_D3D_Renderer::AdjustGlobalViewPort() {
       // No LAN-group server in this edition: a server mark is a leftover and goes.
       preset->FORVLANServerMode = false;
       preset->Update_Preset();
-      preset->ObjectCS_Enter();
-      TScopeExit leave([preset] { preset->ObjectCS_Leave(); });
+      TPresetViewReadScope read(preset);
       in.Multihead = true;
       in.NumHeads = std::max(preset->GetAdaptersCount(), 1);
       in.NumHeadsY = preset->FNumHeads_Y;

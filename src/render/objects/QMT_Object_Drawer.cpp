@@ -146,7 +146,7 @@ void TQMT_Object_Drawer::PrepareCameraAndView(TQMT_MultiheadVisibility Multihead
                       MultiheadVisibility == mvDirectRightEye;
   const bool multihead = r->ActuallyUsingMultiheadMode();
   TQMT_MultiAdapterPresentationConfiguration_PresetView* P = multihead ? r->CurrentPreset_Rendered() : nullptr;
-  if (P) P->ObjectCS_Enter();
+  TPresetViewReadScope read(P);
   const int32_t heads = multihead ? (P ? P->GetAdaptersCount() : r->RenderedPresetAdaptersCount()) : 1;
   const float aspect = float(r->FAspectRatio_Screen_Corrected);
   for (int32_t i = 0; i < heads; ++i) {
@@ -208,7 +208,6 @@ void TQMT_Object_Drawer::PrepareCameraAndView(TQMT_MultiheadVisibility Multihead
       ApplyHeadCorrections(*R, i, j, H, P);
     }
   }
-  if (P) P->ObjectCS_Leave();
 }
 
 void TQMT_Object_Drawer::ApplyHeadCorrections(TQMT_ObjectDrawer_PerHeadDrawData& R, int32_t i, int32_t j,

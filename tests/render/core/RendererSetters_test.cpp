@@ -211,7 +211,7 @@ TEST_F(RendererSetters, PlainSettingsAreClampedWhereTheyAreStored) {
       {"transfer block", [](R_& r) { r.SetTransferTexture_BlockSize(8); }, [](R_& r) { return r.FTransferTexture_BlockSize; }, 16},
       {"limiter none", [](R_& r) { r.SetVideo_FPSLimiter_FPS(0); }, [](R_& r) { return r.FVideo_FPSLimiter_RenderIntervallMS; }, 1000},
       {"limiter 60", [](R_& r) { r.SetVideo_FPSLimiter_FPS(60); }, [](R_& r) { return r.FVideo_FPSLimiter_RenderIntervallMS; }, 16},
-      {"stopped fps", [](R_& r) { r.SetStoppedModeFPS(-2); }, [](R_& r) { return r.FStoppedModeFPS; }, 1},
+      {"stopped fps", [](R_& r) { r.SetStoppedModeFPS(-2); }, [](R_& r) { return r.FStoppedModeFPS.load(); }, 1},
       {"independent width", [](R_& r) { r.SetIndependantBackbufferWidth(5); }, [](R_& r) { return r.FIndependantBackbufferWidth; }, 10},
       {"independent height", [](R_& r) { r.SetIndependantBackbufferHeight(1 << 20); }, [](R_& r) { return r.FIndependantBackbufferHeight; }, 16384},
       {"video cpu", [](R_& r) { r.SetVideo_AutoSyncToVideo_CPUUsagePercent(150); }, [](R_& r) { return r.FVideo_AutoSyncToVideo_CPUUsagePercent; }, 100},
