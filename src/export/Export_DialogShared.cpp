@@ -9,6 +9,8 @@
 #include "ui/Form_ORVDialog.h"
 
 #include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -183,4 +185,13 @@ void RestoreExportArea(IExportRunEngine& Engine, const TExportAreaBox& Box, int6
   Engine.TimelineArea(start, stop);
   if (start != Start) Engine.SetTimelineAreaStart(Start);
   if (stop != Stop) Engine.SetTimelineAreaStop(Stop);
+}
+
+QString RemoveIncompleteExportFile(const QString& FileName) {
+  if (FileName.isEmpty() || !QFileInfo::exists(FileName)) return QString();
+  const QString text = (QFile::remove(FileName) ? QStringLiteral("Incomplete file removed: ")
+                                                : QStringLiteral("Incomplete file could not be removed: ")) +
+                       FileName;
+  LogEntry(text);
+  return text;
 }

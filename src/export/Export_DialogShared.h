@@ -63,6 +63,10 @@ void StartExportDialogIdle(TFormORVDialog* Form);
 bool WaitForExportScreen(IExportRunEngine& Engine, QLabel* Label, const std::function<void()>& Pump,
                          const std::function<bool()>& EscapeHeld);
 
+// Removes a file the run could not end (no reader opens a half-written container): logged, and
+// the text for the information list returned; empty when there was no file.
+QString RemoveIncompleteExportFile(const QString& FileName);
+
 // The export area's group: From, To and Length (time texts) and the Restore box.
 struct TExportAreaBox {
   QGroupBox* GroupBox_Area = nullptr;

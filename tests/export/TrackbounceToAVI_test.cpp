@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -570,7 +571,7 @@ struct TRunCase {
   friend void PrintTo(const TRunCase& c, std::ostream* os) { *os << c.Name; }
 };
 
-class TrackbounceRun : public TrackbounceToAVI, public testing::WithParamInterface<TRunCase> {
+class TrackbounceRunBase : public TrackbounceToAVI {
  protected:
   void Prepare(TDSExportTechnique T, const QString& File) {
     Open();
@@ -583,6 +584,8 @@ class TrackbounceRun : public TrackbounceToAVI, public testing::WithParamInterfa
   }
   QString Last() const { return Form->Informations().isEmpty() ? QString() : Form->Informations().first(); }
 };
+
+class TrackbounceRun : public TrackbounceRunBase, public testing::WithParamInterface<TRunCase> {};
 
 TEST_P(TrackbounceRun, WritesTheArea) {
   const TRunCase& c = GetParam();
@@ -675,6 +678,64 @@ TEST_F(TrackbounceRun, TheFirstFrameWaitsForTheScreenAtTheAreasStart) {
   EXPECT_EQ(Form->FramesDelivered, 26);
 }
 
+// A break answered Yes ends the streams as well: the file reads back with the frames written up
+// to the break. The fault: the chain was stopped without its end, and the AVI had no index.
+struct TBreakCase {
+  const char* Name;
+  TDSExportTechnique Technique;
+  const char* Ending;
+  const char* VideoEncoder;  // empty: none
+  const char* AudioEncoder;
+  friend void PrintTo(const TBreakCase& c, std::ostream* os) { *os << c.Name; }
+};
+
+class TrackbounceBreak : public TrackbounceRunBase, public testing::WithParamInterface<TBreakCase> {
+ protected:
+  static void Key(QEvent::Type Type) {
+    QKeyEvent e(Type, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(qApp, &e);
+  }
+  void TearDown() override {
+    Key(QEvent::KeyRelease);
+    TrackbounceRunBase::TearDown();
+  }
+};
+
+TEST_P(TrackbounceBreak, EscapeAnsweredYesLeavesAReadableFile) {
+  const TBreakCase& c = GetParam();
+  for (const char* f : {"avimux", "mpegpsmux", c.VideoEncoder, c.AudioEncoder})
+    if (*f && !Have(f)) GTEST_SKIP() << f << " missing: run scripts/install-deps.sh";
+  const QString file = FDir + QStringLiteral("/broken") + QLatin1String(c.Ending);
+  SetDSExportFactorySource(nullptr);  // the machine's encoders
+  Prepare(c.Technique, file);
+  if (c.Technique == TDSExportTechnique::MPG) {
+    Select(Form->ComboBox_FileSinkFilterlist, "filesink");
+    Select(Form->ComboBox_MuxerList, "mpegpsmux");
+  }
+  if (*c.VideoEncoder) Select(Form->ComboBox_DS_VideoCodec, c.VideoEncoder);
+  if (*c.AudioEncoder) Select(Form->ComboBox_DS_AudioCodec, c.AudioEncoder);
+  InstallAsyncKeyStateTracker();
+  TORVDialogWithTimeOut::SetShownHook([](TORVDialogWithTimeOut* Box) {
+    Key(QEvent::KeyRelease);
+    Box->Press(IDYES);
+  });
+  Engine->OnFrame = [](int Frame) {
+    if (Frame == 10) Key(QEvent::KeyPress);
+  };
+  Form->Button_OKClick();
+  const QString all = Form->Informations().join(QLatin1Char('|'));
+  EXPECT_TRUE(all.contains(QStringLiteral("\r\n User-break!"))) << all.toStdString();
+  const TReadBack r = ReadBack(file);
+  EXPECT_GT(r.Frames, 9);
+  EXPECT_LT(r.Frames, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chains, TrackbounceBreak,
+                         testing::Values(TBreakCase{"AviUncompressed", TDSExportTechnique::AVI20, ".avi", "", ""},
+                                         TBreakCase{"AviX264", TDSExportTechnique::AVI20, ".avi", "x264enc", ""},
+                                         TBreakCase{"AviMpeg4Mp3", TDSExportTechnique::AVI20, ".avi", "avenc_mpeg4", "lamemp3enc"}),
+                         [](const auto& I) { return std::string(I.param.Name); });
+
 // The renderer never finishes a frame: every wait answers no.
 struct THeldEngine final : TMemoryExportEngine {
   bool WaitForRendererUpdated(uint32_t) override { return false; }
@@ -688,6 +749,9 @@ TEST_F(TrackbounceRun, AFrameHeldBackPastTheDeadlineEndsWithABreak) {
   Form->Button_OKClick();
   EXPECT_TRUE(Form->Informations().join(QString()).contains(QStringLiteral("\r\n User-break!")))
       << Form->Informations().join(QLatin1Char('|')).toStdString();
+  // Only sound came before the stall: the file holds it, ended, or is gone.
+  const QString file = FDir + QStringLiteral("/held.avi");
+  if (QFile::exists(file)) EXPECT_GT(ReadBack(file).AudioChannels, 0);
 }
 
 TEST_F(TrackbounceRun, AFileThatCannotBeDeletedEndsTheRunWithItsMessage) {
