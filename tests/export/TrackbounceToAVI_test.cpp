@@ -678,6 +678,43 @@ TEST_F(TrackbounceRun, TheFirstFrameWaitsForTheScreenAtTheAreasStart) {
   EXPECT_EQ(Form->FramesDelivered, 26);
 }
 
+// The WAV technique writes what its header says, the whole area: PCM on first use (the none item
+// first), the encoder's stream when one is chosen. The fault: first use put MP3 into the WAV and
+// readers found 0.7 s in it.
+struct TWavCase {
+  const char* Name;
+  const char* Encoder;  // empty: the list's first item
+  bool Mp3;
+  friend void PrintTo(const TWavCase& c, std::ostream* os) { *os << c.Name; }
+};
+
+class TrackbounceWav : public TrackbounceRunBase, public testing::WithParamInterface<TWavCase> {};
+
+TEST_P(TrackbounceWav, WritesWhatItsHeaderSaysTheWholeArea) {
+  const TWavCase& c = GetParam();
+  if (*c.Encoder && !Have(c.Encoder)) GTEST_SKIP() << c.Encoder << " missing: run scripts/install-deps.sh";
+  const QString file = FDir + QStringLiteral("/area.wav");
+  Prepare(TDSExportTechnique::WAV, file);
+  if (*c.Encoder) Select(Form->ComboBox_DS_AudioCodec, c.Encoder);
+  else EXPECT_EQ(Form->ComboBox_DS_AudioCodec->currentText(), kDSNoneUnchanged);
+  Form->Button_OKClick();
+  const QString all = Form->Informations().join(QLatin1Char('|'));
+  ASSERT_TRUE(all.contains(QStringLiteral("\r\n FINISHED OK"))) << all.toStdString();
+  const TReadBack r = ReadBack(file, true);
+  EXPECT_EQ(r.AudioCaps == QStringLiteral("audio/mpeg"), c.Mp3) << r.AudioCaps.toStdString();
+  EXPECT_NEAR(r.Seconds, 2.0, 0.05);
+  EXPECT_NEAR(r.AudioSeconds, 2.0, 0.05);
+  if (!c.Mp3) {
+    // Sample-exact: the tone's own pitch, and no gap or repeat between the blocks.
+    EXPECT_NEAR(r.ToneHz, 440.0, 0.1);
+    EXPECT_EQ(r.ToneJumps, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, TrackbounceWav,
+                         testing::Values(TWavCase{"FirstUse", "", false}, TWavCase{"Mp3Chosen", "lamemp3enc", true}),
+                         [](const auto& I) { return std::string(I.param.Name); });
+
 // A break answered Yes ends the streams as well: the file reads back with the frames written up
 // to the break. The fault: the chain was stopped without its end, and the AVI had no index.
 struct TBreakCase {
