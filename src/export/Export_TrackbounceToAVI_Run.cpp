@@ -510,7 +510,9 @@ void TForm_TrackbounceToAVI_DLG::VideoStep(TRun& r) {
     }
   }
   if (ok) {
-    FEngine->SetTransportPosition(r.VideoPosition);
+    // Moving the transport seeks the wave players, which the run's mixer reads ahead of the
+    // frames: the sound would jump at every frame.
+    if (!r.Audio) FEngine->SetTransportPosition(r.VideoPosition);
     FEngine->ShowMainWindowLocator(r.VideoPosition);
   }
   const int64_t now = GetGlobalMSecClock();

@@ -446,7 +446,9 @@ void TForm_Export_toAudioVideoFile_DLG::VideoStep(TExportRunState& s) {
     if (s.Result < 0) {
       UserBreak = true;
     } else {
-      FEngine->SetTransportPosition(s.VideoPosition);
+      // Moving the transport seeks the wave players, which the run's mixer reads ahead of the
+      // frames: the sound would jump at every frame.
+      if (!CheckBox_IncludeAudio->isChecked()) FEngine->SetTransportPosition(s.VideoPosition);
       FEngine->ShowMainWindowLocator(s.VideoPosition);
     }
   }

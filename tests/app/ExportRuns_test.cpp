@@ -2,13 +2,13 @@
 // two seconds marked, the Project menu's export entry, GO in the dialog, and the written file reads back
 // with the project's two seconds at 25 frames a second, the picture in the shape the Screen window shows.
 
+#include "ExportShowSupport.h"
 #include "ProgramTestSupport.h"
 #include "ScreenMenuSupport.h"
 #include "export/ExportMedia.h"
 #include "XvfbSupport.h"
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Settings.h"
-#include "visual/LumaVISO_DeviceCommandValues.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int64_t Sec = 10'000'000;
-constexpr int32_t kAddress = 3;
 // X keysyms.
 constexpr unsigned long kTab = 0xff09, kSpace = 0x20;
 
@@ -51,42 +49,7 @@ class ExportRuns : public apptest::TXvfbProgram {
       GlobalSettings_WriteBool(s, QStringLiteral("Audio_Included"), false);
     });
   }
-  // Two seconds marked: a picture, red above blue, on one object track from 0 s, at Scale of
-  // its size (1: it fills the screen).
-  QString WriteShow(double Scale = 1.0) {
-    QImage picture(320, 240, QImage::Format_RGB32);
-    for (int y = 0; y < 240; ++y)
-      for (int x = 0; x < 320; ++x) picture.setPixel(x, y, y < 120 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
-    const QString png = Home + QStringLiteral("/redblue.png");
-    EXPECT_TRUE(picture.save(png));
-    QString text = QStringLiteral(
-                       "[ORV Caldrix 2 Multitrack Project]\r\nFiletype=lumaVISO server-Project \r\nVersion=5.80\r\n\r\n"
-                       "[Global_Settings]\r\nLength=%1\r\nArea_Start=0\r\nArea_Stop=%1\r\nTrackCount=1\r\n\r\n"
-                       "[TrackInfos_0]\r\nType=TLumaVISOObjectSpurControl\r\nAddress=%2\r\nEnabled=1\r\nName=picture\r\n\r\n"
-                       "[Project_Globals]\r\nCommandCount=4\r\n\r\n")
-                       .arg(2 * Sec)
-                       .arg(kAddress);
-    // The picture, white and opaque from 0 s.
-    const struct {
-      int32_t Type;
-      QString Keys;
-    } commands[] = {{devclass::ObjectLoadObject, QStringLiteral("ImageFile=") + png},
-                    {devclass::ObjectFadeColorRGB, QStringLiteral("Red=1.0\r\nGreen=1.0\r\nBlue=1.0")},
-                    {devclass::ObjectFadeColorA, QStringLiteral("Alpha=1.0")},
-                    {devclass::ObjectFadeScale, QStringLiteral("X=%1\r\nY=%1\r\nZ=1.0").arg(Scale)}};
-    for (int n = 0; n < 4; ++n)
-      text += QStringLiteral("[Command_%1]\r\nType=%2\r\nCommandGUID=%3\r\nAddress=%4\r\nStartTime=0\r\nDuration=%5\r\n"
-                             "Interpolation=0\r\n%6\r\n\r\n")
-                  .arg(n)
-                  .arg(commands[n].Type)
-                  .arg(n + 1)
-                  .arg(kAddress)
-                  .arg(n == 0 ? 2 * Sec : 0)
-                  .arg(commands[n].Keys);
-    const QString show = Home + QStringLiteral("/RedBlue.ORV_Project_lumaVISO_dedovodedada");
-    EXPECT_TRUE(lvtest::WriteFile(show, text.toUtf8()));
-    return show;
-  }
+  QString WriteShow(double Scale = 1.0) { return apptest::WriteRedBlueShow(Home, Scale); }
   // The picture's place on the Screen window once two shots agree; empty when it never settles.
   QRect SettledPictureOnScreen(const QRect& Screen) {
     QRect last;
