@@ -106,7 +106,7 @@ TForm_Export_toAudioVideoFile_DLG::TForm_Export_toAudioVideoFile_DLG(QWidget* AO
     : TForm_DododizeDLG(AOwner), FInfos([](const QString& Text) { LogEntry(Text, true, false, kLogTag); }) {
   setObjectName(QStringLiteral("Form_Export_toAudioVideoFile_DLG"));
   setWindowTitle(QStringLiteral("Audio / Video export..."));
-  QWidget* p = Panel_All_Settings;
+  QWidget* p = MakeExportScrollingSettings(Panel_All_Settings);
   auto* top = new QVBoxLayout(p);
 
   auto* fileBox = new QGroupBox(QStringLiteral("Filename"), p);
@@ -813,4 +813,11 @@ bool TExport_toAudioVideoFile_Dialog::Execute() {
   form->show();
   form->activateWindow();
   return true;
+}
+
+void TForm_Export_toAudioVideoFile_DLG::showEvent(QShowEvent* Event) {
+  // A screen smaller than the settings: they scroll, and GO and EXIT stay in view.
+  if (!FFitted) FitExportDialogToScreen(this);
+  FFitted = true;
+  TForm_DododizeDLG::showEvent(Event);
 }

@@ -69,6 +69,10 @@ class ExportRuns : public apptest::TXvfbProgram {
         << "the export dialog did not open";
     // The dialog's focus starts on the opacity slider; GO comes next.
     ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Ready..."), 30000));
+    // The whole dialog, GO and EXIT included, lies on the display.
+    const QRect window = input.MappedWindowRect(QStringLiteral("Audio / Video export..."));
+    EXPECT_TRUE(QRect(QPoint(0, 0), Display).contains(window))
+        << window.x() << "," << window.y() << " " << window.width() << "x" << window.height();
     QThread::msleep(500);
     ASSERT_TRUE(input.FocusWindow(QStringLiteral("Audio / Video export...")));
     QThread::msleep(300);
@@ -81,6 +85,7 @@ TEST_F(ExportRuns, TheMenuEntryOpensTheDialogAndGoWritesTheProjectsTwoSeconds) {
   const QString out = Home + QStringLiteral("/Exported.mp4");
   WriteSettings(out);
   const QString show = WriteShow();
+  Display = QSize(1280, 800);  // a laptop's screen
   ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
   ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
   ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing Screen OK")));

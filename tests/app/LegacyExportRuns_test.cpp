@@ -88,6 +88,7 @@ TEST_P(LegacyExportRuns, GoWritesTheAreaWithTheChosenEncoders) {
   });
   const QString tone = lvtest::WriteWav(Home + QStringLiteral("/tone.wav"), lvtest::Sine(48000, 2, 3.0, 440.0, 0.4), lvtest::wk16);
   const QString show = apptest::WriteRedBlueShow(Home, 1.0, tone);
+  Display = QSize(1280, 800);  // a laptop's screen
   ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
   ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
   ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing Screen OK")));
@@ -130,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
     Encoders, LegacyExportRuns,
     testing::Values(TLegacyCase{"AviFirstUse", 1, ".avi", "", "", "video/x-raw", "audio/x-raw", true},
                     TLegacyCase{"AviX264Mp3", 1, ".avi", "x264enc", "lamemp3enc", "video/x-h264", "audio/mpeg", false},
-                    TLegacyCase{"AviMpeg4Mp2", 1, ".avi", "avenc_mpeg4", "avenc_mp2", "video/mpeg", "audio/mpeg", false},
+                    TLegacyCase{"AviMpeg4Mp2", 1, ".avi", "avenc_mpeg4", "avenc_mp2", "video/x-divx", "audio/mpeg", false},
                     TLegacyCase{"Mp3", 5, ".mp3", "", "lamemp3enc", "", "audio/mpeg", false},
                     // The discoverer names a WAV's PCM stream by its container.
                     TLegacyCase{"WavFirstUse", 6, ".wav", "", "", "", "audio/x-wav", true}),

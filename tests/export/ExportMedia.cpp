@@ -170,12 +170,17 @@ TReadBack ReadBack(const QString& File, bool DecodeAudio) {
     r.AudioSeconds = frames > 0 ? double(end - std::min(end, std::max<GstClockTime>(first, 0))) / GST_SECOND : 0;
     // Rising zero crossings, placed between their two samples: the period count over the time
     // they span, exact to far below a cycle.
+    // A crossing counts only after the wave went well below zero: a lossy codec's noise near
+    // silence crosses zero at random.
+    int peak = 0;
+    for (const int16_t v : left) peak = std::max(peak, std::abs(int(v)));
     double firstCrossing = -1, lastCrossing = -1;
     int64_t crossings = 0;
-    int peak = 0;
+    bool armed = false;
     for (size_t i = 1; i < left.size(); ++i) {
-      peak = std::max(peak, std::abs(int(left[i])));
-      if (left[i - 1] < 0 && left[i] >= 0) {
+      if (left[i] < -peak / 4) armed = true;
+      if (armed && left[i - 1] < 0 && left[i] >= 0) {
+        armed = false;
         const double at = double(i - 1) + double(-left[i - 1]) / double(int(left[i]) - int(left[i - 1]));
         if (firstCrossing < 0) firstCrossing = at;
         lastCrossing = at;

@@ -704,11 +704,9 @@ TEST_P(TrackbounceWav, WritesWhatItsHeaderSaysTheWholeArea) {
   EXPECT_EQ(r.AudioCaps == QStringLiteral("audio/mpeg"), c.Mp3) << r.AudioCaps.toStdString();
   EXPECT_NEAR(r.Seconds, 2.0, 0.05);
   EXPECT_NEAR(r.AudioSeconds, 2.0, 0.05);
-  if (!c.Mp3) {
-    // Sample-exact: the tone's own pitch, and no gap or repeat between the blocks.
-    EXPECT_NEAR(r.ToneHz, 440.0, 0.1);
-    EXPECT_EQ(r.ToneJumps, 0);
-  }
+  // Sample-exact PCM: the tone's own pitch, and no gap or repeat between the blocks.
+  EXPECT_NEAR(r.ToneHz, 440.0, c.Mp3 ? 1.0 : 0.1);
+  if (!c.Mp3) EXPECT_EQ(r.ToneJumps, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Encoders, TrackbounceWav,
