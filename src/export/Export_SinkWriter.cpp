@@ -31,7 +31,8 @@ struct TEncoderRow {
   const char* RawFormat;  // raw kinds: the GStreamer format asked of the converter
 };
 constexpr TEncoderRow kVideoEncoders[] = {
-    {"H264", "x264enc", nullptr},    {"WMV1", "avenc_wmv1", nullptr}, {"WMV2", "avenc_wmv2", nullptr},
+    {"H264", "x264enc", nullptr},    {"H265", "x265enc", nullptr},    {"HEVC", "x265enc", nullptr},
+    {"WMV1", "avenc_wmv1", nullptr}, {"WMV2", "avenc_wmv2", nullptr},
     {"NV12", "", "NV12"},            {"YUY2", "", "YUY2"},            {"P016", "", "P016_LE"},
     {"RGB24", "", "RGB"},            {"RGB32", "", "BGRx"},           {"ARGB32", "", "BGRA"},
 };
@@ -290,7 +291,8 @@ HRESULT TExport_SinkWriter::AddStream_Video(const TExportVideoStream& s) {
   if (*row->Encoder) {
     TGstElementRef enc = MakeElement(row->Encoder);
     if (!enc) return Fail(step, QStringLiteral("no encoder %1").arg(QLatin1String(row->Encoder)), MF_E_INVALIDMEDIATYPE);
-    if (QLatin1String(row->Encoder) == QLatin1String("x264enc")) {
+    const bool x265 = QLatin1String(row->Encoder) == QLatin1String("x265enc");
+    if (QLatin1String(row->Encoder) == QLatin1String("x264enc") || x265) {
       // Without the filter the converter hands 4:4:4 on, and players refuse High 4:4:4.
       chain.push_back(MakeCapsFilter(QStringLiteral("video/x-raw,format=I420")));
       SetNumberProperty(enc.get(), "bitrate", std::max(1, s.Bitrate / 1000));  // kbit/s
@@ -299,6 +301,12 @@ HRESULT TExport_SinkWriter::AddStream_Video(const TExportVideoStream& s) {
       AddEncoderRebaseProbe(enc.get());
     }
     chain.push_back(enc);
+    // x265 writes a byte stream only; the MP4 and Matroska muxers take the parsed form.
+    if (x265) {
+      TGstElementRef parse = MakeElement("h265parse");
+      if (!parse) return Fail(step, QStringLiteral("no h265parse"), MF_E_INVALIDMEDIATYPE);
+      chain.push_back(parse);
+    }
     FNotes << QStringLiteral("video encoder: %1").arg(QLatin1String(row->Encoder));
   } else {
     const QString raw = ExportRawVideoFormatForMuxer(s.Subtype, FMuxerName);

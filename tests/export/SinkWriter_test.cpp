@@ -88,6 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TWriteCase{"H264_AAC_mp4_fromNV12", "c.mp4", "H264", "AAC", kExportSource_NV12},
                     TWriteCase{"YUY2_PCM_avi", "d.avi", "YUY2", "PCM", kExportSource_BGRA},
                     TWriteCase{"H264_FLAC_mkv", "e.mkv", "H264", "FLAC", kExportSource_BGRA},
+                    TWriteCase{"H265_AAC_mp4", "h.mp4", "H265", "AAC", kExportSource_BGRA},
+                    TWriteCase{"HEVC_AAC_mkv", "i.mkv", "HEVC", "AAC", kExportSource_BGRA},
                     TWriteCase{"WMV2_WMA_wmv", "f.wmv", "WMV2", "WMAudioV8", kExportSource_BGRA},
                     TWriteCase{"PCM_wav", "g.wav", nullptr, "PCM", kExportSource_BGRA}),
     [](const testing::TestParamInfo<TWriteCase>& i) { return std::string(i.param.Name); });
@@ -121,7 +123,7 @@ TEST(SinkWriter, RefusesWhatHasNoEncoderAtAddStream) {
   };
   const TRow rows[] = {
       {"a.wmv", "WMV3", kExportSource_BGRA, "sinkWriter.AddStream(mediaTypeOut_V, streamIndex_V)"},
-      {"a.mp4", "H265", kExportSource_BGRA, "sinkWriter.AddStream(mediaTypeOut_V, streamIndex_V)"},
+      {"a.mp4", "HEVC_ES", kExportSource_BGRA, "sinkWriter.AddStream(mediaTypeOut_V, streamIndex_V)"},
       {"a.wmv", "NV12", kExportSource_BGRA, "sinkWriter.AddStream(mediaTypeOut_V, streamIndex_V)"},
       {"a.wav", "H264", kExportSource_BGRA, "sinkWriter.AddStream(mediaTypeOut_V, streamIndex_V)"},
       {"a.mp4", "H264", 20, "unsupported VideoIn_MFFormat"},
