@@ -1,7 +1,7 @@
 #pragma once
 // The show the export program tests write: a picture, red above blue, on one object track from
 // 0 s at Scale of its size (1: it fills the screen), and with Tone a wave track playing that file
-// from 0 s; the project's first two seconds are marked.
+// from 0 s; the project lasts Seconds, all marked.
 
 #include "common/TestEnv.h"
 #include "visual/LumaVISO_DeviceCommandValues.h"
@@ -13,7 +13,7 @@
 
 namespace apptest {
 
-inline QString WriteRedBlueShow(const QString& Home, double Scale = 1.0, const QString& Tone = QString()) {
+inline QString WriteRedBlueShow(const QString& Home, double Scale = 1.0, const QString& Tone = QString(), int Seconds = 2) {
   constexpr int64_t Sec = 10'000'000;
   constexpr int32_t kAddress = 3;
   QImage picture(320, 240, QImage::Format_RGB32);
@@ -26,7 +26,7 @@ inline QString WriteRedBlueShow(const QString& Home, double Scale = 1.0, const Q
                      "[ORV Caldrix 2 Multitrack Project]\r\nFiletype=lumaVISO server-Project \r\nVersion=5.80\r\n\r\n"
                      "[Global_Settings]\r\nLength=%1\r\nArea_Start=0\r\nArea_Stop=%1\r\nTrackCount=%3\r\n\r\n"
                      "[TrackInfos_0]\r\nType=TLumaVISOObjectSpurControl\r\nAddress=%2\r\nEnabled=1\r\nName=picture\r\n\r\n")
-                     .arg(2 * Sec)
+                     .arg(Seconds * Sec)
                      .arg(kAddress)
                      .arg(sound ? 2 : 1);
   if (sound)
@@ -50,11 +50,11 @@ inline QString WriteRedBlueShow(const QString& Home, double Scale = 1.0, const Q
                 .arg(commands[n].Type)
                 .arg(n + 1)
                 .arg(kAddress)
-                .arg(n == 0 ? 2 * Sec : 0)
+                .arg(n == 0 ? Seconds * Sec : 0)
                 .arg(commands[n].Keys);
   if (sound)
     text += QStringLiteral("[Command_4]\r\nCommandGUID=5\r\nType=2\r\nAddress=0\r\nStartTime=0\r\nDuration=%1\r\nWaveFile=%2\r\n\r\n")
-                .arg(2 * Sec)
+                .arg(Seconds * Sec)
                 .arg(Tone);
   const QString show = Home + QStringLiteral("/RedBlue.ORV_Project_lumaVISO_dedovodedada");
   EXPECT_TRUE(lvtest::WriteFile(show, text.toUtf8()));

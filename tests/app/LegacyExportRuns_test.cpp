@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QDeadlineTimer>
 #include <QThread>
 
 #include <cstdio>
@@ -136,5 +137,63 @@ INSTANTIATE_TEST_SUITE_P(
                     // The discoverer names a WAV's PCM stream by its container.
                     TLegacyCase{"WavFirstUse", 6, ".wav", "", "", "", "audio/x-wav", true}),
     [](const auto& I) { return std::string(I.param.Name); });
+
+// Escape held during a run, the question answered Yes: the run ends, the program goes on, and the
+// file holds what was written (or is gone, and the list says so). The fault: the program ended
+// with SIGABRT, the break logged after its shutdown.
+class LegacyExportBreaks : public apptest::TXvfbProgram {};
+
+TEST_F(LegacyExportBreaks, EscapeEndsTheRunNotTheProgram) {
+  constexpr unsigned long kEscape = 0xff1b, kReturn = 0xff0d;
+  const QString out = Home + QStringLiteral("/Broken.avi");
+  apptest::WriteProgramSettings(Home, [&] {
+    const QString s = QStringLiteral("AVI_Trackbouncing");
+    GlobalSettings_WriteString(s, QStringLiteral("FileName"), out);
+    GlobalSettings_WriteInteger(s, QStringLiteral("Teqnique"), 1);
+    GlobalSettings_WriteString(s, QStringLiteral("VideoSize"), QStringLiteral("320x240"));
+    GlobalSettings_WriteString(s, QStringLiteral("FPS"), QStringLiteral("25"));
+  });
+  // Long enough that the break comes in the middle.
+  const QString tone = lvtest::WriteWav(Home + QStringLiteral("/tone.wav"), lvtest::Sine(48000, 2, 60.0, 440.0, 0.4), lvtest::wk16);
+  const QString show = apptest::WriteRedBlueShow(Home, 1.0, tone, 60);
+  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing Screen OK")));
+  apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+  ASSERT_TRUE(input) << "no XTest connection to the program's X server";
+  const QString dialog = QStringLiteral("Audio / Video export...");
+  ASSERT_TRUE(apptest::OpenProjectMenuEntryFromEnd(input, 1, dialog)) << "the older export dialog did not open";
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Ready..."), 60000));
+  QThread::msleep(500);
+  ASSERT_TRUE(input.FocusWindow(dialog));
+  QThread::msleep(300);
+  input.Press(kTab);
+  input.Press(kSpace);
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Press ESC to break..."), 60000));
+
+  // Held until the run asks; Return takes the question's first button, Yes.
+  const QString question = QStringLiteral("ESC pressed");
+  input.Hold(kEscape, true);
+  QRect asked;
+  for (QDeadlineTimer d(30000); asked.isEmpty() && !d.hasExpired(); QThread::msleep(100)) asked = input.MappedWindowRect(question);
+  input.Hold(kEscape, false);
+  ASSERT_FALSE(asked.isEmpty()) << "the run did not ask";
+  ASSERT_TRUE(input.FocusWindow(question));
+  QThread::msleep(300);
+  input.Press(kReturn);
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("User-break!"), 60000));
+
+  EXPECT_EQ(P.state(), QProcess::Running) << "the break ended the program";
+  EXPECT_FALSE(apptest::ReadUtf16(LogFile()).contains(QStringLiteral("Shutting down...")));
+  if (QFile::exists(out)) {
+    const exporttest::TReadBack r = exporttest::ReadBack(out);
+    EXPECT_GT(r.Frames, 0);
+    EXPECT_LT(r.Frames, 60 * 25);
+  } else {
+    EXPECT_TRUE(apptest::ReadUtf16(LogFile()).contains(QStringLiteral("Incomplete file removed: ") + out));
+  }
+  input.Disconnect();
+  Terminate();
+}
 
 }  // namespace
