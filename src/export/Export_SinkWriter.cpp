@@ -163,18 +163,40 @@ bool FieldAllows(const GstStructure* S, const char* Field, int Value) {
   return false;
 }
 
+// The encoder's own bit rate as bytes per second (0 when it has none to read).
+int32_t DefaultBytesPerSecond(const char* Encoder) {
+  TGstElementRef e = MakeElement(Encoder);
+  if (!e) return 0;
+  GParamSpec* p = g_object_class_find_property(G_OBJECT_GET_CLASS(e.get()), "bitrate");
+  if (!p) return 0;
+  GValue v = G_VALUE_INIT;
+  g_value_init(&v, p->value_type);
+  g_object_get_property(G_OBJECT(e.get()), "bitrate", &v);
+  int64_t bits = 0;
+  if (G_VALUE_HOLDS_INT(&v)) bits = g_value_get_int(&v);
+  else if (G_VALUE_HOLDS_UINT(&v)) bits = g_value_get_uint(&v);
+  else if (G_VALUE_HOLDS_LONG(&v)) bits = g_value_get_long(&v);
+  else if (G_VALUE_HOLDS_INT64(&v)) bits = g_value_get_int64(&v);
+  g_value_unset(&v);
+  const QLatin1String name(Encoder);
+  if (name == QLatin1String("lamemp3enc") || name == QLatin1String("twolamemp2enc")) bits *= 1000;  // kbit/s
+  return int32_t(std::max<int64_t>(0, bits / 8));
+}
+
 }  // namespace
 
 std::vector<TExportAudioConfiguration> ExportAudioConfigurations(const QString& Subtype) {
   const TEncoderRow* row = FindRow(std::begin(kAudioEncoders), std::end(kAudioEncoders), Subtype);
   std::vector<TExportAudioConfiguration> out;
   if (!row || (*row->Encoder && !FactoryExists(row->Encoder))) return out;
-  const int rates[] = {44100, 48000};
+  // Stereo at 48 kHz first: a first use writes what the mixer most often makes.
+  const int rates[] = {48000, 44100};
   if (!*row->Encoder) {
-    for (int channels : {1, 2})
-      for (int rate : rates) out.push_back({channels, rate});
+    for (int channels : {2, 1})
+      for (int rate : rates) out.push_back({channels, rate, 16, rate * channels * 2});
     return out;
   }
+  const int32_t bytes = DefaultBytesPerSecond(row->Encoder);
   // The sink caps bound what it takes (Opus: 48 kHz and its fractions), the src caps what it makes.
   GstElementFactory* f = gst_element_factory_find(row->Encoder);
   std::vector<GstCaps*> caps;
@@ -183,7 +205,7 @@ std::vector<TExportAudioConfiguration> ExportAudioConfigurations(const QString& 
     caps.push_back(gst_static_caps_get(&tmpl->static_caps));
   }
   gst_object_unref(f);
-  for (int channels : {1, 2})
+  for (int channels : {2, 1})
     for (int rate : rates) {
       bool allowed = !caps.empty();
       for (GstCaps* c : caps) {
@@ -194,7 +216,7 @@ std::vector<TExportAudioConfiguration> ExportAudioConfigurations(const QString& 
         }
         allowed = allowed && any;
       }
-      if (allowed) out.push_back({channels, rate});
+      if (allowed) out.push_back({channels, rate, 16, bytes});
     }
   for (GstCaps* c : caps) gst_caps_unref(c);
   return out;
@@ -348,6 +370,17 @@ HRESULT TExport_SinkWriter::AddStream_Audio(const TExportAudioStream& s) {
   if (mask) caps += QStringLiteral(",channel-mask=(bitmask)0x%1").arg(mask, 0, 16);
   ConfigureAppSrc(appsrc.get(), caps);
   std::vector<TGstElementRef> chain{appsrc, convert};
+  if (s.OutChannels > 0 || s.OutSamplesPerSec > 0) {
+    // The chosen configuration: the mixer's blocks converted to its channels and rate.
+    TGstElementRef resample = MakeElement("audioresample");
+    if (!resample) return Fail(step, QStringLiteral("no audioresample"));
+    chain.push_back(resample);
+    QString out = QStringLiteral("audio/x-raw");
+    if (s.OutChannels > 0) out += QStringLiteral(",channels=%1").arg(s.OutChannels);
+    if (s.OutSamplesPerSec > 0) out += QStringLiteral(",rate=%1").arg(s.OutSamplesPerSec);
+    chain.push_back(MakeCapsFilter(out));
+    chain.push_back(MakeElement("audioconvert"));
+  }
   if (*row->Encoder) {
     TGstElementRef enc = MakeElement(row->Encoder);
     if (!enc) return Fail(step, QStringLiteral("no encoder %1").arg(QLatin1String(row->Encoder)), MF_E_INVALIDMEDIATYPE);
