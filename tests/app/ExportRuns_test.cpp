@@ -3,6 +3,9 @@
 // with the project's two seconds at 25 frames a second, the picture in the shape the Screen window shows.
 
 #include "ExportShowSupport.h"
+#include "../audio/AudioFixture.h"
+#include "export/Export_SinkWriter.h"
+#include "export/Export_toAudioVideoFile_Formats.h"
 #include "ProgramTestSupport.h"
 #include "ScreenMenuSupport.h"
 #include "export/ExportMedia.h"
@@ -16,6 +19,8 @@
 #include <QFile>
 #include <QImage>
 #include <QThread>
+
+#include <span>
 
 namespace {
 
@@ -163,5 +168,72 @@ TEST_F(ExportRuns, AFileOfAnotherAspectRatioKeepsThePicturesShapeAndTheScreenSho
   input.Disconnect();
   Terminate();
 }
+
+// GO with each format pair this machine has an encoder for, a 440 Hz tone on the wave track: the
+// file reads back with those streams, the area's length, the picture upright and the sound
+// sample-exact where it is PCM.
+struct TEncoderCase {
+  const char* Name;
+  const char* Ending;
+  const char* Video;  // the formats' names
+  const char* Audio;
+  const char* VideoCaps;
+  const char* AudioCaps;
+  bool Pcm;
+  friend void PrintTo(const TEncoderCase& c, std::ostream* os) { *os << c.Name; }
+};
+
+QString FormatDescription(std::span<const TMFSubMTFormatsArrayElement> Formats, const char* Name) {
+  for (const TMFSubMTFormatsArrayElement& f : Formats)
+    if (qstrcmp(f.Name, Name) == 0) return QLatin1String(f.Description);
+  return {};
+}
+
+class ExportRunsEncoders : public ExportRuns, public testing::WithParamInterface<TEncoderCase> {};
+
+TEST_P(ExportRunsEncoders, GoWritesTheChosenStreams) {
+  const TEncoderCase& c = GetParam();
+  if (!ExportHasVideoEncoder(QLatin1String(c.Video)) || !ExportHasAudioEncoder(QLatin1String(c.Audio)))
+    GTEST_SKIP() << c.Video << " or " << c.Audio << " has no encoder on this machine: run scripts/install-deps.sh";
+  const QString out = Home + QStringLiteral("/Exported") + QLatin1String(c.Ending);
+  apptest::WriteProgramSettings(Home, [&] {
+    const QString s = QStringLiteral("Export_AudioVideoFile");
+    GlobalSettings_WriteString(s, QStringLiteral("FileName"), out);
+    GlobalSettings_WriteString(s, QStringLiteral("VideoSize"), QStringLiteral("320 x 240"));
+    GlobalSettings_WriteFloat(s, QStringLiteral("FPS"), 25.0);
+    GlobalSettings_WriteBool(s, QStringLiteral("Audio_Included"), true);
+    GlobalSettings_WriteString(s, QStringLiteral("Video_Codec"), FormatDescription(ExportVideoFormats(), c.Video));
+    GlobalSettings_WriteString(s, QStringLiteral("Audio_Codec"), FormatDescription(ExportAudioFormats(), c.Audio));
+  });
+  const QString tone = lvtest::WriteWav(Home + QStringLiteral("/tone.wav"), lvtest::Sine(48000, 2, 3.0, 440.0, 0.4), lvtest::wk16);
+  const QString show = apptest::WriteRedBlueShow(Home, 1.0, tone);
+  Display = QSize(1280, 800);
+  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing Screen OK")));
+  apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+  ASSERT_TRUE(input) << "no XTest connection to the program's X server";
+  ASSERT_NO_FATAL_FAILURE(ExportThroughTheMenu(input));
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("FINISHED OK"), 120000));
+  input.Disconnect();
+  Terminate();
+
+  const exporttest::TReadBack r = exporttest::ReadBack(out, true);
+  EXPECT_EQ(r.VideoCaps, QLatin1String(c.VideoCaps));
+  EXPECT_EQ(r.AudioCaps, QLatin1String(c.AudioCaps));
+  EXPECT_EQ(r.VideoWidth, 320);
+  EXPECT_NEAR(r.VideoSeconds, 2.0, 0.041 + 0.04);
+  EXPECT_NEAR(r.AudioSeconds, 2.0, 0.06);
+  EXPECT_NEAR(r.ToneHz, 440.0, c.Pcm ? 0.1 : 1.0);
+  if (c.Pcm) EXPECT_EQ(r.ToneJumps, 0) << "gaps in the sound";
+  exporttest::ExpectRedAboveBlue(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ExportRunsEncoders,
+    testing::Values(TEncoderCase{"H264Aac", ".mp4", "H264", "AAC", "video/x-h264", "audio/mpeg", false},
+                    TEncoderCase{"H265Aac", ".mp4", "H265", "AAC", "video/x-h265", "audio/mpeg", false},
+                    TEncoderCase{"Yuy2Pcm", ".avi", "YUY2", "PCM", "video/x-raw", "audio/x-raw", true}),
+    [](const auto& I) { return std::string(I.param.Name); });
 
 }  // namespace
