@@ -291,6 +291,8 @@ TGstElementRef& TQMT_DS_ExportGraph::MakeEncoder(bool Video, const QString& Fact
     enc = lvexport::MakeElement(Factory.toUtf8().constData());
     made = Factory;
     if (enc && Factory == QLatin1String("mpeg2enc")) g_object_set(enc.get(), "format", 3, nullptr);  // MPEG-2 video
+    // The libav encoders stamp from 1000 h: the muxers would wait for the other stream that long.
+    if (enc) lvexport::AddEncoderRebaseProbe(enc.get());
   }
   return enc;
 }

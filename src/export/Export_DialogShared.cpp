@@ -9,6 +9,12 @@
 #include "ui/Form_ORVDialog.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QFile>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -17,6 +23,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -183,4 +190,49 @@ void RestoreExportArea(IExportRunEngine& Engine, const TExportAreaBox& Box, int6
   Engine.TimelineArea(start, stop);
   if (start != Start) Engine.SetTimelineAreaStart(Start);
   if (stop != Stop) Engine.SetTimelineAreaStop(Stop);
+}
+
+QString RemoveIncompleteExportFile(const QString& FileName) {
+  if (FileName.isEmpty() || !QFileInfo::exists(FileName)) return QString();
+  const QString text = (QFile::remove(FileName) ? QStringLiteral("Incomplete file removed: ")
+                                                : QStringLiteral("Incomplete file could not be removed: ")) +
+                       FileName;
+  LogEntry(text);
+  return text;
+}
+
+QWidget* MakeExportScrollingSettings(QWidget* Panel) {
+  auto* layout = new QVBoxLayout(Panel);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(Panel);
+  scroll->setObjectName(QStringLiteral("ScrollBox_Settings"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  auto* inner = new QWidget(scroll);
+  inner->setObjectName(QStringLiteral("Panel_Settings"));
+  scroll->setWidget(inner);
+  layout->addWidget(scroll);
+  return inner;
+}
+
+void FitExportDialogToScreen(QWidget* Form) {
+  QScreen* screen = Form->screen() ? Form->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  // The settings' full size where it fits; the window manager's frame comes on top.
+  auto* scroll = Form->findChild<QScrollArea*>(QStringLiteral("ScrollBox_Settings"));
+  QSize want = Form->sizeHint();
+  if (scroll && scroll->widget()) {
+    const QSize inner = scroll->widget()->sizeHint(), shown = scroll->sizeHint();
+    want += QSize(std::max(0, inner.width() - shown.width()), std::max(0, inner.height() - shown.height()));
+  }
+  constexpr int kFrameWidth = 16, kFrameHeight = 48;
+  const QSize most(std::max(200, area.width() - kFrameWidth), std::max(200, area.height() - kFrameHeight));
+  const QSize size = want.boundedTo(most).expandedTo(Form->minimumSizeHint().boundedTo(most));
+  Form->resize(size);
+  QPoint at = Form->pos();
+  at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - size.width() - kFrameWidth)));
+  at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - size.height() - kFrameHeight)));
+  Form->move(at);
 }

@@ -63,6 +63,16 @@ void StartExportDialogIdle(TFormORVDialog* Form);
 bool WaitForExportScreen(IExportRunEngine& Engine, QLabel* Label, const std::function<void()>& Pump,
                          const std::function<bool()>& EscapeHeld);
 
+// The settings scroll when the screen is smaller than they are, the dialog's buttons below them
+// staying in view: the widget the settings go into, inside Panel.
+QWidget* MakeExportScrollingSettings(QWidget* Panel);
+// The dialog at most as big as the free area of its screen, and inside it.
+void FitExportDialogToScreen(QWidget* Form);
+
+// Removes a file the run could not end (no reader opens a half-written container): logged, and
+// the text for the information list returned; empty when there was no file.
+QString RemoveIncompleteExportFile(const QString& FileName);
+
 // The export area's group: From, To and Length (time texts) and the Restore box.
 struct TExportAreaBox {
   QGroupBox* GroupBox_Area = nullptr;

@@ -31,7 +31,8 @@ struct TEncoderRow {
   const char* RawFormat;  // raw kinds: the GStreamer format asked of the converter
 };
 constexpr TEncoderRow kVideoEncoders[] = {
-    {"H264", "x264enc", nullptr},    {"WMV1", "avenc_wmv1", nullptr}, {"WMV2", "avenc_wmv2", nullptr},
+    {"H264", "x264enc", nullptr},    {"H265", "x265enc", nullptr},    {"HEVC", "x265enc", nullptr},
+    {"WMV1", "avenc_wmv1", nullptr}, {"WMV2", "avenc_wmv2", nullptr},
     {"NV12", "", "NV12"},            {"YUY2", "", "YUY2"},            {"P016", "", "P016_LE"},
     {"RGB24", "", "RGB"},            {"RGB32", "", "BGRx"},           {"ARGB32", "", "BGRA"},
 };
@@ -162,18 +163,40 @@ bool FieldAllows(const GstStructure* S, const char* Field, int Value) {
   return false;
 }
 
+// The encoder's own bit rate as bytes per second (0 when it has none to read).
+int32_t DefaultBytesPerSecond(const char* Encoder) {
+  TGstElementRef e = MakeElement(Encoder);
+  if (!e) return 0;
+  GParamSpec* p = g_object_class_find_property(G_OBJECT_GET_CLASS(e.get()), "bitrate");
+  if (!p) return 0;
+  GValue v = G_VALUE_INIT;
+  g_value_init(&v, p->value_type);
+  g_object_get_property(G_OBJECT(e.get()), "bitrate", &v);
+  int64_t bits = 0;
+  if (G_VALUE_HOLDS_INT(&v)) bits = g_value_get_int(&v);
+  else if (G_VALUE_HOLDS_UINT(&v)) bits = g_value_get_uint(&v);
+  else if (G_VALUE_HOLDS_LONG(&v)) bits = g_value_get_long(&v);
+  else if (G_VALUE_HOLDS_INT64(&v)) bits = g_value_get_int64(&v);
+  g_value_unset(&v);
+  const QLatin1String name(Encoder);
+  if (name == QLatin1String("lamemp3enc") || name == QLatin1String("twolamemp2enc")) bits *= 1000;  // kbit/s
+  return int32_t(std::max<int64_t>(0, bits / 8));
+}
+
 }  // namespace
 
 std::vector<TExportAudioConfiguration> ExportAudioConfigurations(const QString& Subtype) {
   const TEncoderRow* row = FindRow(std::begin(kAudioEncoders), std::end(kAudioEncoders), Subtype);
   std::vector<TExportAudioConfiguration> out;
   if (!row || (*row->Encoder && !FactoryExists(row->Encoder))) return out;
-  const int rates[] = {44100, 48000};
+  // Stereo at 48 kHz first: a first use writes what the mixer most often makes.
+  const int rates[] = {48000, 44100};
   if (!*row->Encoder) {
-    for (int channels : {1, 2})
-      for (int rate : rates) out.push_back({channels, rate});
+    for (int channels : {2, 1})
+      for (int rate : rates) out.push_back({channels, rate, 16, rate * channels * 2});
     return out;
   }
+  const int32_t bytes = DefaultBytesPerSecond(row->Encoder);
   // The sink caps bound what it takes (Opus: 48 kHz and its fractions), the src caps what it makes.
   GstElementFactory* f = gst_element_factory_find(row->Encoder);
   std::vector<GstCaps*> caps;
@@ -182,7 +205,7 @@ std::vector<TExportAudioConfiguration> ExportAudioConfigurations(const QString& 
     caps.push_back(gst_static_caps_get(&tmpl->static_caps));
   }
   gst_object_unref(f);
-  for (int channels : {1, 2})
+  for (int channels : {2, 1})
     for (int rate : rates) {
       bool allowed = !caps.empty();
       for (GstCaps* c : caps) {
@@ -193,7 +216,7 @@ std::vector<TExportAudioConfiguration> ExportAudioConfigurations(const QString& 
         }
         allowed = allowed && any;
       }
-      if (allowed) out.push_back({channels, rate});
+      if (allowed) out.push_back({channels, rate, 16, bytes});
     }
   for (GstCaps* c : caps) gst_caps_unref(c);
   return out;
@@ -290,7 +313,8 @@ HRESULT TExport_SinkWriter::AddStream_Video(const TExportVideoStream& s) {
   if (*row->Encoder) {
     TGstElementRef enc = MakeElement(row->Encoder);
     if (!enc) return Fail(step, QStringLiteral("no encoder %1").arg(QLatin1String(row->Encoder)), MF_E_INVALIDMEDIATYPE);
-    if (QLatin1String(row->Encoder) == QLatin1String("x264enc")) {
+    const bool x265 = QLatin1String(row->Encoder) == QLatin1String("x265enc");
+    if (QLatin1String(row->Encoder) == QLatin1String("x264enc") || x265) {
       // Without the filter the converter hands 4:4:4 on, and players refuse High 4:4:4.
       chain.push_back(MakeCapsFilter(QStringLiteral("video/x-raw,format=I420")));
       SetNumberProperty(enc.get(), "bitrate", std::max(1, s.Bitrate / 1000));  // kbit/s
@@ -299,6 +323,12 @@ HRESULT TExport_SinkWriter::AddStream_Video(const TExportVideoStream& s) {
       AddEncoderRebaseProbe(enc.get());
     }
     chain.push_back(enc);
+    // x265 writes a byte stream only; the MP4 and Matroska muxers take the parsed form.
+    if (x265) {
+      TGstElementRef parse = MakeElement("h265parse");
+      if (!parse) return Fail(step, QStringLiteral("no h265parse"), MF_E_INVALIDMEDIATYPE);
+      chain.push_back(parse);
+    }
     FNotes << QStringLiteral("video encoder: %1").arg(QLatin1String(row->Encoder));
   } else {
     const QString raw = ExportRawVideoFormatForMuxer(s.Subtype, FMuxerName);
@@ -340,6 +370,17 @@ HRESULT TExport_SinkWriter::AddStream_Audio(const TExportAudioStream& s) {
   if (mask) caps += QStringLiteral(",channel-mask=(bitmask)0x%1").arg(mask, 0, 16);
   ConfigureAppSrc(appsrc.get(), caps);
   std::vector<TGstElementRef> chain{appsrc, convert};
+  if (s.OutChannels > 0 || s.OutSamplesPerSec > 0) {
+    // The chosen configuration: the mixer's blocks converted to its channels and rate.
+    TGstElementRef resample = MakeElement("audioresample");
+    if (!resample) return Fail(step, QStringLiteral("no audioresample"));
+    chain.push_back(resample);
+    QString out = QStringLiteral("audio/x-raw");
+    if (s.OutChannels > 0) out += QStringLiteral(",channels=%1").arg(s.OutChannels);
+    if (s.OutSamplesPerSec > 0) out += QStringLiteral(",rate=%1").arg(s.OutSamplesPerSec);
+    chain.push_back(MakeCapsFilter(out));
+    chain.push_back(MakeElement("audioconvert"));
+  }
   if (*row->Encoder) {
     TGstElementRef enc = MakeElement(row->Encoder);
     if (!enc) return Fail(step, QStringLiteral("no encoder %1").arg(QLatin1String(row->Encoder)), MF_E_INVALIDMEDIATYPE);

@@ -42,6 +42,8 @@ struct TExportAudioStream {
   int32_t BitsPerSample = 16;  // of the delivered samples
   bool FloatSamples = false;   // the delivered samples are IEEE floats
   int32_t Bitrate = 0;         // bits per second; 0: the encoder's default
+  // The chosen configuration the delivered samples are converted to; 0: as delivered.
+  int32_t OutChannels = 0, OutSamplesPerSec = 0;
 };
 
 // The muxer element for a file name's ending (case ignored); empty for an unknown ending, "-" for
@@ -53,9 +55,11 @@ bool ExportHasAudioEncoder(const QString& Subtype);
 struct TExportAudioConfiguration {
   int32_t Channels;
   int32_t SamplesPerSec;
+  int32_t BitsPerSample = 16;   // of the samples the encoder takes
+  int32_t AvgBytesPerSec = 0;   // raw: the sample bytes; encoded: its default bit rate / 8 (0: unknown)
 };
-// What the encoder of the subtype takes and makes, by its pad caps: one entry per channels (1, 2) x
-// rate (44100, 48000 and the rates it lists) it takes; raw kinds take them all. Empty: no encoder.
+// What the encoder of the subtype takes and makes, by its pad caps: one entry per channels (2, 1) x
+// rate (48000, 44100) it takes, in that order; raw kinds take them all. Empty: no encoder.
 std::vector<TExportAudioConfiguration> ExportAudioConfigurations(const QString& Subtype);
 // The raw format the muxer takes that is nearest a raw choice; empty when it takes none.
 QString ExportRawVideoFormatForMuxer(const QString& Subtype, const QString& Muxer);

@@ -173,7 +173,7 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialog* 
       FInfos([](const QString& Text) { LogEntry(QString(Text).replace(QLatin1String("\r\n"), QLatin1String(" ")), true, false, kLogTag); }) {
   setObjectName(QStringLiteral("Form_TrackbounceToAVI_DLG"));
   setWindowTitle(QStringLiteral("Audio / Video export..."));
-  QWidget* p = Panel_All_Settings;
+  QWidget* p = MakeExportScrollingSettings(Panel_All_Settings);
   auto* top = new QVBoxLayout(p);
 
   auto* techBox = new QGroupBox(QStringLiteral("Technique"), p);
@@ -1083,4 +1083,11 @@ bool TTrackbounceToAVIDialog::Execute(std::unique_ptr<IExportRunEngine> Engine) 
   Form_TrackbounceToAVI_DLG->show();
   Form_TrackbounceToAVI_DLG->activateWindow();
   return true;
+}
+
+void TForm_TrackbounceToAVI_DLG::showEvent(QShowEvent* Event) {
+  // A screen smaller than the settings: they scroll, and GO and EXIT stay in view.
+  if (!FFitted) FitExportDialogToScreen(this);
+  FFitted = true;
+  TForm_DododizeDLG::showEvent(Event);
 }

@@ -156,7 +156,11 @@ class TForm_TrackbounceToAVI_DLG final : public TForm_DododizeDLG {
   QListWidget* ListBox_EscapeInfo = nullptr;
   QListWidget* ListBox_Informations = nullptr;
 
+ protected:
+  void showEvent(QShowEvent* Event) override;
+
  private:
+  bool FFitted = false;  // sized to the screen at the first showing
   struct TRun;
   void TakeOver();
   void GiveBack();

@@ -5,6 +5,8 @@
 
 #include <gst/gst.h>
 
+#include <QSet>
+
 #include <algorithm>
 #include <initializer_list>
 #include <mutex>
@@ -46,20 +48,61 @@ void ReadSrcCaps(GstCaps* Caps, TDSFactoryInfo& F) {
   }
 }
 
+void AppendCaps(GstCaps* Caps, QString& Into) {
+  if (!Caps) return;
+  gchar* text = gst_caps_to_string(Caps);
+  if (!Into.isEmpty()) Into += QLatin1String("; ");
+  Into += QString::fromUtf8(text);
+  g_free(text);
+}
+
+// Whether the encoder takes raw samples of the kind ("audio" or "video") and its output can go
+// into a muxer of those sink caps (their structures of that kind). Unread caps decide nothing.
+bool MuxerTakes(const QString& MuxerSinkCaps, const TDSFactoryInfo& Encoder, bool Video) {
+  if (MuxerSinkCaps.isEmpty() || Encoder.SrcCaps.isEmpty()) return true;
+  auto parse = [](const QString& T) { return gst_caps_from_string(T.toUtf8().constData()); };
+  GstCaps* muxer = parse(MuxerSinkCaps);
+  GstCaps* src = parse(Encoder.SrcCaps);
+  GstCaps* in = Encoder.SinkCaps.isEmpty() ? nullptr : parse(Encoder.SinkCaps);
+  GstCaps* raw = gst_caps_new_empty_simple(Video ? "video/x-raw" : "audio/x-raw");
+  bool meet = false;
+  if (muxer && src && (Encoder.SinkCaps.isEmpty() || (in && gst_caps_can_intersect(in, raw)))) {
+    for (guint i = 0; i < gst_caps_get_size(muxer) && !meet; ++i) {
+      const QLatin1String name(gst_structure_get_name(gst_caps_get_structure(muxer, i)));
+      const bool kind = Video ? name.startsWith(QLatin1String("video/")) || name.startsWith(QLatin1String("image/"))
+                              : name.startsWith(QLatin1String("audio/"));
+      if (!kind) continue;
+      GstCaps* one = gst_caps_copy_nth(muxer, i);
+      meet = gst_caps_can_intersect(one, src);
+      gst_caps_unref(one);
+    }
+  }
+  for (GstCaps* c : {muxer, src, in, raw})
+    if (c) gst_caps_unref(c);
+  return meet;
+}
+
 TDSFactoryInfo Describe(GstElementFactory* Factory) {
   TDSFactoryInfo f;
   f.Name = QString::fromUtf8(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(Factory)));
   f.LongName = QString::fromUtf8(gst_element_factory_get_metadata(Factory, GST_ELEMENT_METADATA_LONGNAME));
   f.Klass = QString::fromUtf8(gst_element_factory_get_metadata(Factory, GST_ELEMENT_METADATA_KLASS));
+  const bool named = ContainsAny(f.LongName.toLower(), {" encoder", " codec", " compress"});
   for (const GList* l = gst_element_factory_get_static_pad_templates(Factory); l; l = l->next) {
     auto* t = static_cast<GstStaticPadTemplate*>(l->data);
     ++f.PadTemplates;
     if (t->direction == GST_PAD_SINK && t->presence == GST_PAD_ALWAYS) ++f.AlwaysSinkPads;
-    if (t->direction != GST_PAD_SRC) continue;
-    // Only encoders and muxers are judged by their output; other caps would be read for nothing.
-    if (!f.Klass.contains(QLatin1String("Encoder")) && !f.Klass.contains(QLatin1String("Muxer"))) continue;
+    // Only encoders and muxers are judged by their caps (and what the lists take by its name);
+    // other caps would be read for nothing.
+    const bool coder = f.Klass.contains(QLatin1String("Encoder")) || f.Klass.contains(QLatin1String("Muxer"));
+    if (!coder && !named) continue;
     GstCaps* caps = gst_static_caps_get(&t->static_caps);
-    ReadSrcCaps(caps, f);
+    if (t->direction == GST_PAD_SRC) {
+      if (coder) ReadSrcCaps(caps, f);
+      AppendCaps(caps, f.SrcCaps);
+    } else if (t->direction == GST_PAD_SINK) {
+      AppendCaps(caps, f.SinkCaps);
+    }
     if (caps) gst_caps_unref(caps);
   }
   if (f.Klass.contains(QLatin1String("Sink/File"))) {
@@ -167,11 +210,16 @@ void BuildDSExportLists(const std::vector<TDSFactoryInfo>& Factories, TDSExportL
                         const std::function<bool(const QString&)>& Usable) {
   auto usable = [&](const TDSFactoryInfo& F) { return !F.LongName.isEmpty() && (!Usable || Usable(F.LongName)); };
   for (TDSFilterList* l : {&L.FileSinks, &L.Muxers, &L.DSAudio, &L.DSAudioMP3, &L.DSAudioWAV, &L.DSAudioMPG, &L.DSVideo,
-                           &L.DSVideoMPG}) {
+                           &L.DSVideoMPG})
     l->Clear();
-    l->Add(kDSNoneItem, QString());
-  }
+  L.FileSinks.Add(kDSNoneItem, QString());
+  L.Muxers.Add(kDSNoneItem, QString());
+  for (TDSFilterList* l : {&L.DSAudio, &L.DSVideo, &L.DSVideoMPG}) l->Add(kDSNoneUncompressed, QString());
+  for (TDSFilterList* l : {&L.DSAudioMPG, &L.DSAudioWAV}) l->Add(kDSNoneUnchanged, QString());
   L.FactoryInfos = Factories;
+  QString aviSinkCaps;
+  for (const TDSFactoryInfo& f : L.FactoryInfos)
+    if (f.Name == QLatin1String("avimux")) aviSinkCaps = f.SinkCaps;
   std::vector<const TDSFactoryInfo*> sorted;
   for (const TDSFactoryInfo& f : L.FactoryInfos)
     if (usable(f)) sorted.push_back(&f);
@@ -186,25 +234,28 @@ void BuildDSExportLists(const std::vector<TDSFactoryInfo>& Factories, TDSExportL
     if (n.contains(QLatin1String(" multiplexer")) || n.contains(QLatin1String(" mux"))) L.Muxers.Add(f->LongName, f->Name);
   }
 
+  // Found in a first pass, listed or not: the second pass by name leaves them.
+  QSet<QString> firstPass;
   // Audio: the compressor category first, then the general one by name.
   for (const TDSFactoryInfo* f : sorted) {
     if (!f->Klass.contains(QLatin1String("Codec/Encoder/Audio"))) continue;
     if (f->LongName.toLower().contains(QLatin1String("decoder"))) continue;
     const QString text = QLatin1Char(' ') + f->LongName;
-    L.DSAudio.Add(text, f->Name);
+    if (MuxerTakes(aviSinkCaps, *f, false)) L.DSAudio.Add(text, f->Name);
     ClassifyAudio(*f, text, L);
+    firstPass.insert(f->Name);
   }
   for (const TDSFactoryInfo* f : sorted) {
     const QString n = f->LongName.toLower();
     // A video encoder's name need not say so; its class does.
     if (f->Klass.contains(QLatin1String("Encoder/Video"))) continue;
-    if (L.DSAudio.ContainsText(QLatin1Char(' ') + f->LongName) || InFileSinks(L, n)) continue;
+    if (firstPass.contains(f->Name) || L.DSAudio.ContainsText(QLatin1Char(' ') + f->LongName) || InFileSinks(L, n)) continue;
     if (!ContainsAny(n, {" encoder", " codec", " compress"})) continue;
     if (ContainsAny(n, {"video", "renderer", "multiplexer", "muxer", "reader", "splitter", "source", "sink", "mpg", "mpeg",
                         "avc", "h.26", "vbi codec"}))
       continue;
     const QString text = QStringLiteral("DS: ") + f->LongName;
-    L.DSAudio.Add(text, f->Name);
+    if (MuxerTakes(aviSinkCaps, *f, false)) L.DSAudio.Add(text, f->Name);
     ClassifyAudio(*f, text, L);
   }
 
@@ -213,19 +264,20 @@ void BuildDSExportLists(const std::vector<TDSFactoryInfo>& Factories, TDSExportL
     const QString n = f->LongName.toLower();
     if (n.contains(QLatin1String("decoder")) || n.contains(QLatin1String("ffdshow video codec"))) continue;
     const QString text = QLatin1Char(' ') + f->LongName;
-    L.DSVideo.Add(text, f->Name);
+    if (MuxerTakes(aviSinkCaps, *f, true)) L.DSVideo.Add(text, f->Name);
     ClassifyVideo(*f, text, L);
+    firstPass.insert(f->Name);
   }
   for (const TDSFactoryInfo* f : sorted) {
     const QString n = f->LongName.toLower();
     if (f->Klass.contains(QLatin1String("Encoder/Audio"))) continue;
-    if (L.DSVideo.ContainsText(QLatin1Char(' ') + f->LongName) || InFileSinks(L, n)) continue;
+    if (firstPass.contains(f->Name) || L.DSVideo.ContainsText(QLatin1Char(' ') + f->LongName) || InFileSinks(L, n)) continue;
     if (!ContainsAny(n, {" encoder", " codec", " compress"})) continue;
     if (ContainsAny(n, {"audio", "renderer", "decompress", "multiplexer", "muxer", "reader", "splitter", "source", "sink",
                         "ffdshow video codec", "aac", "ac3", "vbi codec"}))
       continue;
     const QString text = QStringLiteral("DS: ") + f->LongName;
-    L.DSVideo.Add(text, f->Name);
+    if (MuxerTakes(aviSinkCaps, *f, true)) L.DSVideo.Add(text, f->Name);
     ClassifyVideo(*f, text, L);
   }
 }

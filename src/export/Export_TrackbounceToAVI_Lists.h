@@ -21,6 +21,8 @@ struct TDSFactoryInfo {
   int AlwaysSinkPads = 0;        // sink templates present always
   bool WritableLocation = false;  // a "location" property that can be written
   int Makeable = -1;               // -1: try to make one; 0 no; 1 yes
+  // Caps text of the src templates (encoders) and of the sink templates (muxers); empty: not read.
+  QString SrcCaps, SinkCaps;
 };
 
 // Sorted without case, duplicates (by text) dropped.
@@ -50,7 +52,11 @@ struct TDSExportLists {
   std::vector<TDSFactoryInfo> FactoryInfos;  // what the lists were built from
 };
 
+// The none items: file writers and muxers; encoders whose absence leaves the stream raw; those
+// whose absence passes the mixer's format on. The MP3 list has none (an MP3 needs its encoder).
 inline const QString kDSNoneItem = QStringLiteral("- none -");
+inline const QString kDSNoneUncompressed = QStringLiteral(" - none, uncompressed -");
+inline const QString kDSNoneUnchanged = QStringLiteral(" - none, unchanged -");
 
 // Every factory of the registry (one walk). Tests replace the source.
 std::vector<TDSFactoryInfo> DSExportRegistryFactories();
@@ -61,6 +67,8 @@ std::vector<TDSFactoryInfo> DSExportFactories();
 bool DSExportFactoryUsable(const TDSFactoryInfo& F);
 
 // Fills all lists from the factories; unusable names (the catalogue's forbidden ones) are left out.
+// The AVI (2.0) lists hold only encoders whose output the AVI muxer's sink caps take (when the
+// factories describe the muxer "avimux" and the encoder's src caps).
 void BuildDSExportLists(const std::vector<TDSFactoryInfo>& Factories, TDSExportLists& Lists,
                         const std::function<bool(const QString&)>& Usable = {});
 

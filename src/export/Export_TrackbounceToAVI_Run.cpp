@@ -324,12 +324,18 @@ void TForm_TrackbounceToAVI_DLG::Button_OKClick() {
     FEngine->SetVisualOnline(true);
     FEngine->SetPresentRenderedFrames(true);
   }
+  QString removed;
   if (started) {
-    if (UserBreak) FGraph.Stop();
-    else if (FAILED(FGraph.Finish(30000))) {
+    // A break ends the streams too: the muxer writes its index, so the file holds what came.
+    if (FAILED(FGraph.Finish(UserBreak ? 10000 : 30000))) {
       for (const QString& e : FGraph.ReadBus()) SetInformations(e);
       UserBreak = true;
+      removed = RemoveIncompleteExportFile(Edit_AVI_Filename->text());
+    } else if ((r.Video && r.FrameCount == 0) || (r.HasAudio && r.BlockCount == 0)) {
+      // A stream without a sample: some containers cannot be read at all then.
+      removed = RemoveIncompleteExportFile(Edit_AVI_Filename->text());
     }
+    if (!removed.isEmpty()) SetInformations(removed);
   }
   if (r.AVI) {
     try {
@@ -504,7 +510,9 @@ void TForm_TrackbounceToAVI_DLG::VideoStep(TRun& r) {
     }
   }
   if (ok) {
-    FEngine->SetTransportPosition(r.VideoPosition);
+    // Moving the transport seeks the wave players, which the run's mixer reads ahead of the
+    // frames: the sound would jump at every frame.
+    if (!r.Audio) FEngine->SetTransportPosition(r.VideoPosition);
     FEngine->ShowMainWindowLocator(r.VideoPosition);
   }
   const int64_t now = GetGlobalMSecClock();

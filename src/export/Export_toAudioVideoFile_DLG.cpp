@@ -106,7 +106,7 @@ TForm_Export_toAudioVideoFile_DLG::TForm_Export_toAudioVideoFile_DLG(QWidget* AO
     : TForm_DododizeDLG(AOwner), FInfos([](const QString& Text) { LogEntry(Text, true, false, kLogTag); }) {
   setObjectName(QStringLiteral("Form_Export_toAudioVideoFile_DLG"));
   setWindowTitle(QStringLiteral("Audio / Video export..."));
-  QWidget* p = Panel_All_Settings;
+  QWidget* p = MakeExportScrollingSettings(Panel_All_Settings);
   auto* top = new QVBoxLayout(p);
 
   auto* fileBox = new QGroupBox(QStringLiteral("Filename"), p);
@@ -513,6 +513,7 @@ void TForm_Export_toAudioVideoFile_DLG::CheckBox_IncludeExcludeVideoAudioClick()
 // One entry per channels x rate the encoder takes, at its default bitrate.
 void TForm_Export_toAudioVideoFile_DLG::GetConfigurationsAvailable_Audio() {
   ComboBox_AudioOutputMediatypes->clear();
+  FAudioConfigurations.clear();
   const int index = ComboBox_AudioCodec->currentIndex();
   if (index < 0) return;
   const QString name = QLatin1String(ExportAudioFormats()[size_t(index)].Name);
@@ -521,9 +522,15 @@ void TForm_Export_toAudioVideoFile_DLG::GetConfigurationsAvailable_Audio() {
     SetInformations(QStringLiteral(" GetConfigurationsAvailable_Audio: no encoder for ") + name);
     return;
   }
+  FAudioConfigurations = configs;
   for (size_t n = 0; n < configs.size(); ++n)
-    ComboBox_AudioOutputMediatypes->addItem(QStringLiteral("%1: %2 [%3 c,  %4 hz,  0 b/s,  16 bit]")
-                                                .arg(n).arg(name).arg(configs[n].Channels).arg(configs[n].SamplesPerSec),
+    ComboBox_AudioOutputMediatypes->addItem(QStringLiteral("%1: %2 [%3 c,  %4 hz,  %5 b/s,  %6 bit]")
+                                                .arg(n)
+                                                .arg(name)
+                                                .arg(configs[n].Channels)
+                                                .arg(configs[n].SamplesPerSec)
+                                                .arg(configs[n].AvgBytesPerSec)
+                                                .arg(configs[n].BitsPerSample),
                                             int(n));
   ComboBox_AudioOutputMediatypes->setCurrentIndex(0);
 }
@@ -695,6 +702,12 @@ TExportAudioStream TForm_Export_toAudioVideoFile_DLG::AudioStreamChoice(int32_t 
   bool ok = false;
   const int bitrate = MouseUpDownEdit_Audio_Bitrate->text().trimmed().toInt(&ok);
   a.Bitrate = ok ? bitrate : 0;
+  // The chosen configuration is what the file holds.
+  const int config = ComboBox_AudioOutputMediatypes->currentIndex();
+  if (config >= 0 && config < int(FAudioConfigurations.size())) {
+    a.OutChannels = FAudioConfigurations[size_t(config)].Channels;
+    a.OutSamplesPerSec = FAudioConfigurations[size_t(config)].SamplesPerSec;
+  }
   return a;
 }
 
@@ -813,4 +826,11 @@ bool TExport_toAudioVideoFile_Dialog::Execute() {
   form->show();
   form->activateWindow();
   return true;
+}
+
+void TForm_Export_toAudioVideoFile_DLG::showEvent(QShowEvent* Event) {
+  // A screen smaller than the settings: they scroll, and GO and EXIT stay in view.
+  if (!FFitted) FitExportDialogToScreen(this);
+  FFitted = true;
+  TForm_DododizeDLG::showEvent(Event);
 }

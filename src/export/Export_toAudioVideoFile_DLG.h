@@ -154,7 +154,12 @@ class TForm_Export_toAudioVideoFile_DLG final : public TForm_DododizeDLG {
   QProgressBar* ProgressBar_Video = nullptr;
   QProgressBar* ProgressBar_Audio = nullptr;
 
+ protected:
+  void showEvent(QShowEvent* Event) override;
+
  private:
+  bool FFitted = false;
+  std::vector<TExportAudioConfiguration> FAudioConfigurations;  // the items of ComboBox_AudioOutputMediatypes  // sized to the screen at the first showing
   struct TKeyIO;
   void ReadKeys(TKeyIO& IO, bool FromPreset);
   void WriteKeys(TKeyIO& IO, bool ToPreset);

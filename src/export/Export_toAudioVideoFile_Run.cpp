@@ -306,8 +306,19 @@ void TForm_Export_toAudioVideoFile_DLG::Button_OKClick() {
           CheckUserBreak();
         }
       }
-      // A failed step leaves the writer as it is; a user break keeps what was written.
-      if (s.Result >= 0) step(writer.Finalize(30000), QStringLiteral("Writer"));
+      // A break keeps what was written; a file that could not be ended, or holds nothing, goes.
+      bool complete = false;
+      if (stepping) {
+        const HRESULT fin = writer.Finalize(s.Result >= 0 ? 30000 : 5000);
+        if (s.Result >= 0) step(fin, QStringLiteral("Writer"));
+        // A stream without a sample: an MP4 then cannot be read at all.
+        complete = SUCCEEDED(fin) && (!video || s.FrameCount > 0) && (!audio || s.BlockCount > 0);
+      }
+      if (!complete) {
+        if (s.Result >= 0 && stepping) UserBreak = true;
+        const QString removed = RemoveIncompleteExportFile(Edit_Filename->text());
+        if (!removed.isEmpty()) SetInformations(QLatin1Char(' ') + removed);
+      }
       FramesDelivered = s.FrameCount;
       BlocksDelivered = s.BlockCount;
     } else {
@@ -435,7 +446,9 @@ void TForm_Export_toAudioVideoFile_DLG::VideoStep(TExportRunState& s) {
     if (s.Result < 0) {
       UserBreak = true;
     } else {
-      FEngine->SetTransportPosition(s.VideoPosition);
+      // Moving the transport seeks the wave players, which the run's mixer reads ahead of the
+      // frames: the sound would jump at every frame.
+      if (!CheckBox_IncludeAudio->isChecked()) FEngine->SetTransportPosition(s.VideoPosition);
       FEngine->ShowMainWindowLocator(s.VideoPosition);
     }
   }

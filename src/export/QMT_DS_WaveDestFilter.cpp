@@ -5,6 +5,8 @@
 
 #include <gst/app/gstappsink.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -38,6 +40,7 @@ HRESULT TQMT_DS_DestFilter::StartStreaming() {
   std::scoped_lock l(FLock);
   FHeader = FilterMode == TQMT_DS_DestFilterMode::fmWAV ? int64_t(FFormat.size()) + 28 : 0;
   FWavData = 0;
+  FFirstStamp = UINT64_MAX, FStreamEnd = 0;
   FFull = false;
   FStreamResult = S_OK;
   if (FFile.isOpen()) FFile.close();
@@ -85,6 +88,15 @@ HRESULT TQMT_DS_DestFilter::StopStreaming() {
   HRESULT hr = S_OK;
   if (FilterMode == TQMT_DS_DestFilterMode::fmWAV && !FFormat.isEmpty()) {
     const uint32_t cbFormat = uint32_t(FFormat.size());
+    TWAVEFORMATEX f{};
+    std::memcpy(&f, FFormat.constData(), std::min(sizeof f, size_t(cbFormat)));
+    if (f.wFormatTag != 1 && f.wFormatTag != 3 && f.wFormatTag != 0xFFFE && FStreamEnd > FFirstStamp &&
+        cbFormat >= sizeof f) {
+      // A compressed stream's byte rate as written (a variable bit rate has no other): readers
+      // take the length from it.
+      f.nAvgBytesPerSec = uint32_t(std::llround(double(FWavData) * 1e9 / double(FStreamEnd - FFirstStamp)));
+      std::memcpy(FFormat.data(), &f, sizeof f);
+    }
     QByteArray h(int(FHeader), '\0');
     std::memcpy(h.data(), "RIFF", 4);
     PutU32(h.data() + 4, uint32_t(uint64_t(FWavData + FHeader - 8)));
@@ -130,6 +142,11 @@ GstFlowReturn TQMT_DS_DestFilter::OnNewSample(GstElement* Sink, gpointer Self) {
       }
     }
     hr = self->ReceiveLocked(m.data, m.size);
+    if (SUCCEEDED(hr) && GST_BUFFER_PTS_IS_VALID(b)) {
+      self->FFirstStamp = std::min<uint64_t>(self->FFirstStamp, GST_BUFFER_PTS(b));
+      if (GST_BUFFER_DURATION_IS_VALID(b))
+        self->FStreamEnd = std::max<uint64_t>(self->FStreamEnd, GST_BUFFER_PTS(b) + GST_BUFFER_DURATION(b));
+    }
     if (FAILED(hr) && SUCCEEDED(self->FStreamResult)) self->FStreamResult = hr;
     gst_buffer_unmap(b, &m);
   }

@@ -60,6 +60,7 @@ class TQMT_DS_DestFilter final {
 
   mutable std::mutex FLock;  // the file and the counters: streaming thread vs. the owner
   int64_t FWavData = 0;
+  uint64_t FFirstStamp = UINT64_MAX, FStreamEnd = 0;  // ns, of the samples written
   int64_t FHeader = 0;
   int64_t FSizeLimit = kWavSizeLimit;
   QByteArray FFormat;

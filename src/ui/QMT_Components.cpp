@@ -312,7 +312,9 @@ void TQMTOpenDialog::SetUp(QFileDialog& Dialog) const {
   Dialog.setOption(QFileDialog::DontConfirmOverwrite, true);  // Execute asks through the timed box
   Dialog.setAcceptMode(IsSaveDialog() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   if (IsSaveDialog()) Dialog.setFileMode(QFileDialog::AnyFile);
-  else Dialog.setFileMode((Options & ofAllowMultiSelect) ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+  else if (Options & ofAllowMultiSelect) Dialog.setFileMode(QFileDialog::ExistingFiles);
+  // Without "file must exist" an open dialog takes a new name too (a destination to be written).
+  else Dialog.setFileMode((Options & ofFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   const QString filter = QtFilter(Filter);
   if (!filter.isEmpty()) {
     Dialog.setNameFilter(filter);

@@ -2,13 +2,16 @@
 // two seconds marked, the Project menu's export entry, GO in the dialog, and the written file reads back
 // with the project's two seconds at 25 frames a second, the picture in the shape the Screen window shows.
 
+#include "ExportShowSupport.h"
+#include "../audio/AudioFixture.h"
+#include "export/Export_SinkWriter.h"
+#include "export/Export_toAudioVideoFile_Formats.h"
 #include "ProgramTestSupport.h"
 #include "ScreenMenuSupport.h"
 #include "export/ExportMedia.h"
 #include "XvfbSupport.h"
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Settings.h"
-#include "visual/LumaVISO_DeviceCommandValues.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +20,10 @@
 #include <QImage>
 #include <QThread>
 
+#include <span>
+
 namespace {
 
-constexpr int64_t Sec = 10'000'000;
-constexpr int32_t kAddress = 3;
 // X keysyms.
 constexpr unsigned long kTab = 0xff09, kSpace = 0x20;
 
@@ -51,42 +54,7 @@ class ExportRuns : public apptest::TXvfbProgram {
       GlobalSettings_WriteBool(s, QStringLiteral("Audio_Included"), false);
     });
   }
-  // Two seconds marked: a picture, red above blue, on one object track from 0 s, at Scale of
-  // its size (1: it fills the screen).
-  QString WriteShow(double Scale = 1.0) {
-    QImage picture(320, 240, QImage::Format_RGB32);
-    for (int y = 0; y < 240; ++y)
-      for (int x = 0; x < 320; ++x) picture.setPixel(x, y, y < 120 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
-    const QString png = Home + QStringLiteral("/redblue.png");
-    EXPECT_TRUE(picture.save(png));
-    QString text = QStringLiteral(
-                       "[ORV Caldrix 2 Multitrack Project]\r\nFiletype=lumaVISO server-Project \r\nVersion=5.80\r\n\r\n"
-                       "[Global_Settings]\r\nLength=%1\r\nArea_Start=0\r\nArea_Stop=%1\r\nTrackCount=1\r\n\r\n"
-                       "[TrackInfos_0]\r\nType=TLumaVISOObjectSpurControl\r\nAddress=%2\r\nEnabled=1\r\nName=picture\r\n\r\n"
-                       "[Project_Globals]\r\nCommandCount=4\r\n\r\n")
-                       .arg(2 * Sec)
-                       .arg(kAddress);
-    // The picture, white and opaque from 0 s.
-    const struct {
-      int32_t Type;
-      QString Keys;
-    } commands[] = {{devclass::ObjectLoadObject, QStringLiteral("ImageFile=") + png},
-                    {devclass::ObjectFadeColorRGB, QStringLiteral("Red=1.0\r\nGreen=1.0\r\nBlue=1.0")},
-                    {devclass::ObjectFadeColorA, QStringLiteral("Alpha=1.0")},
-                    {devclass::ObjectFadeScale, QStringLiteral("X=%1\r\nY=%1\r\nZ=1.0").arg(Scale)}};
-    for (int n = 0; n < 4; ++n)
-      text += QStringLiteral("[Command_%1]\r\nType=%2\r\nCommandGUID=%3\r\nAddress=%4\r\nStartTime=0\r\nDuration=%5\r\n"
-                             "Interpolation=0\r\n%6\r\n\r\n")
-                  .arg(n)
-                  .arg(commands[n].Type)
-                  .arg(n + 1)
-                  .arg(kAddress)
-                  .arg(n == 0 ? 2 * Sec : 0)
-                  .arg(commands[n].Keys);
-    const QString show = Home + QStringLiteral("/RedBlue.ORV_Project_lumaVISO_dedovodedada");
-    EXPECT_TRUE(lvtest::WriteFile(show, text.toUtf8()));
-    return show;
-  }
+  QString WriteShow(double Scale = 1.0) { return apptest::WriteRedBlueShow(Home, Scale); }
   // The picture's place on the Screen window once two shots agree; empty when it never settles.
   QRect SettledPictureOnScreen(const QRect& Screen) {
     QRect last;
@@ -106,6 +74,10 @@ class ExportRuns : public apptest::TXvfbProgram {
         << "the export dialog did not open";
     // The dialog's focus starts on the opacity slider; GO comes next.
     ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Ready..."), 30000));
+    // The whole dialog, GO and EXIT included, lies on the display.
+    const QRect window = input.MappedWindowRect(QStringLiteral("Audio / Video export..."));
+    EXPECT_TRUE(QRect(QPoint(0, 0), Display).contains(window))
+        << window.x() << "," << window.y() << " " << window.width() << "x" << window.height();
     QThread::msleep(500);
     ASSERT_TRUE(input.FocusWindow(QStringLiteral("Audio / Video export...")));
     QThread::msleep(300);
@@ -118,6 +90,7 @@ TEST_F(ExportRuns, TheMenuEntryOpensTheDialogAndGoWritesTheProjectsTwoSeconds) {
   const QString out = Home + QStringLiteral("/Exported.mp4");
   WriteSettings(out);
   const QString show = WriteShow();
+  Display = QSize(1280, 800);  // a laptop's screen
   ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
   ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
   ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing Screen OK")));
@@ -195,5 +168,72 @@ TEST_F(ExportRuns, AFileOfAnotherAspectRatioKeepsThePicturesShapeAndTheScreenSho
   input.Disconnect();
   Terminate();
 }
+
+// GO with each format pair this machine has an encoder for, a 440 Hz tone on the wave track: the
+// file reads back with those streams, the area's length, the picture upright and the sound
+// sample-exact where it is PCM.
+struct TEncoderCase {
+  const char* Name;
+  const char* Ending;
+  const char* Video;  // the formats' names
+  const char* Audio;
+  const char* VideoCaps;
+  const char* AudioCaps;
+  bool Pcm;
+  friend void PrintTo(const TEncoderCase& c, std::ostream* os) { *os << c.Name; }
+};
+
+QString FormatDescription(std::span<const TMFSubMTFormatsArrayElement> Formats, const char* Name) {
+  for (const TMFSubMTFormatsArrayElement& f : Formats)
+    if (qstrcmp(f.Name, Name) == 0) return QLatin1String(f.Description);
+  return {};
+}
+
+class ExportRunsEncoders : public ExportRuns, public testing::WithParamInterface<TEncoderCase> {};
+
+TEST_P(ExportRunsEncoders, GoWritesTheChosenStreams) {
+  const TEncoderCase& c = GetParam();
+  if (!ExportHasVideoEncoder(QLatin1String(c.Video)) || !ExportHasAudioEncoder(QLatin1String(c.Audio)))
+    GTEST_SKIP() << c.Video << " or " << c.Audio << " has no encoder on this machine: run scripts/install-deps.sh";
+  const QString out = Home + QStringLiteral("/Exported") + QLatin1String(c.Ending);
+  apptest::WriteProgramSettings(Home, [&] {
+    const QString s = QStringLiteral("Export_AudioVideoFile");
+    GlobalSettings_WriteString(s, QStringLiteral("FileName"), out);
+    GlobalSettings_WriteString(s, QStringLiteral("VideoSize"), QStringLiteral("320 x 240"));
+    GlobalSettings_WriteFloat(s, QStringLiteral("FPS"), 25.0);
+    GlobalSettings_WriteBool(s, QStringLiteral("Audio_Included"), true);
+    GlobalSettings_WriteString(s, QStringLiteral("Video_Codec"), FormatDescription(ExportVideoFormats(), c.Video));
+    GlobalSettings_WriteString(s, QStringLiteral("Audio_Codec"), FormatDescription(ExportAudioFormats(), c.Audio));
+  });
+  const QString tone = lvtest::WriteWav(Home + QStringLiteral("/tone.wav"), lvtest::Sine(48000, 2, 3.0, 440.0, 0.4), lvtest::wk16);
+  const QString show = apptest::WriteRedBlueShow(Home, 1.0, tone);
+  Display = QSize(1280, 800);
+  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing Screen OK")));
+  apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+  ASSERT_TRUE(input) << "no XTest connection to the program's X server";
+  ASSERT_NO_FATAL_FAILURE(ExportThroughTheMenu(input));
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("FINISHED OK"), 120000));
+  input.Disconnect();
+  Terminate();
+
+  const exporttest::TReadBack r = exporttest::ReadBack(out, true);
+  EXPECT_EQ(r.VideoCaps, QLatin1String(c.VideoCaps));
+  EXPECT_EQ(r.AudioCaps, QLatin1String(c.AudioCaps));
+  EXPECT_EQ(r.VideoWidth, 320);
+  EXPECT_NEAR(r.VideoSeconds, 2.0, 0.041 + 0.04);
+  EXPECT_NEAR(r.AudioSeconds, 2.0, 0.06);
+  EXPECT_NEAR(r.ToneHz, 440.0, c.Pcm ? 0.1 : 1.0);
+  if (c.Pcm) EXPECT_EQ(r.ToneJumps, 0) << "gaps in the sound";
+  exporttest::ExpectRedAboveBlue(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ExportRunsEncoders,
+    testing::Values(TEncoderCase{"H264Aac", ".mp4", "H264", "AAC", "video/x-h264", "audio/mpeg", false},
+                    TEncoderCase{"H265Aac", ".mp4", "H265", "AAC", "video/x-h265", "audio/mpeg", false},
+                    TEncoderCase{"Yuy2Pcm", ".avi", "YUY2", "PCM", "video/x-raw", "audio/x-raw", true}),
+    [](const auto& I) { return std::string(I.param.Name); });
 
 }  // namespace

@@ -1,47 +1,95 @@
 // The older export in the real program under Xvfb: the Project menu's last entry opens
-// "Audio / Video export...", and GO with the WAV technique writes the marked two seconds.
+// "Audio / Video export...", and GO writes the marked two seconds of a picture and a 440 Hz tone
+// through the technique and encoders chosen there (stored as the dialog keeps them); the file
+// reads back with those streams, the area's length and the picture as the screen shows it.
 
+#include "ExportShowSupport.h"
 #include "ProgramTestSupport.h"
 #include "ScreenMenuSupport.h"
+#include "../audio/AudioFixture.h"
 #include "export/ExportMedia.h"
+#include "export/Export_TrackbounceToAVI_Lists.h"
 #include "XvfbSupport.h"
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Settings.h"
 
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QDeadlineTimer>
 #include <QThread>
+
+#include <cstdio>
 
 namespace {
 
-constexpr int64_t Sec = 10'000'000;
 // X keysyms.
 constexpr unsigned long kTab = 0xff09, kSpace = 0x20;
 
-class LegacyExportRuns : public apptest::TXvfbProgram {};
+struct TLegacyCase {
+  const char* Name;
+  int Technique;        // as "Teqnique" stores it
+  const char* Ending;
+  const char* Video;    // factory; empty: the list's first item
+  const char* Audio;
+  const char* VideoCaps;  // what the file reads back as; empty: no video
+  const char* AudioCaps;
+  bool Pcm;             // sample-exact: the tone's pitch and no gap
+  friend void PrintTo(const TLegacyCase& c, std::ostream* os) { *os << c.Name; }
+};
 
-TEST_F(LegacyExportRuns, TheLegacyEntryOpensTheDialogAndGoWritesTheAreaAsWave) {
-  const QString out = Home + QStringLiteral("/Exported.wav");
-  const QString config = Home + QStringLiteral("/Documents/lumaVISO/lumaVISO server/Configuration/");
-  QDir().mkpath(config);
-  CloseGlobalSettings();  // whatever another test of this process left open
-  SetGlobalSettingsFolder(config, QStringLiteral("lumaVISO_server"));
-  const QString s = QStringLiteral("AVI_Trackbouncing");
-  GlobalSettings_WriteString(s, QStringLiteral("FileName"), out);
-  GlobalSettings_WriteInteger(s, QStringLiteral("Teqnique"), 6);
-  CloseGlobalSettings();
-  SetGlobalSettingsFolder(QString(), QString());
-  // An empty show with its first two seconds marked.
-  const QString show = Home + QStringLiteral("/Silence.ORV_Project_lumaVISO_dedovodedada");
-  ASSERT_TRUE(lvtest::WriteFile(
-      show, QStringLiteral("[ORV Caldrix 2 Multitrack Project]\r\nFiletype=lumaVISO server-Project \r\nVersion=5.80\r\n\r\n"
-                           "[Global_Settings]\r\nLength=%1\r\nArea_Start=0\r\nArea_Stop=%2\r\nTrackCount=0\r\n\r\n"
-                           "[Project_Globals]\r\nCommandCount=0\r\n\r\n")
-                .arg(4 * Sec)
-                .arg(2 * Sec)
-                .toUtf8()));
+bool Have(const char* Factory) {
+  if (!*Factory) return true;
+  gst_init(nullptr, nullptr);
+  GstElementFactory* f = gst_element_factory_find(Factory);
+  if (f) gst_object_unref(f);
+  return f != nullptr;
+}
+
+// Where the factory stands in the list the dialog builds from this machine's registry.
+int IndexIn(const TDSFilterList& List, const char* Factory) {
+  for (int i = 0; i < List.Count(); ++i)
+    if (List.FactoryAt(i) == QLatin1String(Factory)) return i;
+  return -1;
+}
+
+class LegacyExportRuns : public apptest::TXvfbProgram, public testing::WithParamInterface<TLegacyCase> {};
+
+TEST_P(LegacyExportRuns, GoWritesTheAreaWithTheChosenEncoders) {
+  const TLegacyCase& c = GetParam();
+  for (const char* f : {c.Video, c.Audio})
+    if (!Have(f)) GTEST_SKIP() << f << " is not on this machine: run scripts/install-deps.sh";
+  const bool video = *c.VideoCaps != 0;
+  const QString out = Home + QStringLiteral("/Exported") + QLatin1String(c.Ending);
+  TDSExportLists lists;
+  BuildDSExportLists(DSExportRegistryFactories(), lists);
+  const bool avi = c.Technique == 1;
+  const TDSFilterList& audioList = avi ? lists.DSAudio : c.Technique == 5 ? lists.DSAudioMP3 : lists.DSAudioWAV;
+  const int videoIndex = *c.Video ? IndexIn(lists.DSVideo, c.Video) : 0;
+  const int audioIndex = *c.Audio ? IndexIn(audioList, c.Audio) : 0;
+  ASSERT_GE(videoIndex, 0) << c.Video << " is not offered";
+  ASSERT_GE(audioIndex, 0) << c.Audio << " is not offered";
+  apptest::WriteProgramSettings(Home, [&] {
+    const QString s = QStringLiteral("AVI_Trackbouncing");
+    GlobalSettings_WriteString(s, QStringLiteral("FileName"), out);
+    GlobalSettings_WriteInteger(s, QStringLiteral("Teqnique"), c.Technique);
+    GlobalSettings_WriteString(s, QStringLiteral("VideoSize"), QStringLiteral("320x240"));
+    GlobalSettings_WriteString(s, QStringLiteral("FPS"), QStringLiteral("25"));
+    // The choices of an earlier opening; a first use has none.
+    if (*c.Video) {
+      GlobalSettings_WriteInteger(s, QStringLiteral("Video_Used_DS_Codec"), videoIndex);
+      GlobalSettings_WriteInteger(s, QStringLiteral("Video_Used_AVI_Codec"), videoIndex);
+    }
+    if (*c.Audio) {
+      for (const char* key : {"Audio_Used_DS_Codec", "Audio_Used_AVI_Codec", "Audio_Used_MP3_Codec", "Audio_Used_WAV_Codec"})
+        GlobalSettings_WriteInteger(s, QLatin1String(key), audioIndex);
+    }
+  });
+  const QString tone = lvtest::WriteWav(Home + QStringLiteral("/tone.wav"), lvtest::Sine(48000, 2, 3.0, 440.0, 0.4), lvtest::wk16);
+  const QString show = apptest::WriteRedBlueShow(Home, 1.0, tone);
+  Display = QSize(1280, 800);  // a laptop's screen
   ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
   ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
   ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing Screen OK")));
@@ -49,21 +97,101 @@ TEST_F(LegacyExportRuns, TheLegacyEntryOpensTheDialogAndGoWritesTheAreaAsWave) {
   ASSERT_TRUE(input) << "no XTest connection to the program's X server";
 
   // The Project menu's last enabled entry is the older export.
-  ASSERT_TRUE(apptest::OpenProjectMenuEntryFromEnd(input, 1, QStringLiteral("Audio / Video export...")))
-      << "the older export dialog did not open";
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing elements..."), 30000))
-      << "the older export dialog did not open";
+  const QString dialog = QStringLiteral("Audio / Video export...");
+  ASSERT_TRUE(apptest::OpenProjectMenuEntryFromEnd(input, 1, dialog)) << "the older export dialog did not open";
   ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Ready..."), 60000));
+  // The whole dialog, its buttons included, lies on the 1280 x 800 display.
+  const QRect window = input.MappedWindowRect(dialog);
+  EXPECT_TRUE(QRect(0, 0, 1280, 800).contains(window)) << window.x() << "," << window.y() << " " << window.width() << "x"
+                                                       << window.height();
   QThread::msleep(500);
-  ASSERT_TRUE(input.FocusWindow(QStringLiteral("Audio / Video export...")));
+  ASSERT_TRUE(input.FocusWindow(dialog));
   QThread::msleep(300);
   input.Press(kTab);
   input.Press(kSpace);
   ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("FINISHED OK"), 120000));
+  input.Disconnect();
+  Terminate();
 
   const exporttest::TReadBack r = exporttest::ReadBack(out, true);
-  EXPECT_NEAR(r.Seconds, 2.0, 0.05);
-  EXPECT_GT(r.AudioChannels, 0);
+  EXPECT_EQ(r.AudioCaps, QLatin1String(c.AudioCaps));
+  EXPECT_NEAR(r.AudioSeconds, 2.0, 0.05);
+  EXPECT_NEAR(r.ToneHz, 440.0, c.Pcm ? 0.1 : 1.0);
+  if (c.Pcm) EXPECT_EQ(r.ToneJumps, 0) << "gaps in the sound";
+  if (video) {
+    EXPECT_EQ(r.VideoCaps, QLatin1String(c.VideoCaps));
+    EXPECT_EQ(r.VideoWidth, 320);
+    EXPECT_EQ(r.VideoHeight, 240);
+    // Within a frame of the area (the last frame at 2 s shows too).
+    EXPECT_NEAR(r.VideoSeconds, 2.0, 0.041 + 0.04);
+    exporttest::ExpectRedAboveBlue(r);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, LegacyExportRuns,
+    testing::Values(TLegacyCase{"AviFirstUse", 1, ".avi", "", "", "video/x-raw", "audio/x-raw", true},
+                    TLegacyCase{"AviX264Mp3", 1, ".avi", "x264enc", "lamemp3enc", "video/x-h264", "audio/mpeg", false},
+                    TLegacyCase{"AviMpeg4Mp2", 1, ".avi", "avenc_mpeg4", "avenc_mp2", "video/x-divx", "audio/mpeg", false},
+                    TLegacyCase{"Mp3", 5, ".mp3", "", "lamemp3enc", "", "audio/mpeg", false},
+                    // The discoverer names a WAV's PCM stream by its container.
+                    TLegacyCase{"WavFirstUse", 6, ".wav", "", "", "", "audio/x-wav", true}),
+    [](const auto& I) { return std::string(I.param.Name); });
+
+// Escape held during a run, the question answered Yes: the run ends, the program goes on, and the
+// file holds what was written (or is gone, and the list says so). The fault: the program ended
+// with SIGABRT, the break logged after its shutdown.
+class LegacyExportBreaks : public apptest::TXvfbProgram {};
+
+TEST_F(LegacyExportBreaks, EscapeEndsTheRunNotTheProgram) {
+  constexpr unsigned long kEscape = 0xff1b, kReturn = 0xff0d;
+  const QString out = Home + QStringLiteral("/Broken.avi");
+  apptest::WriteProgramSettings(Home, [&] {
+    const QString s = QStringLiteral("AVI_Trackbouncing");
+    GlobalSettings_WriteString(s, QStringLiteral("FileName"), out);
+    GlobalSettings_WriteInteger(s, QStringLiteral("Teqnique"), 1);
+    GlobalSettings_WriteString(s, QStringLiteral("VideoSize"), QStringLiteral("320x240"));
+    GlobalSettings_WriteString(s, QStringLiteral("FPS"), QStringLiteral("25"));
+  });
+  // Long enough that the break comes in the middle.
+  const QString tone = lvtest::WriteWav(Home + QStringLiteral("/tone.wav"), lvtest::Sine(48000, 2, 60.0, 440.0, 0.4), lvtest::wk16);
+  const QString show = apptest::WriteRedBlueShow(Home, 1.0, tone, 60);
+  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing Screen OK")));
+  apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+  ASSERT_TRUE(input) << "no XTest connection to the program's X server";
+  const QString dialog = QStringLiteral("Audio / Video export...");
+  ASSERT_TRUE(apptest::OpenProjectMenuEntryFromEnd(input, 1, dialog)) << "the older export dialog did not open";
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Ready..."), 60000));
+  QThread::msleep(500);
+  ASSERT_TRUE(input.FocusWindow(dialog));
+  QThread::msleep(300);
+  input.Press(kTab);
+  input.Press(kSpace);
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Press ESC to break..."), 60000));
+
+  // Held until the run asks; Return takes the question's first button, Yes.
+  const QString question = QStringLiteral("ESC pressed");
+  input.Hold(kEscape, true);
+  QRect asked;
+  for (QDeadlineTimer d(30000); asked.isEmpty() && !d.hasExpired(); QThread::msleep(100)) asked = input.MappedWindowRect(question);
+  input.Hold(kEscape, false);
+  ASSERT_FALSE(asked.isEmpty()) << "the run did not ask";
+  ASSERT_TRUE(input.FocusWindow(question));
+  QThread::msleep(300);
+  input.Press(kReturn);
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("User-break!"), 60000));
+
+  EXPECT_EQ(P.state(), QProcess::Running) << "the break ended the program";
+  EXPECT_FALSE(apptest::ReadUtf16(LogFile()).contains(QStringLiteral("Shutting down...")));
+  if (QFile::exists(out)) {
+    const exporttest::TReadBack r = exporttest::ReadBack(out);
+    EXPECT_GT(r.Frames, 0);
+    EXPECT_LT(r.Frames, 60 * 25);
+  } else {
+    EXPECT_TRUE(apptest::ReadUtf16(LogFile()).contains(QStringLiteral("Incomplete file removed: ") + out));
+  }
   input.Disconnect();
   Terminate();
 }

@@ -79,6 +79,11 @@ class TXvfbInput {
   }
   // A key without modifiers.
   void Press(unsigned long Keysym) { Key(Keysym, false); }
+  // A key held down (Down) or let go, for what polls the key's state.
+  void Hold(unsigned long Keysym, bool Down) {
+    FakeKey(FDisplay, KeysymToKeycode(FDisplay, Keysym), Down ? 1 : 0, 0);
+    Flush(FDisplay, 0);
+  }
   // Without a window manager nobody gives the keyboard to a window: it is offered to every
   // top-level window whose title contains Title (the mapped one takes it). False when none.
   bool FocusWindow(const QString& Title) {

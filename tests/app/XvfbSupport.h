@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QImage>
 #include <QProcess>
+#include <QSize>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QThread>
@@ -78,7 +79,7 @@ class TXvfbProgram : public testing::Test {
     P.setProcessEnvironment(Env);
     P.setProcessChannelMode(QProcess::ForwardedChannels);
     P.start(Xvfb, QStringList{QStringLiteral("-a"), QStringLiteral("-s"),
-                              QStringLiteral("-screen 0 1280x1024x24 -fbdir ") + Screen,
+                              QStringLiteral("-screen 0 %1x%2x24 -fbdir ").arg(Display.width()).arg(Display.height()) + Screen,
                               QStringLiteral(LV_PROGRAM_DIR "/lumaVISO_server")} +
                       Arguments);
     ASSERT_TRUE(P.waitForStarted(10000));
@@ -135,6 +136,7 @@ class TXvfbProgram : public testing::Test {
   }
 
   QString Xvfb, Home, Screen;
+  QSize Display{1280, 1024};  // the X server's screen, set before StartProgram
   QProcessEnvironment Env;
   QProcess P;
 };

@@ -268,6 +268,28 @@ TEST_F(ExportDialog, WriterStreamsFollowTheControls) {
       << d.Informations().first().toStdString();
 }
 
+// The configuration list shows what the chosen encoder takes, with its byte rate and bit depth,
+// and the entry chosen there is the one the writer is asked for.
+TEST_F(ExportDialog, TheChosenAudioConfigurationGoesToTheWriter) {
+  if (!ExportHasAudioEncoder(QStringLiteral("AAC"))) GTEST_SKIP() << "no AAC encoder: run scripts/install-deps.sh";
+  TForm_Export_toAudioVideoFile_DLG d;
+  for (size_t i = 0; i < ExportAudioFormats().size(); ++i)
+    if (qstrcmp(ExportAudioFormats()[i].Name, "AAC") == 0) {
+      d.ComboBox_AudioCodec->setCurrentIndex(int(i));
+      emit d.ComboBox_AudioCodec->activated(int(i));  // as the operator's pick
+    }
+  ASSERT_GE(d.ComboBox_AudioOutputMediatypes->count(), 2);
+  const QString first = d.ComboBox_AudioOutputMediatypes->itemText(0);
+  EXPECT_TRUE(first.startsWith(QStringLiteral("0: AAC [2 c,  48000 hz,  "))) << first.toStdString();
+  EXPECT_TRUE(first.endsWith(QStringLiteral(" b/s,  16 bit]"))) << first.toStdString();
+  const int mono = d.ComboBox_AudioOutputMediatypes->findText(QStringLiteral("AAC [1 c,  44100 hz"), Qt::MatchContains);
+  ASSERT_GE(mono, 0);
+  d.ComboBox_AudioOutputMediatypes->setCurrentIndex(mono);
+  const TExportAudioStream a = d.AudioStreamChoice(2, 48000, 16);
+  EXPECT_EQ(a.OutChannels, 1);
+  EXPECT_EQ(a.OutSamplesPerSec, 44100);
+}
+
 // The audio shortcuts: "Stereo downmix" sets its combination and shows down only while it
 // holds; "User matrix" picked by hand opens its editor, set by a preset it does not; the project
 // button shows the mixer's format and opens the project's sound settings.

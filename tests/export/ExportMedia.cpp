@@ -5,7 +5,9 @@
 #include <gst/video/video.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace exporttest {
@@ -67,6 +69,14 @@ void Stop(GstElement* P, GstElement* Sink) {
   gst_object_unref(P);
 }
 
+QString MediaType(GstDiscovererStreamInfo* Info) {
+  GstCaps* caps = gst_discoverer_stream_info_get_caps(Info);
+  QString out;
+  if (caps && gst_caps_get_size(caps) > 0) out = QString::fromUtf8(gst_structure_get_name(gst_caps_get_structure(caps, 0)));
+  if (caps) gst_caps_unref(caps);
+  return out;
+}
+
 }  // namespace
 
 TReadBack ReadBack(const QString& File, bool DecodeAudio) {
@@ -90,12 +100,14 @@ TReadBack ReadBack(const QString& File, bool DecodeAudio) {
       r.VideoHeight = int(gst_discoverer_video_info_get_height(vi));
       r.FpsNum = int(gst_discoverer_video_info_get_framerate_num(vi));
       r.FpsDen = int(gst_discoverer_video_info_get_framerate_denom(vi));
+      r.VideoCaps = MediaType(GST_DISCOVERER_STREAM_INFO(vi));
     }
     gst_discoverer_stream_info_list_free(v);
     GList* a = gst_discoverer_info_get_audio_streams(info);
     if (a) {
       r.AudioRate = int(gst_discoverer_audio_info_get_sample_rate(GST_DISCOVERER_AUDIO_INFO(a->data)));
       r.AudioChannels = int(gst_discoverer_audio_info_get_channels(GST_DISCOVERER_AUDIO_INFO(a->data)));
+      r.AudioCaps = MediaType(GST_DISCOVERER_STREAM_INFO(a->data));
     }
     gst_discoverer_stream_info_list_free(a);
     gst_discoverer_info_unref(info);
@@ -137,9 +149,9 @@ TReadBack ReadBack(const QString& File, bool DecodeAudio) {
                                           "audio/x-raw,format=S16LE,layout=interleaved ! appsink name=out sync=false")
                                .arg(File),
                            sink);
-    int64_t frames = 0, crossings = 0;
+    int64_t frames = 0;
     GstClockTime first = GST_CLOCK_TIME_NONE, end = 0;
-    int16_t prev = 0;
+    std::vector<int16_t> left;
     const int channels = std::max(1, r.AudioChannels);
     while (GstSample* s = sink ? gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 20 * GST_SECOND) : nullptr) {
       GstMapInfo m;
@@ -149,18 +161,40 @@ TReadBack ReadBack(const QString& File, bool DecodeAudio) {
       gst_buffer_map(b, &m, GST_MAP_READ);
       const auto* v = reinterpret_cast<const int16_t*>(m.data);
       const size_t n = m.size / 2 / size_t(channels);
-      for (size_t i = 0; i < n; ++i) {
-        const int16_t x = v[i * size_t(channels)];
-        if (prev < 0 && x >= 0) ++crossings;
-        prev = x;
-      }
+      for (size_t i = 0; i < n; ++i) left.push_back(v[i * size_t(channels)]);
       frames += int64_t(n);
       gst_buffer_unmap(b, &m);
       gst_sample_unref(s);
     }
     // By timestamps: the decoder may hand out an encoder's priming samples before time 0.
     r.AudioSeconds = frames > 0 ? double(end - std::min(end, std::max<GstClockTime>(first, 0))) / GST_SECOND : 0;
-    if (frames > 0) r.ToneHz = double(crossings) * r.AudioRate / double(frames);
+    // Rising zero crossings, placed between their two samples: the period count over the time
+    // they span, exact to far below a cycle.
+    // A crossing counts only after the wave went well below zero: a lossy codec's noise near
+    // silence crosses zero at random.
+    int peak = 0;
+    for (const int16_t v : left) peak = std::max(peak, std::abs(int(v)));
+    double firstCrossing = -1, lastCrossing = -1;
+    int64_t crossings = 0;
+    bool armed = false;
+    for (size_t i = 1; i < left.size(); ++i) {
+      if (left[i] < -peak / 4) armed = true;
+      if (armed && left[i - 1] < 0 && left[i] >= 0) {
+        armed = false;
+        const double at = double(i - 1) + double(-left[i - 1]) / double(int(left[i]) - int(left[i - 1]));
+        if (firstCrossing < 0) firstCrossing = at;
+        lastCrossing = at;
+        ++crossings;
+      }
+    }
+    if (crossings > 1 && lastCrossing > firstCrossing)
+      r.ToneHz = double(crossings - 1) * r.AudioRate / (lastCrossing - firstCrossing);
+    // A sine's largest step between samples is 2 pi f / rate of its peak; twice that is a jump.
+    if (r.ToneHz > 0 && peak > 0) {
+      const double most = 2.0 * 2.0 * M_PI * r.ToneHz / r.AudioRate * peak + 2.0;
+      for (size_t i = 1; i < left.size(); ++i)
+        if (std::abs(double(left[i]) - double(left[i - 1])) > most) ++r.ToneJumps;
+    }
     Stop(p, sink);
   }
   return r;

@@ -24,7 +24,9 @@ struct TReadBack {
   int AudioRate = 0, AudioChannels = 0;
   int Frames = 0;
   std::vector<uint8_t> FirstRGB;  // Width x Height x 3
-  double ToneHz = 0;              // left channel, by zero crossings; 0 without audio
+  double ToneHz = 0;              // left channel, between its first and last rising zero crossing; 0 without audio
+  int ToneJumps = 0;               // steps between neighbouring samples no sine of ToneHz makes (gaps, repeats)
+  QString VideoCaps, AudioCaps;    // the streams' media types ("video/x-h264", "audio/x-raw")
 };
 // Decode counts frames and measures the tone only when asked (they take a second decode).
 TReadBack ReadBack(const QString& File, bool DecodeAudio = false);

@@ -264,6 +264,31 @@ INSTANTIATE_TEST_SUITE_P(Ways, ExportRunStops,
                                          TStopCase{"BreakYes", false, IDYES, false}),
                          [](const testing::TestParamInfo<TStopCase>& i) { return std::string(i.param.Name); });
 
+// The renderer never gives a frame back.
+struct TNoFrames final : TMemoryExportEngine {
+  bool ReadFrame(int32_t, int32_t, int32_t, bool, std::vector<uint8_t>& Data) override {
+    Data.clear();
+    return false;
+  }
+};
+
+// The fault: a break before the first frame left an MP4 with an empty video track that no reader
+// opens. A file without a sample in one of its streams goes, and the list says so.
+TEST_F(ExportRun, ABreakBeforeTheFirstFrameLeavesNoFile) {
+  if (!ExportHasVideoEncoder(QStringLiteral("H264")) || !ExportHasAudioEncoder(QStringLiteral("AAC")))
+    GTEST_SKIP() << "no H.264 or AAC encoder: run scripts/install-deps.sh";
+  auto engine = std::make_unique<TNoFrames>();
+  Engine = engine.get();
+  Form->SetRunEngine(std::move(engine));
+  const QString file = FDir + QStringLiteral("/none.mp4");
+  Choose("H264", "AAC", 87, file);
+  Form->Button_OKClick();
+  EXPECT_EQ(Last(), QStringLiteral("break!"));
+  EXPECT_FALSE(QFile::exists(file));
+  EXPECT_TRUE(InfosHave(QStringLiteral("Incomplete file removed: ") + file))
+      << Form->Informations().join(QLatin1Char('|')).toStdString();
+}
+
 TEST_F(ExportRun, ACloseRequestIsRefusedAndStopsTheRunAndASecondGoDoesNothing) {
   const QString file = FDir + QStringLiteral("/close.avi");
   Choose("YUY2", "PCM", 87, file);

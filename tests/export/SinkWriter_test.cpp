@@ -88,6 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TWriteCase{"H264_AAC_mp4_fromNV12", "c.mp4", "H264", "AAC", kExportSource_NV12},
                     TWriteCase{"YUY2_PCM_avi", "d.avi", "YUY2", "PCM", kExportSource_BGRA},
                     TWriteCase{"H264_FLAC_mkv", "e.mkv", "H264", "FLAC", kExportSource_BGRA},
+                    TWriteCase{"H265_AAC_mp4", "h.mp4", "H265", "AAC", kExportSource_BGRA},
+                    TWriteCase{"HEVC_AAC_mkv", "i.mkv", "HEVC", "AAC", kExportSource_BGRA},
                     TWriteCase{"WMV2_WMA_wmv", "f.wmv", "WMV2", "WMAudioV8", kExportSource_BGRA},
                     TWriteCase{"PCM_wav", "g.wav", nullptr, "PCM", kExportSource_BGRA}),
     [](const testing::TestParamInfo<TWriteCase>& i) { return std::string(i.param.Name); });
@@ -121,7 +123,7 @@ TEST(SinkWriter, RefusesWhatHasNoEncoderAtAddStream) {
   };
   const TRow rows[] = {
       {"a.wmv", "WMV3", kExportSource_BGRA, "sinkWriter.AddStream(mediaTypeOut_V, streamIndex_V)"},
-      {"a.mp4", "H265", kExportSource_BGRA, "sinkWriter.AddStream(mediaTypeOut_V, streamIndex_V)"},
+      {"a.mp4", "HEVC_ES", kExportSource_BGRA, "sinkWriter.AddStream(mediaTypeOut_V, streamIndex_V)"},
       {"a.wmv", "NV12", kExportSource_BGRA, "sinkWriter.AddStream(mediaTypeOut_V, streamIndex_V)"},
       {"a.wav", "H264", kExportSource_BGRA, "sinkWriter.AddStream(mediaTypeOut_V, streamIndex_V)"},
       {"a.mp4", "H264", 20, "unsupported VideoIn_MFFormat"},
@@ -154,6 +156,47 @@ TEST(SinkWriter, AudioConfigurationsComeFromTheEncodersCaps) {
   const auto opus = ExportAudioConfigurations(QStringLiteral("Opus"));
   EXPECT_TRUE(has(opus, 2, 48000));
   EXPECT_FALSE(has(opus, 2, 44100));  // Opus runs at 48 kHz and its fractions only
+}
+
+// The chosen configuration is what the file holds: the delivered 48 kHz stereo blocks converted
+// to it. The fault: the list offered mono 44.1 kHz and the file came out as delivered.
+TEST(SinkWriter, TheChosenConfigurationIsWritten) {
+  struct TRow {
+    const char* File;
+    const char* Audio;
+    int32_t Channels, Rate;
+  };
+  for (const TRow& row : {TRow{"mono.wav", "PCM", 1, 44100}, TRow{"mono.mp4", "AAC", 1, 44100}}) {
+    if (!ExportHasAudioEncoder(QLatin1String(row.Audio))) continue;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QLatin1String(row.File));
+    {
+      TExport_SinkWriter w(file);
+      TExportAudioStream a;
+      a.Subtype = QLatin1String(row.Audio);
+      a.OutChannels = row.Channels;
+      a.OutSamplesPerSec = row.Rate;
+      ASSERT_EQ(w.AddStream_Audio(a), S_OK) << w.LastErrorText().toStdString();
+      ASSERT_EQ(w.BeginWriting(), S_OK) << w.LastErrorText().toStdString();
+      for (int i = 0; i < 20; ++i) {
+        const std::vector<uint8_t> tone = MakeTone(kRate / 10, int64_t(i) * (kRate / 10));
+        ASSERT_EQ(w.DeliverAudioSample(tone.data(), tone.size(), i * 1'000'000), S_OK);
+      }
+      ASSERT_EQ(w.Finalize(30000), S_OK) << w.LastErrorText().toStdString();
+    }
+    const TReadBack r = ReadBack(file, true);
+    EXPECT_EQ(r.AudioChannels, row.Channels) << row.File;
+    EXPECT_EQ(r.AudioRate, row.Rate) << row.File;
+    EXPECT_NEAR(r.AudioSeconds, 2.0, 0.06) << row.File;
+    EXPECT_NEAR(r.ToneHz, 440.0, 1.0) << row.File;
+  }
+  // Its list shows each entry's byte rate and bit depth.
+  const std::vector<TExportAudioConfiguration> pcm = ExportAudioConfigurations(QStringLiteral("PCM"));
+  ASSERT_FALSE(pcm.empty());
+  EXPECT_EQ(pcm[0].Channels, 2);
+  EXPECT_EQ(pcm[0].SamplesPerSec, 48000);
+  EXPECT_EQ(pcm[0].AvgBytesPerSec, 192000);
+  EXPECT_EQ(pcm[0].BitsPerSample, 16);
 }
 
 TEST(SinkWriter, MuxerByWholeEndingIgnoringCase) {

@@ -23,12 +23,14 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 #include <memory>
 
@@ -399,11 +401,92 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TrackbounceListsOnce, PcmAndMp3IsListedOnceInWav) {
   TDSExportLists l;
   BuildDSExportLists({PcmAndMp3()}, l);
-  EXPECT_EQ(l.DSAudioWAV.Count(), 2);  // "- none -" and the encoder
+  EXPECT_EQ(l.DSAudioWAV.Count(), 2);  // the none item and the encoder
   TDSFactoryInfo lame = Fake("lame", "Lame Audio Encoder", "Codec/Encoder/Audio");
   lame.Makeable = 0;
   BuildDSExportLists({lame}, l);
-  EXPECT_EQ(l.DSAudioMP3.Count(), 1) << "an encoder that cannot be made goes into no technique list";
+  EXPECT_EQ(l.DSAudioMP3.Count(), 0) << "an encoder that cannot be made goes into no technique list";
+}
+
+// The fault: every list began with "- none -", which sorts after the blank-led encoder names, so
+// a first use (index 0) picked an encoder the container could not take.
+TEST(TrackbounceListsNone, EachListHasItsNoneItemFirstAndMp3HasNone) {
+  TDSExportLists l;
+  TDSFactoryInfo av1 = Fake("av1enc", "AV1 Encoder", "Codec/Encoder/Video");
+  TDSFactoryInfo aac = Fake("aacenc", "AAC audio encoder", "Codec/Encoder/Audio");
+  aac.OffersPCM = aac.OffersAAC = aac.OffersMP3 = true;
+  TDSFactoryInfo mpeg = Fake("mpegenc", "mpeg video encoder", "Codec/Encoder/Video");
+  TDSFactoryInfo sink = Fake("filesink", "A File Sink", "Sink/File");
+  sink.WritableLocation = true;
+  TDSFactoryInfo mux = Fake("amux", "A multiplexer", "Codec/Muxer");
+  BuildDSExportLists({av1, aac, mpeg, sink, mux}, l);
+  const std::pair<TDSFilterList TDSExportLists::*, QString> firsts[] = {
+      {&TDSExportLists::FileSinks, kDSNoneItem},          {&TDSExportLists::Muxers, kDSNoneItem},
+      {&TDSExportLists::DSAudio, kDSNoneUncompressed},    {&TDSExportLists::DSVideo, kDSNoneUncompressed},
+      {&TDSExportLists::DSVideoMPG, kDSNoneUncompressed}, {&TDSExportLists::DSAudioMPG, kDSNoneUnchanged},
+      {&TDSExportLists::DSAudioWAV, kDSNoneUnchanged}};
+  for (const auto& [list, none] : firsts) {
+    const TDSFilterList& f = l.*list;
+    ASSERT_GE(f.Count(), 2) << none.toStdString();
+    EXPECT_EQ(f.Items()[0].Text, none) << f.Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(f.FactoryAt(0).isEmpty());
+    EXPECT_FALSE(f.FactoryAt(1).isEmpty());
+  }
+  ASSERT_EQ(l.DSAudioMP3.Count(), 1);
+  EXPECT_EQ(l.DSAudioMP3.FactoryAt(0), QStringLiteral("aacenc"));
+}
+
+// The AVI muxer's sink caps decide which encoders the AVI (2.0) lists offer; the MPG list keeps
+// its own rules.
+TEST(TrackbounceListsAvi, OnlyEncodersTheAviMuxerTakesAreOffered) {
+  TDSFactoryInfo avimux = Fake("avimux", "Avi muxer", "Codec/Muxer");
+  avimux.SinkCaps = QStringLiteral("video/x-h264, stream-format=byte-stream; audio/mpeg, mpegversion=1; video/x-raw");
+  TDSFactoryInfo h264 = Fake("h264enc", "H264 Encoder", "Codec/Encoder/Video");
+  h264.SrcCaps = QStringLiteral("video/x-h264, stream-format={ avc, byte-stream }");
+  TDSFactoryInfo prores = Fake("prores", "Prores Encoder", "Codec/Encoder/Video");
+  prores.SrcCaps = QStringLiteral("video/x-prores");
+  TDSFactoryInfo mp3 = Fake("mp3enc", "Mp3 Audio Encoder", "Codec/Encoder/Audio");
+  mp3.SrcCaps = QStringLiteral("audio/mpeg, mpegversion=1, layer=3");
+  mp3.OffersMP3 = true;
+  TDSFactoryInfo opus = Fake("opus", "Opus Audio Encoder", "Codec/Encoder/Audio");
+  opus.SrcCaps = QStringLiteral("audio/x-opus");
+  TDSExportLists l;
+  BuildDSExportLists({avimux, h264, prores, mp3, opus}, l);
+  EXPECT_EQ(l.DSVideo.Texts(), (QStringList{kDSNoneUncompressed, " H264 Encoder"}));
+  EXPECT_EQ(l.DSAudio.Texts(), (QStringList{kDSNoneUncompressed, " Mp3 Audio Encoder"}));
+  // Left out of the AVI list, the encoder is not offered again by its name.
+  EXPECT_TRUE(l.DSVideoMPG.ContainsText(QStringLiteral(" H264 Encoder")));
+  EXPECT_FALSE(l.DSVideo.ContainsText(QStringLiteral("DS: Prores Encoder")));
+  EXPECT_TRUE(l.DSAudioMP3.ContainsText(QStringLiteral(" Mp3 Audio Encoder")));
+}
+
+TEST(TrackbounceListsReal, TheAviListsHoldWhatTheAviMuxerTakes) {
+  if (!Have("avimux")) GTEST_SKIP() << "avimux missing: run scripts/install-deps.sh";
+  TDSExportLists l;
+  BuildDSExportLists(DSExportRegistryFactories(), l);
+  GstElementFactory* avimux = gst_element_factory_find("avimux");
+  ASSERT_NE(avimux, nullptr);
+  auto takes = [&](const QString& Factory) {
+    GstElementFactory* f = gst_element_factory_find(Factory.toUtf8().constData());
+    if (!f) return false;
+    bool ok = false;
+    for (const GList* t = gst_element_factory_get_static_pad_templates(f); t && !ok; t = t->next) {
+      auto* pt = static_cast<GstStaticPadTemplate*>(t->data);
+      if (pt->direction != GST_PAD_SRC) continue;
+      GstCaps* caps = gst_static_caps_get(&pt->static_caps);
+      ok = gst_element_factory_can_sink_any_caps(avimux, caps);
+      gst_caps_unref(caps);
+    }
+    gst_object_unref(f);
+    return ok;
+  };
+  for (const TDSFilterList* list : {&l.DSVideo, &l.DSAudio})
+    for (int i = 1; i < list->Count(); ++i) EXPECT_TRUE(takes(list->FactoryAt(i))) << list->FactoryAt(i).toStdString();
+  for (const char* refused : {"avenc_prores", "avenc_dnxhd", "avenc_cinepak", "avenc_utvideo"})
+    EXPECT_FALSE(std::any_of(l.DSVideo.Items().begin(), l.DSVideo.Items().end(),
+                             [&](const auto& I) { return I.Factory == QLatin1String(refused); }))
+        << refused;
+  gst_object_unref(avimux);
 }
 
 TEST(TrackbounceListsReal, TheRegistryGivesTheKnownElements) {
@@ -488,7 +571,7 @@ struct TRunCase {
   friend void PrintTo(const TRunCase& c, std::ostream* os) { *os << c.Name; }
 };
 
-class TrackbounceRun : public TrackbounceToAVI, public testing::WithParamInterface<TRunCase> {
+class TrackbounceRunBase : public TrackbounceToAVI {
  protected:
   void Prepare(TDSExportTechnique T, const QString& File) {
     Open();
@@ -501,6 +584,8 @@ class TrackbounceRun : public TrackbounceToAVI, public testing::WithParamInterfa
   }
   QString Last() const { return Form->Informations().isEmpty() ? QString() : Form->Informations().first(); }
 };
+
+class TrackbounceRun : public TrackbounceRunBase, public testing::WithParamInterface<TRunCase> {};
 
 TEST_P(TrackbounceRun, WritesTheArea) {
   const TRunCase& c = GetParam();
@@ -593,6 +678,99 @@ TEST_F(TrackbounceRun, TheFirstFrameWaitsForTheScreenAtTheAreasStart) {
   EXPECT_EQ(Form->FramesDelivered, 26);
 }
 
+// The WAV technique writes what its header says, the whole area: PCM on first use (the none item
+// first), the encoder's stream when one is chosen. The fault: first use put MP3 into the WAV and
+// readers found 0.7 s in it.
+struct TWavCase {
+  const char* Name;
+  const char* Encoder;  // empty: the list's first item
+  bool Mp3;
+  friend void PrintTo(const TWavCase& c, std::ostream* os) { *os << c.Name; }
+};
+
+class TrackbounceWav : public TrackbounceRunBase, public testing::WithParamInterface<TWavCase> {};
+
+TEST_P(TrackbounceWav, WritesWhatItsHeaderSaysTheWholeArea) {
+  const TWavCase& c = GetParam();
+  if (*c.Encoder && !Have(c.Encoder)) GTEST_SKIP() << c.Encoder << " missing: run scripts/install-deps.sh";
+  const QString file = FDir + QStringLiteral("/area.wav");
+  Prepare(TDSExportTechnique::WAV, file);
+  if (*c.Encoder) Select(Form->ComboBox_DS_AudioCodec, c.Encoder);
+  else EXPECT_EQ(Form->ComboBox_DS_AudioCodec->currentText(), kDSNoneUnchanged);
+  Form->Button_OKClick();
+  const QString all = Form->Informations().join(QLatin1Char('|'));
+  ASSERT_TRUE(all.contains(QStringLiteral("\r\n FINISHED OK"))) << all.toStdString();
+  const TReadBack r = ReadBack(file, true);
+  EXPECT_EQ(r.AudioCaps == QStringLiteral("audio/mpeg"), c.Mp3) << r.AudioCaps.toStdString();
+  EXPECT_NEAR(r.Seconds, 2.0, 0.05);
+  EXPECT_NEAR(r.AudioSeconds, 2.0, 0.05);
+  // Sample-exact PCM: the tone's own pitch, and no gap or repeat between the blocks.
+  EXPECT_NEAR(r.ToneHz, 440.0, c.Mp3 ? 1.0 : 0.1);
+  if (!c.Mp3) EXPECT_EQ(r.ToneJumps, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, TrackbounceWav,
+                         testing::Values(TWavCase{"FirstUse", "", false}, TWavCase{"Mp3Chosen", "lamemp3enc", true}),
+                         [](const auto& I) { return std::string(I.param.Name); });
+
+// A break answered Yes ends the streams as well: the file reads back with the frames written up
+// to the break. The fault: the chain was stopped without its end, and the AVI had no index.
+struct TBreakCase {
+  const char* Name;
+  TDSExportTechnique Technique;
+  const char* Ending;
+  const char* VideoEncoder;  // empty: none
+  const char* AudioEncoder;
+  friend void PrintTo(const TBreakCase& c, std::ostream* os) { *os << c.Name; }
+};
+
+class TrackbounceBreak : public TrackbounceRunBase, public testing::WithParamInterface<TBreakCase> {
+ protected:
+  static void Key(QEvent::Type Type) {
+    QKeyEvent e(Type, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(qApp, &e);
+  }
+  void TearDown() override {
+    Key(QEvent::KeyRelease);
+    TrackbounceRunBase::TearDown();
+  }
+};
+
+TEST_P(TrackbounceBreak, EscapeAnsweredYesLeavesAReadableFile) {
+  const TBreakCase& c = GetParam();
+  for (const char* f : {"avimux", "mpegpsmux", c.VideoEncoder, c.AudioEncoder})
+    if (*f && !Have(f)) GTEST_SKIP() << f << " missing: run scripts/install-deps.sh";
+  const QString file = FDir + QStringLiteral("/broken") + QLatin1String(c.Ending);
+  SetDSExportFactorySource(nullptr);  // the machine's encoders
+  Prepare(c.Technique, file);
+  if (c.Technique == TDSExportTechnique::MPG) {
+    Select(Form->ComboBox_FileSinkFilterlist, "filesink");
+    Select(Form->ComboBox_MuxerList, "mpegpsmux");
+  }
+  if (*c.VideoEncoder) Select(Form->ComboBox_DS_VideoCodec, c.VideoEncoder);
+  if (*c.AudioEncoder) Select(Form->ComboBox_DS_AudioCodec, c.AudioEncoder);
+  InstallAsyncKeyStateTracker();
+  TORVDialogWithTimeOut::SetShownHook([](TORVDialogWithTimeOut* Box) {
+    Key(QEvent::KeyRelease);
+    Box->Press(IDYES);
+  });
+  Engine->OnFrame = [](int Frame) {
+    if (Frame == 10) Key(QEvent::KeyPress);
+  };
+  Form->Button_OKClick();
+  const QString all = Form->Informations().join(QLatin1Char('|'));
+  EXPECT_TRUE(all.contains(QStringLiteral("\r\n User-break!"))) << all.toStdString();
+  const TReadBack r = ReadBack(file);
+  EXPECT_GT(r.Frames, 9);
+  EXPECT_LT(r.Frames, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chains, TrackbounceBreak,
+                         testing::Values(TBreakCase{"AviUncompressed", TDSExportTechnique::AVI20, ".avi", "", ""},
+                                         TBreakCase{"AviX264", TDSExportTechnique::AVI20, ".avi", "x264enc", ""},
+                                         TBreakCase{"AviMpeg4Mp3", TDSExportTechnique::AVI20, ".avi", "avenc_mpeg4", "lamemp3enc"}),
+                         [](const auto& I) { return std::string(I.param.Name); });
+
 // The renderer never finishes a frame: every wait answers no.
 struct THeldEngine final : TMemoryExportEngine {
   bool WaitForRendererUpdated(uint32_t) override { return false; }
@@ -606,6 +784,9 @@ TEST_F(TrackbounceRun, AFrameHeldBackPastTheDeadlineEndsWithABreak) {
   Form->Button_OKClick();
   EXPECT_TRUE(Form->Informations().join(QString()).contains(QStringLiteral("\r\n User-break!")))
       << Form->Informations().join(QLatin1Char('|')).toStdString();
+  // Only sound came before the stall: the file holds it, ended, or is gone.
+  const QString file = FDir + QStringLiteral("/held.avi");
+  if (QFile::exists(file)) EXPECT_GT(ReadBack(file).AudioChannels, 0);
 }
 
 TEST_F(TrackbounceRun, AFileThatCannotBeDeletedEndsTheRunWithItsMessage) {
@@ -707,6 +888,82 @@ TEST_F(TrackbounceRun, AWmvWithoutSoundCarriesASilentAudioStream) {
   const TReadBack r = ReadBack(file, true);
   EXPECT_GT(r.AudioChannels, 0);
   EXPECT_NEAR(r.AudioSeconds, 2.0, 0.1);
+}
+
+// Whether GStreamer alone writes a readable AVI through the encoder on this machine (some libav
+// encoders refuse these sizes or rates, or fail here altogether): the export cannot do better.
+bool RunsToTheEnd(const QString& Description) {
+  GError* err = nullptr;
+  GstElement* p = gst_parse_launch(Description.toUtf8().constData(), &err);
+  if (err) g_clear_error(&err);
+  if (!p) return false;
+  gst_element_set_state(p, GST_STATE_PLAYING);
+  GstBus* bus = gst_element_get_bus(p);
+  GstMessage* m = gst_bus_timed_pop_filtered(bus, 20 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+  const bool eos = m && GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS;
+  if (m) gst_message_unref(m);
+  gst_object_unref(bus);
+  gst_element_set_state(p, GST_STATE_NULL);
+  gst_object_unref(p);
+  return eos;
+}
+
+bool EncodesToAviHere(const QString& Factory, bool Video, const QString& Dir) {
+  const QString file = Dir + QStringLiteral("/probe_") + Factory + QStringLiteral(".avi");
+  const QString source = Video ? QStringLiteral("videotestsrc num-buffers=10 ! video/x-raw,format=BGRA,width=320,height=240,framerate=25/1 ! "
+                                                "videoconvert")
+                               : QStringLiteral("audiotestsrc num-buffers=10 ! audioconvert ! audioresample");
+  return RunsToTheEnd(source + QStringLiteral(" ! %1 ! avimux ! filesink location=\"%2\"").arg(Factory, file)) &&
+         RunsToTheEnd(QStringLiteral("filesrc location=\"%1\" ! decodebin ! %2 ! fakesink")
+                          .arg(file, Video ? QStringLiteral("videoconvert") : QStringLiteral("audioconvert"))) &&
+         (!Video || ReadBack(file).Frames > 0);
+}
+
+// Every encoder the AVI (2.0) lists offer from this machine's registry writes a file that reads
+// back with its stream. The fault: the libav encoders stamp from 1000 h, and the AVI muxer waited
+// for the other stream until the run gave up at about a second.
+TEST_F(TrackbounceRun, EveryOfferedAviEncoderWritesItsStream) {
+  if (!Have("avimux")) GTEST_SKIP() << "avimux missing: run scripts/install-deps.sh";
+  SetDSExportFactorySource(nullptr);
+  Engine = nullptr;
+  Open();  // two seconds: more than the source's queue holds while a muxer waits
+  Form->Button_Teqnique[int(TDSExportTechnique::AVI20)]->click();
+  Form->ComboBox_VideoSize->setEditText(QStringLiteral("320x240"));
+  Form->MouseUpDownEdit_Framerate->setText(QStringLiteral("25"));
+  Form->AssignVideoSize();
+  TORVDialogWithTimeOut::SetShownHook([](TORVDialogWithTimeOut* Box) { Box->Press(IDYES); });
+  QComboBox* lists[] = {Form->ComboBox_DS_VideoCodec, Form->ComboBox_DS_AudioCodec};
+  ASSERT_EQ(lists[0]->itemText(0), kDSNoneUncompressed);
+  ASSERT_EQ(lists[1]->itemText(0), kDSNoneUncompressed);
+  int written = 0;
+  QStringList skipped;
+  for (int which = 0; which < 2; ++which) {
+    for (int i = 0; i < lists[which]->count(); ++i) {
+      lists[0]->setCurrentIndex(which == 0 ? i : 0);
+      lists[1]->setCurrentIndex(which == 1 ? i : 0);
+      if (which == 1 && i == 0) continue;  // both none: the first round had it
+      const QString factory = lists[which]->itemData(i).toString();
+      SCOPED_TRACE(factory.isEmpty() ? std::string("none") : factory.toStdString());
+      if (!factory.isEmpty() && !EncodesToAviHere(factory, which == 0, FDir)) {
+        skipped << factory;
+        continue;
+      }
+      const QString file = FDir + QStringLiteral("/each%1_%2.avi").arg(which).arg(i);
+      Form->Edit_AVI_Filename->setText(file);
+      Form->AddToInformations(QString(), true);
+      Form->Button_OKClick();
+      const QString all = Form->Informations().join(QLatin1Char('|'));
+      EXPECT_TRUE(all.contains(QStringLiteral("\r\n FINISHED OK"))) << all.toStdString();
+      const TReadBack r = ReadBack(file);
+      EXPECT_EQ(r.Frames, 51);
+      EXPECT_GT(r.AudioChannels, 0);
+      if (which == 0) EXPECT_EQ(r.VideoCaps == QStringLiteral("video/x-raw"), factory.isEmpty()) << r.VideoCaps.toStdString();
+      else EXPECT_NE(r.AudioCaps, QStringLiteral("audio/x-raw"));
+      ++written;
+    }
+  }
+  EXPECT_GT(written, 2);
+  if (!skipped.isEmpty()) std::printf("Not written here, GStreamer alone fails with them: %s\n", qPrintable(skipped.join(QLatin1Char(' '))));
 }
 
 // The operator's answers to the AVI (1.0) choosers: full frames, the mixed format.

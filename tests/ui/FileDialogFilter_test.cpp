@@ -49,4 +49,21 @@ TEST(FileDialogFilterSetUp, TheDialogListsEachFilterOnceAndSelectsTheIndexed) {
   EXPECT_EQ(dialog.selectedNameFilter(), QStringLiteral("All files (*)"));
 }
 
+// The wave export's destination: an open dialog without "file must exist" took existing files
+// only, so a new name in an empty folder was refused.
+TEST(FileDialogFilterSetUp, OnlyFileMustExistAsksForAnExistingFile) {
+  const struct {
+    uint32_t Options;
+    QFileDialog::FileMode Mode;
+  } rows[] = {{ofPathMustExist | ofFileMustExist, QFileDialog::ExistingFile},
+              {ofPathMustExist, QFileDialog::AnyFile},
+              {ofPathMustExist | ofAllowMultiSelect, QFileDialog::ExistingFiles}};
+  for (const auto& r : rows) {
+    TQMTOpenDialog open(nullptr, r.Options);
+    QFileDialog dialog;
+    open.SetUp(dialog);
+    EXPECT_EQ(dialog.fileMode(), r.Mode) << r.Options;
+  }
+}
+
 }  // namespace
