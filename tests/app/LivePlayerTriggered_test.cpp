@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 
 #include <QImage>
@@ -64,6 +65,33 @@ bool WriteRedClip(const QString& Path, bool Tone = false) {
   return ok;
 }
 
+// The left channel's RMS of the clip's sound as the decoder gives it (the codec's own level
+// differs from the sine's by about 1 %); 0 when it cannot be decoded.
+double DecodedRms(const QString& Path) {
+  const QByteArray desc = QStringLiteral("filesrc location=\"%1\" ! decodebin ! audioconvert ! "
+                                         "audio/x-raw,format=F32LE,channels=2 ! appsink name=out sync=false")
+                              .arg(Path)
+                              .toUtf8();
+  GstElement* p = gst_parse_launch(desc.constData(), nullptr);
+  if (!p) return 0;
+  GstElement* out = gst_bin_get_by_name(GST_BIN(p), "out");
+  gst_element_set_state(p, GST_STATE_PLAYING);
+  double sum = 0;
+  int64_t frames = 0;
+  while (GstSample* s = gst_app_sink_pull_sample(GST_APP_SINK(out))) {
+    GstMapInfo m;
+    if (gst_buffer_map(gst_sample_get_buffer(s), &m, GST_MAP_READ)) {
+      const auto* f = reinterpret_cast<const float*>(m.data);
+      for (size_t i = 0; i + 1 < m.size / sizeof(float); i += 2, ++frames) sum += double(f[i]) * f[i];
+      gst_buffer_unmap(gst_sample_get_buffer(s), &m);
+    }
+    gst_sample_unref(s);
+  }
+  gst_element_set_state(p, GST_STATE_NULL);
+  gst_object_unref(out);
+  gst_object_unref(p);
+  return frames > 0 ? std::sqrt(sum / double(frames)) : 0;
+}
 
 class LivePlayerTriggered : public apptest::TXvfbProgram {
  protected:
@@ -177,8 +205,9 @@ TEST_F(LivePlayerTriggered, TheStartedPlayersToneSoundsThroughTheMixerAndLoops) 
   ASSERT_GE(w.size(), before + 20);
   for (size_t i = 0; i + 1 < before; ++i) EXPECT_LT(w[i].Rms, 0.001) << "window " << i << " before the start";
   // The first window of the tone at full level, then every window after it: a 1 kHz sine of
-  // half scale (RMS 0.354) at half the gain, through the loop's pass ends.
-  constexpr double kRms = 0.3536 * 0.5;
+  // half scale (RMS 0.354, as decoded) at half the gain, through the loop's pass ends.
+  const double kRms = DecodedRms(clip) * 0.5;
+  ASSERT_NEAR(kRms, 0.3536 * 0.5, 0.3536 * 0.5 * 0.05) << "the clip's own level";
   std::string all;
   for (const TWindow& x : w) all += std::to_string(x.Rms).substr(0, 6) + "/" + std::to_string(x.Crossings) + " ";
   SCOPED_TRACE("windows (RMS/crossings): " + all);
