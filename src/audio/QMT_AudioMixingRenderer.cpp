@@ -676,6 +676,11 @@ void TQMT_AudioStreamReader::ManualControl_EndAt(int64_t Position, int64_t Delay
   FManual.EndAt = at;
 }
 
+bool TQMT_AudioStreamReader::ManualControl_Sounding() {
+  std::scoped_lock l(FManualLock);
+  return FManual.Playing && FManual.Gain > 0.0f;
+}
+
 float TQMT_AudioStreamReader::ManualControl_Volume() {
   std::scoped_lock l(FManualLock);
   return FManual.Gain;

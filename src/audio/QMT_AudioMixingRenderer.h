@@ -77,6 +77,8 @@ class TQMT_AudioStreamReader final : public TQMT_streamingMEDIA_Player_BaseClass
   // may trail the clock by a few ms that the next pass, started by the clock, must not overlap.
   void ManualControl_EndAt(int64_t Position, int64_t Delay = -1);
   float ManualControl_Volume();
+  // Whether the owner has the sound playing at a gain above zero.
+  bool ManualControl_Sounding();
   void SetManualControl_Volume(float Value);
   // The source position a manual-control reader stands at now (running on while playing).
   int64_t ManualControl_PlayedPosition();

@@ -101,8 +101,9 @@ class LivePlayerTriggered : public apptest::TXvfbProgram {
     Port = FreePort();
     ASSERT_NE(Port, 0);
   }
+  // From: where the command starts.
   QString WriteShow(const QString& Clip, bool Sound = false,
-                    const QString& Colour = QStringLiteral("Red=1.0\r\nGreen=1.0\r\nBlue=1.0\r\n")) {
+                    const QString& Colour = QStringLiteral("Red=1.0\r\nGreen=1.0\r\nBlue=1.0\r\n"), int64_t From = Sec) {
     apptest::WriteRemoteServerSettings(Home, Port);
     apptest::TShowText show(1);
     show.Track(0, kAddress, QStringLiteral("live"));
@@ -110,13 +111,13 @@ class LivePlayerTriggered : public apptest::TXvfbProgram {
     if (Sound)
       show.Section(QStringLiteral("[WaveMixer]\r\nChannels=2\r\nSampleRate=48000\r\nBlockSizeMS=500\r\nBlockNumber=3\r\n"
                                   "BitsPerSampleFormat=3\r\nMainVolume=1024\r\nVolumeFactorForWavePlayerNr0=1\r\n\r\n"));
-    show.Command(devclass::ObjectLoadObject, kAddress, 1 * Sec, 60 * Sec,
+    show.Command(devclass::ObjectLoadObject, kAddress, From, 60 * Sec,
                  QStringLiteral("StreamVideo=1\r\nVideoPlayback_0=1\r\nSMOD_UseOwnClock=1\r\n"
                                 "Start_TriggeredByCommand=1\r\nLoop_NumLoops=-1\r\nLiveStreamFadeInTime=0\r\n"
                                 "SMOD_SourceFile=") +
                      Clip + (Sound ? QStringLiteral("\r\nStreamAudio=1\r\n") : QStringLiteral("\r\nStreamAudio=0\r\n")));
-    show.Command(devclass::ObjectFadeColorRGB, kAddress, 1 * Sec, 0, Colour);
-    show.Command(devclass::ObjectFadeColorA, kAddress, 1 * Sec, 0, QStringLiteral("Alpha=1.0\r\n"));
+    show.Command(devclass::ObjectFadeColorRGB, kAddress, From, 0, Colour);
+    show.Command(devclass::ObjectFadeColorA, kAddress, From, 0, QStringLiteral("Alpha=1.0\r\n"));
     const QString file = show.Write(Home + QStringLiteral("/Live.ORV_Project_lumaVISO_dedovodedada"));
     EXPECT_FALSE(file.isEmpty());
     return file;
@@ -224,6 +225,33 @@ TEST_F(LivePlayerTriggered, TheStartedPlayersToneSoundsThroughTheMixerAndLoops) 
     level += std::fabs(w[i].Rms - kRms) <= kRms * 0.01 && std::abs(w[i].Crossings - 1000) <= 8;
   }
   EXPECT_GE(level * 10, (w.size() - 1 - first) * 7) << "windows within 1 % of the tone's level and pitch";
+}
+
+// Players on their own clock sound whenever they play: with the transport standing at the
+// command (the opened show is never started), a started player's tone is on the sound device
+// within a few blocks.
+TEST_F(LivePlayerTriggered, AStartedPlayerSoundsWhileTheTransportStands) {
+  const QString clip = Home + QStringLiteral("/tone.webm");
+  if (!WriteRedClip(clip, true)) GTEST_SKIP() << "no VP8 or Vorbis encoder";
+  const QString out = Home + QStringLiteral("/disk.raw");
+  Env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
+  Env.insert(QStringLiteral("SDL_DISKAUDIOFILE"), out);
+  const QString show = WriteShow(clip, true, QStringLiteral("Red=1.0\r\nGreen=1.0\r\nBlue=1.0\r\n"), 0);
+  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("Started live player (Address: 5)")));
+  ASSERT_NO_FATAL_FAILURE(Send(".IA_LivePlayer_TriggerStart=5;0;500"));
+  const double rms = DecodedRms(clip);
+  // The tone at its level and pitch in a window of the device's file (the device may open only
+  // for the player).
+  const auto toneHeard = [&] {
+    for (const TWindow& w : Windows(out))
+      if (std::fabs(w.Rms - rms) <= rms * 0.1 && std::abs(w.Crossings - 1000) <= 8) return true;
+    return false;
+  };
+  EXPECT_TRUE(apptest::WaitUntil(toneHeard, 30000)) << "the started player's tone is not on the sound device";
+  EXPECT_FALSE(apptest::ReadUtf16(LogFile()).contains(QStringLiteral("Set playback status[Playing]")));
+  Terminate();
 }
 
 }  // namespace
