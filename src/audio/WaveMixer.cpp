@@ -660,7 +660,7 @@ void TWaveMixer::EnterLiveOnly() {
     FLiveOnlyKeptPosition = FPlayPosition;
   }
   FLiveOnly = true;
-  LogMixer(QStringLiteral("Live player sounding while stopped -> output on"));
+  LogMixer(QStringLiteral("Live player sounding while the transport stands -> output on"));
   // A pause's ring holds the timeline's sound: it goes first.
   if (FStatusSet.load() == msPaused) SwitchStatus(msStopped, false);
   SwitchStatus(msPlaying, false);
@@ -674,7 +674,7 @@ void TWaveMixer::LeaveLiveOnly() {
   std::scoped_lock l(CS_GetPlayPosition);
   FPlayFromPosition = FPlayPosition = FLiveOnlyKeptPosition;
   for (int64_t& p : FMixPosition) p = FLiveOnlyKeptPosition;
-  LogMixer(QStringLiteral("Live player sounding while stopped -> output off"));
+  LogMixer(QStringLiteral("Live player sounding while the transport stands -> output off"));
 }
 
 bool TWaveMixer::StatusStoppedAndStable() const {
