@@ -32,6 +32,7 @@ constexpr int64_t kUnits = 10'000'000;
 constexpr int64_t kPreRoll = 50'000'000;       // a seek lands 5 s early
 constexpr int64_t kCutShortMargin = 10'000'000;  // an estimated length may be off by a little
 constexpr int64_t kNoSeekForward = 100'000'000;  // forward jumps up to 10 s read on
+constexpr int64_t kJoinTolerance = 10'000;       // 1 ms
 
 std::atomic<bool> gBusDrain{true};
 
@@ -385,6 +386,7 @@ int32_t TQMT_AudioStreamReader::SetPosition(int64_t Position) {
     if (s < 0) s = 0;
     FCurrentSeekStartTime = s;
     FNumBytesPreparedWithoutSeek = 0;
+    FFirstSampleAfterSeek = -1;
     FCurrentSamplebufferStartPos = FCurrentSamplebufferEndPos = s;
     FSeekInProgress = true;
   }
@@ -485,6 +487,7 @@ bool TQMT_AudioStreamReader::BuildGraph() {
     FGraphSourceName = name;
     FLastAbsolutePositionRendered = -1;
     FNumBytesPreparedWithoutSeek = 0;
+    FFirstSampleAfterSeek = -1;
     FRunning = false;
     FIsEOS = false;
     for (TPlayerRequest& p : FPlayer) p = TPlayerRequest{};
@@ -673,6 +676,11 @@ void TQMT_AudioStreamReader::ManualControl_EndAt(int64_t Position, int64_t Delay
   FManual.EndAt = at;
 }
 
+bool TQMT_AudioStreamReader::ManualControl_Sounding() {
+  std::scoped_lock l(FManualLock);
+  return FManual.Playing && FManual.Gain > 0.0f;
+}
+
 float TQMT_AudioStreamReader::ManualControl_Volume() {
   std::scoped_lock l(FManualLock);
   return FManual.Gain;
@@ -852,10 +860,23 @@ void TQMT_AudioStreamReader::Renderer_DoRenderSample(int64_t StartTime, const ui
     if (FNumBytesPreparedWithoutSeek > 0 && B > 0 && FCurrentSamplebufferEndPos > FCurrentSamplebufferStartPos &&
         cs > FLastAbsolutePositionRendered && cs != FCurrentSamplebufferEndPos && Discontinuity)
       cs = FCurrentSamplebufferEndPos;
-    // Stamps rounded to 100 ns: a sample within half a frame of the previous end continues it.
-    if (B > 0 && std::llabs(cs - FCurrentSamplebufferEndPos) * rate < kUnits / 2) cs = FCurrentSamplebufferEndPos;
+    // A container may round its stamps to whole milliseconds (WebM): a sample that starts within
+    // a millisecond of where the run of samples before it ends continues that run, with neither
+    // a gap nor an overlap. Another start begins a new run (within half a frame of the previous
+    // end it still joins on: stamps are rounded to 100 ns).
+    const auto runEnd = [&] { return FRunStartPos + int64_t((__int128(FRunFrames) * kUnits + rate / 2) / rate); };
+    const bool runGoesOn = B > 0 && FRunFrames > 0 && FCurrentSamplebufferEndPos == runEnd();
+    if (runGoesOn && std::llabs(cs - FCurrentSamplebufferEndPos) < kJoinTolerance) {
+      cs = FCurrentSamplebufferEndPos;
+      FRunFrames += frames;
+    } else {
+      if (B > 0 && std::llabs(cs - FCurrentSamplebufferEndPos) * rate < kUnits / 2) cs = FCurrentSamplebufferEndPos;
+      FRunStartPos = cs;
+      FRunFrames = frames;
+    }
     FCurrentSamplebufferStartPos = cs;
-    FCurrentSamplebufferEndPos = cs + dur;
+    FCurrentSamplebufferEndPos = runEnd();
+    if (FNumBytesPreparedWithoutSeek == 0) FFirstSampleAfterSeek = cs;
     FLastAbsolutePositionRendered = cs;
     FRenderedTo.store(cs, std::memory_order_release);
     FNumBytesPreparedWithoutSeek += Size;
@@ -906,7 +927,7 @@ void TQMT_AudioStreamReader::Renderer_DoRenderSample(int64_t StartTime, const ui
     }
     std::memcpy(FPreparedSamplebuffer.data() + offset, Data, size_t(Size));
     PS = std::min(PS, cs);
-    PE = std::max(PE, cs + dur);
+    PE = std::max(PE, FCurrentSamplebufferEndPos);
     B = std::min(std::max(B, offset + Size), Acur);
     FPreparedSamplebufferNumSamplesInside = B / frame;
     FAppendCount.fetch_add(1, std::memory_order_release);

@@ -77,6 +77,8 @@ class TQMT_AudioStreamReader final : public TQMT_streamingMEDIA_Player_BaseClass
   // may trail the clock by a few ms that the next pass, started by the clock, must not overlap.
   void ManualControl_EndAt(int64_t Position, int64_t Delay = -1);
   float ManualControl_Volume();
+  // Whether the owner has the sound playing at a gain above zero.
+  bool ManualControl_Sounding();
   void SetManualControl_Volume(float Value);
   // The source position a manual-control reader stands at now (running on while playing).
   int64_t ManualControl_PlayedPosition();
@@ -170,9 +172,10 @@ class TQMT_AudioStreamReader final : public TQMT_streamingMEDIA_Player_BaseClass
   void PlaceSourceRange(TPlayerRequest& P, int64_t SourceStart, int64_t SourceEnd, bool& WakePacing);
   bool FinishRequest(int32_t WavePlayerNr, bool Result);
   void WakeForRequest(bool Wake, bool WakePacing);
-  void MixBlock(TPlayerRequest& R, TSample64* WaveData, int32_t First, int32_t Last, int64_t InStart, int64_t InEnd,
-                int32_t COut, double VolumeFactor, TWavePeakDataSet* Peak, bool Collect, float Start, float End,
-                bool Forward, int32_t WavePlayerNr);
+  // InStart + InFrac: the input frame the first mixed frame reads (forward).
+  void MixBlock(TPlayerRequest& R, TSample64* WaveData, int32_t First, int32_t Last, int64_t InStart, double InFrac,
+                int64_t InEnd, int32_t COut, double VolumeFactor, TWavePeakDataSet* Peak, bool Collect, float Start,
+                float End, bool Forward, int32_t WavePlayerNr);
 
   TQMT_AudioStreamReaderManager* FAudioStreamManager;
   std::atomic<TQMT_AudioTrackType> FAssignedTrackType;
@@ -235,6 +238,10 @@ class TQMT_AudioStreamReader final : public TQMT_streamingMEDIA_Player_BaseClass
   int64_t FPreparedSamplebufferNumBytesInside = 0, FPreparedSamplebufferNumSamplesInside = 0;
   int64_t FPreparedSamplebufferStartPos = 0, FPreparedSamplebufferEndPos = 0;
   int64_t FNumBytesPreparedWithoutSeek = 0;
+  int64_t FFirstSampleAfterSeek = -1;  // the start of the first sample appended since the last seek
+  // The run of samples that joined on one another: its first stamp and its frames so far. Its end
+  // is counted in frames, not summed from rounded durations, so it never drifts from the samples.
+  int64_t FRunStartPos = 0, FRunFrames = 0;
   std::array<TPlayerRequest, 4> FPlayer{};
   // Whether each player's last request overlapped the source; kept when a load resets the
   // requests, so a block asked for while the reader loads counts as missing its part.

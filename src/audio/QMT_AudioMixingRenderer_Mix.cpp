@@ -93,9 +93,15 @@ double PreparedSampleToFloat(const uint8_t* p, int32_t Bits, bool IsFloat) {
 }
 
 bool TQMT_AudioStreamReader::DataCovers(const TPlayerRequest& R) const {
-  return FPreparedSamplebufferNumBytesInside > 0 && FPreparedSamplebufferStartPos < FPreparedSamplebufferEndPos &&
-         R.FRequestedSourceStartPos >= FPreparedSamplebufferStartPos &&
-         FPreparedSamplebufferEndPos >= R.FRequestedSourceEndPos &&
+  const int64_t PS = FPreparedSamplebufferStartPos;
+  if (FPreparedSamplebufferNumBytesInside <= 0 || PS >= FPreparedSamplebufferEndPos) return false;
+  // Nothing comes before the stream's first sample (an encoder's delay may put it a few ms after
+  // zero), nor before the first sample a seek delivered for a request from the seek's target on:
+  // a buffer that starts there covers an earlier start, the rest is silence.
+  const bool startCovered =
+      R.FRequestedSourceStartPos >= PS || (FFirstSampleStartPos >= 0 && PS <= FFirstSampleStartPos) ||
+      (FFirstSampleAfterSeek >= 0 && PS <= FFirstSampleAfterSeek && R.FRequestedSourceStartPos >= FCurrentSeekStartTime);
+  return startCovered && FPreparedSamplebufferEndPos >= R.FRequestedSourceEndPos &&
          FLastAbsolutePositionRendered >= R.FRequestedSourceEndPos;
 }
 
@@ -309,11 +315,27 @@ int32_t TQMT_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(
         if (F >= 1 && Rin > 0) {
           int64_t inStart = int64_t(__int128(P.FRequestedSourceStartPos - PS) * Rin / kUnits);
           const int64_t inEnd = int64_t(__int128(P.FRequestedSourceEndPos - PS) * Rin / kUnits);
-          if (inStart < F) {
-            if (inStart < 0) {
-              first += int64_t(double(-inStart) * (double(Rout) / double(Rin)) / P.FRequestedPlaybackRateAbs);
-              inStart = 0;
+          double inFrac = 0;
+          if (P.FRequestedPlaybackRate >= 0) {
+            // Forward, the block starts between two input frames as often as not: the fraction is
+            // kept, or each block would start up to a frame early and the sound jump at its edge.
+            // Before the buffer's first frame the block stays silent until that frame is due.
+            const double step = double(Rin) / double(FOutputSampleFormat.Format.nSamplesPerSec) *
+                                P.FRequestedPlaybackRateAbs;
+            double x = double(P.FRequestedSourceStartPos - PS) * double(Rin) / double(kUnits);
+            if (x < 0) {
+              const int64_t skip = int64_t(std::ceil(-x / step - 1e-9));
+              first += skip;
+              x = std::max(0.0, x + double(skip) * step);
             }
+            if (step == 1.0) x = std::round(x);
+            inStart = int64_t(x);
+            inFrac = x - double(inStart);
+          } else if (inStart < 0) {
+            first += int64_t(double(-inStart) * (double(Rout) / double(Rin)) / P.FRequestedPlaybackRateAbs);
+            inStart = 0;
+          }
+          if (inStart < F) {
             if (first <= last) {
               try {
                 TWavePeakDataSet* set = PeakDataToUse;
@@ -330,7 +352,7 @@ int32_t TQMT_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(
                     if (S) S->UnLock();
                   }
                 } unlock{set};
-                MixBlock(P, WaveData, int32_t(first), int32_t(last), inStart, inEnd,
+                MixBlock(P, WaveData, int32_t(first), int32_t(last), inStart, inFrac, inEnd,
                          std::min<int32_t>(WaveDataFormat.Format.nChannels, 21), VolumeFactor, set,
                          set && (PeakDataToUse != nullptr || PeakDataEnabled()), Start, End,
                          PeakDataToUse != nullptr || WaveMixerPlaybackRateWanted() > 0, WavePlayerNr);
@@ -361,7 +383,7 @@ int32_t TQMT_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(
 
 // Expects FPreparedSamplebuffer_CS held.
 void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TSample64* WaveData, int32_t First, int32_t Last,
-                                      int64_t InStart, int64_t InEnd, int32_t COut, double VolumeFactor,
+                                      int64_t InStart, double InFrac, int64_t InEnd, int32_t COut, double VolumeFactor,
                                       TWavePeakDataSet* Peak, bool collect, float Start, float End, bool Forward,
                                       int32_t WavePlayerNr) {
   const TWAVEFORMATEX& in = FInputSampleFormat.Format;
@@ -571,7 +593,8 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TSample64* WaveData, in
   };
   auto mix = [&](auto Fetch) {
     auto one = [&](int32_t i) {
-      const double pos = reverse ? double(InEnd) - double(i - First) * step : double(InStart) + double(i - First) * step;
+      const double pos =
+          reverse ? double(InEnd) - double(i - First) * step : double(InStart) + InFrac + double(i - First) * step;
       if (pos < 0) return;
       const int64_t ip = int64_t(pos);
       if (ip >= F) return;
@@ -684,7 +707,7 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TSample64* WaveData, in
       constexpr int32_t kC = decltype(Channels)::value;
       for (int32_t i = First; i < Last; ++i) {
         const double pos =
-            reverse ? double(InEnd) - double(i - First) * step : double(InStart) + double(i - First) * step;
+            reverse ? double(InEnd) - double(i - First) * step : double(InStart) + InFrac + double(i - First) * step;
         const int64_t ip = pos >= 0 ? int64_t(pos) : -1;
         const double frac = pos - double(ip);
         if (ip < 1 || ip + 2 >= F || frac == 0.0) {
@@ -753,7 +776,7 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TSample64* WaveData, in
       TPhase phases[kMaxPeriod];
       bool whole[kMaxPeriod];
       for (int32_t r = 0; r < period; ++r) {
-        const double x = double(r) * step;
+        const double x = InFrac + double(r) * step;
         const int64_t o = int64_t(x);
         const double frac = x - double(o);
         const double f2 = frac * frac, f3 = f2 * frac;

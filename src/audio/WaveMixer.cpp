@@ -460,6 +460,7 @@ void TWaveMixer::SetPlayPosition(int64_t Position) {
     FPlayFromPosition = FPlayPosition = Position;
     return;
   }
+  if (FLiveOnly.load()) LeaveLiveOnly();
   // The players' fills take the position lock: it is never held across a status switch.
   std::scoped_lock ls(CS_SetStatus);
   FNewRequestWaitingEvent.SetEvent();
@@ -511,6 +512,7 @@ void TWaveMixer::LogMixer(const QString& Text) { LogEntry(Text, true, false, QSt
 // A failed switch still records Status as wanted: the idle step then sees a switch pending and
 // does not try again on every pass; the next request of the transport does.
 void TWaveMixer::SetStatus(TMediaStatus Status) {
+  if (FLiveOnly.load()) LeaveLiveOnly();
   if (Status == FStatusWanted.load() && Status == FStatusSet.load()) return;
   if (FIsPlaybackRate_OK) {
     SwitchStatus(Status, false);
@@ -636,6 +638,45 @@ void TWaveMixer::ReleaseSoundDevices() {
   }
 }
 
+bool TWaveMixer::LivePlayerSounding() {
+  TQMT_AudioStreamReaderManager* m = FAudioStreamReaderManager.get();
+  if (!m) return false;
+  // The reader list busy: nothing changes until the next idle step.
+  TStreamsAccess streams(*m, false, 0);
+  if (!streams) return FLiveOnly.load();
+  const TWaveMixerObjectAudibleFunc audible = gObjectAudible.Installed();
+  for (int32_t i = 0; i < m->ManualStreamCount(); ++i) {
+    TQMT_AudioStreamReader* r = m->GetManualStream(i);
+    if (r && r->AssignedTrackType() == attObject && r->ManualControl_Sounding() &&
+        (audible == nullptr || audible(r->AssignedAddress())))
+      return true;
+  }
+  return false;
+}
+
+void TWaveMixer::EnterLiveOnly() {
+  {
+    std::scoped_lock l(CS_GetPlayPosition);
+    FLiveOnlyKeptPosition = FPlayPosition;
+  }
+  FLiveOnly = true;
+  LogMixer(QStringLiteral("Live player sounding while the transport stands -> output on"));
+  // A pause's ring holds the timeline's sound: it goes first.
+  if (FStatusSet.load() == msPaused) SwitchStatus(msStopped, false);
+  SwitchStatus(msPlaying, false);
+  if (FStatusSet.load() != msPlaying) LeaveLiveOnly();
+}
+
+void TWaveMixer::LeaveLiveOnly() {
+  SwitchStatus(msStopped, false);
+  FStatusWanted.store(msStopped);
+  FLiveOnly = false;
+  std::scoped_lock l(CS_GetPlayPosition);
+  FPlayFromPosition = FPlayPosition = FLiveOnlyKeptPosition;
+  for (int64_t& p : FMixPosition) p = FLiveOnlyKeptPosition;
+  LogMixer(QStringLiteral("Live player sounding while the transport stands -> output off"));
+}
+
 bool TWaveMixer::StatusStoppedAndStable() const {
   return FStatusWanted.load() == msStopped && FStatusSet.load() == msStopped && FSwitchToOldStatusTime.load() == 0;
 }
@@ -733,8 +774,10 @@ bool TWaveMixer::FillWaveDataBlock(QObject* /*Sender*/, void* WaveData, int32_t 
     const int32_t count = m->StreamCount();
     const int32_t manualCount = m->ManualStreamCount();
     std::array<double, kMaxManualReaders> manualGain{};
+    // Playing for live players alone, the timeline's readers stay silent.
+    const bool liveOnly = FLiveOnly.load();
     if (!FNewRequestWaitingEvent.WaitFor(0)) {
-      for (int32_t i = 0; i < count && (!store || storeHeld); ++i) {
+      for (int32_t i = 0; i < count && !liveOnly && (!store || storeHeld); ++i) {
         TQMT_AudioStreamReader* r = m->GetStream(i);
         if (!r || (r->AssignedTrackType() != attWave && r->AssignedTrackType() != attObject)) continue;
         if (r->Own_StreamingMediaDataObject()->AudioMasterVolumeForWavePlayerNr(player) == 0.0f) continue;
@@ -759,7 +802,7 @@ bool TWaveMixer::FillWaveDataBlock(QObject* /*Sender*/, void* WaveData, int32_t 
       if (TWaveMixerObjectPeakDataFunc objects = gObjectPeakData.Installed())
         for (int32_t a = 0; a < kObjectAddresses; ++a)
           if (TWavePeakDataSet* set = objects(a, player)) set->PeakDataToZero(Start, End);
-      for (int32_t i = 0; i < count && !FNewRequestWaitingEvent.WaitFor(0); ++i) {
+      for (int32_t i = 0; i < count && !liveOnly && !FNewRequestWaitingEvent.WaitFor(0); ++i) {
         TQMT_AudioStreamReader* r = m->GetStream(i);
         if (!r || r->Own_StreamingMediaDataObject()->AudioMasterVolumeForWavePlayerNr(player) == 0.0f) continue;
         const int32_t addr = r->AssignedAddress();

@@ -208,6 +208,11 @@ class TWaveMixer final : public IGMM_WaveMixer {
   // breaks in or Deadline passes.
   void WaitForStreamsUptodate(int64_t StartTime, int64_t Deadline);
   void SwitchStatus(TMediaStatus Value, bool KeepPosition);
+  // Players on their own clock sound whenever they play: while the transport stands, the output
+  // plays for them alone (the timeline's readers are not mixed) and the position is kept.
+  bool LivePlayerSounding();
+  void EnterLiveOnly();
+  void LeaveLiveOnly();
   int64_t CalcPlayPosition();
   void SyncPlayers();
   void Execute();
@@ -254,6 +259,8 @@ class TWaveMixer final : public IGMM_WaveMixer {
   std::atomic<int64_t> FSwitchToOldStatusTime{0};
   int64_t FNextTime_FRequestUpdateStreamsDataEvent = 0;
   int64_t FNextSyncPlayersTime = 0;
+  std::atomic<bool> FLiveOnly{false};
+  int64_t FLiveOnlyKeptPosition = 0;  // the transport's position while the output plays for live players
   std::atomic<bool> FSetStatusInProgress{false};
   int32_t FNumDevicesUsed = 0;
   std::array<std::atomic<int64_t>, 4> FWavePlayerPlaybackDeltaToMainPlayer{};

@@ -169,7 +169,21 @@ void TWaveMixer::IdleAction(int64_t) {
     const TMediaStatus transport = TransportStatus();
     const bool pcClock = TransportSyncsToPCClock();
     if (pcClock) {
+      if (FLiveOnly.load()) LeaveLiveOnly();
       if (FStatusWanted.load() != msStopped) SetStatus(msStopped);
+      return;
+    }
+    // While the transport stands (stopped or paused), a live player that plays keeps the output
+    // running for it; a pause's prepared blocks are made again once it stops.
+    const bool standing = transport == msStopped || transport == msPaused || transport == msClosed;
+    if (FLiveOnly.load()) {
+      if (!standing || !LivePlayerSounding()) LeaveLiveOnly();
+      return;
+    }
+    const TMediaStatus set = FStatusSet.load();
+    if (standing && (set == msStopped || set == msPaused) && FStatusWanted.load() == set &&
+        FSwitchToOldStatusTime.load() == 0 && LivePlayerSounding()) {
+      EnterLiveOnly();
       return;
     }
     if (FStatusWanted.load() != FStatusSet.load()) return;

@@ -200,7 +200,10 @@ class TXAudio2WavePlayer {
   void Execute();
   void Wake();
   bool FillSoundBuffer(bool Full);
-  bool FillAndSubmit(int32_t Block);
+  // Fill thread: one block mixed into the aside buffer, outside the voice lock.
+  bool MixBlockAside(int32_t Block);
+  // Under the voice lock: no flush, re-binding or new ring since Generation was read.
+  bool StillCurrent(uint32_t Generation) const;
   bool NewRequestWaiting() const;
   void CountError();
   void SetBuffersPrepared(bool V);
@@ -219,6 +222,12 @@ class TXAudio2WavePlayer {
   FAudioSourceVoice* FVoice = nullptr;
   TVoiceCallback FVoiceCallback;
   std::vector<uint8_t> FRing;
+  // The fill thread mixes here and copies into the ring under the voice lock; the ring's shape
+  // when the pass began. FRingGeneration counts the flushes and new rings.
+  std::vector<uint8_t> FAside;
+  int32_t FAsideBlocks = 0, FAsideBlockSize = 0;
+  std::atomic<uint32_t> FRingGeneration{0};
+  std::atomic<bool> FFillSuperseded{false};
   std::atomic<bool> FInitialized{false}, FTerminate{false}, FFlushing{false}, FVoiceRunning{false};
   std::atomic<bool> FNeedsFullPreparation{true};
   std::atomic<bool> FBuffersPrepared{false};

@@ -341,6 +341,7 @@ bool TXAudio2WavePlayer::Initialize(int32_t UsedByWavePlayerNr, const QString& D
   ApplyVoiceSettings();
   CalcGetPlayPositionFrequency(0);
   FRing.assign(size_t(FBlockAnzahl) * size_t(FBlockSize), 0);
+  FRingGeneration.fetch_add(1);
   FSamplesPerBlock = FBlockSize / std::max<int32_t>(1, FWaveFormat.Format.nBlockAlign);
   PeakDataUpdateConfiguration();
   FNeedsFullPreparation = true;
@@ -384,6 +385,7 @@ void TXAudio2WavePlayer::StopAndFlushSoundBuffers() {
   }
   FVoiceRunning = false;
   FQueued = 0;
+  FRingGeneration.fetch_add(1);
   FEndedRead.store(FEndedWrite.load());
   FClockSeq.fetch_add(1);
   FClockSamples.store(0);
@@ -583,16 +585,18 @@ void TXAudio2WavePlayer::InjectVoiceError(uint32_t Error) { FParent->RequestCrit
 
 // ---- wave player: thread ----
 
-bool TXAudio2WavePlayer::FillAndSubmit(int32_t Block) {
-  if (!FMixer || !FVoice) return false;
-  uint8_t* data = FRing.data() + size_t(Block) * size_t(FBlockSize);
+bool TXAudio2WavePlayer::MixBlockAside(int32_t Block) {
+  if (int32_t(FAside.size()) < FAsideBlockSize) FAside.resize(size_t(FAsideBlockSize));
   int32_t ns = 0, nb = 0;
   bool loop = false;
-  const float a = float(Block) / float(FBlockAnzahl), b = float(Block + 1) / float(FBlockAnzahl);
-  const bool ok = FMixer->FillWaveDataBlock(nullptr, data, FBlockSize, a, b, ns, nb, loop, false, false,
-                                            FPlaybackRate.load() < 0, this);
-  if (!FFlushing.load()) Submit(Block);
-  return ok;
+  const float a = float(Block) / float(FAsideBlocks), b = float(Block + 1) / float(FAsideBlocks);
+  return FMixer->FillWaveDataBlock(nullptr, FAside.data(), FAsideBlockSize, a, b, ns, nb, loop, false, false,
+                                   FPlaybackRate.load() < 0, this);
+}
+
+bool TXAudio2WavePlayer::StillCurrent(uint32_t Generation) const {
+  return FRingGeneration.load() == Generation && FVoice && FInitialized.load() && !FFlushing.load() &&
+         int32_t(FRing.size()) == FAsideBlocks * FAsideBlockSize && FBlockSize == FAsideBlockSize;
 }
 
 void TXAudio2WavePlayer::Submit(int32_t Block) {
@@ -611,27 +615,66 @@ bool TXAudio2WavePlayer::NewRequestWaiting() const {
 void TXAudio2WavePlayer::CountError() { FNumErrors.fetch_add(1); }
 
 // Returns whether every fill of this pass was complete (false also when nothing could be filled).
+// The mix runs without the voice lock: a fill may wait long for a reader (a whole ring up to its
+// deadline), while the main thread takes that lock to start, pause or stop the voice. Blocks that
+// a flush or a new ring made stale meanwhile are dropped (FFillSuperseded).
 bool TXAudio2WavePlayer::FillSoundBuffer(bool Full) {
-  std::scoped_lock l(CS_SourceVoiceAccess);
   struct TApplyPending {
     TXAudio2WavePlayer* P;
     ~TApplyPending() {
+      std::scoped_lock l(P->CS_SourceVoiceAccess);
       if (P->FVoiceSettingsPending.load()) P->ApplyVoiceSettings();
     }
   } applyPending{this};
-  FNumDataBlocksAddedAtLastCall = 0;
-  if (!FVoice || !FInitialized || FRing.empty()) return false;
-  // A stop, flush or jump under way, or no mixer to fill from: nothing to fill, nothing to report.
-  if (!FMixer || FStatus == msStopped || FFlushing.load() || NewRequestWaiting()) return true;
-  // While playing only played blocks are refilled; a marked full preparation waits for a pause.
-  if (!Full || FStatus == msPlaying) {
-    if (FQueueRanDry.exchange(false)) HintOutput(FName + QStringLiteral(".FillSoundBuffer[Playing]: Buffer underrun error"));
+  uint32_t generation = 0;
+  bool playingPass = false;
+  {
+    std::scoped_lock l(CS_SourceVoiceAccess);
+    FNumDataBlocksAddedAtLastCall = 0;
+    if (!FVoice || !FInitialized || FRing.empty()) return false;
+    // A stop, flush or jump under way, or no mixer to fill from: nothing to fill, nothing to report.
+    if (!FMixer || FStatus == msStopped || FFlushing.load() || NewRequestWaiting()) return true;
+    // While playing only played blocks are refilled; a marked full preparation waits for a pause.
+    playingPass = !Full || FStatus == msPlaying;
+    if (playingPass) {
+      if (FQueueRanDry.exchange(false)) HintOutput(FName + QStringLiteral(".FillSoundBuffer[Playing]: Buffer underrun error"));
+    } else {
+      FNumBufferUpdateTrys.fetch_add(1);
+      // A retry starts from an empty voice: the blocks of the failed try go.
+      StopAndFlushSoundBuffers();
+      FNumErrors = 0;
+      FNeedsFullPreparation = false;
+    }
+    generation = FRingGeneration.load();
+    FAsideBlocks = FBlockAnzahl;
+    FAsideBlockSize = FBlockSize;
+  }
+  if (playingPass) {
     bool ok = true;
     int32_t added = 0;
-    for (int32_t b = PopEnded(); b >= 0 && !FFlushing.load(); b = PopEnded()) {
-      const bool filled = FillAndSubmit(b);
+    for (;;) {
+      int32_t b;
+      {
+        std::scoped_lock l(CS_SourceVoiceAccess);
+        if (!StillCurrent(generation)) {
+          FFillSuperseded = true;
+          return false;
+        }
+        b = PopEnded();
+      }
+      if (b < 0) break;
+      const bool filled = MixBlockAside(b);
+      {
+        std::scoped_lock l(CS_SourceVoiceAccess);
+        if (!StillCurrent(generation)) {
+          FFillSuperseded = true;
+          return false;
+        }
+        std::memcpy(FRing.data() + size_t(b) * size_t(FBlockSize), FAside.data(), size_t(FBlockSize));
+        Submit(b);
+      }
       ++added;
-      if (!filled && !FFlushing.load() && !NewRequestWaiting()) {
+      if (!filled && !NewRequestWaiting()) {
         ok = false;
         CountError();
         HintOutput(FName + QStringLiteral(".FillSoundBuffer[") + QString::number(b) +
@@ -640,21 +683,22 @@ bool TXAudio2WavePlayer::FillSoundBuffer(bool Full) {
     }
     FNumDataBlocksAddedAtLastCall = added;
     // A wake that found no ended block (its block went with the wake before) is no news.
-    if (added > 1 && !FFlushing.load())
-      HintOutput(QStringLiteral("Prepared ") + QString::number(added) + QStringLiteral(" sound buffer(s)"));
+    if (added > 1) HintOutput(QStringLiteral("Prepared ") + QString::number(added) + QStringLiteral(" sound buffer(s)"));
     return ok;
   }
-  FNumBufferUpdateTrys.fetch_add(1);
-  // A retry starts from an empty voice: the blocks of the failed try go.
-  StopAndFlushSoundBuffers();
-  FNumErrors = 0;
-  FNeedsFullPreparation = false;
+  const size_t ringBytes = size_t(FAsideBlocks) * size_t(FAsideBlockSize);
+  if (FAside.size() < ringBytes) FAside.resize(ringBytes);
   int32_t ns = 0, nb = 0;
   bool loop = false;
   // Paused, the ring holds what a start plays first: each try mixes from the play position.
-  const bool ok = FMixer->FillWaveDataBlock(nullptr, FRing.data(), int32_t(FRing.size()), 0, 1, ns, nb, loop, true,
-                                            true, FPlaybackRate.load() < 0, this);
-  if (FFlushing.load()) return false;
+  const bool ok = FMixer->FillWaveDataBlock(nullptr, FAside.data(), int32_t(ringBytes), 0, 1, ns, nb, loop, true, true,
+                                            FPlaybackRate.load() < 0, this);
+  std::scoped_lock l(CS_SourceVoiceAccess);
+  if (!StillCurrent(generation)) {
+    FFillSuperseded = true;
+    return false;
+  }
+  std::memcpy(FRing.data(), FAside.data(), ringBytes);
   for (int32_t b = 0; b < FBlockAnzahl; ++b) Submit(b);
   if (NewRequestWaiting() || !FInitialized || ProgramNotRunning.load()) return false;
   if (ok) {
@@ -698,6 +742,11 @@ void TXAudio2WavePlayer::Execute() {
         continue;
       }
       const bool ok = FillSoundBuffer(FNeedsFullPreparation.load());
+      // A flush or a new ring came while mixing: the next pass sees what the player is now.
+      if (FFillSuperseded.exchange(false)) {
+        Wake();
+        continue;
+      }
       const bool playing = FStatus.load() == msPlaying;
       if (ok || playing || NewRequestWaiting() || FStatus.load() != msPaused) {
         SetBuffersPrepared(true);

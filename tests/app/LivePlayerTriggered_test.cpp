@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 
 #include <QImage>
@@ -64,6 +65,33 @@ bool WriteRedClip(const QString& Path, bool Tone = false) {
   return ok;
 }
 
+// The left channel's RMS of the clip's sound as the decoder gives it (the codec's own level
+// differs from the sine's by about 1 %); 0 when it cannot be decoded.
+double DecodedRms(const QString& Path) {
+  const QByteArray desc = QStringLiteral("filesrc location=\"%1\" ! decodebin ! audioconvert ! "
+                                         "audio/x-raw,format=F32LE,channels=2 ! appsink name=out sync=false")
+                              .arg(Path)
+                              .toUtf8();
+  GstElement* p = gst_parse_launch(desc.constData(), nullptr);
+  if (!p) return 0;
+  GstElement* out = gst_bin_get_by_name(GST_BIN(p), "out");
+  gst_element_set_state(p, GST_STATE_PLAYING);
+  double sum = 0;
+  int64_t frames = 0;
+  while (GstSample* s = gst_app_sink_pull_sample(GST_APP_SINK(out))) {
+    GstMapInfo m;
+    if (gst_buffer_map(gst_sample_get_buffer(s), &m, GST_MAP_READ)) {
+      const auto* f = reinterpret_cast<const float*>(m.data);
+      for (size_t i = 0; i + 1 < m.size / sizeof(float); i += 2, ++frames) sum += double(f[i]) * f[i];
+      gst_buffer_unmap(gst_sample_get_buffer(s), &m);
+    }
+    gst_sample_unref(s);
+  }
+  gst_element_set_state(p, GST_STATE_NULL);
+  gst_object_unref(out);
+  gst_object_unref(p);
+  return frames > 0 ? std::sqrt(sum / double(frames)) : 0;
+}
 
 class LivePlayerTriggered : public apptest::TXvfbProgram {
  protected:
@@ -73,8 +101,9 @@ class LivePlayerTriggered : public apptest::TXvfbProgram {
     Port = FreePort();
     ASSERT_NE(Port, 0);
   }
+  // From: where the command starts.
   QString WriteShow(const QString& Clip, bool Sound = false,
-                    const QString& Colour = QStringLiteral("Red=1.0\r\nGreen=1.0\r\nBlue=1.0\r\n")) {
+                    const QString& Colour = QStringLiteral("Red=1.0\r\nGreen=1.0\r\nBlue=1.0\r\n"), int64_t From = Sec) {
     apptest::WriteRemoteServerSettings(Home, Port);
     apptest::TShowText show(1);
     show.Track(0, kAddress, QStringLiteral("live"));
@@ -82,13 +111,13 @@ class LivePlayerTriggered : public apptest::TXvfbProgram {
     if (Sound)
       show.Section(QStringLiteral("[WaveMixer]\r\nChannels=2\r\nSampleRate=48000\r\nBlockSizeMS=500\r\nBlockNumber=3\r\n"
                                   "BitsPerSampleFormat=3\r\nMainVolume=1024\r\nVolumeFactorForWavePlayerNr0=1\r\n\r\n"));
-    show.Command(devclass::ObjectLoadObject, kAddress, 1 * Sec, 60 * Sec,
+    show.Command(devclass::ObjectLoadObject, kAddress, From, 60 * Sec,
                  QStringLiteral("StreamVideo=1\r\nVideoPlayback_0=1\r\nSMOD_UseOwnClock=1\r\n"
                                 "Start_TriggeredByCommand=1\r\nLoop_NumLoops=-1\r\nLiveStreamFadeInTime=0\r\n"
                                 "SMOD_SourceFile=") +
                      Clip + (Sound ? QStringLiteral("\r\nStreamAudio=1\r\n") : QStringLiteral("\r\nStreamAudio=0\r\n")));
-    show.Command(devclass::ObjectFadeColorRGB, kAddress, 1 * Sec, 0, Colour);
-    show.Command(devclass::ObjectFadeColorA, kAddress, 1 * Sec, 0, QStringLiteral("Alpha=1.0\r\n"));
+    show.Command(devclass::ObjectFadeColorRGB, kAddress, From, 0, Colour);
+    show.Command(devclass::ObjectFadeColorA, kAddress, From, 0, QStringLiteral("Alpha=1.0\r\n"));
     const QString file = show.Write(Home + QStringLiteral("/Live.ORV_Project_lumaVISO_dedovodedada"));
     EXPECT_FALSE(file.isEmpty());
     return file;
@@ -177,8 +206,9 @@ TEST_F(LivePlayerTriggered, TheStartedPlayersToneSoundsThroughTheMixerAndLoops) 
   ASSERT_GE(w.size(), before + 20);
   for (size_t i = 0; i + 1 < before; ++i) EXPECT_LT(w[i].Rms, 0.001) << "window " << i << " before the start";
   // The first window of the tone at full level, then every window after it: a 1 kHz sine of
-  // half scale (RMS 0.354) at half the gain, through the loop's pass ends.
-  constexpr double kRms = 0.3536 * 0.5;
+  // half scale (RMS 0.354, as decoded) at half the gain, through the loop's pass ends.
+  const double kRms = DecodedRms(clip) * 0.5;
+  ASSERT_NEAR(kRms, 0.3536 * 0.5, 0.3536 * 0.5 * 0.05) << "the clip's own level";
   std::string all;
   for (const TWindow& x : w) all += std::to_string(x.Rms).substr(0, 6) + "/" + std::to_string(x.Crossings) + " ";
   SCOPED_TRACE("windows (RMS/crossings): " + all);
@@ -195,6 +225,33 @@ TEST_F(LivePlayerTriggered, TheStartedPlayersToneSoundsThroughTheMixerAndLoops) 
     level += std::fabs(w[i].Rms - kRms) <= kRms * 0.01 && std::abs(w[i].Crossings - 1000) <= 8;
   }
   EXPECT_GE(level * 10, (w.size() - 1 - first) * 7) << "windows within 1 % of the tone's level and pitch";
+}
+
+// Players on their own clock sound whenever they play: with the transport standing at the
+// command (the opened show is never started), a started player's tone is on the sound device
+// within a few blocks.
+TEST_F(LivePlayerTriggered, AStartedPlayerSoundsWhileTheTransportStands) {
+  const QString clip = Home + QStringLiteral("/tone.webm");
+  if (!WriteRedClip(clip, true)) GTEST_SKIP() << "no VP8 or Vorbis encoder";
+  const QString out = Home + QStringLiteral("/disk.raw");
+  Env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
+  Env.insert(QStringLiteral("SDL_DISKAUDIOFILE"), out);
+  const QString show = WriteShow(clip, true, QStringLiteral("Red=1.0\r\nGreen=1.0\r\nBlue=1.0\r\n"), 0);
+  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("Started live player (Address: 5)")));
+  ASSERT_NO_FATAL_FAILURE(Send(".IA_LivePlayer_TriggerStart=5;0;500"));
+  const double rms = DecodedRms(clip);
+  // The tone at its level and pitch in a window of the device's file (the device may open only
+  // for the player).
+  const auto toneHeard = [&] {
+    for (const TWindow& w : Windows(out))
+      if (std::fabs(w.Rms - rms) <= rms * 0.1 && std::abs(w.Crossings - 1000) <= 8) return true;
+    return false;
+  };
+  EXPECT_TRUE(apptest::WaitUntil(toneHeard, 30000)) << "the started player's tone is not on the sound device";
+  EXPECT_FALSE(apptest::ReadUtf16(LogFile()).contains(QStringLiteral("Set playback status[Playing]")));
+  Terminate();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "ProgramTestSupport.h"
 #include "XvfbSupport.h"
+#include "audio/AudioFixture.h"
 #include "common/GstPipeline.h"
 #include "common/LoopbackHttpServer.h"
 #include "common/TestEnv.h"
@@ -389,6 +390,145 @@ TEST_F(VideoPlays, AUdpStreamPlaysFreeRunningAlsoWhilePaused) {
   EXPECT_FALSE(apptest::ReadUtf16(LogFile()).contains(QStringLiteral("File not found dialog: Execute for:")));
   Terminate();
 }
+
+// A clip with its sound, as a user makes one: 320 x 240, red for 3 s then blue for 3 s, a 1 kHz
+// Vorbis tone at 44.1 kHz whose first sample lies AudioStartMs after zero (an encoder's delay:
+// ffmpeg's Vorbis starts 3 ms late). A load-object command at address 0 shows it from 1 s for
+// 6 s; a wave track clicks at 0.1 s as the sound's time reference. Space plays the show: the
+// screen turns red, then blue, and SDL's disk driver's file holds the tone from its first
+// sample at 1 s on for the clip's 6 s, at 1000 Hz with no jump (WebM stamps are whole
+// milliseconds, the decoded blocks are not).
+struct TSoundClipCase {
+  const char* Name;
+  int AudioStartMs;
+};
+class VideoWithSound : public VideoPlays, public testing::WithParamInterface<TSoundClipCase> {};
+
+// The disk driver's float stereo file, left channel.
+std::vector<float> LeftChannel(const QString& Path) {
+  const QByteArray raw = lvtest::ReadFile(Path);
+  std::vector<float> f(size_t(raw.size()) / sizeof(float));
+  std::memcpy(f.data(), raw.constData(), f.size() * sizeof(float));
+  std::vector<float> left(f.size() / 2);
+  for (size_t i = 0; i < left.size(); ++i) left[i] = f[2 * i];
+  return left;
+}
+
+TEST_P(VideoWithSound, SpacePlaysThePictureAndTheToneFromItsFirstSample) {
+  const int audioStartMs = GetParam().AudioStartMs;
+  const QString clip = Home + QStringLiteral("/redblue.webm");
+  const QString video = QStringLiteral("! video/x-raw,width=320,height=240,framerate=25/1 ! c. ");
+  if (!lvtest::RunPipeline(QStringLiteral("webmmux name=mux ! filesink location=\"%1\" concat name=c ! vp8enc deadline=1 "
+                                          "keyframe-max-dist=10 ! mux. videotestsrc pattern=red num-buffers=75 %2"
+                                          "videotestsrc pattern=blue num-buffers=75 %2"
+                                          "audiotestsrc wave=sine freq=1000 volume=0.5 timestamp-offset=%3 "
+                                          "samplesperbuffer=441 num-buffers=600 ! audio/x-raw,rate=44100,channels=2 ! "
+                                          "audioconvert ! vorbisenc ! mux.")
+                               .arg(clip, video)
+                               .arg(qint64(audioStartMs) * 1000000)))
+    GTEST_SKIP() << "no VP8 or Vorbis encoder";
+  lvtest::TSignal click;
+  click.Rate = int32_t(kDeviceRate);
+  click.Samples.assign(size_t(kDeviceRate) * 2 / 2, 0.0);
+  click.Samples[size_t(kDeviceRate / 10) * 2] = click.Samples[size_t(kDeviceRate / 10) * 2 + 1] = 0.9;
+  const QString wav = lvtest::WriteWav(Home + QStringLiteral("/click.wav"), click, lvtest::wk16);
+  const QString disk = Home + QStringLiteral("/disk.raw");
+  Env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
+  Env.insert(QStringLiteral("SDL_DISKAUDIOFILE"), disk);
+
+  apptest::WriteRemoteServerSettings(Home, Port);
+  apptest::TShowText show(2);
+  show.Section(QStringLiteral("[WaveMixer]\r\nChannels=2\r\nSampleRate=48000\r\nBlockSizeMS=500\r\nBlockNumber=3\r\n"
+                              "BitsPerSampleFormat=3\r\nMainVolume=1024\r\nVolumeFactorForWavePlayerNr0=1\r\n\r\n"));
+  show.Track(0, 0, QStringLiteral("video"));
+  show.Track(1, 0, QStringLiteral("click"), QStringLiteral("TWaveSpurControl"));
+  show.Command(devclass::ObjectLoadObject, 0, 1 * Sec, 6 * Sec,
+               QStringLiteral("StreamVideo=1\r\nStreamAudio=1\r\nVideoPlayback_0=1\r\nSMOD_SourceFile=") + clip +
+                   QStringLiteral("\r\n"));
+  show.Command(devclass::ObjectFadeColorRGB, 0, 1 * Sec, 0, QStringLiteral("Red=1.0\r\nGreen=1.0\r\nBlue=1.0\r\n"));
+  show.Command(devclass::ObjectFadeColorA, 0, 1 * Sec, 0, QStringLiteral("Alpha=1.0\r\n"));
+  show.Command(2, 0, 0, 1 * Sec, QStringLiteral("WaveFile=") + wav + QStringLiteral("\r\n"));
+  const QString file = show.Write(Home + QStringLiteral("/RedBlue.ORV_Project_lumaVISO_dedovodedada"));
+  ASSERT_FALSE(file.isEmpty());
+  ASSERT_NO_FATAL_FAILURE(StartProgram({file}));
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + file + QStringLiteral("...OK")));
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
+  QThread::msleep(2000);
+  const QImage before = Shot();
+
+  qint64 redAt = -1, blueAt = -1;
+  {
+    // Closed again before the X server ends: Xlib ends a process whose server goes away.
+    const apptest::TNoLeakCheck quiet;
+    apptest::TXvfbInput keyboard(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+    ASSERT_TRUE(keyboard) << "no X connection for the key press (libX11, libXtst)";
+    ASSERT_TRUE(keyboard.FocusWindow(QStringLiteral("lumaVISO"))) << "no main window on the X server";
+    QThread::msleep(300);  // the focus reaches the program before the key
+    keyboard.Press(0x20);  // Space
+  }
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("Set playback status[Playing]...done"), 30000))
+      << "Space did not start the show";
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 40000 && blueAt < 0) {
+    const QImage now = Shot();
+    if (redAt < 0 && AreaOf(now, before, true) >= kPictureArea) redAt = t.elapsed();
+    if (redAt >= 0 && AreaOf(now, before, false) >= kPictureArea) blueAt = t.elapsed();
+    QThread::msleep(100);
+  }
+  EXPECT_GE(redAt, 0) << "the video's red frames never came on the screen";
+  EXPECT_GE(blueAt, 0) << "the video never turned blue";
+  // The device writes from the project's opening on, in real time: once the click is on it,
+  // the tone's end and half a second after it.
+  const auto clickIn = [](const std::vector<float>& Left) {
+    const auto at = std::find_if(Left.begin(), Left.end(), [](float x) { return x > 0.7f; });
+    return at == Left.end() ? int64_t(-1) : int64_t(at - Left.begin());
+  };
+  apptest::WaitUntil(
+      [&] {
+        const std::vector<float> left = LeftChannel(disk);
+        const int64_t at = clickIn(left);
+        return at >= 0 && int64_t(left.size()) > at + kDeviceRate * 15 / 2;
+      },
+      60000);
+  Terminate();
+
+  const std::vector<float> left = LeftChannel(disk);
+  const int64_t ref = clickIn(left);
+  ASSERT_GE(ref, 0) << "the wave track's click is not on the sound device";
+  int64_t start = -1, end = -1;
+  for (int64_t i = ref + kDeviceRate / 2; i < int64_t(left.size()); ++i)
+    if (std::abs(left[size_t(i)]) > 0.05f) {
+      if (start < 0) start = i;
+      end = i;
+    }
+  ASSERT_GE(start, 0) << "no tone on the sound device";
+  // The click sounds 0.1 s into the show: its tone's first sample at 1 s + its own delay.
+  const int64_t wanted = ref + kDeviceRate * 9 / 10 + kDeviceRate * audioStartMs / 1000;
+  EXPECT_LE(std::llabs(start - wanted), kDeviceRate / 500) << "tone at " << start << ", wanted at " << wanted;
+  EXPECT_NEAR(double(end - ref) / double(kDeviceRate), 6.9, 0.01) << "the tone does not end with the command";
+  // Upward zero crossings between the tone's first and last 10 ms: one period each 48 frames.
+  std::vector<double> crossings;
+  for (int64_t i = start + kDeviceRate / 100; i < end - kDeviceRate / 100; ++i) {
+    const double a = left[size_t(i - 1)], b = left[size_t(i)];
+    if (a < 0 && b >= 0) crossings.push_back(double(i - 1) + a / (a - b));
+  }
+  ASSERT_GE(crossings.size(), 5000u);
+  int jumps = 0;
+  double worst = 0;
+  for (size_t k = 1; k < crossings.size(); ++k) {
+    const double off = std::fabs(crossings[k] - crossings[k - 1] - 48.0);
+    jumps += off > 0.5;
+    worst = std::max(worst, off);
+  }
+  EXPECT_EQ(jumps, 0) << "periods off by more than half a frame; the worst by " << worst;
+  const double hz = double(kDeviceRate) * double(crossings.size() - 1) / (crossings.back() - crossings.front());
+  EXPECT_NEAR(hz, 1000.0, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstSample, VideoWithSound,
+                         testing::Values(TSoundClipCase{"AtZero", 0}, TSoundClipCase{"ThreeMsLate", 3}),
+                         [](const testing::TestParamInfo<TSoundClipCase>& I) { return std::string(I.param.Name); });
 
 // Played, the picture follows the play position at the video's own rate; paused and moved to
 // 3 s it shows frame 50; the tone comes on the sound device with the first picture; stopped and
