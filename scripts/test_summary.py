@@ -64,22 +64,21 @@ def skipped(junit_file):
         if s is not None:
             found.append((test, "(whole program)", s.get("message", "")))
         out = case.findtext("system-out") or ""
-        running, reason = None, []
+        reason = None  # the lines after GoogleTest's "file:line: Skipped", up to the case's end
         for line in out.splitlines():
-            r = RUN_CASE.match(line)
-            if r:
-                running, reason = r.group(1), []
+            if RUN_CASE.match(line):
+                reason = None
                 continue
             k = SKIPPED_CASE.match(line)
             if k:
-                text = " ".join(x.strip() for x in reason if x.strip() and not x.rstrip().endswith(": Skipped"))
+                text = " ".join(x.strip() for x in (reason or []) if x.strip())
                 found.append((test, k.group(1), text or "(no reason given)"))
-                running = None
+                reason = None
                 continue
-            if running is not None:
+            if line.rstrip().endswith(": Skipped"):
+                reason = []
+            elif reason is not None and len(reason) < 6:
                 reason.append(line)
-                # Only the lines right before the skip count; a long case keeps the last few.
-                del reason[:-6]
     return found
 
 
