@@ -88,6 +88,7 @@ TEST_F(SettingsDialogApplies, ScreenSettingsFromTheMenuAreWrittenWithOK) {
   }
   ASSERT_TRUE(input.FocusedTitle().startsWith(title)) << "the dialog never had the keyboard; it went to \""
                                                       << input.FocusedTitle().toStdString() << "\"";
+  // Settled, as the operator looks before clicking (it never fails the test by itself).
   StillShot(QRect(0, 20, 440, 640));
   // Brightness "Global" takes "0.5", then OK. The program takes the X server's events in their
   // order: the click gives the field the focus before the keys reach it, and OK comes last.
