@@ -46,12 +46,17 @@ struct TEndCase {
   const char* How;
 };
 
+void PrintTo(const TEndCase& C, std::ostream* Os) { *Os << C.Name; }
+
 class ChildGuard : public testing::TestWithParam<TEndCase> {};
 
 TEST_P(ChildGuard, WhatATestLeftRunningEndsWithIt) {
   QProcess helper;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QString::fromLatin1(kHelperVariable), QString::fromLatin1(GetParam().How));
+  // The helper runs its one test whatever shard of the program this test runs in.
+  for (const char* v : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE"})
+    env.remove(QString::fromLatin1(v));
   helper.setProcessEnvironment(env);
   helper.setProcessChannelMode(QProcess::SeparateChannels);
   helper.setReadChannel(QProcess::StandardOutput);
