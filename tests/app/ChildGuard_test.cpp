@@ -27,6 +27,14 @@ TEST(ChildGuardHelper, DISABLED_LeavesADetachedProcess) {
   ASSERT_FALSE(how.isEmpty()) << "run by ChildGuard only";
   qint64 pid = 0;
   ASSERT_TRUE(QProcess::startDetached(QStringLiteral("sleep"), {QStringLiteral("600")}, QString(), &pid));
+  // Running as sleep, as a server runs once started (before its exec it would not carry the
+  // mark in its environment yet).
+  const auto runsSleep = [pid] {
+    return lvtest::ReadFile(QStringLiteral("/proc/%1/cmdline").arg(pid)).split('\0').value(0).endsWith("sleep");
+  };
+  QDeadlineTimer running(30000);
+  while (!runsSleep() && !running.hasExpired()) QThread::msleep(5);
+  ASSERT_TRUE(runsSleep()) << "the detached process never ran sleep";
   std::printf("detached %lld\n", static_cast<long long>(pid));
   std::fflush(stdout);
   if (how == "killed") {
