@@ -14,14 +14,46 @@ export XDG_RUNTIME_DIR="$runtime"
 # No session bus for the tests: libdbus would autolaunch one, and its forked child can deadlock
 # on a sanitizer's lock.
 export DBUS_SESSION_BUS_ADDRESS=disabled:
-trap 'rm -rf "$runtime"' EXIT
+# Every process the tests start inherits this mark: whatever carries it once its test program
+# has ended was left running.
+export LV_TEST_RUN="$runtime"
+left_over=()
+check_left_running() {
+  local line
+  while IFS= read -r line; do
+    [ -n "$line" ] || continue
+    echo "LEFT RUNNING after $1: $line"
+    left_over+=("$1: $line")
+    kill -KILL "${line%% *}" 2>/dev/null || true
+  done < <(python3 scripts/test_summary.py left "$LV_TEST_RUN" $$)
+}
+finish() {
+  local rc=$? before=${#left_over[@]}
+  check_left_running "the run"
+  if [ ${#left_over[@]} -gt "$before" ] && [ $rc -eq 0 ]; then rc=1; fi
+  rm -rf "$runtime"
+  exit $rc
+}
+trap finish EXIT
+
+# ctest's output and report of one stage go to files beside the console, so the stage can name
+# the tests that passed only on their second run and the skipped ones, and what they left running.
+run_tests() {
+  local stage=$1 dir=$2 rc=0
+  ctest --test-dir "$dir" -j "$jobs" --timeout 900 --repeat until-pass:2 \
+    --test-output-size-passed 4194304 --output-junit "$runtime/$stage.xml" 2>&1 | tee "$runtime/$stage.log" || rc=$?
+  echo "== $stage tests:"
+  python3 scripts/test_summary.py stage "$runtime/$stage.log" "$runtime/$stage.xml" | tee -a "$runtime/summary.txt"
+  check_left_running "the $stage tests"
+  return $rc
+}
 
 echo "== normal build"
 cmake -S . -B build/normal -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build/normal -j "$jobs"
 # A test program that fails is run once more, so one intermittent fault of a busy host does not
 # hide the rest of the run; both runs are in the log, and a second failure fails CI.
-ctest --test-dir build/normal -j "$jobs" --timeout 900 --repeat until-pass:2
+run_tests normal build/normal
 # CI's disk holds one build at a time; a local run keeps them for the next build.
 prune() { if [ "${LV_PRUNE_BUILDS:-0}" = 1 ]; then rm -rf "$1"; fi; }
 prune build/normal
@@ -32,7 +64,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLV_SANITIZE=ON -DLV_BENCH=OFF
 cmake --build build/asan -j "$jobs"
-ctest --test-dir build/asan -j "$jobs" --timeout 900 --repeat until-pass:2
+run_tests sanitizer build/asan
 prune build/asan
 
 echo "== fuzz targets"
@@ -59,4 +91,11 @@ run_fuzz() {
 }
 export -f run_fuzz
 printf '%s\n' build/fuzz/fuzz/*_fuzz | xargs -P "$(( (jobs + 1) / 2 ))" -n 1 bash -c 'run_fuzz "$1"' _
+echo "== what the test stages reported"
+cat "$runtime/summary.txt"
+if [ ${#left_over[@]} -gt 0 ]; then
+  echo "== FAILED: tests left these running:"
+  printf '   %s\n' "${left_over[@]}"
+  exit 1
+fi
 echo "== all tests passed"

@@ -43,6 +43,15 @@ GstStateChangeReturn BinChangeState(GstElement* E, GstStateChange T) {
 
 void BinHandleMessage(GstBin* B, GstMessage* M) {
   if (TQMT_WMFStreamingSourceFilter* f = FilterOfBin(B)) f->OnReaderMessage(M);
+  // The reader's preroll is its own (Load waits for it) and stays out of the bin's state. Taken
+  // in, the decoder's async done, posted on its thread just after Load returned, could meet the
+  // graph's Pause while the bin went from NULL to READY: the bin took it for the end of its
+  // change, dropped the pending PAUSED and stopped at READY, so READY-to-PAUSED never ran and
+  // the filter stayed stopped. An async start would leave the bin's state pending likewise.
+  if (GST_MESSAGE_TYPE(M) == GST_MESSAGE_ASYNC_START || GST_MESSAGE_TYPE(M) == GST_MESSAGE_ASYNC_DONE) {
+    gst_message_unref(M);
+    return;
+  }
   GST_BIN_CLASS(orv_url_source_bin_parent_class)->handle_message(B, M);
 }
 
@@ -331,9 +340,8 @@ int32_t TQMT_WMFStreamingSourceFilter::Load(const QString& URL) {
     opened = opened && gst_element_set_state(e, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE;
   int32_t result = 0;
   if (opened && WaitForStatusCallback(TQMT_WMTStatus::WMT_OPENED, g_OpenTimeoutMS.load())) {
-    // The decoder ends its own preroll just after it told of its last stream. A locked child's
-    // last result counts in the bin's state changes: still "async", it would leave the bin's next
-    // change (the graph's Pause) unfinished when that call returns.
+    // The decoder ends its own preroll just after it told of its last stream; the pads it
+    // offers are complete from then on.
     gst_element_get_state(decode, nullptr, nullptr, GstClockTime(g_OpenTimeoutMS.load()) * GST_MSECOND);
     std::scoped_lock l(FLock);
     if (FWaitResult >= 0) {

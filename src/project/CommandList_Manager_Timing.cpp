@@ -161,7 +161,12 @@ int64_t TCustomCommand::CalcDauerToNextCommand() {
   if (!access.Held()) return CommandPositionMAX;
   int64_t room = CommandPositionMAX;
   if (TCustomCommand* next = CommandAtRelativePos(+1)) {
+    // Bringing the next one's end up to date clears its recalculation flag, which is what the
+    // lists' fit looks for: a duration check still pending there must keep it flagged, or the
+    // next one keeps its full length over its own successor.
+    const bool nextCheckPending = next->FNeedsCheckDauer;
     next->CheckRecalcCalulatedPositions(false, false);
+    if (nextCheckPending && next->FNeedsCheckDauer) next->NeedsRecalcCalulatedPositions();
     const int64_t limit = ClassType()->CanCrossfade() ? next->MaxPosition() : next->MinPosition();
     room = std::max<int64_t>(limit - FPossibleStartZeit - 1, 0);
   }

@@ -63,11 +63,8 @@ class LivePlayerLAN : public apptest::TXvfbProgram {
     QDir().mkpath(ClientScreen);
   }
   void TearDown() override {
-    if (Client.state() != QProcess::NotRunning) {
-      if (const pid_t pid = ClientPid()) ::kill(pid, SIGKILL);
-      Client.kill();
-      Client.waitForFinished(30000);
-    }
+    EXPECT_TRUE(lvtest::EndProcessGroup(ClientGroup)) << "the client, its xvfb-run or X server outlived a kill";
+    Client.waitForFinished(30000);
     if (HasFailure()) ADD_FAILURE() << "client's video lines: " << VideoLines(ClientLog()).toStdString();
     TXvfbProgram::TearDown();
   }
@@ -78,10 +75,12 @@ class LivePlayerLAN : public apptest::TXvfbProgram {
     env.remove(QStringLiteral("DISPLAY"));
     Client.setProcessEnvironment(env);
     Client.setProcessChannelMode(QProcess::ForwardedChannels);
+    lvtest::EndsWithTest(Client);
     Client.start(Xvfb, {QStringLiteral("-a"), QStringLiteral("-s"),
                         QStringLiteral("-screen 0 1280x1024x24 -fbdir ") + ClientScreen,
                         QStringLiteral(LV_PROGRAM_DIR "/lumaVISO_server")});
     ASSERT_TRUE(Client.waitForStarted(10000));
+    ClientGroup = pid_t(Client.processId());
   }
   pid_t ClientPid() const {
     const QByteArray parent = QByteArray::number(Client.processId());
@@ -118,6 +117,7 @@ class LivePlayerLAN : public apptest::TXvfbProgram {
   uint16_t RemotePort = 0, LANPort = 0;
   QString ClientHome, ClientScreen;
   QProcess Client;
+  pid_t ClientGroup = 0;
 };
 
 TEST_F(LivePlayerLAN, TheServersStartReachesTheClientsPlayer) {

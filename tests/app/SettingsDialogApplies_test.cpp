@@ -31,26 +31,9 @@ namespace {
 
 using apptest::Changed;
 using apptest::ScreenMenuLine;
-using apptest::TextLines;
 
 class SettingsDialogApplies : public apptest::TXvfbProgram {
  protected:
-  // The screen once Area differs from From and has kept the same changed box for two looks
-  // (at most 30 s); the box into Box.
-  QImage SettledChange(const QImage& From, QRect Area, QRect& Box) {
-    QDeadlineTimer deadline(30000);
-    QRect last;
-    QImage now;
-    int same = 0;
-    while (same < 2 && !deadline.hasExpired()) {
-      QThread::msleep(100);
-      now = Shot();
-      Box = Changed(From, now, Area);
-      same = !Box.isEmpty() && Box == last ? same + 1 : 0;
-      last = Box;
-    }
-    return now;
-  }
   // The screen once Area has not changed for half a second (at most 30 s).
   QImage StillShot(QRect Area) {
     QDeadlineTimer deadline(30000);
@@ -89,46 +72,34 @@ TEST_F(SettingsDialogApplies, ScreenSettingsFromTheMenuAreWrittenWithOK) {
   // and the Screen menu opens by a click on its title (placed as the program places it).
   apptest::MoveLANWindowsBelowMenuBar(input);
   ASSERT_GT(titleX, 0);
-  // Below the menu bar, left of the meters and the log window and above the status bar, which
-  // change all the time; tall enough for the whole Screen menu.
-  const QRect area(0, 20, 760, 920);
-  const QImage before = StillShot(QRect(0, 0, 760, 940));
-  // The pointer comes to the title first: the menu bar opens a menu for a press over a title it
-  // has seen the pointer on.
-  QRect popup;
-  QImage menu;
-  std::vector<int> lines;
-  for (int attempt = 0; attempt < 5 && int(lines.size()) != entries; ++attempt) {
-    input.MoveTo(titleX, 8);
-    QThread::msleep(300);
-    input.Click(titleX, 8);
-    SettledChange(before, area, popup);
-    menu = StillShot(area);
-    popup = Changed(before, menu, area);
-    lines = TextLines(menu, popup);
-  }
-  // Read from the screen's pixels: on a loaded host (the sanitizer build) an open menu can stay
-  // half drawn; the menu's own entries are checked in the main window's tests.
-  if (int(lines.size()) != entries) GTEST_SKIP() << "the Screen menu could not be read from the screen";
-  ASSERT_LT(line, int(lines.size())) << "the Screen menu shows fewer entries than it holds";
-  input.Click(popup.left() + 40, lines[size_t(line)]);
+  // The dialog counts as open once the X server maps its window, not once pixels change.
+  const QString title = QStringLiteral("Global settings");
+  bool menuRead = false;
+  const QRect dialog =
+      apptest::OpenFromScreenMenu(input, [this] { return Shot(); }, titleX, line, entries, title, menuRead);
+  ASSERT_FALSE(dialog.isEmpty()) << (menuRead ? "Colormanagement... opened no dialog"
+                                              : "the Screen menu could not be read from the screen");
   // The dialog opens at the top left (no window manager places it) on its colour-management
-  // page: Brightness "Global" takes "0.5", then OK.
-  QRect dialog;
-  SettledChange(menu, QRect(0, 20, 440, 600), dialog);
-  ASSERT_FALSE(dialog.isEmpty()) << "no dialog opened";
-  const QImage shown = StillShot(QRect(0, 20, 440, 640));
-  // The field shows its focus frame before the keys go to it, then the typed text.
-  const QRect field(90, 190, 230, 30);
+  // page. The keyboard goes to it as a window manager would give it.
+  QDeadlineTimer focusDeadline(30000);
+  while (!input.FocusedTitle().startsWith(title) && !focusDeadline.hasExpired()) {
+    input.FocusWindow(title);
+    QThread::msleep(100);
+  }
+  ASSERT_TRUE(input.FocusedTitle().startsWith(title)) << "the dialog never had the keyboard; it went to \""
+                                                      << input.FocusedTitle().toStdString() << "\"";
+  // Settled, as the operator looks before clicking (it never fails the test by itself).
+  StillShot(QRect(0, 20, 440, 640));
+  // Brightness "Global" takes "0.5", then OK. The program takes the X server's events in their
+  // order: the click gives the field the focus before the keys reach it, and OK comes last.
   input.Click(209, 204);
-  QRect focused, typed;
-  const QImage clicked = SettledChange(shown, field, focused);
-  ASSERT_FALSE(focused.isEmpty()) << "the Brightness field did not take the focus";
   input.Key('a', true);
   for (unsigned long key : {0x30ul, 0x2eul, 0x35ul}) input.Press(key);  // "0.5"
-  SettledChange(clicked, field, typed);
-  ASSERT_FALSE(typed.isEmpty()) << "the Brightness field did not take the text";
   input.Click(426, 624);
+  // OK applies the values, then closes the dialog: its window unmapped says both happened.
+  QDeadlineTimer closeDeadline(60000);
+  while (!input.MappedWindowRect(title).isEmpty() && !closeDeadline.hasExpired()) QThread::msleep(50);
+  ASSERT_TRUE(input.MappedWindowRect(title).isEmpty()) << "OK did not close the dialog";
   input.Disconnect();
   // The visual engine writes its settings when the program ends.
   ASSERT_NO_FATAL_FAILURE(Terminate());

@@ -4,6 +4,7 @@
 
 #include "ProgramTestSupport.h"
 #include "XvfbInput.h"
+#include "common/ChildProcesses.h"
 #include "common/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -64,12 +65,11 @@ class TXvfbProgram : public testing::Test {
     Env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
     Env.remove(QStringLiteral("DISPLAY"));
   }
+  // xvfb-run, its X server and the program end together, whatever the test's outcome: killing
+  // xvfb-run alone left its server running.
   void TearDown() override {
-    if (P.state() != QProcess::NotRunning) {
-      if (const pid_t program = ProgramPid()) ::kill(program, SIGKILL);
-      P.kill();
-      P.waitForFinished(30000);
-    }
+    EXPECT_TRUE(lvtest::EndProcessGroup(Group)) << "xvfb-run, its X server or the program outlived a kill";
+    P.waitForFinished(30000);
     if (HasFailure()) ADD_FAILURE() << ReadUtf16(LogFile()).right(20000).toStdString();
   }
   QString LogFile() const { return Home + QStringLiteral("/Documents/lumaVISO/Logs/lumaVISO_server_log.txt"); }
@@ -78,11 +78,13 @@ class TXvfbProgram : public testing::Test {
   void StartProgram(const QStringList& Arguments) {
     P.setProcessEnvironment(Env);
     P.setProcessChannelMode(QProcess::ForwardedChannels);
+    lvtest::EndsWithTest(P);
     P.start(Xvfb, QStringList{QStringLiteral("-a"), QStringLiteral("-s"),
                               QStringLiteral("-screen 0 %1x%2x24 -fbdir ").arg(Display.width()).arg(Display.height()) + Screen,
                               QStringLiteral(LV_PROGRAM_DIR "/lumaVISO_server")} +
                       Arguments);
     ASSERT_TRUE(P.waitForStarted(10000));
+    Group = pid_t(P.processId());
   }
   // The program under xvfb-run (its child of that name); 0 when gone.
   pid_t ProgramPid() const {
@@ -139,6 +141,7 @@ class TXvfbProgram : public testing::Test {
   QSize Display{1280, 1024};  // the X server's screen, set before StartProgram
   QProcessEnvironment Env;
   QProcess P;
+  pid_t Group = 0;  // xvfb-run's process group: it, its X server and the program
 };
 
 }  // namespace apptest

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -225,10 +226,15 @@ TEST_F(MediaPlayer, EjectActsOnlyWhileOnAndClosesAnOpenTray) {
 
 TEST_F(MediaPlayer, ATypedDisplayIsKeptUntilLeftThenSought) {
   W->show();
+  W->activateWindow();
   SwitchOn();
+  // Only a widget of the active window takes the focus, and the activation comes as an event.
+  QDeadlineTimer active(30000);
+  while (QApplication::activeWindow() != W.get() && !active.hasExpired())
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_EQ(QApplication::activeWindow(), W.get()) << "the player's window never became active";
   W->MouseUpDownEdit_Position->setFocus();
-  QApplication::processEvents();
-  if (QApplication::focusWidget() != W->MouseUpDownEdit_Position) GTEST_SKIP() << "no focus on this platform";
+  ASSERT_EQ(QApplication::focusWidget(), W->MouseUpDownEdit_Position);
   W->MouseUpDownEdit_Position->setText(QStringLiteral("0:01:30"));
   W->MouseUpDownEdit_Position->ContentsChanged = true;
   F->Pos = 10'000;

@@ -1,6 +1,7 @@
 // Test main of every test program: a private HOME and runtime folder, Qt on the offscreen
 // platform, then GoogleTest.
 
+#include "common/ChildProcesses.h"
 #include "core/Global_StartupManager_State.h"
 
 #include <gmock/gmock.h>
@@ -17,7 +18,20 @@ namespace lvtest {
 extern QString g_home;
 }
 
+namespace {
+
+// What a test started ends with the test, also when it failed or skipped.
+class TEndsLeftRunning : public testing::EmptyTestEventListener {
+  void OnTestEnd(const testing::TestInfo& T) override {
+    lvtest::EndLeftRunning(QString::fromUtf8(T.test_suite_name()) + QLatin1Char('.') + QString::fromUtf8(T.name()));
+  }
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // First, while this is the only thread: the guard is forked.
+  lvtest::StartChildGuard();
   QTemporaryDir home(QDir::tempPath() + QStringLiteral("/lumaVISO-test-XXXXXX"));
   if (!home.isValid()) return 2;
   lvtest::g_home = home.path();
@@ -43,6 +57,7 @@ int main(int argc, char** argv) {
   ProgramNotRunning = false;
 
   testing::InitGoogleMock(&argc, argv);
+  testing::UnitTest::GetInstance()->listeners().Append(new TEndsLeftRunning);
   QApplication app(argc, argv);
   return RUN_ALL_TESTS();
 }

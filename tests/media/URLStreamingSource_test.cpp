@@ -27,6 +27,26 @@
 using namespace lvtest;
 using namespace URLSourceResults;
 
+// A child that reports the end of a preroll while its bin goes from NULL to READY, as the
+// reader's decoder can from its own thread.
+struct TLateAsyncDone {
+  GstElement Parent;
+};
+struct TLateAsyncDoneClass {
+  GstElementClass Parent;
+};
+G_DEFINE_TYPE(TLateAsyncDone, lv_late_async_done, GST_TYPE_ELEMENT)
+
+static GstStateChangeReturn LateAsyncDoneChange(GstElement* E, GstStateChange T) {
+  if (T == GST_STATE_CHANGE_NULL_TO_READY)
+    gst_element_post_message(E, gst_message_new_async_done(GST_OBJECT(E), GST_CLOCK_TIME_NONE));
+  return GST_ELEMENT_CLASS(lv_late_async_done_parent_class)->change_state(E, T);
+}
+static void lv_late_async_done_class_init(TLateAsyncDoneClass* K) {
+  GST_ELEMENT_CLASS(K)->change_state = LateAsyncDoneChange;
+}
+static void lv_late_async_done_init(TLateAsyncDone*) {}
+
 namespace {
 
 const std::string& StreamBody() {
@@ -171,6 +191,11 @@ TEST_F(URLSource, FollowsItsStateTableAndStoppingOnlyPausesTheReader) {
   }
   g_value_unset(&v);
   gst_iterator_free(it);
+  // The reader prerolls on its own threads: its decoder's async done could reach the bin while
+  // the bin was busy going from NULL to READY (on a loaded host it did, one run in eight). A
+  // child that reports such a done right then must not stop the Pause at READY.
+  GstElement* late = GST_ELEMENT(g_object_new(lv_late_async_done_get_type(), nullptr));
+  ASSERT_TRUE(gst_bin_add(GST_BIN(f->Bin()), late));
 
   using S = TQMT_FilterState;
   struct TStep {

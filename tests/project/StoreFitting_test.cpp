@@ -460,6 +460,57 @@ TEST_F(Fitting, RandomEditsThenRandomQueriesEqualTheScan) {
   EXPECT_GE(queries, 100'000);
 }
 
+// Many commands created in one exclusive access (as a paste or an import makes them): once the
+// access is left every one ends before its successor starts, whether the store looked at the
+// noted commands alone or, past its note limit, walked all of them.
+struct TBulkCase {
+  const char* Name;
+  int Count;
+  uint64_t Seed;
+};
+
+void PrintTo(const TBulkCase& B, std::ostream* Os) { *Os << B.Name; }
+
+class FittingAfterBulkCreation : public Fitting, public testing::WithParamInterface<TBulkCase> {};
+
+TEST_P(FittingAfterBulkCreation, NoCommandEndsAtOrAfterItsSuccessorsStart) {
+  const TBulkCase& bulk = GetParam();
+  Cls = kClasses[0].Class;  // no channels, no crossfading, a length of its own
+  ASSERT_FALSE(Cls->CanCrossfade());
+  ASSERT_FALSE(Cls->Dauer_IsFixed());
+  std::mt19937_64 rng(bulk.Seed);
+  std::vector<TCustomCommand*> made;
+  {
+    TStoreAccess access(Store.get(), true);
+    ASSERT_TRUE(access.Held());
+    for (int i = 0; i < bulk.Count; ++i)
+      made.push_back(Put(static_cast<double>(rng() % (200 * Sec)) / Sec, static_cast<double>(rng() % (Sec / 2)) / Sec));
+  }
+  TCommandList* l = L();
+  ASSERT_NE(l, nullptr);
+  ASSERT_EQ(l->CommandCount(), bulk.Count);
+  ASSERT_FALSE(l->ListNeedsSorting());
+  int overlapping = 0;
+  for (int32_t i = 0; i + 1 < l->CommandCount(); ++i) {
+    const TCustomCommand* c = l->GetCommand(i);
+    const TCustomCommand* n = l->GetCommand(i + 1);
+    if (c->MaxPosition() < n->MinPosition()) continue;
+    if (++overlapping <= 5)
+      ADD_FAILURE() << bulk.Name << ": command number " << (std::find(made.begin(), made.end(), c) - made.begin())
+                    << " (entry " << i << " of the list) ends at " << c->MaxPosition()
+                    << ", its successor (number " << (std::find(made.begin(), made.end(), n) - made.begin())
+                    << ") starts at " << n->MinPosition();
+  }
+  EXPECT_EQ(overlapping, 0) << bulk.Name;
+  ExpectFitted(Lane(l, -1), bulk.Name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, FittingAfterBulkCreation,
+                         testing::Values(TBulkCase{"ThreeThousand", 3000, 1}, TBulkCase{"ThreeThousandSeed7", 3000, 7},
+                                         TBulkCase{"ThreeThousandSeed2026", 3000, 2026},
+                                         TBulkCase{"PastTheNoteLimit", 5000, 1}),
+                         [](const testing::TestParamInfo<TBulkCase>& I) { return std::string(I.param.Name); });
+
 // Undo puts back the state before an edit; the restored lists answer fitted at once.
 class FittingAfterUndo : public projtest::ProjectFixture {
  protected:
