@@ -1,5 +1,5 @@
 #pragma once
-// The real program under its own X server (xvfb-run, a 1280x1024 screen kept in a frame-buffer
+// The real program under its own X server (xvfb-run, by default a 1280x1024 screen kept in a frame-buffer
 // file), its screen read back and the program found, closed or killed again.
 
 #include "ProgramTestSupport.h"
@@ -78,7 +78,7 @@ class TXvfbProgram : public testing::Test {
     P.setProcessEnvironment(Env);
     P.setProcessChannelMode(QProcess::ForwardedChannels);
     P.start(Xvfb, QStringList{QStringLiteral("-a"), QStringLiteral("-s"),
-                              QStringLiteral("-screen 0 1280x1024x24 -fbdir ") + Screen,
+                              QStringLiteral("-screen 0 ") + ScreenSize + QStringLiteral("x24 -fbdir ") + Screen,
                               QStringLiteral(LV_PROGRAM_DIR "/lumaVISO_server")} +
                       Arguments);
     ASSERT_TRUE(P.waitForStarted(10000));
@@ -135,6 +135,8 @@ class TXvfbProgram : public testing::Test {
   }
 
   QString Xvfb, Home, Screen;
+  // The X server's screen, width x height.
+  QString ScreenSize = QStringLiteral("1280x1024");
   QProcessEnvironment Env;
   QProcess P;
 };

@@ -106,8 +106,8 @@ TEST_F(RemoteWindows, WindowsMenuShowsAndHidesEachServerWindow) {
   int submenus = 0;
   for (QAction* a : windows->actions()) submenus += a->text().startsWith(QStringLiteral(" - Tool: ")) ? 1 : 0;
   // The two servers, the TCP/IP client, the PJLink and adapter windows, the wave editor, the media
-  // player, the log and the LAN group's server and client windows.
-  EXPECT_EQ(submenus, 10);
+  // player, the log, the LAN group's server and client windows and the explorer.
+  EXPECT_EQ(submenus, 11);
 }
 
 TEST_F(RemoteWindows, PortTypedAndEnabledCheckedStartTheTcpServer) {
