@@ -8,6 +8,7 @@
 
 #include "audio_tracks/Form_WaveEditor.h"
 #include "core/Globale_Definitionen_Clock.h"
+#include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "core/Globale_Definitionen_System.h"
 #include "core/Globale_Definitionen_Threads.h"
@@ -385,7 +386,13 @@ void TFormMehrspurEditor::InstallNavigationActions() {
     Action(QString::fromLatin1(gridStates[i]))->setCheckable(true);
     SetActionHandler(QString::fromLatin1(gridStates[i]), [this, i] { Grid_Set(i); });
   }
-  Action(QStringLiteral("Action_Modes_Grid_Off"))->setChecked(true);
+  // The grid comes back as it was left (off when never saved).
+  int32_t grid = 0;
+  for (int32_t i = 0; i < 3; ++i)
+    if (GlobalSettings_ReadBool(QStringLiteral("FormMehrspurEditor"), QString::fromLatin1(gridStates[i]) + QStringLiteral("_Checked"),
+                                i == 0))
+      grid = i;
+  for (int32_t i = 0; i < 3; ++i) Action(QString::fromLatin1(gridStates[i]))->setChecked(i == grid);
   SetActionHandler(QStringLiteral("Action_Modes_Grid"), [this] { Grid_Set(-1); });
   SetActionHandler(QStringLiteral("Action_Modes_XFine_Increment"), [this] { XFine_Step(1); });
   SetActionHandler(QStringLiteral("Action_Modes_XFine_Decrement"), [this] { XFine_Step(-1); });
