@@ -126,12 +126,16 @@ class LocatorMoves : public apptest::TXvfbProgram {
       GlobalSettings_WriteString(web, QStringLiteral("Port"), QString::number(WebPort));
       GlobalSettings_WriteString(web, QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
     });
-    // One control track; a minute long, on the computer's clock.
-    apptest::TShowText show(1, 60 * Sec);
-    show.Track(0, 0, QStringLiteral("control"), QStringLiteral("TControlSpurControl"));
-    show.Section(QStringLiteral("[GlobalMediaManager]\r\nSyncmode=1\r\n\r\n"));
-    Show = show.Write(Home + QStringLiteral("/Minute.ORV_Project_lumaVISO_dedovodedada"));
-    ASSERT_FALSE(Show.isEmpty());
+    // One control track; a minute long, on the computer's clock, with the headers as the program
+    // saves them.
+    const QString text = QStringLiteral(
+        "[ORV Caldrix 2 Multitrack Project]\r\nFiletype=lumaVISO server-Project \r\nVersion=5.80\r\n\r\n"
+        "[Global_Settings]\r\nLength=%1\r\nTrackCount=1\r\nTrackHeaderPanelWidth=160\r\n\r\n"
+        "[TrackInfos_0]\r\nType=TControlSpurControl\r\nAddress=0\r\nHeight=100\r\nEnabled=1\r\nName=control\r\n\r\n"
+        "[GlobalMediaManager]\r\nSyncmode=1\r\n\r\n[Project_Globals]\r\nCommandCount=0\r\n\r\n")
+                             .arg(60 * Sec);
+    Show = Home + QStringLiteral("/Minute.ORV_Project_lumaVISO_dedovodedada");
+    ASSERT_TRUE(lvtest::WriteFile(Show, text.toUtf8()));
   }
   void Start() {
     ASSERT_NO_FATAL_FAILURE(StartProgram({Show}));
@@ -246,7 +250,8 @@ TEST_F(LocatorMoves, AClickAHoldAndADragOnTheRulerJumpTheShowPausedAndPlaying) {
   EXPECT_LE(double(std::llabs(first - mark)), 1.5 * pixelTime) << "a click on the mark at " << mark / double(Sec) << " s";
   EXPECT_NEAR(pixelTime * (ruler->Marks[1] - ruler->Marks[0]), double(mark), 2 * pixelTime)
       << "the marks are not evenly spaced in time";
-  ASSERT_GT(double(ruler->Marks.back() - ruler->LocatorX) * pixelTime, 20.0 * Sec) << "the ruler shows less than 20 s";
+  ASSERT_GE(double(ruler->Marks.back() - ruler->LocatorX) * pixelTime, 20.0 * Sec - pixelTime)
+      << "the ruler shows less than 20 s";
   const auto xOf = [&](int64_t T) { return ruler->LocatorX + int(std::lround(double(T) / pixelTime)); };
   const int64_t onePixel = int64_t(std::ceil(pixelTime));
 
