@@ -110,6 +110,27 @@ TEST_F(RemoteWindows, WindowsMenuShowsAndHidesEachServerWindow) {
   EXPECT_EQ(submenus, 11);
 }
 
+// Every managed window has its entry, with the key of its activation beside it. Fault guarded:
+// the menu listed the tool windows alone, without their keys.
+TEST_F(RemoteWindows, WindowsMenuListsEveryManagedWindowWithItsKey) {
+  RebuildWindowsMenu(Window->MainMenu);
+  const struct {
+    const char* Submenu;
+    const char* Caption;
+    QKeySequence Key;
+  } cases[] = {{" - Tool: ORV-Explorer", "ORV-Explorer", QKeySequence(Qt::Key_F6)},
+               {"Control-track commander", "Control-track commander", QKeySequence(Qt::CTRL | Qt::Key_F6)},
+               {"Tools", "Tools", QKeySequence(Qt::Key_F8)},
+               {"Multitrack Editor", "Multitrack Editor", QKeySequence()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Submenu);
+    QAction* show = WindowsItem(QString::fromLatin1(c.Submenu),
+                                QStringLiteral("Activate / Show [") + QString::fromLatin1(c.Caption) + QLatin1Char(']'));
+    ASSERT_NE(show, nullptr);
+    if (!c.Key.isEmpty()) EXPECT_EQ(show->shortcut(), c.Key);
+  }
+}
+
 TEST_F(RemoteWindows, PortTypedAndEnabledCheckedStartTheTcpServer) {
   WindowsItem(QStringLiteral(" - Tool: TCP/IP Server"), QStringLiteral("Activate / Show [TCP/IP Server]"))->trigger();
   Type(Tcp->Access.Edit_BindAddress, QStringLiteral("127.0.0.1"));
