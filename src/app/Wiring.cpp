@@ -17,6 +17,7 @@
 #include "devices/RS232_Manager.h"
 #include "explorer/Explorer_Hooks.h"
 #include "explorer/FileNotFound_DLG.h"
+#include "explorer/Form_Explorer.h"
 #include "export/Export_Hooks.h"
 #include "lan_group/Form_CaptureServer.h"
 #include "lan_group/Form_ORV_NETClient.h"
@@ -61,6 +62,7 @@
 #include "render/objects/QMT_TexImage.h"
 #include "render/shaders/QMT_Shaders_Hooks.h"
 #include "timeline/Control_SpurControl.h"
+#include "timeline/Form_Comments.h"
 #include "timeline/CustomSubTrack_Commands.h"
 #include "timeline/MehrSpur_Component.h"
 #include "timeline/CustomCommand_Editor.h"
@@ -503,8 +505,10 @@ QList<QWidget*> CreateProgramToolWindows(TFormMehrspurEditor* Main) {
   // The motion-capture window stays hidden: it is in no arrangement and runs its own idle timer.
   CreateCaptureServerToolWindow(static_cast<QWidget*>(Main))->hide();
   Main->JoinIdleChain(curveEditor);
+  // The explorer and the control-track commander, made with the main window, join the arrangements.
   return {tools, server, client, web, pjlink, adapters, waveEditor, curveEditor, log, mediaPlayer,
-          CreateLANServerToolWindow(static_cast<QWidget*>(Main)), CreateLANClientToolWindow(static_cast<QWidget*>(Main))};
+          CreateLANServerToolWindow(static_cast<QWidget*>(Main)), CreateLANClientToolWindow(static_cast<QWidget*>(Main)),
+          Main->FormExplorer(), Main->FormComments()};
 }
 
 void RemoveProgramHooks() {

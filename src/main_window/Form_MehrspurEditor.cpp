@@ -46,6 +46,7 @@
 #include "timeline/MehrSpur_Component.h"
 #include "ui/Form_ORV.h"
 #include "ui/Form_ORVBaseClass.h"
+#include "ui/QMT_Components.h"
 #include "ui/QMT_ValueInformator.h"
 
 #include <mutex>
@@ -384,12 +385,13 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
                               TTimeField{&Edit_Anzeige_AreaEnd, nullptr, "End of the marked area"},
                               TTimeField{&MouseUpDownEdit_ZeitAnzeige, "Locator:", "Locator position"}}) {
     if (f.Caption) bottom->addWidget(new QLabel(QString::fromLatin1(f.Caption), this));
-    *f.Edit = new QLineEdit(QStringLiteral("0:00:00.000"), this);
-    (*f.Edit)->setReadOnly(true);
-    (*f.Edit)->setToolTip(QString::fromLatin1(f.Hint));
-    // Display only: a click must not leave the transport keys in a text field.
-    (*f.Edit)->setFocusPolicy(Qt::NoFocus);
-    (*f.Edit)->setMaximumWidth(140);
+    auto* e = new TMouseUpDownEdit(this);
+    e->setText(QStringLiteral("0:00:00.000"));
+    e->setToolTip(QString::fromLatin1(f.Hint));
+    // Typed into after a click only: the transport keys stay with the tracks otherwise.
+    e->setFocusPolicy(Qt::ClickFocus);
+    e->setMaximumWidth(140);
+    *f.Edit = e;
     bottom->addWidget(*f.Edit);
   }
   Edit_Anzeige_AreaStart->setObjectName(QStringLiteral("Edit_Anzeige_AreaStart"));
@@ -522,6 +524,7 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   host.LocatorChanged = [this](int64_t Position) { LocatorAnzeige(Position); };
   host.AreaChanged = [this](int64_t Start, int64_t Stop) { AreaAnzeige(Start, Stop); };
   host.LocatorRightClicked = [this] { StartPause(0); };
+  host.LocatorMovedByMouse = [this](int64_t Position, bool Held) { LocatorMovedByMouse(Position, Held); };
   host.EditModeChanged = [this] { TrackModusAnzeige(); };
   host.ActualCommandChanged = [this] { ActualCommandChanged(); };
   // A remembered name whose file has gone falls back to a new project in the projects folder.

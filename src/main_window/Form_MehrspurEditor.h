@@ -479,6 +479,9 @@ class TFormMehrspurEditor : public TForm_Editor,
   QLineEdit* MouseUpDownEdit_ZeitAnzeige = nullptr;
   QLineEdit* Edit_Anzeige_AreaStart = nullptr;
   QLineEdit* Edit_Anzeige_AreaEnd = nullptr;
+  // First lines of the area fields' hints; the area's length follows.
+  QString Edit_Anzeige_AreaStart_BaseHint = QStringLiteral("Start of the marked area");
+  QString Edit_Anzeige_AreaEnd_BaseHint = QStringLiteral("End of the marked area");
   QLabel* Label_Speed = nullptr;
   QLabel* Label_PlaybackVolume = nullptr;
   QLabel* Label_MasterVolInfo = nullptr;
@@ -552,6 +555,8 @@ class TFormMehrspurEditor : public TForm_Editor,
   void DisplayChangeEvent();
   // Freeze screen check, then the jump.
   void JumpTo(int64_t Position);
+  // The timeline's locator moved by the mouse; Held while the button still holds it.
+  void LocatorMovedByMouse(int64_t Position, bool Held);
   // After a jump to a control command: its flags and on-jump command.
   void JumpToControlCommand(int64_t Target);
   // True when a presenter key was run.
@@ -652,6 +657,9 @@ class TFormMehrspurEditor : public TForm_Editor,
   bool GlobalPositionPrevNext_Rekursion = false;
   bool FFastBackward = false;
   int64_t NextGlobalPositionPrevNext = std::numeric_limits<int64_t>::min() / 2;
+  // Program-clock ms of the last jump to the locator dragged with the mouse.
+  int64_t FLastMouseLocatorJump = std::numeric_limits<int64_t>::min() / 2;
+  bool FMouseLocatorJumpPending = false;
   bool FZoomToRekursion = false;
   int64_t ActualPlayPosition = 0;
   int64_t oldPlayposition = 0;

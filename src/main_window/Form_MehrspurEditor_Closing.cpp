@@ -223,6 +223,10 @@ void TFormMehrspurEditor::FormWillBeClosed() {
   GlobalSettings_WriteInteger(kSection, QStringLiteral("PlayMode"), FMainLoop.FPlaymode);
   GlobalSettings_WriteInteger(kSection, QStringLiteral("Action_InformationsMode_Headerpanel_Main"), FInformationsMode_Headerpanel);
   GlobalSettings_WriteInteger(kSection, QStringLiteral("Action_InformationsMode_Track_Main"), FInformationsMode_Track);
+  for (const char* mode : {"Action_Modes_SingleMode", "Action_Modes_SwapSnapMode", "Action_Modes_Grid_Off", "Action_Modes_Grid_ShowOnly",
+                           "Action_Modes_Grid_ON", "Action_Modes_SwapXFineMode", "Action_Modes_SwapYFineMode"})
+    if (QAction* a = Action(QString::fromLatin1(mode)))
+      GlobalSettings_WriteBool(kSection, QString::fromLatin1(mode) + QStringLiteral("_Checked"), a->isChecked());
   if (QAction* a = Action(QStringLiteral("Action_Modes_AbsoluteConnection")))
     GlobalSettings_WriteBool(kSection, QStringLiteral("Action_Modes_AbsoluteConnection_Down"), a->isChecked());
   GlobalSettings_WriteInteger(kSection, QStringLiteral("InsertValuesMode"), FMainLoop.FInsertValuesMode);

@@ -27,6 +27,7 @@
 #include "timeline/CustomCommand_Editor.h"
 #include "timeline/MehrSpur_Component.h"
 #include "ui/ORVDialogMessage.h"
+#include "ui/QMT_Components.h"
 #include "ui/QMT_ValueInformator.h"
 #include "ui/ScrollZoomBereichBar.h"
 
@@ -143,17 +144,28 @@ void TFormMehrspurEditor::ApplicationIdleTimer() {
   FMainLoop.ApplicationEventsIdle(this, done);
 }
 
-// The full time displays come with the time-display controls; until then the plain time text.
+namespace {
+// A time being typed into a field is not overwritten before it is confirmed; the caret keeps its
+// digit.
+void ShowTime(QLineEdit* Field, const QString& Text) {
+  auto* e = static_cast<TMouseUpDownEdit*>(Field);
+  if (e->hasFocus() && e->ContentsChanged) return;
+  e->SetText(Text);
+}
+}  // namespace
+
 void TFormMehrspurEditor::LocatorAnzeige(int64_t Position) {
-  if (TGlobalMediaManager* gmm = GlobalMediaManager.load())
-    MouseUpDownEdit_ZeitAnzeige->setText(gmm->PositionToTimeStr(Position, false));
+  if (TGlobalMediaManager* gmm = GlobalMediaManager.load()) ShowTime(MouseUpDownEdit_ZeitAnzeige, gmm->PositionToTimeStr(Position, false));
 }
 
 void TFormMehrspurEditor::AreaAnzeige(int64_t Start, int64_t Stop) {
-  if (TGlobalMediaManager* gmm = GlobalMediaManager.load()) {
-    Edit_Anzeige_AreaStart->setText(gmm->PositionToTimeStr(Start, false));
-    Edit_Anzeige_AreaEnd->setText(gmm->PositionToTimeStr(Stop, false));
-  }
+  TGlobalMediaManager* gmm = GlobalMediaManager.load();
+  if (!gmm) return;
+  ShowTime(Edit_Anzeige_AreaStart, gmm->PositionToTimeStr(Start, false));
+  ShowTime(Edit_Anzeige_AreaEnd, gmm->PositionToTimeStr(Stop, false));
+  const QString length = QStringLiteral("\r\nArea-Length: ") + gmm->PositionToTimeStr(Stop - Start, false);
+  Edit_Anzeige_AreaStart->setToolTip(Edit_Anzeige_AreaStart_BaseHint + length);
+  Edit_Anzeige_AreaEnd->setToolTip(Edit_Anzeige_AreaEnd_BaseHint + length);
 }
 
 void TFormMehrspurEditor::PowerBroadcast(bool Suspending) {

@@ -28,7 +28,7 @@
 namespace {
 
 constexpr int32_t kTagMain = 1, kTagOutput = 2, kTagContainer = 3, kTagWaveEditor = 120, kTagCurveEditor = 130,
-                  kTagMediaPlayer = 500;
+                  kTagMediaPlayer = 500, kTagComments = 110;
 
 int32_t TagOf(const QWidget* W) { return W ? W->property("Tag").toInt() : 0; }
 
@@ -151,12 +151,22 @@ QRect ArrangementRect(const QRect& Base, double L, double T, double R, double B,
                       const QSize& Minimum) {
   const int left = Base.left() + int(std::lround(Base.width() * L));
   const int top = Base.top() + int(std::lround(Base.height() * T));
-  if (!Sizeable) return QRect(QPoint(left, top), Keep);
-  int width = int(std::lround(Base.width() * R)) - (left - Base.left());
-  int height = int(std::lround(Base.height() * B)) - (top - Base.top());
-  if (width <= 0) width = std::max(1, Minimum.width());
-  if (height <= 0) height = std::max(1, Minimum.height());
-  return QRect(left, top, width, height);
+  QRect r;
+  if (!Sizeable) {
+    r = QRect(QPoint(left, top), Keep);
+  } else {
+    int width = int(std::lround(Base.width() * R)) - (left - Base.left());
+    int height = int(std::lround(Base.height() * B)) - (top - Base.top());
+    if (width <= 0) width = std::max(1, Minimum.width());
+    if (height <= 0) height = std::max(1, Minimum.height());
+    r = QRect(left, top, width, height);
+  }
+  // Inside the work area, however the window's own sizes or a larger screen's arrangement ask.
+  r.setWidth(std::min(r.width(), Base.width()));
+  r.setHeight(std::min(r.height(), Base.height()));
+  r.moveLeft(std::clamp(r.left(), Base.left(), Base.left() + Base.width() - r.width()));
+  r.moveTop(std::clamp(r.top(), Base.top(), Base.top() + Base.height() - r.height()));
+  return r;
 }
 
 TWindowArrangementEntry ReadWindowArrangement(const TQMTIniFile& Ini, const QString& Section, const QString& N,
@@ -486,7 +496,8 @@ void TWindowManager::ArrangeWindows_Dododize() {
       }
       if (auto* orv = qobject_cast<TFormORV*>(w)) {
         const int32_t tag = TagOf(w);
-        orv->FIsHiddenByWindowManager = tag == kTagMediaPlayer || tag == kTagCurveEditor;
+        // The commander floats and has no place of its own: it waits for its key.
+        orv->FIsHiddenByWindowManager = tag == kTagMediaPlayer || tag == kTagCurveEditor || tag == kTagComments;
         if (!(fullScreen && w == Output())) w->setVisible(!orv->FIsHiddenByWindowManager);
       } else {
         w->show();

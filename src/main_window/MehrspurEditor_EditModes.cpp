@@ -289,6 +289,9 @@ void TFormMehrspurEditor::InstallEditModeActions() {
     a->setCheckable(true);
     SetActionHandler(QString::fromLatin1(toggle), [a] { a->setChecked(!a->isChecked()); });
   }
+  // Snap comes back as it was left; single, X-fine and Y-fine always start off.
+  Action(QStringLiteral("Action_Modes_SwapSnapMode"))
+      ->setChecked(GlobalSettings_ReadBool(QStringLiteral("FormMehrspurEditor"), QStringLiteral("Action_Modes_SwapSnapMode_Checked"), true));
   // The holders repeat the function they were given last.
   for (const char* holder : {"Action_Edit_Commands_Insert_DoLastInsert", "Action_Edit_Commands_Select_DoLastSelect",
                              "Action_Tracks_Area_DoLastArea", "Action_Tracks_Size_DoLastSize", "Action_Tracks_Select_DoLastSelect",

@@ -278,9 +278,22 @@ void RebuildWindowsMenuWindows(QMenu* Menu, const QList<TWindowsMenuWindow>& Win
 
 void RebuildWindowsMenu(QMenuBar* MainMenu) {
   QMenu* menu = MainMenu ? MainMenu->findChild<QMenu*>(QStringLiteral("MI_Windows")) : nullptr;
+  // The windows that have a key of their own show it beside their entry (the key sits on its own
+  // action, "_Key").
+  static const std::map<int, const char*> activations = {
+      {1, "Action_ShortCut_ActivateMultitrackEditor"}, {2, "Action_ShortCut_ActivateLumaVISOOutputwindow"},
+      {3, "Action_ShortCut_ActivateToolsWindow"},      {100, "Action_ShortCut_ActivateExplorer"},
+      {110, "Action_ShortCut_ActivateControlCenter"},  {120, "Action_ShortCut_ActivateWaveEditor"},
+      {130, "Action_ShortCut_ActivateCurveEditor"}};
   QList<TWindowsMenuWindow> windows;
-  for (const QPointer<QWidget>& w : ToolWindowList())
-    if (auto* tool = qobject_cast<TFormORVToolsWindow*>(w.data())) windows.append({tool, tool->windowTitle(), true, nullptr});
-    else if (auto* wave = qobject_cast<TFormWaveEditor*>(w.data())) windows.append({wave, wave->windowTitle(), true, nullptr});
+  for (const QPointer<QWidget>& w : ToolWindowList()) {
+    if (!w) continue;
+    const int tag = w->property("Tag").toInt();
+    const auto key = activations.find(tag);
+    QAction* activation =
+        key == activations.end() || !MainMenu ? nullptr : MainMenu->window()->findChild<QAction*>(QString::fromLatin1(key->second) + QStringLiteral("_Key"));
+    const bool tool = qobject_cast<TFormORVToolsWindow*>(w.data()) || qobject_cast<TFormWaveEditor*>(w.data());
+    windows.append({w.data(), tag == 1 ? QStringLiteral("Multitrack Editor") : w->windowTitle(), tool, activation});
+  }
   RebuildWindowsMenuWindows(menu, windows);
 }

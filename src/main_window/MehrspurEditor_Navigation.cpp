@@ -8,6 +8,7 @@
 
 #include "audio_tracks/Form_WaveEditor.h"
 #include "core/Globale_Definitionen_Clock.h"
+#include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "core/Globale_Definitionen_System.h"
 #include "core/Globale_Definitionen_Threads.h"
@@ -22,7 +23,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QKeySequence>
+#include <QMouseEvent>
+#include <QPalette>
 #include <QLineEdit>
 #include <QMenu>
 
@@ -36,20 +40,45 @@ constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 
 bool Inside(int64_t P, int64_t Start, int64_t Range) { return P >= Start && P <= Start + Range; }
 
-// A double click on a time field changes the time format.
-class TTimeFormatClick final : public QObject {
+// The time fields: a double click changes the time format; in the locator field Space plays
+// and pauses, a press while playing pauses, and the right button with the left held toggles.
+class TTimeFieldEvents final : public QObject {
  public:
-  TTimeFormatClick(TFormMehrspurEditor* Owner) : QObject(Owner), FOwner(Owner) {}
+  TTimeFieldEvents(TFormMehrspurEditor* Owner, QObject* Locator) : QObject(Owner), FOwner(Owner), FLocator(Locator) {}
   bool eventFilter(QObject* Watched, QEvent* Event) override {
-    if (Event->type() == QEvent::MouseButtonDblClick) {
-      FOwner->ChangeZeitAnzeigeFormat();
-      return true;
+    switch (Event->type()) {
+      case QEvent::MouseButtonDblClick: FOwner->ChangeZeitAnzeigeFormat(); return true;
+      case QEvent::ShortcutOverride: {
+        // Enter confirms the typed time and Space toggles playback here, not the window's actions.
+        const int key = static_cast<QKeyEvent*>(Event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || (key == Qt::Key_Space && Watched == FLocator))
+          Event->accept();
+        break;
+      }
+      case QEvent::KeyPress:
+        if (Watched == FLocator && static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Space) {
+          FOwner->StartPause(0);
+          return true;
+        }
+        break;
+      case QEvent::MouseButtonPress: {
+        if (Watched != FLocator) break;
+        const auto* m = static_cast<QMouseEvent*>(Event);
+        if (m->button() == Qt::LeftButton && FOwner->TransportPlaying()) FOwner->Global_PausePlaying();
+        if (m->button() == Qt::RightButton && (m->buttons() & Qt::LeftButton)) {
+          FOwner->StartPause(0);
+          return true;
+        }
+        break;
+      }
+      default: break;
     }
     return QObject::eventFilter(Watched, Event);
   }
 
  private:
   TFormMehrspurEditor* FOwner;
+  QObject* FLocator;
 };
 }  // namespace
 
@@ -70,10 +99,10 @@ void TFormMehrspurEditor::Aktualisiere_ZeitAnzeigen(bool FullUpdate) {
     const QString f = QString::fromLatin1(names[std::clamp(TimeFormat, 0, 2)]);
     const QString lines = f + QStringLiteral(" (Doubleclick to change format)\r\n(Place mouse over any digit and move it up/down to change the value)");
     MouseUpDownEdit_ZeitAnzeige->setToolTip(QStringLiteral("Locatorposition in ") + lines);
-    Edit_Anzeige_AreaStart->setToolTip(QStringLiteral("Start of marked area in ") + lines +
-                                       QStringLiteral("\r\n(Hold down SHIFT to move the entire area)"));
-    Edit_Anzeige_AreaEnd->setToolTip(QStringLiteral("End of marked area in ") + lines +
-                                     QStringLiteral("\r\n(Hold down SHIFT to move the entire area)"));
+    Edit_Anzeige_AreaStart_BaseHint =
+        QStringLiteral("Start of marked area in ") + lines + QStringLiteral("\r\n(Hold down SHIFT to move the entire area)");
+    Edit_Anzeige_AreaEnd_BaseHint =
+        QStringLiteral("End of marked area in ") + lines + QStringLiteral("\r\n(Hold down SHIFT to move the entire area)");
     MouseUpDownEdit_Grid_Offset->setToolTip(QStringLiteral("GRID offset (base-position) in ") + lines);
     MouseUpDownEdit_Grid_Length->setToolTip(QStringLiteral("GRID distance in ") + lines);
     MouseUpDownEdit_Grid_Offset_Tag = MouseUpDownEdit_Grid_Length_Tag = MouseUpDownEdit_XFine_Tag = -1;
@@ -357,7 +386,13 @@ void TFormMehrspurEditor::InstallNavigationActions() {
     Action(QString::fromLatin1(gridStates[i]))->setCheckable(true);
     SetActionHandler(QString::fromLatin1(gridStates[i]), [this, i] { Grid_Set(i); });
   }
-  Action(QStringLiteral("Action_Modes_Grid_Off"))->setChecked(true);
+  // The grid comes back as it was left (off when never saved).
+  int32_t grid = 0;
+  for (int32_t i = 0; i < 3; ++i)
+    if (GlobalSettings_ReadBool(QStringLiteral("FormMehrspurEditor"), QString::fromLatin1(gridStates[i]) + QStringLiteral("_Checked"),
+                                i == 0))
+      grid = i;
+  for (int32_t i = 0; i < 3; ++i) Action(QString::fromLatin1(gridStates[i]))->setChecked(i == grid);
   SetActionHandler(QStringLiteral("Action_Modes_Grid"), [this] { Grid_Set(-1); });
   SetActionHandler(QStringLiteral("Action_Modes_XFine_Increment"), [this] { XFine_Step(1); });
   SetActionHandler(QStringLiteral("Action_Modes_XFine_Decrement"), [this] { XFine_Step(-1); });
@@ -365,13 +400,30 @@ void TFormMehrspurEditor::InstallNavigationActions() {
   SetActionHandler(QStringLiteral("Action_Modes_YFine_Increment"), [this] { YFine_Step(1); });
   SetActionHandler(QStringLiteral("Action_Modes_YFine_Decrement"), [this] { YFine_Step(-1); });
   SetActionHandler(QStringLiteral("Action_Modes_YFine_Reset"), [this] { YFine_Step(0); });
-  // The time fields: a double click changes the format; the area fields take typed times.
-  auto* click = new TTimeFormatClick(this);
-  for (QLineEdit* e : {MouseUpDownEdit_ZeitAnzeige, Edit_Anzeige_AreaStart, Edit_Anzeige_AreaEnd}) e->installEventFilter(click);
-  for (QLineEdit* e : {Edit_Anzeige_AreaStart, Edit_Anzeige_AreaEnd}) {
-    e->setReadOnly(false);
-    e->setFocusPolicy(Qt::ClickFocus);
-    connect(e, &QLineEdit::editingFinished, this, [this, e] { AreaEditCommitted(e); });
+  // The locator and area fields take typed times (Enter or leaving the field) and follow a
+  // vertical drag over a digit at once.
+  auto* events = new TTimeFieldEvents(this, MouseUpDownEdit_ZeitAnzeige);
+  for (QLineEdit* field : {MouseUpDownEdit_ZeitAnzeige, Edit_Anzeige_AreaStart, Edit_Anzeige_AreaEnd}) {
+    auto* e = static_cast<TMouseUpDownEdit*>(field);
+    e->installEventFilter(events);
+    e->AllowNegative = false;
+    if (e != MouseUpDownEdit_ZeitAnzeige) {
+      QPalette p = e->palette();
+      p.setColor(QPalette::Text, QColor(0xFF, 0x00, 0xFF));
+      e->setPalette(p);
+    }
+    e->OnExit = [this](QObject* Sender) {
+      auto* edit = static_cast<TMouseUpDownEdit*>(Sender);
+      if (!edit->ContentsChanged) return;
+      edit->setModified(true);
+      AreaEditCommitted(edit);
+    };
+    e->EvMouseUpDown = [this](QObject* Sender, bool) {
+      auto* edit = static_cast<TMouseUpDownEdit*>(Sender);
+      edit->setModified(true);
+      AreaEditCommitted(edit);
+      edit->ContentsChanged = false;
+    };
   }
   // Their context menu copies and pastes times, and takes over the locator's.
   PopupMenu_CopyAndPaste_Anzeigen = new QMenu(this);
@@ -385,13 +437,9 @@ void TFormMehrspurEditor::InstallNavigationActions() {
   });
   connect(PopupMenu_CopyAndPaste_Anzeigen->addAction(QStringLiteral("Paste")), &QAction::triggered, this, [this] {
     if (QLineEdit* e = FCopyAndPasteEdit) {
-      // The locator field takes no typing, but a pasted time jumps there.
-      if (e->isReadOnly()) {
-        e->setText(QGuiApplication::clipboard()->text().trimmed());
-        e->setModified(true);
-      } else {
-        e->paste();
-      }
+      // A pasted time replaces the field's and takes effect at once.
+      e->setText(QGuiApplication::clipboard()->text().trimmed());
+      e->setModified(true);
       AreaEditCommitted(e);
     }
   });

@@ -176,7 +176,11 @@ void TMehrspurEditorProjekte::Timeline_IdleAction(int64_t IdleTime) {
 }
 
 void TMehrspurEditorProjekte::Timeline_SetLocator(int64_t Position) {
-  if (TMehrSpurControl* t = AssignedMehrSpurControl()) t->SetLocator(Position);
+  TMehrSpurControl* t = AssignedMehrSpurControl();
+  if (!t) return;
+  // Between the throttled jumps of a drag the play position lags behind the mouse.
+  if (t->LocatorHeldByMouse() && (QGuiApplication::mouseButtons() & Qt::LeftButton)) return;
+  t->SetLocator(Position);
 }
 
 void TMehrspurEditorProjekte::Timeline_ResetEditMode() {
@@ -260,6 +264,9 @@ void TMehrspurEditorProjekte::Sheet_Open(const QString& FileName) {
       timeline->EvAreaStopChanged = area;
       timeline->EvSpurBearbeitungsModusChanged = [this, active](TMehrSpurControl*) {
         if (active() && FHost.EditModeChanged) FHost.EditModeChanged();
+      };
+      timeline->EvMausChangedLocator = [this, active](TMehrSpurControl* T) {
+        if (active() && FHost.LocatorMovedByMouse) FHost.LocatorMovedByMouse(T->Locator(), T->LocatorHeldByMouse());
       };
       timeline->EvMausChangeLocatorAndClickRight = [this, active](TMehrSpurControl*) {
         if (active() && FHost.LocatorRightClicked) FHost.LocatorRightClicked();

@@ -36,6 +36,8 @@ struct TMehrspurEditorProjekteHost {
   std::function<void(int64_t)> LocatorChanged;
   std::function<void(int64_t, int64_t)> AreaChanged;
   std::function<void()> LocatorRightClicked;
+  // The locator moved by the mouse (position; true while the button still holds it).
+  std::function<void(int64_t, bool)> LocatorMovedByMouse;
   // The active timeline's edit mode changed.
   std::function<void()> EditModeChanged;
   // A tab's current command changed (any tab: the Y-fine label reads the active one's).

@@ -12,11 +12,13 @@
 #include "playback/GlobalMedia_Manager_TimelineAdapter.h"
 #include "playback/MainWindowLog.h"
 #include "timeline/Control_Manager.h"
+#include "timeline/MehrSpur_Component.h"
 #include "visual/LumaVISO_Manager.h"
 #include "visual/LumaVISO_SceneDevice.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -267,6 +269,27 @@ void TFormMehrspurEditor::JumpTo(int64_t Position) {
   CheckForFreezeScreen();
   gmm->SetPlayPosition(Position);
   LocatorAnzeige(gmm->GetPlayPosition());
+}
+
+void TFormMehrspurEditor::LocatorMovedByMouse(int64_t Position, bool Held) {
+  // The right button held with it toggles playback instead.
+  if (QGuiApplication::mouseButtons() & Qt::RightButton) return;
+  // A drag jumps at most every 50 ms; the release always jumps, to where it ends.
+  const int64_t now = GetGlobalMSecClock();
+  const int64_t wait = 50 - (now - FLastMouseLocatorJump);
+  if (Held && wait > 0) {
+    // Held still after a skipped move, the show still catches up with the mouse.
+    if (!FMouseLocatorJumpPending) {
+      FMouseLocatorJumpPending = true;
+      QTimer::singleShot(int(wait), this, [this] {
+        FMouseLocatorJumpPending = false;
+        if (TMehrSpurControl* t = ActiveTimeline(); t && t->LocatorHeldByMouse()) LocatorMovedByMouse(t->Locator(), true);
+      });
+    }
+    return;
+  }
+  JumpTo(Position);
+  FLastMouseLocatorJump = now;
 }
 
 void TFormMehrspurEditor::JumpToControlCommand(int64_t Target) {

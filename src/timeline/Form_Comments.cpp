@@ -8,6 +8,7 @@
 TFormComments::TFormComments(QWidget* AOwner) : TFormORV(AOwner) {
   setObjectName(QStringLiteral("FormComments"));
   setWindowTitle(QStringLiteral("Control-track commander"));
+  setProperty("Tag", 110);  // the window manager's and the activation key's number for it
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   CommandList = new QTextBrowser(this);

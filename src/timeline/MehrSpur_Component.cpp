@@ -102,19 +102,33 @@ class TMehrSpurRuler : public QWidget {
   }
   void mousePressEvent(QMouseEvent* E) override {
     Take(E);
-    if (E->button() == Qt::RightButton && FOwner->EvMausChangeLocatorAndClickRight)
-      FOwner->EvMausChangeLocatorAndClickRight(FOwner);
+    if (E->button() == Qt::RightButton) {
+      if (FOwner->EvMausChangeLocatorAndClickRight) FOwner->EvMausChangeLocatorAndClickRight(FOwner);
+      return;
+    }
+    if (E->button() != Qt::LeftButton) return;
+    FOwner->FLocatorHeldByMouse = true;
+    Moved();
   }
   void mouseMoveEvent(QMouseEvent* E) override {
-    if (E->buttons() & Qt::LeftButton) Take(E);
+    if (!(E->buttons() & Qt::LeftButton) || !FOwner->FLocatorHeldByMouse) return;
+    Take(E);
+    Moved();
   }
-  void mouseReleaseEvent(QMouseEvent*) override {
-    if (FOwner->EvMausChangedLocator) FOwner->EvMausChangedLocator(FOwner);
+  // The release is the drag's last word, whatever the throttle of the moves skipped.
+  void mouseReleaseEvent(QMouseEvent* E) override {
+    if (E->button() != Qt::LeftButton || !FOwner->FLocatorHeldByMouse) return;
+    Take(E);
+    FOwner->FLocatorHeldByMouse = false;
+    Moved();
   }
 
  private:
   void Take(QMouseEvent* E) {
     FOwner->SetLocator(FOwner->PixelToPosition(E->position().toPoint().x() - FOwner->HeaderPanelWidth()));
+  }
+  void Moved() {
+    if (FOwner->EvMausChangedLocator) FOwner->EvMausChangedLocator(FOwner);
   }
   TMehrSpurControl* FOwner;
 };

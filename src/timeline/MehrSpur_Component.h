@@ -155,6 +155,8 @@ class TMehrSpurControl : public QWidget, public TBaseCustomMehrSpurControl {
   int64_t ScrollMax() const;
   void SetLocator(int64_t Value);
   int64_t Locator() const { return FLocator; }
+  // The left button holds the locator on the ruler: the play position must not put it back.
+  bool LocatorHeldByMouse() const { return FLocatorHeldByMouse; }
   void SetAreaStart(int64_t Value);
   void SetAreaStop(int64_t Value);
   int64_t AreaStart() const { return FAreaStart; }
@@ -275,6 +277,7 @@ class TMehrSpurControl : public QWidget, public TBaseCustomMehrSpurControl {
   QWidget* FTrackArea = nullptr;  // the panels' parent inside FMehrSpurPanel
   bool FSetLocatorRunning = false;
   bool FLocatorChangedPending = false;
+  bool FLocatorHeldByMouse = false;
   bool FNeedsUpdateScrollBars = false;
   bool FNeedsUpdateScrollBarData = false;
   bool FSettingMode = false;

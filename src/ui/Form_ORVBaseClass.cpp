@@ -272,13 +272,26 @@ bool TFormORVBaseClass::RestoreBounds() {
   QRect r;
   GlobalSettings_ReadRect(kBoundsSection, BoundsKey(), r);
   if (!r.isValid() || r.width() < 16 || r.height() < 16) return false;
-  bool onScreen = false;
-  for (QScreen* s : QGuiApplication::screens()) onScreen = onScreen || s->geometry().intersects(r);
-  if (!onScreen) {
+  QScreen* on = nullptr;
+  int most = 0;
+  for (QScreen* s : QGuiApplication::screens()) {
+    const QRect common = s->geometry().intersected(r);
+    if (common.width() * common.height() > most) {
+      most = common.width() * common.height();
+      on = s;
+    }
+  }
+  if (!on) {
     LogEntry(QStringLiteral("Saved bounds of [") + BoundsKey() + QStringLiteral("] lie off every screen -> ignored"),
              true, false, QStringLiteral("Forms"));
     return false;
   }
+  // Saved on a larger screen: pulled into this one's work area.
+  const QRect area = on->availableGeometry();
+  r.setWidth(std::min(r.width(), area.width()));
+  r.setHeight(std::min(r.height(), area.height()));
+  r.moveLeft(std::clamp(r.left(), area.left(), area.left() + area.width() - r.width()));
+  r.moveTop(std::clamp(r.top(), area.top(), area.top() + area.height() - r.height()));
   setGeometry(r);
   return true;
 }

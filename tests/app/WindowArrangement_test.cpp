@@ -17,12 +17,15 @@
 
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
 using apptest::WaitForText;
 
-constexpr unsigned long kXK_F8 = 0xFFC5, kXK_Return = 0xFF0D;
+constexpr unsigned long kXK_F6 = 0xFFC3, kXK_F8 = 0xFFC5, kXK_Return = 0xFF0D;
 const QString kMain = QStringLiteral("lumaVISO");
 
 // Polls until Done holds (a busy host maps windows late).
@@ -118,6 +121,86 @@ TEST_F(WindowArrangement, F8BringsToolsForwardAndSlotOneComesBackOnTheNextStart)
     };
     EXPECT_TRUE(WaitFor(near)) << "Ctrl+1 left the main window at " << text(x.MappedWindowRect(kMain)) << ", saved at "
                                << text(saved);
+    x.Disconnect();
+  }
+  ASSERT_NO_FATAL_FAILURE(Terminate());
+}
+
+// Ctrl+F6 brings up the control-track commander, F6 the explorer (a page of Tools): both are
+// windows of the arrangements. Fault guarded: neither was a managed window, so the keys did nothing.
+TEST_F(WindowArrangement, CtrlF6BringsTheCommanderAndF6TheExplorerInTools) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  {
+    const apptest::TNoLeakCheck quiet;
+    apptest::TXvfbInput x(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+    ASSERT_TRUE(x);
+    ASSERT_TRUE(WaitFor([&] { return x.MappedWindowRect(kMain).isValid(); })) << "no main window";
+    const QString commander = QStringLiteral("Control-track commander");
+    EXPECT_FALSE(x.MappedWindowRect(commander).isValid()) << "the commander shows before its key";
+    ASSERT_TRUE(x.FocusWindow(kMain));
+    QThread::msleep(300);  // the focus reaches the program before the key
+    x.Key(kXK_F6, true);
+    EXPECT_TRUE(WaitFor([&] { return x.MappedWindowRect(commander).isValid(); })) << "Ctrl+F6 brought no commander";
+    ASSERT_TRUE(x.FocusWindow(kMain));
+    QThread::msleep(300);
+    x.Press(kXK_F6);
+    EXPECT_TRUE(WaitFor([&] { return x.FocusedTitle() == QStringLiteral("Tools"); }))
+        << "F6 did not bring the explorer's Tools forward; focus on [" << x.FocusedTitle().toStdString() << "]";
+    x.Disconnect();
+  }
+  ASSERT_NO_FATAL_FAILURE(Terminate());
+}
+
+// The mapped program windows (the hint window aside) and their rectangles, once none has moved
+// for half a second.
+std::vector<std::pair<QString, QRect>> SettledWindows(apptest::TXvfbInput& X) {
+  const auto windows = [&X] {
+    std::vector<std::pair<QString, QRect>> out;
+    for (const QString& title : X.MappedTitles())
+      if (!title.isEmpty() && title != QStringLiteral("FormHintText")) out.push_back({title, X.MappedWindowRect(title)});
+    return out;
+  };
+  std::vector<std::pair<QString, QRect>> last = windows();
+  QDeadlineTimer deadline(30000);
+  for (int still = 0; still < 5 && !deadline.hasExpired();) {
+    QThread::msleep(100);
+    const std::vector<std::pair<QString, QRect>> now = windows();
+    still = now == last ? still + 1 : 0;
+    last = now;
+  }
+  return last;
+}
+
+std::string Describe(const std::vector<std::pair<QString, QRect>>& Windows) {
+  QString out;
+  for (const auto& [title, r] : Windows)
+    out += QStringLiteral("[%1] %2,%3 %4x%5; ").arg(title).arg(r.left()).arg(r.top()).arg(r.width()).arg(r.height());
+  return out.toStdString();
+}
+
+// Each window lies on the screen.
+void ExpectInside(const std::vector<std::pair<QString, QRect>>& Windows, QSize Screen) {
+  const QRect screen(QPoint(0, 0), Screen);
+  for (const auto& [title, rect] : Windows)
+    EXPECT_TRUE(screen.contains(rect)) << title.toStdString() << " leaves the screen: " << Describe(Windows);
+}
+
+TEST_F(WindowArrangement, AnArrangementSavedOnALargerScreenComesBackInsideASmallerOne) {
+  Display = QSize(1920, 1080);
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("ORV windowmanager: Saving window positions(-1) OK")));
+  ASSERT_NO_FATAL_FAILURE(Terminate());
+  QFile::remove(LogFile());
+
+  Display = QSize(1280, 800);
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("ORV windowmanager: Restoring window positions(-1) OK")));
+  {
+    const apptest::TNoLeakCheck quiet;
+    apptest::TXvfbInput x(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+    ASSERT_TRUE(x);
+    ASSERT_TRUE(WaitFor([&] { return x.MappedWindowRect(kMain).isValid(); })) << "no main window";
+    ExpectInside(SettledWindows(x), Display);
     x.Disconnect();
   }
   ASSERT_NO_FATAL_FAILURE(Terminate());

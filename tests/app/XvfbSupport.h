@@ -1,5 +1,5 @@
 #pragma once
-// The real program under its own X server (xvfb-run, a 1280x1024 screen kept in a frame-buffer
+// The real program under its own X server (xvfb-run, by default a 1280x1024 screen kept in a frame-buffer
 // file), its screen read back and the program found, closed or killed again.
 
 #include "ProgramTestSupport.h"

@@ -106,8 +106,29 @@ TEST_F(RemoteWindows, WindowsMenuShowsAndHidesEachServerWindow) {
   int submenus = 0;
   for (QAction* a : windows->actions()) submenus += a->text().startsWith(QStringLiteral(" - Tool: ")) ? 1 : 0;
   // The two servers, the TCP/IP client, the PJLink and adapter windows, the wave editor, the media
-  // player, the log and the LAN group's server and client windows.
-  EXPECT_EQ(submenus, 10);
+  // player, the log, the LAN group's server and client windows and the explorer.
+  EXPECT_EQ(submenus, 11);
+}
+
+// Every managed window has its entry, with the key of its activation beside it. Fault guarded:
+// the menu listed the tool windows alone, without their keys.
+TEST_F(RemoteWindows, WindowsMenuListsEveryManagedWindowWithItsKey) {
+  RebuildWindowsMenu(Window->MainMenu);
+  const struct {
+    const char* Submenu;
+    const char* Caption;
+    QKeySequence Key;
+  } cases[] = {{" - Tool: ORV-Explorer", "ORV-Explorer", QKeySequence(Qt::Key_F6)},
+               {"Control-track commander", "Control-track commander", QKeySequence(Qt::CTRL | Qt::Key_F6)},
+               {"Tools", "Tools", QKeySequence(Qt::Key_F8)},
+               {"Multitrack Editor", "Multitrack Editor", QKeySequence()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Submenu);
+    QAction* show = WindowsItem(QString::fromLatin1(c.Submenu),
+                                QStringLiteral("Activate / Show [") + QString::fromLatin1(c.Caption) + QLatin1Char(']'));
+    ASSERT_NE(show, nullptr);
+    if (!c.Key.isEmpty()) EXPECT_EQ(show->shortcut(), c.Key);
+  }
 }
 
 TEST_F(RemoteWindows, PortTypedAndEnabledCheckedStartTheTcpServer) {

@@ -135,8 +135,9 @@ INSTANTIATE_TEST_SUITE_P(
         TRestoreCase{"SecondMonitor", "Monitor=1;Left=0.5;Top=0.5;Width=1;Height=1", QRect(1912, 384, 512, 384)},
         TRestoreCase{"MonitorNotThereGoesToTheFirst", "Monitor=3;Left=0.5;Top=0.5;Width=1;Height=1",
                      QRect(700, 450, 700, 450)},
-        TRestoreCase{"LeftBeyondOneIsTheRightEdge", "Monitor=0;Left=1.7;Top=0;Width=2;Height=0.5",
-                     QRect(1400, 0, 100, 450)},
+        // Pushed to the right edge, the window still lies inside the work area.
+        TRestoreCase{"LeftBeyondOneEndsAtTheRightEdge", "Monitor=0;Left=1.7;Top=0;Width=2;Height=0.5",
+                     QRect(1300, 0, 100, 450)},
         TRestoreCase{"RightBeforeLeftGivesTheMinimumSize", "Monitor=0;Left=0.5;Top=0.5;Width=0.2;Height=0.1",
                      QRect(700, 450, 100, 100)}),
     [](const testing::TestParamInfo<TRestoreCase>& Info) { return std::string(Info.param.Name); });
