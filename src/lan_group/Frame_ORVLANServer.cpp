@@ -385,6 +385,13 @@ QString TFrame_ORVLANServer::GetStatusText() const { return Label_Status->text()
 QString TFrame_ORVLANServer::ServerHost() const { return Edit_Host->text(); }
 
 uint16_t TFrame_ORVLANServer::CommandPort() const { return ORVLAN_TCPServer->Port(); }
+
+bool TFrame_ORVLANServer::ListensAt(const QString& Host, uint16_t Port) const {
+  if (!ORVLAN_TCPServer->Listen() || ORVLAN_TCPServer->Port() != Port || Host.isEmpty()) return false;
+  const QString bind = ORVLAN_TCPServer->BindAddress();
+  const QString local = bind.isEmpty() || bind == QLatin1String("0.0.0.0") ? ORVLAN_TCPServer->LocalIP() : bind;
+  return Host.compare(local, Qt::CaseInsensitive) == 0;
+}
 uint16_t TFrame_ORVLANServer::StreamTransferPort() const { return ORVLAN_TCPServer_StreamTransfer->Port(); }
 uint16_t TFrame_ORVLANServer::CaptureConnectPort() const { return SimpleTCPServer_MotionCaptureConnect->Port(); }
 

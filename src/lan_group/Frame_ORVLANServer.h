@@ -157,6 +157,9 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   // Bytes of one push chunk: the stream-transfer send buffer less one, at least 1024.
   int32_t PushChunkSize() const;
   uint16_t CommandPort() const;
+  // The command server listens on Port at Host: its bound address or, bound to every
+  // interface, this computer's IP (Host as a client's host box holds it, any case).
+  bool ListensAt(const QString& Host, uint16_t Port) const;
   uint16_t StreamTransferPort() const;
   uint16_t CaptureConnectPort() const;
   // The row showing a record, or nullptr.
