@@ -1,5 +1,7 @@
 // The LAN server's play-position broadcast to eight identified loopback clients, each record
-// flushed once, against writing the same bytes to eight raw loopback sockets; and a 64 MiB file
+// flushed once, against writing the same bytes to eight raw loopback sockets; a server's
+// question to an identified client frame and the client's answer, each read by the other's
+// reader, against a raw loopback echo of the same bytes both ways; and a 64 MiB file
 // pushed over P+1 into a client frame's temporary file and moved into place, against a raw
 // loopback transfer of the same bytes.
 
@@ -17,6 +19,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -261,6 +264,89 @@ void BM_Push64MiBIntoAClientFolder(benchmark::State& State) {
   SetGlobalSettingsFolder(QString(), QString());
 }
 BENCHMARK(BM_Push64MiBIntoAClientFolder)->UseManualTime()->Iterations(3);
+
+// The server asks an identified client frame for its name and the client answers; each side's
+// reader takes the other's message (a round trip ends when the server's record has the name),
+// against a raw loopback pair where one side writes the question's bytes and the other, once
+// they all came, writes back the answer's bytes.
+void BM_QuestionAndAnswerRoundTrip(benchmark::State& State) {
+  QTemporaryDir home;
+  SetGlobalSettingsFolder(home.path() + QStringLiteral("/"), QStringLiteral("lumaVISO_bench"));
+  const uint16_t port = FreePortTriple();
+  const QString server = QStringLiteral("ORV_LAN_SERVER_Settings"), client = QStringLiteral("ORV_LAN_CLIENT_Settings");
+  GlobalSettings_WriteString(server, QStringLiteral("Port"), QString::number(port));
+  GlobalSettings_WriteString(server, QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
+  GlobalSettings_WriteBool(server, QStringLiteral("Enabled"), true);
+  GlobalSettings_WriteString(client, QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
+  GlobalSettings_WriteString(client, QStringLiteral("Port"), QString::number(port));
+  GlobalSettings_WriteString(client, QStringLiteral("LocalAddress"), QStringLiteral("127.0.0.2"));
+  GlobalSettings_WriteString(client, QStringLiteral("ClientName"), QStringLiteral("STAGE"));
+  GlobalSettings_WriteBool(client, QStringLiteral("Enabled"), true);
+  int64_t clock = 1'000'000;
+  {
+    TNoServices services;
+    TFrame_ORVLANServer frame;
+    TFrame_ORVLANClient follower;
+    frame.SetClock([&] { return clock; });
+    follower.SetClock([&] { return clock; });
+    follower.SetServices(&services);
+    follower.SetInstanceID(78);
+    TORVLANServerClientsListItem* record = nullptr;
+    const bool ready = Until([&] {
+      frame.IdleAction(nullptr, clock);
+      follower.IdleAction(clock);
+      record = frame.DefinedClients()->ClientsCount() > 0 ? frame.DefinedClients()->GetORVLANServerClientsListItem(0)
+                                                           : nullptr;
+      return follower.Identified() && record && record->Identified();
+    });
+    TORV_LANConnectionManager* m = Get_ORV_LANConnectionManager();
+    const QByteArray question = lan::TextToWire(lan::MessageNoParams(u"^RequestClientName"));
+    const QByteArray answer = lan::TextToWire(lan::Message(
+        u"^SendClientName=", follower.ComboBox_ClientName->currentText() + u';' + m->ComputerName() + u';' + m->ComputerIP()));
+    QTcpServer raw;
+    raw.listen(QHostAddress::LocalHost);
+    QTcpSocket asking;
+    asking.connectToHost(QHostAddress::LocalHost, raw.serverPort());
+    raw.waitForNewConnection(5000);
+    std::unique_ptr<QTcpSocket> answering(raw.nextPendingConnection());
+    asking.waitForConnected(5000);
+    if (!ready || !answering) {
+      State.SkipWithError("client not identified");
+    } else {
+      // What the identification left in flight is read before the first question.
+      for (QDeadlineTimer settle(200); !settle.hasExpired();) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      record->TakeNameCheck();
+      int64_t answered = 0, asked = 0;
+      RunAgainstFloor(
+          State,
+          [&] {
+            ++asked;
+            record->SendCommandString(lan::MessageNoParams(u"^RequestClientName"));
+            record->SendCommandString_Flush(record->AssignedTCPClient());
+            if (Until([&] { return record->TakeNameCheck(); })) ++answered;
+          },
+          [&] {
+            asking.write(question);
+            qint64 in = 0, back = 0;
+            bool replied = false;
+            Until([&] {
+              if (!replied && (in += answering->readAll().size()) >= question.size()) {
+                answering->write(answer);
+                replied = true;
+              }
+              back += asking.readAll().size();
+              return back >= answer.size();
+            });
+          });
+      State.counters["messages"] = benchmark::Counter(double(answered), benchmark::Counter::kIsRate);
+      if (answered == 0 || answered != asked) State.SkipWithError("answers lost");
+      if (record->ReceivedClientComputerName() != QStringLiteral("STAGE")) State.SkipWithError("wrong answer");
+    }
+  }
+  CloseGlobalSettings();
+  SetGlobalSettingsFolder(QString(), QString());
+}
+BENCHMARK(BM_QuestionAndAnswerRoundTrip)->UseManualTime();
 
 // The client taking 10,000 play positions in one read from an identified server (the last one
 // moves the transport), against a reader of the same messages only cutting them.

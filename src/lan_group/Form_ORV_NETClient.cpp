@@ -23,6 +23,8 @@
 #include "visual/LumaVISO_Manager.h"
 #include "visual/LumaVISO_ObjectDevice.h"
 #include "core/Globale_Definitionen_Log.h"
+#include "core/Globale_Definitionen_Setup.h"
+#include "core/Globale_Definitionen_System.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "render/foundation/QMT_Renderer_UnitRoutines.h"
 
@@ -34,6 +36,7 @@
 #include <QWheelEvent>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <mutex>
@@ -46,6 +49,9 @@ QPointer<TForm_ORV_NETClient> g_Client;
 // The frame as other threads reach it; cleared under the lock before the window goes.
 std::mutex g_FrameLock;
 TFrame_ORVLANClient* g_Frame = nullptr;
+// The client's server is this program's own listening server, for other threads; kept by the
+// window's idle step.
+std::atomic<bool> g_ToOwnServer{false};
 
 TQMT_D3D_Renderer* Renderer() {
   TLumaVISOManager* e = GlobalLumaVISOManager.load();
@@ -320,14 +326,37 @@ TForm_ORV_NETClient::~TForm_ORV_NETClient() {
 }
 
 void TForm_ORV_NETClient::IdleAction(QObject* Sender, int64_t IdleTime) {
-  TFormORVToolsWindow::IdleAction(Sender, IdleTime);
-  Frame_ORVLANClient1->IdleAction(IdleTime);
-  if (IdleTime < NextCaptionUpdateTime || !isVisible()) return;
-  NextCaptionUpdateTime = IdleTime + 2000;
-  QString caption = QStringLiteral("ORV-NET Client");
-  if (Frame_ORVLANClient1->CheckBox_ClientEnabled->isChecked())
-    caption += Frame_ORVLANClient1->IsConnectedAndInSlaveMode() ? QStringLiteral(" (ON)") : QStringLiteral(" (Connecting...)");
-  setWindowTitle(caption);
+  try {
+    TFormORVToolsWindow::IdleAction(Sender, IdleTime);
+    Frame_ORVLANClient1->setEnabled(!Lock_ToolsWindows);
+    Frame_ORVLANClient1->IdleAction(IdleTime);
+    g_ToOwnServer = LANServer_ListensAt(Frame_ORVLANClient1->HostText(), Frame_ORVLANClient1->CommandPort());
+    // A lock shows at once, not with the next update.
+    if ((IdleTime < NextCaptionUpdateTime && FCaptionLocked == Lock_ToolsWindows) || !isVisible()) return;
+    NextCaptionUpdateTime = IdleTime + 2000;
+    FCaptionLocked = Lock_ToolsWindows;
+    QString caption = QStringLiteral("ORV-NET Client");
+    if (Lock_ToolsWindows) caption += QStringLiteral("°");
+    if (Frame_ORVLANClient1->IsEnabledAnyThread()) {
+      caption += Frame_ORVLANClient1->IsConnectedAndInSlaveMode() ? QStringLiteral(" (ON)") : QStringLiteral(" (Connecting...)");
+      QString level;
+      if (!GetProcessPrivilegeLevel(level)) caption += QStringLiteral(" [WARNING: ") + level + QStringLiteral(" privileges]");
+    }
+    if (windowTitle() != caption) setWindowTitle(caption);
+  } catch (const std::exception& e) {
+    LogEntry(QStringLiteral("TForm_ORV_NETClient.IdleAction exception: ") + QString::fromUtf8(e.what()), true, false,
+             QStringLiteral("ORV-NET Client"));
+  }
+}
+
+bool TForm_ORV_NETClient::IsConnectedAndInSlaveMode() const {
+  const TFrame_ORVLANClient& f = *Frame_ORVLANClient1;
+  return f.IsConnectedAndInSlaveMode() && !LANServer_ListensAt(f.HostText(), f.CommandPort());
+}
+
+bool TForm_ORV_NETClient::IsConnectedAndInSlaveModeAndNotDisabledByServer() const {
+  const TFrame_ORVLANClient& f = *Frame_ORVLANClient1;
+  return f.IsConnectedAndInSlaveModeAndNotDisabledByServer() && !LANServer_ListensAt(f.HostText(), f.CommandPort());
 }
 
 void TForm_ORV_NETClient::ShutDown() {
@@ -383,7 +412,12 @@ bool LANClient_IsEnabled() {
 
 bool LANClient_IsConnectedAndInSlaveMode() {
   std::scoped_lock lock(g_FrameLock);
-  return g_Frame && g_Frame->IsConnectedAndInSlaveModeAnyThread();
+  return g_Frame && g_Frame->IsConnectedAndInSlaveModeAnyThread() && !g_ToOwnServer.load();
+}
+
+bool LANClient_IsConnectedAndInSlaveModeAndNotDisabledByServer() {
+  std::scoped_lock lock(g_FrameLock);
+  return g_Frame && g_Frame->IsConnectedAndInSlaveModeAndNotDisabledByServerAnyThread() && !g_ToOwnServer.load();
 }
 
 int64_t LANClient_ClientDelay() {

@@ -18,6 +18,10 @@ class TForm_ORV_NETClient : public TFormORVToolsWindow {
   ~TForm_ORV_NETClient() override;
 
   TFrame_ORVLANClient* Frame() const { return Frame_ORVLANClient1; }
+  // The frame's answers, false while the client is connected to this program's own listening
+  // server (the server window's port and address are the client's).
+  bool IsConnectedAndInSlaveMode() const;
+  bool IsConnectedAndInSlaveModeAndNotDisabledByServer() const;
   void IdleAction(QObject* Sender, int64_t IdleTime) override;
   void FormWillBeClosed() override;
   // The main window's shutdown step: settings written, connections closed.
@@ -31,6 +35,7 @@ class TForm_ORV_NETClient : public TFormORVToolsWindow {
   TFrame_ORVLANClient* Frame_ORVLANClient1 = nullptr;
   QTimer* FIdleTimer = nullptr;
   int64_t NextCaptionUpdateTime = 0;
+  bool FCaptionLocked = false;
 };
 
 // The program's client window (nullptr before it is made or after it is gone).
@@ -52,6 +57,8 @@ void LANClient_Send_ClientTrigger_End(int32_t ListID, int32_t ListIndex);
 // without a window).
 bool LANClient_IsEnabled();
 bool LANClient_IsConnectedAndInSlaveMode();
+// Any thread: the same, connected for more than 3000 ms.
+bool LANClient_IsConnectedAndInSlaveModeAndNotDisabledByServer();
 // Any thread: enabled, connected and identified by its server.
 bool LANClient_IsIdentified();
 // Any thread: the devices' on/off state is asked of the server with the next idle step.

@@ -262,6 +262,11 @@ QWidget* CreateLANServerToolWindow(QWidget* Owner) {
 
 bool LANServer_IsEnabled() { return ServerEnabledAnyThread(); }
 
+bool LANServer_ListensAt(const QString& Host, uint16_t Port) {
+  TForm_ORV_NETServer* w = g_Server.data();
+  return w && w->Frame()->ListensAt(Host, Port);
+}
+
 void InstallLANServerTransportHook() {
   SetGMMLANGroupHook(&g_Transport);
   SetRemoteLANServer(&g_Remote);

@@ -43,6 +43,9 @@ TForm_ORV_NETServer* FORV_NETServer();
 QWidget* CreateLANServerToolWindow(QWidget* Owner);
 // Any thread: the server window's "Enabled" box (false without a window).
 bool LANServer_IsEnabled();
+// GUI thread: the program's server window listens where a client at Host:Port would connect
+// (false without a window).
+bool LANServer_ListensAt(const QString& Host, uint16_t Port);
 // The transport's LAN-group slot (play position, status, rate), the remote commands' server
 // door (exit and power-off of the clients), the interactivity input, the command store's changed
 // files and the saved warps and masks reach the server window.

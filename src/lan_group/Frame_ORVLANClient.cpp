@@ -182,6 +182,7 @@ TFrame_ORVLANClient::TFrame_ORVLANClient(QWidget* AOwner)
   connect(&FCommand, &QTcpSocket::readyRead, this, [this] { CommandRead(); });
   connect(&FCommand, &QTcpSocket::disconnected, this, [this] {
     FConnectedFlag = false;
+    FConnectedSince = 0;
     {
       std::scoped_lock lock(FCommandsFromOtherThreadsToSend_CS);
       FCommandsFromOtherThreadsToSend.clear();
@@ -382,6 +383,7 @@ void TFrame_ORVLANClient::CommandConnected() {
   FIdentified = false;
   FIdentificationTime = now;
   FConnectedAt = now;
+  FConnectedSince = now;
   FSessionDataRequestNeeded = true;
   FNeeds_Request_DevicesONOFFStatus = false;
   FForceSendIsScreenReady = true;
@@ -509,6 +511,15 @@ void TFrame_ORVLANClient::Request_DevicesONOFFStatus() {
 
 bool TFrame_ORVLANClient::IsConnectedAndInSlaveMode() const {
   return CheckBox_ClientEnabled->isChecked() && Connected();
+}
+
+bool TFrame_ORVLANClient::IsConnectedAndInSlaveModeAndNotDisabledByServer() const {
+  return IsConnectedAndInSlaveMode() && FConnectedAt > 0 && Now() - FConnectedAt > 3000;
+}
+
+bool TFrame_ORVLANClient::IsConnectedAndInSlaveModeAndNotDisabledByServerAnyThread() const {
+  const int64_t since = FConnectedSince.load();
+  return IsConnectedAndInSlaveModeAnyThread() && since > 0 && Now() - since > 3000;
 }
 
 void TFrame_ORVLANClient::SendCommandString(const QString& Text) {

@@ -180,6 +180,12 @@ class TFrame_ORVLANClient : public QWidget {
   void Request_DevicesONOFFStatus();
   // Enabled and the command connection up.
   bool IsConnectedAndInSlaveMode() const;
+  // The same, connected for more than 3000 ms: a server that refuses this client (its own
+  // program, another version) has had time to say so.
+  bool IsConnectedAndInSlaveModeAndNotDisabledByServer() const;
+  bool IsConnectedAndInSlaveModeAndNotDisabledByServerAnyThread() const;
+  // The server's host as the client uses it (the host box's text, trimmed, upper case).
+  const QString& HostText() const { return FHost; }
   // Any thread: the "Enabled" box, IsConnectedAndInSlaveMode, and the delay (100 ns) the
   // server's last complete status gave this client.
   bool IsEnabledAnyThread() const { return FEnabledFlag.load(); }
@@ -272,6 +278,7 @@ class TFrame_ORVLANClient : public QWidget {
   QStringList FCommandsFromOtherThreadsToSend;  // under the lock above
   std::atomic<bool> FConnectedFlag{false};
   std::atomic<bool> FEnabledFlag{false};
+  std::atomic<int64_t> FConnectedSince{0};  // 0 while the command connection is down
   bool FNETEditingIsON = false;
   bool FNETEditNeedsRestoreBaseLevelIndex = false;
   int64_t FNETEditNeedsRestoreBaseLevelIndexTimeOut = 0;

@@ -26,6 +26,7 @@
 #include "lan_group/Dialog_ORVLANServerHeadConfiguration.h"
 #include "remote/QMT_RemoteCommands_Manager.h"
 #include "remote/SimpleTCP.h"
+#include "ui/QMT_Components.h"
 #include "visual/LumaVISO_Manager.h"
 #include "visual/LumaVISO_ObjectDevice.h"
 #include "main_window/GlobalSettingsDLG.h"
@@ -103,6 +104,9 @@ TLANCaptureInput* g_CaptureInput = nullptr;
 // The preview mode of the frame that last set it; the renderer reads it every frame.
 std::atomic<bool> g_LocalScreenPreviewMode{false};
 
+// The time-out edits' form, "00:00:00.000".
+QString CaptureTimeText(int64_t MSec) { return MSecToTimeStr(std::max<int64_t>(MSec, 0), 0).rightJustified(12, u'0'); }
+
 }  // namespace
 
 TFrame_ORVLANServer::TFrame_ORVLANServer(QWidget* AOwner) : QWidget(AOwner) {
@@ -137,8 +141,36 @@ TFrame_ORVLANServer::TFrame_ORVLANServer(QWidget* AOwner) : QWidget(AOwner) {
   CheckBox_CaptureServerEnabled = new QCheckBox(QStringLiteral("Enabled"), GroupBox_CaptureServer);
   CheckBox_CaptureServerConnected = new QCheckBox(QStringLiteral("connected"), GroupBox_CaptureServer);
   CheckBox_CaptureServerConnected->setEnabled(false);
+  CheckBox_CaptureServerEnabled->setToolTip(QStringLiteral("If checked, process input from Capture server"));
+  CheckBox_CaptureServerConnected->setToolTip(QStringLiteral("If checked, there is a connection to a Capture server"));
+  CheckBox_CaptureInputTimeOut_Enabled = new QCheckBox(QStringLiteral("Input timeout"), GroupBox_CaptureServer);
+  CheckBox_CaptureInputTimeOut_Enabled->setObjectName(QStringLiteral("CheckBox_CaptureInputTimeOut_Enabled"));
+  CheckBox_CaptureInputTimeOut_Enabled->setToolTip(QStringLiteral("Enable processing of input timeout command(s)"));
+  MouseUpDownEdit_CaptureInputTimeOut = new TMouseUpDownEdit(GroupBox_CaptureServer);
+  MouseUpDownEdit_CaptureInputTimeOut->setObjectName(QStringLiteral("MouseUpDownEdit_CaptureInputTimeOut"));
+  MouseUpDownEdit_CaptureInputTimeOut->setText(CaptureTimeText(0));
+  MouseUpDownEdit_CaptureInputTimeOut->setToolTip(QStringLiteral(
+      "If no capture input is received for the given time, execute command(s) in the next field (<=0 -> disabled)"));
+  MouseUpDownEdit_CaptureInputTimeOut->AllowNegative = false;
+  MouseUpDownEdit_CaptureInputTimeOut->EvMouseUpDown = [this](QObject*, bool Up) {
+    if (ChangeDigitAtCursor(MouseUpDownEdit_CaptureInputTimeOut, Up, false)) MouseUpDownEdit_CaptureInputTimeOutExit();
+  };
+  MouseUpDownEdit_CaptureInputTimeOut->OnExit = [this](QObject*) { MouseUpDownEdit_CaptureInputTimeOutExit(); };
+  Edit_ExecuteOnInputTimeOut = new QLineEdit(GroupBox_CaptureServer);
+  Edit_ExecuteOnInputTimeOut->setObjectName(QStringLiteral("Edit_ExecuteOnInputTimeOut"));
+  Edit_ExecuteOnInputTimeOut->setToolTip(QStringLiteral("Command(s) to execute if input-timeout is reached"));
+  Edit_ExecuteOnInputTimeOut->installEventFilter(this);
+  Label_CaptureServerInputTimeout = new QLabel(u'[' + CaptureTimeText(0) + u']', GroupBox_CaptureServer);
+  Label_CaptureServerInputTimeout->setToolTip(QStringLiteral("Actual input lag"));
+  connect(CheckBox_CaptureInputTimeOut_Enabled, &QCheckBox::toggled, this, [this](bool On) { FCaptureTimeOutEnabled = On; });
+  connect(Edit_ExecuteOnInputTimeOut, &QLineEdit::textChanged, this,
+          [this](const QString& Text) { FCaptureTimeOutCommands = Text; });
   capture->addWidget(CheckBox_CaptureServerEnabled);
   capture->addWidget(CheckBox_CaptureServerConnected);
+  capture->addWidget(CheckBox_CaptureInputTimeOut_Enabled);
+  capture->addWidget(MouseUpDownEdit_CaptureInputTimeOut);
+  capture->addWidget(Edit_ExecuteOnInputTimeOut, 1);
+  capture->addWidget(Label_CaptureServerInputTimeout);
   outer->addWidget(GroupBox_CaptureServer);
 
   PageControl = new QTabWidget(this);
@@ -385,6 +417,13 @@ QString TFrame_ORVLANServer::GetStatusText() const { return Label_Status->text()
 QString TFrame_ORVLANServer::ServerHost() const { return Edit_Host->text(); }
 
 uint16_t TFrame_ORVLANServer::CommandPort() const { return ORVLAN_TCPServer->Port(); }
+
+bool TFrame_ORVLANServer::ListensAt(const QString& Host, uint16_t Port) const {
+  if (!ORVLAN_TCPServer->Listen() || ORVLAN_TCPServer->Port() != Port || Host.isEmpty()) return false;
+  const QString bind = ORVLAN_TCPServer->BindAddress();
+  const QString local = bind.isEmpty() || bind == QLatin1String("0.0.0.0") ? ORVLAN_TCPServer->LocalIP() : bind;
+  return Host.compare(local, Qt::CaseInsensitive) == 0;
+}
 uint16_t TFrame_ORVLANServer::StreamTransferPort() const { return ORVLAN_TCPServer_StreamTransfer->Port(); }
 uint16_t TFrame_ORVLANServer::CaptureConnectPort() const { return SimpleTCPServer_MotionCaptureConnect->Port(); }
 
@@ -487,20 +526,47 @@ void TFrame_ORVLANServer::Initialize() {
   CheckBox_DUDEVO_LiveEditing->setChecked(GlobalSettings_ReadBool(kSection, QStringLiteral("LiveEditingEnabled"), true));
   CheckBox_CaptureServerEnabled->setChecked(
       GlobalSettings_ReadBool(kSection, QStringLiteral("CaptureServer_Enabled"), CheckBox_CaptureServerEnabled->isChecked()));
-  FCaptureTimeOutEnabled = GlobalSettings_ReadBool(kSection, QStringLiteral("CaptureInputTimeOut_Enabled"), false);
+  CheckBox_CaptureInputTimeOut_Enabled->setChecked(
+      GlobalSettings_ReadBool(kSection, QStringLiteral("CaptureInputTimeOut_Enabled"), false));
   FCaptureTimeOutExec = GlobalSettings_ReadInteger(kSection, QStringLiteral("CaptureServerTime_TimeOut_Exec"), 0);
-  FCaptureTimeOutCommands =
-      GlobalSettings_ReadString(kSection, QStringLiteral("CaptureInputTimeOut_ExcecuteString"), QString());
+  MouseUpDownEdit_CaptureInputTimeOut->SetText(CaptureTimeText(FCaptureTimeOutExec));
+  Edit_ExecuteOnInputTimeOut->setText(
+      GlobalSettings_ReadString(kSection, QStringLiteral("CaptureInputTimeOut_ExcecuteString"), QString()));
   RefreshRows();
+}
+
+void TFrame_ORVLANServer::MouseUpDownEdit_CaptureInputTimeOutExit() {
+  int64_t ms = 0;
+  if (TimeTextToMSec(ms, MouseUpDownEdit_CaptureInputTimeOut->text().trimmed(), false)) FCaptureTimeOutExec = ms;
+  MouseUpDownEdit_CaptureInputTimeOut->SetText(CaptureTimeText(FCaptureTimeOutExec));
+}
+
+void TFrame_ORVLANServer::Edit_ExecuteOnInputTimeOutDblClick() {
+  TQMT_RemoteCommands_Manager* m = RemoteCommandsManager();
+  TQMT_RemoteCommand_CustomCommand* chosen = m ? m->ShowCommandSelector() : nullptr;
+  if (!chosen) return;
+  QString text = Edit_ExecuteOnInputTimeOut->text();
+  if (!text.isEmpty() && !text.endsWith(u' ')) text += u' ';
+  Edit_ExecuteOnInputTimeOut->setText(text + chosen->CommandBaseString());
+}
+
+bool TFrame_ORVLANServer::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == Edit_ExecuteOnInputTimeOut && Event->type() == QEvent::MouseButtonDblClick) {
+    Edit_ExecuteOnInputTimeOutDblClick();
+    return true;
+  }
+  return QWidget::eventFilter(Watched, Event);
 }
 
 void TFrame_ORVLANServer::CaptureTimeOutStep(int64_t now) {
   const int64_t last = FCaptureInput->LastInputTime();
   if (!CheckBox_CaptureServerEnabled->isChecked() || CaptureConnectionsCount() == 0 || last <= 0) {
     FCaptureTimeOutPrevious = -1;
+    Label_CaptureServerInputTimeout->setText(u'[' + CaptureTimeText(0) + u']');
     return;
   }
   const int64_t actual = now - last;
+  Label_CaptureServerInputTimeout->setText(u'[' + CaptureTimeText(actual) + u']');
   const int64_t previous = std::exchange(FCaptureTimeOutPrevious, actual);
   if (!FCaptureTimeOutEnabled || FCaptureTimeOutExec <= 0 || actual < FCaptureTimeOutExec) return;
   // Once per silence: only the first check past the time-out runs the commands.

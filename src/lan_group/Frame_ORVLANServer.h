@@ -34,6 +34,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QTabWidget;
+class TMouseUpDownEdit;
 class QTcpSocket;
 class QVBoxLayout;
 class QScrollArea;
@@ -157,6 +158,9 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   // Bytes of one push chunk: the stream-transfer send buffer less one, at least 1024.
   int32_t PushChunkSize() const;
   uint16_t CommandPort() const;
+  // The command server listens on Port at Host: its bound address or, bound to every
+  // interface, this computer's IP (Host as a client's host box holds it, any case).
+  bool ListensAt(const QString& Host, uint16_t Port) const;
   uint16_t StreamTransferPort() const;
   uint16_t CaptureConnectPort() const;
   // The row showing a record, or nullptr.
@@ -198,6 +202,19 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   QGroupBox* GroupBox_CaptureServer = nullptr;
   QCheckBox* CheckBox_CaptureServerEnabled = nullptr;
   QCheckBox* CheckBox_CaptureServerConnected = nullptr;
+  QCheckBox* CheckBox_CaptureInputTimeOut_Enabled = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_CaptureInputTimeOut = nullptr;
+  QLineEdit* Edit_ExecuteOnInputTimeOut = nullptr;
+  QLabel* Label_CaptureServerInputTimeout = nullptr;
+  // Leaving the time edit: its text becomes the time-out; unreadable text shows the one kept.
+  void MouseUpDownEdit_CaptureInputTimeOutExit();
+  // A remote command chosen from the selector is appended to the time-out commands.
+  void Edit_ExecuteOnInputTimeOutDblClick();
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+  // The time-out settings the capture check runs with.
+  bool CaptureTimeOutEnabled() const { return FCaptureTimeOutEnabled; }
+  int64_t CaptureTimeOutMS() const { return FCaptureTimeOutExec; }
+  const QString& CaptureTimeOutCommands() const { return FCaptureTimeOutCommands; }
   QTabWidget* PageControl = nullptr;
   QWidget* TabSheet_Clients = nullptr;
   QCheckBox* CheckBox_DUDEVO_LiveEditing = nullptr;

@@ -32,6 +32,7 @@
 #include "render/foundation/QMT_Renderer_Types_Defaults.h"
 #include "render/foundation/QMT_Renderer_UnitRoutines.h"
 #include "ui/ORVDialogMessage.h"
+#include "ui/QMT_Components.h"
 #include "visual/QMT_InteractivityManagementClasses.h"
 #include "visual/QMT_InteractivityManagementClasses_CaptureInput.h"
 #include "visual/QMT_InteractivityManagementClasses_CaptureMotion.h"
@@ -467,6 +468,49 @@ TEST_F(LANServer, SettingsRoundTripAndDeInitializeWritesOnce) {
   F().DeInitialize();
   EXPECT_EQ(GlobalSettings_ReadString(rec, QStringLiteral("Name"), QString()), QStringLiteral("edited"));
   EXPECT_FALSE(F().ORVLAN_TCPServer->Listen());
+}
+
+// The capture group's time-out controls show the settings, take the operator's entries (a
+// time text confirmed with Enter; unreadable text gives the kept time back) and write them back.
+TEST_F(LANServer, CaptureInputTimeOutControlsShowAndKeepTheSettings) {
+  GlobalSettings_WriteBool(kSection, QStringLiteral("CaptureInputTimeOut_Enabled"), false);
+  GlobalSettings_WriteInteger(kSection, QStringLiteral("CaptureServerTime_TimeOut_Exec"), 1500);
+  GlobalSettings_WriteString(kSection, QStringLiteral("CaptureInputTimeOut_ExcecuteString"), QStringLiteral(".STOP"));
+  Start();
+  EXPECT_EQ(F().CheckBox_CaptureInputTimeOut_Enabled->text(), QStringLiteral("Input timeout"));
+  EXPECT_FALSE(F().CheckBox_CaptureInputTimeOut_Enabled->isChecked());
+  EXPECT_EQ(F().MouseUpDownEdit_CaptureInputTimeOut->text(), QStringLiteral("00:00:01.500"));
+  EXPECT_EQ(F().Edit_ExecuteOnInputTimeOut->text(), QStringLiteral(".STOP"));
+  EXPECT_EQ(F().Label_CaptureServerInputTimeout->text(), QStringLiteral("[00:00:00.000]"));
+
+  struct {
+    const char* Typed;
+    int64_t MS;
+    const char* Shown;
+  } const entries[] = {
+      {"00:00:02.250", 2250, "00:00:02.250"},
+      {"1:30", 90000, "00:01:30.000"},
+      {"soon", 90000, "00:01:30.000"},  // unreadable: the kept time comes back
+      {"1:00:00.005", 3600005, "01:00:00.005"},
+  };
+  QLineEdit* edit = F().MouseUpDownEdit_CaptureInputTimeOut;
+  for (const auto& e : entries) {
+    edit->setText(QString::fromLatin1(e.Typed));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(edit, &enter);
+    EXPECT_EQ(F().CaptureTimeOutMS(), e.MS) << e.Typed;
+    EXPECT_EQ(edit->text(), QString::fromLatin1(e.Shown)) << e.Typed;
+  }
+  F().CheckBox_CaptureInputTimeOut_Enabled->click();
+  F().Edit_ExecuteOnInputTimeOut->setText(QStringLiteral(".STOP .BLACK"));
+  EXPECT_TRUE(F().CaptureTimeOutEnabled());
+  EXPECT_EQ(F().CaptureTimeOutCommands(), QStringLiteral(".STOP .BLACK"));
+
+  F().DeInitialize();
+  EXPECT_TRUE(GlobalSettings_ReadBool(kSection, QStringLiteral("CaptureInputTimeOut_Enabled"), false));
+  EXPECT_EQ(GlobalSettings_ReadInteger(kSection, QStringLiteral("CaptureServerTime_TimeOut_Exec"), 0), 3600005);
+  EXPECT_EQ(GlobalSettings_ReadString(kSection, QStringLiteral("CaptureInputTimeOut_ExcecuteString"), QString()),
+            QStringLiteral(".STOP .BLACK"));
 }
 
 TEST_F(LANServer, UnknownAddressGetsARecordAndADisabledOneIsRefused) {
