@@ -9,6 +9,7 @@
 #include "render/foundation/QMT_Renderer_UnitRoutines.h"
 #include "ui/QMT_Components.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -76,9 +77,10 @@ TFrame_Multihead_HeadPreset_Editor::TFrame_Multihead_HeadPreset_Editor(QWidget* 
   outer->setContentsMargins(0, 0, 0, 0);
   GroupBox_Preset = new QGroupBox(QStringLiteral("Head 0"), this);
   outer->addWidget(GroupBox_Preset);
-  auto* grid = new QGridLayout(GroupBox_Preset);
-  grid->setContentsMargins(4, 4, 4, 4);
-  grid->setSpacing(2);
+  // The three parts sit side by side where the width allows and stack below it.
+  Layout_Parts = new QBoxLayout(QBoxLayout::LeftToRight, GroupBox_Preset);
+  Layout_Parts->setContentsMargins(4, 4, 4, 4);
+  Layout_Parts->setSpacing(6);
 
   // Column 1: description, black-out, alignment, eye type, offsets.
   auto* left = new QVBoxLayout;
@@ -168,14 +170,17 @@ TFrame_Multihead_HeadPreset_Editor::TFrame_Multihead_HeadPreset_Editor(QWidget* 
   row->addWidget(MouseUpDownEdit_ViewingAngleOffset);
   left->addLayout(row);
   left->addStretch(1);
-  grid->addLayout(left, 0, 0);
+  Layout_Parts->addLayout(left);
 
   // Column 2: soft edge per side, warp and mask warps.
   auto* soft = new QGridLayout;
   soft->addWidget(new QLabel(QStringLiteral(" Softedge  (Position,"), GroupBox_Preset), 0, 0, 1, 2);
   soft->addWidget(new QLabel(QStringLiteral("correction,"), GroupBox_Preset), 0, 2);
   soft->addWidget(new QLabel(QStringLiteral("mask)"), GroupBox_Preset), 0, 3);
-  soft->addWidget(new QLabel(QStringLiteral("Softedge mask warp"), GroupBox_Preset), 0, 5, 1, 3);
+  // The mask warps (and the head's warp under them) are a part of their own, so that stacked parts
+  // stay narrow.
+  auto* warps = new QGridLayout;
+  warps->addWidget(new QLabel(QStringLiteral("Softedge mask warp"), GroupBox_Preset), 0, 0, 1, 3);
   int r = 1;
   for (TQMT_ViewportSoftedgeArea side : kSides) {
     const QString name = QString::fromLatin1(kSideNames[side]);
@@ -238,7 +243,7 @@ TFrame_Multihead_HeadPreset_Editor::TFrame_Multihead_HeadPreset_Editor(QWidget* 
       Mark(warpBox);
     });
     CheckBox_SoftedgeMaskWarp[side] = warpBox;
-    soft->addWidget(warpBox, r, 5);
+    warps->addWidget(warpBox, r, 0);
     auto* warpList = new QComboBox(GroupBox_Preset);
     warpList->setEditable(true);
     warpList->setCompleter(nullptr);
@@ -249,11 +254,11 @@ TFrame_Multihead_HeadPreset_Editor::TFrame_Multihead_HeadPreset_Editor(QWidget* 
     connect(warpList, &QComboBox::activated, this, [this, side] { MaskWarpNameEntered(side); });
     connect(warpList->lineEdit(), &QLineEdit::editingFinished, this, [this, side] { MaskWarpNameEntered(side); });
     ComboBox_SoftedgeMaskWarp[side] = warpList;
-    soft->addWidget(warpList, r, 6);
+    warps->addWidget(warpList, r, 1);
     auto* warpEdit = new QPushButton(QStringLiteral("Edit"), GroupBox_Preset);
     connect(warpEdit, &QPushButton::clicked, this, [this, side] { EditMaskWarp(side); });
     Button_SoftedgeMaskWarping_Edit[side] = warpEdit;
-    soft->addWidget(warpEdit, r, 7);
+    warps->addWidget(warpEdit, r, 2);
     ++r;
   }
   auto* center = new QCheckBox(QStringLiteral("Center"), GroupBox_Preset);
@@ -294,11 +299,12 @@ TFrame_Multihead_HeadPreset_Editor::TFrame_Multihead_HeadPreset_Editor(QWidget* 
   ComboBox_Warp_Name->installEventFilter(this);
   connect(ComboBox_Warp_Name, &QComboBox::activated, this, [this] { WarpNameEntered(); });
   connect(ComboBox_Warp_Name->lineEdit(), &QLineEdit::editingFinished, this, [this] { WarpNameEntered(); });
-  soft->addWidget(ComboBox_Warp_Name, r, 4, 1, 2);
+  warps->addWidget(ComboBox_Warp_Name, r, 0, 1, 2);
   Button_Warp_Edit = new QPushButton(QStringLiteral("Edit"), GroupBox_Preset);
   connect(Button_Warp_Edit, &QPushButton::clicked, this, [this] { EditWarp(); });
-  soft->addWidget(Button_Warp_Edit, r, 6);
-  grid->addLayout(soft, 0, 1);
+  warps->addWidget(Button_Warp_Edit, r, 2);
+  Layout_Parts->addLayout(soft);
+  Layout_Parts->addLayout(warps);
 
   // Column 3: colour management.
   auto* colourPanel = new QWidget(GroupBox_Preset);
@@ -341,9 +347,21 @@ TFrame_Multihead_HeadPreset_Editor::TFrame_Multihead_HeadPreset_Editor(QWidget* 
     h->addWidget(colourEdit(factorIndex[f]));
     cg->addLayout(h, f + 2, 6);
   }
-  grid->addWidget(colourPanel, 0, 2);
+  Layout_Parts->addWidget(colourPanel);
 
   setVisible(false);
+}
+
+int TFrame_Multihead_HeadPreset_Editor::FitWidth(int Width) {
+  // The group box is the frame's only content (no margins); its hints follow the direction at
+  // once, the frame's own only once the group box has told its layout.
+  Layout_Parts->setDirection(QBoxLayout::LeftToRight);
+  const int wide = GroupBox_Preset->minimumSizeHint().width();
+  Layout_Parts->setDirection(Width >= wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+  GroupBox_Preset->updateGeometry();
+  const int h = GroupBox_Preset->minimumSizeHint().height();
+  resize(Width, h);
+  return h;
 }
 
 TQMT_MultiAdapterPresentationConfiguration_PresetView* TFrame_Multihead_HeadPreset_Editor::Preset() const {

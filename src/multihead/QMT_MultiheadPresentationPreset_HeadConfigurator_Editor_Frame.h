@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -47,8 +48,11 @@ class TFrame_Multihead_HeadPreset_Editor : public QFrame {
   bool ChangedDynamic() const { return FChangedDynamic; }
   void SetChangedDynamic(bool Value) { FChangedDynamic = Value; }
   std::function<void(QObject* Sender)> OnChanged;
+  // Takes the width, stacking the parts when they do not fit side by side; returns the height they need.
+  int FitWidth(int Width);
 
   QGroupBox* GroupBox_Preset = nullptr;
+  QBoxLayout* Layout_Parts = nullptr;
   QLineEdit* Edit_HeadNameDescription = nullptr;
   QPushButton* SpeedButton_BlackHead = nullptr;
   QComboBox* ComboBox_ViewportAdjustment = nullptr;

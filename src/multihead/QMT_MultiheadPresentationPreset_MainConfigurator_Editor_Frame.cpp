@@ -301,20 +301,25 @@ TFrame_Multihead_MainConfigurator_Editor::TFrame_Multihead_MainConfigurator_Edit
             [](TPreset* p, bool b) { p->SetEnable_UserPerHeadZoomFactor(b); });
   eg->addWidget(CheckBox_Enable_UserPerHeadZoomCorrectionFactor, 1, 0);
   MouseUpDownEdit_UserPerHeadZoomCorrectionFactorX = NumberEdit(ex);
+  MouseUpDownEdit_UserPerHeadZoomCorrectionFactorX->setToolTip(QStringLiteral("Adjust zoom-factor (X)"));
   MouseUpDownEdit_UserPerHeadZoomCorrectionFactorY = NumberEdit(ex);
+  MouseUpDownEdit_UserPerHeadZoomCorrectionFactorY->setToolTip(QStringLiteral("Adjust zoom-factor (Y)"));
   for (TMouseUpDownEdit* e : {MouseUpDownEdit_UserPerHeadZoomCorrectionFactorX, MouseUpDownEdit_UserPerHeadZoomCorrectionFactorY})
     e->OnChange = [this](QObject* Sender) { ZoomPairEdited(Sender, true); };
   eg->addWidget(MouseUpDownEdit_UserPerHeadZoomCorrectionFactorX, 1, 1);
   eg->addWidget(MouseUpDownEdit_UserPerHeadZoomCorrectionFactorY, 1, 2);
   CheckBox_UserPerHeadZoomCorrectionFactor_YSameAsX = new QCheckBox(QStringLiteral("Linear (X = Y)"), ex);
+  CheckBox_UserPerHeadZoomCorrectionFactor_YSameAsX->setToolTip(CheckBox_UserZoomYsameAsX->toolTip());
   connect(CheckBox_UserPerHeadZoomCorrectionFactor_YSameAsX, &QCheckBox::clicked, this, [this] { ZoomLinearClicked(true); });
   eg->addWidget(CheckBox_UserPerHeadZoomCorrectionFactor_YSameAsX, 1, 3);
   CheckBox_Enable_UserViewportPositionOffset =
-      check(ex, QStringLiteral("Position:"), QString(), [](TPreset* p) { return p->FEnable_UserViewportPositionOffset; },
+      check(ex, QStringLiteral("Position:"), QStringLiteral("Enable position-override"), [](TPreset* p) { return p->FEnable_UserViewportPositionOffset; },
             [](TPreset* p, bool b) { p->SetEnable_UserViewportPositionOffset(b); });
   eg->addWidget(CheckBox_Enable_UserViewportPositionOffset, 2, 0);
   MouseUpDownEdit_UserViewportPositionOffsetX = NumberEdit(ex);
+  MouseUpDownEdit_UserViewportPositionOffsetX->setToolTip(QStringLiteral("Adjust X-position"));
   MouseUpDownEdit_UserViewportPositionOffsetY = NumberEdit(ex);
+  MouseUpDownEdit_UserViewportPositionOffsetY->setToolTip(QStringLiteral("Adjust Y-position"));
   for (TMouseUpDownEdit* e : {MouseUpDownEdit_UserViewportPositionOffsetX, MouseUpDownEdit_UserViewportPositionOffsetY})
     e->OnChange = [this, e](QObject*) {
       if (!Active()) return;
@@ -331,18 +336,20 @@ TFrame_Multihead_MainConfigurator_Editor::TFrame_Multihead_MainConfigurator_Edit
   eg->addWidget(MouseUpDownEdit_UserViewportPositionOffsetX, 2, 1);
   eg->addWidget(MouseUpDownEdit_UserViewportPositionOffsetY, 2, 2);
   CheckBox_Enable_UserCameraViewingAngle =
-      check(ex, QStringLiteral("View angle:"), QString(), [](TPreset* p) { return p->FEnable_UserCameraViewingAngle; },
+      check(ex, QStringLiteral("Camera:"), QStringLiteral("Enable override default camera viewing angle "), [](TPreset* p) { return p->FEnable_UserCameraViewingAngle; },
             [](TPreset* p, bool b) { p->SetEnable_UserCameraViewingAngle(b); });
   eg->addWidget(CheckBox_Enable_UserCameraViewingAngle, 3, 0);
   MouseUpDownEdit_UserCameraViewingAngle = number(ex, [](TPreset* p) { return p->FUserCameraViewingAngle; },
                                                   [](TPreset* p, float x) { p->SetUserCameraViewingAngle(x); });
+  MouseUpDownEdit_UserCameraViewingAngle->setToolTip(QStringLiteral("Camera viewing angle multiplicator"));
   eg->addWidget(MouseUpDownEdit_UserCameraViewingAngle, 3, 1);
   CheckBox_Enable_UserWorldScaling =
-      check(ex, QStringLiteral("World scale:"), QString(), [](TPreset* p) { return p->FEnable_UserWorldScaling; },
+      check(ex, QStringLiteral("World:"), QStringLiteral("Enable world scaling"), [](TPreset* p) { return p->FEnable_UserWorldScaling; },
             [](TPreset* p, bool b) { p->SetEnable_UserWorldScaling(b); });
   eg->addWidget(CheckBox_Enable_UserWorldScaling, 4, 0);
   MouseUpDownEdit_UserWorldScaling = number(ex, [](TPreset* p) { return p->FUserWorldScaling; },
                                             [](TPreset* p, float x) { p->SetUserWorldScaling(x); });
+  MouseUpDownEdit_UserWorldScaling->setToolTip(QStringLiteral("User world scaling factor"));
   eg->addWidget(MouseUpDownEdit_UserWorldScaling, 4, 1);
   v->addWidget(ex);
   v->addStretch(1);

@@ -71,6 +71,8 @@ void TFrame_Multihead_HeadList_Editor::SetAssigned_SingleAdapterPresentationConf
     }
     e->UpdateComponentsEnabledState();
   }
+  // New editors come at their side-by-side size; the next layout step fits them to the list.
+  if (countChanged) FCheckConstraints = true;
   if (countChanged && n > 0) {
     const TFrame_Multihead_HeadPreset_Editor* last = FHeadsList.back();
     Panel_Heads->resize(last->width(), int(n) * (last->height() + 1));
@@ -101,18 +103,27 @@ void TFrame_Multihead_HeadList_Editor::IdleAction(uint32_t) {
   if (!FCheckConstraints) return;
   FCheckConstraints = false;
   try {
-    int minW = 0, minH = 0;
-    if (!FHeadsList.empty()) {
+    // Every editor takes the visible width (never less than its minimum), its parts stacked where
+    // they do not fit side by side, and the column is stacked again at the heights that gives.
+    const QSize client = ScrollBox_Contents->viewport()->size();
+    int width = 0, top = 0, available = 0;
+    auto stack = [&](int Available) {
+      available = Available;
+      width = std::max(Available, FHeadsList.empty() ? 0 : kHeadMinWidth);
+      top = 0;
       for (auto* e : FHeadsList) {
         e->setMinimumSize(kHeadMinWidth, kHeadMinHeight);
-        e->resize(std::max(e->width(), kHeadMinWidth), std::max(e->height(), kHeadMinHeight));
+        const int h = std::max(e->FitWidth(width), kHeadMinHeight);
+        e->setGeometry(0, top, width, h);
+        top += h + 1;
       }
-      minW = FHeadsList.front()->width();
-      minH = FHeadsList.back()->geometry().bottom() + 1;
-    }
-    const QSize client = ScrollBox_Contents->viewport()->size();
-    Panel_Heads->resize(std::max(client.width(), minW), std::max(client.height(), minH));
-    for (auto* e : FHeadsList) e->resize(Panel_Heads->width(), e->height());
+    };
+    stack(client.width());
+    // A column taller than the view brings the vertical bar, which takes its width from the view.
+    QScrollBar* down = ScrollBox_Contents->verticalScrollBar();
+    if (top > client.height() && !down->isVisible()) stack(client.width() - down->sizeHint().width());
+    Panel_Heads->setMinimumSize(FHeadsList.empty() ? 0 : width, top);
+    Panel_Heads->resize(std::max(available, width), std::max(client.height(), top));
     ScrollBox_Contents->updateGeometry();
   } catch (const std::exception& E) {
     RendererLog(QStringLiteral("TFrame_Multihead_HeadList_Editor.IdleAction exception: ") + QString::fromUtf8(E.what()));

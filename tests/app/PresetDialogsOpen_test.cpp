@@ -3,8 +3,8 @@
 // "Heads to show: all ..." and "Manage presets..." each open their dialog, as the Screen window's
 // " All " does; a head count typed
 // into the preset editor reaches the output at its next idle step (the layout places a third
-// head). Fault guarded: the entries and the button opened nothing, and the editor's edits stayed
-// in the dialog.
+// head); four heads fit the head list's width. Faults guarded: the entries and the button opened
+// nothing, the editor's edits stayed in the dialog, and the head list always scrolled sideways.
 
 #include "PresetEditorSupport.h"
 #include "ProgramTestSupport.h"
@@ -31,6 +31,30 @@ class PresetDialogsOpen : public apptest::TXvfbProgram {
         apptest::WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
     ASSERT_TRUE(
         apptest::WaitForText(LogFile(), QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[1]")));
+  }
+
+  // The preset editor opened from the Screen menu (Dialog), Count typed into its head count on the
+  // "Settings" page: all selected, the digit, then Tab; true once the output has placed head Count - 1.
+  bool TypeHeadCount(apptest::TXvfbInput& Input, const std::function<QImage()>& Shot,
+                     const apptest::TPresetEditorPlaces& Places, char Count, QRect& Dialog) {
+    bool menuRead = false;
+    Dialog = apptest::OpenPresetEditor(Input, Shot, menuRead);
+    EXPECT_TRUE(menuRead) << "the Screen menu could not be read from the screen";
+    EXPECT_FALSE(Dialog.isEmpty()) << "Manage presets... opened no settings dialog";
+    EXPECT_EQ(Dialog.size(), apptest::kPresetDialogSize) << "the settings dialog did not take its stored size";
+    if (!menuRead || Dialog.size() != apptest::kPresetDialogSize) return false;
+    apptest::StillShot(Shot, Dialog);
+    Input.Click(Dialog.left() + Places.SettingsTab.x(), Dialog.top() + Places.SettingsTab.y());
+    apptest::StillShot(Shot, Dialog);
+    Input.Click(Dialog.left() + Places.HeadCount.x(), Dialog.top() + Places.HeadCount.y());
+    QThread::msleep(300);
+    Input.Key('a', true);
+    Input.Press(Count);
+    Input.Press(0xff09);
+    const QString head = QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[%1]").arg(Count - '1');
+    const bool reached = apptest::WaitForText(LogFile(), head, 30000);
+    EXPECT_TRUE(reached) << "the typed head count did not reach the output";
+    return reached;
   }
 };
 
@@ -121,23 +145,38 @@ TEST_F(PresetDialogsOpen, AHeadCountTypedInThePresetEditorReachesTheOutput) {
   apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
   ASSERT_TRUE(input) << "no XTest connection to the program's X server";
   const std::function<QImage()> shot = [this] { return Shot(); };
-  bool menuRead = false;
-  const QRect dialog = apptest::OpenPresetEditor(input, shot, menuRead);
-  ASSERT_TRUE(menuRead) << "the Screen menu could not be read from the screen";
-  ASSERT_FALSE(dialog.isEmpty()) << "Manage presets... opened no settings dialog";
-  ASSERT_EQ(dialog.size(), apptest::kPresetDialogSize) << "the settings dialog did not take its stored size";
+  QRect dialog;
+  TypeHeadCount(input, shot, places, '3', dialog);
+  input.Disconnect();
+  Terminate();
+}
+
+// On the settings dialog's stored 1270 px four heads need no sideways scrolling: head 0's controls
+// stand within the view's width, and its eye-type list at the right end opens at a click.
+TEST_F(PresetDialogsOpen, FourHeadsFitTheHeadListWithoutScrollingSideways) {
+  const apptest::TPresetEditorPlaces places = apptest::PresetEditorPlaces();
+  ASSERT_FALSE(places.HeadCount.isNull());
+  ASSERT_TRUE(places.HeadListFits) << "the head list scrolls sideways at the dialog's size";
+  ASSERT_NO_FATAL_FAILURE(StartMultihead());
+  apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+  ASSERT_TRUE(input) << "no XTest connection to the program's X server";
+  const std::function<QImage()> shot = [this] { return Shot(); };
+  QRect dialog;
+  ASSERT_TRUE(TypeHeadCount(input, shot, places, '4', dialog));
+  input.Click(dialog.left() + places.HeadsTab.x(), dialog.top() + places.HeadsTab.y());
   apptest::StillShot(shot, dialog);
-  input.Click(dialog.left() + places.SettingsTab.x(), dialog.top() + places.SettingsTab.y());
-  apptest::StillShot(shot, dialog);
-  // The spin box takes the focus and its text: all selected, "3", then Tab.
-  input.Click(dialog.left() + places.HeadCount.x(), dialog.top() + places.HeadCount.y());
-  QThread::msleep(300);
-  input.Key('a', true);
-  input.Press('3');
-  input.Press(0xff09);
-  EXPECT_TRUE(
-      apptest::WaitForText(LogFile(), QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[2]"), 30000))
-      << "the typed head count did not reach the output";
+  const QRect mode = places.EyeType.translated(dialog.topLeft());
+  input.Click(mode.center().x(), mode.center().y());
+  // The list drops down over or under the box, taller than a tool tip.
+  auto dropped = [&] {
+    for (const QRect& r : input.MappedPopupRects())
+      if (r.height() >= 2 * mode.height() && r.left() < mode.right() && r.right() > mode.left()) return true;
+    return false;
+  };
+  bool open = false;
+  for (QDeadlineTimer d(10000); !(open = dropped()) && !d.hasExpired();) QThread::msleep(50);
+  EXPECT_TRUE(open) << "head 0's eye-type list is out of view";
+  input.Press(0xff1b);
   input.Disconnect();
   Terminate();
 }

@@ -16,7 +16,10 @@
 #include "multihead/QMT_Multihead_Editor_Frame.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -85,6 +88,10 @@ inline QRect OpenPresetEditor(TXvfbInput& Input, const std::function<QImage()>& 
 // "Settings" and "Heads" tabs, the head-count spin box, and head 0's right-side mask "Edit".
 struct TPresetEditorPlaces {
   QPoint SettingsTab, HeadsTab, HeadCount, MaskEdit;
+  // Head 0's eye-type list (at the right end of its top rows), and whether the head list needs no
+  // sideways scrolling, its colour-mode list (the right-most control) standing within the view's width.
+  QRect EyeType;
+  bool HeadListFits = false;
 };
 
 inline QPoint CentreIn(QWidget* W, QWidget* Window) { return W->mapTo(Window, W->rect().center()); }
@@ -123,9 +130,17 @@ inline TPresetEditorPlaces PresetEditorPlaces() {
       frame->IdleAction(0);
       QApplication::processEvents();
     }
-    if (frame->Frame_Multihead_HeadList_Editor1->HeadsCount() > 0)
-      p.MaskEdit = CentreIn(
-          frame->Frame_Multihead_HeadList_Editor1->Head(0)->Button_SoftedgeMask_Edit[vsaRight], &dialog);
+    TFrame_Multihead_HeadList_Editor* list = frame->Frame_Multihead_HeadList_Editor1;
+    if (list->HeadsCount() > 0) {
+      p.MaskEdit = CentreIn(list->Head(0)->Button_SoftedgeMask_Edit[vsaRight], &dialog);
+      QWidget* eye = list->Head(0)->ComboBox_EyeType;
+      p.EyeType = QRect(eye->mapTo(&dialog, QPoint(0, 0)), eye->size());
+      QWidget* mode = list->Head(0)->ComboBox_ColorManagement_Mode;
+      QWidget* shown = list->ScrollBox_Contents->viewport();
+      const int left = shown->mapTo(&dialog, QPoint(0, 0)).x(), x = mode->mapTo(&dialog, QPoint(0, 0)).x();
+      p.HeadListFits = !list->ScrollBox_Contents->horizontalScrollBar()->isVisible() && x >= left &&
+                       x + mode->width() <= left + shown->width();
+    }
     frame->SetAssignedAdapterConfigurator(nullptr);
   });
   MultiheadPresetsFolder = oldPresets;

@@ -12,7 +12,9 @@
 #include "multihead/QMT_RenderMultihead_HeadsToShow_Dialog.h"
 #include "ui/QMT_Components.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
@@ -230,6 +232,46 @@ TEST_F(HeadList, ANarrowListScrollsAfterItsIdleStepAndARebindMovesNothing) {
   EXPECT_EQ(list.Head(1)->pos(), second);
 }
 
+// The head list scrolls sideways only below a head editor's 613 px: on any wider list every editor
+// takes the list's width with all its controls inside, side by side where they fit.
+struct HeadListWidthCase {
+  const char* Name;
+  int Width;
+  bool WantScroll, WantSideBySide;
+};
+class HeadListWidth : public PresetTest, public testing::WithParamInterface<HeadListWidthCase> {};
+
+TEST_P(HeadListWidth, ScrollsSidewaysOnlyBelowTheEditorsMinimum) {
+  const HeadListWidthCase c = GetParam();
+  TPreset p(nullptr);
+  p.SetAdaptersCount(4);
+  TPreset* ref = &p;
+  TFrame_Multihead_HeadList_Editor list;
+  list.resize(c.Width, 300);
+  list.show();
+  list.SetAssigned_SingleAdapterPresentationConfiguration(&ref);
+  QApplication::processEvents();
+  list.IdleAction(0);
+  QApplication::processEvents();
+  EXPECT_EQ(list.ScrollBox_Contents->horizontalScrollBar()->maximum() > 0, c.WantScroll);
+  int top = 0;
+  for (int i = 0; i < list.HeadsCount(); ++i) {
+    TFrame_Multihead_HeadPreset_Editor* e = list.Head(i);
+    EXPECT_GE(e->width(), 613);
+    EXPECT_LE(e->minimumSizeHint().width(), e->width()) << "controls cut off in head " << i;
+    EXPECT_GE(e->height(), e->minimumSizeHint().height());
+    EXPECT_EQ(e->y(), top) << "head " << i << " overlaps the one above";
+    top += e->height() + 1;
+    EXPECT_EQ(e->Layout_Parts->direction() == QBoxLayout::LeftToRight, c.WantSideBySide);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, HeadListWidth,
+                         testing::Values(HeadListWidthCase{"Narrow", 500, true, false},
+                                         HeadListWidthCase{"Laptop", 700, false, false},
+                                         HeadListWidthCase{"Wide", 3000, false, true}),
+                         [](const testing::TestParamInfo<HeadListWidthCase>& I) { return std::string(I.param.Name); });
+
 class HeadsToShow : public PresetTest {};
 
 TEST_F(HeadsToShow, RowsFollowTheManagerAndOKWritesThemBack) {
@@ -435,6 +477,47 @@ TEST_F(MainConfiguratorOverlap, AChosenScreenRatioAppliesAtOnceATypedOneOnLeavin
   EXPECT_NEAR(p.FAspectratio_Preset, 16.0f / 9.0f, 1e-6f) << "taken while typing";
   f.CheckBox_AR_Screen_From_Project->setFocus(Qt::TabFocusReason);
   EXPECT_FLOAT_EQ(p.FAspectratio_Preset, 2.5f);
+}
+
+// Every "Extra overrides" field says what it is and what it does; the per-head zoom reads as the
+// total zoom does.
+TEST_F(MainConfiguratorOverlap, ExtraOverridesCarryTheirCaptionsAndHints) {
+  using F = TFrame_Multihead_MainConfigurator_Editor;
+  F f;
+  struct Field {
+    QWidget* Widget;
+    const char* Caption;  // nullptr: an edit without caption
+    const char* Hint;
+  };
+  const QString linear = QStringLiteral("Same value for X and Y (Don\u00b4t stretch)");
+  const Field fields[] = {
+      {f.CheckBox_Enable_UserViewportZoomCorrectionFactor, "Zoom (T):", "Enable TOTAL zoom-factor override"},
+      {f.MouseUpDownEdit_UserZoomFactorX, nullptr, "Adjust zoom-factor (X)"},
+      {f.MouseUpDownEdit_UserZoomFactorY, nullptr, "Adjust zoom-factor (Y)"},
+      {f.CheckBox_UserZoomYsameAsX, "Linear (X = Y)", nullptr},
+      {f.CheckBox_Enable_UserPerHeadZoomCorrectionFactor, "Zoom (H):",
+       "Enable per-HEAD zoom-factor override (for display borders...)"},
+      {f.MouseUpDownEdit_UserPerHeadZoomCorrectionFactorX, nullptr, "Adjust zoom-factor (X)"},
+      {f.MouseUpDownEdit_UserPerHeadZoomCorrectionFactorY, nullptr, "Adjust zoom-factor (Y)"},
+      {f.CheckBox_UserPerHeadZoomCorrectionFactor_YSameAsX, "Linear (X = Y)", nullptr},
+      {f.CheckBox_Enable_UserViewportPositionOffset, "Position:", "Enable position-override"},
+      {f.MouseUpDownEdit_UserViewportPositionOffsetX, nullptr, "Adjust X-position"},
+      {f.MouseUpDownEdit_UserViewportPositionOffsetY, nullptr, "Adjust Y-position"},
+      {f.CheckBox_Enable_UserCameraViewingAngle, "Camera:", "Enable override default camera viewing angle "},
+      {f.MouseUpDownEdit_UserCameraViewingAngle, nullptr, "Camera viewing angle multiplicator"},
+      {f.CheckBox_Enable_UserWorldScaling, "World:", "Enable world scaling"},
+      {f.MouseUpDownEdit_UserWorldScaling, nullptr, "User world scaling factor"},
+  };
+  for (const Field& c : fields) {
+    QWidget* w = c.Widget;
+    ASSERT_NE(w, nullptr);
+    SCOPED_TRACE(w->toolTip().toStdString());
+    EXPECT_EQ(w->toolTip(), c.Hint ? QString::fromUtf8(c.Hint) : linear);
+    if (!c.Caption) continue;
+    auto* b = qobject_cast<QAbstractButton*>(w);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->text(), QString::fromUtf8(c.Caption));
+  }
 }
 
 }  // namespace
