@@ -233,7 +233,9 @@ class TShowProcess {
 };
 
 // A PulseAudio server of the bench's own with one null sink, and a recorder of the sink's monitor:
-// the bytes recorded are the samples the sink played, at the sink's own clock.
+// the bytes recorded are the samples the sink played, at the sink's own clock. They are counted as
+// they come, not stored (a ten-minute run would write hundreds of MiB). The server's log counts
+// the times a stream ran dry: the sink then played silence the program's position does not count.
 class TPulseSink {
  public:
   static bool Installed() {
@@ -253,7 +255,7 @@ class TPulseSink {
     FDaemon.setStandardOutputFile(dir + QStringLiteral("/daemon.log"));
     FDaemon.setStandardErrorFile(dir + QStringLiteral("/daemon.log"));
     FDaemon.start(QStringLiteral("pulseaudio"),
-                  {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                  {QStringLiteral("-n"), QStringLiteral("--log-level=debug"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
                    QStringLiteral("--disable-shm=yes"), QStringLiteral("-F"), QStringLiteral("/dev/null"),
                    QStringLiteral("--load=module-null-sink sink_name=soak rate=48000 channels=2"),
                    QStringLiteral("--load=module-native-protocol-unix socket=") + dir +
@@ -265,7 +267,7 @@ class TPulseSink {
       QThread::msleep(50);
     }
     FRecorder.setProcessEnvironment(env);
-    FRecorder.setStandardOutputFile(RecordFile());
+    FRecorder.setReadChannel(QProcess::StandardOutput);
     FRecorder.setStandardErrorFile(QProcess::nullDevice());
     FRecorder.start(QStringLiteral("parec"), {QStringLiteral("-d"), QStringLiteral("soak.monitor"), QStringLiteral("--raw"),
                                               QStringLiteral("--format=float32le"), QStringLiteral("--rate=48000"),
@@ -283,13 +285,26 @@ class TPulseSink {
   }
   QString Server() const { return FServer; }
   // Seconds of sound the sink has played since the recorder started.
-  double SinkSeconds() const { return double(QFileInfo(RecordFile()).size()) / kDeviceBytesPerSecond; }
+  double SinkSeconds() {
+    Pump();
+    return double(FRecorded) / kDeviceBytesPerSecond;
+  }
+  // Read often: a recorder whose pipe is full falls behind the sink.
+  void Pump() {
+    FRecorder.waitForReadyRead(0);
+    FRecorded += FRecorder.readAllStandardOutput().size();
+  }
+  // The times a playback stream ran dry, from the server's log.
+  int64_t Underruns() const {
+    QFile f(FDir.path() + QStringLiteral("/daemon.log"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().count("underrun of '") : -1;
+  }
 
  private:
-  QString RecordFile() const { return FDir.path() + QStringLiteral("/monitor.raw"); }
   QTemporaryDir FDir;
   QString FServer;
   QProcess FDaemon, FRecorder;
+  int64_t FRecorded = 0;
 };
 
 // The web remote's client: subscribed to the channels a remote page shows, read all along.
@@ -386,6 +401,7 @@ void BM_SoakPlayingShow(benchmark::State& State) {
         position.emplace_back(d, *p);
         device.emplace_back(t * 60, d);
       }
+      if (sink) sink->Pump();
       if (pulse)
         if (const auto p = pulseSubscriber.Pump(); p && t >= warmup) {
           const double d = sink->SinkSeconds();
@@ -437,6 +453,7 @@ void BM_SoakPlayingShow(benchmark::State& State) {
       State.counters["pulse_drift_vs_steady_ms_per_min"] = (vsSteady.Slope - 1) * 60'000;
       State.counters["pulse_sink_vs_steady_ms_per_min"] = (sinkRate.Slope - 1) * 60'000;
       State.counters["pulse_positions"] = double(vsSink.N);
+      State.counters["pulse_sink_underruns"] = double(sink->Underruns());
       if (vsSink.N < 10) fail("pulse", QStringLiteral("too few positions came"));
     }
     State.counters["web_messages"] = double(subscriber.Messages());

@@ -3,6 +3,7 @@
 
 #include "app/Wiring.h"
 #include "audio/WaveDatei.h"
+#include "audio/XAudio2_Manager.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
 #include "remote/QMT_LAN_Adapter_Manager.h"
 #include "core/Globale_Definitionen_Log.h"
@@ -124,6 +125,7 @@ int main(int argc, char** argv) {
   // Without a display the program still runs (servers, tests).
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  PrepareSoundServerBuffering();
   QApplication app(argc, argv);
 #ifdef LV_PROFESSIONAL_EDITION
   SetEdition(TEdition::Professional);

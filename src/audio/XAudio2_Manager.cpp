@@ -3,12 +3,18 @@
 #include "core/Globale_Definitionen_Log.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 
 namespace {
 const TGUID KSDATAFORMAT_SUBTYPE_PCM = BaseFormGUID(1);
 const TGUID KSDATAFORMAT_SUBTYPE_IEEE_FLOAT = BaseFormGUID(3);
 constexpr uint32_t kChannelMasks[10] = {0, 0x1, 0x3, 0xB, 0x33, 0x3B, 0x3F, 0x13F, 0x63F, 0x73F};
 }  // namespace
+
+void PrepareSoundServerBuffering() {
+  setenv("PULSE_LATENCY_MSEC", std::to_string(kSoundServerBufferMS).c_str(), 0);
+}
 
 void AudioChannelMixerFactors_Make_OneToOne(TQMT_AudioChannelMixerFactors* F) {
   if (!F) return;

@@ -25,6 +25,13 @@ void AudioChannelMixerFactors_Make_Downmix_Stereo(TQMT_AudioChannelMixerFactors*
 
 QString SpeakerConfigInfoStr(uint32_t Mask);
 
+// FAudio opens its device with one 10 ms mixing pass of buffering; a sound server that is not
+// fed within that plays silence and its clock runs on without the program's count, so the play
+// position falls behind the device for good. Asks the sound server for kSoundServerBufferMS
+// instead (an operator's own PULSE_LATENCY_MSEC stands). Called before any thread starts.
+constexpr int32_t kSoundServerBufferMS = 100;
+void PrepareSoundServerBuffering();
+
 struct TAudioEndPoint {
   int32_t iID = -1;  // the FAudio device index; -1 for the system default entry
   uint32_t dwSpeakerConfig = 0;
