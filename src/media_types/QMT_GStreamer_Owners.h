@@ -8,10 +8,12 @@
 
 #include <gst/gst.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace gstown {
 
@@ -213,12 +215,13 @@ class TBusDrain {
 };
 
 namespace detail {
-// Walks an iterator, handing Fn an owner of each item; Fn returning false stops. A bin changed
-// meanwhile starts the walk again.
+// Walks an iterator, handing Fn an owner of each item once; Fn returning false stops. A bin
+// changed meanwhile starts the walk again, past the items already handed out.
 template <class TItemOwner, class Fn>
 void ForEachOf(GstIterator* It, Fn&& F) {
   if (!It) return;
   GValue v = G_VALUE_INIT;
+  std::vector<gpointer> seen;
   bool go = true;
   while (go) {
     const GstIteratorResult r = gst_iterator_next(It, &v);
@@ -230,6 +233,8 @@ void ForEachOf(GstIterator* It, Fn&& F) {
     using TItem = std::remove_pointer_t<decltype(std::declval<TItemOwner>().get())>;
     TItemOwner item(AddRef, static_cast<TItem*>(g_value_get_object(&v)));
     g_value_reset(&v);
+    if (std::find(seen.begin(), seen.end(), item.get()) != seen.end()) continue;
+    seen.push_back(item.get());
     if constexpr (std::is_void_v<std::invoke_result_t<Fn&, TItemOwner>>)
       F(std::move(item));
     else
