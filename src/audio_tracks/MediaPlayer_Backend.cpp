@@ -187,6 +187,17 @@ class TGstMediaPlayerBackend final : public IMediaPlayerBackend {
       FSourceSetup =
           gstown::TSignalConnection(FPlaybin.get(), "source-setup", G_CALLBACK(&OnSourceSetup), this);
     FBus = gstown::TBus(gstown::Adopt, gst_element_get_bus(FPlaybin.get()));
+    FBusDrain = gstown::TBusDrain(
+        [](const QString& Line) { LogEntry(QStringLiteral("Media-Player: ") + Line, true, false, kLogTag); },
+        [this](GstMessage* M) {
+          if (GST_MESSAGE_TYPE(M) != GST_MESSAGE_EOS || FMode != mpPlaying) return;
+          if (FIsCD && FCDTrack < Tracks()) {
+            FPendingNextTrack = true;
+          } else {
+            FMode = mpStopped;
+            FAtEnd = true;
+          }
+        });
     FLength = 0;
     FAtEnd = false;
     FError.clear();
@@ -225,23 +236,9 @@ class TGstMediaPlayerBackend final : public IMediaPlayerBackend {
   // The bus is read on the main thread whenever the window asks for the mode or the position.
   void ReadBus() {
     if (!FBus) return;
-    while (GstMessage* raw = gst_bus_pop(FBus.get())) {
-      gstown::TMessage m(gstown::Adopt, raw);
-      if (GST_MESSAGE_TYPE(raw) == GST_MESSAGE_ERROR) {
-        gstown::TError error;
-        gstown::TText debug;
-        gst_message_parse_error(raw, error.out(), debug.out());
-        FError = QString::fromUtf8(error ? error.get()->message : "unknown error");
-        LogEntry(QStringLiteral("Media-Player: ") + FError, true, false, kLogTag);
-        if (FMode == mpPlaying) FMode = mpStopped;
-      } else if (GST_MESSAGE_TYPE(raw) == GST_MESSAGE_EOS && FMode == mpPlaying) {
-        if (FIsCD && FCDTrack < Tracks()) {
-          FPendingNextTrack = true;
-        } else {
-          FMode = mpStopped;
-          FAtEnd = true;
-        }
-      }
+    if (FBusDrain.Drain(FBus.get()) > 0) {
+      FError = FBusDrain.ErrorText();
+      if (FMode == mpPlaying) FMode = mpStopped;
     }
     if (FPendingNextTrack) {
       FPendingNextTrack = false;
@@ -267,6 +264,7 @@ class TGstMediaPlayerBackend final : public IMediaPlayerBackend {
   int32_t FCDTrack = 0;
   gstown::TElement FPlaybin;
   gstown::TBus FBus;
+  gstown::TBusDrain FBusDrain;  // FBus's: the media's first error, the end of a track
   gstown::TSignalConnection FSourceSetup;
   TMediaPlayerMode FMode = mpNotReady;
   int64_t FLength = 0;

@@ -64,15 +64,9 @@ QString TGlobal_streamingMEDIAObjectsManager::MediaFoundation_SymbolicLink(int32
   std::scoped_lock l(FDSAccessCS);
   const TSysDevEnumEntry* d = e.Entry(DeviceIndex);
   if (!d || !d->Device) return QString();
-  if (GstStructure* p = gst_device_get_properties(d->Device.get())) {
+  if (const gstown::TStructure p{gstown::Adopt, gst_device_get_properties(d->Device.get())})
     for (const char* key : {"device.path", "api.v4l2.path", "object.path"})
-      if (const gchar* v = gst_structure_get_string(p, key)) {
-        const QString link = QString::fromUtf8(v);
-        gst_structure_free(p);
-        return link;
-      }
-    gst_structure_free(p);
-  }
+      if (const gchar* v = gst_structure_get_string(p.get(), key)) return QString::fromUtf8(v);
   // A provider's devices have it as their parent.
   const gstown::TGstObject<GstObject> provider(gstown::Adopt, gst_object_get_parent(GST_OBJECT(d->Device.get())));
   return (provider ? QString::fromUtf8(GST_OBJECT_NAME(provider.get())) : QStringLiteral("device")) +

@@ -735,26 +735,13 @@ void TGlobal_streamingMEDIAObjectsManager::DisconnectAndRemoveAllFiltersFromGrap
     GstElement* Graph, TQMT_streamingMEDIA_Player_BaseClass* aPlayer) {
   if (!Graph || !GST_IS_BIN(Graph)) return;
   std::vector<gstown::TElement> elements;
-  GstIterator* it = gst_bin_iterate_elements(GST_BIN(Graph));
-  GValue item = G_VALUE_INIT;
-  while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-    elements.emplace_back(gstown::AddRef, GST_ELEMENT(g_value_get_object(&item)));
-    g_value_reset(&item);
-  }
-  g_value_unset(&item);
-  gst_iterator_free(it);
-  for (const gstown::TElement& e : elements) {
-    GstIterator* pads = gst_element_iterate_pads(e.get());
-    GValue p = G_VALUE_INIT;
-    while (gst_iterator_next(pads, &p) == GST_ITERATOR_OK) {
-      GstPad* pad = GST_PAD(g_value_get_object(&p));
+  gstown::ForEachElement(GST_BIN(Graph), [&](gstown::TElement E) { elements.push_back(std::move(E)); });
+  for (const gstown::TElement& e : elements)
+    gstown::ForEachPad(e.get(), [](const gstown::TPad& P) {
+      GstPad* pad = P.get();
       const gstown::TPad peer(gstown::Adopt, gst_pad_get_peer(pad));
       if (peer) GST_PAD_IS_SRC(pad) ? gst_pad_unlink(pad, peer.get()) : gst_pad_unlink(peer.get(), pad);
-      g_value_reset(&p);
-    }
-    g_value_unset(&p);
-    gst_iterator_free(pads);
-  }
+    });
   GstElement* video = aPlayer ? aPlayer->VideoRenderfilter() : nullptr;
   GstElement* audio = aPlayer ? aPlayer->AudioRenderfilter() : nullptr;
   for (const gstown::TElement& e : elements) {

@@ -424,15 +424,13 @@ TQMT_DSFilterID FilterIDOf(GstElement* E, const TGUID& Major, const TGUID& Sub) 
 GstElement* FindDemuxer(GstElement* Decode) {
   if (!Decode) return nullptr;
   GstElement* found = nullptr;
-  GstIterator* it = gst_bin_iterate_recurse(GST_BIN(Decode));
-  GValue v = G_VALUE_INIT;
-  while (!found && gst_iterator_next(it, &v) == GST_ITERATOR_OK) {
-    auto* e = GST_ELEMENT(g_value_get_object(&v));
-    if (KlassOf(e).contains(QLatin1String("Demux"))) found = e;  // the bin keeps it alive
-    g_value_reset(&v);
-  }
-  g_value_unset(&v);
-  gst_iterator_free(it);
+  gstown::ForEachElement(
+      GST_BIN(Decode),
+      [&](const gstown::TElement& E) {
+        if (KlassOf(E.get()).contains(QLatin1String("Demux"))) found = E.get();  // the bin keeps it alive
+        return !found;
+      },
+      gstown::TDepth::Nested);
   return found;
 }
 
@@ -480,16 +478,13 @@ void NoteHttpHeaders(const GstStructure* S, TBuild& B) {
 QString ConnectFailure(const QString& Uri) {
   const QUrl u(Uri);
   const bool tls = u.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
-  GSocketClient* client = g_socket_client_new();
-  g_socket_client_set_timeout(client, 2);
+  const gstown::TGObject<GSocketClient> client(gstown::Adopt, g_socket_client_new());
+  g_socket_client_set_timeout(client.get(), 2);
   gstown::TError e;
-  GSocketConnection* c = g_socket_client_connect_to_host(client, u.host().toUtf8().constData(),
-                                                         guint16(u.port(tls ? 443 : 80)), nullptr, e.out());
-  QString text = e ? QString::fromUtf8(e.get()->message)
-                   : QStringLiteral("the server took the connection but sent no answer");
-  if (c) g_object_unref(c);
-  g_object_unref(client);
-  return text;
+  const gstown::TGObject<GSocketConnection> c(
+      gstown::Adopt, g_socket_client_connect_to_host(client.get(), u.host().toUtf8().constData(),
+                                                     guint16(u.port(tls ? 443 : 80)), nullptr, e.out()));
+  return e ? QString::fromUtf8(e.get()->message) : QStringLiteral("the server took the connection but sent no answer");
 }
 
 // The reason of a failed preroll in words; the result may become a more telling one.
@@ -754,24 +749,19 @@ void TBuilderRun::WaitForPreroll() {
     }
   } pauseAgain{live ? b.Pipeline.get() : nullptr, b.Args.Player != nullptr};
   if (live) gst_element_set_state(b.Pipeline.get(), GST_STATE_PLAYING);
+  gstown::TBusDrain drain({}, [this](GstMessage* M) {
+    if (GST_MESSAGE_TYPE(M) == GST_MESSAGE_ELEMENT) NoteHttpHeaders(gst_message_get_structure(M), b);
+  });
   while (g_get_monotonic_time() < end) {
-    const gstown::TMessage m(
-        gstown::Adopt, gst_bus_timed_pop_filtered(
-                           bus.get(), 20 * GST_MSECOND,
-                           GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ELEMENT)));
-    if (m && GST_MESSAGE_TYPE(m.get()) == GST_MESSAGE_ELEMENT) {
-      NoteHttpHeaders(gst_message_get_structure(m.get()), b);
-      continue;
-    }
-    if (m && GST_MESSAGE_TYPE(m.get()) == GST_MESSAGE_ERROR) {
+    const gstown::TMessage m = drain.WaitFor(bus.get(), GST_MESSAGE_ASYNC_DONE, 20 * GST_MSECOND);
+    if (drain.HasError()) {
       gstown::TError e;
-      gchar* debug = nullptr;
-      gst_message_parse_error(m.get(), e.out(), &debug);
+      gstown::TText debug;
+      gst_message_parse_error(drain.FirstError(), e.out(), debug.out());
       FBuildError = ResultOfError(e.get());
-      b.FailureReason = FailureReasonOf(e.get(), debug, b, FBuildError);
-      g_free(debug);
-      b.Log(QStringLiteral("GStreamer ERROR from ") + gstown::MessageSourceName(m.get()) + QStringLiteral(": ") +
-            QString::fromUtf8(e ? e.get()->message : "?") + QStringLiteral(" -> ") + b.FailureReason);
+      b.FailureReason = FailureReasonOf(e.get(), debug.get(), b, FBuildError);
+      b.Log(QStringLiteral("GStreamer ERROR from ") + drain.ErrorSource() + QStringLiteral(": ") + drain.ErrorText() +
+            QStringLiteral(" -> ") + b.FailureReason);
       return;
     }
     if (m && GST_MESSAGE_TYPE(m.get()) == GST_MESSAGE_ASYNC_DONE && GST_MESSAGE_SRC(m.get()) == GST_OBJECT(b.Pipeline.get()))
@@ -883,14 +873,8 @@ void TBuilderRun::AddURLSourcePads() {
   // Its streams are known once it is loaded: they come decoded, one pad each.
   b.Log(QStringLiteral("1.1. Adding Splitter:"));
   b.Log(BuildStepResultText(S_FALSE_));
-  GstIterator* it = gst_element_iterate_src_pads(b.Source);
-  GValue v = G_VALUE_INIT;
-  while (gst_iterator_next(it, &v) == GST_ITERATOR_OK) {
-    OnPadAdded(b.Source, GST_PAD(g_value_get_object(&v)), &b);
-    g_value_reset(&v);
-  }
-  g_value_unset(&v);
-  gst_iterator_free(it);
+  gstown::ForEachPad(
+      b.Source, [this](const gstown::TPad& P) { OnPadAdded(b.Source, P.get(), &b); }, /*SourceOnly=*/true);
   std::scoped_lock l(b.Lock);
   b.NoMorePads = true;
 }
@@ -1028,15 +1012,14 @@ bool QMT_ReadHttpHeaders(const GstStructure* S, int32_t& Status, bool& Ranges) {
     return false;
   Status = int32_t(status);
   Ranges = status == 206;
-  GstStructure* headers = nullptr;
-  if (!gst_structure_get(S, "response-headers", GST_TYPE_STRUCTURE, &headers, nullptr) || !headers) return true;
-  for (gint i = 0, n = gst_structure_n_fields(headers); i < n; ++i) {
-    const gchar* field = gst_structure_nth_field_name(headers, guint(i));
+  gstown::TStructure headers;
+  if (!gst_structure_get(S, "response-headers", GST_TYPE_STRUCTURE, headers.out(), nullptr) || !headers) return true;
+  for (gint i = 0, n = gst_structure_n_fields(headers.get()); i < n; ++i) {
+    const gchar* field = gst_structure_nth_field_name(headers.get(), guint(i));
     if (g_ascii_strcasecmp(field, "Accept-Ranges") != 0) continue;
-    const gchar* v = gst_structure_get_string(headers, field);
+    const gchar* v = gst_structure_get_string(headers.get(), field);
     Ranges = Ranges || (v && g_ascii_strcasecmp(v, "bytes") == 0);
   }
-  gst_structure_free(headers);
   return true;
 }
 

@@ -8,9 +8,12 @@
 
 #include <gst/gst.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace gstown {
 
@@ -87,6 +90,9 @@ struct TErrorTraits {
 struct TTextTraits {
   static void Unref(gchar* T) { g_free(T); }
 };
+struct TStructureTraits {
+  static void Unref(GstStructure* S) { gst_structure_free(S); }
+};
 struct TFeatureListTraits {
   static void Unref(GList* L) { gst_plugin_feature_list_free(L); }
 };
@@ -104,8 +110,11 @@ using TCaps = TOwner<GstCaps, detail::TMiniObjectTraits<GstCaps>>;
 using TSample = TOwner<GstSample, detail::TMiniObjectTraits<GstSample>>;
 using TMessage = TOwner<GstMessage, detail::TMiniObjectTraits<GstMessage>>;
 using TBuffer = TOwner<GstBuffer, detail::TMiniObjectTraits<GstBuffer>>;
+using TQuery = TOwner<GstQuery, detail::TMiniObjectTraits<GstQuery>>;
+using TElementFactory = TGstObject<GstElementFactory>;
 using TError = TOwner<GError, detail::TErrorTraits>;
 using TText = TOwner<gchar, detail::TTextTraits>;
+using TStructure = TOwner<GstStructure, detail::TStructureTraits>;
 // A list of plugin features with a reference on each (the registry's and factories' lists).
 using TFeatureList = TOwner<GList, detail::TFeatureListTraits>;
 
@@ -173,20 +182,85 @@ inline TElement MakeElement(const char* Factory, const char* Name = nullptr) {
 // The name of the object that posted the message ("?" when it has none).
 QString MessageSourceName(GstMessage* Message);
 
-// Reads one graph's bus: pops every waiting message; ERROR and WARNING reach Log as
-// "<ERROR|WARNING> from <element>: <text> (<debug>)", the rest are dropped. An element that
-// repeats the same error (a failing streaming loop posts its cause, then its flow error) is
-// logged once per graph.
+// Reads one graph's bus, for every reader of it. The first ERROR is kept (its text, the name of
+// the element that posted it, the message itself); ERROR and WARNING reach Log as
+// "<ERROR|WARNING> from <element>: <text> (<debug>)"; every message but an ERROR goes to the
+// optional handler. An element that repeats the same error (a failing streaming loop posts its
+// cause, then its flow error) is logged once per graph.
 class TBusDrain {
  public:
-  explicit TBusDrain(std::function<void(const QString&)> Log = {}) : FLog(std::move(Log)) {}
-  // Returns the number of new errors logged.
+  using TLog = std::function<void(const QString&)>;
+  using THandler = std::function<void(GstMessage*)>;
+  explicit TBusDrain(TLog Log = {}, THandler Handler = {}) : FLog(std::move(Log)), FHandler(std::move(Handler)) {}
+  // Pops every waiting message. Returns the number of new errors logged.
   int32_t Drain(GstBus* Bus);
+  // Waits up to Timeout for a message of Types, or an ERROR, handling every other message on
+  // the way; that message is returned (empty after the time-out).
+  TMessage WaitFor(GstBus* Bus, GstMessageType Types, GstClockTime Timeout);
+  // One message popped by its reader. Returns 1 for a new error.
+  int32_t Handle(GstMessage* Message);
+
+  bool HasError() const noexcept { return static_cast<bool>(FFirstError); }
+  const QString& ErrorText() const noexcept { return FErrorText; }
+  const QString& ErrorSource() const noexcept { return FErrorSource; }
+  // The first ERROR message as posted (parse it for its domain, code and debug text).
+  GstMessage* FirstError() const noexcept { return FFirstError.get(); }
 
  private:
-  std::function<void(const QString&)> FLog;
+  TLog FLog;
+  THandler FHandler;
+  TMessage FFirstError;
+  QString FErrorText, FErrorSource;
   QString FLastErrorSource, FLastErrorText;
 };
+
+namespace detail {
+// Walks an iterator, handing Fn an owner of each item once; Fn returning false stops. A bin
+// changed meanwhile starts the walk again, past the items already handed out.
+template <class TItemOwner, class Fn>
+void ForEachOf(GstIterator* It, Fn&& F) {
+  if (!It) return;
+  GValue v = G_VALUE_INIT;
+  std::vector<gpointer> seen;
+  bool go = true;
+  while (go) {
+    const GstIteratorResult r = gst_iterator_next(It, &v);
+    if (r == GST_ITERATOR_RESYNC) {
+      gst_iterator_resync(It);
+      continue;
+    }
+    if (r != GST_ITERATOR_OK) break;
+    using TItem = std::remove_pointer_t<decltype(std::declval<TItemOwner>().get())>;
+    TItemOwner item(AddRef, static_cast<TItem*>(g_value_get_object(&v)));
+    g_value_reset(&v);
+    if (std::find(seen.begin(), seen.end(), item.get()) != seen.end()) continue;
+    seen.push_back(item.get());
+    if constexpr (std::is_void_v<std::invoke_result_t<Fn&, TItemOwner>>)
+      F(std::move(item));
+    else
+      go = F(std::move(item));
+  }
+  g_value_unset(&v);
+  gst_iterator_free(It);
+}
+}  // namespace detail
+
+// The bin's own elements (Nested: and those of the bins inside it). Fn takes a TElement and
+// returns nothing, or false to stop.
+enum class TDepth { Children, Nested };
+template <class Fn>
+void ForEachElement(GstBin* Bin, Fn&& F, TDepth Depth = TDepth::Children) {
+  if (Bin)
+    detail::ForEachOf<TElement>(Depth == TDepth::Nested ? gst_bin_iterate_recurse(Bin) : gst_bin_iterate_elements(Bin),
+                                std::forward<Fn>(F));
+}
+// The element's pads (only its source pads when SourceOnly).
+template <class Fn>
+void ForEachPad(GstElement* Element, Fn&& F, bool SourceOnly = false) {
+  if (Element)
+    detail::ForEachOf<TPad>(SourceOnly ? gst_element_iterate_src_pads(Element) : gst_element_iterate_pads(Element),
+                            std::forward<Fn>(F));
+}
 
 }  // namespace gstown
 

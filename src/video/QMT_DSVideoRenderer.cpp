@@ -2,6 +2,7 @@
 
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Text.h"
+#include "media_types/QMT_GStreamer_Owners.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/video/gstvideometa.h>
@@ -677,9 +678,10 @@ bool TQMT_VideoRenderFilter::AnswerAllocation(GstQuery* Query) {
   TQMT_VideoPlaneLayout layout;
   if (!VideoPlaneLayout(GST_VIDEO_INFO_FORMAT(&info), data, width, layout)) return false;
 
-  auto* pool = static_cast<TQMT_SurfaceAllocatorPool*>(
-      g_object_new(qmt_surface_allocator_pool_get_type(), "name", "ORV SurfaceAllocator", nullptr));
-  gst_object_ref_sink(pool);
+  const gstown::TGstObject<TQMT_SurfaceAllocatorPool> owner(
+      gstown::Sink, static_cast<TQMT_SurfaceAllocatorPool*>(g_object_new(qmt_surface_allocator_pool_get_type(),
+                                                                       "name", "ORV SurfaceAllocator", nullptr)));
+  TQMT_SurfaceAllocatorPool* pool = owner.get();
   pool->Device = FOptions.Device;
   *pool->Layout = layout;
   guint minB = 0, maxB = 0;
@@ -698,7 +700,6 @@ bool TQMT_VideoRenderFilter::AnswerAllocation(GstQuery* Query) {
     FPoolCount = int32_t(count);
   }
   gst_query_add_allocation_meta(Query, GST_VIDEO_META_API_TYPE, nullptr);
-  gst_object_unref(pool);
   return true;
 }
 
@@ -795,7 +796,8 @@ TQMT_VideoRendererMediaSample* TQMT_VideoRenderFilter::CopyIntoSample(GstBuffer*
 }
 
 GstFlowReturn TQMT_VideoRenderFilter::Receive(GstAppSink* Sink) {
-  GstSample* sample = gst_app_sink_pull_sample(Sink);
+  const gstown::TSample owner(gstown::Adopt, gst_app_sink_pull_sample(Sink));
+  GstSample* sample = owner.get();
   if (!sample) return GST_FLOW_EOS;
   GstBuffer* buffer = gst_sample_get_buffer(sample);
   GstCaps* caps = gst_sample_get_caps(sample);
@@ -872,7 +874,6 @@ GstFlowReturn TQMT_VideoRenderFilter::Receive(GstAppSink* Sink) {
       if (!FIsLiveDevice && FOptions.Pacing) WaitForRenderTime(f.EndTime);
     }
   }
-  gst_sample_unref(sample);
   return GST_FLOW_OK;
 }
 
@@ -914,9 +915,8 @@ GstElement* QMT_CreateVideoRendererElement(const TQMT_VideoRendererOptions& Opti
   filter->FElement = e;
   g_object_set_qdata_full(G_OBJECT(e), FilterQuark(), filter,
                           [](gpointer p) { delete static_cast<TQMT_VideoRenderFilter*>(p); });
-  GstCaps* caps = gst_caps_from_string(QMT_VideoRendererCapsString());
-  g_object_set(e, "sync", FALSE, "caps", caps, "max-buffers", 1u, "drop", FALSE, nullptr);
-  gst_caps_unref(caps);
+  const gstown::TCaps caps(gstown::Adopt, gst_caps_from_string(QMT_VideoRendererCapsString()));
+  g_object_set(e, "sync", FALSE, "caps", caps.get(), "max-buffers", 1u, "drop", FALSE, nullptr);
 
   GstAppSinkCallbacks cb{};
   cb.new_sample = [](GstAppSink* s, gpointer f) {
@@ -924,9 +924,9 @@ GstElement* QMT_CreateVideoRendererElement(const TQMT_VideoRendererOptions& Opti
   };
   gst_app_sink_set_callbacks(GST_APP_SINK(e), &cb, filter, nullptr);
 
-  GstPad* pad = gst_element_get_static_pad(e, "sink");
+  const gstown::TPad pad(gstown::Adopt, gst_element_get_static_pad(e, "sink"));
   gst_pad_add_probe(
-      pad,
+      pad.get(),
       GstPadProbeType(GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM | GST_PAD_PROBE_TYPE_EVENT_FLUSH |
                       GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
       [](GstPad*, GstPadProbeInfo* info, gpointer f) -> GstPadProbeReturn {
@@ -946,7 +946,6 @@ GstElement* QMT_CreateVideoRendererElement(const TQMT_VideoRendererOptions& Opti
         return GST_PAD_PROBE_OK;
       },
       filter, nullptr);
-  gst_object_unref(pad);
   return e;
 }
 

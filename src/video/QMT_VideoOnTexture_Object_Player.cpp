@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -436,9 +437,9 @@ bool TQMT_VideoOnTexture_Player::BuildGraph() {
   o.Device = FEnv->Device();
   o.Player = this;
   gstown::TElement pipeline(gstown::Sink, gst_pipeline_new(nullptr));
-  GstElement* sink = QMT_CreateVideoRendererElement(o);
+  const gstown::TElement sinkOwner(gstown::Sink, QMT_CreateVideoRendererElement(o));
+  GstElement* sink = sinkOwner.get();  // the pipeline's from here on
   if (!pipeline || !sink) {
-    if (sink) gst_object_unref(gst_object_ref_sink(sink));
     Log(FPlayerName + QStringLiteral(".BuildGraph failed"));
     return false;
   }
@@ -455,16 +456,11 @@ bool TQMT_VideoOnTexture_Player::BuildGraph() {
 void TQMT_VideoOnTexture_Player::DrainBus() {
   GstElement* p = Graph();
   if (!p) return;
-  gstown::TBus bus(gstown::Adopt, gst_element_get_bus(p));
-  while (GstMessage* m = gst_bus_pop(bus.get())) {
-    if (GST_MESSAGE_TYPE(m) == GST_MESSAGE_ERROR) {
-      GError* e = nullptr;
-      gst_message_parse_error(m, &e, nullptr);
-      Log(FPlayerName + QStringLiteral(": GStreamer error: ") + QString::fromUtf8(e ? e->message : ""));
-      if (e) g_error_free(e);
-      FPlayerLoaded = false;  // the play loop unloads
-    }
-    gst_message_unref(m);
+  const gstown::TBus bus(gstown::Adopt, gst_element_get_bus(p));
+  gstown::TBusDrain drain;
+  if (drain.Drain(bus.get()) > 0) {
+    Log(FPlayerName + QStringLiteral(": GStreamer error: ") + drain.ErrorText());
+    FPlayerLoaded = false;  // the play loop unloads
   }
 }
 
@@ -551,10 +547,8 @@ HRESULT TQMT_VideoOnTexture_Player::OpenSource() {
   if (FUsesClock) {
     gboolean seekable = FALSE;
     if (GstElement* p = Graph())
-      if (GstQuery* q = gst_query_new_seeking(GST_FORMAT_TIME)) {
-        if (gst_element_query(p, q)) gst_query_parse_seeking(q, nullptr, &seekable, nullptr, nullptr);
-        gst_query_unref(q);
-      }
+      if (const gstown::TQuery q{gstown::Adopt, gst_query_new_seeking(GST_FORMAT_TIME)})
+        if (gst_element_query(p, q.get())) gst_query_parse_seeking(q.get(), nullptr, &seekable, nullptr, nullptr);
     FCanSeek = seekable && !SourceReport().RangesRefused;
     if (FCanSeek) {
       Info(QStringLiteral("[Get Seeking capabilties: OK]"));
@@ -872,22 +866,11 @@ HRESULT TQMT_VideoOnTexture_Player::Unload() {
     if (FFilter) QMT_VideoRendererStop(FFilter);
     gst_element_set_state(FPipeline.get(), GST_STATE_NULL);
     GstBin* bin = GST_BIN(FPipeline.get());
-    for (;;) {
-      GstElement* other = nullptr;
-      GstIterator* it = gst_bin_iterate_elements(bin);
-      GValue v = G_VALUE_INIT;
-      while (gst_iterator_next(it, &v) == GST_ITERATOR_OK) {
-        auto* e = static_cast<GstElement*>(g_value_get_object(&v));
-        if (e != FSink) other = static_cast<GstElement*>(gst_object_ref(e));
-        g_value_reset(&v);
-        if (other) break;
-      }
-      g_value_unset(&v);
-      gst_iterator_free(it);
-      if (!other) break;
-      gst_bin_remove(bin, other);
-      gst_object_unref(other);
-    }
+    std::vector<gstown::TElement> others;
+    gstown::ForEachElement(bin, [&](gstown::TElement E) {
+      if (E.get() != FSink) others.push_back(std::move(E));
+    });
+    for (const gstown::TElement& e : others) gst_bin_remove(bin, e.get());
     if (FFilter) {
       QMT_VideoRendererMultibuffer(FFilter)->ClearMultiBuffer(true);
       QMT_VideoRendererResetDataForLoading(FFilter);

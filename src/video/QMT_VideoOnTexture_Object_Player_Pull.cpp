@@ -59,9 +59,7 @@ bool QMT_PullSeekNeeded(const TQMT_PullReaderState& S, int64_t Target, bool Play
 
 bool TQMT_VideoPullEngine::Available() {
   for (const char* f : {"uridecodebin", "videoconvert", "appsink"}) {
-    GstElementFactory* e = gst_element_factory_find(f);
-    if (!e) return false;
-    gst_object_unref(e);
+    if (!gstown::TElementFactory(gstown::Adopt, gst_element_factory_find(f))) return false;
   }
   return true;
 }
@@ -92,31 +90,26 @@ void TQMT_VideoPullEngine::OnPadAdded(GstElement*, GstPad* Pad, gpointer Self) {
 
 QString TQMT_VideoPullEngine::TakeBusError() {
   if (!FPipeline) return QString();
-  gstown::TBus bus(gstown::Adopt, gst_element_get_bus(FPipeline.get()));
-  QString text;
-  while (GstMessage* m = gst_bus_pop_filtered(bus.get(), GST_MESSAGE_ERROR)) {
-    GError* err = nullptr;
-    gst_message_parse_error(m, &err, nullptr);
-    if (text.isEmpty()) text = QString::fromUtf8(err ? err->message : "error");
-    if (err) g_error_free(err);
-    gst_message_unref(m);
-  }
-  return text;
+  const gstown::TBus bus(gstown::Adopt, gst_element_get_bus(FPipeline.get()));
+  gstown::TBusDrain drain;
+  drain.Drain(bus.get());
+  return drain.ErrorText();
 }
 
 HRESULT TQMT_VideoPullEngine::Open(const QString& Uri, int32_t TimeoutMS, QString& Error) {
   Close();
   gstown::TElement pipeline(gstown::Sink, gst_pipeline_new("PullEngine"));
-  GstElement* decode = gst_element_factory_make("uridecodebin", nullptr);
-  FConvert = gst_element_factory_make("videoconvert", nullptr);
-  FSink = gst_element_factory_make("appsink", nullptr);
-  if (!pipeline || !decode || !FConvert || !FSink) {
-    for (GstElement* e : {decode, FConvert, FSink})
-      if (e) gst_object_unref(gst_object_ref_sink(e));
-    FConvert = FSink = nullptr;
+  const gstown::TElement decodeOwner = gstown::MakeElement("uridecodebin");
+  const gstown::TElement convert = gstown::MakeElement("videoconvert");
+  const gstown::TElement sink = gstown::MakeElement("appsink");
+  if (!pipeline || !decodeOwner || !convert || !sink) {
     Error = QStringLiteral("elements missing");
     return E_FAIL;
   }
+  // The pipeline's from here on.
+  GstElement* decode = decodeOwner.get();
+  FConvert = convert.get();
+  FSink = sink.get();
   gst_bin_add_many(GST_BIN(pipeline.get()), decode, FConvert, FSink, nullptr);
   gst_element_link(FConvert, FSink);
   // Paced by the reads: the sink keeps one sample ready and holds the decoder behind it.
@@ -124,8 +117,9 @@ HRESULT TQMT_VideoPullEngine::Open(const QString& Uri, int32_t TimeoutMS, QStrin
   g_object_set(decode, "uri", Uri.toUtf8().constData(), nullptr);
   FH264OrHEVC = false;
   FLinked = false;
-  g_signal_connect(decode, "autoplug-continue", G_CALLBACK(&TQMT_VideoPullEngine::OnAutoplugContinue), this);
-  g_signal_connect(decode, "pad-added", G_CALLBACK(&TQMT_VideoPullEngine::OnPadAdded), this);
+  FAutoplugContinue = gstown::TSignalConnection(decode, "autoplug-continue",
+                                                G_CALLBACK(&TQMT_VideoPullEngine::OnAutoplugContinue), this);
+  FPadAdded = gstown::TSignalConnection(decode, "pad-added", G_CALLBACK(&TQMT_VideoPullEngine::OnPadAdded), this);
   FPipeline = std::move(pipeline);
   GstStateChangeReturn r = gst_element_set_state(FPipeline.get(), GST_STATE_PAUSED);
   if (r != GST_STATE_CHANGE_FAILURE)
@@ -139,21 +133,22 @@ HRESULT TQMT_VideoPullEngine::Open(const QString& Uri, int32_t TimeoutMS, QStrin
   gint64 d = 0;
   FDuration = gst_element_query_duration(FPipeline.get(), GST_FORMAT_TIME, &d) && d > 0 ? d / 100 : 0;
   FCanSeek = false;
-  if (GstQuery* q = gst_query_new_seeking(GST_FORMAT_TIME)) {
+  if (const gstown::TQuery q{gstown::Adopt, gst_query_new_seeking(GST_FORMAT_TIME)}) {
     gboolean seekable = FALSE;
-    if (gst_element_query(FPipeline.get(), q)) gst_query_parse_seeking(q, nullptr, &seekable, nullptr, nullptr);
+    if (gst_element_query(FPipeline.get(), q.get()))
+      gst_query_parse_seeking(q.get(), nullptr, &seekable, nullptr, nullptr);
     FCanSeek = seekable;
-    gst_query_unref(q);
   }
   // A web server without byte ranges answers the query yes, yet refuses every seek.
-  gstown::TBus bus(gstown::Adopt, gst_element_get_bus(FPipeline.get()));
-  while (GstMessage* m = gst_bus_pop_filtered(bus.get(), GST_MESSAGE_ELEMENT)) {
+  const gstown::TBus bus(gstown::Adopt, gst_element_get_bus(FPipeline.get()));
+  gstown::TBusDrain(gstown::TBusDrain::TLog(), [this](GstMessage* M) {
     int32_t status = 0;
     bool ranges = false;
-    if (QMT_ReadHttpHeaders(gst_message_get_structure(m), status, ranges) && status >= 200 && status < 300 && !ranges)
+    if (GST_MESSAGE_TYPE(M) == GST_MESSAGE_ELEMENT &&
+        QMT_ReadHttpHeaders(gst_message_get_structure(M), status, ranges) && status >= 200 && status < 300 &&
+        !ranges)
       FCanSeek = false;
-    gst_message_unref(m);
-  }
+  }).Drain(bus.get());
   FFps = 0;
   gstown::TPad pad(gstown::Adopt, gst_element_get_static_pad(FSink, "sink"));
   gstown::TCaps caps(gstown::Adopt, pad ? gst_pad_get_current_caps(pad.get()) : nullptr);
@@ -168,6 +163,9 @@ HRESULT TQMT_VideoPullEngine::Open(const QString& Uri, int32_t TimeoutMS, QStrin
 }
 
 void TQMT_VideoPullEngine::Close() {
+  // The handlers go first: none runs on a streaming thread while the graph stops.
+  FAutoplugContinue.disconnect();
+  FPadAdded.disconnect();
   if (FPipeline) gst_element_set_state(FPipeline.get(), GST_STATE_NULL);
   FPipeline = gstown::TElement();
   FConvert = FSink = nullptr;

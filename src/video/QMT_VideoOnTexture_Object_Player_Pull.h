@@ -67,6 +67,7 @@ class TQMT_VideoPullEngine {
   gstown::TElement FPipeline;
   GstElement* FConvert = nullptr;  // inside FPipeline
   GstElement* FSink = nullptr;
+  gstown::TSignalConnection FAutoplugContinue, FPadAdded;  // on the decoder inside FPipeline
   std::atomic<bool> FH264OrHEVC{false}, FLinked{false};
   gstown::TCaps FLastCaps;
   int64_t FDuration = 0, FLastTimestamp = 0;
