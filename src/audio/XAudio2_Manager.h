@@ -170,6 +170,8 @@ class TXAudio2WavePlayer {
   QString ActualDevDescr() const;
   int32_t UsedByWavePlayerNr() const { return FUsedByWavePlayerNr; }
   int32_t NumBufferUpdateTrys() const { return FNumBufferUpdateTrys.load(); }
+  // Blocks the last fill put into the ring (all of them after a full preparation that worked).
+  int32_t NumDataBlocksAddedAtLastCall() const { return FNumDataBlocksAddedAtLastCall.load(); }
   // Incomplete blocks and empty voice queues since the last full preparation.
   int32_t NumErrors() const { return FNumErrors.load(); }
   // Test hook: what FAudio would call on a voice error.
@@ -254,7 +256,7 @@ class TXAudio2WavePlayer {
   std::atomic<int32_t> FQueued{0};
   std::atomic<int32_t> FNumBufferUpdateTrys{0};
   std::atomic<int32_t> FNumErrors{0};
-  int32_t FNumDataBlocksAddedAtLastCall = 0;
+  std::atomic<int32_t> FNumDataBlocksAddedAtLastCall{0};
   // Set by a block end that left the voice without a queued block while playing: one flag
   // for the refill's hint, one for the thread's report.
   std::atomic<bool> FQueueRanDry{false}, FQueueRanDryReport{false};
