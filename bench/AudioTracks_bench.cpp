@@ -22,6 +22,9 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -211,6 +214,23 @@ void BM_OfflineMix8Commands20Points60s(benchmark::State& State) {
         for (int i = 0; i < 8; ++i) BareDecode(file);
       });
   if (mixSeconds > 0) State.counters["realtime_x"] = 60.0 * double(runs) / mixSeconds;
+  // A second floor where sox is installed: its mix of the same eight files, written nowhere.
+  const QString sox = QStandardPaths::findExecutable(QStringLiteral("sox"));
+  if (!sox.isEmpty() && runs > 0) {
+    QStringList args{QStringLiteral("-m")};
+    for (int i = 0; i < 8; ++i) args << file;
+    args << QStringLiteral("-n");
+    QProcess p;
+    const auto t0 = std::chrono::steady_clock::now();
+    p.start(sox, args);
+    const bool ran = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    const double soxSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (ran && soxSeconds > 0) {
+      State.counters["sox_ms"] = soxSeconds * 1e3;
+      State.counters["ratio_sox"] = mixSeconds / double(runs) / soxSeconds;
+    }
+  }
+  if (filled == 0) State.SkipWithError("the mixer filled no block");
   State.counters["blocks_filled"] = blocks > 0 ? double(filled) / double(blocks) : 0;
   State.counters["blocks_sounding"] = blocks > 0 ? double(loud) / double(blocks) : 0;
 }

@@ -12,6 +12,7 @@
 #include "audio/QMT_AudioStreamReaderManager.h"
 #include "audio/WaveMixer.h"
 #include "audio/XAudio2_Manager.h"
+#include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Clock.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cmath>
@@ -276,24 +278,40 @@ void BM_AudioClockRead(benchmark::State& State) {
 }
 
 // Stopped -> paused: player A prepares its ring of 3 x 500 ms on its own thread, against the
-// offline fill of the same 1.5 s in one call (wanted: at most 1.2x).
+// offline fill of the same 1.5 s in one call (wanted: at most 1.2x). A player fills only while
+// the program runs, so the bench runs it as started; "bytes_filled" is what the player's
+// preparations put into its ring per iteration, and a run in which they filled nothing fails.
 void BM_FullPreparationThroughAPlayer(benchmark::State& State) {
+  struct TRunning {
+    const bool Was = ProgramNotRunning.exchange(false);
+    ~TRunning() { ProgramNotRunning = Was; }
+  } running;
   TBenchMixer b(4);
   std::vector<uint8_t> out(3 * 96000);
   b.Fill(kSec, out);
   b.Mixer->SetPlayPosition(kSec);
   b.Mixer->SetStatus(msPaused);  // binds the player and opens the engine once
   b.Mixer->SetStatus(msStopped);
+  TXAudio2WavePlayer* a = b.Mixer->GetWavePlayer(0);
+  int64_t bytes = 0, floorBytes = 0;
   RunAgainstFloor(
       State,
       [&] {
         b.Mixer->SetStatus(msPaused);
       },
-      [&] { b.Fill(kSec, out, false); },
       [&] {
+        if (b.Fill(kSec, out, false)) floorBytes += int64_t(out.size());
+      },
+      [&] {
+        if (b.Mixer->Status_Set() == msPaused)
+          bytes += int64_t(a->NumDataBlocksAddedAtLastCall()) * a->BlockSize();
         b.Mixer->SetStatus(msStopped);
         b.Mixer->SetPlayPosition(kSec);
       });
+  const double n = std::max<double>(1, double(State.iterations()));
+  State.counters["bytes_filled"] = double(bytes) / n;
+  State.counters["floor_bytes"] = double(floorBytes) / n;
+  if (bytes == 0) State.SkipWithError("the player filled no buffer");
 }
 
 }  // namespace

@@ -488,8 +488,9 @@ void TWaveMixer::SetPlayPosition(int64_t Position) {
 void TWaveMixer::SetPlaybackRate(double Rate) {
   std::scoped_lock l(CS_SetStatus);
   if (Rate == FPlaybackRate_Wanted.load()) return;
-  const double a = std::abs(Rate);
-  const bool ok = a >= 1.0 / 1024 && a <= 1024;
+  // Player A's limits decide whether the players can play the rate at all.
+  double limited = Rate;
+  const bool ok = TXAudio2WavePlayer::CheckPlaybackRate(limited);
   const bool forwards = Rate >= 0;
   const bool wasOk = FIsPlaybackRate_OK;
   if (ok)

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -87,8 +88,11 @@ bool TWaveplayer::OpenDevice(bool Query) {
   }
   Timer_CloseDev.stop();
   if (FDevice != 0) {
+    if (!AllocateBlocks()) {
+      CloseDevice();
+      return false;
+    }
     FStatus.store(msStopped);
-    AllocateBlocks();
     return true;
   }
   FDevice = SDL_OpenAudioDevice(deviceName, 0, &want, &have, 0);
@@ -101,8 +105,11 @@ bool TWaveplayer::OpenDevice(bool Query) {
     return false;
   }
   FDevStatus = 0;
+  if (!AllocateBlocks()) {
+    CloseDevice();
+    return false;
+  }
   FStatus.store(msStopped);
-  AllocateBlocks();
   return true;
 }
 
@@ -127,16 +134,25 @@ void TWaveplayer::LimitBlockMemory() {
   }
 }
 
-void TWaveplayer::AllocateBlocks() {
+bool TWaveplayer::AllocateBlocks() {
   std::lock_guard<std::recursive_mutex> lock(CS_WavePlayer);
-  if (!BlocksAreFree) return;
+  if (!BlocksAreFree) return true;
   LimitBlockMemory();
-  for (int32_t i = 0; i < FBlockAnzahl; ++i) {
-    Blocks[i].Data.assign(static_cast<size_t>(FBlockSize) + 100, 0);
-    Blocks[i].Length = 0;
-    Blocks[i].Loop = false;
+  try {
+    for (int32_t i = 0; i < FBlockAnzahl; ++i) {
+      Blocks[i].Data.assign(static_cast<size_t>(FBlockSize) + 100, 0);
+      Blocks[i].Length = 0;
+      Blocks[i].Loop = false;
+    }
+  } catch (const std::bad_alloc&) {
+    // A ring with a hole would be played from: no blocks, no device.
+    for (TBlock& b : Blocks) std::vector<uint8_t>().swap(b.Data);
+    TORVDialogWithTimeOut::MessageBox(QStringLiteral("WavePlayer error: Allocating memory for playback failed"),
+                                      QStringLiteral("Error"), MB_OK | MB_ICONERROR, 20000);
+    return false;
   }
   BlocksAreFree = false;
+  return true;
 }
 
 void TWaveplayer::FreeBlocks() {

@@ -89,7 +89,8 @@ class TWaveplayer : public QObject {
 
   bool OpenDevice(bool Query);
   void CloseDevice();
-  void AllocateBlocks();
+  // False (after telling the operator) when memory runs out; the blocks stay free.
+  bool AllocateBlocks();
   void FreeBlocks();
   void LimitBlockMemory();
   void QueueAllBlocks();

@@ -41,6 +41,20 @@ struct TAudioEndPoint {
 
 class TXAudio2Manager;
 class TXAudio2WavePlayer;
+class TXAudio2Device;
+
+// What FAudio calls for one engine, on its own thread: only a critical error does something.
+struct TXAudio2WavePlayerEngineCallback : FAudioEngineCallback {
+  explicit TXAudio2WavePlayerEngineCallback(TXAudio2Device* ParentDevice);
+  TXAudio2Device* FParentDevice;
+};
+
+// What FAudio calls for a player's source voice, on its own thread: a played block and a voice
+// error; no lock, no allocation, no logging there.
+struct TXAudio2WavePlayerVoiceCallback : FAudioVoiceCallback {
+  explicit TXAudio2WavePlayerVoiceCallback(TXAudio2WavePlayer* ParentPlayer);
+  TXAudio2WavePlayer* FParentXAudio2Player;
+};
 
 // One FAudio engine with its mastering voice on one endpoint. Not copyable: the engine and voice
 // are released once, and the engine's callback points back at this object.
@@ -58,14 +72,12 @@ class TXAudio2Device {
 
  private:
   friend class TXAudio2Manager;
-  struct TEngineCallback : FAudioEngineCallback {
-    TXAudio2Device* Parent = nullptr;
-  };
+  friend struct TXAudio2WavePlayerEngineCallback;
   TXAudio2Manager* FParentManager;
   int32_t FDevID;
   FAudio* FEngine = nullptr;
   FAudioMasteringVoice* FDeviceMasteringVoice = nullptr;
-  TEngineCallback FCallback;
+  TXAudio2WavePlayerEngineCallback FXAudio2WavePlayerEngineCallback{this};
 };
 
 class TXAudio2Manager final : public IGMM_AudioEngineManager {
@@ -152,6 +164,8 @@ class TXAudio2WavePlayer {
   int64_t PlayedSamplesInterpolated(double Rate) const;
   void SetPlaybackRate(double Rate);
   double PlaybackRate() const { return FPlaybackRate.load(); }
+  // Limits |rate| to 1/1024..1024 in place, keeping the sign; false when it had to.
+  static bool CheckPlaybackRate(double& aPlaybackRate);
   // The frequency ratio the voice plays at (0 without a voice).
   float VoiceFrequencyRatio();
   // 0..100; the voice's volume is Volume / 100.
@@ -163,10 +177,14 @@ class TXAudio2WavePlayer {
   QString ActualDevDescr() const;
   int32_t UsedByWavePlayerNr() const { return FUsedByWavePlayerNr; }
   int32_t NumBufferUpdateTrys() const { return FNumBufferUpdateTrys.load(); }
+  // Blocks the last fill put into the ring (all of them after a full preparation that worked).
+  int32_t NumDataBlocksAddedAtLastCall() const { return FNumDataBlocksAddedAtLastCall.load(); }
   // Incomplete blocks and empty voice queues since the last full preparation.
   int32_t NumErrors() const { return FNumErrors.load(); }
   // Test hook: what FAudio would call on a voice error.
   void InjectVoiceError(uint32_t Error);
+  // The player's own thread (0 until it has started).
+  uint32_t ThreadID() const { return FThreadID.load(); }
 
   const QString& Name() const { return FName; }
   void SetName(const QString& V) { FName = V; }
@@ -201,9 +219,7 @@ class TXAudio2WavePlayer {
   void UpdateFormat();
   void ApplyVoiceSettings();
 
-  struct TVoiceCallback : FAudioVoiceCallback {
-    TXAudio2WavePlayer* Parent = nullptr;
-  };
+  friend struct TXAudio2WavePlayerVoiceCallback;
   void Execute();
   void Wake();
   bool FillSoundBuffer(bool Full);
@@ -227,7 +243,10 @@ class TXAudio2WavePlayer {
   TWaveMixer* FMixer = nullptr;
   std::recursive_mutex CS_SourceVoiceAccess;
   FAudioSourceVoice* FVoice = nullptr;
-  TVoiceCallback FVoiceCallback;
+  TXAudio2WavePlayerVoiceCallback FXAudio2SourceVoiceCallback{this};
+  // A voice error FAudio reported, for the player's thread to log (0: none).
+  std::atomic<uint32_t> FVoiceErrorReport{0};
+  std::atomic<uint32_t> FThreadID{0};
   std::vector<uint8_t> FRing;
   // The fill thread mixes here and copies into the ring under the voice lock; the ring's shape
   // when the pass began. FRingGeneration counts the flushes and new rings.
@@ -244,7 +263,7 @@ class TXAudio2WavePlayer {
   std::atomic<int32_t> FQueued{0};
   std::atomic<int32_t> FNumBufferUpdateTrys{0};
   std::atomic<int32_t> FNumErrors{0};
-  int32_t FNumDataBlocksAddedAtLastCall = 0;
+  std::atomic<int32_t> FNumDataBlocksAddedAtLastCall{0};
   // Set by a block end that left the voice without a queued block while playing: one flag
   // for the refill's hint, one for the thread's report.
   std::atomic<bool> FQueueRanDry{false}, FQueueRanDryReport{false};

@@ -10,6 +10,7 @@
 #include "platform/PlatformThreads.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -39,16 +40,18 @@ QString SpeakerConfigInfoStr(uint32_t Mask) {
 
 // ---- device ----
 
-TXAudio2Device::TXAudio2Device(TXAudio2Manager* ParentManager, int32_t DevID)
-    : FParentManager(ParentManager), FDevID(DevID) {
-  FCallback.Parent = this;
-  FCallback.OnProcessingPassStart = [](FAudioEngineCallback*) {};
-  FCallback.OnProcessingPassEnd = [](FAudioEngineCallback*) {};
-  FCallback.OnCriticalError = [](FAudioEngineCallback* C, uint32_t Error) {
-    TXAudio2Device* d = static_cast<TEngineCallback*>(C)->Parent;
+TXAudio2WavePlayerEngineCallback::TXAudio2WavePlayerEngineCallback(TXAudio2Device* ParentDevice)
+    : FAudioEngineCallback{}, FParentDevice(ParentDevice) {
+  OnProcessingPassStart = [](FAudioEngineCallback*) {};
+  OnProcessingPassEnd = [](FAudioEngineCallback*) {};
+  OnCriticalError = [](FAudioEngineCallback* C, uint32_t Error) {
+    TXAudio2Device* d = static_cast<TXAudio2WavePlayerEngineCallback*>(C)->FParentDevice;
     d->FParentManager->RequestCriticalErrorRecovery(d->FDevID, Error);
   };
 }
+
+TXAudio2Device::TXAudio2Device(TXAudio2Manager* ParentManager, int32_t DevID)
+    : FParentManager(ParentManager), FDevID(DevID) {}
 
 TXAudio2Device::~TXAudio2Device() { Reset(); }
 
@@ -56,7 +59,7 @@ void TXAudio2Device::Reset() {
   if (FDeviceMasteringVoice) FAudioVoice_DestroyVoice(FDeviceMasteringVoice);
   FDeviceMasteringVoice = nullptr;
   if (FEngine) {
-    FAudio_UnregisterForCallbacks(FEngine, &FCallback);
+    FAudio_UnregisterForCallbacks(FEngine, &FXAudio2WavePlayerEngineCallback);
     FAudio_Release(FEngine);
   }
   FEngine = nullptr;
@@ -140,7 +143,7 @@ bool TXAudio2Manager::CheckInitializationOfDevice(int32_t DevID) {
     Log(QStringLiteral("XAudio2Create[") + e.Description + QStringLiteral("]: ") + HResultText(r));
     return false;
   }
-  r = FAudio_RegisterForCallbacks(dev->FEngine, &dev->FCallback);
+  r = FAudio_RegisterForCallbacks(dev->FEngine, &dev->FXAudio2WavePlayerEngineCallback);
   if (r != 0) {
     Log(QStringLiteral("CreateMasteringVoice[") + e.Description + QStringLiteral("].Engine.RegisterForCallbacks: ") +
         HResultText(r));
@@ -261,6 +264,25 @@ void TXAudio2Manager::IdleAction(QObject*, int64_t IdleTime) {
 
 // ---- wave player: lifetime, binding ----
 
+TXAudio2WavePlayerVoiceCallback::TXAudio2WavePlayerVoiceCallback(TXAudio2WavePlayer* ParentPlayer)
+    : FAudioVoiceCallback{}, FParentXAudio2Player(ParentPlayer) {
+  OnVoiceProcessingPassStart = [](FAudioVoiceCallback*, uint32_t) {};
+  OnVoiceProcessingPassEnd = [](FAudioVoiceCallback*) {};
+  OnStreamEnd = [](FAudioVoiceCallback*) {};
+  OnBufferStart = [](FAudioVoiceCallback*, void*) {};
+  OnBufferEnd = [](FAudioVoiceCallback* C, void* Ctx) {
+    static_cast<TXAudio2WavePlayerVoiceCallback*>(C)->FParentXAudio2Player->OnBufferEnd(Ctx);
+  };
+  OnLoopEnd = [](FAudioVoiceCallback*, void*) {};
+  // The player's thread writes the hint; the engine's error path re-creates the output.
+  OnVoiceError = [](FAudioVoiceCallback* C, void*, uint32_t Error) {
+    TXAudio2WavePlayer* p = static_cast<TXAudio2WavePlayerVoiceCallback*>(C)->FParentXAudio2Player;
+    p->FVoiceErrorReport.store(Error ? Error : 0x80004005u);
+    p->Wake();
+    p->FParent->RequestCriticalErrorRecovery(p->FActual_DevID, Error);
+  };
+}
+
 TXAudio2WavePlayer::~TXAudio2WavePlayer() {
   FTerminate = true;
   Wake();
@@ -304,19 +326,6 @@ bool TXAudio2WavePlayer::Initialize(int32_t UsedByWavePlayerNr, const QString& D
   FWaveFormat.Format.nChannels = uint16_t(std::clamp(Channels, 1, 9));
   FWaveFormat.Format.nSamplesPerSec = uint32_t(std::clamp(SampleRate, 11025, 192000));
   UpdateFormat();
-  FVoiceCallback.Parent = this;
-  FVoiceCallback.OnBufferStart = [](FAudioVoiceCallback*, void*) {};
-  FVoiceCallback.OnLoopEnd = [](FAudioVoiceCallback*, void*) {};
-  FVoiceCallback.OnStreamEnd = [](FAudioVoiceCallback*) {};
-  FVoiceCallback.OnVoiceProcessingPassEnd = [](FAudioVoiceCallback*) {};
-  FVoiceCallback.OnVoiceProcessingPassStart = [](FAudioVoiceCallback*, uint32_t) {};
-  FVoiceCallback.OnBufferEnd = [](FAudioVoiceCallback* C, void* Ctx) {
-    static_cast<TVoiceCallback*>(C)->Parent->OnBufferEnd(Ctx);
-  };
-  FVoiceCallback.OnVoiceError = [](FAudioVoiceCallback* C, void*, uint32_t Error) {
-    TXAudio2WavePlayer* p = static_cast<TVoiceCallback*>(C)->Parent;
-    p->FParent->RequestCriticalErrorRecovery(p->FActual_DevID, Error);
-  };
   FAudioWaveFormatExtensible fmt{};
   static_assert(sizeof(fmt) == 40);
   fmt.Format.wFormatTag = FWaveFormat.Format.wFormatTag;
@@ -331,7 +340,7 @@ bool TXAudio2WavePlayer::Initialize(int32_t UsedByWavePlayerNr, const QString& D
   static_assert(sizeof(fmt.SubFormat) == sizeof(FWaveFormat.SubFormat));
   std::memcpy(&fmt.SubFormat, &FWaveFormat.SubFormat, sizeof(fmt.SubFormat));
   const uint32_t r = FAudio_CreateSourceVoice(d->Engine(), &FVoice, &fmt.Format, 0, FAUDIO_MAX_FREQ_RATIO,
-                                              &FVoiceCallback, nullptr, nullptr);
+                                              &FXAudio2SourceVoiceCallback, nullptr, nullptr);
   if (r != 0 || !FVoice) {
     FVoice = nullptr;
     HintOutput(FName + QStringLiteral(".CreateSourceVoice failed: ") + HResultText(r));
@@ -565,7 +574,9 @@ float TXAudio2WavePlayer::VoiceFrequencyRatio() {
 void TXAudio2WavePlayer::ApplyVoiceSettings() {
   FVoiceSettingsPending = false;
   if (!FVoice) return;
-  FAudioSourceVoice_SetFrequencyRatio(FVoice, float(std::abs(FPlaybackRate.load())), FAUDIO_COMMIT_NOW);
+  double rate = FPlaybackRate.load();
+  if (!CheckPlaybackRate(rate)) FPlaybackRate = rate;
+  FAudioSourceVoice_SetFrequencyRatio(FVoice, float(std::abs(rate)), FAUDIO_COMMIT_NOW);
   FAudioVoice_SetVolume(FVoice, float(FVolume.load()) / 100.0f, FAUDIO_COMMIT_NOW);
 }
 
@@ -581,7 +592,17 @@ QString TXAudio2WavePlayer::ActualDevDescr() const {
          (FParent ? FParent->AudioDeviceDescr(FActual_DevID) : QString());
 }
 
-void TXAudio2WavePlayer::InjectVoiceError(uint32_t Error) { FParent->RequestCriticalErrorRecovery(FActual_DevID, Error); }
+void TXAudio2WavePlayer::InjectVoiceError(uint32_t Error) {
+  FXAudio2SourceVoiceCallback.OnVoiceError(&FXAudio2SourceVoiceCallback, nullptr, Error);
+}
+
+bool TXAudio2WavePlayer::CheckPlaybackRate(double& aPlaybackRate) {
+  const double a = std::abs(aPlaybackRate);
+  const double limited = std::clamp(a, 1.0 / 1024, 1024.0);
+  if (limited == a) return true;
+  aPlaybackRate = std::signbit(aPlaybackRate) ? -limited : limited;
+  return false;
+}
 
 // ---- wave player: thread ----
 
@@ -724,6 +745,9 @@ void TXAudio2WavePlayer::SetBuffersPrepared(bool V) {
 }
 
 void TXAudio2WavePlayer::Execute() {
+  FThreadID = GetCurrentThreadId();
+  RegisterThreadName(QStringLiteral("ORV XAudio2WavePlayer[") + QString::number(FIndex) + QLatin1Char(']'),
+                     FThreadID.load(), true);
   // A wake before the thread ran is still seen: the counter starts at 0.
   uint32_t seen = 0;
   while (!FTerminate) {
@@ -732,6 +756,7 @@ void TXAudio2WavePlayer::Execute() {
     if (FTerminate) break;
     try {
       // Reported here: FAudio's callback must not log.
+      if (const uint32_t e = FVoiceErrorReport.exchange(0)) HintOutput(QStringLiteral("Voice error: ") + HResultText(e));
       if (FQueueRanDryReport.exchange(false)) {
         CountError();
         HintOutput(QStringLiteral("Playback error: Audiobuffer empty"));

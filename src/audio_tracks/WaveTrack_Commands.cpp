@@ -99,6 +99,7 @@ class TWaveReferenceCommandClassInfo
   bool CanCrossfade() const override { return true; }
   // The fade-values base always fades from the previous command; a wave reference does not.
   bool CommandType_AlwaysFadeFromPrev() const override { return false; }
+  TCommandScalerDataClass CommandScalerDataClass() const override { return &TWaveReferenceCommandScalerData::CreateFor; }
 };
 
 class TWaveVolumeCommandClassInfo
@@ -272,6 +273,29 @@ bool TWaveReferenceCommand::UsedFileNamesToStringList(QStringList& AStringList) 
 
 bool TWaveReferenceCommand::StreamingMediaData_Force_CheckForUpdate() {
   return FStreamingMediaDataObject->CheckForUpdate();
+}
+
+void TWaveReferenceCommand::CommandScalerData_Update() {
+  TWaveCommand::CommandScalerData_Update();
+  if (auto* r = dynamic_cast<TWaveReferenceCommandScalerData*>(CommandScalerData())) {
+    r->Init_FadeInEndPos = r->Init_StartPos + FFadeIn;
+    r->Init_FadeOutStartPos = r->Init_EndPos - FFadeOut;
+  }
+}
+
+void TWaveReferenceCommand::CommandScaler_ScaleExecute() {
+  TWaveCommand::CommandScaler_ScaleExecute();
+  auto* r = dynamic_cast<TWaveReferenceCommandScalerData*>(CommandScalerData());
+  TCommandListmanager* store = ParentCommandListManager();
+  if (!r || !store || !store->Scaler_Data() || !store->Scaler_Data()->Scaler_FactorOK) return;
+  if (store->Scaler_Action() != saScale || store->Scaler_ScaleStartZeitOnly()) return;
+  const bool partial = ClassType()->CommandScalesPartial();
+  const int64_t in = store->Scaler_Scale(r->Init_FadeInEndPos, partial) - StartZeit();
+  const int64_t out = StartZeit() + Dauer() - store->Scaler_Scale(r->Init_FadeOutStartPos, partial);
+  // The old fades must not clamp the new ones: both go first.
+  SetFadeOut(0);
+  SetFadeIn(in);
+  SetFadeOut(out);
 }
 
 void TWaveReferenceCommand::WriteData(TSectionItemDatei& ZielDatei, const QString& Section) {

@@ -9,6 +9,7 @@
 // Main thread for every change.
 
 #include "audio/AudibleCommand.h"
+#include "project/CommandList_Manager_Containers.h"
 #include "timeline/CustomSubTrack_Commands.h"
 
 #include <QString>
@@ -31,6 +32,16 @@ class TWaveCommand : public TCustomSubTrackFadeValuesCommand {
 
  protected:
   TWaveCommand() = default;
+};
+
+// The scaling record of a wave reference: where its fade-in ended and its fade-out began when
+// the scaling began, so that the fades stretch with the command.
+class TWaveReferenceCommandScalerData : public TCommandScalerData {
+ public:
+  using TCommandScalerData::TCommandScalerData;
+  static TCommandScalerData* CreateFor(TCustomCommand* aOwner) { return new TWaveReferenceCommandScalerData(aOwner); }
+  int64_t Init_FadeInEndPos = 0;
+  int64_t Init_FadeOutStartPos = 0;
 };
 
 class TWaveReferenceCommand : public TWaveCommand, public IAudibleCommand {
@@ -79,6 +90,8 @@ class TWaveReferenceCommand : public TWaveCommand, public IAudibleCommand {
   bool CheckDauer(bool ForcedCheck) override;
   bool UsedFileNamesToStringList(QStringList& AStringList) override;
   bool StreamingMediaData_Force_CheckForUpdate() override;
+  void CommandScalerData_Update() override;
+  void CommandScaler_ScaleExecute() override;
   // Without tolerance only a pixel of the drawn waveform (or one row beside it) within the
   // volume rows hits the body.
   bool IsPosInCommand(TCustomSpurControl* SpurControl, QPoint APos, TRect* ExtendsRect, bool CheckWithTolerance) override;

@@ -5,6 +5,7 @@
 #include "audio/WaveMixer.h"
 #include "audio/XAudio2_Manager.h"
 #include "core/Globale_Definitionen_Clock.h"
+#include "core/Globale_Definitionen_Threads.h"
 
 #include <gtest/gtest.h>
 
@@ -219,6 +220,43 @@ TEST(PlaybackRates, OutOfRangeStopsThePlayersAndRunsOnThePCClock) {
 
 // Without a sound device a start stops and releases once; the idle step, following a transport
 // that plays on the PC clock, must not try again (and log again) on every pass.
+struct RateLimitCase {
+  double Asked, Played;
+  bool Ok;
+};
+class RateLimits : public testing::TestWithParam<RateLimitCase> {};
+TEST_P(RateLimits, KeepTheSignAndSayWhetherTheyHadToClamp) {
+  double r = GetParam().Asked;
+  EXPECT_EQ(TXAudio2WavePlayer::CheckPlaybackRate(r), GetParam().Ok);
+  EXPECT_DOUBLE_EQ(r, GetParam().Played);
+}
+INSTANTIATE_TEST_SUITE_P(Rates, RateLimits,
+                         testing::Values(RateLimitCase{1.0, 1.0, true}, RateLimitCase{-2.0, -2.0, true},
+                                         RateLimitCase{1024, 1024, true}, RateLimitCase{1.0 / 1024, 1.0 / 1024, true},
+                                         RateLimitCase{2000, 1024, false}, RateLimitCase{-2000, -1024, false},
+                                         RateLimitCase{1.0 / 4096, 1.0 / 1024, false},
+                                         RateLimitCase{-1.0 / 4096, -1.0 / 1024, false},
+                                         RateLimitCase{0.0, 1.0 / 1024, false}));
+
+// FAudio's thread only notes a voice error; the player's own, named thread writes the hint.
+TEST(VoiceError, IsWrittenByThePlayersNamedThread) {
+  DriverScope d("dummy");
+  StartLogRecorder();
+  TXAudio2Manager m;
+  m.SetOnCriticalError([](const QString&) {});
+  TXAudio2WavePlayer a(&m, 0);
+  a.SetName(QStringLiteral("WavePlayer[A]"));
+  ASSERT_TRUE(a.Initialize(0, QString(), 0, 2, 48000));
+  std::thread([&] { a.InjectVoiceError(0x88890004u); }).join();
+  const int64_t t0 = GetGlobalMSecClock();
+  while (!Logged(QStringLiteral("Voice error: 0x88890004")) && GetGlobalMSecClock() - t0 < 20000) Sleep(5);
+  EXPECT_TRUE(Logged(QStringLiteral("Voice error: 0x88890004")));
+  ASSERT_NE(a.ThreadID(), 0u);
+  EXPECT_EQ(GetRegisteredThreadName(a.ThreadID()), QStringLiteral("ORV XAudio2WavePlayer[0]"));
+  EXPECT_TRUE(m.HandlePendingCriticalError());
+  a.DeInitialize(-1);
+}
+
 TEST(PlaybackFailure, AnOutputThatCannotOpenStopsReleasesAndIsNotRetriedEveryPass) {
   DriverScope d("no-such-driver");
   TOfflineMixer om(48000, 2, abps16bitInt);

@@ -2,7 +2,10 @@
 // driver is chosen before SDL starts, in main's environment, by SetUpTestSuite.
 
 #include "audio/WaveDatei.h"
+#include "audio/AllocCounter.h"
 #include "audio/Waveplayer.h"
+#include "common/LogCapture.h"
+#include "ui/ORVDialogMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +136,36 @@ TEST_F(WaveplayerTest, NothingToPlayEndsWithOneStopOnTheMainThread) {
   EXPECT_EQ(p.PlayPosition(), 0);
   // The device closes 500 ms after the stop.
   EXPECT_TRUE(WaitFor([&] { return p.Status() == msClosed; }));
+}
+
+// Without its blocks the player would play from freed memory: it tells the operator, opens no
+// device and fills nothing; the next start, with memory, plays.
+TEST_F(WaveplayerTest, ABlockAllocationThatFailsIsReportedAndOpensNoDevice) {
+  lvtest::TLogCapture log;
+  QStringList captions;
+  TORVDialogWithTimeOut::SetShownHook([&](TORVDialogWithTimeOut* Box) {
+    captions << Box->windowTitle();
+    Box->AdvanceCountDown(Box->RemainingMS());
+  });
+  TWaveplayer p;
+  ASSERT_TRUE(p.Initialize(-1, 2, 44100));
+  p.SetBlockSizeMS(50);
+  std::atomic<int> fills{0};
+  p.FillWaveDataBlockProc = [&](TWaveplayer*, void*, int32_t, int32_t&, int32_t&, bool&) { ++fills; };
+  {
+    lvtest::TAllocFailure failure(size_t(p.BlockSize()) + 100);
+    p.SetStatus(msPaused);
+    EXPECT_TRUE(failure.Failed());
+  }
+  EXPECT_EQ(p.Status(), msClosed);
+  EXPECT_EQ(fills.load(), 0);
+  EXPECT_EQ(captions, QStringList{QStringLiteral("Error")});
+  EXPECT_TRUE(log.Contains(QStringLiteral("WavePlayer error: Allocating memory for playback failed")));
+  p.SetStatus(msPaused);
+  EXPECT_EQ(p.Status(), msPaused);
+  EXPECT_EQ(fills.load(), p.BlockAnzahl());
+  p.SetStatus(msClosed);
+  TORVDialogWithTimeOut::SetShownHook(nullptr);
 }
 
 TEST_F(WaveplayerTest, TheDiskDriverPlaysTheFilesSamples) {

@@ -129,6 +129,40 @@ TEST_F(WaveCommands, FadeSettersClampToTheLimitThenTheDuration) {
   }
 }
 
+// A stretched or squeezed wave reference keeps its fades in proportion: the fade-in's end and
+// the fade-out's start are scaled like the command's edges (the old fades clamp nothing).
+TEST_F(WaveCommands, ScalingStretchesTheFadesWithTheCommand) {
+  struct Case {
+    int64_t DestEnd, In, Out, WantIn, WantOut;
+    bool StartOnly;
+  } const cases[] = {
+      {20 * kSec, 2 * kSec, 3 * kSec, 4 * kSec, 6 * kSec, false},
+      {5 * kSec, 4 * kSec, 4 * kSec, 2 * kSec, 2 * kSec, false},
+      // Only the start moves: the length and the fades stay.
+      {20 * kSec, 2 * kSec, 3 * kSec, 2 * kSec, 3 * kSec, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "to " << c.DestEnd << (c.StartOnly ? " start only" : ""));
+    TWaveReferenceCommand* w = Ref(0, 0, 10 * kSec);
+    w->SetFadeIn(c.In);
+    w->SetFadeOut(c.Out);
+    ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
+    Store->Scaler_Init(smScaleAll, true);
+    Store->Scaler_SetData(0, 10 * kSec, false, 0, c.DestEnd);
+    Store->SetScaler_ScaleStartZeitOnly(c.StartOnly);
+    w->CommandScalerData_CheckInit(false);
+    ASSERT_NE(dynamic_cast<TWaveReferenceCommandScalerData*>(w->CommandScalerData()), nullptr);
+    Store->SetScaler_Action(saScale);
+    w->CommandScaler_Scale(true);
+    Store->Scaler_Reset();
+    Store->Leave_CS_CommandListManager(true);
+    EXPECT_EQ(w->Dauer(), c.StartOnly ? 10 * kSec : c.DestEnd);
+    EXPECT_EQ(w->FadeIn(), c.WantIn);
+    EXPECT_EQ(w->FadeOut(), c.WantOut);
+    Drop(w);
+  }
+}
+
 TEST_F(WaveCommands, VolumesClampAndMoveTheMatrixCell) {
   struct Case {
     int32_t Value, Expected;
