@@ -455,4 +455,42 @@ TEST_F(LoadObjectEditor, BlendCountReachesASelectedCommandOnlyThroughItsBox) {
   }
 }
 
+
+// A stored basic form the list does not offer leaves the list without a selection: its box then
+// writes nothing, to the edited command or the selected ones, while a listed form reaches both.
+TEST_F(LoadObjectEditor, ABasicFormTheListLacksIsNeverWritten) {
+  auto* a = Object(2, Sec, Sec);
+  auto* b = Object(3, Sec, Sec);
+  Select({a, b});
+  Open(a);
+  int32_t unlisted = -1, listed = -1;
+  for (int32_t i = 0; i < 24; ++i) {
+    if (Form()->ComboBox_BasicForm->findData(i) < 0) {
+      if (unlisted < 0) unlisted = i;
+    } else if (i != 0 && listed < 0) {
+      listed = i;
+    }
+  }
+  QTest::mouseClick(Form()->scButton_OK, Qt::LeftButton);
+  ASSERT_GE(unlisted, 0);
+  ASSERT_GE(listed, 0);
+  Edit([&] {
+    a->SetImageForm(unlisted);
+    b->SetImageForm(0);
+  });
+  Open(a);
+  EXPECT_EQ(Form()->ComboBox_BasicForm->currentIndex(), -1);
+  Tick(Form()->CheckBox_Selected_Appearance, true);
+  UndoOwner.Steps.clear();
+  EXPECT_FALSE(Editor()->TransferToCommands()) << Steps().toStdString();
+  EXPECT_EQ(int32_t(a->ImageForm()), unlisted);
+  EXPECT_EQ(int32_t(b->ImageForm()), 0);
+  Form()->ComboBox_BasicForm->setCurrentIndex(Form()->ComboBox_BasicForm->findData(listed));
+  EXPECT_TRUE(Editor()->TransferToCommands());
+  EXPECT_TRUE(Steps().contains(QStringLiteral("Form[..]"))) << Steps().toStdString();
+  EXPECT_EQ(int32_t(a->ImageForm()), listed);
+  EXPECT_EQ(int32_t(b->ImageForm()), listed);
+  QTest::mouseClick(Form()->scButton_OK, Qt::LeftButton);
+}
+
 }  // namespace
