@@ -23,6 +23,7 @@
 #include <cstring>
 #include <map>
 #include <array>
+#include <atomic>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -478,8 +479,13 @@ TEST(PushSourceHandshake, RefusalsComeAtOnceOrAfterTheDeadline) {
   // A stop while the run waits releases it.
   src.SetDeliverTimeoutMS(TQMT_lumaVISOStreamingSourceFilter::kDeliverTimeoutMS);
   HRESULT waited = S_OK;
-  std::thread run([&] { waited = src.DeliverNewData(block, 64, 0, false, 0, 100); });
-  while (src.DeliveriesWaiting() == 0) std::this_thread::yield();
+  std::atomic<bool> returned{false};
+  std::thread run([&] {
+    waited = src.DeliverNewData(block, 64, 0, false, 0, 100);
+    returned = true;
+  });
+  while (src.DeliveriesWaiting() == 0 && !returned) std::this_thread::yield();
+  EXPECT_FALSE(returned) << "the delivery ended before it waited";
   src.Stop();
   run.join();
   EXPECT_EQ(waited, E_INVALIDARG);

@@ -670,7 +670,10 @@ TEST_F(TrackbounceRun, OnlyAYesOverwritesAnExistingFile) {
     int asked = 0;
     bool byTimeOut = false;
     TORVDialogWithTimeOut::SetShownHook([&](TORVDialogWithTimeOut* Box) {
-      if (Box->windowTitle() != QStringLiteral("Warning...")) return;
+      if (Box->windowTitle() != QStringLiteral("Warning...")) {
+        Box->Press(IDNO);
+        return;
+      }
       ++asked;
       c.Answer(Box);
       byTimeOut = Box->AnsweredByTimeOut();
