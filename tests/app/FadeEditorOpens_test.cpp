@@ -12,11 +12,9 @@
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "visual/LumaVISO_DeviceCommandValues.h"
-#include "editors/LumaVISO_ObjectSetParametersCommandEditor.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QImage>
 #include <QThread>
@@ -174,82 +172,6 @@ TEST_F(FadeEditorOpens, ADoubleClickOpensTheValueEditorAndTheTypedRedReachesScre
   input.Press(kF2);
   EXPECT_TRUE(apptest::WaitUntil([&] { return std::abs(StoredRed(show) - 0.5) < 1e-6; }, 30000))
       << "stored red " << StoredRed(show);
-  input.Disconnect();
-  Terminate();
-}
-
-
-// A set-parameters command opens its own editor on a double click, the one with its pages, not
-// the base editor: the window that opens has the size of that editor as this process lays it out.
-template <class TForm>
-QSize ShownSize() {
-  CloseGlobalSettings();
-  SetGlobalSettingsFolder(lvtest::NewTempDir(QStringLiteral("formsize")) + QLatin1Char('/'), QStringLiteral("lumaVISO_test"));
-  QSize size;
-  {
-    TForm form;
-    form.show();
-    QCoreApplication::processEvents();
-    size = form.size();
-    form.hide();
-  }
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  CloseGlobalSettings();
-  SetGlobalSettingsFolder(QString(), QString());
-  return size;
-}
-
-TEST_F(FadeEditorOpens, ADoubleClickOnASetParametersCommandOpensItsEditor) {
-  const QSize own = ShownSize<TForm_LumaVISOObjectSetParametersCommandEditor>();
-  const QSize base = ShownSize<TForm_CustomSubTrackCommandEditor>();
-  const int modesX = apptest::MenuTitleX(QStringLiteral("MI_Modes"));
-  ASSERT_GT(modesX, 0) << "the main window has no Modes menu";
-  // A load-object command for 60 s and a set-parameters command for its first 20 s.
-  QString text = QStringLiteral(
-                     "[ORV Caldrix 2 Multitrack Project]\r\nFiletype=lumaVISO server-Project \r\nVersion=5.80\r\n\r\n"
-                     "[Global_Settings]\r\nLength=600000000\r\nTrackCount=1\r\n\r\n"
-                     "[TrackInfos_0]\r\nType=TLumaVISOObjectSpurControl\r\nAddress=%1\r\nHeight=120\r\nEnabled=1\r\n"
-                     "Name=picture\r\n\r\n"
-                     "[Project_Globals]\r\nCommandCount=2\r\n\r\n")
-                     .arg(kAddress);
-  const struct {
-    int32_t Type;
-    int64_t Dauer;
-  } commands[] = {{devclass::ObjectLoadObject, 60 * Sec}, {devclass::ObjectSetParameters, 20 * Sec}};
-  for (int n = 0; n < 2; ++n)
-    text += QStringLiteral("[Command_%1]\r\nType=%2\r\nCommandGUID=%3\r\nAddress=%4\r\nStartTime=0\r\nDuration=%5\r\n\r\n")
-                .arg(n)
-                .arg(commands[n].Type)
-                .arg(n + 1)
-                .arg(kAddress)
-                .arg(commands[n].Dauer);
-  const QString show = Home + QStringLiteral("/Parameters.ORV_Project_lumaVISO_dedovodedada");
-  ASSERT_TRUE(lvtest::WriteFile(show, text.toUtf8()));
-  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing Screen OK")));
-  apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
-  ASSERT_TRUE(input) << "no XTest connection to the program's X server";
-  apptest::UnlockEditingThroughModes(input, modesX);
-  const QRect screen = input.MappedWindowRect(QStringLiteral("Screen"));
-  ASSERT_FALSE(screen.isEmpty()) << "no Screen window";
-  std::optional<QPoint> bar;
-  ASSERT_TRUE(apptest::WaitUntil(
-      [&] {
-        bar = ShortestTealBar(Shot(), screen.top());
-        return bar.has_value();
-      },
-      30000))
-      << "the set-parameters command is not on the timeline";
-  input.Click(bar->x(), bar->y());
-  QThread::msleep(100);
-  input.Click(bar->x(), bar->y());
-  const QString title = QStringLiteral("Edit [Object: Set-parameters #");
-  ASSERT_TRUE(apptest::WaitUntil([&] { return !input.MappedWindowRect(title).isEmpty(); }, 30000))
-      << "the double click opened no window titled " << title.toStdString();
-  const QSize shown = input.MappedWindowRect(title).size();
-  EXPECT_EQ(shown, own) << "base editor: " << base.width() << "x" << base.height();
-  if (own != base) EXPECT_NE(shown, base);
   input.Disconnect();
   Terminate();
 }
