@@ -275,15 +275,20 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
              Make(Edit_Text_FilenameURL, "Edit_Text_FilenameURL", QStringLiteral("File/URL:")),
              AllSelected(CheckBox_Selected_Text_FilenameURLXML, "CheckBox_Selected_Text_FilenameURLXML"),
              AllSelected(CheckBox_Selected_Text_Parsing, "CheckBox_Selected_Text_Parsing")});
+    // Blending between models is not offered yet: the count stays as read, out of sight.
+    GroupOf(model, "GroupBox_BlendModels", QStringLiteral("Blend models"),
+            {Spinner(SpinEdit_3DModel_Blend_Count, "SpinEdit_3DModel_Blend_Count", 0,
+                     TLumaVISOObjectLoadObjectCommand::BlendFileMAX),
+             AllSelected(CheckBox_Selected_3DModel_Blend_Count, "CheckBox_Selected_3DModel_Blend_Count")})
+        ->setVisible(false);
+    CheckBox_Selected_3DModel_Blend_Count->setToolTip(QStringLiteral("Set relative address for all selected commands"));
     GroupOf(model, "GroupBox_3DModel", QStringLiteral("3D-Model"),
             {Make(Edit_3DModel_File, "Edit_3DModel_File", QStringLiteral("File:")),
              AllSelected(CheckBox_Selected_3DModel_File, "CheckBox_Selected_3DModel_File"),
-             Spinner(SpinEdit_3DModel_Blend_Count, "SpinEdit_3DModel_Blend_Count", 0,
-                     TLumaVISOObjectLoadObjectCommand::BlendFileMAX, QStringLiteral("Blend files:")),
-             AllSelected(CheckBox_Selected_3DModel_Blend_Count, "CheckBox_Selected_3DModel_Blend_Count"),
-             Make(Edit_3DModel_Blend_0, "Edit_3DModel_Blend_0", QStringLiteral("Blend[0]:")),
-             AllSelected(CheckBox_Selected_3DModel_Blend_0, "CheckBox_Selected_3DModel_Blend_0"),
              AllSelected(CheckBox_Selected_ThreedeeModel_Options, "CheckBox_Selected_ThreedeeModel_Options")});
+    GroupOf(model, "GroupBox_3DModel_Blend_0", QStringLiteral("Blend model[0]"),
+            {Make(Edit_3DModel_Blend_0, "Edit_3DModel_Blend_0"),
+             AllSelected(CheckBox_Selected_3DModel_Blend_0, "CheckBox_Selected_3DModel_Blend_0")});
     // The hidden panel the layout type is stored through.
     auto* hidden = Named(new QWidget(TabSheet_ObjectParameters), "Panel_LayoutTypeHidden");
     auto* hl = new QHBoxLayout(hidden);

@@ -694,6 +694,17 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
     c->SetLayoutType(f->New_LayoutType);
     objectReload = true;
   }
+  if (const int32_t n = f->SpinEdit_3DModel_Blend_Count->value();
+      affected(f->CheckBox_Selected_3DModel_Blend_Count) && n != c->GetThreeDeeModelFile_Blend_Count()) {
+    announce(QStringLiteral("3D-Model.BlendCount[") + QString::number(n) + QStringLiteral("]"));
+    c->SetThreeDeeModelFile_Blend_Count(n);
+  }
+  if (const QString blend = f->Edit_3DModel_Blend_0->text();
+      c->GetThreeDeeModelFile_Blend_Count() >= 1 && affected(f->CheckBox_Selected_3DModel_Blend_0) &&
+      blend != c->GetThreeDeeModelFile_Blend(0)) {
+    announce(QStringLiteral("3D-Model.Blend[0].Source[") + ExtractFileNameEx(blend) + QStringLiteral("]"));
+    c->SetThreeDeeModelFile_Blend(0, blend);
+  }
   if (affected(f->CheckBox_Selected_3DModel_File) && f->New_ThreeDeeModelFile != c->FThreeDeeModelFile) {
     announce(QStringLiteral("3D-Model.Source[") + ExtractFileNameEx(f->New_ThreeDeeModelFile) + QStringLiteral("]"));
     c->SetThreeDeeModelFile(f->New_ThreeDeeModelFile);

@@ -202,6 +202,16 @@ void TQMT_lumaVISOStreamingSourceFilter::RefreshAudioCaps() {
   FAudioPin->SetCaps(gst_audio_info_to_caps(&info));
 }
 
+int32_t TQMT_lumaVISOStreamingSourceFilter::DeliveriesWaiting() const {
+  int32_t n = 0;
+  for (const TQMT_lumaVISOStreamingSourceOutputPin* pin : {FVideoPin, FAudioPin}) {
+    if (pin == nullptr) continue;
+    std::scoped_lock l(pin->FCurrentSampleAccessMutex);
+    n += pin->FWaiting;
+  }
+  return n;
+}
+
 HRESULT TQMT_lumaVISOStreamingSourceFilter::DeliverNewData(const uint8_t* Data, int32_t DataSize, int32_t DataStride,
                                                            bool IsVideoData, int64_t TimeStart, int64_t TimeEnd) {
   {
@@ -215,8 +225,11 @@ HRESULT TQMT_lumaVISOStreamingSourceFilter::DeliverNewData(const uint8_t* Data, 
     std::unique_lock l(pin.FCurrentSampleAccessMutex);
     auto failed = [&] { return pin.FLastResult < 0 ? pin.FLastResult : E_PENDING; };
     if (pin.FLastResult != S_OK) return failed();
-    if (!pin.FDataAvailbleEvent.wait_for(l, std::chrono::milliseconds(FDeliverTimeoutMS),
-                                         [&] { return pin.FRequestParked || pin.FReleased; })) {
+    ++pin.FWaiting;
+    const bool asked = pin.FDataAvailbleEvent.wait_for(l, std::chrono::milliseconds(FDeliverTimeoutMS),
+                                                       [&] { return pin.FRequestParked || pin.FReleased; });
+    --pin.FWaiting;
+    if (!asked) {
       // The stale request stays parked; nothing goes downstream without new data.
       LogEntry(QStringLiteral("Export source: %1 stream asked for no data within %2 ms; nothing delivered")
                    .arg(IsVideoData ? QStringLiteral("video") : QStringLiteral("audio"))

@@ -66,6 +66,7 @@ class TQMT_lumaVISOStreamingSourceOutputPin final {
   std::condition_variable FDataAvailbleEvent;
   bool FRequestParked = false;  // a need-data waits for a buffer
   bool FReleased = false;       // stop or inactive woke the waiters
+  int32_t FWaiting = 0;         // deliveries waiting for a request
   HRESULT FLastResult = S_OK;
   int64_t FLastTimeStart = -1;
   int64_t FTimeStart = 0;
@@ -115,6 +116,8 @@ class TQMT_lumaVISOStreamingSourceFilter final {
   void EndOfStream();
   // Tests drive the 60 s by hand: the wait gives up after this many ms.
   void SetDeliverTimeoutMS(int32_t MS) { FDeliverTimeoutMS = MS; }
+  // Deliveries now waiting for a request of the chain (both pins).
+  int32_t DeliveriesWaiting() const;
 
  private:
   friend class TQMT_lumaVISOStreamingSourceOutputPin;

@@ -20,6 +20,7 @@
 #include "project/CommandList_Manager_Store.h"
 #include "project/CommandList_Manager_StoreAccess.h"
 #include "render/foundation/QMT_Renderer_Types_Formats.h"
+#include "render/shaders/QMT_D3D12_Shader_Parser.h"
 
 #include <QFileInfo>
 #include <QPainter>
@@ -965,6 +966,12 @@ bool TLumaVISOObjectLoadObjectCommand::UsedFileNamesToStringList(QStringList& AS
   add(FThreeDeeModelFile);
   add(FSurfaceFont_TextSourceFileNameURL);
   add(FShaderFile);
+  // A copy of the shader alone would not compile: the files its text includes go with it.
+  if (!FShaderFile.isEmpty()) {
+    QStringList includes;
+    GetD3D12ShaderIncludeFiles(FShaderFile, includes);
+    for (const QString& i : includes) add(i);
+  }
   return added;
 }
 

@@ -382,3 +382,115 @@ TEST_F(LoadObjectEditor, ControlsCarryTheirCaptionsAndHints) {
 }
 
 }  // namespace
+
+namespace {
+
+// The blend models: their count is out of sight, and the transfer writes the count, then blend
+// file 0 only to a command that still has a blend file.
+TEST_F(LoadObjectEditor, BlendModelsAreHiddenAndWrittenOnlyWhereACommandHasThem) {
+  struct Case {
+    const char* Name;
+    QStringList Before;  // the edited command's blend files
+    int32_t Count;       // the count box's value at OK
+    const char* Blend0;  // the blend[0] edit's text at OK
+    QStringList Want;
+    const char* Step;  // the step named, or none
+  };
+  const Case cases[] = {
+      {"nothing edited", {QStringLiteral("b0.obj")}, 1, "b0.obj", {QStringLiteral("b0.obj")}, nullptr},
+      {"no blend file takes no name", {}, 0, "x.obj", {}, nullptr},
+      {"a new name for blend 0", {QStringLiteral("b0.obj"), QStringLiteral("b1.obj")}, 2, "/m/n.obj",
+       {QStringLiteral("/m/n.obj"), QStringLiteral("b1.obj")}, "3D-Model.Blend[0].Source[n.obj]"},
+      {"another count empties the list", {QStringLiteral("b0.obj"), QStringLiteral("b1.obj")}, 1, "n.obj", {},
+       "3D-Model.BlendCount[1]"},
+      {"a count from none", {}, 2, "n.obj", {}, "3D-Model.BlendCount[2]"},
+  };
+  int32_t address = 1;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    auto* c = Object(address++, Sec, Sec);
+    Edit([&] {
+      for (int32_t i = 0; i < k.Before.size(); ++i) c->SetThreeDeeModelFile_Blend(i, k.Before[i]);
+    });
+    Open(c);
+    auto* blendModels = Form()->findChild<QGroupBox*>(QStringLiteral("GroupBox_BlendModels"));
+    ASSERT_NE(blendModels, nullptr);
+    EXPECT_EQ(blendModels->title(), QStringLiteral("Blend models"));
+    EXPECT_TRUE(blendModels->isHidden());
+    EXPECT_TRUE(blendModels->isAncestorOf(Form()->SpinEdit_3DModel_Blend_Count));
+    auto* blend0 = Form()->findChild<QGroupBox*>(QStringLiteral("GroupBox_3DModel_Blend_0"));
+    ASSERT_NE(blend0, nullptr);
+    EXPECT_EQ(blend0->title(), QStringLiteral("Blend model[0]"));
+    EXPECT_FALSE(blend0->isHidden());
+    EXPECT_EQ(Form()->SpinEdit_3DModel_Blend_Count->value(), k.Before.size());
+    UndoOwner.Steps.clear();
+    Form()->SpinEdit_3DModel_Blend_Count->setValue(k.Count);
+    Form()->Edit_3DModel_Blend_0->setText(QString::fromLatin1(k.Blend0));
+    Editor()->TransferToCommands();
+    QStringList got;
+    for (int32_t i = 0; i < c->GetThreeDeeModelFile_Blend_Count(); ++i) got << c->GetThreeDeeModelFile_Blend(i);
+    EXPECT_EQ(got, k.Want) << got.join(' ').toStdString();
+    if (k.Step != nullptr)
+      EXPECT_TRUE(Steps().contains(QString::fromLatin1(k.Step))) << Steps().toStdString();
+    else
+      EXPECT_FALSE(Steps().contains(QStringLiteral("3D-Model.Blend"))) << Steps().toStdString();
+    QTest::mouseClick(Form()->scButton_OK, Qt::LeftButton);
+  }
+}
+
+// The count reaches a selected command through its box, which the edited command's count needs not.
+TEST_F(LoadObjectEditor, BlendCountReachesASelectedCommandOnlyThroughItsBox) {
+  auto* a = Object(2, Sec, Sec);
+  auto* b = Object(3, Sec, Sec);
+  Edit([&] { b->SetThreeDeeModelFile_Blend(0, QStringLiteral("b0.obj")); });
+  Select({a, b});
+  for (const bool ticked : {false, true}) {
+    SCOPED_TRACE(ticked);
+    Open(a);
+    Tick(Form()->CheckBox_Selected_3DModel_Blend_Count, ticked);
+    Form()->SpinEdit_3DModel_Blend_Count->setValue(2);
+    Editor()->TransferToCommands();
+    EXPECT_EQ(b->GetThreeDeeModelFile_Blend_Count(), ticked ? 0 : 1);
+    QTest::mouseClick(Form()->scButton_OK, Qt::LeftButton);
+  }
+}
+
+
+// A stored basic form the list does not offer leaves the list without a selection: its box then
+// writes nothing, to the edited command or the selected ones, while a listed form reaches both.
+TEST_F(LoadObjectEditor, ABasicFormTheListLacksIsNeverWritten) {
+  auto* a = Object(2, Sec, Sec);
+  auto* b = Object(3, Sec, Sec);
+  Select({a, b});
+  Open(a);
+  int32_t unlisted = -1, listed = -1;
+  for (int32_t i = 0; i < 24; ++i) {
+    if (Form()->ComboBox_BasicForm->findData(i) < 0) {
+      if (unlisted < 0) unlisted = i;
+    } else if (i != 0 && listed < 0) {
+      listed = i;
+    }
+  }
+  QTest::mouseClick(Form()->scButton_OK, Qt::LeftButton);
+  ASSERT_GE(unlisted, 0);
+  ASSERT_GE(listed, 0);
+  Edit([&] {
+    a->SetImageForm(unlisted);
+    b->SetImageForm(0);
+  });
+  Open(a);
+  EXPECT_EQ(Form()->ComboBox_BasicForm->currentIndex(), -1);
+  Tick(Form()->CheckBox_Selected_Appearance, true);
+  UndoOwner.Steps.clear();
+  EXPECT_FALSE(Editor()->TransferToCommands()) << Steps().toStdString();
+  EXPECT_EQ(int32_t(a->ImageForm()), unlisted);
+  EXPECT_EQ(int32_t(b->ImageForm()), 0);
+  Form()->ComboBox_BasicForm->setCurrentIndex(Form()->ComboBox_BasicForm->findData(listed));
+  EXPECT_TRUE(Editor()->TransferToCommands());
+  EXPECT_TRUE(Steps().contains(QStringLiteral("Form[..]"))) << Steps().toStdString();
+  EXPECT_EQ(int32_t(a->ImageForm()), listed);
+  EXPECT_EQ(int32_t(b->ImageForm()), listed);
+  QTest::mouseClick(Form()->scButton_OK, Qt::LeftButton);
+}
+
+}  // namespace

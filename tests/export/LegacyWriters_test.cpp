@@ -5,6 +5,7 @@
 // in order, cut to the frame's width.
 
 #include "ExportMedia.h"
+#include "common/LogCapture.h"
 
 #include "export/Export_AVI10Output.h"
 #include "export/Export_AVI10Writer.h"
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <map>
 #include <array>
+#include <atomic>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -461,17 +463,33 @@ TEST(PushSourceHandshake, RefusalsComeAtOnceOrAfterTheDeadline) {
   uint8_t block[64] = {};
   EXPECT_EQ(src.DeliverNewData(block, 0, 0, false, 0, 100), E_INVALIDARG);
   EXPECT_EQ(src.DeliverNewData(nullptr, 64, 0, false, 0, 100), E_INVALIDARG);
-  // No chain asks for data: the (driven) deadline passes.
-  src.SetDeliverTimeoutMS(0);
-  EXPECT_EQ(src.DeliverNewData(block, 64, 0, false, 0, 100), E_PENDING);
+  // No chain asks for data: the (driven) deadline passes, and the block goes nowhere: no stale
+  // request takes it and nothing is queued downstream.
+  {
+    lvtest::TLogCapture log;
+    src.SetDeliverTimeoutMS(0);
+    EXPECT_EQ(src.DeliverNewData(block, 64, 0, false, 0, 100), E_PENDING);
+    EXPECT_TRUE(log.Has(QStringLiteral("Export source: audio stream asked for no data within 0 ms; nothing delivered")))
+        << log.Texts().join('|').toStdString();
+    guint64 queued = 1;
+    g_object_get(src.AudioPin().AppSrc(), "current-level-bytes", &queued, nullptr);
+    EXPECT_EQ(queued, 0u) << "nothing pushed without a request";
+  }
 
   // A stop while the run waits releases it.
   src.SetDeliverTimeoutMS(TQMT_lumaVISOStreamingSourceFilter::kDeliverTimeoutMS);
   HRESULT waited = S_OK;
-  std::thread run([&] { waited = src.DeliverNewData(block, 64, 0, false, 0, 100); });
+  std::atomic<bool> returned{false};
+  std::thread run([&] {
+    waited = src.DeliverNewData(block, 64, 0, false, 0, 100);
+    returned = true;
+  });
+  while (src.DeliveriesWaiting() == 0 && !returned) std::this_thread::yield();
+  EXPECT_FALSE(returned) << "the delivery ended before it waited";
   src.Stop();
   run.join();
   EXPECT_EQ(waited, E_INVALIDARG);
+  EXPECT_EQ(src.DeliveriesWaiting(), 0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "core/Globale_Definitionen_System.h"
+#include "core/Global_StartupManager_State.h"
 #include "export/Export_GstOwner.h"
 #include "export/Export_TrackbounceToAVI_DLG.h"
 #include "export/Export_toAudioVideoFile_DLG.h"
@@ -31,6 +32,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 #include <memory>
 
@@ -645,6 +647,70 @@ TEST_F(TrackbounceRun, NoToTheOverwriteQuestionLeavesTheFile) {
   Form->Button_OKClick();
   EXPECT_EQ(asked, QStringLiteral("Warning..."));
   EXPECT_EQ(lvtest::ReadFile(file), QByteArray("precious"));
+}
+
+// The overwrite question of an existing file: only a Yes replaces it; the count-down running out
+// answers No, as nobody may be at the desk.
+TEST_F(TrackbounceRun, OnlyAYesOverwritesAnExistingFile) {
+  struct Case {
+    const char* Name;
+    std::function<void(TORVDialogWithTimeOut*)> Answer;
+    bool Replaced;
+  };
+  const Case cases[] = {
+      {"the count-down ends", [](TORVDialogWithTimeOut* B) { B->AdvanceCountDown(B->RemainingMS() + 1); }, false},
+      {"Yes", [](TORVDialogWithTimeOut* B) { B->Press(IDYES); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString file = FDir + QStringLiteral("/kept_") + QString::fromLatin1(c.Name).replace(QLatin1Char(' '), QLatin1Char('_')) +
+                         QStringLiteral(".wav");
+    ASSERT_TRUE(lvtest::WriteFile(file, QByteArray("precious")));
+    Prepare(TDSExportTechnique::WAV, file);
+    int asked = 0;
+    bool byTimeOut = false;
+    TORVDialogWithTimeOut::SetShownHook([&](TORVDialogWithTimeOut* Box) {
+      if (Box->windowTitle() != QStringLiteral("Warning...")) {
+        Box->Press(IDNO);
+        return;
+      }
+      ++asked;
+      c.Answer(Box);
+      byTimeOut = Box->AnsweredByTimeOut();
+    });
+    Form->Button_OKClick();
+    TORVDialogWithTimeOut::SetShownHook(nullptr);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(byTimeOut, !c.Replaced);
+    EXPECT_EQ(lvtest::ReadFile(file) != QByteArray("precious"), c.Replaced);
+    EXPECT_EQ(Form->Informations().join(QString()).contains(QStringLiteral("FINISHED OK")), c.Replaced)
+        << Form->Informations().join(QLatin1Char('|')).toStdString();
+  }
+}
+
+// The program closing during a run ends it at the next frame, without a question, and leaves the
+// screen and mixer alone: they go with the program.
+TEST_F(TrackbounceRun, AClosingProgramEndsTheRunWithoutAQuestion) {
+  if (!Have("avimux")) GTEST_SKIP() << "avimux missing: run scripts/install-deps.sh";
+  const QString file = FDir + QStringLiteral("/closing.avi");
+  Prepare(TDSExportTechnique::AVI20, file);
+  int questions = 0;
+  TORVDialogWithTimeOut::SetShownHook([&](TORVDialogWithTimeOut* Box) {
+    ++questions;
+    Box->Press(IDNO);
+  });
+  const bool notRunningBefore = ProgramNotRunning.exchange(false);
+  Engine->OnFrame = [&](int Reads) {
+    if (Reads == 5) ProgramNotRunning = true;
+  };
+  Form->Button_OKClick();
+  ProgramNotRunning = notRunningBefore;
+  EXPECT_EQ(questions, 0);
+  EXPECT_GE(Form->FramesDelivered, 4);
+  EXPECT_LE(Form->FramesDelivered, 6) << "the run ends at the frame after the close";
+  EXPECT_FALSE(Form->IsProcessing);
+  EXPECT_FALSE(Engine->SoundOnline) << "the closing program frees the mixer itself";
+  EXPECT_FALSE(Form->Informations().join(QString()).contains(QStringLiteral("FINISHED OK")));
 }
 
 // The screen loads objects for its first five looks.

@@ -183,6 +183,23 @@ const Case kCases[] = {
        EXPECT_EQ(r.Copied, 3);
        EXPECT_EQ(Read(t.Below(t.A)), "picture");
      }},
+    // A folder of the destination that links to another one puts two sources onto one file.
+    {"TwoFilesForOneDestinationCopyOnlyTheFirst",
+     [](TTree& t, std::vector<TProjectCopyFile>& f, auto&, THost&) {
+       QDir().mkpath(t.Src + QStringLiteral("/link"));
+       lvtest::WriteFile(t.Src + QStringLiteral("/link/a.png"), "second");
+       QDir().mkpath(QFileInfo(t.Below(t.A)).path());
+       ASSERT_TRUE(QFile::link(QFileInfo(t.Below(t.A)).path(), QFileInfo(t.Below(t.Src + QStringLiteral("/link/a.png"))).path()));
+       f.push_back({t.Src + QStringLiteral("/link/a.png")});
+     },
+     [](const TTree& t, const TProjectCopyResult& r, const THost& h) {
+       EXPECT_FALSE(r.Succeeded());
+       EXPECT_EQ(r.Failed, QStringList{t.Src + QStringLiteral("/link/a.png")});
+       EXPECT_EQ(Read(t.Below(t.A)), "picture") << "the second source does not replace the first";
+       EXPECT_TRUE(h.Lines.contains(QStringLiteral("Refused (another file goes to the same destination): ") + t.Src +
+                                    QStringLiteral("/link/a.png")))
+           << h.Lines.join('|').toStdString();
+     }},
     {"ACopyNeverWritesOntoAnotherSource",
      [](TTree& t, std::vector<TProjectCopyFile>& f, auto&, THost&) {
        QDir().mkpath(QFileInfo(t.Below(t.A)).path());

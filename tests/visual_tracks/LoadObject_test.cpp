@@ -3,7 +3,11 @@
 #include "VisualTracksTestSupport.h"
 
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
+#include "project/ProjectCopy.h"
+#include "render/shaders/QMT_D3D12_Shader_Parser.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 
 #include <map>
@@ -538,6 +542,50 @@ TEST_F(LoadObject, MediaSourceKnowsItsCommand) {
   auto* c = Make<TLumaVISOObjectLoadObjectCommand>(1, 0, 10 * Sec);
   EXPECT_EQ(c->StreamingMediaDataObject()->OwningCommand(), c);
   EXPECT_EQ(c->StreamingMediaDataObject()->CurrentlyAssigned_CommandGUID(), c->CommandGUID());
+}
+
+// A shader's text includes a file beside it, that one a file in another folder, which includes
+// the first again: the used files are all three, once each, and a copy holds them where the
+// copied shader finds them.
+TEST_F(LoadObject, ShaderUsesTheFilesItsTextIncludes) {
+  const auto text = [&](const QString& Name, const QString& Body) {
+    const QString path = Dir + QLatin1Char('/') + Name;
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(Body.toUtf8());
+    return QDir::cleanPath(path);
+  };
+  const QString fx = text(QStringLiteral("src/fx/main.fx"),
+                          QStringLiteral("// #include \"commented.hlsl\"\n#include \"common.hlsl\"\nfloat4 x;\n"));
+  const QString common = text(QStringLiteral("src/fx/common.hlsl"), QStringLiteral("#include \"../lib/light.hlsl\"\n"));
+  const QString light = text(QStringLiteral("src/lib/light.hlsl"), QStringLiteral("#include \"../fx/common.hlsl\"\n"));
+  auto* c = Make<TLumaVISOObjectLoadObjectCommand>(1, 0, 10 * Sec);
+  c->SetShaderFile(fx);
+  QStringList used;
+  EXPECT_TRUE(c->UsedFileNamesToStringList(used));
+  for (const QString& f : {fx, common, light}) EXPECT_EQ(used.count(f), 1) << f.toStdString() << " in " << used.join(' ').toStdString();
+  EXPECT_FALSE(used.join(' ').contains(QStringLiteral("commented"))) << "a commented include is no include";
+
+  std::vector<TProjectCopyFile> files;
+  for (const QString& f : used) files.push_back({f, true});
+  TProjectCopyOptions options;
+  options.DestinationProject = Dir + QStringLiteral("/copy/show.lvp");
+  IProjectCopyHost host;
+  ASSERT_TRUE(CopyProjectWithFiles(files, QString(), options, host).Succeeded());
+  const QString copiedFx = Dir + QStringLiteral("/copy/") + [&] {
+    QString folder;
+    EXPECT_TRUE(ProjectCopyTargetFolder(fx, Dir + QStringLiteral("/copy/"), folder));
+    return folder;
+  }() + QStringLiteral("main.fx");
+  ASSERT_TRUE(QFileInfo(copiedFx).isFile()) << copiedFx.toStdString();
+  QStringList includes;
+  ASSERT_TRUE(GetD3D12ShaderIncludeFiles(copiedFx, includes));
+  ASSERT_EQ(includes.size(), 2) << includes.join(' ').toStdString();
+  for (const QString& i : includes) {
+    EXPECT_TRUE(i.startsWith(Dir + QStringLiteral("/copy/"))) << i.toStdString();
+    EXPECT_TRUE(QFileInfo(i).isFile()) << "the copied shader's include is in the copy: " << i.toStdString();
+  }
 }
 
 }  // namespace
