@@ -175,18 +175,20 @@ TEST_F(WarpEditorColumn, AnotherNameSavesTheDirtyWarpFirst) {
 // The dialog opens where the operator left it, captioned with the soft-edge side it edits.
 TEST_F(WarpEditorColumn, TheDialogReopensWhereItWasLeftAndNamesTheSoftEdgeSide) {
   TQMT_WarpEditorDialog dialog;
-  const QRect moved(40, 50, 900, 800);
+  // Inside the offscreen platform's 800x800 screen: a restored place is kept on the screen.
+  const QRect moved(0, 50, 700, 600);
   struct TSeen {
     QString Title;
-    QRect Bounds;
+    QRect Bounds, Left;  // as opened, as left (the dialog keeps its minimum size)
   };
   auto run = [&](TQMT_WarpEditorEditingMode Mode, const QRect& MoveTo) {
     TSeen seen;
     QTimer::singleShot(0, [&] {
       TForm_QMT_Warp_Editor* f = TQMT_WarpEditorDialog::OpenForm();
       if (!f) return;
-      seen = {f->windowTitle(), f->geometry()};
+      seen = {f->windowTitle(), f->geometry(), QRect()};
       if (!MoveTo.isEmpty()) f->setGeometry(MoveTo);
+      seen.Left = f->geometry();
       f->SetModalResult(mrOk);
     });
     TQMT_WarpConfiguration* w = Warp;
@@ -194,10 +196,12 @@ TEST_F(WarpEditorColumn, TheDialogReopensWhereItWasLeftAndNamesTheSoftEdgeSide) 
     EXPECT_EQ(w, Warp);
     return seen;
   };
-  EXPECT_EQ(run(weemSoftedgeWarp_Left, moved).Title, QStringLiteral("Softedge-warp editor (LEFT side)"));
+  const TSeen first = run(weemSoftedgeWarp_Left, moved);
+  EXPECT_EQ(first.Title, QStringLiteral("Softedge-warp editor (LEFT side)"));
+  EXPECT_EQ(first.Left.topLeft(), moved.topLeft());
   const TSeen again = run(weemDododizeWarp, QRect());
   EXPECT_EQ(again.Title, QStringLiteral("Warp editor"));
-  EXPECT_EQ(again.Bounds, moved);
+  EXPECT_EQ(again.Bounds, first.Left);
 }
 
 // The mesh resolution is taken when its edit is left, both axes or neither: text that is no
