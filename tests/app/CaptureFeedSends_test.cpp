@@ -70,7 +70,8 @@ TEST(CaptureFeedSends, ThePictureOfTheCapturedObjectBecomesMotionDatagrams) {
   // Identification as the server, under the shared secret.
   got.clear();
   peer->write(lan::TextToWire(lan::BuildIdentificationRequest(kServerID, lan::NewNonce())));
-  ASSERT_TRUE(ReadUntil(*peer, decoder, got, lan::EndTag(), 30000)) << got.toStdString();
+  ASSERT_TRUE(ReadUntil(*peer, decoder, got, lan::EndTag(), 30000))
+      << got.toStdString() << "\n" << apptest::ReadUtf16(log).toStdString();
   QString params = got.mid(got.indexOf(QString::fromLatin1(lan::kSendIdentification)) +
                            qsizetype(std::strlen(lan::kSendIdentification)));
   params.chop(lan::EndTag().size());
