@@ -253,6 +253,10 @@ TEST_F(LANClientAtItsScreen, ItsTimelineStaysLockedAndItsCopyClosesWithTheServer
         if (run >= 300) black |= QRect(x - run + 1, y, run, 1);
       }
     if (black.width() < 200 || black.height() < 200) return false;  // no output window yet
+    // A status line starts at the output's left edge; a tool window may lie over its right part.
+    const QRect out = input.MappedWindowRect(QStringLiteral("Screen"));
+    if (!out.isEmpty()) black &= out;
+    black.setWidth(black.width() / 2);
     bright = 0;
     for (int y = black.top(); y <= black.bottom(); ++y)
       for (int x = black.left(); x <= black.right(); ++x) bright += qGray(screen.pixel(x, y)) > 160 ? 1 : 0;
