@@ -7,10 +7,10 @@
 //   channels: its growth, and the play position against the sound device's clock (the bytes
 //   SDL's disk driver has written);
 // - "idle": the same project open and stopped: the floor of the growth;
-// - "pulse" (when PulseAudio is installed): playing on a null sink of a PulseAudio server the
-//   bench starts, whose monitor a recorder reads: the play position against the sink's count of
-//   played samples and, apart, against the steady clock, and the sink's count against the
-//   steady clock.
+// - "pulse" (when PulseAudio is installed, in runs of 2 minutes or more): playing on a null sink
+//   of a PulseAudio server the bench starts, whose monitor a recorder reads: the play position
+//   against the sink's count of played samples and, apart, against the steady clock, and the
+//   sink's count against the steady clock.
 // The growth is the slope of VmRSS after the warm-up (the first minute, or the first quarter of a
 // shorter run); the drift's floor is the standard error of its own fit, the smallest drift the
 // samples can tell from none. CI runs it for one minute as the test "bench_soak_short": it fails
@@ -371,11 +371,14 @@ void BM_SoakPlayingShow(benchmark::State& State) {
     for (const auto& s : shows)
       if (s.Plays)
         if (const QString e = s.Show.Play(); !e.isEmpty()) return fail(s.Name, e + "\n" + ReadUtf16(s.Show.LogFile()));
-    // The same show on a PulseAudio null sink, where PulseAudio is installed.
+    // The same show on a PulseAudio null sink, where PulseAudio is installed, in a run long enough
+    // for a drift figure (CI's short run only checks that the programs start, play and stay up).
     std::unique_ptr<TPulseSink> sink;
     std::unique_ptr<TShowProcess> pulse;
     TPositionSubscriber pulseSubscriber;
-    if (TPulseSink::Installed()) {
+    if (minutes < 2) {
+      std::fprintf(stderr, "bench_soak: the null-sink figures need a run of 2 minutes or more\n");
+    } else if (TPulseSink::Installed()) {
       sink = std::make_unique<TPulseSink>();
       if (const QString e = sink->Start(); !e.isEmpty()) return fail("pulse", e);
       const uint16_t pulsePort = FreePort();
