@@ -4,7 +4,7 @@
 
 #include "BenchFloor.h"
 
-#include "export/Export_GstOwner.h"
+#include "media_types/QMT_GStreamer_Owners.h"
 #include "export/Export_TrackbounceToAVI_Lists.h"
 
 #include <gst/gst.h>
@@ -17,7 +17,7 @@
 namespace {
 
 void BM_LegacyExportLists(benchmark::State& State) {
-  lvexport::EnsureGstInit();
+  EnsureGStreamer();
   TDSExportLists lists;
   BuildDSExportLists(DSExportRegistryFactories(), lists);
   // The elements the lists make: every encoder they classify.

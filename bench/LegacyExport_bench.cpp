@@ -39,7 +39,7 @@ GstElement* DropPipeline(GstElement* Source, const char* Pad) {
 }
 
 void BM_DeliverNewData_720p(benchmark::State& State) {
-  lvexport::EnsureGstInit();
+  EnsureGStreamer();
   TQMT_lumaVISOStreamingSourceFilter src;
   src.SetVideoSourceFormat(kD3DFMT_A8R8G8B8);
   src.SetVideoRect(TRECT32{0, 0, kW, kH});

@@ -2,6 +2,7 @@
 
 #include "core/Globale_Definitionen_Log.h"
 #include "export/Export_WaveFormatBlocks.h"
+#include "media_types/QMT_GStreamer_Owners.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
@@ -26,12 +27,7 @@ constexpr TCompressorRow kCompressors[] = {
     {"avenc_huffyuv", "HFYU", "", ""},
 };
 
-bool HaveFactory(const char* Name) {
-  lvexport::EnsureGstInit();
-  GstElementFactory* f = gst_element_factory_find(Name);
-  if (f) gst_object_unref(f);
-  return f != nullptr;
-}
+bool HaveFactory(const char* Name) { return gstown::HasFactory(Name); }
 
 const TCompressorRow* FindCompressor(const QString& Name) {
   for (const TCompressorRow& r : kCompressors)
@@ -51,41 +47,37 @@ QString RawAudioCaps(const TWAVEFORMATEXTENSIBLE& F) {
                                                                  F.Format.wBitsPerSample, F.Format.wBitsPerSample);
   GstAudioInfo info;
   gst_audio_info_set_format(&info, fmt, int(F.Format.nSamplesPerSec), int(F.Format.nChannels), nullptr);
-  GstCaps* caps = gst_audio_info_to_caps(&info);
-  gchar* s = gst_caps_to_string(caps);
-  const QString out = QString::fromUtf8(s);
-  g_free(s);
-  gst_caps_unref(caps);
-  return out;
+  const gstown::TCaps caps(gstown::Adopt, gst_audio_info_to_caps(&info));
+  const gstown::TText s(gstown::Adopt, gst_caps_to_string(caps.get()));
+  return QString::fromUtf8(s.get());
 }
 
 }  // namespace
 
 // appsrc ! ... ! appsink, driven by hand from the run's thread.
 struct TExport_AVI10Output::TConverter {
-  lvexport::TGstElementRef Pipe;
+  gstown::TElement Pipe;
+  gstown::TElement SrcOwner, SinkOwner;
   GstElement* Src = nullptr;
   GstElement* Sink = nullptr;
   int64_t Pushed = 0;
 
   explicit TConverter(const QString& Description) {
-    GError* err = nullptr;
-    GstElement* p = gst_parse_launch(Description.toUtf8().constData(), &err);
+    gstown::TError err;
+    gstown::TElement p(gstown::Sink, gst_parse_launch(Description.toUtf8().constData(), err.out()));
     if (err) {
-      LogEntry(QStringLiteral("AVI (1.0) converter: %1").arg(QString::fromUtf8(err->message)));
-      g_error_free(err);
-      if (p) gst_object_unref(p);
+      LogEntry(QStringLiteral("AVI (1.0) converter: %1").arg(QString::fromUtf8(err.get()->message)));
       return;
     }
-    Pipe = lvexport::TGstElementRef(GST_ELEMENT(gst_object_ref_sink(p)), lvexport::TGstElementRef::Adopt);
-    Src = gst_bin_get_by_name(GST_BIN(p), "in");
-    Sink = gst_bin_get_by_name(GST_BIN(p), "out");
-    if (!Src || !Sink || gst_element_set_state(p, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) Pipe = {};
+    if (!p) return;
+    SrcOwner = gstown::TElement(gstown::Adopt, gst_bin_get_by_name(GST_BIN(p.get()), "in"));
+    SinkOwner = gstown::TElement(gstown::Adopt, gst_bin_get_by_name(GST_BIN(p.get()), "out"));
+    Src = SrcOwner.get();
+    Sink = SinkOwner.get();
+    if (Src && Sink && gst_element_set_state(p.get(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE) Pipe = std::move(p);
   }
   ~TConverter() {
     if (Pipe) gst_element_set_state(Pipe.get(), GST_STATE_NULL);
-    if (Src) gst_object_unref(Src);
-    if (Sink) gst_object_unref(Sink);
   }
   explicit operator bool() const { return bool(Pipe); }
   bool Push(const uint8_t* Data, size_t Bytes, GstClockTime Pts, GstClockTime Duration) {
@@ -98,17 +90,12 @@ struct TExport_AVI10Output::TConverter {
   }
   // The next output, waiting at most Timeout; empty when none. KeyFrame from the delta flag.
   QByteArray Pull(GstClockTime Timeout, bool* KeyFrame = nullptr) {
-    GstSample* s = gst_app_sink_try_pull_sample(GST_APP_SINK(Sink), Timeout);
+    const gstown::TSample s(gstown::Adopt, gst_app_sink_try_pull_sample(GST_APP_SINK(Sink), Timeout));
     if (!s) return {};
     QByteArray out;
-    GstBuffer* b = gst_sample_get_buffer(s);
-    GstMapInfo m;
-    if (b && gst_buffer_map(b, &m, GST_MAP_READ)) {
-      out = QByteArray(reinterpret_cast<const char*>(m.data), qsizetype(m.size));
-      gst_buffer_unmap(b, &m);
-    }
+    GstBuffer* b = gst_sample_get_buffer(s.get());
+    if (const gstown::TBufferMap m{b, GST_MAP_READ}) out = QByteArray(reinterpret_cast<const char*>(m.data()), qsizetype(m.size()));
     if (KeyFrame) *KeyFrame = !(b && GST_BUFFER_FLAG_IS_SET(b, GST_BUFFER_FLAG_DELTA_UNIT));
-    gst_sample_unref(s);
     return out;
   }
   void EndOfStream() { gst_app_src_end_of_stream(GST_APP_SRC(Src)); }
@@ -184,7 +171,7 @@ TExport_AVI10Output::TExport_AVI10Output(IAVI10Choosers& Choosers) : FChoosers(C
 TExport_AVI10Output::~TExport_AVI10Output() { Release(); }
 
 bool TExport_AVI10Output::Setup(const TAVI10Setup& S) {
-  lvexport::EnsureGstInit();
+  EnsureGStreamer();
   CheckAVIResult(FWriter.Open(S.FileName), QStringLiteral("AVIFileOpen failed"));
   if (S.IncludeVideo) {
     FRowBytes = uint32_t(S.Width * S.BytesPerPixel);

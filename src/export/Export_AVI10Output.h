@@ -4,7 +4,6 @@
 // encoder; the mixed audio is converted into the chosen format (PCM forms or MP3).
 
 #include "export/Export_AVI10Writer.h"
-#include "export/Export_GstOwner.h"
 
 #include <QByteArray>
 #include <QString>

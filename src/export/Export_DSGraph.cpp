@@ -3,14 +3,15 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "render/foundation/QMT_DXErrors.h"
 
-#include <QDateTime>
-#include <QFile>
+#include "export/Export_EncoderRebase.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
-using lvexport::TGstElementRef;
+using gstown::TElement;
+using gstown::TPad;
 
 namespace {
 
@@ -37,35 +38,54 @@ QString MediaOf(GstCaps* caps) {
 // Whether Out already feeds Target, directly or through converters.
 bool FeedsDownstream(GstPad* Out, GstElement* Target, int Depth = 0) {
   if (Depth > 6) return false;
-  GstPad* peer = gst_pad_get_peer(Out);
+  const TPad peer(gstown::Adopt, gst_pad_get_peer(Out));
   if (!peer) return false;
-  GstElement* e = gst_pad_get_parent_element(peer);
-  if (!e && GST_IS_PROXY_PAD(peer)) {  // a ghost pad's inner side
-    GstPad* ghost = GST_PAD(gst_proxy_pad_get_internal(GST_PROXY_PAD(peer)));
-    if (ghost) {
-      e = gst_pad_get_parent_element(ghost);
-      gst_object_unref(ghost);
-    }
+  TElement e(gstown::Adopt, gst_pad_get_parent_element(peer.get()));
+  if (!e && GST_IS_PROXY_PAD(peer.get())) {  // a ghost pad's inner side
+    if (const TPad ghost{gstown::Adopt, GST_PAD(gst_proxy_pad_get_internal(GST_PROXY_PAD(peer.get())))})
+      e = TElement(gstown::Adopt, gst_pad_get_parent_element(ghost.get()));
   }
-  gst_object_unref(peer);
   if (!e) return false;
-  bool found = e == Target;
-  if (!found && e->numsrcpads == 1) {
-    GstPad* next = GST_PAD(e->srcpads->data);
-    found = FeedsDownstream(next, Target, Depth + 1);
-  }
-  gst_object_unref(e);
-  return found;
+  if (e.get() == Target) return true;
+  return e.get()->numsrcpads == 1 && FeedsDownstream(GST_PAD(e.get()->srcpads->data), Target, Depth + 1);
 }
 
 // A link only where the two sides' caps meet: a ghost pad links to anything and fails later.
 bool LinkMatching(GstPad* Out, GstCaps* Offered, GstPad* In) {
-  GstCaps* a = Offered ? gst_caps_ref(Offered) : gst_pad_query_caps(Out, nullptr);
-  GstCaps* b = gst_pad_query_caps(In, nullptr);
-  const bool meet = a && b && gst_caps_can_intersect(a, b);
-  if (a) gst_caps_unref(a);
-  if (b) gst_caps_unref(b);
+  const gstown::TCaps a = Offered ? gstown::TCaps(gstown::AddRef, Offered)
+                                  : gstown::TCaps(gstown::Adopt, gst_pad_query_caps(Out, nullptr));
+  const gstown::TCaps b(gstown::Adopt, gst_pad_query_caps(In, nullptr));
+  const bool meet = a && b && gst_caps_can_intersect(a.get(), b.get());
   return meet && gst_pad_link(Out, In) == GST_PAD_LINK_OK;
+}
+
+// What goes between a stream and an element that does not take it as it is, by the stream's
+// media; DropConvertersAfter knows them by these names.
+struct TConverterRow {
+  const char* Media;
+  std::vector<const char*> Factories;
+};
+const std::vector<TConverterRow>& ConverterRows() {
+  static const std::vector<TConverterRow> rows{
+      {"video/x-raw", {"videoconvert"}},
+      {"audio/x-raw", {"audioconvert", "audioresample"}},
+      {"video/mpeg", {"mpegvideoparse"}},
+      {"audio/mpeg", {"mpegaudioparse"}},
+  };
+  return rows;
+}
+
+std::vector<const char*> ConvertersFor(const QString& Media) {
+  for (const TConverterRow& r : ConverterRows())
+    if (Media == QLatin1String(r.Media)) return r.Factories;
+  return {};
+}
+
+bool IsConverter(const QString& Factory) {
+  for (const TConverterRow& r : ConverterRows())
+    for (const char* f : r.Factories)
+      if (Factory == QLatin1String(f)) return true;
+  return false;
 }
 
 // A muxer's request pad that did not link goes back; ghost pads have no template.
@@ -88,15 +108,25 @@ QString DSExportResultText(HRESULT hr) {
 }
 
 TQMT_DS_ExportGraph::TQMT_DS_ExportGraph() {
-  lvexport::EnsureGstInit();
-  FPipeline = TGstElementRef(GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new("ORV export graph"))), TGstElementRef::Adopt);
+  EnsureGStreamer();
+  FPipeline = TElement(gstown::Sink, gst_pipeline_new("ORV export graph"));
+  ResetBus();
   // A refusing element must not leave the run waiting a minute for a sample that never comes.
-  lvexport::TGstBusRef bus(gst_element_get_bus(FPipeline.get()), lvexport::TGstBusRef::Adopt);
+  const gstown::TBus bus(gstown::Adopt, gst_element_get_bus(FPipeline.get()));
   gst_bus_set_sync_handler(bus.get(), &TQMT_DS_ExportGraph::OnBusSync, this, nullptr);
 }
 
+void TQMT_DS_ExportGraph::ResetBus() {
+  FBusErrors.clear();
+  FBus = gstown::TBusDrain([](const QString& Line) { LogEntry(QStringLiteral("Export graph: ") + Line); });
+  FBus.SetErrorHandler([this](GstMessage*, const QString& Source, const QString& Text) {
+    FBusErrors << Source + QStringLiteral(": ") + Text;
+  });
+}
+
 GstBusSyncReply TQMT_DS_ExportGraph::OnBusSync(GstBus*, GstMessage* Message, gpointer Self) {
-  // On the posting element's streaming thread; the message stays for ReadBus and Finish.
+  // On the posting element's streaming thread: the line is only queued for the log file's
+  // thread; the message stays for ReadBus and Finish.
   auto* self = static_cast<TQMT_DS_ExportGraph*>(Self);
   const GstMessageType type = GST_MESSAGE_TYPE(Message);
   if (type == GST_MESSAGE_ERROR) {
@@ -106,40 +136,28 @@ GstBusSyncReply TQMT_DS_ExportGraph::OnBusSync(GstBus*, GstMessage* Message, gpo
   if (type == GST_MESSAGE_STATE_CHANGED && GST_MESSAGE_SRC(Message) == GST_OBJECT(self->FPipeline.get())) {
     GstState from = GST_STATE_VOID_PENDING, to = GST_STATE_VOID_PENDING;
     gst_message_parse_state_changed(Message, &from, &to, nullptr);
-    self->WriteLogFile(QStringLiteral("State: %1 -> %2")
+    self->FLogFile.Add(QStringLiteral("State: %1 -> %2")
                            .arg(QLatin1String(gst_element_state_get_name(from)), QLatin1String(gst_element_state_get_name(to))));
   } else if (type == GST_MESSAGE_ERROR || type == GST_MESSAGE_WARNING) {
-    GError* error = nullptr;
-    gchar* debug = nullptr;
-    if (type == GST_MESSAGE_ERROR) gst_message_parse_error(Message, &error, &debug);
-    else gst_message_parse_warning(Message, &error, &debug);
-    self->WriteLogFile(QStringLiteral("%1 [%2]: %3 (%4)")
+    gstown::TError error;
+    gstown::TText debug;
+    if (type == GST_MESSAGE_ERROR) gst_message_parse_error(Message, error.out(), debug.out());
+    else gst_message_parse_warning(Message, error.out(), debug.out());
+    self->FLogFile.Add(QStringLiteral("%1 [%2]: %3 (%4)")
                            .arg(type == GST_MESSAGE_ERROR ? QStringLiteral("Error") : QStringLiteral("Warning"),
-                                QString::fromUtf8(GST_OBJECT_NAME(GST_MESSAGE_SRC(Message))),
-                                QString::fromUtf8(error ? error->message : ""), QString::fromUtf8(debug ? debug : "")));
-    if (error) g_error_free(error);
-    g_free(debug);
+                                gstown::MessageSourceName(Message),
+                                QString::fromUtf8(error ? error.get()->message : ""),
+                                QString::fromUtf8(debug ? debug.get() : "")));
   }
   return GST_BUS_PASS;
 }
 
-void TQMT_DS_ExportGraph::SetLogFile(const QString& FileName) {
-  std::scoped_lock l(FLogFileLock);
-  FLogFileName = FileName;
-}
-
-void TQMT_DS_ExportGraph::WriteLogFile(const QString& Line) {
-  std::scoped_lock l(FLogFileLock);
-  if (FLogFileName.isEmpty()) return;
-  QFile f(FLogFileName);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) return;
-  f.write((QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz ")) + Line + QLatin1Char('\n')).toUtf8());
-}
+void TQMT_DS_ExportGraph::SetLogFile(const QString& FileName) { FLogFile.SetFileName(FileName); }
 
 TQMT_DS_ExportGraph::~TQMT_DS_ExportGraph() {
   Stop();
   CompleteClearGraph();
-  lvexport::TGstBusRef bus(gst_element_get_bus(FPipeline.get()), lvexport::TGstBusRef::Adopt);
+  const gstown::TBus bus(gstown::Adopt, gst_element_get_bus(FPipeline.get()));
   gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
 }
 
@@ -149,17 +167,13 @@ void TQMT_DS_ExportGraph::Log(const QString& Text) {
 
 HRESULT TQMT_DS_ExportGraph::AddFilterToExportGraph(GstElement* Element, const QString& Name) {
   if (!Element) return E_POINTER;
-  GstObject* parent = gst_object_get_parent(GST_OBJECT(Element));
-  if (parent) {
-    const bool here = parent == GST_OBJECT(FPipeline.get());
-    gst_object_unref(parent);
-    return here ? S_FALSE : E_UNEXPECTED;
-  }
+  if (const gstown::TGstObject<GstObject> parent{gstown::Adopt, gst_object_get_parent(GST_OBJECT(Element))})
+    return parent.get() == GST_OBJECT(FPipeline.get()) ? S_FALSE : E_UNEXPECTED;
   gst_object_set_name(GST_OBJECT(Element), Name.toUtf8().constData());
   return gst_bin_add(GST_BIN(FPipeline.get()), Element) ? S_OK : E_FAIL;
 }
 
-void TQMT_DS_ExportGraph::RemoveElement(TGstElementRef& E) {
+void TQMT_DS_ExportGraph::RemoveElement(TElement& E) {
   if (E && GST_OBJECT_PARENT(E.get()) == GST_OBJECT(FPipeline.get())) {
     gst_element_set_state(E.get(), GST_STATE_NULL);
     gst_bin_remove(GST_BIN(FPipeline.get()), E.get());
@@ -201,49 +215,40 @@ HRESULT TQMT_DS_ExportGraph::ConnectOutputPinToFilter(GstPad* Out, GstElement* T
     DropConvertersAfter(Out);
   }
   // The source's pins answer ANY to a query; their caps say what they will push.
-  GstCaps* own = nullptr;
-  if (FSource && Out == FSource->VideoPin().Pad()) own = FSource->VideoPin().OfferedCaps();
-  if (FSource && Out == FSource->AudioPin().Pad()) own = FSource->AudioPin().OfferedCaps();
-  std::unique_ptr<GstCaps, void (*)(GstCaps*)> offered(own ? own : gst_pad_query_caps(Out, nullptr),
-                                                      [](GstCaps* c) { if (c) gst_caps_unref(c); });
+  gstown::TCaps offered;
+  if (FSource && Out == FSource->VideoPin().Pad()) offered = FSource->VideoPin().OfferedCaps();
+  if (FSource && Out == FSource->AudioPin().Pad()) offered = FSource->AudioPin().OfferedCaps();
+  if (!offered) offered = gstown::TCaps(gstown::Adopt, gst_pad_query_caps(Out, nullptr));
   const QString media = MediaOf(offered.get());
   // The program stream muxers take parsed elementary streams only.
   const QString targetFactory = FactoryOf(Target);
   const bool parse = (targetFactory == QLatin1String("mpegpsmux") || targetFactory.startsWith(QLatin1String("avmux_"))) &&
                      (media == QLatin1String("video/mpeg") || media == QLatin1String("audio/mpeg"));
   if (!parse) {
-    if (GstPad* in = gst_element_get_compatible_pad(Target, Out, nullptr)) {
-      const bool ok = LinkMatching(Out, offered.get(), in);
-      if (!ok) ReleaseIfRequested(Target, in);
-      gst_object_unref(in);
+    if (const TPad in{gstown::Adopt, gst_element_get_compatible_pad(Target, Out, nullptr)}) {
+      const bool ok = LinkMatching(Out, offered.get(), in.get());
+      if (!ok) ReleaseIfRequested(Target, in.get());
       if (ok) return S_OK;
     }
   }
   // The intelligent connection: converters (or a parser) in between.
-  std::vector<const char*> names;
-  if (media == QLatin1String("video/x-raw")) names = {"videoconvert"};
-  else if (media == QLatin1String("audio/x-raw")) names = {"audioconvert", "audioresample"};
-  else if (media == QLatin1String("video/mpeg")) names = {"mpegvideoparse"};
-  else if (media == QLatin1String("audio/mpeg")) names = {"mpegaudioparse"};
+  const std::vector<const char*> names = ConvertersFor(media);
   if (names.empty()) return VFW_E_CANNOT_CONNECT_EXPORT;
-  std::vector<TGstElementRef> chain;
+  std::vector<TElement> chain;
   for (const char* n : names) {
-    TGstElementRef e = lvexport::MakeElement(n);
+    TElement e = gstown::MakeElement(n);
     if (!e) return VFW_E_CANNOT_CONNECT_EXPORT;
-    chain.push_back(e);
+    chain.push_back(std::move(e));
   }
   bool ok = true;
   for (auto& e : chain) ok = ok && gst_bin_add(GST_BIN(FPipeline.get()), e.get());
   for (size_t i = 1; ok && i < chain.size(); ++i) ok = gst_element_link(chain[i - 1].get(), chain[i].get());
-  GstPad* first = ok ? gst_element_get_static_pad(chain.front().get(), "sink") : nullptr;
-  ok = first && gst_pad_link(Out, first) == GST_PAD_LINK_OK;
-  if (first) gst_object_unref(first);
-  GstPad* last = ok ? gst_element_get_static_pad(chain.back().get(), "src") : nullptr;
-  GstPad* in = last ? gst_element_get_compatible_pad(Target, last, nullptr) : nullptr;
-  ok = in && LinkMatching(last, nullptr, in);
-  if (!ok && in) ReleaseIfRequested(Target, in);
-  if (in) gst_object_unref(in);
-  if (last) gst_object_unref(last);
+  const TPad first(gstown::Adopt, ok ? gst_element_get_static_pad(chain.front().get(), "sink") : nullptr);
+  ok = first && gst_pad_link(Out, first.get()) == GST_PAD_LINK_OK;
+  const TPad last(gstown::Adopt, ok ? gst_element_get_static_pad(chain.back().get(), "src") : nullptr);
+  const TPad in(gstown::Adopt, last ? gst_element_get_compatible_pad(Target, last.get(), nullptr) : nullptr);
+  ok = in && LinkMatching(last.get(), nullptr, in.get());
+  if (!ok && in) ReleaseIfRequested(Target, in.get());
   if (!ok)
     for (auto& e : chain)
       if (GST_OBJECT_PARENT(e.get())) gst_bin_remove(GST_BIN(FPipeline.get()), e.get());
@@ -251,44 +256,34 @@ HRESULT TQMT_DS_ExportGraph::ConnectOutputPinToFilter(GstPad* Out, GstElement* T
 }
 
 void TQMT_DS_ExportGraph::DropConvertersAfter(GstPad* Out) {
-  std::vector<GstElement*> converters;
-  GstPad* at = GST_PAD(gst_object_ref(Out));
+  std::vector<TElement> converters;
+  TPad at(gstown::AddRef, Out);
   for (int depth = 0; depth < 6; ++depth) {
-    GstPad* peer = gst_pad_get_peer(at);
+    const TPad peer(gstown::Adopt, gst_pad_get_peer(at.get()));
     if (!peer) break;
-    GstElement* e = gst_pad_get_parent_element(peer);
-    const QString f = FactoryOf(e);
-    const bool converter = f == QLatin1String("audioconvert") || f == QLatin1String("audioresample") ||
-                           f == QLatin1String("videoconvert") || f == QLatin1String("mpegvideoparse") ||
-                           f == QLatin1String("mpegaudioparse");
-    if (!converter || e->numsrcpads != 1) {
+    TElement e(gstown::Adopt, gst_pad_get_parent_element(peer.get()));
+    if (!IsConverter(FactoryOf(e.get())) || e.get()->numsrcpads != 1) {
       // The old target: only the link goes.
-      gst_pad_unlink(at, peer);
-      if (e) ReleaseIfRequested(e, peer);
-      gst_object_unref(peer);
-      if (e) gst_object_unref(e);
+      gst_pad_unlink(at.get(), peer.get());
+      if (e) ReleaseIfRequested(e.get(), peer.get());
       break;
     }
-    gst_object_unref(peer);
-    converters.push_back(e);
-    gst_object_unref(at);
-    at = GST_PAD(gst_object_ref(e->srcpads->data));
+    at = TPad(gstown::AddRef, GST_PAD(e.get()->srcpads->data));
+    converters.push_back(std::move(e));
   }
-  gst_object_unref(at);
   // Removing an element unlinks its pads.
-  for (GstElement* e : converters) {
-    gst_element_set_state(e, GST_STATE_NULL);
-    if (GST_OBJECT_PARENT(e) == GST_OBJECT(FPipeline.get())) gst_bin_remove(GST_BIN(FPipeline.get()), e);
-    gst_object_unref(e);
+  for (const TElement& e : converters) {
+    gst_element_set_state(e.get(), GST_STATE_NULL);
+    if (GST_OBJECT_PARENT(e.get()) == GST_OBJECT(FPipeline.get())) gst_bin_remove(GST_BIN(FPipeline.get()), e.get());
   }
 }
 
-TGstElementRef& TQMT_DS_ExportGraph::MakeEncoder(bool Video, const QString& Factory) {
-  TGstElementRef& enc = Video ? FVideoEncoder : FAudioEncoder;
+TElement& TQMT_DS_ExportGraph::MakeEncoder(bool Video, const QString& Factory) {
+  TElement& enc = Video ? FVideoEncoder : FAudioEncoder;
   QString& made = Video ? FVideoEncoderFactory : FAudioEncoderFactory;
   if (enc && made != Factory) RemoveElement(enc);
   if (!enc && !Factory.isEmpty()) {
-    enc = lvexport::MakeElement(Factory.toUtf8().constData());
+    enc = gstown::MakeElement(Factory.toUtf8().constData());
     made = Factory;
     if (enc && Factory == QLatin1String("mpeg2enc")) g_object_set(enc.get(), "format", 3, nullptr);  // MPEG-2 video
     // The libav encoders stamp from 1000 h: the muxers would wait for the other stream that long.
@@ -315,7 +310,7 @@ void TQMT_DS_ExportGraph::PrepareSource(const TDSExportChoices& C, bool Video, b
 }
 
 HRESULT TQMT_DS_ExportGraph::ConnectSourceToEncoder(const TDSExportChoices& C, bool Video) {
-  TGstElementRef& enc = MakeEncoder(Video, Video ? C.VideoEncoder : C.AudioEncoder);
+  TElement& enc = MakeEncoder(Video, Video ? C.VideoEncoder : C.AudioEncoder);
   if (!enc) return E_NOINTERFACE;
   HRESULT hr = AddFilterToExportGraph(enc.get(), Video ? QStringLiteral("Video Encoder") : QStringLiteral("Audio Encoder"));
   if (SUCCEEDED(hr)) {
@@ -345,22 +340,21 @@ HRESULT TQMT_DS_ExportGraph::ConnectMuxerToFileSink(const TDSExportChoices& C) {
 
 HRESULT TQMT_DS_ExportGraph::MakeAsfWriter(const TDSExportChoices& C) {
   // The ASF writer encodes itself: the Windows Media encoders, the muxer and the file in one bin.
-  TGstElementRef bin(GST_ELEMENT(gst_object_ref_sink(gst_bin_new("ASF writer"))), TGstElementRef::Adopt);
-  TGstElementRef mux = lvexport::MakeElement("avmux_asf");
-  TGstElementRef sink = lvexport::MakeElement("filesink");
+  TElement bin(gstown::Sink, gst_bin_new("ASF writer"));
+  TElement mux = gstown::MakeElement("avmux_asf");
+  TElement sink = gstown::MakeElement("filesink");
   const QByteArray audioName = C.ASFAudioEncoder.isEmpty() ? QByteArray("avenc_wmav2") : C.ASFAudioEncoder.toUtf8();
   const QByteArray videoName = C.ASFVideoEncoder.isEmpty() ? QByteArray("avenc_wmv2") : C.ASFVideoEncoder.toUtf8();
-  TGstElementRef aenc = lvexport::MakeElement(audioName.constData());
+  TElement aenc = gstown::MakeElement(audioName.constData());
   const bool video = C.Technique == TDSExportTechnique::WMV && C.IncludeVideo;
-  TGstElementRef venc = video ? lvexport::MakeElement(videoName.constData()) : TGstElementRef();
+  TElement venc = video ? gstown::MakeElement(videoName.constData()) : TElement();
   if (!mux || !sink || !aenc || (video && !venc)) return E_NOINTERFACE;
   g_object_set(sink.get(), "location", C.FileName.toUtf8().constData(), "sync", FALSE, nullptr);
   gst_bin_add_many(GST_BIN(bin.get()), mux.get(), sink.get(), aenc.get(), nullptr);
   if (!gst_element_link(mux.get(), sink.get()) || !gst_element_link(aenc.get(), mux.get())) return VFW_E_CANNOT_CONNECT_EXPORT;
   auto ghost = [&](GstElement* enc, const char* name) {
-    GstPad* in = gst_element_get_static_pad(enc, "sink");
-    gst_element_add_pad(bin.get(), gst_ghost_pad_new(name, in));
-    gst_object_unref(in);
+    const TPad in(gstown::Adopt, gst_element_get_static_pad(enc, "sink"));
+    gst_element_add_pad(bin.get(), gst_ghost_pad_new(name, in.get()));
     lvexport::AddEncoderRebaseProbe(enc);
   };
   ghost(aenc.get(), "audio");
@@ -370,12 +364,12 @@ HRESULT TQMT_DS_ExportGraph::MakeAsfWriter(const TDSExportChoices& C) {
     ghost(venc.get(), "video");
   }
   const HRESULT hr = AddFilterToExportGraph(bin.get(), QStringLiteral("ASF writer"));
-  if (SUCCEEDED(hr)) FMultiplexer = bin;
+  if (SUCCEEDED(hr)) FMultiplexer = std::move(bin);
   return hr;
 }
 
 HRESULT TQMT_DS_ExportGraph::RenderStream(const TDSExportChoices& C, bool Video) {
-  TGstElementRef& enc = Video ? FVideoEncoder : FAudioEncoder;
+  TElement& enc = Video ? FVideoEncoder : FAudioEncoder;
   const QString& name = Video ? C.VideoEncoderName : C.AudioEncoderName;
   const QString kind = Video ? QStringLiteral("video") : QStringLiteral("audio");
   Log(enc ? QStringLiteral("\r\nRender %1 stream[%2]: ").arg(kind, name) : QStringLiteral("\r\nRender %1 stream: ").arg(kind));
@@ -391,30 +385,28 @@ HRESULT TQMT_DS_ExportGraph::RenderStream(const TDSExportChoices& C, bool Video)
   } else {
     AddFilterToExportGraph(enc.get(), Video ? QStringLiteral("Video encoder") : name);
     hr = ConnectOutputPinToFilter(out, enc.get());
-    TGstElementRef& config = Video ? FVideoConfig : FAudioConfig;
+    TElement& config = Video ? FVideoConfig : FAudioConfig;
     const QString& chosen = Video ? C.VideoStreamConfig : C.AudioStreamConfig;
     GstElement* last = enc.get();
     if (SUCCEEDED(hr) && !chosen.isEmpty()) {
       // The chosen configuration holds the encoder's output to that form.
       HRESULT set = E_INVALIDARG;
-      if (GstCaps* caps = gst_caps_from_string(chosen.toUtf8().constData())) {
-        config = lvexport::MakeElement("capsfilter");
+      if (const gstown::TCaps caps{gstown::Adopt, gst_caps_from_string(chosen.toUtf8().constData())}) {
+        config = gstown::MakeElement("capsfilter");
         if (config) {
-          g_object_set(config.get(), "caps", caps, nullptr);
+          g_object_set(config.get(), "caps", caps.get(), nullptr);
           set = AddFilterToExportGraph(config.get(), Video ? QStringLiteral("Video stream config") : QStringLiteral("Audio stream config"));
           if (SUCCEEDED(set)) set = gst_element_link(enc.get(), config.get()) ? S_OK : VFW_E_CANNOT_CONNECT_EXPORT;
         }
-        gst_caps_unref(caps);
       }
       Log(QStringLiteral("\r\nSet %1 stream config[%2]: ").arg(kind, chosen) + DSExportResultText(set));
       if (SUCCEEDED(set)) last = config.get();
       else hr = set;
     }
     if (SUCCEEDED(hr)) {
-      GstPad* encOut = gst_element_get_static_pad(last, "src");
+      const TPad encOut(gstown::Adopt, gst_element_get_static_pad(last, "src"));
       if (FMultiplexer) AddFilterToExportGraph(FMultiplexer.get(), QStringLiteral("Multiplexer"));
-      hr = ConnectOutputPinToFilter(encOut, FMultiplexer.get());
-      if (encOut) gst_object_unref(encOut);
+      hr = ConnectOutputPinToFilter(encOut.get(), FMultiplexer.get());
     }
   }
   Log(DSExportResultText(hr));
@@ -433,7 +425,7 @@ HRESULT TQMT_DS_ExportGraph::Build(const TDSExportChoices& C) {
   HRESULT hr = S_OK;
   // The wave destination of an earlier WAV or MP3 build would truncate its file at the next start.
   if (FWaveDest && C.Technique != TDSExportTechnique::WAV && C.Technique != TDSExportTechnique::MP3) {
-    TGstElementRef dest(FWaveDest->Element(), TGstElementRef::AddRef);
+    TElement dest(gstown::AddRef, FWaveDest->Element());
     if (FMultiplexer.get() == dest.get()) FMultiplexer = {};
     RemoveElement(dest);
     FWaveDest.reset();
@@ -445,8 +437,8 @@ HRESULT TQMT_DS_ExportGraph::Build(const TDSExportChoices& C) {
       RemoveElement(FMultiplexer);
       RemoveElement(FDestFileBaseFilter);
       FMuxerToDestConnected = false;
-      FMultiplexer = lvexport::MakeElement("avimux");
-      FDestFileBaseFilter = lvexport::MakeElement("filesink");
+      FMultiplexer = gstown::MakeElement("avimux");
+      FDestFileBaseFilter = gstown::MakeElement("filesink");
       if (!FMultiplexer || !FDestFileBaseFilter) {
         hr = E_NOINTERFACE;
         break;
@@ -464,7 +456,7 @@ HRESULT TQMT_DS_ExportGraph::Build(const TDSExportChoices& C) {
       if (!C.Muxer.isEmpty()) {
         if (!FMultiplexer || FactoryOf(FMultiplexer.get()) != C.Muxer) {
           RemoveElement(FMultiplexer);
-          FMultiplexer = lvexport::MakeElement(C.Muxer.toUtf8().constData());
+          FMultiplexer = gstown::MakeElement(C.Muxer.toUtf8().constData());
           FMuxerToDestConnected = false;
         }
         if (FMultiplexer) {
@@ -473,7 +465,7 @@ HRESULT TQMT_DS_ExportGraph::Build(const TDSExportChoices& C) {
           if (SUCCEEDED(hr) && HasWritableLocation(FMultiplexer.get())) {
             // A muxer that writes its file itself; the file sink list is ignored.
             if (FDestFileBaseFilter.get() != FMultiplexer.get()) RemoveElement(FDestFileBaseFilter);
-            FDestFileBaseFilter = FMultiplexer;
+            FDestFileBaseFilter = FMultiplexer.Share();
             g_object_set(FMultiplexer.get(), "location", C.FileName.toUtf8().constData(), nullptr);
             Log(QStringLiteral("\r\nMuxer has file sink: ") + DSExportResultText(S_OK));
           }
@@ -481,7 +473,7 @@ HRESULT TQMT_DS_ExportGraph::Build(const TDSExportChoices& C) {
         }
       }
       if (SUCCEEDED(hr) && !C.FileSink.isEmpty() && !FDestFileBaseFilter)
-        FDestFileBaseFilter = lvexport::MakeElement(C.FileSink.toUtf8().constData());
+        FDestFileBaseFilter = gstown::MakeElement(C.FileSink.toUtf8().constData());
       if (FDestFileBaseFilter && FDestFileBaseFilter.get() != FMultiplexer.get() && SUCCEEDED(hr)) {
         hr = AddFilterToExportGraph(FDestFileBaseFilter.get(), QStringLiteral("File sink"));
         Log(QStringLiteral("\r\nAdd file sink: ") + DSExportResultText(hr));
@@ -490,7 +482,7 @@ HRESULT TQMT_DS_ExportGraph::Build(const TDSExportChoices& C) {
         Log(QStringLiteral("\r\nSet output filename: ") + DSExportResultText(named ? S_OK : E_NOINTERFACE));
       }
       if (SUCCEEDED(hr)) hr = ConnectMuxerToFileSink(C);
-      if (SUCCEEDED(hr) && !FMultiplexer) FMultiplexer = FDestFileBaseFilter;
+      if (SUCCEEDED(hr) && !FMultiplexer) FMultiplexer = FDestFileBaseFilter.Share();
       break;
     }
     case TDSExportTechnique::WMV:
@@ -520,7 +512,7 @@ HRESULT TQMT_DS_ExportGraph::Build(const TDSExportChoices& C) {
       if (SUCCEEDED(hr)) {
         GstElement* sink = FWaveDest->Element();
         hr = sink ? AddFilterToExportGraph(sink, QString::fromLatin1(TQMT_DS_DestFilter::kFilterName)) : E_OUTOFMEMORY;
-        if (sink) FMultiplexer = TGstElementRef(sink, TGstElementRef::AddRef);
+        if (sink) FMultiplexer = TElement(gstown::AddRef, sink);
         Log(QStringLiteral("\r\nAdd [ORV Destination filter]: ") + DSExportResultText(hr));
       }
       break;
@@ -542,7 +534,7 @@ HRESULT TQMT_DS_ExportGraph::Build(const TDSExportChoices& C) {
 
   // 3. and 4. Encoders.
   auto addEncoder = [&](bool Video) {
-    TGstElementRef& enc = MakeEncoder(Video, Video ? C.VideoEncoder : C.AudioEncoder);
+    TElement& enc = MakeEncoder(Video, Video ? C.VideoEncoder : C.AudioEncoder);
     const QString& name = Video ? C.VideoEncoderName : C.AudioEncoderName;
     if (!enc) return;  // the render step shows the missing link
     hr = AddFilterToExportGraph(enc.get(), name);
@@ -599,45 +591,25 @@ HRESULT TQMT_DS_ExportGraph::Start() {
     if (FAILED(hr)) return hr;
   }
   FSource->Run();
+  ResetBus();
   return gst_element_set_state(FPipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE ? E_FAIL : S_OK;
 }
 
 QStringList TQMT_DS_ExportGraph::ReadBus() {
-  QStringList errors;
-  lvexport::TGstBusRef bus(gst_element_get_bus(FPipeline.get()), lvexport::TGstBusRef::Adopt);
-  while (GstMessage* m = gst_bus_pop_filtered(bus.get(), GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_WARNING))) {
-    lvexport::TGstMessageRef own(m);
-    GError* err = nullptr;
-    gchar* dbg = nullptr;
-    if (GST_MESSAGE_TYPE(m) == GST_MESSAGE_ERROR) gst_message_parse_error(m, &err, &dbg);
-    else gst_message_parse_warning(m, &err, &dbg);
-    const QString text = QStringLiteral("%1: %2").arg(QString::fromUtf8(GST_OBJECT_NAME(GST_MESSAGE_SRC(m))),
-                                                      QString::fromUtf8(err ? err->message : "?"));
-    LogEntry(QStringLiteral("Export graph: ") + text);
-    if (GST_MESSAGE_TYPE(m) == GST_MESSAGE_ERROR) errors << text;
-    if (err) g_error_free(err);
-    g_free(dbg);
-  }
-  return errors;
+  const gstown::TBus bus(gstown::Adopt, gst_element_get_bus(FPipeline.get()));
+  FBus.Drain(bus.get());
+  return std::exchange(FBusErrors, {});
 }
 
 HRESULT TQMT_DS_ExportGraph::Finish(int32_t TimeoutMS) {
   if (!FSource) return E_UNEXPECTED;
   FSource->EndOfStream();
-  lvexport::TGstBusRef bus(gst_element_get_bus(FPipeline.get()), lvexport::TGstBusRef::Adopt);
-  GstMessage* m = gst_bus_timed_pop_filtered(bus.get(), GstClockTime(TimeoutMS) * GST_MSECOND,
-                                             GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+  const gstown::TBus bus(gstown::Adopt, gst_element_get_bus(FPipeline.get()));
+  // An error logs itself on the way and stays for ReadBus.
+  const gstown::TMessage m = FBus.WaitFor(bus.get(), GST_MESSAGE_EOS, GstClockTime(std::max(0, TimeoutMS)) * GST_MSECOND);
   HRESULT hr = E_FAIL;
   if (m) {
-    lvexport::TGstMessageRef own(m);
-    if (GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS) {
-      hr = S_OK;
-    } else {
-      GError* err = nullptr;
-      gst_message_parse_error(m, &err, nullptr);
-      LogEntry(QStringLiteral("Export graph: %1").arg(QString::fromUtf8(err ? err->message : "?")));
-      if (err) g_error_free(err);
-    }
+    if (GST_MESSAGE_TYPE(m.get()) == GST_MESSAGE_EOS) hr = S_OK;
   } else {
     LogEntry(QStringLiteral("Export graph: no end of stream within %1 ms").arg(TimeoutMS));
   }
@@ -650,4 +622,6 @@ void TQMT_DS_ExportGraph::Stop() {
   if (FSource) FSource->Stop();
   gst_element_set_state(FPipeline.get(), GST_STATE_NULL);
   if (FWaveDest && FWaveDest->IsStreaming()) FWaveDest->StopStreaming();
+  // The run's lines are in the log file when it has ended.
+  FLogFile.Flush();
 }

@@ -3,9 +3,10 @@
 // chosen encoders, the muxer and file writer (or the wave destination), each step logged with
 // its result so the operator sees which element refused.
 
-#include "export/Export_GstOwner.h"
+#include "export/Export_QueuedLogFile.h"
 #include "export/QMT_DS_WaveDestFilter.h"
 #include "export/QMT_DSlumaVISOStreamingSource.h"
+#include "media_types/QMT_GStreamer_Owners.h"
 
 #include <QString>
 #include <QStringList>
@@ -57,7 +58,7 @@ class TQMT_DS_ExportGraph final {
   // Receives every log text (the dialog's information list).
   std::function<void(const QString&)> AddToInformations;
   // The graph's own log file: the pipeline's state changes, warnings and errors, a line each,
-  // written from whichever thread posts them. Empty: no file.
+  // queued by whichever thread posts them and written by the file's own thread. Empty: no file.
   void SetLogFile(const QString& FileName);
 
   // Completes the chain for the choices; a negative result was logged with the break line.
@@ -87,32 +88,34 @@ class TQMT_DS_ExportGraph final {
   GstElement* AudioEncoderElement() const { return FAudioEncoder.get(); }
   // "name=factory" of every element in the graph, converters included, sorted.
   QStringList ElementList() const;
-  // Errors the pipeline posted since the last call (also logged).
+  // Errors the pipeline posted since the last call (also logged), "element: text".
   QStringList ReadBus();
 
  private:
   void Log(const QString& Text);
-  void RemoveElement(lvexport::TGstElementRef& E);
+  void RemoveElement(gstown::TElement& E);
   HRESULT ConnectOutputPinToFilter(GstPad* Out, GstElement* Target);
   // Unlinks Out and drops the converters after it, which lead to an encoder that has gone.
   void DropConvertersAfter(GstPad* Out);
   // The encoder of the factory (the one in place when it matches), or null.
-  lvexport::TGstElementRef& MakeEncoder(bool Video, const QString& Factory);
+  gstown::TElement& MakeEncoder(bool Video, const QString& Factory);
   void PrepareSource(const TDSExportChoices& C, bool Video, bool Audio);
   HRESULT ConnectMuxerToFileSink(const TDSExportChoices& C);
   HRESULT RenderStream(const TDSExportChoices& C, bool Video);
   HRESULT MakeAsfWriter(const TDSExportChoices& C);
   static GstBusSyncReply OnBusSync(GstBus* Bus, GstMessage* Message, gpointer Self);
 
-  lvexport::TGstElementRef FPipeline;
-  lvexport::TGstElementRef FMultiplexer;
-  lvexport::TGstElementRef FDestFileBaseFilter;
-  lvexport::TGstElementRef FVideoEncoder, FAudioEncoder;
-  lvexport::TGstElementRef FVideoConfig, FAudioConfig;  // capsfilters after the encoders
+  gstown::TElement FPipeline;
+  gstown::TElement FMultiplexer;
+  gstown::TElement FDestFileBaseFilter;
+  gstown::TElement FVideoEncoder, FAudioEncoder;
+  gstown::TElement FVideoConfig, FAudioConfig;  // capsfilters after the encoders
   QString FVideoEncoderFactory, FAudioEncoderFactory;
-  void WriteLogFile(const QString& Line);
-  std::mutex FLogFileLock;  // FLogFileName and the file's appends
-  QString FLogFileName;
+  TExportQueuedLogFile FLogFile;
+  // The bus as the main thread reads it (ReadBus, Finish), one reading a run.
+  gstown::TBusDrain FBus;
+  QStringList FBusErrors;  // since the last ReadBus
+  void ResetBus();
   std::mutex FSourceLock;  // FSource as the bus handler sees it (it is made once, freed last)
   std::unique_ptr<TQMT_lumaVISOStreamingSourceFilter> FSource;
   std::unique_ptr<TQMT_DS_DestFilter> FWaveDest;

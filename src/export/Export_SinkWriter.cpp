@@ -10,7 +10,11 @@
 #include <cstring>
 #include <vector>
 
-using namespace lvexport;
+#include "export/Export_EncoderRebase.h"
+
+using gstown::TElement;
+using gstown::MakeElement;
+using lvexport::AddEncoderRebaseProbe;
 
 namespace {
 
@@ -64,13 +68,7 @@ const TEncoderRow* FindRow(const TEncoderRow* Begin, const TEncoderRow* End, con
   return nullptr;
 }
 
-bool FactoryExists(const char* Name) {
-  EnsureGstInit();
-  GstElementFactory* f = gst_element_factory_find(Name);
-  if (!f) return false;
-  gst_object_unref(f);
-  return true;
-}
+bool FactoryExists(const char* Name) { return gstown::HasFactory(Name); }
 
 const char* SourceFormatName(int32_t Dxgi) {
   switch (Dxgi) {
@@ -109,22 +107,20 @@ void SetNumberProperty(GstElement* e, const char* Name, int64_t Value) {
   g_value_unset(&to);
 }
 
-TGstElementRef MakeCapsFilter(const QString& Caps) {
-  TGstElementRef f = MakeElement("capsfilter");
+TElement MakeCapsFilter(const QString& Caps) {
+  TElement f = MakeElement("capsfilter");
   if (!f) return f;
-  GstCaps* c = gst_caps_from_string(Caps.toUtf8().constData());
-  g_object_set(f.get(), "caps", c, nullptr);
-  gst_caps_unref(c);
+  const gstown::TCaps c(gstown::Adopt, gst_caps_from_string(Caps.toUtf8().constData()));
+  g_object_set(f.get(), "caps", c.get(), nullptr);
   return f;
 }
 
 void ConfigureAppSrc(GstElement* Src, const QString& Caps) {
-  GstCaps* c = gst_caps_from_string(Caps.toUtf8().constData());
+  const gstown::TCaps c(gstown::Adopt, gst_caps_from_string(Caps.toUtf8().constData()));
   // Never block: the one run thread pushes both sources, and a blocking push deadlocks the
   // muxer waiting for the other stream. The run bounds the video queue itself.
-  g_object_set(Src, "caps", c, "format", GST_FORMAT_TIME, "is-live", FALSE, "block", FALSE, "max-bytes",
+  g_object_set(Src, "caps", c.get(), "format", GST_FORMAT_TIME, "is-live", FALSE, "block", FALSE, "max-bytes",
                guint64(0), nullptr);
-  gst_caps_unref(c);
 }
 
 }  // namespace
@@ -165,7 +161,7 @@ bool FieldAllows(const GstStructure* S, const char* Field, int Value) {
 
 // The encoder's own bit rate as bytes per second (0 when it has none to read).
 int32_t DefaultBytesPerSecond(const char* Encoder) {
-  TGstElementRef e = MakeElement(Encoder);
+  const TElement e = MakeElement(Encoder);
   if (!e) return 0;
   GParamSpec* p = g_object_class_find_property(G_OBJECT_GET_CLASS(e.get()), "bitrate");
   if (!p) return 0;
@@ -198,27 +194,25 @@ std::vector<TExportAudioConfiguration> ExportAudioConfigurations(const QString& 
   }
   const int32_t bytes = DefaultBytesPerSecond(row->Encoder);
   // The sink caps bound what it takes (Opus: 48 kHz and its fractions), the src caps what it makes.
-  GstElementFactory* f = gst_element_factory_find(row->Encoder);
-  std::vector<GstCaps*> caps;
-  for (const GList* t = gst_element_factory_get_static_pad_templates(f); t; t = t->next) {
+  const gstown::TElementFactory f(gstown::Adopt, gst_element_factory_find(row->Encoder));
+  std::vector<gstown::TCaps> caps;
+  for (const GList* t = f ? gst_element_factory_get_static_pad_templates(f.get()) : nullptr; t; t = t->next) {
     auto* tmpl = static_cast<GstStaticPadTemplate*>(t->data);
-    caps.push_back(gst_static_caps_get(&tmpl->static_caps));
+    caps.emplace_back(gstown::Adopt, gst_static_caps_get(&tmpl->static_caps));
   }
-  gst_object_unref(f);
   for (int channels : {2, 1})
     for (int rate : rates) {
       bool allowed = !caps.empty();
-      for (GstCaps* c : caps) {
+      for (const gstown::TCaps& c : caps) {
         bool any = false;
-        for (guint i = 0; i < gst_caps_get_size(c) && !any; ++i) {
-          const GstStructure* st = gst_caps_get_structure(c, i);
+        for (guint i = 0; c && i < gst_caps_get_size(c.get()) && !any; ++i) {
+          const GstStructure* st = gst_caps_get_structure(c.get(), i);
           any = FieldAllows(st, "channels", channels) && FieldAllows(st, "rate", rate);
         }
         allowed = allowed && any;
       }
       if (allowed) out.push_back({channels, rate, 16, bytes});
     }
-  for (GstCaps* c : caps) gst_caps_unref(c);
   return out;
 }
 
@@ -230,9 +224,9 @@ QString ExportRawVideoFormatForMuxer(const QString& Subtype, const QString& Muxe
 }
 
 TExport_SinkWriter::TExport_SinkWriter(const QString& FileName) : FFileName(FileName) {
-  EnsureGstInit();
+  EnsureGStreamer();
   FMuxerName = ExportMuxerForFileName(FileName);
-  FPipeline = TGstElementRef(GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new("export"))), TGstElementRef::Adopt);
+  FPipeline = TElement(gstown::Sink, gst_pipeline_new("export"));
   FSink = MakeElement("filesink");
   if (FSink) {
     g_object_set(FSink.get(), "location", FileName.toLocal8Bit().constData(), nullptr);
@@ -269,8 +263,8 @@ HRESULT TExport_SinkWriter::LinkToSink(GstElement* Last, const QString& Step) {
   return S_OK;
 }
 
-HRESULT TExport_SinkWriter::AddChain(const std::vector<TGstElementRef>& Chain, const QString& Step) {
-  for (const TGstElementRef& e : Chain) gst_bin_add(GST_BIN(FPipeline.get()), GST_ELEMENT(gst_object_ref(e.get())));
+HRESULT TExport_SinkWriter::AddChain(const std::vector<TElement>& Chain, const QString& Step) {
+  for (const TElement& e : Chain) gst_bin_add(GST_BIN(FPipeline.get()), GST_ELEMENT(gst_object_ref(e.get())));
   for (size_t i = 0; i + 1 < Chain.size(); ++i)
     if (!gst_element_link(Chain[i].get(), Chain[i + 1].get()))
       return Fail(Step, QStringLiteral("the stream's elements do not link"), MF_E_INVALIDMEDIATYPE);
@@ -303,15 +297,17 @@ HRESULT TExport_SinkWriter::AddStream_Video(const TExportVideoStream& s) {
     FVideoFrameBytes += size_t(w) * GST_VIDEO_INFO_COMP_PSTRIDE(&info, comp) * GST_VIDEO_INFO_COMP_HEIGHT(&info, comp);
   }
 
-  TGstElementRef appsrc = MakeElement("appsrc", "Out0");
-  TGstElementRef convert = MakeElement("videoconvert");
+  TElement appsrc = MakeElement("appsrc", "Out0");
+  TElement convert = MakeElement("videoconvert");
   if (!appsrc || !convert) return Fail(step, QStringLiteral("no videoconvert"));
   ConfigureAppSrc(appsrc.get(), QStringLiteral("video/x-raw,format=%1,width=%2,height=%3,framerate=%4/%5")
                                     .arg(QLatin1String(src)).arg(s.Width).arg(s.Height)
                                     .arg(s.FpsNumerator).arg(s.FpsDenominator));
-  std::vector<TGstElementRef> chain{appsrc, convert};
+  std::vector<TElement> chain;
+  chain.push_back(appsrc.Share());
+  chain.push_back(std::move(convert));
   if (*row->Encoder) {
-    TGstElementRef enc = MakeElement(row->Encoder);
+    TElement enc = MakeElement(row->Encoder);
     if (!enc) return Fail(step, QStringLiteral("no encoder %1").arg(QLatin1String(row->Encoder)), MF_E_INVALIDMEDIATYPE);
     const bool x265 = QLatin1String(row->Encoder) == QLatin1String("x265enc");
     if (QLatin1String(row->Encoder) == QLatin1String("x264enc") || x265) {
@@ -322,12 +318,12 @@ HRESULT TExport_SinkWriter::AddStream_Video(const TExportVideoStream& s) {
       SetNumberProperty(enc.get(), "bitrate", s.Bitrate);
       AddEncoderRebaseProbe(enc.get());
     }
-    chain.push_back(enc);
+    chain.push_back(std::move(enc));
     // x265 writes a byte stream only; the MP4 and Matroska muxers take the parsed form.
     if (x265) {
-      TGstElementRef parse = MakeElement("h265parse");
+      TElement parse = MakeElement("h265parse");
       if (!parse) return Fail(step, QStringLiteral("no h265parse"), MF_E_INVALIDMEDIATYPE);
-      chain.push_back(parse);
+      chain.push_back(std::move(parse));
     }
     FNotes << QStringLiteral("video encoder: %1").arg(QLatin1String(row->Encoder));
   } else {
@@ -337,7 +333,7 @@ HRESULT TExport_SinkWriter::AddStream_Video(const TExportVideoStream& s) {
     FNotes << QStringLiteral("video written raw as %1 (%2 takes no %3)").arg(raw, FMuxerName, s.Subtype);
   }
   if (HRESULT hr = AddChain(chain, step); hr < 0) return hr;
-  FVideoSrc = appsrc;
+  FVideoSrc = std::move(appsrc);
   return S_OK;
 }
 
@@ -361,20 +357,22 @@ HRESULT TExport_SinkWriter::AddStream_Audio(const TExportAudioStream& s) {
   FAudioBytesPerFrame = s.Channels * s.BitsPerSample / 8;
   FAudioRate = s.SamplesPerSec;
 
-  TGstElementRef appsrc = MakeElement("appsrc", "Out1");
-  TGstElementRef convert = MakeElement("audioconvert");
+  TElement appsrc = MakeElement("appsrc", "Out1");
+  TElement convert = MakeElement("audioconvert");
   if (!appsrc || !convert) return Fail(step, QStringLiteral("no audioconvert"));
   const guint64 mask = s.Channels > 2 ? gst_audio_channel_get_fallback_mask(s.Channels) : 0;
   QString caps = QStringLiteral("audio/x-raw,format=%1,layout=interleaved,rate=%2,channels=%3")
                      .arg(QLatin1String(fmt)).arg(s.SamplesPerSec).arg(s.Channels);
   if (mask) caps += QStringLiteral(",channel-mask=(bitmask)0x%1").arg(mask, 0, 16);
   ConfigureAppSrc(appsrc.get(), caps);
-  std::vector<TGstElementRef> chain{appsrc, convert};
+  std::vector<TElement> chain;
+  chain.push_back(appsrc.Share());
+  chain.push_back(std::move(convert));
   if (s.OutChannels > 0 || s.OutSamplesPerSec > 0) {
     // The chosen configuration: the mixer's blocks converted to its channels and rate.
-    TGstElementRef resample = MakeElement("audioresample");
+    TElement resample = MakeElement("audioresample");
     if (!resample) return Fail(step, QStringLiteral("no audioresample"));
-    chain.push_back(resample);
+    chain.push_back(std::move(resample));
     QString out = QStringLiteral("audio/x-raw");
     if (s.OutChannels > 0) out += QStringLiteral(",channels=%1").arg(s.OutChannels);
     if (s.OutSamplesPerSec > 0) out += QStringLiteral(",rate=%1").arg(s.OutSamplesPerSec);
@@ -382,7 +380,7 @@ HRESULT TExport_SinkWriter::AddStream_Audio(const TExportAudioStream& s) {
     chain.push_back(MakeElement("audioconvert"));
   }
   if (*row->Encoder) {
-    TGstElementRef enc = MakeElement(row->Encoder);
+    TElement enc = MakeElement(row->Encoder);
     if (!enc) return Fail(step, QStringLiteral("no encoder %1").arg(QLatin1String(row->Encoder)), MF_E_INVALIDMEDIATYPE);
     if (s.Bitrate > 0) {
       const QLatin1String name(row->Encoder);
@@ -390,13 +388,13 @@ HRESULT TExport_SinkWriter::AddStream_Audio(const TExportAudioStream& s) {
       if (name == QLatin1String("lamemp3enc")) g_object_set(enc.get(), "target", 1, nullptr);  // bitrate
       SetNumberProperty(enc.get(), "bitrate", kbits ? s.Bitrate / 1000 : s.Bitrate);
     }
-    chain.push_back(enc);
+    chain.push_back(std::move(enc));
     FNotes << QStringLiteral("audio encoder: %1").arg(QLatin1String(row->Encoder));
   } else {
     chain.push_back(MakeCapsFilter(QStringLiteral("audio/x-raw,format=%1").arg(QLatin1String(fmt))));
   }
   if (HRESULT hr = AddChain(chain, step); hr < 0) return hr;
-  FAudioSrc = appsrc;
+  FAudioSrc = std::move(appsrc);
   return S_OK;
 }
 
@@ -413,18 +411,10 @@ HRESULT TExport_SinkWriter::BeginWriting() {
 }
 
 HRESULT TExport_SinkWriter::ReadBus() {
-  TGstBusRef bus(gst_element_get_bus(FPipeline.get()), TGstBusRef::Adopt);
-  while (GstMessage* raw = gst_bus_pop_filtered(bus.get(), GST_MESSAGE_ERROR)) {
-    TGstMessageRef m(raw);
-    GError* err = nullptr;
-    gchar* dbg = nullptr;
-    gst_message_parse_error(m.M, &err, &dbg);
-    FLastError = QString::fromUtf8(err ? err->message : "error");
-    if (err) g_error_free(err);
-    g_free(dbg);
-    return E_FAIL;
-  }
-  return S_OK;
+  const gstown::TBus bus(gstown::Adopt, gst_element_get_bus(FPipeline.get()));
+  if (FBus.Drain(bus.get()) == 0) return S_OK;
+  FLastError = FBus.ErrorText();
+  return E_FAIL;
 }
 
 HRESULT TExport_SinkWriter::DeliverVideoSample(const uint8_t* Data, size_t Bytes, int64_t SampleTime,
@@ -482,17 +472,15 @@ HRESULT TExport_SinkWriter::Finalize(int32_t TimeoutMS) {
   FFinished = true;
   if (FVideoSrc) gst_app_src_end_of_stream(GST_APP_SRC(FVideoSrc.get()));
   if (FAudioSrc) gst_app_src_end_of_stream(GST_APP_SRC(FAudioSrc.get()));
-  TGstBusRef bus(gst_element_get_bus(FPipeline.get()), TGstBusRef::Adopt);
-  TGstMessageRef m(gst_bus_timed_pop_filtered(bus.get(), GstClockTime(std::max(0, TimeoutMS)) * GST_MSECOND,
-                                              GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
+  const gstown::TBus bus(gstown::Adopt, gst_element_get_bus(FPipeline.get()));
+  const gstown::TMessage m = FBus.WaitFor(bus.get(), GST_MESSAGE_EOS, GstClockTime(std::max(0, TimeoutMS)) * GST_MSECOND);
   HRESULT hr = S_OK;
-  if (!m.M) {
+  if (!m) {
     hr = Fail(step, QStringLiteral("no end of stream within %1 ms").arg(TimeoutMS));
-  } else if (GST_MESSAGE_TYPE(m.M) == GST_MESSAGE_ERROR) {
-    GError* err = nullptr;
-    gst_message_parse_error(m.M, &err, nullptr);
-    hr = Fail(step, QString::fromUtf8(err ? err->message : "error"));
-    if (err) g_error_free(err);
+  } else if (GST_MESSAGE_TYPE(m.get()) == GST_MESSAGE_ERROR) {
+    gstown::TError err;
+    gst_message_parse_error(m.get(), err.out(), nullptr);
+    hr = Fail(step, QString::fromUtf8(err ? err.get()->message : "error"));
   }
   gst_element_set_state(FPipeline.get(), GST_STATE_NULL);
   return hr;

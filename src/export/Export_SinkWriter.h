@@ -2,7 +2,7 @@
 // The export's writing side: one GStreamer pipeline from two app sources ("Out0" video, "Out1"
 // audio) through converters and encoders into the muxer that the file's ending names.
 
-#include "export/Export_GstOwner.h"
+#include "media_types/QMT_GStreamer_Owners.h"
 #include "platform/Win32_Types.h"
 
 #include <QString>
@@ -95,16 +95,16 @@ class TExport_SinkWriter final {
  private:
   HRESULT Fail(const QString& Step, const QString& Why, HRESULT hr = E_FAIL);
   HRESULT LinkToSink(GstElement* Last, const QString& Step);
-  HRESULT AddChain(const std::vector<lvexport::TGstElementRef>& Chain, const QString& Step);
+  HRESULT AddChain(const std::vector<gstown::TElement>& Chain, const QString& Step);
   HRESULT ReadBus();
 
   QString FFileName;
   QString FMuxerName;
-  lvexport::TGstElementRef FPipeline;
-  lvexport::TGstElementRef FMuxer;  // null where the encoder writes the file itself
-  lvexport::TGstElementRef FSink;
-  lvexport::TGstElementRef FVideoSrc;
-  lvexport::TGstElementRef FAudioSrc;
+  gstown::TElement FPipeline;
+  gstown::TElement FMuxer;  // null where the encoder writes the file itself
+  gstown::TElement FSink;
+  gstown::TElement FVideoSrc;
+  gstown::TElement FAudioSrc;
   int32_t FVideoHeight = 0;
   int32_t FVideoWidth = 0;
   int32_t FVideoFormat = 0;  // GstVideoFormat
@@ -117,4 +117,5 @@ class TExport_SinkWriter final {
   QString FLastStep;
   QString FLastError;
   QStringList FNotes;
+  gstown::TBusDrain FBus;  // its first error fails the writing
 };

@@ -9,6 +9,7 @@
 #include "export/Export_toAudioVideoFile_DLG.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
 #include "ui/ORVDialogMessage.h"
+#include "media_types/QMT_GStreamer_Owners.h"
 #include "render/core/QMT_FormLumaVISOOutput.h"
 
 #include <gst/gst.h>
@@ -862,18 +863,19 @@ QStringList TForm_TrackbounceToAVI_DLG::StreamConfigurations(bool Video) {
                     false);
   GstElement* e = Video ? FGraph.VideoEncoderElement() : FGraph.AudioEncoderElement();
   if (FAILED(hr) || !e) return out;
-  if (GstPad* src = gst_element_get_static_pad(e, "src")) {
-    GstCaps* caps = gst_pad_query_caps(src, nullptr);
+  if (const gstown::TPad src{gstown::Adopt, gst_element_get_static_pad(e, "src")}) {
+    const gstown::TCaps caps(gstown::Adopt, gst_pad_query_caps(src.get(), nullptr));
     // Audio configurations follow the rate and channels the run delivers.
-    GstCaps* input = nullptr;
+    gstown::TCaps input;
     if (!Video && WaveFormatEx_Used.Format.nSamplesPerSec > 0)
-      input = gst_caps_new_simple("x", "rate", G_TYPE_INT, int(WaveFormatEx_Used.Format.nSamplesPerSec), "channels", G_TYPE_INT,
-                                  int(WaveFormatEx_Used.Format.nChannels), nullptr);
-    for (guint i = 0; caps && i < gst_caps_get_size(caps); ++i) {
-      GstStructure* s = gst_structure_copy(gst_caps_get_structure(caps, i));
+      input = gstown::TCaps(gstown::Adopt, gst_caps_new_simple("x", "rate", G_TYPE_INT, int(WaveFormatEx_Used.Format.nSamplesPerSec),
+                                                               "channels", G_TYPE_INT, int(WaveFormatEx_Used.Format.nChannels), nullptr));
+    for (guint i = 0; caps && i < gst_caps_get_size(caps.get()); ++i) {
+      const gstown::TStructure owned(gstown::Adopt, gst_structure_copy(gst_caps_get_structure(caps.get(), i)));
+      GstStructure* s = owned.get();
       bool fits = true;
       if (input) {
-        const GstStructure* in = gst_caps_get_structure(input, 0);
+        const GstStructure* in = gst_caps_get_structure(input.get(), 0);
         for (const char* field : {"rate", "channels"}) {
           const GValue* want = gst_structure_get_value(in, field);
           const GValue* have = gst_structure_get_value(s, field);
@@ -887,16 +889,8 @@ QStringList TForm_TrackbounceToAVI_DLG::StreamConfigurations(bool Video) {
           g_value_unset(&both);
         }
       }
-      if (fits) {
-        gchar* text = gst_structure_to_string(s);
-        out << QString::fromUtf8(text);
-        g_free(text);
-      }
-      gst_structure_free(s);
+      if (fits) out << QString::fromUtf8(gstown::TText(gstown::Adopt, gst_structure_to_string(s)).get());
     }
-    if (input) gst_caps_unref(input);
-    if (caps) gst_caps_unref(caps);
-    gst_object_unref(src);
   }
   return out;
 }

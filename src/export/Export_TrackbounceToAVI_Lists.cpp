@@ -1,9 +1,7 @@
 #include "export/Export_TrackbounceToAVI_Lists.h"
 
 #include "core/Globale_Definitionen_Text.h"
-#include "export/Export_GstOwner.h"
-
-#include <gst/gst.h>
+#include "media_types/QMT_GStreamer_Owners.h"
 
 #include <QSet>
 
@@ -50,35 +48,31 @@ void ReadSrcCaps(GstCaps* Caps, TDSFactoryInfo& F) {
 
 void AppendCaps(GstCaps* Caps, QString& Into) {
   if (!Caps) return;
-  gchar* text = gst_caps_to_string(Caps);
+  const gstown::TText text(gstown::Adopt, gst_caps_to_string(Caps));
   if (!Into.isEmpty()) Into += QLatin1String("; ");
-  Into += QString::fromUtf8(text);
-  g_free(text);
+  Into += QString::fromUtf8(text.get());
 }
 
 // Whether the encoder takes raw samples of the kind ("audio" or "video") and its output can go
 // into a muxer of those sink caps (their structures of that kind). Unread caps decide nothing.
 bool MuxerTakes(const QString& MuxerSinkCaps, const TDSFactoryInfo& Encoder, bool Video) {
   if (MuxerSinkCaps.isEmpty() || Encoder.SrcCaps.isEmpty()) return true;
-  auto parse = [](const QString& T) { return gst_caps_from_string(T.toUtf8().constData()); };
-  GstCaps* muxer = parse(MuxerSinkCaps);
-  GstCaps* src = parse(Encoder.SrcCaps);
-  GstCaps* in = Encoder.SinkCaps.isEmpty() ? nullptr : parse(Encoder.SinkCaps);
-  GstCaps* raw = gst_caps_new_empty_simple(Video ? "video/x-raw" : "audio/x-raw");
+  auto parse = [](const QString& T) { return gstown::TCaps(gstown::Adopt, gst_caps_from_string(T.toUtf8().constData())); };
+  const gstown::TCaps muxer = parse(MuxerSinkCaps);
+  const gstown::TCaps src = parse(Encoder.SrcCaps);
+  const gstown::TCaps in = Encoder.SinkCaps.isEmpty() ? gstown::TCaps() : parse(Encoder.SinkCaps);
+  const gstown::TCaps raw(gstown::Adopt, gst_caps_new_empty_simple(Video ? "video/x-raw" : "audio/x-raw"));
   bool meet = false;
-  if (muxer && src && (Encoder.SinkCaps.isEmpty() || (in && gst_caps_can_intersect(in, raw)))) {
-    for (guint i = 0; i < gst_caps_get_size(muxer) && !meet; ++i) {
-      const QLatin1String name(gst_structure_get_name(gst_caps_get_structure(muxer, i)));
+  if (muxer && src && (Encoder.SinkCaps.isEmpty() || (in && gst_caps_can_intersect(in.get(), raw.get())))) {
+    for (guint i = 0; i < gst_caps_get_size(muxer.get()) && !meet; ++i) {
+      const QLatin1String name(gst_structure_get_name(gst_caps_get_structure(muxer.get(), i)));
       const bool kind = Video ? name.startsWith(QLatin1String("video/")) || name.startsWith(QLatin1String("image/"))
                               : name.startsWith(QLatin1String("audio/"));
       if (!kind) continue;
-      GstCaps* one = gst_caps_copy_nth(muxer, i);
-      meet = gst_caps_can_intersect(one, src);
-      gst_caps_unref(one);
+      const gstown::TCaps one(gstown::Adopt, gst_caps_copy_nth(muxer.get(), i));
+      meet = gst_caps_can_intersect(one.get(), src.get());
     }
   }
-  for (GstCaps* c : {muxer, src, in, raw})
-    if (c) gst_caps_unref(c);
   return meet;
 }
 
@@ -96,25 +90,23 @@ TDSFactoryInfo Describe(GstElementFactory* Factory) {
     // other caps would be read for nothing.
     const bool coder = f.Klass.contains(QLatin1String("Encoder")) || f.Klass.contains(QLatin1String("Muxer"));
     if (!coder && !named) continue;
-    GstCaps* caps = gst_static_caps_get(&t->static_caps);
+    const gstown::TCaps caps(gstown::Adopt, gst_static_caps_get(&t->static_caps));
     if (t->direction == GST_PAD_SRC) {
-      if (coder) ReadSrcCaps(caps, f);
-      AppendCaps(caps, f.SrcCaps);
+      if (coder) ReadSrcCaps(caps.get(), f);
+      AppendCaps(caps.get(), f.SrcCaps);
     } else if (t->direction == GST_PAD_SINK) {
-      AppendCaps(caps, f.SinkCaps);
+      AppendCaps(caps.get(), f.SinkCaps);
     }
-    if (caps) gst_caps_unref(caps);
   }
   if (f.Klass.contains(QLatin1String("Sink/File"))) {
-    if (GstPluginFeature* loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(Factory))) {
-      const GType type = gst_element_factory_get_element_type(GST_ELEMENT_FACTORY(loaded));
+    if (const gstown::TPluginFeature loaded{gstown::Adopt, gst_plugin_feature_load(GST_PLUGIN_FEATURE(Factory))}) {
+      const GType type = gst_element_factory_get_element_type(GST_ELEMENT_FACTORY(loaded.get()));
       if (type != G_TYPE_INVALID) {
         auto* klass = static_cast<GObjectClass*>(g_type_class_ref(type));
         GParamSpec* p = g_object_class_find_property(klass, "location");
         f.WritableLocation = p && (p->flags & G_PARAM_WRITABLE) && p->value_type == G_TYPE_STRING;
         g_type_class_unref(klass);
       }
-      gst_object_unref(loaded);
     }
   }
   return f;
@@ -176,11 +168,10 @@ QString TDSFilterList::FactoryAt(int Index) const {
 }
 
 std::vector<TDSFactoryInfo> DSExportRegistryFactories() {
-  if (!gst_is_initialized()) gst_init(nullptr, nullptr);
+  EnsureGStreamer();
   std::vector<TDSFactoryInfo> out;
-  GList* list = gst_registry_get_feature_list(gst_registry_get(), GST_TYPE_ELEMENT_FACTORY);
-  for (GList* l = list; l; l = l->next) out.push_back(Describe(GST_ELEMENT_FACTORY(l->data)));
-  gst_plugin_feature_list_free(list);
+  const gstown::TFeatureList list(gstown::Adopt, gst_registry_get_feature_list(gst_registry_get(), GST_TYPE_ELEMENT_FACTORY));
+  for (GList* l = list.get(); l; l = l->next) out.push_back(Describe(GST_ELEMENT_FACTORY(l->data)));
   return out;
 }
 
@@ -200,10 +191,7 @@ std::vector<TDSFactoryInfo> DSExportFactories() {
 
 bool DSExportFactoryUsable(const TDSFactoryInfo& F) {
   if (F.Makeable >= 0) return F.Makeable == 1;
-  GstElement* e = gst_element_factory_make(F.Name.toUtf8().constData(), nullptr);
-  if (!e) return false;
-  gst_object_unref(gst_object_ref_sink(e));
-  return true;
+  return static_cast<bool>(gstown::MakeElement(F.Name.toUtf8().constData()));
 }
 
 void BuildDSExportLists(const std::vector<TDSFactoryInfo>& Factories, TDSExportLists& L,
@@ -288,31 +276,26 @@ bool TakesChannels(GstElementFactory* F, int32_t Channels) {
   for (const GList* l = gst_element_factory_get_static_pad_templates(F); l; l = l->next) {
     auto* t = static_cast<GstStaticPadTemplate*>(l->data);
     if (t->direction != GST_PAD_SINK) continue;
-    GstCaps* caps = gst_static_caps_get(&t->static_caps);
-    GstCaps* want = gst_caps_new_simple("audio/x-raw", "channels", G_TYPE_INT, int(Channels), nullptr);
-    const bool fits = caps && gst_caps_can_intersect(caps, want);
-    gst_caps_unref(want);
-    if (caps) gst_caps_unref(caps);
-    if (fits) return true;
+    const gstown::TCaps caps(gstown::Adopt, gst_static_caps_get(&t->static_caps));
+    const gstown::TCaps want(gstown::Adopt, gst_caps_new_simple("audio/x-raw", "channels", G_TYPE_INT, int(Channels), nullptr));
+    if (caps && gst_caps_can_intersect(caps.get(), want.get())) return true;
   }
   return false;
 }
 
 int64_t DefaultBitrate(GstElementFactory* F) {
-  GstElement* e = gst_element_factory_create(F, nullptr);
+  const gstown::TElement e(gstown::Sink, gst_element_factory_create(F, nullptr));
   if (!e) return 0;
-  gst_object_ref_sink(e);
   int64_t out = 0;
-  if (GParamSpec* p = g_object_class_find_property(G_OBJECT_GET_CLASS(e), "bitrate")) {
+  if (GParamSpec* p = g_object_class_find_property(G_OBJECT_GET_CLASS(e.get()), "bitrate")) {
     GValue v = G_VALUE_INIT;
     g_value_init(&v, p->value_type);
-    g_object_get_property(G_OBJECT(e), "bitrate", &v);
+    g_object_get_property(G_OBJECT(e.get()), "bitrate", &v);
     if (G_VALUE_HOLDS_INT(&v)) out = g_value_get_int(&v);
     else if (G_VALUE_HOLDS_LONG(&v)) out = g_value_get_long(&v);
     else if (G_VALUE_HOLDS_UINT(&v)) out = g_value_get_uint(&v);
     g_value_unset(&v);
   }
-  gst_object_unref(e);
   return out;
 }
 }  // namespace
@@ -320,23 +303,19 @@ int64_t DefaultBitrate(GstElementFactory* F) {
 void ListWMCodecFormats(bool Video, int32_t Channels, int32_t Rate, TDSFilterList& List) {
   List.Clear();
   List.Add(QStringLiteral(" "), QString());
-  lvexport::EnsureGstInit();
+  EnsureGStreamer();
   static constexpr const char* kVideo[] = {"avenc_wmv1", "avenc_wmv2"};
   static constexpr const char* kAudio[] = {"avenc_wmav1", "avenc_wmav2"};
   for (const char* name : Video ? kVideo : kAudio) {
-    GstElementFactory* f = gst_element_factory_find(name);
+    const gstown::TElementFactory f(gstown::Adopt, gst_element_factory_find(name));
     if (!f) continue;
-    QString text = QString::fromUtf8(gst_element_factory_get_metadata(f, GST_ELEMENT_METADATA_LONGNAME));
+    QString text = QString::fromUtf8(gst_element_factory_get_metadata(f.get(), GST_ELEMENT_METADATA_LONGNAME));
     if (!Video) {
-      if (!TakesChannels(f, Channels)) {
-        gst_object_unref(f);
-        continue;
-      }
+      if (!TakesChannels(f.get(), Channels)) continue;
       text += QStringLiteral(" @ ") + IntToStrThousandsPadded(Rate, 5) + QStringLiteral("Hz (%1)").arg(Channels);
-      if (const int64_t bitrate = DefaultBitrate(f); bitrate > 0)
+      if (const int64_t bitrate = DefaultBitrate(f.get()); bitrate > 0)
         text += QStringLiteral(", ") + IntToStrThousandsPadded(bitrate, 5) + QStringLiteral("bps");
     }
     List.Add(text, QLatin1String(name));
-    gst_object_unref(f);
   }
 }

@@ -20,7 +20,7 @@ void PutU32(char* At, uint32_t V) {
 TQMT_DS_DestFilter::TQMT_DS_DestFilter() = default;
 
 TQMT_DS_DestFilter::~TQMT_DS_DestFilter() {
-  if (FSink && FSampleHandler) g_signal_handler_disconnect(FSink.get(), FSampleHandler);
+  FNewSample.disconnect();  // before the lock the handler takes goes
   if (FStreaming) StopStreaming();
 }
 
@@ -114,11 +114,11 @@ HRESULT TQMT_DS_DestFilter::StopStreaming() {
 
 GstElement* TQMT_DS_DestFilter::Element() {
   if (!FSink) {
-    FSink = lvexport::MakeElement("appsink", kFilterName);
+    FSink = gstown::MakeElement("appsink", kFilterName);
     if (!FSink) return nullptr;
     // Unsynced and unbounded by time: the file takes blocks as fast as the chain makes them.
     g_object_set(FSink.get(), "sync", FALSE, "emit-signals", TRUE, "max-buffers", 0u, nullptr);
-    FSampleHandler = g_signal_connect(FSink.get(), "new-sample", G_CALLBACK(&TQMT_DS_DestFilter::OnNewSample), this);
+    FNewSample = gstown::TSignalConnection(FSink.get(), "new-sample", G_CALLBACK(&TQMT_DS_DestFilter::OnNewSample), this);
   }
   return FSink.get();
 }
@@ -126,31 +126,28 @@ GstElement* TQMT_DS_DestFilter::Element() {
 GstFlowReturn TQMT_DS_DestFilter::OnNewSample(GstElement* Sink, gpointer Self) {
   // On the chain's streaming thread; the lock keeps the owner's Stop apart.
   auto* self = static_cast<TQMT_DS_DestFilter*>(Self);
-  GstSample* s = gst_app_sink_pull_sample(GST_APP_SINK(Sink));
+  const gstown::TSample s(gstown::Adopt, gst_app_sink_pull_sample(GST_APP_SINK(Sink)));
   if (!s) return GST_FLOW_EOS;
-  GstBuffer* b = gst_sample_get_buffer(s);
-  GstMapInfo m;
+  GstBuffer* b = gst_sample_get_buffer(s.get());
   HRESULT hr = E_FAIL;
-  if (b && gst_buffer_map(b, &m, GST_MAP_READ)) {
+  if (const gstown::TBufferMap m{b, GST_MAP_READ}) {
     std::scoped_lock l(self->FLock);
     // The header describes what the chain negotiated (an encoder may sit in front), known now.
     if (self->FWavData == 0 && self->FilterMode == TQMT_DS_DestFilterMode::fmWAV) {
-      const QByteArray negotiated = WaveFormatBlock_FromCaps(gst_sample_get_caps(s));
+      const QByteArray negotiated = WaveFormatBlock_FromCaps(gst_sample_get_caps(s.get()));
       if (!negotiated.isEmpty() && negotiated != self->FFormat) {
         self->FFormat = negotiated;
         self->FHeader = int64_t(negotiated.size()) + 28;
       }
     }
-    hr = self->ReceiveLocked(m.data, m.size);
+    hr = self->ReceiveLocked(m.data(), m.size());
     if (SUCCEEDED(hr) && GST_BUFFER_PTS_IS_VALID(b)) {
       self->FFirstStamp = std::min<uint64_t>(self->FFirstStamp, GST_BUFFER_PTS(b));
       if (GST_BUFFER_DURATION_IS_VALID(b))
         self->FStreamEnd = std::max<uint64_t>(self->FStreamEnd, GST_BUFFER_PTS(b) + GST_BUFFER_DURATION(b));
     }
     if (FAILED(hr) && SUCCEEDED(self->FStreamResult)) self->FStreamResult = hr;
-    gst_buffer_unmap(b, &m);
   }
-  gst_sample_unref(s);
   return hr == QMT_E_FILE_SIZE_LIMIT ? GST_FLOW_EOS : GST_FLOW_OK;
 }
 

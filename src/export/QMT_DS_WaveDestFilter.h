@@ -3,7 +3,7 @@
 // raw audio from an appsink and writes the file itself, each block right after the previous one;
 // in fmWAV the RIFF/WAVE header fills the gap it left at the start when the stream stops.
 
-#include "export/Export_GstOwner.h"
+#include "media_types/QMT_GStreamer_Owners.h"
 #include "platform/Win32_Types.h"
 
 #include <QByteArray>
@@ -69,6 +69,6 @@ class TQMT_DS_DestFilter final {
   bool FStreaming = false;
   bool FFull = false;
   HRESULT FStreamResult = S_OK;
-  lvexport::TGstElementRef FSink;
-  gulong FSampleHandler = 0;
+  gstown::TElement FSink;
+  gstown::TSignalConnection FNewSample;
 };

@@ -39,7 +39,7 @@ TQMT_lumaVISOStreamingSourceOutputPin::TQMT_lumaVISOStreamingSourceOutputPin(
     TQMT_lumaVISOStreamingSourceFilter* Filter, int32_t PinNumber, bool IsVideoPin)
     : FlumaVISOStreamingSourceFilter(Filter), FPinNumber(PinNumber), FIsVideoPin(IsVideoPin) {
   const QByteArray name = "Out" + QByteArray::number(PinNumber);
-  FAppSrc = lvexport::MakeElement("appsrc", name.constData());
+  FAppSrc = gstown::MakeElement("appsrc", name.constData());
   if (!FAppSrc) {
     FLastResult = E_OUTOFMEMORY;
     return;
@@ -47,12 +47,12 @@ TQMT_lumaVISOStreamingSourceOutputPin::TQMT_lumaVISOStreamingSourceOutputPin(
   // Not live, time stamped by the run; the pin only ever holds the one buffer it was asked for.
   g_object_set(FAppSrc.get(), "format", GST_FORMAT_TIME, "is-live", FALSE, "block", FALSE, "emit-signals", TRUE,
                nullptr);
-  FNeedDataHandler = g_signal_connect(FAppSrc.get(), "need-data",
-                                      G_CALLBACK(&TQMT_lumaVISOStreamingSourceOutputPin::OnNeedData), this);
+  FNeedData = gstown::TSignalConnection(FAppSrc.get(), "need-data",
+                                        G_CALLBACK(&TQMT_lumaVISOStreamingSourceOutputPin::OnNeedData), this);
 }
 
 TQMT_lumaVISOStreamingSourceOutputPin::~TQMT_lumaVISOStreamingSourceOutputPin() {
-  if (FAppSrc && FNeedDataHandler) g_signal_handler_disconnect(FAppSrc.get(), FNeedDataHandler);
+  FNeedData.disconnect();  // before the lock the handler takes goes
   std::scoped_lock l(FCurrentSampleAccessMutex);
   ReleaseWaitersLocked();
 }
@@ -99,20 +99,19 @@ void TQMT_lumaVISOStreamingSourceOutputPin::SetAvgTimePerFrame(int64_t V) {
   if (FIsVideoPin) FlumaVISOStreamingSourceFilter->RefreshVideoCaps();
 }
 
-GstCaps* TQMT_lumaVISOStreamingSourceOutputPin::OfferedCaps() const {
-  GstCaps* caps = nullptr;
-  if (FAppSrc) g_object_get(FAppSrc.get(), "caps", &caps, nullptr);
+gstown::TCaps TQMT_lumaVISOStreamingSourceOutputPin::OfferedCaps() const {
+  gstown::TCaps caps;
+  if (FAppSrc) g_object_get(FAppSrc.get(), "caps", caps.out(), nullptr);
   return caps;
 }
 
-void TQMT_lumaVISOStreamingSourceOutputPin::SetCaps(GstCaps* Caps) {
-  if (FAppSrc && Caps) gst_app_src_set_caps(GST_APP_SRC(FAppSrc.get()), Caps);
-  if (Caps) gst_caps_unref(Caps);
+void TQMT_lumaVISOStreamingSourceOutputPin::SetCaps(const gstown::TCaps& Caps) {
+  if (FAppSrc && Caps) gst_app_src_set_caps(GST_APP_SRC(FAppSrc.get()), Caps.get());
 }
 
 TQMT_lumaVISOStreamingSourceFilter::TQMT_lumaVISOStreamingSourceFilter() {
-  lvexport::EnsureGstInit();
-  FBin = lvexport::TGstElementRef(GST_ELEMENT(gst_object_ref_sink(gst_bin_new(kFilterName))), lvexport::TGstElementRef::Adopt);
+  EnsureGStreamer();
+  FBin = gstown::TElement(gstown::Sink, gst_bin_new(kFilterName));
   FVideoPin = new TQMT_lumaVISOStreamingSourceOutputPin(this, 0, true);
   FAudioPin = new TQMT_lumaVISOStreamingSourceOutputPin(this, 1, false);
   for (TQMT_lumaVISOStreamingSourceOutputPin* pin : {FVideoPin, FAudioPin}) {
@@ -127,10 +126,9 @@ TQMT_lumaVISOStreamingSourceFilter::TQMT_lumaVISOStreamingSourceFilter() {
                  guint64(pin->FIsVideoPin ? 1 : 4) * GST_SECOND, nullptr);
     gst_bin_add(GST_BIN(FBin.get()), queue);
     gst_element_link(pin->AppSrc(), queue);
-    GstPad* target = gst_element_get_static_pad(queue, "src");
+    const gstown::TPad target(gstown::Adopt, gst_element_get_static_pad(queue, "src"));
     const QByteArray name = "Out" + QByteArray::number(pin->FPinNumber);
-    pin->FGhost = gst_ghost_pad_new(name.constData(), target);
-    gst_object_unref(target);
+    pin->FGhost = gst_ghost_pad_new(name.constData(), target.get());
     gst_element_add_pad(FBin.get(), pin->FGhost);
   }
   SetVideoSourceFormat(kD3DFMT_R8G8B8);
@@ -166,11 +164,11 @@ void TQMT_lumaVISOStreamingSourceFilter::SetVideoRect(const TRECT32& Rect) {
 void TQMT_lumaVISOStreamingSourceFilter::RefreshVideoCaps() {
   if (FVideoRect.right <= 0 || FVideoRect.bottom <= 0) return;
   const int64_t avg = FVideoPin->FAvgTimePerFrame;
-  GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, GstVideoFormatName(FVideoSourceFormat),
-                                      "width", G_TYPE_INT, int(FVideoRect.right), "height", G_TYPE_INT,
-                                      int(FVideoRect.bottom), "framerate", GST_TYPE_FRACTION,
-                                      avg > 0 ? 10000000 : 0, avg > 0 ? int(avg) : 1, nullptr);
-  FVideoPin->SetCaps(caps);
+  FVideoPin->SetCaps(gstown::TCaps(
+      gstown::Adopt, gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, GstVideoFormatName(FVideoSourceFormat),
+                                         "width", G_TYPE_INT, int(FVideoRect.right), "height", G_TYPE_INT,
+                                         int(FVideoRect.bottom), "framerate", GST_TYPE_FRACTION,
+                                         avg > 0 ? 10000000 : 0, avg > 0 ? int(avg) : 1, nullptr)));
 }
 
 void TQMT_lumaVISOStreamingSourceFilter::SetAudioFormat(const TWAVEFORMATEXTENSIBLE& Format) {
@@ -199,7 +197,7 @@ void TQMT_lumaVISOStreamingSourceFilter::RefreshAudioCaps() {
   }
   GstAudioInfo info;
   gst_audio_info_set_format(&info, fmt, int(f.nSamplesPerSec), int(f.nChannels), nullptr);
-  FAudioPin->SetCaps(gst_audio_info_to_caps(&info));
+  FAudioPin->SetCaps(gstown::TCaps(gstown::Adopt, gst_audio_info_to_caps(&info)));
 }
 
 int32_t TQMT_lumaVISOStreamingSourceFilter::DeliveriesWaiting() const {
@@ -249,38 +247,35 @@ HRESULT TQMT_lumaVISOStreamingSourceFilter::DeliverNewData(const uint8_t* Data, 
     pin.FRequestParked = false;
   }
 
-  GstBuffer* buf = nullptr;
+  gstown::TBuffer buf;
   if (IsVideoData) {
     GstVideoInfo info;
     const GstVideoFormat fmt = gst_video_format_from_string(GstVideoFormatName(FVideoSourceFormat));
     if (FVideoRect.right <= 0 || FVideoRect.bottom <= 0 ||
         !gst_video_info_set_format(&info, fmt, guint(FVideoRect.right), guint(FVideoRect.bottom)))
       return E_POINTER;
-    buf = gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr);
-    GstMapInfo m;
-    if (!buf || !gst_buffer_map(buf, &m, GST_MAP_WRITE)) {
-      if (buf) gst_buffer_unref(buf);
-      return E_POINTER;
-    }
+    buf = gstown::TBuffer(gstown::Adopt, gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr));
+    gstown::TBufferMap m(buf.get(), GST_MAP_WRITE);
+    if (!m) return E_POINTER;
     const size_t rowLen = size_t(FBmi.biBitCount / 8) * size_t(FVideoRect.right);
     const size_t dstStride = size_t(GST_VIDEO_INFO_PLANE_STRIDE(&info, 0));
     const size_t srcStride = DataStride > 0 ? size_t(DataStride) : rowLen;
     const size_t copy = std::min(srcStride, rowLen);
-    std::memset(m.data, 0, m.size);
+    std::memset(m.data(), 0, m.size());
     // Rows in the run's order, top row first; each cut to the target row length.
     for (size_t r = 0; r < size_t(FVideoRect.bottom); ++r) {
       if (r * srcStride + copy > size_t(DataSize)) break;
-      std::memcpy(m.data + r * dstStride, Data + r * srcStride, copy);
+      std::memcpy(m.data() + r * dstStride, Data + r * srcStride, copy);
     }
-    gst_buffer_unmap(buf, &m);
   } else {
-    buf = gst_buffer_new_allocate(nullptr, size_t(DataSize), nullptr);
+    buf = gstown::TBuffer(gstown::Adopt, gst_buffer_new_allocate(nullptr, size_t(DataSize), nullptr));
     if (!buf) return E_POINTER;
-    gst_buffer_fill(buf, 0, Data, size_t(DataSize));
+    gst_buffer_fill(buf.get(), 0, Data, size_t(DataSize));
   }
-  GST_BUFFER_PTS(buf) = GstClockTime(start) * 100;
-  GST_BUFFER_DURATION(buf) = GstClockTime(end - start) * 100;
-  const GstFlowReturn flow = gst_app_src_push_buffer(GST_APP_SRC(pin.AppSrc()), buf);
+  GST_BUFFER_PTS(buf.get()) = GstClockTime(start) * 100;
+  GST_BUFFER_DURATION(buf.get()) = GstClockTime(end - start) * 100;
+  // The source takes the buffer over.
+  const GstFlowReturn flow = gst_app_src_push_buffer(GST_APP_SRC(pin.AppSrc()), buf.release());
   if (flow != GST_FLOW_OK) {
     pin.SetLastResult(E_UNEXPECTED);
     return E_UNEXPECTED;

@@ -3,7 +3,7 @@
 // feeds frame by frame and block by block on the main thread. A pin takes data only after its
 // streaming thread asked for it (need-data), so the chain runs exactly as fast as the run renders.
 
-#include "export/Export_GstOwner.h"
+#include "media_types/QMT_GStreamer_Owners.h"
 #include "platform/Win32_Types.h"
 #include "render/foundation/QMT_Renderer_Types_MediaTypes.h"
 
@@ -37,8 +37,8 @@ class TQMT_lumaVISOStreamingSourceOutputPin final {
   GstElement* AppSrc() const { return FAppSrc.get(); }
   // The ghost pad on the filter's bin.
   GstPad* Pad() const { return FGhost; }
-  // The caps the pin will push (a new reference; null before a format is set).
-  GstCaps* OfferedCaps() const;
+  // The caps the pin will push (empty before a format is set).
+  gstown::TCaps OfferedCaps() const;
   HRESULT LastResult() const;
   void SetLastResult(HRESULT hr);
   int64_t TimeStart() const;
@@ -53,14 +53,14 @@ class TQMT_lumaVISOStreamingSourceOutputPin final {
   static void OnNeedData(GstElement* Src, guint Length, gpointer Self);
   // Under FCurrentSampleAccessMutex: drop the parked request and wake every waiter.
   void ReleaseWaitersLocked();
-  void SetCaps(GstCaps* Caps);  // adopts
+  void SetCaps(const gstown::TCaps& Caps);
 
   TQMT_lumaVISOStreamingSourceFilter* FlumaVISOStreamingSourceFilter;
   int32_t FPinNumber;
   bool FIsVideoPin;
-  lvexport::TGstElementRef FAppSrc;
+  gstown::TElement FAppSrc;
   GstPad* FGhost = nullptr;  // owned by the bin
-  gulong FNeedDataHandler = 0;
+  gstown::TSignalConnection FNeedData;
 
   mutable std::mutex FCurrentSampleAccessMutex;
   std::condition_variable FDataAvailbleEvent;
@@ -124,7 +124,7 @@ class TQMT_lumaVISOStreamingSourceFilter final {
   void RefreshVideoCaps();
   void RefreshAudioCaps();
 
-  lvexport::TGstElementRef FBin;
+  gstown::TElement FBin;
   TQMT_lumaVISOStreamingSourceOutputPin* FVideoPin = nullptr;
   TQMT_lumaVISOStreamingSourceOutputPin* FAudioPin = nullptr;
   uint32_t FVideoSourceFormat = kD3DFMT_R8G8B8;

@@ -49,7 +49,7 @@ void BinHandleMessage(GstBin* B, GstMessage* M) {
   // change, dropped the pending PAUSED and stopped at READY, so READY-to-PAUSED never ran and
   // the filter stayed stopped. An async start would leave the bin's state pending likewise.
   if (GST_MESSAGE_TYPE(M) == GST_MESSAGE_ASYNC_START || GST_MESSAGE_TYPE(M) == GST_MESSAGE_ASYNC_DONE) {
-    gst_message_unref(M);
+    const gstown::TMessage dropped(gstown::Adopt, M);  // handle_message takes the message over
     return;
   }
   GST_BIN_CLASS(orv_url_source_bin_parent_class)->handle_message(B, M);
@@ -141,34 +141,30 @@ void TQMT_WMFStreamingSourceFilter::OnDecodePadAdded(GstElement*, GstPad* Pad, T
   };
   if (!video && !audio) {
     // Still compressed: no decoder for it, so no pad offers it.
-    GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+    const gstown::TElement sink = gstown::MakeElement("fakesink");
     if (!sink) return;
-    g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);
-    addLocked(sink);
-    const gstown::TPad in(gstown::Adopt, gst_element_get_static_pad(sink, "sink"));
+    g_object_set(sink.get(), "sync", FALSE, "async", FALSE, nullptr);
+    addLocked(sink.get());
+    const gstown::TPad in(gstown::Adopt, gst_element_get_static_pad(sink.get(), "sink"));
     gst_pad_link(Pad, in.get());
-    gst_element_set_state(sink, GST_STATE_PAUSED);
+    gst_element_set_state(sink.get(), GST_STATE_PAUSED);
     return;
   }
   gstown::TPad end(gstown::AddRef, Pad);
   if (video) {
-    GstElement* conv = gst_element_factory_make("videoconvert", nullptr);
-    GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
-    if (!conv || !filter) {
-      if (conv) gst_object_unref(gst_object_ref_sink(conv));
-      if (filter) gst_object_unref(gst_object_ref_sink(filter));
-      return;
-    }
+    const gstown::TElement conv = gstown::MakeElement("videoconvert");
+    const gstown::TElement filter = gstown::MakeElement("capsfilter");
+    if (!conv || !filter) return;
     const gstown::TCaps offered(gstown::Adopt,
                                 gst_caps_from_string("video/x-raw, format=(string){ YUY2, BGRx, RGB16, RGB15 }"));
-    g_object_set(filter, "caps", offered.get(), nullptr);
-    addLocked(conv);
-    addLocked(filter);
-    const gstown::TPad in(gstown::Adopt, gst_element_get_static_pad(conv, "sink"));
-    if (gst_pad_link(Pad, in.get()) != GST_PAD_LINK_OK || !gst_element_link(conv, filter)) return;
-    gst_element_set_state(filter, GST_STATE_PAUSED);
-    gst_element_set_state(conv, GST_STATE_PAUSED);
-    end = gstown::TPad(gstown::Adopt, gst_element_get_static_pad(filter, "src"));
+    g_object_set(filter.get(), "caps", offered.get(), nullptr);
+    addLocked(conv.get());
+    addLocked(filter.get());
+    const gstown::TPad in(gstown::Adopt, gst_element_get_static_pad(conv.get(), "sink"));
+    if (gst_pad_link(Pad, in.get()) != GST_PAD_LINK_OK || !gst_element_link(conv.get(), filter.get())) return;
+    gst_element_set_state(filter.get(), GST_STATE_PAUSED);
+    gst_element_set_state(conv.get(), GST_STATE_PAUSED);
+    end = gstown::TPad(gstown::Adopt, gst_element_get_static_pad(filter.get(), "src"));
   }
   auto* pin = new TPin;
   pin->Filter = F;
@@ -307,12 +303,13 @@ int32_t TQMT_WMFStreamingSourceFilter::Load(const QString& URL) {
                       QStringLiteral("): no reader for \"") + scheme + QStringLiteral("\" streams"));
     return E_FAIL_;
   }
-  GstElement* src = gst_element_factory_make("souphttpsrc", nullptr);
-  GstElement* queue = gst_element_factory_make("queue2", nullptr);
-  GstElement* decode = gst_element_factory_make("decodebin", nullptr);
+  const gstown::TElement srcOwner = gstown::MakeElement("souphttpsrc");
+  const gstown::TElement queueOwner = gstown::MakeElement("queue2");
+  const gstown::TElement decodeOwner = gstown::MakeElement("decodebin");
+  GstElement* src = srcOwner.get();
+  GstElement* queue = queueOwner.get();
+  GstElement* decode = decodeOwner.get();
   if (!src || !queue || !decode) {
-    for (GstElement* e : {src, queue, decode})
-      if (e) gst_object_unref(gst_object_ref_sink(e));
     StreamingMediaLog(QStringLiteral("TQMT_WMFStreamingSourceFilter.Load(") + URL +
                       QStringLiteral("): souphttpsrc, queue2 or decodebin missing"));
     return E_FAIL_;
@@ -333,8 +330,13 @@ int32_t TQMT_WMFStreamingSourceFilter::Load(const QString& URL) {
     FDecode = decode;
     FSeenSerial = FStatusSerial;
   }
-  g_signal_connect(decode, "pad-added", G_CALLBACK(OnDecodePadAdded), this);
-  g_signal_connect(decode, "no-more-pads", G_CALLBACK(OnDecodeNoMorePads), this);
+  {
+    gstown::TSignalConnection padAdded(decode, "pad-added", G_CALLBACK(OnDecodePadAdded), this);
+    gstown::TSignalConnection noMorePads(decode, "no-more-pads", G_CALLBACK(OnDecodeNoMorePads), this);
+    std::scoped_lock l(FLock);
+    FPadAdded = std::move(padAdded);
+    FNoMorePads = std::move(noMorePads);
+  }
   bool opened = gst_element_link_many(src, queue, decode, nullptr);
   for (GstElement* e : {decode, queue, src})
     opened = opened && gst_element_set_state(e, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE;
@@ -503,21 +505,23 @@ void TQMT_WMFStreamingSourceFilter::JoinFilterGraph(GstElement* Graph) {
   CloseReader();
   FReaderState = TQMT_FilterState::State_Stopped;
   if (GstObject* parent = GST_OBJECT_PARENT(FBin)) {
-    gst_object_ref(FBin);
-    gst_bin_remove(GST_BIN(parent), FBin);
     // The caller's or the graph's reference may have been the last but ours.
-    gst_object_unref(FBin);
+    const gstown::TElement keep(gstown::AddRef, FBin);
+    gst_bin_remove(GST_BIN(parent), FBin);
   }
 }
 
 void TQMT_WMFStreamingSourceFilter::CloseReader() {
   std::vector<GstElement*> reader;
   std::vector<TPin*> pins;
+  gstown::TSignalConnection padAdded, noMorePads;
   {
     std::scoped_lock l(FLock);
     reader.swap(FReader);
     pins.swap(FPins);
     FQueue = FDecode = nullptr;
+    padAdded = std::move(FPadAdded);
+    noMorePads = std::move(FNoMorePads);
   }
   if (reader.empty() && pins.empty()) return;
   // Held data goes first, then the elements stop downstream first: each one's thread ends
@@ -528,7 +532,8 @@ void TQMT_WMFStreamingSourceFilter::CloseReader() {
       p->BlockProbe = 0;
     }
   for (auto it = reader.rbegin(); it != reader.rend(); ++it) gst_element_set_state(*it, GST_STATE_NULL);
-  if (!reader.empty() && reader.size() >= 3) g_signal_handlers_disconnect_by_data(reader[2], this);
+  padAdded.disconnect();
+  noMorePads.disconnect();
   for (TPin* p : pins) {
     gst_element_remove_pad(FBin, p->Ghost);
     delete p;
@@ -544,20 +549,19 @@ QString TQMT_WMFStreamingSourceFilter::ActualInfos() {
   }
   if (!queue) return QStringLiteral("ORV URL-reader...");
   const gstown::TElement q(gstown::Adopt, queue);
-  GstQuery* query = gst_query_new_buffering(GST_FORMAT_TIME);
+  const gstown::TQuery query(gstown::Adopt, gst_query_new_buffering(GST_FORMAT_TIME));
   bool busy = false;
-  if (gst_element_query(queue, query)) {
+  if (gst_element_query(queue, query.get())) {
     gboolean b = FALSE;
     gint percent = 0;
     gint64 leftMS = 0;
-    gst_query_parse_buffering_percent(query, &b, &percent);
-    gst_query_parse_buffering_stats(query, nullptr, nullptr, nullptr, &leftMS);
+    gst_query_parse_buffering_percent(query.get(), &b, &percent);
+    gst_query_parse_buffering_stats(query.get(), nullptr, nullptr, nullptr, &leftMS);
     std::scoped_lock l(FLock);
     FBufferingPercent = uint32_t(std::clamp(percent, 0, 100));
     FBufferingTimeRemaining = leftMS > 0 ? leftMS * 10'000 : 0;
     busy = b;
   }
-  gst_query_unref(query);
   std::scoped_lock l(FLock);
   if (busy || FIsBuffering) {
     QString text = QStringLiteral(" Buffering: ") + QString::number(FBufferingPercent) + QLatin1Char('%');
@@ -572,15 +576,10 @@ QString TQMT_WMFStreamingSourceFilter::ActualInfos() {
 QString URLSourceInfoLine(GstElement* Graph) {
   if (!Graph || !GST_IS_BIN(Graph)) return QString();
   gstown::TElement found;
-  GstIterator* it = gst_bin_iterate_elements(GST_BIN(Graph));
-  GValue v = G_VALUE_INIT;
-  while (!found && gst_iterator_next(it, &v) == GST_ITERATOR_OK) {
-    auto* e = GST_ELEMENT(g_value_get_object(&v));
-    if (TQMT_WMFStreamingSourceFilter::Of(e)) found = gstown::TElement(gstown::AddRef, e);
-    g_value_reset(&v);
-  }
-  g_value_unset(&v);
-  gst_iterator_free(it);
+  gstown::ForEachElement(GST_BIN(Graph), [&](gstown::TElement E) {
+    if (TQMT_WMFStreamingSourceFilter::Of(E.get())) found = std::move(E);
+    return !found;
+  });
   if (!found) return QString();
   return QStringLiteral("\r\n") + TQMT_WMFStreamingSourceFilter::Of(found.get())->ActualInfos();
 }

@@ -92,6 +92,8 @@ class TQMT_WMFStreamingSourceFilter {
   std::vector<GstElement*> FReader;  // the reader's elements, held by the bin
   GstElement* FQueue = nullptr;
   GstElement* FDecode = nullptr;
+  // The decoder's pad-added and no-more-pads handlers, made by Load, ended by CloseReader.
+  gstown::TSignalConnection FPadAdded, FNoMorePads;
   std::vector<TPin*> FPins;
   mutable std::mutex FLock;  // pins, reader, status
   std::condition_variable FStatusChanged;

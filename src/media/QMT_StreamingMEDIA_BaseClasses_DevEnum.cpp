@@ -17,9 +17,8 @@ std::vector<gstown::TGstObject<GstDevice>> MonitorVideoSources() {
   if (!monitor) return out;
   gst_device_monitor_add_filter(monitor.get(), "Video/Source", nullptr);
   if (!gst_device_monitor_start(monitor.get())) return out;
-  GList* list = gst_device_monitor_get_devices(monitor.get());
-  for (GList* it = list; it; it = it->next) out.emplace_back(gstown::Adopt, GST_DEVICE(it->data));
-  g_list_free(list);
+  const gstown::TList list(gstown::Adopt, gst_device_monitor_get_devices(monitor.get()));
+  for (GList* it = list.get(); it; it = it->next) out.emplace_back(gstown::Adopt, GST_DEVICE(it->data));
   gst_device_monitor_stop(monitor.get());
   return out;
 }

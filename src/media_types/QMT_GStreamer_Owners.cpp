@@ -10,6 +10,11 @@ QString MessageSourceName(GstMessage* Message) {
   return name ? QString::fromUtf8(name) : QStringLiteral("?");
 }
 
+bool HasFactory(const char* Name) {
+  EnsureGStreamer();
+  return static_cast<bool>(TElementFactory(Adopt, gst_element_factory_find(Name)));
+}
+
 int32_t TBusDrain::Drain(GstBus* Bus) {
   if (!Bus) return 0;
   int32_t errors = 0;
@@ -51,6 +56,7 @@ int32_t TBusDrain::Handle(GstMessage* Message) {
       FErrorText = text;
       FErrorSource = source;
     }
+    if (FErrorHandler) FErrorHandler(Message, source, text);
   }
   if (FLog) {
     QString line = (type == GST_MESSAGE_ERROR ? QStringLiteral("ERROR from ") : QStringLiteral("WARNING from ")) +
@@ -71,8 +77,7 @@ void EnsureGStreamer() {
     // the game-music emulator asserts on a truncated tune (found by fuzzing the graph builder),
     // and a show has no use for it.
     for (const char* name : {"gmedec"})
-      if (const gstown::TGstObject<GstPluginFeature> f{gstown::Adopt,
-                                                       gst_registry_lookup_feature(gst_registry_get(), name)})
+      if (const gstown::TPluginFeature f{gstown::Adopt, gst_registry_lookup_feature(gst_registry_get(), name)})
         gst_plugin_feature_set_rank(f.get(), GST_RANK_NONE);
   });
 }

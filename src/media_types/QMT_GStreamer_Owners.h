@@ -15,6 +15,9 @@
 #include <utility>
 #include <vector>
 
+// gst_init once per process, on whichever thread asks first.
+void EnsureGStreamer();
+
 namespace gstown {
 
 struct TAdopt {};
@@ -51,6 +54,12 @@ class TOwner {
   }
   T* get() const noexcept { return FP; }
   explicit operator bool() const noexcept { return FP != nullptr; }
+  // A second owner of the same object, with a reference of its own.
+  [[nodiscard]] TOwner Share() const noexcept
+    requires requires(T* P) { Traits::Ref(P); }
+  {
+    return TOwner(AddRef, FP);
+  }
   // Hands the reference on (to a call that takes it over).
   [[nodiscard]] T* release() noexcept { return std::exchange(FP, nullptr); }
   // For an out parameter (GError**, gchar**): drops what was held first.
@@ -96,6 +105,9 @@ struct TStructureTraits {
 struct TFeatureListTraits {
   static void Unref(GList* L) { gst_plugin_feature_list_free(L); }
 };
+struct TListTraits {
+  static void Unref(GList* L) { g_list_free(L); }
+};
 }  // namespace detail
 
 template <class T>
@@ -111,12 +123,16 @@ using TSample = TOwner<GstSample, detail::TMiniObjectTraits<GstSample>>;
 using TMessage = TOwner<GstMessage, detail::TMiniObjectTraits<GstMessage>>;
 using TBuffer = TOwner<GstBuffer, detail::TMiniObjectTraits<GstBuffer>>;
 using TQuery = TOwner<GstQuery, detail::TMiniObjectTraits<GstQuery>>;
+using TEvent = TOwner<GstEvent, detail::TMiniObjectTraits<GstEvent>>;
 using TElementFactory = TGstObject<GstElementFactory>;
+using TPluginFeature = TGstObject<GstPluginFeature>;
 using TError = TOwner<GError, detail::TErrorTraits>;
 using TText = TOwner<gchar, detail::TTextTraits>;
 using TStructure = TOwner<GstStructure, detail::TStructureTraits>;
 // A list of plugin features with a reference on each (the registry's and factories' lists).
 using TFeatureList = TOwner<GList, detail::TFeatureListTraits>;
+// A list whose items were handed on (each adopted by an owner of its own): only the links go.
+using TList = TOwner<GList, detail::TListTraits>;
 
 // A buffer mapped for the scope. The buffer must outlive the map.
 class TBufferMap {
@@ -176,8 +192,11 @@ class TSignalConnection {
 
 // Makes a new element; an empty owner when the factory is missing.
 inline TElement MakeElement(const char* Factory, const char* Name = nullptr) {
+  EnsureGStreamer();
   return TElement(Sink, gst_element_factory_make(Factory, Name));
 }
+// Whether the registry has an element factory of that name.
+bool HasFactory(const char* Name);
 
 // The name of the object that posted the message ("?" when it has none).
 QString MessageSourceName(GstMessage* Message);
@@ -191,7 +210,10 @@ class TBusDrain {
  public:
   using TLog = std::function<void(const QString&)>;
   using THandler = std::function<void(GstMessage*)>;
+  // Each new error (not a repeat) with its element's name and text.
+  using TErrorHandler = std::function<void(GstMessage*, const QString& Source, const QString& Text)>;
   explicit TBusDrain(TLog Log = {}, THandler Handler = {}) : FLog(std::move(Log)), FHandler(std::move(Handler)) {}
+  void SetErrorHandler(TErrorHandler Handler) { FErrorHandler = std::move(Handler); }
   // Pops every waiting message. Returns the number of new errors logged.
   int32_t Drain(GstBus* Bus);
   // Waits up to Timeout for a message of Types, or an ERROR, handling every other message on
@@ -209,6 +231,7 @@ class TBusDrain {
  private:
   TLog FLog;
   THandler FHandler;
+  TErrorHandler FErrorHandler;
   TMessage FFirstError;
   QString FErrorText, FErrorSource;
   QString FLastErrorSource, FLastErrorText;
@@ -263,6 +286,3 @@ void ForEachPad(GstElement* Element, Fn&& F, bool SourceOnly = false) {
 }
 
 }  // namespace gstown
-
-// gst_init once per process, on whichever thread asks first.
-void EnsureGStreamer();

@@ -23,7 +23,7 @@ constexpr int kFps = 25, kFrames = 51, kBlocks = 50;  // 2 s: frames 0..50, 50 b
 constexpr int kBlockFrames = kRate / kFps;
 
 bool Have(const char* Factory) {
-  lvexport::EnsureGstInit();
+  EnsureGStreamer();
   GstElementFactory* f = gst_element_factory_find(Factory);
   if (f) gst_object_unref(f);
   return f != nullptr;

@@ -10,7 +10,7 @@
 #include "core/Globale_Definitionen_Setup.h"
 #include "core/Globale_Definitionen_System.h"
 #include "core/Global_StartupManager_State.h"
-#include "export/Export_GstOwner.h"
+#include "media_types/QMT_GStreamer_Owners.h"
 #include "export/Export_TrackbounceToAVI_DLG.h"
 #include "export/Export_toAudioVideoFile_DLG.h"
 #include "playback/Global_StartupManager.h"
@@ -68,7 +68,7 @@ std::vector<TDSFactoryInfo> SmallRegistry() {
 }
 
 bool Have(const char* Factory) {
-  lvexport::EnsureGstInit();
+  EnsureGStreamer();
   GstElementFactory* f = gst_element_factory_find(Factory);
   if (f) gst_object_unref(f);
   return f != nullptr;

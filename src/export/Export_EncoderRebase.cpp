@@ -1,4 +1,6 @@
-#include "export/Export_GstOwner.h"
+#include "export/Export_EncoderRebase.h"
+
+#include "media_types/QMT_GStreamer_Owners.h"
 
 #include <atomic>
 #include <deque>
@@ -6,11 +8,6 @@
 #include <mutex>
 
 namespace lvexport {
-
-void EnsureGstInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { gst_init(nullptr, nullptr); });
-}
 
 namespace {
 
@@ -73,7 +70,7 @@ GstPadProbeReturn RebaseProbe(GstPad*, GstPadProbeInfo* Info, gpointer Data) {
   copy.start = 0;
   GstEvent* rebased = gst_event_new_segment(&copy);
   gst_event_set_seqnum(rebased, gst_event_get_seqnum(ev));
-  gst_event_unref(ev);
+  const gstown::TEvent replaced(gstown::Adopt, ev);  // the probe's data is ours to swap
   GST_PAD_PROBE_INFO_DATA(Info) = rebased;
   return GST_PAD_PROBE_OK;
 }
@@ -81,8 +78,8 @@ GstPadProbeReturn RebaseProbe(GstPad*, GstPadProbeInfo* Info, gpointer Data) {
 }  // namespace
 
 void AddEncoderRebaseProbe(GstElement* Encoder) {
-  GstPad* pad = gst_element_get_static_pad(Encoder, "src");
-  GstPad* in = gst_element_get_static_pad(Encoder, "sink");
+  const gstown::TPad pad(gstown::Adopt, gst_element_get_static_pad(Encoder, "src"));
+  const gstown::TPad in(gstown::Adopt, gst_element_get_static_pad(Encoder, "sink"));
   if (pad && in) {
     // Both probes hold the state; whichever pad goes last frees it.
     using TShared = std::shared_ptr<TRebaseState>;
@@ -90,19 +87,10 @@ void AddEncoderRebaseProbe(GstElement* Encoder) {
     auto release = [](gpointer d) { delete static_cast<TShared*>(d); };
     auto* forIn = new TShared(state);
     auto* forOut = new TShared(state);
-    gst_pad_add_probe(in, GST_PAD_PROBE_TYPE_BUFFER, &RememberInput, forIn, release);
-    gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM), &RebaseProbe,
+    gst_pad_add_probe(in.get(), GST_PAD_PROBE_TYPE_BUFFER, &RememberInput, forIn, release);
+    gst_pad_add_probe(pad.get(), GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM), &RebaseProbe,
                       forOut, release);
   }
-  if (in) gst_object_unref(in);
-  if (pad) gst_object_unref(pad);
-}
-
-TGstElementRef MakeElement(const char* Factory, const char* Name) {
-  EnsureGstInit();
-  GstElement* e = gst_element_factory_make(Factory, Name);
-  if (!e) return {};
-  return TGstElementRef(GST_ELEMENT(gst_object_ref_sink(e)), TGstElementRef::Adopt);
 }
 
 }  // namespace lvexport
