@@ -10,9 +10,11 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -32,13 +34,23 @@ void PostWarnings(GstElement* Pipeline, int Poster) {
   }
 }
 
-std::string ReadToEnd(const QString& Path) {
+// Reads the FIFO until Done is set and nothing more waits in it. Opened for writing too, so that
+// the pipe never ends between two writers.
+std::string ReadUntilDone(const QString& Path, const std::atomic<bool>& Done) {
   std::string out;
-  const int fd = ::open(Path.toLocal8Bit().constData(), O_RDONLY);
+  const int fd = ::open(Path.toLocal8Bit().constData(), O_RDWR);
   if (fd < 0) return out;
   char buf[4096];
-  ssize_t n = 0;
-  while ((n = ::read(fd, buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+  for (;;) {
+    const bool last = Done.load();
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, last ? 0 : 100) > 0) {
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n > 0) out.append(buf, size_t(n));
+      continue;
+    }
+    if (last) break;
+  }
   ::close(fd);
   return out;
 }
@@ -63,10 +75,12 @@ TEST(ExportGraphLogFile, PostingThreadsOnlyQueueAndEveryLineArrivesInOrder) {
   const bool postedWithoutReader = posting.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
   // The reader comes in any case, so that a poster waiting in an open goes on.
   std::string text;
-  std::thread reader([&] { text = ReadToEnd(fifo); });
+  std::atomic<bool> written{false};
+  std::thread reader([&] { text = ReadUntilDone(fifo, written); });
   posting.wait();
   gst_element_set_state(pipeline, GST_STATE_READY);
-  graph.reset();  // closes the file: the reader sees its end
+  graph.reset();  // every line written, the file closed
+  written = true;
   reader.join();
   EXPECT_TRUE(postedWithoutReader) << "a posting thread waited for the log file";
 
