@@ -51,6 +51,8 @@ TEST_F(GStreamerOwners, DrainKeepsTheFirstErrorAndHandsOnTheRest) {
   std::vector<GstMessageType> handed;
   TBusDrain drain([&](const QString& L) { lines << L; },
                   [&](GstMessage* M) { handed.push_back(GST_MESSAGE_TYPE(M)); });
+  QStringList errors;  // each new error once, as a reader shows it
+  drain.SetErrorHandler([&](GstMessage*, const QString& Source, const QString& Text) { errors << Source + QStringLiteral(": ") + Text; });
   EXPECT_EQ(drain.Drain(bus.get()), 2);
   EXPECT_FALSE(gst_bus_have_pending(bus.get()));
   ASSERT_TRUE(drain.HasError());
@@ -66,6 +68,8 @@ TEST_F(GStreamerOwners, DrainKeepsTheFirstErrorAndHandsOnTheRest) {
   PostError(bus.get(), b.get(), "worse");
   EXPECT_EQ(drain.Drain(bus.get()), 1);
   EXPECT_EQ(drain.ErrorText(), QStringLiteral("broken frame"));
+  EXPECT_EQ(errors, (QStringList{QStringLiteral("decoder-a: broken frame"), QStringLiteral("decoder-b: no data"),
+                                 QStringLiteral("decoder-b: worse")}));
   EXPECT_EQ(drain.Drain(nullptr), 0);
 }
 
