@@ -34,20 +34,17 @@ void BM_LegacyExportLists(benchmark::State& State) {
         benchmark::DoNotOptimize(l.DSAudio.Count());
       },
       [&] {
-        GList* all = gst_registry_get_feature_list(gst_registry_get(), GST_TYPE_ELEMENT_FACTORY);
+        const gstown::TFeatureList all(gstown::Adopt, gst_registry_get_feature_list(gst_registry_get(), GST_TYPE_ELEMENT_FACTORY));
         factories = 0;
-        for (GList* f = all; f; f = f->next, ++factories) {
+        for (GList* f = all.get(); f; f = f->next, ++factories) {
           auto* factory = GST_ELEMENT_FACTORY(f->data);
           benchmark::DoNotOptimize(gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_LONGNAME));
           benchmark::DoNotOptimize(gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS));
           benchmark::DoNotOptimize(gst_element_factory_get_static_pad_templates(factory));
         }
-        gst_plugin_feature_list_free(all);
         for (const std::string& name : made)
-          if (GstElementFactory* f = gst_element_factory_find(name.c_str())) {
-            if (GstElement* e = gst_element_factory_create(f, nullptr)) gst_object_unref(gst_object_ref_sink(e));
-            gst_object_unref(f);
-          }
+          if (const gstown::TElementFactory f{gstown::Adopt, gst_element_factory_find(name.c_str())})
+            benchmark::DoNotOptimize(gstown::TElement(gstown::Sink, gst_element_factory_create(f.get(), nullptr)).get());
       });
   State.counters["factories"] = double(factories);
   State.counters["elements_made"] = double(made.size());

@@ -23,18 +23,16 @@ namespace {
 constexpr int kW = 1280, kH = 720, kFramesPerIteration = 25;
 
 // A pipeline that drops what it gets, as fast as it comes.
-GstElement* DropPipeline(GstElement* Source, const char* Pad) {
-  GstElement* pipe = gst_pipeline_new(nullptr);
+gstown::TElement DropPipeline(GstElement* Source, const char* Pad) {
+  gstown::TElement pipe(gstown::Sink, gst_pipeline_new(nullptr));
   GstElement* sink = gst_element_factory_make("fakesink", nullptr);
   g_object_set(sink, "sync", FALSE, nullptr);
-  gst_bin_add_many(GST_BIN(pipe), Source, sink, nullptr);
-  GstPad* out = gst_element_get_static_pad(Source, Pad);
-  GstPad* in = gst_element_get_static_pad(sink, "sink");
-  gst_pad_link(out, in);
-  gst_object_unref(out);
-  gst_object_unref(in);
-  gst_pipeline_use_clock(GST_PIPELINE(pipe), nullptr);
-  gst_element_set_state(pipe, GST_STATE_PLAYING);
+  gst_bin_add_many(GST_BIN(pipe.get()), Source, sink, nullptr);
+  const gstown::TPad out(gstown::Adopt, gst_element_get_static_pad(Source, Pad));
+  const gstown::TPad in(gstown::Adopt, gst_element_get_static_pad(sink, "sink"));
+  gst_pad_link(out.get(), in.get());
+  gst_pipeline_use_clock(GST_PIPELINE(pipe.get()), nullptr);
+  gst_element_set_state(pipe.get(), GST_STATE_PLAYING);
   return pipe;
 }
 
@@ -44,17 +42,15 @@ void BM_DeliverNewData_720p(benchmark::State& State) {
   src.SetVideoSourceFormat(kD3DFMT_A8R8G8B8);
   src.SetVideoRect(TRECT32{0, 0, kW, kH});
   src.VideoPin().SetAvgTimePerFrame(400000);
-  GstElement* audio = gst_bin_get_by_name(GST_BIN(src.Bin()), "Out1");
-  gst_bin_remove(GST_BIN(src.Bin()), audio);
-  gst_object_unref(audio);
+  const gstown::TElement audio(gstown::Adopt, gst_bin_get_by_name(GST_BIN(src.Bin()), "Out1"));
+  gst_bin_remove(GST_BIN(src.Bin()), audio.get());
   src.Run();
-  GstElement* pipe = DropPipeline(src.Bin(), "Out0");
+  const gstown::TElement pipe = DropPipeline(src.Bin(), "Out0");
 
   GstElement* bare = gst_element_factory_make("appsrc", nullptr);
-  GstCaps* caps = gst_caps_from_string("video/x-raw,format=BGRA,width=1280,height=720,framerate=25/1");
-  g_object_set(bare, "caps", caps, "format", GST_FORMAT_TIME, "block", TRUE, nullptr);
-  gst_caps_unref(caps);
-  GstElement* barePipe = DropPipeline(bare, "src");
+  const gstown::TCaps caps(gstown::Adopt, gst_caps_from_string("video/x-raw,format=BGRA,width=1280,height=720,framerate=25/1"));
+  g_object_set(bare, "caps", caps.get(), "format", GST_FORMAT_TIME, "block", TRUE, nullptr);
+  const gstown::TElement barePipe = DropPipeline(bare, "src");
 
   const size_t bytes = size_t(kW) * kH * 4;
   std::vector<uint8_t> frame(bytes, 0x55);
@@ -76,10 +72,7 @@ void BM_DeliverNewData_720p(benchmark::State& State) {
   State.counters["frames"] = benchmark::Counter(double(n));
   State.SetBytesProcessed(int64_t(n) * int64_t(bytes));
   src.Stop();
-  for (GstElement* p : {pipe, barePipe}) {
-    gst_element_set_state(p, GST_STATE_NULL);
-    gst_object_unref(p);
-  }
+  for (GstElement* p : {pipe.get(), barePipe.get()}) gst_element_set_state(p, GST_STATE_NULL);
 }
 BENCHMARK(BM_DeliverNewData_720p)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -1,5 +1,7 @@
 #include "ExportMedia.h"
 
+#include "media_types/QMT_GStreamer_Owners.h"
+
 #include <gst/app/gstappsink.h>
 #include <gst/pbutils/pbutils.h>
 #include <gst/video/video.h>
@@ -51,29 +53,32 @@ std::vector<uint8_t> MakeTone(int Frames, int64_t FirstFrame) {
 
 namespace {
 
-GstElement* Launch(const QString& Description, GstElement*& Sink) {
-  GError* err = nullptr;
-  GstElement* p = gst_parse_launch(Description.toUtf8().constData(), &err);
-  if (err) {
-    ADD_FAILURE() << err->message;
-    g_clear_error(&err);
+// A playing pipeline with its appsink "out", stopped at the end of the scope.
+struct TLaunched {
+  explicit TLaunched(const QString& Description) {
+    gstown::TError err;
+    Pipe = gstown::TElement(gstown::Sink, gst_parse_launch(Description.toUtf8().constData(), err.out()));
+    if (err) ADD_FAILURE() << err.get()->message;
+    if (!Pipe) return;
+    Out = gstown::TElement(gstown::Adopt, gst_bin_get_by_name(GST_BIN(Pipe.get()), "out"));
+    gst_element_set_state(Pipe.get(), GST_STATE_PLAYING);
   }
-  Sink = p ? gst_bin_get_by_name(GST_BIN(p), "out") : nullptr;
-  if (p) gst_element_set_state(p, GST_STATE_PLAYING);
-  return p;
-}
-void Stop(GstElement* P, GstElement* Sink) {
-  if (!P) return;
-  gst_element_set_state(P, GST_STATE_NULL);
-  if (Sink) gst_object_unref(Sink);
-  gst_object_unref(P);
-}
+  ~TLaunched() {
+    if (Pipe) gst_element_set_state(Pipe.get(), GST_STATE_NULL);
+  }
+  TLaunched(const TLaunched&) = delete;
+  TLaunched& operator=(const TLaunched&) = delete;
+  gstown::TSample Pull() const {
+    return gstown::TSample(gstown::Adopt, Out ? gst_app_sink_try_pull_sample(GST_APP_SINK(Out.get()), 20 * GST_SECOND) : nullptr);
+  }
+  gstown::TElement Pipe, Out;
+};
 
 QString MediaType(GstDiscovererStreamInfo* Info) {
-  GstCaps* caps = gst_discoverer_stream_info_get_caps(Info);
+  const gstown::TCaps caps(gstown::Adopt, gst_discoverer_stream_info_get_caps(Info));
   QString out;
-  if (caps && gst_caps_get_size(caps) > 0) out = QString::fromUtf8(gst_structure_get_name(gst_caps_get_structure(caps, 0)));
-  if (caps) gst_caps_unref(caps);
+  if (caps && gst_caps_get_size(caps.get()) > 0)
+    out = QString::fromUtf8(gst_structure_get_name(gst_caps_get_structure(caps.get(), 0)));
   return out;
 }
 
@@ -81,19 +86,17 @@ QString MediaType(GstDiscovererStreamInfo* Info) {
 
 TReadBack ReadBack(const QString& File, bool DecodeAudio) {
   TReadBack r;
-  gst_init(nullptr, nullptr);
-  GError* err = nullptr;
-  GstDiscoverer* d = gst_discoverer_new(20 * GST_SECOND, &err);
+  EnsureGStreamer();
+  gstown::TError err;
+  const gstown::TGObject<GstDiscoverer> d(gstown::Adopt, gst_discoverer_new(20 * GST_SECOND, err.out()));
   if (!d) return r;
   const QString uri = QStringLiteral("file://") + File;
-  GstDiscovererInfo* info = gst_discoverer_discover_uri(d, uri.toUtf8().constData(), &err);
-  if (err) {
-    ADD_FAILURE() << err->message;
-    g_clear_error(&err);
-  }
+  const gstown::TGObject<GstDiscovererInfo> info(gstown::Adopt,
+                                                 gst_discoverer_discover_uri(d.get(), uri.toUtf8().constData(), err.out()));
+  if (err) ADD_FAILURE() << err.get()->message;
   if (info) {
-    r.Seconds = double(gst_discoverer_info_get_duration(info)) / GST_SECOND;
-    GList* v = gst_discoverer_info_get_video_streams(info);
+    r.Seconds = double(gst_discoverer_info_get_duration(info.get())) / GST_SECOND;
+    GList* v = gst_discoverer_info_get_video_streams(info.get());
     if (v) {
       auto* vi = GST_DISCOVERER_VIDEO_INFO(v->data);
       r.VideoWidth = int(gst_discoverer_video_info_get_width(vi));
@@ -103,68 +106,55 @@ TReadBack ReadBack(const QString& File, bool DecodeAudio) {
       r.VideoCaps = MediaType(GST_DISCOVERER_STREAM_INFO(vi));
     }
     gst_discoverer_stream_info_list_free(v);
-    GList* a = gst_discoverer_info_get_audio_streams(info);
+    GList* a = gst_discoverer_info_get_audio_streams(info.get());
     if (a) {
       r.AudioRate = int(gst_discoverer_audio_info_get_sample_rate(GST_DISCOVERER_AUDIO_INFO(a->data)));
       r.AudioChannels = int(gst_discoverer_audio_info_get_channels(GST_DISCOVERER_AUDIO_INFO(a->data)));
       r.AudioCaps = MediaType(GST_DISCOVERER_STREAM_INFO(a->data));
     }
     gst_discoverer_stream_info_list_free(a);
-    gst_discoverer_info_unref(info);
   }
-  g_object_unref(d);
 
   if (r.VideoWidth > 0) {
-    GstElement* sink = nullptr;
-    GstElement* p = Launch(QStringLiteral("filesrc location=\"%1\" ! decodebin ! videoconvert ! video/x-raw,format=RGB ! "
-                                          "appsink name=out sync=false")
-                               .arg(File),
-                           sink);
+    const TLaunched run(QStringLiteral("filesrc location=\"%1\" ! decodebin ! videoconvert ! video/x-raw,format=RGB ! "
+                                       "appsink name=out sync=false")
+                            .arg(File));
     GstClockTime first = GST_CLOCK_TIME_NONE, last = 0, lastDuration = 0;
-    while (GstSample* s = sink ? gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 20 * GST_SECOND) : nullptr) {
-      GstBuffer* b = gst_sample_get_buffer(s);
+    while (const gstown::TSample s = run.Pull()) {
+      GstBuffer* b = gst_sample_get_buffer(s.get());
       last = GST_BUFFER_PTS(b);
       if (first == GST_CLOCK_TIME_NONE) first = last;
       lastDuration = GST_BUFFER_DURATION_IS_VALID(b) ? GST_BUFFER_DURATION(b) : 0;
       if (r.Frames++ == 0) {
-        GstMapInfo m;
         GstVideoInfo vi;
-        gst_video_info_from_caps(&vi, gst_sample_get_caps(s));
-        gst_buffer_map(b, &m, GST_MAP_READ);
+        gst_video_info_from_caps(&vi, gst_sample_get_caps(s.get()));
+        const gstown::TBufferMap m(b, GST_MAP_READ);
         r.FirstRGB.resize(size_t(r.VideoWidth) * r.VideoHeight * 3);
-        for (int y = 0; y < r.VideoHeight; ++y)
-          memcpy(&r.FirstRGB[size_t(y) * r.VideoWidth * 3], m.data + size_t(y) * GST_VIDEO_INFO_PLANE_STRIDE(&vi, 0),
+        for (int y = 0; m && y < r.VideoHeight; ++y)
+          memcpy(&r.FirstRGB[size_t(y) * r.VideoWidth * 3], m.data() + size_t(y) * GST_VIDEO_INFO_PLANE_STRIDE(&vi, 0),
                  size_t(r.VideoWidth) * 3);
-        gst_buffer_unmap(b, &m);
       }
-      gst_sample_unref(s);
     }
     // From the first picture shown: an encoder's reorder delay moves every time alike.
     r.VideoSeconds = r.Frames ? double(last + lastDuration - first) / GST_SECOND : 0;
-    Stop(p, sink);
   }
   if (DecodeAudio && r.AudioRate > 0) {
-    GstElement* sink = nullptr;
-    GstElement* p = Launch(QStringLiteral("filesrc location=\"%1\" ! decodebin ! audioconvert ! "
-                                          "audio/x-raw,format=S16LE,layout=interleaved ! appsink name=out sync=false")
-                               .arg(File),
-                           sink);
+    const TLaunched run(QStringLiteral("filesrc location=\"%1\" ! decodebin ! audioconvert ! "
+                                       "audio/x-raw,format=S16LE,layout=interleaved ! appsink name=out sync=false")
+                            .arg(File));
     int64_t frames = 0;
     GstClockTime first = GST_CLOCK_TIME_NONE, end = 0;
     std::vector<int16_t> left;
     const int channels = std::max(1, r.AudioChannels);
-    while (GstSample* s = sink ? gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 20 * GST_SECOND) : nullptr) {
-      GstMapInfo m;
-      GstBuffer* b = gst_sample_get_buffer(s);
+    while (const gstown::TSample s = run.Pull()) {
+      GstBuffer* b = gst_sample_get_buffer(s.get());
       if (first == GST_CLOCK_TIME_NONE) first = GST_BUFFER_PTS(b);
       end = GST_BUFFER_PTS(b) + GST_BUFFER_DURATION(b);
-      gst_buffer_map(b, &m, GST_MAP_READ);
-      const auto* v = reinterpret_cast<const int16_t*>(m.data);
-      const size_t n = m.size / 2 / size_t(channels);
+      const gstown::TBufferMap m(b, GST_MAP_READ);
+      const auto* v = reinterpret_cast<const int16_t*>(m.data());
+      const size_t n = m ? m.size() / 2 / size_t(channels) : 0;
       for (size_t i = 0; i < n; ++i) left.push_back(v[i * size_t(channels)]);
       frames += int64_t(n);
-      gst_buffer_unmap(b, &m);
-      gst_sample_unref(s);
     }
     // By timestamps: the decoder may hand out an encoder's priming samples before time 0.
     r.AudioSeconds = frames > 0 ? double(end - std::min(end, std::max<GstClockTime>(first, 0))) / GST_SECOND : 0;
@@ -195,7 +185,6 @@ TReadBack ReadBack(const QString& File, bool DecodeAudio) {
       for (size_t i = 1; i < left.size(); ++i)
         if (std::abs(double(left[i]) - double(left[i - 1])) > most) ++r.ToneJumps;
     }
-    Stop(p, sink);
   }
   return r;
 }

@@ -22,12 +22,7 @@ using namespace exporttest;
 constexpr int kFps = 25, kFrames = 51, kBlocks = 50;  // 2 s: frames 0..50, 50 blocks of 40 ms
 constexpr int kBlockFrames = kRate / kFps;
 
-bool Have(const char* Factory) {
-  EnsureGStreamer();
-  GstElementFactory* f = gst_element_factory_find(Factory);
-  if (f) gst_object_unref(f);
-  return f != nullptr;
-}
+bool Have(const char* Factory) { return gstown::HasFactory(Factory); }
 
 std::vector<uint8_t> RedTopFrame() {
   std::vector<uint8_t> f(size_t(kW) * kH * 4);
@@ -185,23 +180,22 @@ TEST(LegacyChainRebuild, SecondAviBuildKeepsSourceAndEncoders) {
   ch.VideoEncoder = ch.VideoEncoderName = QStringLiteral("x264enc");
   TQMT_DS_ExportGraph g;
   ASSERT_EQ(g.Build(ch), S_OK);
-  GstElement* firstMux = gst_bin_get_by_name(GST_BIN(g.Pipeline()), "Multiplexer");
-  ASSERT_NE(firstMux, nullptr);
+  // Held, so that a new muxer cannot take the first one's address.
+  const gstown::TElement firstMux(gstown::Adopt, gst_bin_get_by_name(GST_BIN(g.Pipeline()), "Multiplexer"));
+  ASSERT_TRUE(firstMux);
   QString log;
   g.AddToInformations = [&](const QString& t) { log += t; };
   ch.FileName = dir.filePath(QStringLiteral("b.avi"));
   ASSERT_EQ(g.Build(ch), S_OK);
   EXPECT_TRUE(log.contains(QStringLiteral("\r\nAdd ORV sourcefilter: OK (00000001)"))) << log.toStdString();
   EXPECT_TRUE(log.contains(QStringLiteral("\r\nAdd Video codec[x264enc]: OK (00000001)"))) << log.toStdString();
-  GstElement* secondMux = gst_bin_get_by_name(GST_BIN(g.Pipeline()), "Multiplexer");
-  EXPECT_NE(secondMux, firstMux);
-  GstElement* sink = gst_bin_get_by_name(GST_BIN(g.Pipeline()), "File sink");
-  gchar* location = nullptr;
-  g_object_get(sink, "location", &location, nullptr);
-  EXPECT_STREQ(location, ch.FileName.toUtf8().constData());
-  g_free(location);
-  for (GstElement* e : {firstMux, secondMux, sink})
-    if (e) gst_object_unref(e);
+  const gstown::TElement secondMux(gstown::Adopt, gst_bin_get_by_name(GST_BIN(g.Pipeline()), "Multiplexer"));
+  EXPECT_NE(secondMux.get(), firstMux.get());
+  const gstown::TElement sink(gstown::Adopt, gst_bin_get_by_name(GST_BIN(g.Pipeline()), "File sink"));
+  ASSERT_TRUE(sink);
+  gstown::TText location;
+  g_object_get(sink.get(), "location", location.out(), nullptr);
+  EXPECT_STREQ(location.get(), ch.FileName.toUtf8().constData());
   EXPECT_EQ(Elements(g), "File sink=filesink Multiplexer=avimux ORV lumaVISO Sourcefilter=bin videoconvert=videoconvert "
                          "x264enc=x264enc");
 }
@@ -294,11 +288,9 @@ TEST(LegacyChainRefusal, ChainErrorFailsTheNextDelivery) {
     hr = g.Source()->DeliverNewData(tone.data(), int32_t(tone.size()), 0, false, i * 400000, (i + 1) * 400000);
   EXPECT_EQ(hr, E_FAIL);
   // The sync handler runs before the message is queued: wait for it.
-  GstBus* bus = gst_element_get_bus(g.Pipeline());
-  GstMessage* m = gst_bus_timed_pop_filtered(bus, 10 * GST_SECOND, GST_MESSAGE_ERROR);
-  EXPECT_NE(m, nullptr);
-  if (m) gst_message_unref(m);
-  gst_object_unref(bus);
+  const gstown::TBus bus(gstown::Adopt, gst_element_get_bus(g.Pipeline()));
+  const gstown::TMessage m(gstown::Adopt, gst_bus_timed_pop_filtered(bus.get(), 10 * GST_SECOND, GST_MESSAGE_ERROR));
+  EXPECT_TRUE(m);
   g.Stop();
 }
 

@@ -372,33 +372,30 @@ TEST(Avi10Errors, CheckTextsNameTheResult) {
 class PushSource : public testing::Test {
  protected:
   void Start(bool Video) {
-    FPipe = gst_pipeline_new("push-test");
+    FPipe = gstown::TElement(gstown::Sink, gst_pipeline_new("push-test"));
     FSink = gst_element_factory_make("appsink", nullptr);
     g_object_set(FSink, "sync", FALSE, nullptr);
-    gst_bin_add_many(GST_BIN(FPipe), FSrc.Bin(), FSink, nullptr);
-    GstPad* out = gst_element_get_static_pad(FSrc.Bin(), Video ? "Out0" : "Out1");
-    GstPad* in = gst_element_get_static_pad(FSink, "sink");
-    ASSERT_EQ(gst_pad_link(out, in), GST_PAD_LINK_OK);
-    gst_object_unref(out);
-    gst_object_unref(in);
+    gst_bin_add_many(GST_BIN(FPipe.get()), FSrc.Bin(), FSink, nullptr);
+    const gstown::TPad out(gstown::Adopt, gst_element_get_static_pad(FSrc.Bin(), Video ? "Out0" : "Out1"));
+    const gstown::TPad in(gstown::Adopt, gst_element_get_static_pad(FSink, "sink"));
+    ASSERT_EQ(gst_pad_link(out.get(), in.get()), GST_PAD_LINK_OK);
     // The unused pin's appsrc would post not-linked; drop it.
-    GstElement* other = gst_bin_get_by_name(GST_BIN(FSrc.Bin()), Video ? "Out1" : "Out0");
-    gst_bin_remove(GST_BIN(FSrc.Bin()), other);
-    gst_object_unref(other);
+    const gstown::TElement other(gstown::Adopt, gst_bin_get_by_name(GST_BIN(FSrc.Bin()), Video ? "Out1" : "Out0"));
+    gst_bin_remove(GST_BIN(FSrc.Bin()), other.get());
     FSrc.Run();
-    gst_element_set_state(FPipe, GST_STATE_PLAYING);
+    gst_element_set_state(FPipe.get(), GST_STATE_PLAYING);
   }
-  GstSample* Pull() { return gst_app_sink_try_pull_sample(GST_APP_SINK(FSink), 10 * GST_SECOND); }
+  gstown::TSample Pull() {
+    return gstown::TSample(gstown::Adopt, gst_app_sink_try_pull_sample(GST_APP_SINK(FSink), 10 * GST_SECOND));
+  }
   void TearDown() override {
     FSrc.Stop();
-    if (FPipe) {
-      gst_element_set_state(FPipe, GST_STATE_NULL);
-      gst_object_unref(FPipe);
-    }
+    if (FPipe) gst_element_set_state(FPipe.get(), GST_STATE_NULL);
+    FPipe.reset();
   }
   TQMT_lumaVISOStreamingSourceFilter FSrc;
-  GstElement* FPipe = nullptr;
-  GstElement* FSink = nullptr;
+  gstown::TElement FPipe;
+  GstElement* FSink = nullptr;  // held by FPipe
 };
 
 TEST_F(PushSource, StartsRiseByOneMsAndRowsArriveTopDownCut) {
@@ -413,17 +410,15 @@ TEST_F(PushSource, StartsRiseByOneMsAndRowsArriveTopDownCut) {
   const TTimes times[] = {{0, 400000, 0, 400000}, {0, 400000, 10000, 390000}, {800000, 800000, 800000, 10000}};
   for (const TTimes& t : times) {
     ASSERT_EQ(FSrc.DeliverNewData(frame.data(), int32_t(frame.size()), Stride, true, t.Start, t.End), S_OK);
-    GstSample* s = Pull();
-    ASSERT_NE(s, nullptr);
-    GstBuffer* b = gst_sample_get_buffer(s);
+    const gstown::TSample s = Pull();
+    ASSERT_TRUE(s);
+    GstBuffer* b = gst_sample_get_buffer(s.get());
     EXPECT_EQ(GST_BUFFER_PTS(b), GstClockTime(t.WantPts) * 100);
     EXPECT_EQ(GST_BUFFER_DURATION(b), GstClockTime(t.WantDuration) * 100);
-    GstMapInfo m;
-    ASSERT_TRUE(gst_buffer_map(b, &m, GST_MAP_READ));
-    ASSERT_EQ(m.size, size_t(4 * W * H));
-    for (int y = 0; y < H; ++y) EXPECT_EQ(m.data[size_t(y) * 4 * W + 4 * W - 1], y + 1) << "row " << y;
-    gst_buffer_unmap(b, &m);
-    gst_sample_unref(s);
+    const gstown::TBufferMap m(b, GST_MAP_READ);
+    ASSERT_TRUE(m);
+    ASSERT_EQ(m.size(), size_t(4 * W * H));
+    for (int y = 0; y < H; ++y) EXPECT_EQ(m.data()[size_t(y) * 4 * W + 4 * W - 1], y + 1) << "row " << y;
   }
 }
 
@@ -441,14 +436,12 @@ TEST_P(PushSourceAudio, ExtensibleBecomesPcmOnlyWhereItFits) {
   src.SetAudioFormat(Format(2, c.Rate, 16, true));
   EXPECT_EQ(src.AudioFormat().Format.wFormatTag, c.WantTag);
   EXPECT_EQ(src.AudioFormat().Format.cbSize, c.WantCbSize);
-  GstCaps* caps = nullptr;
-  g_object_get(src.AudioPin().AppSrc(), "caps", &caps, nullptr);
-  ASSERT_NE(caps, nullptr);
+  const gstown::TCaps caps = src.AudioPin().OfferedCaps();
+  ASSERT_TRUE(caps);
   GstAudioInfo info;
-  ASSERT_TRUE(gst_audio_info_from_caps(&info, caps));
+  ASSERT_TRUE(gst_audio_info_from_caps(&info, caps.get()));
   EXPECT_EQ(GST_AUDIO_INFO_RATE(&info), int(c.Rate));
   EXPECT_EQ(GST_AUDIO_INFO_FORMAT(&info), GST_AUDIO_FORMAT_S16LE);
-  gst_caps_unref(caps);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, PushSourceAudio,

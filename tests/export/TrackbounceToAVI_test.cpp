@@ -67,12 +67,7 @@ std::vector<TDSFactoryInfo> SmallRegistry() {
   return {lame, x264, mux, sink, twoPads, muxingSink};
 }
 
-bool Have(const char* Factory) {
-  EnsureGStreamer();
-  GstElementFactory* f = gst_element_factory_find(Factory);
-  if (f) gst_object_unref(f);
-  return f != nullptr;
-}
+bool Have(const char* Factory) { return gstown::HasFactory(Factory); }
 
 void Select(QComboBox* Combo, const char* Factory) {
   Combo->setCurrentIndex(Combo->findData(QLatin1String(Factory)));
@@ -329,10 +324,9 @@ TEST_F(TrackbounceToAVI, PickingAnEncoderLinksItToTheSourceInTheDialogsOwnGraph)
   EXPECT_TRUE(elements.contains(QStringLiteral("Audio Encoder=lamemp3enc"))) << elements.join(QLatin1Char(' ')).toStdString();
   EXPECT_TRUE(elements.contains(QStringLiteral("ORV lumaVISO Sourcefilter=bin")));
   EXPECT_EQ(GST_STATE(Form->Graph().Pipeline()), GST_STATE_NULL);
-  GstPad* in = gst_element_get_static_pad(Form->Graph().AudioEncoderElement(), "sink");
-  ASSERT_NE(in, nullptr);
-  EXPECT_TRUE(gst_pad_is_linked(in));
-  gst_object_unref(in);
+  const gstown::TPad in(gstown::Adopt, gst_element_get_static_pad(Form->Graph().AudioEncoderElement(), "sink"));
+  ASSERT_TRUE(in);
+  EXPECT_TRUE(gst_pad_is_linked(in.get()));
   EXPECT_TRUE(Form->Informations().join(QString()).contains(QStringLiteral("\r\nConnect audio codec[")));
   // The configurations are the linked encoder's output for the delivered rate.
   ASSERT_GE(Form->ComboBox_DS_AudioStreamConfig->count(), 2);
@@ -466,20 +460,18 @@ TEST(TrackbounceListsReal, TheAviListsHoldWhatTheAviMuxerTakes) {
   if (!Have("avimux")) GTEST_SKIP() << "avimux missing: run scripts/install-deps.sh";
   TDSExportLists l;
   BuildDSExportLists(DSExportRegistryFactories(), l);
-  GstElementFactory* avimux = gst_element_factory_find("avimux");
-  ASSERT_NE(avimux, nullptr);
+  const gstown::TElementFactory avimux(gstown::Adopt, gst_element_factory_find("avimux"));
+  ASSERT_TRUE(avimux);
   auto takes = [&](const QString& Factory) {
-    GstElementFactory* f = gst_element_factory_find(Factory.toUtf8().constData());
+    const gstown::TElementFactory f(gstown::Adopt, gst_element_factory_find(Factory.toUtf8().constData()));
     if (!f) return false;
     bool ok = false;
-    for (const GList* t = gst_element_factory_get_static_pad_templates(f); t && !ok; t = t->next) {
+    for (const GList* t = gst_element_factory_get_static_pad_templates(f.get()); t && !ok; t = t->next) {
       auto* pt = static_cast<GstStaticPadTemplate*>(t->data);
       if (pt->direction != GST_PAD_SRC) continue;
-      GstCaps* caps = gst_static_caps_get(&pt->static_caps);
-      ok = gst_element_factory_can_sink_any_caps(avimux, caps);
-      gst_caps_unref(caps);
+      const gstown::TCaps caps(gstown::Adopt, gst_static_caps_get(&pt->static_caps));
+      ok = gst_element_factory_can_sink_any_caps(avimux.get(), caps.get());
     }
-    gst_object_unref(f);
     return ok;
   };
   for (const TDSFilterList* list : {&l.DSVideo, &l.DSAudio})
@@ -488,7 +480,6 @@ TEST(TrackbounceListsReal, TheAviListsHoldWhatTheAviMuxerTakes) {
     EXPECT_FALSE(std::any_of(l.DSVideo.Items().begin(), l.DSVideo.Items().end(),
                              [&](const auto& I) { return I.Factory == QLatin1String(refused); }))
         << refused;
-  gst_object_unref(avimux);
 }
 
 TEST(TrackbounceListsReal, TheRegistryGivesTheKnownElements) {
@@ -959,18 +950,14 @@ TEST_F(TrackbounceRun, AWmvWithoutSoundCarriesASilentAudioStream) {
 // Whether GStreamer alone writes a readable AVI through the encoder on this machine (some libav
 // encoders refuse these sizes or rates, or fail here altogether): the export cannot do better.
 bool RunsToTheEnd(const QString& Description) {
-  GError* err = nullptr;
-  GstElement* p = gst_parse_launch(Description.toUtf8().constData(), &err);
-  if (err) g_clear_error(&err);
+  gstown::TError err;
+  const gstown::TElement p(gstown::Sink, gst_parse_launch(Description.toUtf8().constData(), err.out()));
   if (!p) return false;
-  gst_element_set_state(p, GST_STATE_PLAYING);
-  GstBus* bus = gst_element_get_bus(p);
-  GstMessage* m = gst_bus_timed_pop_filtered(bus, 20 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-  const bool eos = m && GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS;
-  if (m) gst_message_unref(m);
-  gst_object_unref(bus);
-  gst_element_set_state(p, GST_STATE_NULL);
-  gst_object_unref(p);
+  gst_element_set_state(p.get(), GST_STATE_PLAYING);
+  const gstown::TBus bus(gstown::Adopt, gst_element_get_bus(p.get()));
+  const gstown::TMessage m = gstown::TBusDrain().WaitFor(bus.get(), GST_MESSAGE_EOS, 20 * GST_SECOND);
+  const bool eos = m && GST_MESSAGE_TYPE(m.get()) == GST_MESSAGE_EOS;
+  gst_element_set_state(p.get(), GST_STATE_NULL);
   return eos;
 }
 

@@ -358,16 +358,14 @@ class TFakePlayer final : public TQMT_streamingMEDIA_Player_BaseClass {
   // Whether an element of that long name runs in the graph.
   bool Runs(const char* LongName) const {
     bool found = false;
-    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(FPipeline.get()));
-    GValue v = G_VALUE_INIT;
-    while (gst_iterator_next(it, &v) == GST_ITERATOR_OK) {
-      GstElementFactory* f = gst_element_get_factory(GST_ELEMENT(g_value_get_object(&v)));
-      found = found || (f && QString::fromUtf8(gst_element_factory_get_metadata(f, GST_ELEMENT_METADATA_LONGNAME)) ==
-                                 QLatin1String(LongName));
-      g_value_reset(&v);
-    }
-    g_value_unset(&v);
-    gst_iterator_free(it);
+    gstown::ForEachElement(
+        GST_BIN(FPipeline.get()),
+        [&](gstown::TElement E) {
+          GstElementFactory* f = gst_element_get_factory(E.get());
+          found = found || (f && QString::fromUtf8(gst_element_factory_get_metadata(f, GST_ELEMENT_METADATA_LONGNAME)) ==
+                                     QLatin1String(LongName));
+        },
+        gstown::TDepth::Nested);
     return found;
   }
   gstown::TElement FPipeline;

@@ -104,10 +104,8 @@ class URLSource : public ::testing::Test {
   // fakesinks.
   GstAppSink* Connect(TQMT_WMFStreamingSourceFilter* F, bool Sync, bool VideoToApp = true) {
     GstAppSink* video = nullptr;
-    GstIterator* it = gst_element_iterate_src_pads(F->Bin());
-    GValue v = G_VALUE_INIT;
-    while (gst_iterator_next(it, &v) == GST_ITERATOR_OK) {
-      GstPad* pad = GST_PAD(g_value_get_object(&v));
+    gstown::ForEachPad(F->Bin(), [&](gstown::TPad Pad) {
+      GstPad* pad = Pad.get();
       const gstown::TCaps caps(gstown::Adopt, gst_pad_query_caps(pad, nullptr));
       const bool isVideo = QString::fromUtf8(gst_structure_get_name(gst_caps_get_structure(caps.get(), 0))) ==
                            QLatin1String("video/x-raw");
@@ -117,10 +115,7 @@ class URLSource : public ::testing::Test {
       const gstown::TPad in(gstown::Adopt, gst_element_get_static_pad(sink, "sink"));
       EXPECT_EQ(gst_pad_link(pad, in.get()), GST_PAD_LINK_OK);
       if (isVideo && VideoToApp) video = GST_APP_SINK(sink);
-      g_value_reset(&v);
-    }
-    g_value_unset(&v);
-    gst_iterator_free(it);
+    }, true);
     return video;
   }
 
@@ -176,21 +171,13 @@ TEST_F(URLSource, FollowsItsStateTableAndStoppingOnlyPausesTheReader) {
   EXPECT_EQ(f->ReaderState(), TQMT_FilterState::State_Running);
   Connect(f, false, false);
   // The sinks take whatever comes while the filter alone changes state.
-  GstIterator* it = gst_bin_iterate_elements(GST_BIN(Pipeline.get()));
-  GValue v = G_VALUE_INIT;
-  while (gst_iterator_next(it, &v) == GST_ITERATOR_OK) {
-    auto* sink = GST_ELEMENT(g_value_get_object(&v));
-    if (sink == f->Bin()) {
-      g_value_reset(&v);
-      continue;
-    }
+  gstown::ForEachElement(GST_BIN(Pipeline.get()), [&](gstown::TElement E) {
+    GstElement* sink = E.get();
+    if (sink == f->Bin()) return;
     g_object_set(sink, "async", FALSE, nullptr);
     gst_element_set_locked_state(sink, TRUE);
     gst_element_set_state(sink, GST_STATE_PLAYING);
-    g_value_reset(&v);
-  }
-  g_value_unset(&v);
-  gst_iterator_free(it);
+  });
   // The reader prerolls on its own threads: its decoder's async done could reach the bin while
   // the bin was busy going from NULL to READY (on a loaded host it did, one run in eight). A
   // child that reports such a done right then must not stop the Pause at READY.
