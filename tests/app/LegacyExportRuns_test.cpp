@@ -9,6 +9,7 @@
 #include "../audio/AudioFixture.h"
 #include "export/ExportMedia.h"
 #include "export/Export_TrackbounceToAVI_Lists.h"
+#include "media_types/QMT_GStreamer_Owners.h"
 #include "XvfbSupport.h"
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Settings.h"
@@ -40,13 +41,7 @@ struct TLegacyCase {
   friend void PrintTo(const TLegacyCase& c, std::ostream* os) { *os << c.Name; }
 };
 
-bool Have(const char* Factory) {
-  if (!*Factory) return true;
-  gst_init(nullptr, nullptr);
-  GstElementFactory* f = gst_element_factory_find(Factory);
-  if (f) gst_object_unref(f);
-  return f != nullptr;
-}
+bool Have(const char* Factory) { return !*Factory || gstown::HasFactory(Factory); }
 
 // Where the factory stands in the list the dialog builds from this machine's registry.
 int IndexIn(const TDSFilterList& List, const char* Factory) {
