@@ -61,7 +61,6 @@ struct IScreenSaverControl {
 };
 void SetVisualScreenSaverControl(IScreenSaverControl* Control);
 
-
 // The render thread's per-frame poll of the capture input (FrameNr: the renderer's frame).
 // Until the LAN group's server takes it, the engine's own receiver fills it.
 using TVisualCapturePollFunc = void (*)(int64_t FrameNr);

@@ -37,6 +37,7 @@ struct IVisualTracksPictureFiles {
   // (true when it was looked up). Neutral: not a client, names stay.
   virtual bool ResolveForLANClient(QString& /*Name*/) { return false; }
 };
+
 // An open dialog's filter from a file-type table: "<group>|*.a;*.b|<row>|*.a|...|All files|*";
 // a group row (no ending) names the filter of every ending after it.
 QString FileTypesOpenDialogFilter(const TFileTypeDescrArray& Types);
