@@ -1,9 +1,18 @@
 # One helper call per library, test program and benchmark.
 
 # lv_library(<name> SOURCES ... [DEPS ...] [PCH ...])
-# Builds the static library lv_<name> from one folder of src/.
+# Builds the static library lv_<name> from one folder of src/. A folder links only folders made
+# before it in src/CMakeLists.txt's order, so every lv_ entry of DEPS must already exist.
 function(lv_library name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS;PCH" ${ARGN})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  foreach(dep IN LISTS A_DEPS)
+    if(dep MATCHES "^lv_" AND NOT TARGET ${dep})
+      message(FATAL_ERROR "lv_${name} (${folder}) lists ${dep} in DEPS, but ${dep} is made later in the "
+                          "folder order of src/CMakeLists.txt (or not at all): lv_${name} may link only "
+                          "the libraries of folders before its own")
+    endif()
+  endforeach()
   add_library(lv_${name} STATIC ${A_SOURCES})
   target_include_directories(lv_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(lv_${name} PUBLIC ${A_DEPS})

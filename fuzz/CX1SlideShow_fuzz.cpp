@@ -3,7 +3,7 @@
 // manager is switched on again. Nothing may crash or leak.
 
 #include "ProjectFuzzSupport.h"
-#include "main_window/CX1_DiaSchauImport_PCOM.h"
+#include "devices/CX1_DiaSchauImport_PCOM.h"
 #include "project/CommandList_Manager_Store.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/MehrSpurProjekt_Manager.h"

@@ -10,7 +10,7 @@
 #include "core/Form_Info_LogFile.h"
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Globale_Definitionen_Log.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 #include "devices/DeviceTrack_Menus.h"
 #include "devices/Devices_Install.h"
 #include "devices/PCOM_CommandEditors.h"
@@ -27,7 +27,7 @@
 #include "editors/Form_CurveEditor.h"
 #include "main_window/AboutCaldrix2_DLG.h"
 #include "main_window/CX1_CurveImport.h"
-#include "main_window/CX1_DiaSchauImport_PCOM.h"
+#include "devices/CX1_DiaSchauImport_PCOM.h"
 #include "main_window/ActionManager_Main.h"
 #include "main_window/Form_Infos.h"
 #include "main_window/Form_MehrspurEditor.h"
@@ -56,6 +56,7 @@
 #include "remote/RemoteCommands_SystemServices.h"
 #include "remote/WebRemoteCommandsStore.h"
 #include "render/core/QMT_D3D_Renderer.h"
+#include "render/foundation/QMT_Renderer_GraphicsRuntime.h"
 #include "render/foundation/QMT_Renderer_Hooks.h"
 #include "render/objects/QMT_Bitmap.h"
 #include "render/objects/QMT_SurfaceFont.h"
@@ -277,6 +278,8 @@ const TWiringStep kProgramSteps[] = {
     {"control-track classes", &RegisterControlTrackClasses, nullptr},
     {"playback", &InstallPlaybackHooks, &RemovePlaybackHooks},
     {"render", &InstallRenderHooks, &RemoveRenderHooks},
+    {"graphics runtime check", [] { SetGMMGraphicsRuntimeCheck(&QMT_GraphicsRuntimeUsable); },
+     [] { SetGMMGraphicsRuntimeCheck(nullptr); }},
     {"renderer message box", [] { SetRendererMessageBoxHook(&RendererMessageBox); },
      [] { SetRendererMessageBoxHook(nullptr); }},
     {"renderer halt", [] { SetRendererHaltHook(&RendererHaltWithLastLogLine); },

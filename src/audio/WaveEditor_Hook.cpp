@@ -1,7 +1,7 @@
 #include "audio/WaveEditor_Hook.h"
 
 #include "audio/WaveDatei.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 
 namespace {
 THookSlot<IWaveEditorHook> gWaveEditor{"WaveEditorHook"};

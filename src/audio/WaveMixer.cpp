@@ -9,7 +9,7 @@
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "core/Globale_Definitionen_Threads.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 #include "core/ScopeExit.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "playback/GlobalMedia_Manager.h"

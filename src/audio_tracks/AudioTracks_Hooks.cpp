@@ -3,7 +3,7 @@
 #include "audio_tracks/WaveCommand_Editors.h"
 #include "audio_tracks/WaveSpurControl.h"
 #include "audio_tracks/WaveTrack_Commands.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 
 #include <memory>
 

@@ -8,7 +8,7 @@
 #include "audio/WaveMixer.h"
 #include "audio_tracks/WaveTrack_Commands.h"
 #include "core/Globale_Definitionen_FileTypes.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "project/CommandList_Manager_Hooks.h"

@@ -1,6 +1,6 @@
 #include "core/CachedFile_Manager.h"
 #include "core/Global_StartupManager_State.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 
 #include "core/FindFile.h"
 #include "core/GlobalRegistry_Manager.h"

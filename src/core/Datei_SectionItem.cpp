@@ -1,6 +1,6 @@
 #include "core/Datei_SectionItem.h"
 #include "core/Global_StartupManager_State.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 
 #include "core/Datei_Stream.h"
 #include "core/Globale_Definitionen_Log.h"

@@ -1,6 +1,6 @@
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Global_StartupManager_State.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Log.h"

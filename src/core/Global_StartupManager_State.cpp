@@ -1,6 +1,6 @@
 #include "core/Global_StartupManager_State.h"
 
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 
 std::atomic<bool> ProgramClosing{false};
 std::atomic<bool> ProgramNotRunning{true};

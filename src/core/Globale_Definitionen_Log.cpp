@@ -1,5 +1,5 @@
 #include "core/Globale_Definitionen_Log.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 
 #include <atomic>
 

@@ -1,5 +1,5 @@
 #include "core/Globale_Definitionen_Setup.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/GlobalRegistry_Manager.h"

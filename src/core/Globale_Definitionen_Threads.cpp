@@ -1,5 +1,5 @@
 #include "core/Globale_Definitionen_Threads.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Log.h"

@@ -1,5 +1,5 @@
 #include "core/SearchPath_Manager.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 
 #include "core/FindFile.h"
 #include "core/Globale_Definitionen_Clock.h"

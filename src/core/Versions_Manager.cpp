@@ -1,5 +1,5 @@
 #include "core/Versions_Manager.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 
 #include <QFile>
 

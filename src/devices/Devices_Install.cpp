@@ -1,7 +1,7 @@
 #include "devices/Devices_Install.h"
 
 #include "core/Globale_Definitionen_Log.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 #include "devices/DMX_Commands.h"
 #include "devices/DMX_Device.h"
 #include "devices/DMX_SpurControl.h"

@@ -2,7 +2,7 @@
 
 #include "audio_tracks/AudioTracks_Hooks.h"
 #include "audio_tracks/WaveCommand_Editors.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 #include "editors/ControlStateCommandsCommandEditor_DLG.h"
 #include "editors/CustomSubTrack_CommandEditor.h"
 #include "editors/InteractivityLimitsCommandEditor.h"

@@ -1,6 +1,6 @@
 #include "editors/Form_CurveEditor.h"
 #include "core/Global_StartupManager_State.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Settings.h"

@@ -12,16 +12,6 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-QVariant TVirtualNode::data(int Column, int Role) const {
-  if (Role != Qt::DisplayRole) return QTreeWidgetItem::data(Column, Role);
-  if (!Data.Command) return QStringLiteral("??");
-  TInTreeEditorCellText cell;
-  cell.NodeData = const_cast<TVirtualTreeNodeData_Command_InTreeEditor*>(&Data);
-  cell.Column = Column;
-  Data.Command->InTreeEditor_GetCellText(cell);
-  return cell.CellText;
-}
-
 TVirtualStringTree::TVirtualStringTree(QWidget* Parent) : QTreeWidget(Parent) {
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
 }

@@ -14,14 +14,6 @@
 #include <memory>
 #include <vector>
 
-// A node of the parameter tree is its tree item, which holds the node's record; clearing the
-// tree frees the records with the items.
-struct TVirtualNode : public QTreeWidgetItem {
-  TVirtualTreeNodeData_Command_InTreeEditor Data;
-  // The display text is asked from the node's command whenever the cell is painted.
-  QVariant data(int Column, int Role) const override;
-};
-
 // The tree control; the wheel moves the view by the wheel's delta in pixels.
 class TVirtualStringTree : public QTreeWidget {
   Q_OBJECT

@@ -1,6 +1,6 @@
 #include "explorer/Explorer_Hooks.h"
 
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 #include "explorer/FileNotFound_DLG.h"
 #include "explorer/NewMPSettings_DLG.h"
 #include "explorer/Tracks_Configurator_DLG.h"

@@ -4,7 +4,7 @@
 // folder. Every name is checked by its canonical path (links resolved), so a client cannot
 // reach other files by "..", links or other spellings. Main thread.
 
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 
 #include <QString>
 #include <QStringList>

@@ -6,7 +6,7 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "core/ScopeExit.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 #include "main_window/ProjektSettingsDialog.h"
 #include "playback/GlobalMedia_Manager_Settings.h"
 #include "project/CommandList_Manager_Command.h"

@@ -4,7 +4,7 @@
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Settings.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 #include "core/Globale_Definitionen_Formats.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "main_window/Form_MehrspurEditor.h"

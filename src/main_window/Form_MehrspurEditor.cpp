@@ -12,7 +12,7 @@
 #include "audio_tracks/WaveSpurControl.h"
 #include "explorer/CachedFileInfos_Manager.h"
 #include "core/Globale_Definitionen_Window.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 #include "explorer/Form_Explorer.h"
 #include "explorer/ProjectInformation.h"
 #include "explorer/Tracks_Configurator_DLG.h"

@@ -14,7 +14,7 @@
 #include "core/Globale_Definitionen_System.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "core/Globale_Definitionen_Threads.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 #include "explorer/CachedFileInfos_Manager.h"
 #include "explorer/Form_Explorer.h"
 #include "main_window/MainWindow_WindowManager.h"

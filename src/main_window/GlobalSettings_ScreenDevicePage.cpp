@@ -9,7 +9,7 @@
 #include "main_window/SettingsDialog_Controls.h"
 
 #include "core/Globale_Definitionen_Log.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 #include "render/foundation/QMT_Renderer_Types_Formats.h"
 #include "visual/LumaVISO_Manager.h"
 

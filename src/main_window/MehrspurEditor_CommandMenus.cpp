@@ -1,6 +1,6 @@
 #include "main_window/MehrspurEditor_CommandMenus.h"
 
-#include "devices/TrackMenuHelpers.h"
+#include "timeline/TrackMenuHelpers.h"
 #include "main_window/Form_MehrspurEditor.h"
 #include "main_window/MehrspurEditor_EditingRules.h"
 #include "main_window/MehrspurEditor_Projekte.h"

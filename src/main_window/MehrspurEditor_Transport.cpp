@@ -5,7 +5,7 @@
 
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_System.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 #include "main_window/ActionManager_Main.h"
 #include "main_window/Form_MehrspurEditor.h"
 #include "playback/GlobalMedia_Manager.h"

@@ -3,7 +3,7 @@
 #include "audio_tracks/AudioTracks_Hooks.h"
 #include "audio_tracks/Form_WaveEditor.h"
 #include "audio_tracks/WaveTrack_Commands.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 #include "main_window/ActionManager_Main.h"
 #include "main_window/MehrspurEditor_Projekte.h"
 #include "project/CommandList_Manager_Store.h"

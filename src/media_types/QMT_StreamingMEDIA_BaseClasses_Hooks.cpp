@@ -2,7 +2,7 @@
 
 #include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Log.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "media_types/QMT_GStreamer_Owners.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Inspection.h"

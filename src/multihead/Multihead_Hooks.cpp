@@ -10,8 +10,7 @@
 
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/core/QMT_D3D_Renderer_Hooks.h"
-#include "visual/LumaVISO_Manager.h"
-#include "visual/LumaVISO_ObjectDevice.h"
+#include "render/core/QMT_D3D_Renderer_VisualHeads.h"
 
 #include <algorithm>
 
@@ -31,8 +30,8 @@ class TMultiheadRendererFactory final : public TQMT_ChainedRendererSubsystemFact
 
 TMultiheadRendererFactory g_Factory;
 
-// The heads of the preset the running engine's renderer draws with; one mono head outside
-// multi-head mode or without an engine.
+// The heads of the preset the running renderer draws with; one mono head outside multi-head
+// mode or without a renderer.
 class TRenderedHeads final : public IVisualHeadLayout {
  public:
   bool MultiheadMode() override {
@@ -63,10 +62,7 @@ class TRenderedHeads final : public IVisualHeadLayout {
   }
 
  private:
-  static TQMT_D3D_Renderer* Renderer() {
-    TLumaVISOManager* m = GlobalLumaVISOManager.load();
-    return m != nullptr ? m->Renderer() : nullptr;
-  }
+  static TQMT_D3D_Renderer* Renderer() { return GlobalRenderer.load(); }
   static TQMT_MultiAdapterPresentationConfiguration_Preset_Manager* Presets() {
     TQMT_D3D_Renderer* r = Renderer();
     return r != nullptr ? dynamic_cast<TQMT_MultiAdapterPresentationConfiguration_Preset_Manager*>(r->AdapterConfigurator())

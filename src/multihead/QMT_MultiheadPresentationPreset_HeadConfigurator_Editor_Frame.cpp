@@ -1,7 +1,7 @@
 #include "multihead/QMT_MultiheadPresentationPreset_HeadConfigurator_Editor_Frame.h"
 
 #include "core/Globale_Definitionen_Text.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 #include "multihead/QMT_SoftedgeMaskConfiguration_Manager.h"
 #include "multihead/QMT_WarpConfiguration_Manager.h"
 #include "render/core/QMT_D3D_Renderer.h"

@@ -5,7 +5,7 @@
 #include "multihead/QMT_MultiheadPresentationPreset_Manager.h"
 #include "multihead/QMT_Warp_Editor_Frame.h"
 
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "platform/PlatformThreads.h"

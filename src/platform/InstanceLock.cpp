@@ -1,5 +1,5 @@
 #include "platform/InstanceLock.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "platform/ORVRegistry.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 
 #include <QDateTime>
 #include <QDir>

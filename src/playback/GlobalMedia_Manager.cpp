@@ -19,7 +19,6 @@
 #include <QMetaObject>
 
 #include <sys/resource.h>
-#include <vulkan/vulkan.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -291,44 +290,6 @@ void TGlobalMediaManager::Before_ShutDown() {
 
 namespace {
 
-// What the renderer needs at the least: a Vulkan instance and a physical device with a graphics
-// queue. Detail gets the reason for the log. Asked once per process; the instance is kept for the
-// program's run, so the driver stays loaded until the renderer makes its own.
-bool GraphicsRuntimeUsable(QString& Detail) {
-  static QString detail;
-  static const bool usable = [] {
-    VkApplicationInfo app{};
-    app.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO;
-    app.pApplicationName = "lumaVISO system check";
-    app.apiVersion = VK_API_VERSION_1_3;
-    VkInstanceCreateInfo info{};
-    info.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
-    info.pApplicationInfo = &app;
-    static VkInstance instance = VK_NULL_HANDLE;
-    const VkResult created = vkCreateInstance(&info, nullptr, &instance);
-    if (created != VK_SUCCESS) {
-      detail = QStringLiteral("vkCreateInstance failed (") + QString::number(int(created)) + QLatin1Char(')');
-      return false;
-    }
-    uint32_t count = 0;
-    vkEnumeratePhysicalDevices(instance, &count, nullptr);
-    std::vector<VkPhysicalDevice> devices(count);
-    if (count > 0) vkEnumeratePhysicalDevices(instance, &count, devices.data());
-    bool graphics = false;
-    for (uint32_t d = 0; d < count && !graphics; ++d) {
-      uint32_t families = 0;
-      vkGetPhysicalDeviceQueueFamilyProperties(devices[d], &families, nullptr);
-      std::vector<VkQueueFamilyProperties> props(families);
-      vkGetPhysicalDeviceQueueFamilyProperties(devices[d], &families, props.data());
-      for (const VkQueueFamilyProperties& f : props) graphics |= (f.queueFlags & VK_QUEUE_GRAPHICS_BIT) != 0;
-    }
-    if (!graphics) detail = QString::number(count) + QStringLiteral(" Vulkan device(s), none with a graphics queue");
-    return graphics;
-  }();
-  Detail = detail;
-  return usable;
-}
-
 // A box needs a screen to be seen on; without one the log line is all there is.
 bool HasDisplay() {
   const QString platform = QGuiApplication::instance() ? QGuiApplication::platformName() : QString();
@@ -341,7 +302,8 @@ bool TGlobalMediaManager::CheckSystemSettings(bool HaltIfUnusable) {
   const QString tag = QStringLiteral("ORV Global Media manager");
   QString message;
   QString detail;
-  bool usable = GraphicsRuntimeUsable(detail);
+  const TGMMGraphicsRuntimeCheck runtime = GMMGraphicsRuntimeCheck();
+  bool usable = runtime == nullptr || runtime(detail);
   if (!usable) {
     message = QStringLiteral("Vulkan with a graphics device must be installed to run this software!");
     LogEntry(QStringLiteral("System check: ") + detail, true, false, tag);

@@ -1,5 +1,5 @@
 #include "playback/GlobalMedia_Manager_Interfaces.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Edition.h"
@@ -28,6 +28,7 @@ THookSlot<IGMM_VideoObjectsManager> g_Video{"GMM_VideoObjectsManager"};
 THookSlot<IGMM_MediaObjects> g_Media{"GMM_MediaObjects"};
 THookSlot<IGMM_GlobalDevice_Manager> g_DeviceManager{"GMM_GlobalDevice_Manager"};
 THookSlot<IGMM_LANGroup> g_LAN{"GMM_LANGroup"};
+THookSlot<TGMMGraphicsRuntimeCheck> g_GraphicsRuntime{"GMM_GraphicsRuntimeCheck"};
 THookSlot<IGMM_DriveInfo> g_DriveInfo{"GMM_DriveInfo"};
 THookSlot<IGMM_ProcessPriority> g_Priority{"GMM_ProcessPriority"};
 
@@ -139,6 +140,8 @@ void SetGMMGlobalDeviceManagerHook(IGMM_GlobalDevice_Manager* Hook) { g_DeviceMa
 void SetGMMLANGroupHook(IGMM_LANGroup* Hook) { g_LAN.Set(Hook); }
 void SetGMMDriveInfoHook(IGMM_DriveInfo* Hook) { g_DriveInfo.Set(Hook); }
 void SetGMMProcessPriorityHook(IGMM_ProcessPriority* Hook) { g_Priority.Set(Hook); }
+void SetGMMGraphicsRuntimeCheck(TGMMGraphicsRuntimeCheck Check) { g_GraphicsRuntime.Set(Check); }
+TGMMGraphicsRuntimeCheck GMMGraphicsRuntimeCheck() { return g_GraphicsRuntime.Installed(); }
 
 IGMM_Timeline* GMMTimeline() { return g_Timeline.Installed(); }
 IGMM_MainWindow* GMMMainWindow() { return g_MainWindow.Installed(); }

@@ -429,6 +429,12 @@ struct IGMM_ProcessPriority {
 // nullptr: the platform's own (getpriority/setpriority on this process).
 void SetGMMProcessPriorityHook(IGMM_ProcessPriority* Hook);
 
+// Whether the renderer can run here at all; Detail gets the reason for the log when not. The
+// renderer's foundation answers; without an answer the visual engine's own check decides.
+using TGMMGraphicsRuntimeCheck = bool (*)(QString& Detail);
+void SetGMMGraphicsRuntimeCheck(TGMMGraphicsRuntimeCheck Check);
+TGMMGraphicsRuntimeCheck GMMGraphicsRuntimeCheck();  // nullptr when absent
+
 // The installed services; nullptr when absent.
 IGMM_Timeline* GMMTimeline();
 IGMM_MainWindow* GMMMainWindow();

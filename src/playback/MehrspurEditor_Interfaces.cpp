@@ -1,5 +1,5 @@
 #include "playback/MehrspurEditor_Interfaces.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 
 #include "core/Globale_Definitionen_Log.h"
 #include "playback/GlobalMedia_Manager.h"

@@ -1,5 +1,5 @@
 #include "project/CommandList_Manager_StoreHooks.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 
 #include "core/Globale_Definitionen_System.h"
 

@@ -1,5 +1,5 @@
 #include "project/Curve_Manager.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 
 #include "core/Datei_Stream.h"
 #include "core/Globale_Definitionen_Log.h"

@@ -1,5 +1,5 @@
 #include "project/MehrSpurProjekt_Hooks.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 #include "project/CommandList_Manager_Hooks.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 #include "project/Undo_Manager.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 
 #include "core/CachedFile_Manager.h"
 #include "core/Datei_Stream.h"

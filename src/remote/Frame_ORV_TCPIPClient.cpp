@@ -1,6 +1,6 @@
 #include "remote/Frame_ORV_TCPIPClient.h"
 
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 
 #include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Clock.h"

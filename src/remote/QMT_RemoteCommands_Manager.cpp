@@ -4,7 +4,7 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Threads.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "platform/PlatformThreads.h"
 #include "playback/GlobalMedia_Manager.h"

@@ -11,7 +11,7 @@
 #include "remote/WebRemoteObjects.h"
 #include "visual/QMT_InteractivityManagementClasses_CaptureMotion.h"
 
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 #include "timeline/MehrSpur_Component_Types.h"
 #include "ui/Form_ORVBaseClass.h"
 

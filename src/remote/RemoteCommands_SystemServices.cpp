@@ -1,6 +1,6 @@
 #include "remote/RemoteCommands_SystemServices.h"
 
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 #include "remote/Form_ORVTCPIPServer.h"
 #include "remote/Form_ORV_TCPIP_Client.h"
 #include "remote/QMT_RemoteCommands_Manager.h"

@@ -1,6 +1,6 @@
 #include "timeline/CustomCommand_Editor.h"
 #include "core/Global_StartupManager_State.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Text.h"

@@ -1,7 +1,7 @@
 // Sub-track layout and the sub-track track base.
 
 #include "timeline/CustomSubTracks_SpurControl.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 
 #include "core/Datei_SectionItem.h"
 #include "core/Globale_Definitionen_Log.h"

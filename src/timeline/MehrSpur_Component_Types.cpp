@@ -4,7 +4,7 @@
 #include "timeline/Timeline_Hooks.h"
 
 #include "core/Globale_Definitionen_Log.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 #include "ui/ORVDialogMessage.h"
 
 #include <QApplication>

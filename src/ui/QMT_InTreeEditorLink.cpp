@@ -9,6 +9,18 @@
 
 #include <algorithm>
 
+// ---- the tree's node ----
+
+QVariant TVirtualNode::data(int Column, int Role) const {
+  if (Role != Qt::DisplayRole) return QTreeWidgetItem::data(Column, Role);
+  if (!Data.Command) return QStringLiteral("??");
+  TInTreeEditorCellText cell;
+  cell.NodeData = const_cast<TVirtualTreeNodeData_Command_InTreeEditor*>(&Data);
+  cell.Column = Column;
+  Data.Command->InTreeEditor_GetCellText(cell);
+  return cell.CellText;
+}
+
 // ---- the base link ----
 
 TQMTBasePropertyEditLink::~TQMTBasePropertyEditLink() {

@@ -5,12 +5,14 @@
 // Every changed value goes to the command, and one editing session is recorded as one undo
 // step of the command's project. Main thread only.
 
+#include "project/CommandList_Manager_Types.h"
 #include "ui/QMT_Components.h"
 
 #include <QColorDialog>
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QTreeWidgetItem>
 
 #include <array>
 #include <cstdint>
@@ -19,8 +21,14 @@
 
 class QKeyEvent;
 class TCustomCommand;
-struct TVirtualNode;
-struct TVirtualTreeNodeData_Command_InTreeEditor;
+
+// A node of the parameter tree is its tree item, which holds the node's record; clearing the
+// tree frees the records with the items.
+struct TVirtualNode : public QTreeWidgetItem {
+  TVirtualTreeNodeData_Command_InTreeEditor Data;
+  // The display text is asked from the node's command whenever the cell is painted.
+  QVariant data(int Column, int Role) const override;
+};
 
 // The tree view an edit link works in; the command parameter tree implements it.
 class IInTreeEditorTree {

@@ -1,5 +1,5 @@
 #include "ui/UIFoundation_Hooks.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 
 #include "core/CachedFile_Manager.h"
 #include "core/Datei_SectionItem.h"

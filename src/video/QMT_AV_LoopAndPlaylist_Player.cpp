@@ -2,7 +2,7 @@
 
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Threads.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 #include "platform/PlatformThreads.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 

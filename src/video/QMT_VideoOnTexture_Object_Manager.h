@@ -9,7 +9,7 @@
 #include "render/objects/QMT_D3D_Image_LoadVideo.h"
 #include "video/QMT_AV_LoopAndPlaylist_Manager.h"
 #include "video/QMT_VideoOnTexture_Object_Player.h"
-#include "visual/LumaVISO_Manager.h"
+#include "visual/Visual_EngineLinks.h"
 
 #include <atomic>
 #include <deque>

@@ -2,7 +2,7 @@
 
 #include "core/Datei_SectionItem.h"
 #include "core/Globale_Definitionen_Log.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Registry.h"
 #include "project/CommandList_Manager_Store.h"

@@ -19,6 +19,7 @@
 #include "visual/LumaVISO_ModifierDevice.h"
 #include "visual/LumaVISO_ObjectDevice.h"
 #include "visual/LumaVISO_SceneDevice.h"
+#include "visual/Visual_EngineLinks.h"
 
 #include "render/core/QMT_D3D_Renderer.h"
 
@@ -59,15 +60,6 @@ struct IScreenSaverControl {
   virtual bool Restore() = 0;
 };
 void SetVisualScreenSaverControl(IScreenSaverControl* Control);
-
-// What the manager asks of the rest of the program while it runs; neutral defaults.
-struct IVisualVideoObjects {
-  virtual ~IVisualVideoObjects() = default;
-  virtual void SyncVideos(bool /*Force*/) {}
-  // Render thread every frame (main thread on jumps), while the output is on: must not wait.
-  virtual void UpdatePlayPosition(int64_t /*Position*/, bool /*Changed*/) {}
-};
-void SetVisualVideoObjects(IVisualVideoObjects* VideoObjects);
 
 // The render thread's per-frame poll of the capture input (FrameNr: the renderer's frame).
 // Until the LAN group's server takes it, the engine's own receiver fills it.

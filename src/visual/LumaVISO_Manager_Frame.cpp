@@ -4,7 +4,7 @@
 
 #include "core/Global_StartupManager_State.h"
 #include "core/Global_SyncThreadAccessManager.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "project/CommandList_Manager_Command.h"
 #include "project/CommandList_Manager_Registry.h"

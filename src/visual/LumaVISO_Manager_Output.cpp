@@ -3,7 +3,7 @@
 #include "visual/LumaVISO_Manager.h"
 
 #include "core/Global_StartupManager_State.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 #include "core/Globale_Definitionen_Threads.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/MehrspurEditor_Interfaces.h"

@@ -1,6 +1,6 @@
 #include "visual/LumaVISO_ObjectDevice.h"
 
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 #include "platform/PlatformThreads.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/GlobalMedia_Manager_LiveClock.h"
@@ -38,20 +38,6 @@ int32_t LinkKeepingNone(int32_t Own, int32_t Relative) {
 
 QString Message(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
-class TSingleHead final : public IVisualHeadLayout {
- public:
-  bool MultiheadMode() override { return false; }
-  int32_t HeadCount() override { return 1; }
-  bool HeadIsRightEye(int32_t) override { return false; }
-  bool IsAVisibleHeadInList(const std::vector<int32_t>& List) override { return IsHeadInList(0, List); }
-  bool IsHeadInList(int32_t Head, const std::vector<int32_t>& List) override {
-    if (List.empty()) return true;
-    for (int32_t h : List)
-      if (h == Head) return true;
-    return false;
-  }
-};
-THookSlot<IVisualHeadLayout, TSingleHead> g_HeadLayout{"VisualHeadLayout"};
 THookSlot<IVisualWebCommands> g_Web{"VisualWebCommands"};
 THookSlot<TVisualInteractivityLimitsFunc> g_InteractivityLimits{"VisualInteractivityLimits"};
 std::atomic<int32_t> g_WebTagOwn{0};
@@ -72,8 +58,6 @@ bool AnyRenderTarget(const TQMT_D3D_ImageValues& V) { return V.RenderTarget[0] |
 
 }  // namespace
 
-void SetVisualHeadLayout(IVisualHeadLayout* Layout) { g_HeadLayout.Set(Layout); }
-IVisualHeadLayout& VisualHeadLayout() { return g_HeadLayout.Get(); }
 void SetVisualWebCommands(IVisualWebCommands* Web) { g_Web.Set(Web); }
 void VisualWebCommandsChanged() {
   if (IVisualWebCommands* w = g_Web.Installed()) w->LastChangedTag_INC();

@@ -10,6 +10,7 @@
 #include "visual/Custom_Device.h"
 #include "visual/QMT_InteractivityManagementClasses_ValueClass.h"
 
+#include "render/core/QMT_D3D_Renderer_VisualHeads.h"
 #include "render/foundation/QMT_Renderer_Types_DeviceStatus.h"
 #include "render/foundation/QMT_Renderer_Types_ImageValues.h"
 #include "render/objects/QMT_Object_Drawer.h"
@@ -48,20 +49,6 @@ struct ILumaVISODeviceSet {
     return false;
   }
 };
-
-// The heads of the rendered multi-head preset, as far as an object's visibility goes. The
-// default is a single head 0 (no multi-head mode).
-struct IVisualHeadLayout {
-  virtual ~IVisualHeadLayout() = default;
-  virtual bool MultiheadMode() = 0;
-  virtual int32_t HeadCount() = 0;
-  virtual bool HeadIsRightEye(int32_t Head) = 0;
-  // Some head of the rendered preset is in List.
-  virtual bool IsAVisibleHeadInList(const std::vector<int32_t>& List) = 0;
-  virtual bool IsHeadInList(int32_t Head, const std::vector<int32_t>& List) = 0;
-};
-void SetVisualHeadLayout(IVisualHeadLayout* Layout);
-IVisualHeadLayout& VisualHeadLayout();
 
 // The web server's side of an object's entry: its change tag. nullptr: a counter of its own.
 struct IVisualWebCommands {

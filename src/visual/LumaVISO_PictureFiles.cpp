@@ -5,7 +5,6 @@
 #include "project/MehrSpurProjekt_Hooks.h"
 #include "ui/QMT_Components.h"
 #include "visual/LumaVISO_Manager.h"
-#include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 
 #include <QFileInfo>
 #include <QStringList>

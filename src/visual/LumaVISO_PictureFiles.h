@@ -17,7 +17,26 @@
 
 class TGlobalImageDateiManager;
 class TQMTOpenPictureDialog;
-struct IVisualTracksPictureFiles;
+
+// The shared picture documents: one counted reference per Get; nullptr when there is no such
+// picture (the command then keeps the given name and no picture).
+struct IVisualTracksPictureFiles {
+  virtual ~IVisualTracksPictureFiles() = default;
+  // ResolvedName gets the name the document resolved (a search may find it elsewhere).
+  virtual TQMT_Bitmap* Get_ImageDatei(const TQMT_BitmapProperties& /*Properties*/, bool /*SearchFile*/,
+                                      QString& /*ResolvedName*/) {
+    return nullptr;
+  }
+  virtual void RemoveReference(TQMT_Bitmap* /*Image*/) {}
+  // Reloads a held picture; true when it changed.
+  virtual bool Reload(TQMT_Bitmap* /*Image*/, bool /*Rebuild*/) { return false; }
+  // The missing-file question for a name that does not exist: true with Name replaced when
+  // the operator chose another file. Asked with no store lock held.
+  virtual bool ResolveMissingFile(QString& /*Name*/) { return false; }
+  // On an identified LAN-group client: Name replaced by what the media search paths find
+  // (true when it was looked up). Neutral: not a client, names stay.
+  virtual bool ResolveForLANClient(QString& /*Name*/) { return false; }
+};
 
 // An open dialog's filter from a file-type table: "<group>|*.a;*.b|<row>|*.a|...|All files|*";
 // a group row (no ending) names the filter of every ending after it.

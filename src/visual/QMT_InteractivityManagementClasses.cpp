@@ -3,7 +3,7 @@
 #include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Text.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 #include "visual/QMT_InteractivityManagementClasses_ValueClass.h"
 
 #include <array>

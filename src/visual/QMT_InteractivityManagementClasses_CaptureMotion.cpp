@@ -1,6 +1,6 @@
 #include "visual/QMT_InteractivityManagementClasses_CaptureMotion.h"
 
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "visual/LumaVISO_Manager.h"

@@ -1,7 +1,7 @@
 // The picture feed: the texture an object draws as its picture, read back once per frame.
 #include "visual/Visual_CaptureFeed.h"
 
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/objects/QMT_D3D_Image.h"
 #include "visual/LumaVISO_Manager.h"

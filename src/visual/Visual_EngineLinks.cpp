@@ -10,7 +10,6 @@
 #include "visual/LumaVISO_ModifierDevice.h"
 #include "visual/LumaVISO_ObjectDevice.h"
 #include "visual/QMT_InteractivityManagementClasses.h"
-#include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 
 namespace {
 

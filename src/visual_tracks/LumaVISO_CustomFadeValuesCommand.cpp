@@ -1,7 +1,7 @@
 #include "visual_tracks/LumaVISO_CustomFadeValuesCommand.h"
 
 #include "core/Datei_SectionItem.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "project/CommandList_Manager_Containers.h"
 #include "project/CommandList_Manager_List.h"

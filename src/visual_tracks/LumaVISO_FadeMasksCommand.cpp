@@ -1,7 +1,6 @@
 #include "visual_tracks/LumaVISO_FadeMasksCommand.h"
 
 #include "core/Globale_Definitionen_Text.h"
-#include "editors/Frame_ORV_CommandViewerEditor.h"
 #include "ui/QMT_Components.h"
 #include "ui/QMT_InTreeEditorLink.h"
 

@@ -4,7 +4,7 @@
 #include "core/Datei_SectionItem.h"
 #include "core/Datei_Stream.h"
 #include "core/Globale_Definitionen_Settings.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Store.h"
 #include "timeline/MehrSpur_Component_SpurControl.h"

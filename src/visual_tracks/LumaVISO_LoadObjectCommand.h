@@ -14,6 +14,8 @@
 #include "render/objects/QMT_Bitmap.h"
 #include "audio/AudibleCommand.h"
 #include "visual/LumaVISO_DeviceCommandValues.h"
+#include "visual/LumaVISO_PictureFiles.h"
+#include "visual/Visual_EngineLinks.h"
 #include "project/CommandList_Manager_Containers.h"
 #include "visual_tracks/LumaVISO_CustomFadeValuesCommand.h"
 
@@ -31,50 +33,11 @@ class TQMT_StreamingMediaDataObject;
 class TQMT_AudioGraphicDataStreamReader;
 class TCustom_Device;
 
-// The shared picture documents: one counted reference per Get; nullptr when there is no such
-// picture (the command then keeps the given name and no picture).
-struct IVisualTracksPictureFiles {
-  virtual ~IVisualTracksPictureFiles() = default;
-  // ResolvedName gets the name the document resolved (a search may find it elsewhere).
-  virtual TQMT_Bitmap* Get_ImageDatei(const TQMT_BitmapProperties& /*Properties*/, bool /*SearchFile*/,
-                                      QString& /*ResolvedName*/) {
-    return nullptr;
-  }
-  virtual void RemoveReference(TQMT_Bitmap* /*Image*/) {}
-  // Reloads a held picture; true when it changed.
-  virtual bool Reload(TQMT_Bitmap* /*Image*/, bool /*Rebuild*/) { return false; }
-  // The missing-file question for a name that does not exist: true with Name replaced when
-  // the operator chose another file. Asked with no store lock held.
-  virtual bool ResolveMissingFile(QString& /*Name*/) { return false; }
-  // On an identified LAN-group client: Name replaced by what the media search paths find
-  // (true when it was looked up). Neutral: not a client, names stay.
-  virtual bool ResolveForLANClient(QString& /*Name*/) { return false; }
-};
+// The shared picture documents (IVisualTracksPictureFiles, provided by the visual engine).
 void SetVisualTracksPictureFiles(IVisualTracksPictureFiles* Hook);
 IVisualTracksPictureFiles& VisualTracksPictureFiles();
 
-// The object devices the load-object commands tell about their changes.
-struct IVisualTracksObjectDevices {
-  virtual ~IVisualTracksObjectDevices() = default;
-  virtual bool HasDevice(int32_t /*Address*/) { return false; }
-  // The load-object command the device of Address shows now.
-  virtual const TCustomCommand* ActualLoadObjectCommand(int32_t /*Address*/) { return nullptr; }
-  // The play position last handed to the visual engine.
-  virtual int64_t PlayPosition() { return -1; }
-  // NeedsUpdate_Object, with ForceReload also the vertex data and the image object.
-  virtual void ForceUpdate(int32_t /*Address*/, bool /*ForceReload*/) {}
-  // The modifier picture of Address was exchanged or let go: the modifier device updates its
-  // object and status, the object device of the address its vertex data.
-  virtual void ModifierImageChanged(int32_t /*Address*/) {}
-  // The fog device of Address re-reads its mode at its next update (NeedsUpdate_Device).
-  virtual void FogModeChanged(int32_t /*Address*/) {}
-  // The runtime devices a command drives (nullptr outside 0..299 or before the engine is up).
-  virtual TCustom_Device* ObjectDevice(int32_t /*Address*/) { return nullptr; }
-  virtual TCustom_Device* GlobalDevice() { return nullptr; }
-  // The command is going away: the device lets go of it and of its media source.
-  virtual void Reset_StreamingMediaDataObject(int32_t /*Address*/, const TCustomCommand* /*Command*/,
-                                              TQMT_StreamingMediaDataObject* /*Media*/) {}
-};
+// The object devices (IVisualTracksObjectDevices, provided by the visual engine).
 void SetVisualTracksObjectDevices(IVisualTracksObjectDevices* Hook);
 
 // The waveform overview of a command's media (the audio overview reader).

@@ -7,7 +7,7 @@
 
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_System.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 #include "project/CommandList_Manager_Containers.h"
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Registry.h"

@@ -3,7 +3,7 @@
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 
 #include "core/Globale_Definitionen_Text.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "project/CommandList_Manager_Store.h"
 #include "render/foundation/QMT_Renderer_Types_Defaults.h"

@@ -3,7 +3,7 @@
 #include "core/Datei_SectionItem.h"
 #include "core/Datei_Stream.h"
 #include "core/Globale_Definitionen_Text.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 #include "project/CommandList_Manager_Store.h"
 #include "render/foundation/QMT_Renderer_Types_Defaults.h"
 #include "timeline/MehrSpur_Component_SpurControl.h"

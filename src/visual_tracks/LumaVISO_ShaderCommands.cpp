@@ -5,7 +5,6 @@
 #include "project/CommandList_Manager_StoreAccess.h"
 #include "render/shaders/QMT_D3D12_Shader_Manager.h"
 #include "render/shaders/QMT_D3D12_Shader_Parser.h"
-#include "editors/Frame_ORV_CommandViewerEditor.h"
 #include "ui/QMT_InTreeEditorLink.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 

@@ -6,7 +6,7 @@
 
 #include "app/Wiring.h"
 
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 #include "render/core/QMT_D3D_Renderer_Hooks.h"
 
 #include <gtest/gtest.h>

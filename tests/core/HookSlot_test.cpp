@@ -1,7 +1,7 @@
 // A hook slot answers its neutral default until something is installed, and the registry lists
 // exactly the slots alive with their state: the program's wiring check relies on both.
 
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 
 #include <gtest/gtest.h>
 

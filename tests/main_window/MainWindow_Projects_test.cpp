@@ -20,7 +20,7 @@
 #include "common/LogCapture.h"
 #include "common/TestEnv.h"
 #include "core/GlobalRegistry_Manager.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 #include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Settings.h"

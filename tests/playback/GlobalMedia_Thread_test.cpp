@@ -5,6 +5,7 @@
 #include "playback/GlobalMedia_Fakes.h"
 
 #include "core/Globale_Definitionen_Clock.h"
+#include "core/ScopeExit.h"
 #include "platform/PlatformThreads.h"
 
 #include <QCoreApplication>
@@ -215,6 +216,21 @@ TEST_F(GlobalMediaThread, AnUnusableSystemHaltsWithTheMessageWhenAsked) {
   EXPECT_EQ(Main.BoxText, QStringLiteral("no usable display"));
   Factory.SystemUsable = true;
   EXPECT_TRUE(TGlobalMediaManager::CheckSystemSettings(true));
+}
+
+TEST_F(GlobalMediaThread, NoGraphicsRuntimeHaltsWithWhatToInstallAndTheReasonInTheLog) {
+  // Without a usable renderer the program would fail later with no word of what is missing.
+  SetGMMGraphicsRuntimeCheck([](QString& Detail) {
+    Detail = QStringLiteral("0 Vulkan device(s), none with a graphics queue");
+    return false;
+  });
+  TScopeExit uninstall([] { SetGMMGraphicsRuntimeCheck(nullptr); });
+  EXPECT_FALSE(TGlobalMediaManager::CheckSystemSettings(true));
+  EXPECT_EQ(Main.Halted, 1);
+  EXPECT_EQ(Main.BoxText, QStringLiteral("Vulkan with a graphics device must be installed to run this software!"));
+  EXPECT_TRUE(LogContains(QStringLiteral("System check: 0 Vulkan device(s), none with a graphics queue")));
+  SetGMMGraphicsRuntimeCheck([](QString&) { return true; });
+  EXPECT_TRUE(TGlobalMediaManager::CheckSystemSettings(false));
 }
 
 // ---- the real timer thread ----

@@ -23,14 +23,6 @@
 #include <memory>
 #include <vector>
 
-// The fake tree's node; the real tree keeps its own.
-struct TVirtualNode {
-  TVirtualTreeNodeData_Command_InTreeEditor Data;
-  TVirtualNode* Parent = nullptr;
-  int Row = 0;
-  std::vector<std::unique_ptr<TVirtualNode>> Children;
-};
-
 namespace {
 
 constexpr int32_t ColorParameter = 4;
@@ -112,22 +104,22 @@ class TFakeTree : public IInTreeEditorTree, public ICommandTreeEditor {
  public:
   TVirtualNode* AddChild(TVirtualNode* Parent,
                          const TVirtualTreeNodeData_Command_InTreeEditor& Data) override {
-    auto& list = Parent ? Parent->Children : FRoots;
-    auto node = std::make_unique<TVirtualNode>();
+    auto* node = new TVirtualNode();
     node->Data = Data;
-    node->Parent = Parent;
-    node->Row = int(list.size());
-    list.push_back(std::move(node));
-    return list.back().get();
+    if (Parent)
+      Parent->addChild(node);
+    else
+      FRoots.emplace_back(node);
+    return node;
   }
   QWidget* EditorParent() override { return &Viewport; }
   TVirtualTreeNodeData_Command_InTreeEditor* GetNodeData(TVirtualNode* Node) override {
     return Node ? &Node->Data : nullptr;
   }
   QRect GetDisplayRect(TVirtualNode* Node, int32_t Column) override {
-    return QRect(100 * Column, 20 * Node->Row, 100, 20);
+    return QRect(100 * Column, 20 * Row(Node), 100, 20);
   }
-  TVirtualNode* NodeParent(TVirtualNode* Node) override { return Node->Parent; }
+  TVirtualNode* NodeParent(TVirtualNode* Node) override { return static_cast<TVirtualNode*>(Node->parent()); }
   TVirtualNode* GetNextSibling(TVirtualNode* Node) override { return Sibling(Node, 1); }
   TVirtualNode* GetPreviousSibling(TVirtualNode* Node) override { return Sibling(Node, -1); }
   void InvalidateNode(TVirtualNode* Node) override { Invalidated.push_back(Node); }
@@ -153,8 +145,8 @@ class TFakeTree : public IInTreeEditorTree, public ICommandTreeEditor {
     Link = nullptr;
   }
   TVirtualNode* Root() { return FRoots.front().get(); }
-  TVirtualNode* Group() { return Root()->Children.front().get(); }
-  TVirtualNode* Value(int I) { return Group()->Children[size_t(I)].get(); }
+  TVirtualNode* Group() { return static_cast<TVirtualNode*>(Root()->child(0)); }
+  TVirtualNode* Value(int I) { return static_cast<TVirtualNode*>(Group()->child(I)); }
 
   QWidget Viewport;
   TQMTCommand_InTreeEditorLink* Link = nullptr;
@@ -164,9 +156,16 @@ class TFakeTree : public IInTreeEditorTree, public ICommandTreeEditor {
 
  private:
   TVirtualNode* Sibling(TVirtualNode* Node, int D) {
-    auto& list = Node->Parent ? Node->Parent->Children : FRoots;
-    const int i = Node->Row + D;
-    return i >= 0 && i < int(list.size()) ? list[size_t(i)].get() : nullptr;
+    const int i = Row(Node) + D;
+    if (QTreeWidgetItem* p = Node->parent())
+      return i >= 0 && i < p->childCount() ? static_cast<TVirtualNode*>(p->child(i)) : nullptr;
+    return i >= 0 && i < int(FRoots.size()) ? FRoots[size_t(i)].get() : nullptr;
+  }
+  int Row(TVirtualNode* Node) const {
+    if (QTreeWidgetItem* p = Node->parent()) return p->indexOfChild(Node);
+    for (size_t i = 0; i < FRoots.size(); ++i)
+      if (FRoots[i].get() == Node) return int(i);
+    return -1;
   }
   std::vector<std::unique_ptr<TVirtualNode>> FRoots;
   std::unique_ptr<TQMTCommand_InTreeEditorLink> FLink;

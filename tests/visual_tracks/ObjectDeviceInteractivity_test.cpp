@@ -206,6 +206,8 @@ TEST_F(ObjectDeviceInteractivity, AWebRefreshOnAnotherThreadNeverDeadlocksWithTh
     }
   });
   auto frames = std::async(std::launch::async, [&] {
+    // The frames start once the refresh runs, so the two overlap however the threads are scheduled.
+    while (refreshes.load() == 0) std::this_thread::yield();
     for (int64_t s = 0; s < 200; ++s) {
       { std::lock_guard used(usedDevices); }
       Frame(devices, s * Sec + Sec / 2);

@@ -1,5 +1,5 @@
 #include "render/core/QMT_D3D_Renderer.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 
 #include "core/Globale_Definitionen_Clock.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"

@@ -1,6 +1,6 @@
 #include "render/core/QMT_D3D_Renderer_Input.h"
 
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 #include "render/core/QMT_D3D_Renderer.h"
 
 #include <Qt>

@@ -3,7 +3,7 @@
 #include "render/core/QMT_D3D_Renderer.h"
 
 #include "core/Globale_Definitionen_Clock.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 #include "core/Globale_Definitionen_Threads.h"
 #include "core/ScopeExit.h"
 #include "platform/PlatformThreads.h"

@@ -2,7 +2,7 @@
 #include "render/core/QMT_D3D_Renderer.h"
 
 #include "core/Globale_Definitionen_Setup.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 #include "core/ScopeExit.h"
 
 #include <QDir>

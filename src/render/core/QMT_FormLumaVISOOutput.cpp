@@ -4,7 +4,7 @@
 
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Log.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "render/core/QMT_D3D_Renderer.h"
 

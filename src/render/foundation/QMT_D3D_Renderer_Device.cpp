@@ -1,5 +1,5 @@
 #include "render/foundation/QMT_D3D_Renderer_Device.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 
 #include "render/foundation/QMT_D3D_Renderer_CreationSteps.h"
 #include "render/foundation/QMT_D3D_Renderer_DXR.h"

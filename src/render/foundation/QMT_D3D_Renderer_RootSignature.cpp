@@ -1,5 +1,5 @@
 #include "render/foundation/QMT_D3D_Renderer_RootSignature.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 
 #include "core/Globale_Definitionen_Log.h"
 

@@ -1,5 +1,5 @@
 #include "render/foundation/QMT_Renderer_Hooks.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 
 #include <atomic>
 #include <cstdlib>

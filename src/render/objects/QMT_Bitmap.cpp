@@ -8,7 +8,7 @@
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Text.h"
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 #include "platform/PlatformThreads.h"
 
 #include <QCoreApplication>

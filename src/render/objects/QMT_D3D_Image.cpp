@@ -1,6 +1,6 @@
 #include "render/objects/QMT_D3D_Image.h"
 
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 #include "render/objects/QMT_Bitmap.h"
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/foundation/QMT_Renderer_Types_Log.h"

@@ -2,7 +2,7 @@
 
 #include "render/objects/QMT_D3D_Image_LoadVideo.h"
 
-#include "core/HookSlot.h"
+#include "platform/HookSlot.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "render/foundation/QMT_Renderer_Types_Log.h"
 #include "render/objects/QMT_D3D_Image.h"

@@ -3,7 +3,7 @@
 // installed implementation or nothing; nothing means the neutral default (a default object for
 // interfaces that have one, or the caller's neutral path). Installing and reading may happen on
 // any thread. Every slot stands in one registry, so the program can list what it left unwired.
-// Header-only, so that even the platform folder below core can hold slots without linking up.
+// Header-only, so that every folder can hold slots without linking one more library.
 
 #include <algorithm>
 #include <atomic>

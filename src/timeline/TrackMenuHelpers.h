@@ -1,7 +1,7 @@
 #pragma once
 // What the track and command popups of every track kind do alike: unselect the current command,
-// size a track's header by its presets, (un)select tracks by the header's state. Header-only so
-// that the main window's popups share them without linking the device tracks.
+// size a track's header by its presets, (un)select tracks by the header's state. The main
+// window's popups and the device tracks' share them.
 
 #include "project/CommandList_Manager_Command.h"
 #include "project/CommandList_Manager_Store.h"

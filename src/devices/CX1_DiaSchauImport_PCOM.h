@@ -1,6 +1,6 @@
 #pragma once
-// The projector commands of the slide-show import, made from the PCOM classes. Only the
-// program's wiring includes this: the PCOM folder sits above the main window's.
+// The projector commands of the slide-show import, made from the PCOM classes; the wiring
+// hands them to the import of the main window's folder, which sits below this one.
 
 #include "devices/PCOM_Commands.h"
 #include "devices/PCOM_SpurControl.h"
