@@ -193,13 +193,13 @@ TEST(ReaderPlayers, EachPlayerMixesTheRangeItAskedFor) {
   const TWAVEFORMATEXTENSIBLE fmt = m.Mixer().WaveFormatExMixBuff();
   ASSERT_TRUE(r->Request_ReadSamplesAndMixIntoBuffer(0, 0, kSec / 2, fmt, 0, nullptr));
   ASSERT_TRUE(r->Request_ReadSamplesAndMixIntoBuffer(1, kSec, kSec + kSec / 2, fmt, 0, nullptr));
-  TSample64Buffer a(kBlock), b(kBlock);
+  TMixBuffer a(kBlock, 2), b(kBlock, 2);
   const int64_t deadline = GetGlobalMSecClock() + 20000;
-  EXPECT_EQ(r->WaitFor_ReadSamplesAndMixIntoBuffer(1, b.data(), 0, 1, fmt, kBlock, 1.0, deadline, nullptr, nullptr, 40), kBlock);
-  EXPECT_EQ(r->WaitFor_ReadSamplesAndMixIntoBuffer(0, a.data(), 0, 1, fmt, kBlock, 1.0, deadline, nullptr, nullptr, 40), kBlock);
+  EXPECT_EQ(r->WaitFor_ReadSamplesAndMixIntoBuffer(1, b.Frames(), 0, 1, fmt, kBlock, 1.0, deadline, nullptr, nullptr, 40), kBlock);
+  EXPECT_EQ(r->WaitFor_ReadSamplesAndMixIntoBuffer(0, a.Frames(), 0, 1, fmt, kBlock, 1.0, deadline, nullptr, nullptr, 40), kBlock);
   for (int64_t i = 0; i < kBlock; i += 997) {
-    EXPECT_EQ(a[size_t(i)].F[0], q.At(i, 0)) << i;
-    EXPECT_EQ(b[size_t(i)].F[1], q.At(48000 + i, 1)) << i;
+    EXPECT_EQ(a.At(i, 0), q.At(i, 0)) << i;
+    EXPECT_EQ(b.At(i, 1), q.At(48000 + i, 1)) << i;
   }
 }
 
