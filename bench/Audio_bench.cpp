@@ -99,14 +99,29 @@ void MixVoices(benchmark::State& State, uint32_t SourceRate) {
   };
   mix();  // warm: the readers hold the range now
   const int64_t first = int64_t(SourceRate);  // 1 s into the source
-  const int32_t in = int32_t(int64_t(n) * SourceRate / 48000);
+  // The floor takes the same frames: at another rate it resamples them by a plain linear loop
+  // before the multiply-add (the program interpolates through four frames).
+  const double step = double(SourceRate) / 48000.0;
   RunAgainstFloor(
       State, mix,
       [&] {
-        for (int v = 0; v < 8; ++v)
-          for (int32_t i = 0; i < std::min(n, in); ++i)
-            for (int c = 0; c < 2; ++c)
-              block.At(i, c) += double(samples[size_t((first + i) * 2 + c)]) / 32768.0 * 0.5;
+        const int16_t* src = samples.data() + first * 2;
+        double* out = block.Frames()[0];
+        constexpr double kScale = 0.5 / 32768.0;
+        for (int v = 0; v < 8; ++v) {
+          if (SourceRate == 48000) {
+            for (int32_t i = 0; i < 2 * n; ++i) out[i] += double(src[i]) * kScale;
+            continue;
+          }
+          for (int32_t i = 0; i < n; ++i) {
+            const double x = double(i) * step;
+            const int32_t k = int32_t(x);
+            const double t = x - double(k);
+            const int16_t* p = src + 2 * k;
+            out[2 * i] += (double(p[0]) + double(p[2] - p[0]) * t) * kScale;
+            out[2 * i + 1] += (double(p[1]) + double(p[3] - p[1]) * t) * kScale;
+          }
+        }
         benchmark::DoNotOptimize(block.At(0, 0));
       },
       [&] { block.Clear(); });

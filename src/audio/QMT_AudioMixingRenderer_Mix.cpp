@@ -267,7 +267,10 @@ int32_t TQMT_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(
     {
       std::scoped_lock l(FPreparedSamplebuffer_CS);
       seen = FAppendCount.load(std::memory_order_acquire);
-      ready = FIsEOS.load() || (!FNeedsSeeking && !FSeekInProgress && DataCovers(P)) ||
+      // The end of the stream means no more data comes only while no seek is pending: a block
+      // before the end, asked for after the end was reached, waits for its seek's samples.
+      const bool seeking = FNeedsSeeking || FSeekInProgress;
+      ready = (FIsEOS.load() && !seeking) || (!seeking && DataCovers(P)) ||
               (FFirstSampleStartPos >= 0 && P.FRequestedSourceEndPos < FFirstSampleStartPos);
     }
     if (ready) break;
@@ -470,18 +473,24 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TMixFrames WaveData, in
             const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFLL));
             __m128d pk = _mm_loadu_pd(peak);
             int64_t k = 0;
+            double* to = To;
+            // One frame: its products added in and its peak kept, all in registers.
+            auto put = [&](__m128i Pair) {
+              const __m128d y = _mm_mul_pd(_mm_mul_pd(_mm_cvtepi32_pd(Pair), unit), sc);
+              if (to) {
+                _mm_storeu_pd(to, _mm_add_pd(_mm_loadu_pd(to), y));
+                to += stride;
+              }
+              if constexpr (kPeaks) pk = _mm_max_pd(pk, _mm_and_pd(y, absMask));
+            };
             for (; k + 4 <= Count; k += 4, From += 4 * frameBytes) {
               const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(From));
               const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16);
               const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(x, x), 16);
-              const __m128d y[4] = {_mm_mul_pd(_mm_mul_pd(_mm_cvtepi32_pd(lo), unit), sc),
-                                    _mm_mul_pd(_mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(lo, 0xEE)), unit), sc),
-                                    _mm_mul_pd(_mm_mul_pd(_mm_cvtepi32_pd(hi), unit), sc),
-                                    _mm_mul_pd(_mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(hi, 0xEE)), unit), sc)};
-              for (int32_t j = 0; j < 4; ++j) {
-                if (To) _mm_storeu_pd(To + (k + j) * stride, _mm_add_pd(_mm_loadu_pd(To + (k + j) * stride), y[j]));
-                if constexpr (kPeaks) pk = _mm_max_pd(pk, _mm_and_pd(y[j], absMask));
-              }
+              put(lo);
+              put(_mm_shuffle_epi32(lo, 0xEE));
+              put(hi);
+              put(_mm_shuffle_epi32(hi, 0xEE));
             }
             _mm_storeu_pd(peak, pk);
             for (; k < Count; ++k, From += frameBytes)
@@ -667,8 +676,16 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TMixFrames WaveData, in
         constexpr int32_t kC = decltype(Channels)::value;
         double factor[kC];
         for (int32_t c = 0; c < kC; ++c) factor[c] = entries[c].Factor;
+        // positionOf(A + j) stepped along without a division a frame.
+        const int64_t rate = int64_t(Rout), whole = kUnits / rate, part = kUnits % rate;
+        int64_t at = int64_t(A) * kUnits / rate, rest = int64_t(A) * kUnits % rate;
         for (int64_t j = 0; j < M; ++j, From += frameBytes) {
-          const double g = gainOf(positionOf(A + int32_t(j)));
+          const double g = gainOf(R.FRequestedStartPos + at);
+          at += whole;
+          if ((rest += part) >= rate) {
+            ++at;
+            rest -= rate;
+          }
           const float t = float(A + int32_t(j) - stretchFrom);
           double* dst = WaveData ? WaveData[A + j] : nullptr;
           for (int32_t c = 0; c < kC; ++c) {

@@ -91,6 +91,27 @@ TEST_F(ReaderSeeking, ReadsOnForShortJumpsSeeksFiveSecondsEarlyForLongOnesAndKee
   EXPECT_EQ(r->SeekCount(), seeks + 1);
 }
 
+// A reader that met its stream's end seeks back for a block before it: that block waits for the
+// seek instead of taking the old end as "nothing more comes" and mixing silence.
+TEST_F(ReaderSeeking, ABlockBeforeTheEndAfterTheEndWasReachedWaitsForItsSeek) {
+  TOfflineMixer m(48000, 2, abps16bitInt);
+  m.AddSource(*File, 0, 60 * kSec);
+  m.WaitLoaded();
+  TQMT_AudioStreamReader* r = m.Reader();
+  const int64_t tail = 60 * 48000 - kBlock;
+  m.Fill(tail * kSec / 48000, kBlock, true);
+  for (int i = 0; i < 3 && !r->IsEOS(); ++i) m.Fill((tail + (i + 1) * kBlock) * kSec / 48000, kBlock, false);
+  ASSERT_TRUE(r->IsEOS());
+  for (const int64_t frame : {int64_t(0), int64_t(10 * 48000)}) {
+    bool ok = false;
+    const std::vector<uint8_t> b = m.Fill(frame * kSec / 48000, kBlock, true, &ok);
+    EXPECT_TRUE(ok) << "block at frame " << frame;
+    EXPECT_EQ(Mismatches(m, b, *Src, frame), 0) << "block at frame " << frame;
+    m.Fill((60 * 48000 - kBlock) * kSec / 48000, kBlock, true);  // the end again
+    for (int i = 0; i < 3 && !r->IsEOS(); ++i) m.Fill((tail + (i + 1) * kBlock) * kSec / 48000, kBlock, false);
+  }
+}
+
 struct BadCase {
   const char* Name;
   std::function<QByteArray()> Bytes;  // nullptr: no file at all
