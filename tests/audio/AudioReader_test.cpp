@@ -319,7 +319,12 @@ bool IsSilent(const std::vector<uint8_t>& B) {
 class ReaderManualControl : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    Src = new TSignal(Quantised(Noise(48000, 2, 12.0, 9), wk16));
+    // Noise on the left names each frame; a slow sine on the right shows where a block lies
+    // between frames, as a steered block does.
+    TSignal s = Noise(48000, 2, 12.0, 9);
+    const TSignal slow = Sine(48000, 1, 12.0, 5.0);
+    for (int64_t f = 0; f < s.Frames(); ++f) s.Samples[size_t(f * 2 + 1)] = slow.Samples[size_t(f)];
+    Src = new TSignal(Quantised(s, wk16));
     File = new QString(WriteWav(NewTempDir() + QStringLiteral("/loop.wav"), *Src, wk16));
   }
   static void TearDownTestSuite() {
@@ -367,9 +372,17 @@ TEST_F(ReaderManualControl, MixesWhereItsOwnerSetItBlockAfterBlockAtItsGain) {
   EXPECT_GE(at, 3 * 48000);
   EXPECT_LT(at, 3 * 48000 + 48000 / 2);
   // The owner's word before the next fill: there when that block is heard (half a block ahead).
+  // The word is read against the clock: when over 2 ms pass before the fill takes it (a busy
+  // machine), the block still follows on but steered by a rate up to 0.5 % off, between the
+  // source's frames; its first 10 ms lie within a few frames of the source either way, where a
+  // block that jumped would lie 40 ms or more away.
   Reader->ManualControl_StartAndSyncToClockTime((at + kBlock) * kSec / 48000 - 2 * kSec - kSec / 2);
   const std::vector<uint8_t> second = M.Fill(kBlock * kSec / 48000, kBlock, false);
-  EXPECT_EQ(SourceFrameOf(second, 1.0, at), at + kBlock) << "the next block continues without a seam";
+  for (int64_t i = 0; i < 480; i += 7)
+    ASSERT_NEAR(M.Sample(second, i, 1), std::trunc(Src->At(at + kBlock + i, 1) * 32768.0), 64.0)
+        << "the next block continues without a seam (frame " << i << ")";
+  // On the source's frames (not steered), exactly where the first block ended.
+  if (const int64_t on = SourceFrameOf(second, 1.0, at); on >= 0) EXPECT_EQ(on, at + kBlock);
 
   // A jump (a new pass of the loop) moves the sound with it, at the gain set last.
   Reader->SetManualControl_Volume(0.25f);
