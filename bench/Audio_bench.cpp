@@ -89,27 +89,42 @@ void MixVoices(benchmark::State& State, uint32_t SourceRate) {
   }
   for (auto* r : readers) r->WaitForGraphReady(20000);
   const int32_t n = 24000;  // 500 ms at 48 kHz
-  TSample64Buffer block(n);
+  TMixBuffer block(n, 2);
   const TWAVEFORMATEXTENSIBLE fmt = MixFormat(48000);
   auto mix = [&] {
     for (auto* r : readers) r->Request_ReadSamplesAndMixIntoBuffer(0, kSec, kSec + kSec / 2, fmt, 0, nullptr);
     for (auto* r : readers)
-      r->WaitFor_ReadSamplesAndMixIntoBuffer(0, block.data(), 0, 1, fmt, n, 1.0, GetGlobalMSecClock() + 60000, nullptr,
+      r->WaitFor_ReadSamplesAndMixIntoBuffer(0, block.Frames(), 0, 1, fmt, n, 1.0, GetGlobalMSecClock() + 60000, nullptr,
                                              nullptr, 40);
   };
   mix();  // warm: the readers hold the range now
   const int64_t first = int64_t(SourceRate);  // 1 s into the source
-  const int32_t in = int32_t(int64_t(n) * SourceRate / 48000);
+  // The floor takes the same frames: at another rate it resamples them by a plain linear loop
+  // before the multiply-add (the program interpolates through four frames).
+  const double step = double(SourceRate) / 48000.0;
   RunAgainstFloor(
       State, mix,
       [&] {
-        for (int v = 0; v < 8; ++v)
-          for (int32_t i = 0; i < std::min(n, in); ++i)
-            for (int c = 0; c < 2; ++c)
-              block[size_t(i)].F[c] += double(samples[size_t((first + i) * 2 + c)]) / 32768.0 * 0.5;
-        benchmark::DoNotOptimize(block.data());
+        const int16_t* src = samples.data() + first * 2;
+        double* out = block.Frames()[0];
+        constexpr double kScale = 0.5 / 32768.0;
+        for (int v = 0; v < 8; ++v) {
+          if (SourceRate == 48000) {
+            for (int32_t i = 0; i < 2 * n; ++i) out[i] += double(src[i]) * kScale;
+            continue;
+          }
+          for (int32_t i = 0; i < n; ++i) {
+            const double x = double(i) * step;
+            const int32_t k = int32_t(x);
+            const double t = x - double(k);
+            const int16_t* p = src + 2 * k;
+            out[2 * i] += (double(p[0]) + double(p[2] - p[0]) * t) * kScale;
+            out[2 * i + 1] += (double(p[1]) + double(p[3] - p[1]) * t) * kScale;
+          }
+        }
+        benchmark::DoNotOptimize(block.At(0, 0));
       },
-      [&] { std::fill(block.begin(), block.end(), TSample64{}); });
+      [&] { block.Clear(); });
 }
 
 void BM_Mix8Voices_48To48(benchmark::State& State) { MixVoices(State, 48000); }
@@ -145,7 +160,7 @@ void BM_DecodeTenMinutesAsTheFillAsks(benchmark::State& State) {
   State.SetLabel(State.range(0) ? "bus drain on" : "bus drain off");
   const QString file = TenMinutes();
   const TWAVEFORMATEXTENSIBLE fmt = MixFormat(48000);
-  TSample64Buffer block(24000);
+  TMixBuffer block(24000, 2);
   RunAgainstFloor(
       State,
       [&] {
@@ -157,9 +172,9 @@ void BM_DecodeTenMinutesAsTheFillAsks(benchmark::State& State) {
         // channels cleared, the block mixed in.
         for (int64_t from = 0; from < 600 * kSec; from += kSec / 2) {
           const bool asked = r.Request_ReadSamplesAndMixIntoBuffer(0, from, from + kSec / 2, fmt, 0, nullptr);
-          for (TSample64& f : block) f.F[0] = f.F[1] = 0;
+          block.Clear();
           if (asked)
-            r.WaitFor_ReadSamplesAndMixIntoBuffer(0, block.data(), 0, 1, fmt, 24000, 1.0,
+            r.WaitFor_ReadSamplesAndMixIntoBuffer(0, block.Frames(), 0, 1, fmt, 24000, 1.0,
                                                   GetGlobalMSecClock() + 60000, nullptr, nullptr, 40);
         }
       },
@@ -239,7 +254,7 @@ void BM_FillBlock16Voices(benchmark::State& State) {
   TBenchMixer b(16, &samples);
   std::vector<uint8_t> out(96000);
   b.Fill(kSec, out);  // warm: the readers hold the range now
-  TSample64Buffer block(24000);
+  TMixBuffer block(24000, 2);
   double total = 0;
   RunAgainstFloor(
       State,
@@ -252,10 +267,10 @@ void BM_FillBlock16Voices(benchmark::State& State) {
         for (int v = 0; v < 16; ++v)
           for (int32_t i = 0; i < 24000; ++i)
             for (int c = 0; c < 2; ++c)
-              block[size_t(i)].F[c] += double(samples[size_t((48000 + i) * 2 + c)]) / 32768.0;
-        benchmark::DoNotOptimize(block.data());
+              block.At(i, c) += double(samples[size_t((48000 + i) * 2 + c)]) / 32768.0;
+        benchmark::DoNotOptimize(block.At(0, 0));
       },
-      [&] { std::fill(block.begin(), block.end(), TSample64{}); });
+      [&] { block.Clear(); });
   if (State.iterations() > 0) State.counters["block_fraction"] = total / double(State.iterations()) / 0.5;
 }
 

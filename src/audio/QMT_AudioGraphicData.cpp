@@ -450,7 +450,7 @@ bool TQMT_AudioGraphicDataStreamReader::BuildFromReader(TQMT_AudioStreamReader& 
     if (n > 0 && Reader.Request_ReadSamplesAndMixIntoBuffer(0, from, to, FWaveDataFormat, deadline,
                                                             &FParentManager->FBreakEvent)) {
       peaks.Data()->PeakPosIn = 0;
-      const int32_t m = Reader.WaitFor_ReadSamplesAndMixIntoBuffer(0, nullptr, 0.0f, 1.0f, FWaveDataFormat,
+      const int32_t m = Reader.WaitFor_ReadSamplesAndMixIntoBuffer(0, TMixFrames{}, 0.0f, 1.0f, FWaveDataFormat,
                                                                    int32_t(n), 1.0, deadline,
                                                                    &FParentManager->FBreakEvent, &peaks, 1000);
       if (m < n && Reader.IsEOS() && own->CheckForChangedSourceIDString()) {

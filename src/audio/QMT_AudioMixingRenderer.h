@@ -50,8 +50,9 @@ class TQMT_AudioStreamReader final : public TQMT_streamingMEDIA_Player_BaseClass
   bool Request_ReadSamplesAndMixIntoBuffer(int32_t WavePlayerNr, int64_t FromPosition, int64_t ToPosition,
                                            const TWAVEFORMATEXTENSIBLE& WaveDataFormat, int64_t TimeOut,
                                            TSyncEvent* BreakEvent);
-  // WaveData nullptr: only the peaks are measured (the overview builder needs no samples).
-  int32_t WaitFor_ReadSamplesAndMixIntoBuffer(int32_t WavePlayerNr, TSample64* WaveData,
+  // WaveData empty: only the peaks are measured (the overview builder needs no samples). Its
+  // frames hold at least the format's channels (up to 21).
+  int32_t WaitFor_ReadSamplesAndMixIntoBuffer(int32_t WavePlayerNr, TMixFrames WaveData,
                                               float MainBufferOffsetFactor_Start, float MainBufferOffsetFactor_End,
                                               const TWAVEFORMATEXTENSIBLE& WaveDataFormat, int32_t NumSamplesRequested,
                                               double VolumeFactor, int64_t TimeOut, TSyncEvent* BreakEvent,
@@ -173,7 +174,7 @@ class TQMT_AudioStreamReader final : public TQMT_streamingMEDIA_Player_BaseClass
   bool FinishRequest(int32_t WavePlayerNr, bool Result);
   void WakeForRequest(bool Wake, bool WakePacing);
   // InStart + InFrac: the input frame the first mixed frame reads (forward).
-  void MixBlock(TPlayerRequest& R, TSample64* WaveData, int32_t First, int32_t Last, int64_t InStart, double InFrac,
+  void MixBlock(TPlayerRequest& R, TMixFrames WaveData, int32_t First, int32_t Last, int64_t InStart, double InFrac,
                 int64_t InEnd, int32_t COut, double VolumeFactor, TWavePeakDataSet* Peak, bool Collect, float Start,
                 float End, bool Forward, int32_t WavePlayerNr);
 

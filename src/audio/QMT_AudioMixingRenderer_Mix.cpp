@@ -241,7 +241,7 @@ bool TQMT_AudioStreamReader::Request_ReadSamplesAndMixIntoBuffer(int32_t WavePla
 }
 
 int32_t TQMT_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(
-    int32_t WavePlayerNr, TSample64* WaveData, float Start, float End, const TWAVEFORMATEXTENSIBLE& WaveDataFormat,
+    int32_t WavePlayerNr, TMixFrames WaveData, float Start, float End, const TWAVEFORMATEXTENSIBLE& WaveDataFormat,
     int32_t NumSamplesRequested, double VolumeFactor, int64_t TimeOut, TSyncEvent* BreakEvent,
     TWavePeakDataSet* PeakDataToUse, uint32_t PeakRasterToUse) {
   if (FLoadingFailed.load() || FFinished.load() || FTerminated.load() || ProgramClosing.load() ||
@@ -267,7 +267,10 @@ int32_t TQMT_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(
     {
       std::scoped_lock l(FPreparedSamplebuffer_CS);
       seen = FAppendCount.load(std::memory_order_acquire);
-      ready = FIsEOS.load() || (!FNeedsSeeking && !FSeekInProgress && DataCovers(P)) ||
+      // The end of the stream means no more data comes only while no seek is pending: a block
+      // before the end, asked for after the end was reached, waits for its seek's samples.
+      const bool seeking = FNeedsSeeking || FSeekInProgress;
+      ready = (FIsEOS.load() && !seeking) || (!seeking && DataCovers(P)) ||
               (FFirstSampleStartPos >= 0 && P.FRequestedSourceEndPos < FFirstSampleStartPos);
     }
     if (ready) break;
@@ -382,7 +385,7 @@ int32_t TQMT_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(
 }
 
 // Expects FPreparedSamplebuffer_CS held.
-void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TSample64* WaveData, int32_t First, int32_t Last,
+void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TMixFrames WaveData, int32_t First, int32_t Last,
                                       int64_t InStart, double InFrac, int64_t InEnd, int32_t COut, double VolumeFactor,
                                       TWavePeakDataSet* Peak, bool collect, float Start, float End, bool Forward,
                                       int32_t WavePlayerNr) {
@@ -393,6 +396,9 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TSample64* WaveData, in
   const int32_t cinAll = in.nChannels;
   const int32_t cin = std::min(cinAll, 21);
   const int64_t frameBytes = int64_t(cinAll) * bytesPerSample;
+  // The block's frames may be narrower than asked for: nothing is mixed beside them.
+  if (WaveData) COut = std::min(COut, WaveData.Channels());
+  const int64_t stride = WaveData.Channels();
   const int64_t F = FPreparedSamplebufferNumSamplesInside;
   const double Rin = in.nSamplesPerSec, Rout = FOutputSampleFormat.Format.nSamplesPerSec;
   const double step = Rin / Rout * R.FRequestedPlaybackRateAbs;
@@ -454,7 +460,7 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TSample64* WaveData, in
     const int64_t slot = ring ? std::max<int64_t>(1, int64_t(std::ceil(double(raster)))) : 0;
     auto run = [&](auto Fetch) {
       const uint8_t* src = buf + InStart * frameBytes;
-      auto chunkStraight = [&](auto Channels, auto Peaks, const uint8_t* From, TSample64* To, int64_t Count) {
+      auto chunkStraight = [&](auto Channels, auto Peaks, const uint8_t* From, double* To, int64_t Count) {
         constexpr int32_t kC = decltype(Channels)::value;
         constexpr bool kPeaks = decltype(Peaks)::value;
         const int32_t ch = kC > 0 ? kC : cin;
@@ -467,24 +473,30 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TSample64* WaveData, in
             const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFLL));
             __m128d pk = _mm_loadu_pd(peak);
             int64_t k = 0;
+            double* to = To;
+            // One frame: its products added in and its peak kept, all in registers.
+            auto put = [&](__m128i Pair) {
+              const __m128d y = _mm_mul_pd(_mm_mul_pd(_mm_cvtepi32_pd(Pair), unit), sc);
+              if (to) {
+                _mm_storeu_pd(to, _mm_add_pd(_mm_loadu_pd(to), y));
+                to += stride;
+              }
+              if constexpr (kPeaks) pk = _mm_max_pd(pk, _mm_and_pd(y, absMask));
+            };
             for (; k + 4 <= Count; k += 4, From += 4 * frameBytes) {
               const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(From));
               const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16);
               const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(x, x), 16);
-              const __m128d y[4] = {_mm_mul_pd(_mm_mul_pd(_mm_cvtepi32_pd(lo), unit), sc),
-                                    _mm_mul_pd(_mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(lo, 0xEE)), unit), sc),
-                                    _mm_mul_pd(_mm_mul_pd(_mm_cvtepi32_pd(hi), unit), sc),
-                                    _mm_mul_pd(_mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(hi, 0xEE)), unit), sc)};
-              for (int32_t j = 0; j < 4; ++j) {
-                if (To) _mm_storeu_pd(To[k + j].F, _mm_add_pd(_mm_loadu_pd(To[k + j].F), y[j]));
-                if constexpr (kPeaks) pk = _mm_max_pd(pk, _mm_and_pd(y[j], absMask));
-              }
+              put(lo);
+              put(_mm_shuffle_epi32(lo, 0xEE));
+              put(hi);
+              put(_mm_shuffle_epi32(hi, 0xEE));
             }
             _mm_storeu_pd(peak, pk);
             for (; k < Count; ++k, From += frameBytes)
               for (int32_t c = 0; c < 2; ++c) {
                 const double y = Fetch(From + c * bytesPerSample) * scaled[c];
-                if (To) To[k].F[c] += y;
+                if (To) To[k * stride + c] += y;
                 if constexpr (kPeaks) peak[c] = std::max(peak[c], std::fabs(y));
               }
             return;
@@ -494,7 +506,7 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TSample64* WaveData, in
         for (int64_t k = 0; k < Count; ++k, From += frameBytes) {
           for (int32_t c = 0; c < ch; ++c) {
             const double y = Fetch(From + c * bytesPerSample) * scaled[c];
-            if (To) To[k].F[c] += y;
+            if (To) To[k * stride + c] += y;
             if constexpr (kPeaks) peak[c] = std::max(peak[c], std::fabs(y));
           }
         }
@@ -505,7 +517,7 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TSample64* WaveData, in
           using T2 = std::integral_constant<int32_t, 2>;
           using TN = std::integral_constant<int32_t, 0>;
           // Without a block only the peaks are measured (the overview builder).
-          TSample64* to = WaveData ? &WaveData[First + At] : nullptr;
+          double* to = WaveData ? WaveData[First + At] : nullptr;
           if (pd) {
             if (cin == 2) chunkStraight(T2{}, std::true_type{}, From, to, Count);
             else if (cin == 1) chunkStraight(T1{}, std::true_type{}, From, to, Count);
@@ -518,10 +530,10 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TSample64* WaveData, in
           return;
         }
         for (int64_t k = 0; k < Count; ++k, From += frameBytes) {
-          TSample64* dst = WaveData ? &WaveData[First + At + k] : nullptr;
+          double* dst = WaveData ? WaveData[First + At + k] : nullptr;
           for (int32_t e = 0; e < numEntries; ++e) {
             const double y = Fetch(From + ins[e]) * scaled[e];
-            if (dst) dst->F[outs[e]] += y;
+            if (dst) dst[outs[e]] += y;
             peak[outs[e]] = std::max(peak[outs[e]], std::fabs(y));
           }
         }
@@ -623,12 +635,12 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TSample64* WaveData, in
                                     : rows[1][c];
       }
       if (perFrameGain) followGain(i);
-      TSample64* dst = WaveData ? &WaveData[i] : nullptr;
+      double* dst = WaveData ? WaveData[i] : nullptr;
       if (diagonal) {
         // One factor per channel: no gathering.
         for (int32_t e = 0; e < numEntries; ++e) {
           const double y = v[entries[e].In] * scaled[e];
-          if (dst) dst->F[entries[e].Out] += y;
+          if (dst) dst[entries[e].Out] += y;
           if (collect) {
             double& w = set->Data()->PeakSampleWorker.F[entries[e].Out];
             w = std::max(w, std::fabs(y));
@@ -643,7 +655,7 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TSample64* WaveData, in
       if (points)
         for (int32_t o = 0; o < COut; ++o) out[o] *= double(vol[o]);
       if (dst)
-        for (int32_t o = 0; o < COut; ++o) dst->F[o] += out[o];
+        for (int32_t o = 0; o < COut; ++o) dst[o] += out[o];
       if (collect)
         for (int32_t o = 0; o < COut; ++o) {
           double& w = set->Data()->PeakSampleWorker.F[o];
@@ -654,6 +666,37 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TSample64* WaveData, in
     // Same rate, forward, under fades or volume points: stretch by stretch the gain and the
     // volumes move in a line, so a frame is only its products and sums.
     if (perFrameGain && !reverse && step == 1.0) {
+      // Channel c from channel c alone (mono, stereo): the frame stays in registers. The
+      // products are the general loop's, in its order, so both give the same samples.
+      int32_t straightChannels = cin == COut && numEntries == cin ? cin : 0;
+      for (int32_t e = 0; straightChannels && e < numEntries; ++e)
+        if (entries[e].In != e || entries[e].Out != e) straightChannels = 0;
+      auto stretchStraight = [&](auto Channels, const uint8_t* From, int32_t A, int64_t M, TWavePeakData* Pd, bool Ring,
+                                 float Raster) {
+        constexpr int32_t kC = decltype(Channels)::value;
+        double factor[kC];
+        for (int32_t c = 0; c < kC; ++c) factor[c] = entries[c].Factor;
+        // positionOf(A + j) stepped along without a division a frame.
+        const int64_t rate = int64_t(Rout), whole = kUnits / rate, part = kUnits % rate;
+        int64_t at = int64_t(A) * kUnits / rate, rest = int64_t(A) * kUnits % rate;
+        for (int64_t j = 0; j < M; ++j, From += frameBytes) {
+          const double g = gainOf(R.FRequestedStartPos + at);
+          at += whole;
+          if ((rest += part) >= rate) {
+            ++at;
+            rest -= rate;
+          }
+          const float t = float(A + int32_t(j) - stretchFrom);
+          double* dst = WaveData ? WaveData[A + j] : nullptr;
+          for (int32_t c = 0; c < kC; ++c) {
+            double y = Fetch(From + c * bytesPerSample) * (factor[c] * g);
+            if (points) y *= double(volFrom[c] + volStep[c] * t);
+            if (dst) dst[c] += y;
+            if (Pd) Pd->PeakSampleWorker.F[c] = std::max(Pd->PeakSampleWorker.F[c], std::fabs(y));
+          }
+          if (Pd && Ring && float(++Pd->PeakPosInRasterCounter) >= Raster) set->PushPeakSample(Start, End, A + j, Forward);
+        }
+      };
       const int64_t n = std::min<int64_t>(Last - First, F - InStart);
       TWavePeakData* pd = collect ? set->Data() : nullptr;
       const bool ring = pd && pd->PEAK_BUFFERSIZE_Samples > 0 && PeakDataEnabled();
@@ -663,6 +706,13 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TSample64* WaveData, in
         const int32_t a = First + int32_t(k);
         followVolumes(a);
         const int64_t m = points ? std::min<int64_t>(n - k, stretchTo - a) : n - k;
+        if (straightChannels == 2 || straightChannels == 1) {
+          if (straightChannels == 2) stretchStraight(std::integral_constant<int32_t, 2>{}, src, a, m, pd, ring, raster);
+          else stretchStraight(std::integral_constant<int32_t, 1>{}, src, a, m, pd, ring, raster);
+          src += m * frameBytes;
+          k += m;
+          continue;
+        }
         for (int64_t j = 0; j < m; ++j, src += frameBytes) {
           const double g = gainOf(positionOf(a + int32_t(j)));
           for (int32_t c = 0; c < cin; ++c) v[c] = Fetch(src + c * bytesPerSample);
@@ -674,8 +724,8 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TSample64* WaveData, in
             for (int32_t o = 0; o < COut; ++o) out[o] *= double(volFrom[o] + volStep[o] * t);
           }
           if (WaveData) {
-            TSample64& dst = WaveData[a + j];
-            for (int32_t o = 0; o < COut; ++o) dst.F[o] += out[o];
+            double* dst = WaveData[a + j];
+            for (int32_t o = 0; o < COut; ++o) dst[o] += out[o];
           }
           if (pd) {
             for (int32_t o = 0; o < COut; ++o) pd->PeakSampleWorker.F[o] = std::max(pd->PeakSampleWorker.F[o], std::fabs(out[o]));
@@ -718,7 +768,7 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TSample64* WaveData, in
         const double h00 = 2 * f3 - 3 * f2 + 1, h10 = f3 - 2 * f2 + frac, h01 = -2 * f3 + 3 * f2, h11 = f3 - f2;
         const double wm1 = -0.5 * h10, w0 = h00 - 0.5 * h11, w1 = 0.5 * h10 + h01, w2 = 0.5 * h11;
         const uint8_t* p0 = buf + ip * frameBytes;
-        TSample64& dst = WaveData[i];
+        double* dst = WaveData[i];
 #if defined(__SSE2__)
         if constexpr (kC == 2) {
           if (bits == 16) {
@@ -730,7 +780,7 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TSample64* WaveData, in
             y = _mm_add_pd(y, _mm_mul_pd(_mm_set1_pd(w0), _mm_cvtepi32_pd(_mm_shuffle_epi32(lo, 0xEE))));
             y = _mm_add_pd(y, _mm_mul_pd(_mm_set1_pd(w1), _mm_cvtepi32_pd(hi)));
             y = _mm_add_pd(y, _mm_mul_pd(_mm_set1_pd(w2), _mm_cvtepi32_pd(_mm_shuffle_epi32(hi, 0xEE))));
-            _mm_storeu_pd(&dst.F[0], _mm_add_pd(_mm_loadu_pd(&dst.F[0]), _mm_mul_pd(y, scale16)));
+            _mm_storeu_pd(dst, _mm_add_pd(_mm_loadu_pd(dst), _mm_mul_pd(y, scale16)));
             continue;
           }
         }
@@ -741,14 +791,14 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TSample64* WaveData, in
             const uint8_t* q = p0 + c * bytesPerSample;
             const double y = wm1 * Fetch(q - frameBytes) + w0 * Fetch(q) + w1 * Fetch(q + frameBytes) +
                              w2 * Fetch(q + 2 * frameBytes);
-            dst.F[c] += y * scaled[c];
+            dst[c] += y * scaled[c];
           }
         } else {
           for (int32_t e = 0; e < numEntries; ++e) {
             const uint8_t* q = p0 + ins[e];
             const double y = wm1 * Fetch(q - frameBytes) + w0 * Fetch(q) + w1 * Fetch(q + frameBytes) +
                              w2 * Fetch(q + 2 * frameBytes);
-            dst.F[outs[e]] += y * scaled[e];
+            dst[outs[e]] += y * scaled[e];
           }
         }
       }
@@ -800,7 +850,7 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TSample64* WaveData, in
           y = _mm_add_pd(y, _mm_mul_pd(_mm_set1_pd(ph.W[1]), _mm_cvtepi32_pd(_mm_shuffle_epi32(lo, 0xEE))));
           y = _mm_add_pd(y, _mm_mul_pd(_mm_set1_pd(ph.W[2]), _mm_cvtepi32_pd(hi)));
           y = _mm_add_pd(y, _mm_mul_pd(_mm_set1_pd(ph.W[3]), _mm_cvtepi32_pd(_mm_shuffle_epi32(hi, 0xEE))));
-          double* d = &WaveData[i].F[0];
+          double* d = WaveData[i];
           _mm_storeu_pd(d, _mm_add_pd(_mm_loadu_pd(d), _mm_mul_pd(y, scale16)));
         }
         if (++r == period) {

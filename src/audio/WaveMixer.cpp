@@ -744,10 +744,9 @@ bool TWaveMixer::FillWaveDataBlock(QObject* /*Sender*/, void* WaveData, int32_t 
   }
   if (to < from) std::swap(from, to);
   const int64_t heard = PlayPosition();
-  TSample64Buffer& mix = MixBuff[size_t(player)];
-  if (int32_t(mix.size()) < neueSamples) mix.resize(size_t(neueSamples));
-  // Only the output's channels are mixed into and read back: the rest of each frame stays as it is.
-  const size_t used = size_t(std::min(n, 21)) * sizeof(double);
+  TMixBuffer& mix = MixBuff[size_t(player)];
+  // Only the output's channels are mixed, side by side.
+  mix.Resize(neueSamples, std::clamp(n, 1, 21));
   bool silent = true, incomplete = false;
   if (LongTimeAvailForPreparation || FStatusSet.load() != msPlaying || ResetMixPosition) {
     // A whole ring (a start, a jump) first waits for the scheduler's pass: a reader for the
@@ -798,7 +797,7 @@ bool TWaveMixer::FillWaveDataBlock(QObject* /*Sender*/, void* WaveData, int32_t 
         }
       }
       // Cleared once the readers were asked: their streaming threads decode meanwhile.
-      for (int32_t f = 0; f < neueSamples; ++f) std::memset(mix[size_t(f)].F, 0, used);
+      mix.Clear();
       for (int32_t a = 0; a < 8; ++a) FPeakDataForWavemixerAddress[size_t(player)][size_t(a)]->PeakDataToZero(Start, End);
       if (TWaveMixerObjectPeakDataFunc objects = gObjectPeakData.Installed())
         for (int32_t a = 0; a < kObjectAddresses; ++a)
@@ -813,7 +812,7 @@ bool TWaveMixer::FillWaveDataBlock(QObject* /*Sender*/, void* WaveData, int32_t 
         } else if (r->AssignedTrackType() != attWave || (ValidAddress(addr) && s.Muted[size_t(addr)])) {
           continue;
         }
-        if (r->WaitFor_ReadSamplesAndMixIntoBuffer(player, mix.data(), Start, End, s.MixFormat, neueSamples,
+        if (r->WaitFor_ReadSamplesAndMixIntoBuffer(player, mix.Frames(), Start, End, s.MixFormat, neueSamples,
                                                    double(s.MainVolume) / 1024.0, deadline, &FNewRequestWaitingEvent,
                                                    nullptr, 40) > 0)
           silent = false;
@@ -824,7 +823,7 @@ bool TWaveMixer::FillWaveDataBlock(QObject* /*Sender*/, void* WaveData, int32_t 
       for (int32_t i = 0; i < manualCount && i < kMaxManualReaders && !FNewRequestWaitingEvent.WaitFor(0); ++i) {
         if (manualGain[size_t(i)] <= 0) continue;
         TQMT_AudioStreamReader* r = m->GetManualStream(i);
-        if (r && r->WaitFor_ReadSamplesAndMixIntoBuffer(player, mix.data(), Start, End, s.MixFormat, neueSamples,
+        if (r && r->WaitFor_ReadSamplesAndMixIntoBuffer(player, mix.Frames(), Start, End, s.MixFormat, neueSamples,
                                                         manualGain[size_t(i)] * double(s.MainVolume) / 1024.0,
                                                         deadline, &FNewRequestWaitingEvent, nullptr, 40) > 0)
           silent = false;
@@ -849,15 +848,15 @@ bool TWaveMixer::FillWaveDataBlock(QObject* /*Sender*/, void* WaveData, int32_t 
         const int64_t P = bits == 16 ? 32767 : bits == 24 ? 8388607 : 2147483647;
         const int32_t nm = std::min(n, 21);
         for (int32_t f = 0; f < neueSamples; ++f) {
-          const TSample64& fr = mix[size_t(MixInBackwards ? neueSamples - 1 - f : f)];
+          const double* fr = mix.Frames()[MixInBackwards ? neueSamples - 1 - f : f];
           for (int32_t c = 0; c < nm; ++c) {
             double y;
             if (s.Mode == acmmOneToOne) {
-              y = s.Factor * fr.F[c];
+              y = s.Factor * fr[c];
             } else {
               y = 0;
               for (int32_t k = 0; k < std::min(nm, 11); ++k)
-                y += fr.F[k] * s.Factor * (c < 11 ? s.Matrix.Factor[k][c] : 0.0f);
+                y += fr[k] * s.Factor * (c < 11 ? s.Matrix.Factor[k][c] : 0.0f);
             }
             uint8_t* dst = out + (int64_t(f) * n + c) * bytesPerSample;
             if (isFloat) {

@@ -232,7 +232,7 @@ class TWaveMixer final : public IGMM_WaveMixer {
   TWaveMixerSettings FSettings;
   std::array<bool, 8> FSelected{};
   std::array<std::unique_ptr<TXAudio2WavePlayer>, 4> FWavePlayer;
-  std::array<TSample64Buffer, 4> MixBuff;
+  std::array<TMixBuffer, 4> MixBuff;
   std::array<TQMT_AudioChannelMixingMode, 4> FAudioChannelMode{};
   std::array<TQMT_AudioChannelMixerFactors, 4> FAudioChannelMixerFactors_User;
   std::array<std::array<std::unique_ptr<TWavePeakDataSet>, 8>, 4> FPeakDataForWavemixerAddress;

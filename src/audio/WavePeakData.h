@@ -4,6 +4,7 @@
 
 #include "render/foundation/QMT_Renderer_Types_MediaTypes.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -13,7 +14,45 @@
 struct TSample64 {
   double F[21] = {};
 };
-using TSample64Buffer = std::vector<TSample64>;
+
+// A block being mixed: frames of Channels doubles side by side. A stereo block touches two
+// doubles a frame; frames of 21 channels spread a block over ten times the memory.
+class TMixFrames {
+ public:
+  TMixFrames() = default;
+  TMixFrames(double* Data, int32_t Channels) : FData(Data), FChannels(Data ? Channels : 0) {}
+  double* operator[](int64_t Frame) const { return FData + Frame * FChannels; }
+  explicit operator bool() const { return FData != nullptr; }
+  int32_t Channels() const { return FChannels; }
+
+ private:
+  double* FData = nullptr;
+  int32_t FChannels = 0;
+};
+
+// The storage behind TMixFrames.
+class TMixBuffer {
+ public:
+  TMixBuffer() = default;
+  TMixBuffer(int64_t Frames, int32_t Channels) { Resize(Frames, Channels); }
+  // Keeps the memory when it shrinks; the contents are unspecified after a change of shape.
+  void Resize(int64_t Frames, int32_t Channels) {
+    FChannels = Channels;
+    FFrames = Frames;
+    if (FSamples.size() < size_t(Frames * Channels)) FSamples.resize(size_t(Frames * Channels));
+  }
+  void Clear() { std::fill_n(FSamples.begin(), size_t(FFrames * FChannels), 0.0); }
+  TMixFrames Frames() { return TMixFrames(FSamples.data(), FChannels); }
+  double& At(int64_t Frame, int32_t Channel) { return FSamples[size_t(Frame * FChannels + Channel)]; }
+  double At(int64_t Frame, int32_t Channel) const { return FSamples[size_t(Frame * FChannels + Channel)]; }
+  int64_t FrameCount() const { return FFrames; }
+  int32_t Channels() const { return FChannels; }
+
+ private:
+  std::vector<double> FSamples;
+  int64_t FFrames = 0;
+  int32_t FChannels = 0;
+};
 
 struct TWavePeakDataSettings {
   TWAVEFORMATEXTENSIBLE WaveFormat{};

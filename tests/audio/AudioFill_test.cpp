@@ -350,10 +350,10 @@ TEST(PeakSlots, EachSlotHoldsThePeakOfItsFrames) {
   const TWAVEFORMATEXTENSIBLE fmt = m.Mixer().WaveFormatExMixBuff();
   TWavePeakDataSet set;
   set.PeakDataUpdateConfiguration(kBlock, fmt, true, 40);
-  TSample64Buffer block(kBlock);
+  TMixBuffer block(kBlock, 2);
   const int64_t from = kSec / 4;  // 12000 frames in: the slots do not start on the source's frames
   ASSERT_TRUE(r->Request_ReadSamplesAndMixIntoBuffer(0, from, from + kSec / 2, fmt, 0, nullptr));
-  ASSERT_EQ(r->WaitFor_ReadSamplesAndMixIntoBuffer(0, block.data(), 0, 1, fmt, kBlock, 1.0,
+  ASSERT_EQ(r->WaitFor_ReadSamplesAndMixIntoBuffer(0, block.Frames(), 0, 1, fmt, kBlock, 1.0,
                                                    GetGlobalMSecClock() + 20000, nullptr, &set, 40),
             kBlock);
   for (int32_t slot = 0; slot < kBlock / 1200; ++slot) {
@@ -364,7 +364,7 @@ TEST(PeakSlots, EachSlotHoldsThePeakOfItsFrames) {
       ASSERT_NEAR(got.F[c], want, 1e-9) << "slot " << slot << " channel " << c;
     }
   }
-  for (int64_t f = 0; f < kBlock; f += 997) ASSERT_NEAR(block[size_t(f)].F[1], q.At(12000 + f, 1), 1e-9);
+  for (int64_t f = 0; f < kBlock; f += 997) ASSERT_NEAR(block.At(f, 1), q.At(12000 + f, 1), 1e-9);
 }
 
 }  // namespace

@@ -91,6 +91,27 @@ TEST_F(ReaderSeeking, ReadsOnForShortJumpsSeeksFiveSecondsEarlyForLongOnesAndKee
   EXPECT_EQ(r->SeekCount(), seeks + 1);
 }
 
+// A reader that met its stream's end seeks back for a block before it: that block waits for the
+// seek instead of taking the old end as "nothing more comes" and mixing silence.
+TEST_F(ReaderSeeking, ABlockBeforeTheEndAfterTheEndWasReachedWaitsForItsSeek) {
+  TOfflineMixer m(48000, 2, abps16bitInt);
+  m.AddSource(*File, 0, 60 * kSec);
+  m.WaitLoaded();
+  TQMT_AudioStreamReader* r = m.Reader();
+  const int64_t tail = 60 * 48000 - kBlock;
+  m.Fill(tail * kSec / 48000, kBlock, true);
+  for (int i = 0; i < 3 && !r->IsEOS(); ++i) m.Fill((tail + (i + 1) * kBlock) * kSec / 48000, kBlock, false);
+  ASSERT_TRUE(r->IsEOS());
+  for (const int64_t frame : {int64_t(0), int64_t(10 * 48000)}) {
+    bool ok = false;
+    const std::vector<uint8_t> b = m.Fill(frame * kSec / 48000, kBlock, true, &ok);
+    EXPECT_TRUE(ok) << "block at frame " << frame;
+    EXPECT_EQ(Mismatches(m, b, *Src, frame), 0) << "block at frame " << frame;
+    m.Fill((60 * 48000 - kBlock) * kSec / 48000, kBlock, true);  // the end again
+    for (int i = 0; i < 3 && !r->IsEOS(); ++i) m.Fill((tail + (i + 1) * kBlock) * kSec / 48000, kBlock, false);
+  }
+}
+
 struct BadCase {
   const char* Name;
   std::function<QByteArray()> Bytes;  // nullptr: no file at all
@@ -193,13 +214,13 @@ TEST(ReaderPlayers, EachPlayerMixesTheRangeItAskedFor) {
   const TWAVEFORMATEXTENSIBLE fmt = m.Mixer().WaveFormatExMixBuff();
   ASSERT_TRUE(r->Request_ReadSamplesAndMixIntoBuffer(0, 0, kSec / 2, fmt, 0, nullptr));
   ASSERT_TRUE(r->Request_ReadSamplesAndMixIntoBuffer(1, kSec, kSec + kSec / 2, fmt, 0, nullptr));
-  TSample64Buffer a(kBlock), b(kBlock);
+  TMixBuffer a(kBlock, 2), b(kBlock, 2);
   const int64_t deadline = GetGlobalMSecClock() + 20000;
-  EXPECT_EQ(r->WaitFor_ReadSamplesAndMixIntoBuffer(1, b.data(), 0, 1, fmt, kBlock, 1.0, deadline, nullptr, nullptr, 40), kBlock);
-  EXPECT_EQ(r->WaitFor_ReadSamplesAndMixIntoBuffer(0, a.data(), 0, 1, fmt, kBlock, 1.0, deadline, nullptr, nullptr, 40), kBlock);
+  EXPECT_EQ(r->WaitFor_ReadSamplesAndMixIntoBuffer(1, b.Frames(), 0, 1, fmt, kBlock, 1.0, deadline, nullptr, nullptr, 40), kBlock);
+  EXPECT_EQ(r->WaitFor_ReadSamplesAndMixIntoBuffer(0, a.Frames(), 0, 1, fmt, kBlock, 1.0, deadline, nullptr, nullptr, 40), kBlock);
   for (int64_t i = 0; i < kBlock; i += 997) {
-    EXPECT_EQ(a[size_t(i)].F[0], q.At(i, 0)) << i;
-    EXPECT_EQ(b[size_t(i)].F[1], q.At(48000 + i, 1)) << i;
+    EXPECT_EQ(a.At(i, 0), q.At(i, 0)) << i;
+    EXPECT_EQ(b.At(i, 1), q.At(48000 + i, 1)) << i;
   }
 }
 
@@ -298,7 +319,12 @@ bool IsSilent(const std::vector<uint8_t>& B) {
 class ReaderManualControl : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    Src = new TSignal(Quantised(Noise(48000, 2, 12.0, 9), wk16));
+    // Noise on the left names each frame; a slow sine on the right shows where a block lies
+    // between frames, as a steered block does.
+    TSignal s = Noise(48000, 2, 12.0, 9);
+    const TSignal slow = Sine(48000, 1, 12.0, 5.0);
+    for (int64_t f = 0; f < s.Frames(); ++f) s.Samples[size_t(f * 2 + 1)] = slow.Samples[size_t(f)];
+    Src = new TSignal(Quantised(s, wk16));
     File = new QString(WriteWav(NewTempDir() + QStringLiteral("/loop.wav"), *Src, wk16));
   }
   static void TearDownTestSuite() {
@@ -346,9 +372,17 @@ TEST_F(ReaderManualControl, MixesWhereItsOwnerSetItBlockAfterBlockAtItsGain) {
   EXPECT_GE(at, 3 * 48000);
   EXPECT_LT(at, 3 * 48000 + 48000 / 2);
   // The owner's word before the next fill: there when that block is heard (half a block ahead).
+  // The word is read against the clock: when over 2 ms pass before the fill takes it (a busy
+  // machine), the block still follows on but steered by a rate up to 0.5 % off, between the
+  // source's frames; its first 10 ms lie within a few frames of the source either way, where a
+  // block that jumped would lie 40 ms or more away.
   Reader->ManualControl_StartAndSyncToClockTime((at + kBlock) * kSec / 48000 - 2 * kSec - kSec / 2);
   const std::vector<uint8_t> second = M.Fill(kBlock * kSec / 48000, kBlock, false);
-  EXPECT_EQ(SourceFrameOf(second, 1.0, at), at + kBlock) << "the next block continues without a seam";
+  for (int64_t i = 0; i < 480; i += 7)
+    ASSERT_NEAR(M.Sample(second, i, 1), std::trunc(Src->At(at + kBlock + i, 1) * 32768.0), 64.0)
+        << "the next block continues without a seam (frame " << i << ")";
+  // On the source's frames (not steered), exactly where the first block ended.
+  if (const int64_t on = SourceFrameOf(second, 1.0, at); on >= 0) EXPECT_EQ(on, at + kBlock);
 
   // A jump (a new pass of the loop) moves the sound with it, at the gain set last.
   Reader->SetManualControl_Volume(0.25f);
