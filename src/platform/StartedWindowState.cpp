@@ -153,9 +153,12 @@ class TWatcher {
     return found;
   }
 
-  void SendToRoot(const void* Event) {
+  // The server takes 32 bytes whatever the event's own size.
+  template <class TEvent>
+  void SendToRoot(const TEvent& Event) {
+    static_assert(sizeof(TEvent) <= 32);
     char buffer[32] = {};
-    std::memcpy(buffer, Event, sizeof buffer);
+    std::memcpy(buffer, &Event, sizeof Event);
     xcb_send_event(FConnection, 0, FRoot, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    buffer);
   }
@@ -168,7 +171,7 @@ class TWatcher {
     e.type = Type;
     int i = 0;
     for (uint32_t d : Data) e.data.data32[i++] = d;
-    SendToRoot(&e);
+    SendToRoot(e);
   }
 
   void Apply(const TRequest& R, xcb_window_t W) {
@@ -191,7 +194,7 @@ class TWatcher {
         e.response_type = XCB_UNMAP_NOTIFY;
         e.event = FRoot;
         e.window = W;
-        SendToRoot(&e);
+        SendToRoot(e);
         if (R.Log) R.Log(who + QStringLiteral("hidden"));
         break;
       }
