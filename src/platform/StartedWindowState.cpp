@@ -1,5 +1,7 @@
 #include "platform/StartedWindowState.h"
 
+#include "platform/PlatformThreads.h"
+
 #include <QFile>
 #include <QProcess>
 
@@ -235,6 +237,7 @@ class TWatcher {
   }
 
   void Run() {
+    SetThreadNameForDebugger("ORV WindowStates");
     for (;;) {
       {
         std::lock_guard lock(FMutex);
