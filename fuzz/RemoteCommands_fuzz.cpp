@@ -38,7 +38,7 @@ TSets* g_Sets = nullptr;
 
 // Recording stand-ins: the rows reach them, nothing leaves the process.
 int g_Starts = 0, g_Opens = 0, g_PJLinkSends = 0;
-bool RecordStart(const QString&, const QStringList&) { return ++g_Starts > 0; }
+bool RecordStart(const QString&, const QStringList&, TStartWindowState, int64_t&) { return ++g_Starts > 0; }
 bool RecordOpen(const QString&) { return ++g_Opens > 0; }
 void RecordPJLink(const QString&) { ++g_PJLinkSends; }
 struct TRecordedPowerOff final : IRemotePowerOff {

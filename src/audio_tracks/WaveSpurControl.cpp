@@ -15,6 +15,7 @@
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Store.h"
 #include "project/CommandList_Manager_StoreAccess.h"
+#include "project/Undo_Step.h"
 #include "timeline/MehrSpur_Component.h"
 #include "timeline/Timeline_Hooks.h"
 
@@ -31,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -623,14 +625,14 @@ bool TWaveSpurControl::DropAudioFile(const QString& File, int32_t X, int32_t Y, 
                          File + QLatin1Char(']');
   auto* c = dynamic_cast<TWaveReferenceCommand*>(WaveReferenceAt(X, Y));
   if (c != nullptr) {
-    QString step;
+    // Its after snapshot is taken once the store is free again, on every way out.
+    std::optional<TUndoStep> step;
     {
       TStoreAccess access(store, true);
       if (!access.Held()) return false;
       store->UnSelectAll();
       store->Select(c);
-      step = prefix + QStringLiteral(" over ") + c->CommandDescription(true);
-      if (FMSControl != nullptr) FMSControl->Undo_Merken(step, true);
+      if (FMSControl != nullptr) step.emplace(store, prefix + QStringLiteral(" over ") + c->CommandDescription(true));
       c->SetWaveDateiName(File);
       c->StreamingMediaDataObject()->CheckForUpdate();
       if (Range != nullptr) {
@@ -638,7 +640,7 @@ bool TWaveSpurControl::DropAudioFile(const QString& File, int32_t X, int32_t Y, 
         if (Range->Length > 0) c->SetDauer(Range->Length);
       }
     }
-    if (FMSControl != nullptr) FMSControl->Undo_Merken(step, false);
+    step.reset();
   } else {
     const int64_t at = PixelToPosition(X);
     const QString step = prefix + QStringLiteral(" at position") + QString::number(double(at) / 1e7, 'f', 3);

@@ -15,6 +15,7 @@
 #include "project/CommandList_Manager_Store.h"
 #include "project/CommandList_Manager_StoreAccess.h"
 #include "project/CommandList_Manager_StoreHooks.h"
+#include "project/Undo_Step.h"
 #include "ui/UI_TextRoutines.h"
 
 #include <QCursor>
@@ -783,15 +784,17 @@ TWaveReferenceCommand* SplitWaveReferenceAtLocator(TWaveReferenceCommand* Comman
   if (!access.Held()) return nullptr;
   ICommandListManagerOwner& owner = store->OwnerServices();
 
-  owner.Undo_Merken(QStringLiteral("Splitting at locatorposition (adjust existing command)"), true, true, false);
   const int64_t rest = end - Locator;
   const int64_t fadeOut = Command->FadeOut();
   const int64_t playFrom = Command->PlayFromPosition();
-  Command->SetFadeOut(0);
-  Command->SetDauer(Locator - start);
-  owner.Undo_Merken(QStringLiteral("Splitting at locatorposition (adjust existing command)"), false, true, false);
+  {
+    TUndoStep step(&owner, QStringLiteral("Splitting at locatorposition (adjust existing command)"));
+    Command->SetFadeOut(0);
+    Command->SetDauer(Locator - start);
+  }
 
   store->UnSelectAll();
+  // By hand: the after step's text ends with a blank the before's has not.
   owner.Undo_Merken(QStringLiteral("Splitting at locatorposition (creating new command)"), true, true, false);
   auto* part = TCustomCommand::CreateCommand<TWaveReferenceCommand>(store);
   part->SetAddress(Command->Address());

@@ -9,6 +9,7 @@
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Store.h"
 #include "project/CommandList_Manager_StoreAccess.h"
+#include "project/Undo_Step.h"
 #include "timeline/CustomCommand_Editor.h"
 #include "timeline/MehrSpur_Component.h"
 
@@ -277,8 +278,8 @@ TMehrSpurmodus TDMXSpurControl::MehrSpurModusVerarbeitung_Idle() {
     store->UpdateLists(true, false);
   }
   const QString text = QStringLiteral("DMX track: Created (Grouped) new fade-value commands");
-  FMSControl->Undo_Merken(text, true, true);
-  FMSControl->Undo_Merken(text, false);
+  // The new values count as not there before the step.
+  { TUndoStep step(store, text, true); }
   SetDefaultCursor(120);
   SetMehrSpurModus(msmMoveDauer);
   FNextMehrSpurModus = msmMoveDauer;

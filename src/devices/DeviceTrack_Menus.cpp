@@ -12,6 +12,7 @@
 #include "project/CommandList_Manager_Store.h"
 #include "project/CommandList_Manager_StoreAccess.h"
 #include "project/Curve_Manager.h"
+#include "project/Undo_Step.h"
 #include "timeline/MehrSpur_Component.h"
 
 #include <QAction>
@@ -20,6 +21,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace {
 constexpr const char* kModeProperty = "lvEditMode";
@@ -329,11 +331,13 @@ bool TDeviceTrackMenus::RemoveCurvesOfSelected() {
   const QString text = QStringLiteral("Removed curves from selected commands");
   TFlashCommandCurveSelectorDLG& dlg = FlashCommandCurveSelectorDLG();
   bool asked = false, confirmed = false;
+  // Begun at the first flash, before its question; recorded after the walk however it ends.
+  std::optional<TUndoStep> step;
   for (TPCOMLampCommand* l : selected) {
     if (auto* f = dynamic_cast<TPCOMFlashCommand*>(l)) {
       if (!asked) {
         asked = true;
-        t->Undo_Merken(text, true);
+        step.emplace(store, text);
         confirmed = dlg.Execute(QStringLiteral("Select curve to remove")) == 1;
       }
       if (confirmed) {
@@ -346,7 +350,7 @@ bool TDeviceTrackMenus::RemoveCurvesOfSelected() {
     }
     l->Refresh();
   }
-  if (asked) t->Undo_Merken(text, false);
+  step.reset();
   t->Invalidate_Tracks();
   return asked;
 }

@@ -6,6 +6,7 @@
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "core/ProtectedSetting.h"
+#include "remote/Frame_ORV_TCPIPClient.h"
 #include "remote/Frame_QMT_CommandsInputsPreset.h"
 #include "remote/QMT_RemoteCommand_InputsPreset.h"
 #include "remote/QMT_RemoteCommands_Manager.h"
@@ -166,6 +167,9 @@ TFrame_ORV_PJLinkClient::TFrame_ORV_PJLinkClient(QWidget* AOwner) : QWidget(AOwn
   connect(Box.Edit_Port, &QLineEdit::editingFinished, this, &TFrame_ORV_PJLinkClient::Edit_PortExit);
   Box.Edit_Port->installEventFilter(this);
   Page.Edit_DataToSend->installEventFilter(this);
+  // Opening the host list shows the network's computers; a double-click reads them again.
+  Box.ComboBox_Host->installEventFilter(this);
+  Box.ComboBox_Host->lineEdit()->installEventFilter(this);
   connect(Box.CheckBox_Enabled, &QCheckBox::clicked, this, [this](bool on) { SetClientEnabled(on); });
   connect(Box.ComboBox_Host, &QComboBox::activated, this, &TFrame_ORV_PJLinkClient::ComboBox_HostExit);
   connect(Box.ComboBox_Host->lineEdit(), &QLineEdit::editingFinished, this, &TFrame_ORV_PJLinkClient::ComboBox_HostExit);
@@ -190,6 +194,10 @@ TFrame_ORV_PJLinkClient::TFrame_ORV_PJLinkClient(QWidget* AOwner) : QWidget(AOwn
 }
 
 bool TFrame_ORV_PJLinkClient::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == Box.ComboBox_Host && Event->type() == QEvent::MouseButtonPress)
+    FillRemoteHostList(Box.ComboBox_Host, false);
+  if (Watched == Box.ComboBox_Host->lineEdit() && Event->type() == QEvent::MouseButtonDblClick)
+    FillRemoteHostList(Box.ComboBox_Host, true);
   if (Event->type() == QEvent::MouseButtonDblClick) {
     if (Watched == Box.Edit_Port) {
       Edit_PortDblClick();

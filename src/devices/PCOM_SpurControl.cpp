@@ -10,6 +10,7 @@
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Store.h"
 #include "project/CommandList_Manager_StoreAccess.h"
+#include "project/Undo_Step.h"
 #include "timeline/CustomCommand_Editor.h"
 #include "timeline/MehrSpur_Component.h"
 #include "ui/QMT_Components.h"
@@ -27,6 +28,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -729,8 +731,7 @@ TMehrSpurmodus TPCOMSpurControl::InsertCommandsAtMouse(TSBMModus Mode) {
   if (made.empty()) return msmIdle;
   FMSControl->Invalidate_TracksOfClassAndAddress(SpurClass(), FAddress);
   const QString text = QString::fromLatin1(row.Undo);
-  FMSControl->Undo_Merken(text, true, true);
-  FMSControl->Undo_Merken(text, false);
+  { TUndoStep step(Store(), text, true); }
   SetDefaultCursor(row.Cursor);
   if (auto* lamp = dynamic_cast<TPCOMLampCommand*>(own)) {
     // Onto the new command's end handle, so the drag shapes it at once.
@@ -819,11 +820,12 @@ void TPCOMSpurControl::ApplyDroppedCurve(TCustomCommand* C, const QString& Name)
   TCommandListmanager* store = Store();
   if (C == nullptr || store == nullptr || FMSControl == nullptr) return;
   const QString text = QStringLiteral("Dropped curve over D-AVE command");
-  bool asked = false, confirmed = false, undoOpen = false;
+  bool asked = false, confirmed = false;
   TFlashCommandCurveSelectorDLG& dlg = FlashCommandCurveSelectorDLG();
+  // Begun just before the first change; recorded after the last however the drop ends.
+  std::optional<TUndoStep> step;
   auto open = [&] {
-    if (!undoOpen) FMSControl->Undo_Merken(text, true);
-    undoOpen = true;
+    if (!step) step.emplace(store, text);
   };
   auto apply = [&](TCustomCommand* X) {
     if (auto* f = dynamic_cast<TPCOMFlashCommand*>(X)) {
@@ -853,8 +855,8 @@ void TPCOMSpurControl::ApplyDroppedCurve(TCustomCommand* C, const QString& Name)
         others.push_back(s);
     for (TCustomCommand* s : others) apply(s);
   }
-  if (undoOpen) {
-    FMSControl->Undo_Merken(text, false);
+  if (step) {
+    step.reset();
     if (QWidget* w = window()) w->raise();
   }
   FMSControl->Invalidate_Tracks();

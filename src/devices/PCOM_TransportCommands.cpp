@@ -5,8 +5,11 @@
 #include "devices/PCOM_CommandsTrack.h"
 #include "core/Datei_SectionItem.h"
 #include "core/Datei_Stream.h"
+#include "project/Undo_Step.h"
 
 #include <QPainter>
+
+#include <optional>
 
 using namespace pcom_track;
 
@@ -369,7 +372,7 @@ TMehrSpurmodus TPCOMRelaisCommand::CalcCommandMehrSpurModus(TCustomSpurControl* 
         if (i >= 0 && i < 4) {
           const QString undo = QStringLiteral("D-AVE track: Change relay command state");
           SpurControl->SetMehrSpurModus(msmClickAction);
-          if (store != nullptr) store->OwnerServices().Undo_Merken(undo, true, true, false);
+          std::optional<TUndoStep> step(std::in_place, store, undo);
           if (ShiftHeld())
             FRelaisAction[i] = TRelaisAction((FRelaisAction[i] + 1) % 3);
           else if (before.Closed[i])
@@ -378,10 +381,8 @@ TMehrSpurmodus TPCOMRelaisCommand::CalcCommandMehrSpurModus(TCustomSpurControl* 
             FRelaisAction[i] = RelaisState.Closed[i] ? raRelaisNoAction : raRelaisClose;
           FlagRecalc(Address());
           SpurControl->Refresh();
-          if (store != nullptr) {
-            store->OwnerServices().Undo_Merken(undo, false, true, false);
-            TimelineHook().ResetUndoMerkerSelectedCommand(store);
-          }
+          step.reset();
+          if (store != nullptr) TimelineHook().ResetUndoMerkerSelectedCommand(store);
         }
       }
       return msmClickAction;

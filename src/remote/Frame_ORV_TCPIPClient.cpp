@@ -69,15 +69,17 @@ TFrame_ORV_TCPIPClient::TFrame_ORV_TCPIPClient(QWidget* AOwner) : QWidget(AOwner
   Box.ComboBox_Host->installEventFilter(this);
 }
 
-void TFrame_ORV_TCPIPClient::FillHostList(bool Refresh) {
+void FillRemoteHostList(QComboBox* Box, bool Refresh) {
   TRemoteNetworkComputersHook computers = g_NetworkComputers.Installed();
-  if (!computers) return;
-  const QString text = Box.ComboBox_Host->currentText();
+  if (!computers || !Box) return;
+  const QString text = Box->currentText();
   const QStringList names = computers(Refresh);
-  Box.ComboBox_Host->clear();
-  Box.ComboBox_Host->addItems(names);
-  Box.ComboBox_Host->setEditText(text);
+  Box->clear();
+  Box->addItems(names);
+  Box->setEditText(text);
 }
+
+void TFrame_ORV_TCPIPClient::FillHostList(bool Refresh) { FillRemoteHostList(Box.ComboBox_Host, Refresh); }
 
 bool TFrame_ORV_TCPIPClient::eventFilter(QObject* Watched, QEvent* Event) {
   if (Watched == Box.ComboBox_Host->lineEdit() && Event->type() == QEvent::MouseButtonDblClick) FillHostList(true);

@@ -21,6 +21,9 @@ class TQMT_RemoteCommand_InputsPreset;
 // installs it. Without one the box keeps what was typed.
 using TRemoteNetworkComputersHook = QStringList (*)(bool Refresh);
 void SetRemoteNetworkComputersHook(TRemoteNetworkComputersHook Hook);
+// A host box's items := the network computers (read again first when Refresh); what was typed
+// stays. Without the hook the box is left as it is.
+void FillRemoteHostList(QComboBox* Box, bool Refresh);
 
 class TFrame_ORV_TCPIPClient : public QWidget {
   Q_OBJECT

@@ -94,8 +94,8 @@ QString RemoteExecuteResultText(int32_t Code) {
   }
 }
 
-bool RemoteExecuteExternalProgram(TRow* R, const QString& S,
-                                                        TRemoteCommandChannel Channel) {
+bool RemoteExecuteExternalProgram(TRow* R, const QString& S, TRemoteCommandChannel Channel,
+                                  TStartWindowState State) {
   const QString parameter = RemoteValueOf(S, -1);
   if (parameter.isEmpty()) return false;
   QString program = parameter;
@@ -114,16 +114,18 @@ bool RemoteExecuteExternalProgram(TRow* R, const QString& S,
   // Started without a shell: the arguments are split into argv, so quotes and metacharacters in
   // a controller's text stay text.
   int32_t code = 33;
+  int64_t pid = 0;
   const QFileInfo info(program);
   if (info.isExecutable() && !info.isDir()) {
     // Found and executable, so a failed start is a missing interpreter or loader.
-    if (!RemoteStartProgram(info.absoluteFilePath(), QProcess::splitCommand(arguments))) code = 2;
+    if (!RemoteStartProgram(info.absoluteFilePath(), QProcess::splitCommand(arguments), State, pid)) code = 2;
   } else if (!info.isReadable()) {
     code = 5;
   } else if (!RemoteDesktopOpen(info.absoluteFilePath())) {
     code = 31;
   }
-  Log(QStringLiteral("Start of [") + program + QStringLiteral("] asked from ") + RemoteCommandChannelName(Channel));
+  Log(QStringLiteral("Start of [") + program + QStringLiteral("] asked from ") + RemoteCommandChannelName(Channel) +
+      (pid > 0 ? QStringLiteral(": process ") + QString::number(pid) : QString()));
   R->LogExecution(QStringLiteral(": ShellExecute(") + parameter + QStringLiteral(") result: ") +
                       RemoteExecuteResultText(code),
                   false);
@@ -156,8 +158,10 @@ void TQMT_RemoteCommands_Manager::AddSystemCommands() {
       return true;
     };
   };
-  auto execute = [](TManager& M, TRow* R, const QString& S) {
-    return RemoteExecuteExternalProgram(R, S, M.ExecutingChannel());
+  auto execute = [](TStartWindowState State) {
+    return [State](TManager& M, TRow* R, const QString& S) {
+      return RemoteExecuteExternalProgram(R, S, M.ExecutingChannel(), State);
+    };
   };
   auto pjlinkWhole = done([](TManager&, TRow*, const QString& S) { RemotePJLinkSend(S); });
 
@@ -227,15 +231,18 @@ void TQMT_RemoteCommands_Manager::AddSystemCommands() {
        false, done([host](auto&, auto*, auto&) { host()->ApplicationVolumeMute(0); })},
       {".VOLUME_APP_MUTE_TOGGLE", "System: Application Volume MUTE-TOGGLE", "Mute/Unmute system application volume",
        false, false, done([host](auto&, auto*, auto&) { host()->ApplicationVolumeMute(-1); })},
-      // Window states of started programs have no counterpart here: the four rows start alike.
       {".SYS_EXECUTE=", "System: Execute program [normal noactivate]",
-       "Execute/start external program (Append arguments with leading \"vertical line\" sign)", false, true, execute},
+       "Execute/start external program (Append arguments with leading \"vertical line\" sign)", false, true,
+       execute(TStartWindowState::Normal)},
       {".SYS_EXECUTE_MAXIMIZED=", "System: Execute program [maximized]",
-       "Execute/start external program (Append arguments with leading \"vertical line\" sign)", false, true, execute},
+       "Execute/start external program (Append arguments with leading \"vertical line\" sign)", false, true,
+       execute(TStartWindowState::Maximized)},
       {".SYS_EXECUTE_HIDE=", "System: Execute program [hidden]",
-       "Execute/start external program (Append arguments with leading \"vertical line\" sign)", false, true, execute},
+       "Execute/start external program (Append arguments with leading \"vertical line\" sign)", false, true,
+       execute(TStartWindowState::Hidden)},
       {".SYS_EXECUTE_MINIMIZED=", "System: Execute program [minimized noactivate]",
-       "Execute/start external program (Append arguments with leading \"vertical line\" sign)", false, true, execute},
+       "Execute/start external program (Append arguments with leading \"vertical line\" sign)", false, true,
+       execute(TStartWindowState::Minimized)},
       {".LAN_ADAPTER_COMMAND:", "ORV-NET Adapter: Execute command",
        "Send a command to the ORV-NET Adapter (append [addresses] to address specific adapters)", true, true,
        done([](auto&, auto*, const QString& S) {

@@ -2,6 +2,7 @@
 // Pieces every row file shares: the prefix rule, the value after '=' and the number readers.
 
 #include "core/Globale_Definitionen_Text.h"
+#include "platform/StartedWindowState.h"
 #include "remote/QMT_RemoteCommands_Manager.h"
 
 #include <QString>
@@ -32,6 +33,7 @@ int32_t RemoteFadeTimeMS(const QString& S, int32_t Default);
 bool RemoteShutdownSystem();
 // The text of a program start's result code (the shell's codes; above 32 "OK").
 QString RemoteExecuteResultText(int32_t Code);
-// .SYS_EXECUTE=<program> or <"program" arguments>: started without a shell; false when refused.
+// .SYS_EXECUTE=<program> or <"program" arguments>: started without a shell in the row's window
+// state; false when refused.
 bool RemoteExecuteExternalProgram(TQMT_RemoteCommand_CustomCommand* R, const QString& S,
-                                  TRemoteCommandChannel Channel);
+                                  TRemoteCommandChannel Channel, TStartWindowState State);

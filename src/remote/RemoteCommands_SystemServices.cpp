@@ -1,5 +1,6 @@
 #include "remote/RemoteCommands_SystemServices.h"
 
+#include "core/Globale_Definitionen_Log.h"
 #include "platform/HookSlot.h"
 #include "remote/Form_ORVTCPIPServer.h"
 #include "remote/Form_ORV_TCPIP_Client.h"
@@ -52,12 +53,15 @@ bool RemoteDesktopOpen(const QString& FileName) {
 bool DesktopServicesOpen(const QString& FileName) { return QDesktopServices::openUrl(QUrl::fromLocalFile(FileName)); }
 
 void SetRemoteProgramStarter(TRemoteProgramStarter Starter) { g_Starter.Set(Starter); }
-bool RemoteStartProgram(const QString& Program, const QStringList& Arguments) {
+bool RemoteStartProgram(const QString& Program, const QStringList& Arguments, TStartWindowState State, int64_t& Pid) {
+  Pid = 0;
   const TRemoteProgramStarter starter = g_Starter.Installed();
-  return starter != nullptr && starter(Program, Arguments);
+  return starter != nullptr && starter(Program, Arguments, State, Pid);
 }
-bool ProcessStartDetached(const QString& Program, const QStringList& Arguments) {
-  return QProcess::startDetached(Program, Arguments);
+bool ProcessStartDetached(const QString& Program, const QStringList& Arguments, TStartWindowState State, int64_t& Pid) {
+  return StartProgramInWindowState(Program, Arguments, State, Pid, [](const QString& Text) {
+    LogEntry(Text, true, false, QStringLiteral("ORV Remote-commands manager"));
+  });
 }
 
 void SetRemotePJLinkSend(TRemotePJLinkSend Send) { g_PJLink.Set(Send); }
@@ -78,6 +82,7 @@ void InstallRemoteSystemHooks(TRemotePJLinkSend PJLinkSend) {
 void RemoveRemoteSystemHooks() {
   SetRemotePowerOff(nullptr);
   SetRemoteProgramStarter(nullptr);
+  StopStartedWindowWatcher();
   SetRemoteDesktopOpener(nullptr);
   SetRemotePJLinkSend(nullptr);
 }

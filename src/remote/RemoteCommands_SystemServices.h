@@ -4,6 +4,8 @@
 // neutral until the program installs its service, so tests and the fuzz target start nothing
 // and power nothing off.
 
+#include "platform/StartedWindowState.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -31,12 +33,15 @@ void SetRemoteDesktopOpener(TRemoteDesktopOpener Opener);
 bool RemoteDesktopOpen(const QString& FileName);
 bool DesktopServicesOpen(const QString& FileName);
 
-// Starts a program with its argv, detached and without a shell; false when it could not start.
-using TRemoteProgramStarter = bool (*)(const QString& Program, const QStringList& Arguments);
+// Starts a program with its argv, detached and without a shell, in a window state; its process id
+// into Pid; false when it could not start.
+using TRemoteProgramStarter = bool (*)(const QString& Program, const QStringList& Arguments, TStartWindowState State,
+                                       int64_t& Pid);
 void SetRemoteProgramStarter(TRemoteProgramStarter Starter);
 // Nothing starts while no starter is installed (false).
-bool RemoteStartProgram(const QString& Program, const QStringList& Arguments);
-bool ProcessStartDetached(const QString& Program, const QStringList& Arguments);
+bool RemoteStartProgram(const QString& Program, const QStringList& Arguments, TStartWindowState State, int64_t& Pid);
+// The program's starter: the window state asked of the X window manager, reported to the log.
+bool ProcessStartDetached(const QString& Program, const QStringList& Arguments, TStartWindowState State, int64_t& Pid);
 
 // The PJLink window's SendData: its text, address list and "=n" values as the rows pass them.
 using TRemotePJLinkSend = void (*)(const QString& Text);

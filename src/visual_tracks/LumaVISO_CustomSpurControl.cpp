@@ -10,6 +10,7 @@
 #include "project/CommandList_Manager_Registry.h"
 #include "project/CommandList_Manager_Store.h"
 #include "project/CommandList_Manager_StoreAccess.h"
+#include "project/Undo_Step.h"
 #include "timeline/CustomSubTrack_Commands.h"
 #include "timeline/MehrSpur_Component.h"
 #include "visual/Custom_Device.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -396,9 +398,8 @@ bool TLumaVISOCustomSpurControl::AutoCreateAdditionalCommands(TCustomCommand* Re
                           QString::fromUtf8(e.what()));
   }
   if (marked && Undo_Merken) {
-    const QString text = QStringLiteral("lumaVISO-track: Autocreate additional commands");
-    store->OwnerServices().Undo_Merken(text, true, true, true);
-    store->OwnerServices().Undo_Merken(text, false, true, false);
+    // The made commands count as not there before the step.
+    TUndoStep step(store, QStringLiteral("lumaVISO-track: Autocreate additional commands"), true);
   }
   return marked;
 }
@@ -450,8 +451,8 @@ TCustomCommand* TLumaVISOCustomSpurControl::FindAnyCommandAtPos(const QPoint& P,
 void TLumaVISOCustomSpurControl::AssignCurveToCommands(TCustomCommand* ACommand, const QString& CurveFileName) {
   if (!dynamic_cast<TLumaVISOCustomFadeValuesCommand*>(ACommand)) return;
   TCommandListmanager* store = Store();
-  const QString text = QStringLiteral("lumaVISO-track: Assign curve to selected commands");
-  if (FMSControl) FMSControl->Undo_Merken(text, true);
+  std::optional<TUndoStep> step;
+  if (FMSControl) step.emplace(store, QStringLiteral("lumaVISO-track: Assign curve to selected commands"));
   if (!ACommand->Selected() || (SingleModeActive && SingleModeActive()) || !store) {
     static_cast<TLumaVISOCustomFadeValuesCommand*>(ACommand)->SetCurveName(CurveFileName);
     ACommand->Refresh();
@@ -462,7 +463,7 @@ void TLumaVISOCustomSpurControl::AssignCurveToCommands(TCustomCommand* ACommand,
         f->Refresh();
       }
   }
-  if (FMSControl) FMSControl->Undo_Merken(text, false);
+  step.reset();
   if (QWidget* w = window()) w->raise();
 }
 

@@ -14,6 +14,7 @@
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Store.h"
 #include "project/CommandList_Manager_StoreAccess.h"
+#include "project/Undo_Step.h"
 #include "timeline/MehrSpur_Component.h"
 #include "ui/ORVDialogMessage.h"
 #include "ui/Progress_Dlg.h"
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -307,7 +309,10 @@ bool TLumaVISOObjectSpurControl::DragDropHandler(const QStringList& Files, int32
   const int64_t fade = int64_t(s.ACC_ImageFadeTime) * kMS;
   SetSystemBusy(true);
   LumaVISOKeyState(VK_ESCAPE);  // forget an earlier press
-  bool accepted = false, overRecorded = false, selectedForSpreading = false, progressShown = false;
+  bool accepted = false, selectedForSpreading = false, progressShown = false;
+  // A drop over a command: its step is begun before the change and recorded on every way out,
+  // a throw included.
+  std::optional<TUndoStep> over;
   std::vector<TLumaVISOObjectSpurControl*> tracks{this};
   try {
     auto access = std::make_unique<TStoreAccess>(store, true);
@@ -392,8 +397,7 @@ bool TLumaVISOObjectSpurControl::DragDropHandler(const QStringList& Files, int32
         // A changed object keeps its length.
         const QString text = QStringLiteral("lumaVISO-track: Dropping(over) ") + QString::number(n) +
                              QStringLiteral(" file(s): ") + Files.front();
-        store->OwnerServices().Undo_Merken(text, true, true, false);
-        overRecorded = true;
+        over.emplace(store, text);
         if (IsOverDropTarget(target, X, Y)) {
           try {
             const int32_t tag = ChooseDropSlot ? ChooseDropSlot(target, f) : -1;
@@ -457,15 +461,14 @@ bool TLumaVISOObjectSpurControl::DragDropHandler(const QStringList& Files, int32
     store->SetDragDropDropping(false);
     store->SetDragDropProcessing(false);
   }
-  if (accepted) {
-    const QString text = (overRecorded ? QStringLiteral("lumaVISO-track: Dropping(over) ")
-                                       : QStringLiteral("lumaVISO-track: Dropping ")) +
-                         QString::number(n) + QStringLiteral(" file(s): ") + Files.front();
-    if (!overRecorded) {
-      store->ClearCommandsInProgress(nullptr);
-      store->OwnerServices().Undo_Merken(text, true, true, true);
-    }
-    store->OwnerServices().Undo_Merken(text, false, true, false);
+  if (over) {
+    over.reset();
+  } else if (accepted) {
+    store->ClearCommandsInProgress(nullptr);
+    // The dropped commands count as not there before the step.
+    TUndoStep step(store, QStringLiteral("lumaVISO-track: Dropping ") + QString::number(n) +
+                              QStringLiteral(" file(s): ") + Files.front(),
+                   true);
   }
   if (progressShown) TProgressDialog::Hide();
   if (selectedForSpreading)

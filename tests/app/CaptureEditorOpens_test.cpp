@@ -54,28 +54,32 @@ TEST_F(CaptureEditorOpens, ADoubleClickOnTheCommandOpensTheCaptureCommandsEditor
   ASSERT_NE(program, 0);
   apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
   ASSERT_TRUE(input) << "no XTest connection to the program's X server";
-  apptest::UnlockEditingThroughModes(input, modesX);
+  ASSERT_TRUE(apptest::UnlockEditingThroughModes(input, modesX)) << "the Modes menu did not unlock editing";
 
   // The command's mark stands at 100 s, right of the locator at 0 s: the first teal pixel
-  // there, row by row from the top of the tracks.
-  const QImage screen = Shot();
+  // there, row by row from the top of the tracks, on a screen whose tracks stand still (the
+  // window takes its saved layout after its first paint).
   int x = -1, y = -1;
-  for (int row = 90; row < std::min(screen.height(), 400) && y < 0; ++row)
-    for (int column = screen.width() * 2 / 3; column < screen.width() && y < 0; ++column) {
-      const QRgb p = screen.pixel(column, row);
-      if (qGreen(p) > qRed(p) + 40 && qBlue(p) > qRed(p) + 40) {
-        x = column + 1;
-        y = row + 4;
+  const auto findMark = [&] {
+    const QImage screen = apptest::StillShot([&] { return Shot(); }, QRect(640, 90, 640, 310));
+    x = y = -1;
+    for (int row = 90; row < std::min(screen.height(), 400) && y < 0; ++row)
+      for (int column = screen.width() * 2 / 3; column < screen.width() && y < 0; ++column) {
+        const QRgb p = screen.pixel(column, row);
+        if (qGreen(p) > qRed(p) + 40 && qBlue(p) > qRed(p) + 40) {
+          x = column + 1;
+          y = row + 4;
+        }
       }
-    }
-  ASSERT_GT(y, 0) << "the capture-commands command is not on the screen";
+    return y > 0;
+  };
+  ASSERT_TRUE(findMark()) << "the capture-commands command is not on the screen";
   const QString title = QStringLiteral("Edit [Global: Capture-input commands #0");
   bool opened = false;
   for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+    if (attempt > 0 && !findMark()) continue;
     input.MoveTo(x, y);
-    QThread::msleep(200);
-    input.Click(x, y);
-    input.Click(x, y);
+    input.DoubleClick(x, y);
     QDeadlineTimer deadline(20000);
     while (!opened && !deadline.hasExpired()) {
       opened = !input.MappedWindowRect(title).isEmpty();

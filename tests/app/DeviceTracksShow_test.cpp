@@ -121,7 +121,7 @@ TEST_F(DeviceTracksShow, InsAndAClickInsertOnEitherTrackAndTheSavedShowReopensWi
   {
     apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
     ASSERT_TRUE(input) << "no XTest connection to the program's X server";
-    apptest::UnlockEditingThroughModes(input, modesX);
+    ASSERT_TRUE(apptest::UnlockEditingThroughModes(input, modesX)) << "the Modes menu did not unlock editing";
     // The lit lamp holds from the fade to the end of the view: yellow across the D-AVE track;
     // the DMX track lies below it, empty.
     const QImage before = SettledShot();
@@ -179,7 +179,7 @@ TEST_F(DeviceTracksShow, InsAndAClickInsertOnEitherTrackAndTheSavedShowReopensWi
   Terminate();
 }
 
-// On a 2-byte DMX device the operator selects a value of 1000 and drags its handle up by one
+// On a 2-byte DMX device the operator takes the handle of a value of 1000 and drags it up by one
 // pixel: one step of 2560 (fine mode off) gives 3560, and F2 saves it so. Fault guarded: a drag
 // was held to 0..255, which cut the stored value down.
 TEST_F(DeviceTracksShow, ADragOnATwoByteDeviceStepsByItsRangeAndIsSaved) {
@@ -206,7 +206,7 @@ TEST_F(DeviceTracksShow, ADragOnATwoByteDeviceStepsByItsRangeAndIsSaved) {
   {
     apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
     ASSERT_TRUE(input) << "no XTest connection to the program's X server";
-    apptest::UnlockEditingThroughModes(input, modesX);
+    ASSERT_TRUE(apptest::UnlockEditingThroughModes(input, modesX)) << "the Modes menu did not unlock editing";
     // The fade's ramp runs from 1 s to 3 s and the lamp stays lit after it: its first full-height
     // column is the pixel of 3 s, its left edge that of 1 s.
     const QImage screen = SettledShot();
@@ -221,17 +221,13 @@ TEST_F(DeviceTracksShow, ADragOnATwoByteDeviceStepsByItsRangeAndIsSaved) {
     ASSERT_GT(end, lit.left() + 4) << "no ramp to measure the time scale by";
     const int second = (lit.left() + end) / 2;  // 2 s: the DMX value's end and its handle
     const int y = lit.bottom() + 10 + (lit.height() - 20) / 2;
-    input.Click((lit.left() + second) / 2, y);  // selects the value
-    QThread::msleep(500);
+    // The press on the value's end selects it and takes its handle; one pixel up, let go: the
+    // X server hands the program these in order, and editing is unlocked already.
     input.MoveTo(second, y);
-    QThread::msleep(300);
     input.LeftButton(true);
-    QThread::msleep(300);
     input.MoveTo(second, y - 1);
-    QThread::msleep(300);
     input.LeftButton(false);
     input.MoveTo(5, screen.height() - 5);
-    QThread::msleep(300);
     input.Press(kF2);
     const auto saved = [&] {
       QString file = QString::fromUtf8(lvtest::ReadFile(show));

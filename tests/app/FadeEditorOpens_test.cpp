@@ -139,10 +139,12 @@ TEST_F(FadeEditorOpens, ADoubleClickOpensTheValueEditorAndTheTypedRedReachesScre
         const QImage shot = Shot();
         fade = ShortestTealBar(shot, screen.top());
         before = PictureRed(shot, screen);
-        return fade.has_value() && before >= 0;
+        // The engine's first frames may show the picture before the fade is applied.
+        return fade.has_value() && before >= 0 && before < 40;
       },
       30000))
-      << "the colour fade is not on the timeline, or the picture not on the Screen window";
+      << "the colour fade is not on the timeline, or the picture not cyan on the Screen window (red " << before
+      << ")";
   EXPECT_LT(before, 40) << "the picture starts cyan";
 
   const QPoint at = *fade;

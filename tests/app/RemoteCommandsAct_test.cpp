@@ -3,7 +3,8 @@
 // back through that client, and ".SHUTDOWN_PROGRAM" closes the program by itself (exit code 0,
 // no question asked of anybody at the computer). Under Xvfb the screen rows change what the
 // Screen window shows: the other windows go, the info text comes and goes, the window moves to
-// the place sent, hides and draws again when shown.
+// the place sent, hides and draws again when shown. A program started maximized has its window
+// asked maximized of the window manager, as a window manager listening on the root window gets it.
 
 #include "ProgramTestSupport.h"
 #include "XvfbSupport.h"
@@ -18,10 +19,17 @@
 #include <QRect>
 #include <QThread>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <xcb/xcb.h>
+
+#include <poll.h>
+
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -135,6 +143,65 @@ TEST_F(RemoteScreenRows, InfoTextComesAndGoesAndTheWindowMovesWhereSent) {
   const TBright back = until([&](const TBright& A) { return A.Count > 0 && A.Box.left() >= 400; });
   EXPECT_GT(back.Count, 0) << "the Screen window stayed blank after it was shown again";
   EXPECT_GE(back.Box.left(), 400);
+  Terminate();
+}
+
+// ".SYS_EXECUTE_MAXIMIZED=" from a controller: the small window program starts with its argument,
+// and once its window maps the program asks the window manager (here: whoever listens on the
+// root window) to maximize that very window, and logs it.
+TEST_F(RemoteScreenRows, AProgramStartedMaximizedHasItsWindowAskedMaximized) {
+  QTcpServer controller;
+  ASSERT_TRUE(controller.listen(QHostAddress::LocalHost, 0));
+  apptest::WritePeerSettings(Home, QStringLiteral("Frame_ORV_TCPIPClient_Main_Settings"), controller.serverPort());
+  ASSERT_NO_FATAL_FAILURE(StartProgram({}));
+  ASSERT_TRUE(controller.waitForNewConnection(90000)) << ReadUtf16(LogFile()).toStdString();
+  QTcpSocket* peer = controller.nextPendingConnection();
+  ASSERT_NE(peer, nullptr);
+
+  // A window manager's view of the program's X server.
+  setenv("XAUTHORITY", ProgramVariable("XAUTHORITY").constData(), 1);
+  xcb_connection_t* x = xcb_connect(ProgramVariable("DISPLAY").constData(), nullptr);
+  ASSERT_FALSE(xcb_connection_has_error(x));
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+  const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  xcb_change_window_attributes(x, root, XCB_CW_EVENT_MASK, &mask);
+  const auto atom = [x](const char* Name) {
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, uint16_t(std::strlen(Name)), Name), nullptr);
+    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(r);
+    return a;
+  };
+  const xcb_atom_t state = atom("_NET_WM_STATE"), vert = atom("_NET_WM_STATE_MAXIMIZED_VERT"),
+                   horz = atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+
+  const QString file = Home + QStringLiteral("/started-window.txt");
+  peer->write(".SYS_EXECUTE_MAXIMIZED=\"" LV_WINDOW_PROGRAM "\" " + file.toUtf8() + "\r\n");
+  peer->waitForBytesWritten(5000);
+  xcb_window_t asked = XCB_WINDOW_NONE;
+  for (QDeadlineTimer d(60000); asked == XCB_WINDOW_NONE && !d.hasExpired();) {
+    pollfd fd{xcb_get_file_descriptor(x), POLLIN, 0};
+    ::poll(&fd, 1, 200);
+    while (xcb_generic_event_t* e = xcb_poll_for_event(x)) {
+      const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(e);
+      if ((e->response_type & 0x7f) == XCB_CLIENT_MESSAGE && m->type == state && m->data.data32[0] == 1 &&
+          m->data.data32[1] == vert && m->data.data32[2] == horz)
+        asked = m->window;
+      std::free(e);
+    }
+  }
+  EXPECT_NE(asked, xcb_window_t(XCB_WINDOW_NONE)) << "no maximize request reached the root window";
+  // The very window the started program mapped (it wrote its id once mapped).
+  EXPECT_TRUE(apptest::WaitUntil([&] { return QFile::exists(file); }, 30000));
+  EXPECT_EQ(lvtest::ReadFile(file).trimmed().toUInt(), asked);
+  const QRegularExpression logged(QRegularExpression::escape(QStringLiteral("Window of [" LV_WINDOW_PROGRAM "] (process ")) +
+                                  QStringLiteral("\\d+\\): maximized"));
+  EXPECT_TRUE(apptest::WaitUntil([&] { return logged.match(ReadUtf16(LogFile())).hasMatch(); }, 30000));
+  // The started program goes with its window's process id.
+  xcb_get_property_reply_t* pid =
+      xcb_get_property_reply(x, xcb_get_property(x, 0, asked, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1), nullptr);
+  if (pid && xcb_get_property_value_length(pid) >= 4) ::kill(pid_t(*static_cast<const uint32_t*>(xcb_get_property_value(pid))), SIGTERM);
+  std::free(pid);
+  xcb_disconnect(x);
   Terminate();
 }
 

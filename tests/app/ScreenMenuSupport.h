@@ -112,20 +112,47 @@ inline void MoveLANWindowsBelowMenuBar(TXvfbInput& Input) {
   Input.MoveWindow(QStringLiteral("ORV-NET Client"), 0, 960);
 }
 
+// The open menu below the menu-bar title at TitleX (an override-redirect window hanging from the
+// bar; tool tips are smaller), empty when none is mapped.
+inline QRect OpenMenuBelowTitle(TXvfbInput& Input, int TitleX) {
+  for (const QRect& r : Input.MappedPopupRects())
+    if (r.top() >= 10 && r.top() <= 40 && r.left() <= TitleX && r.right() >= TitleX && r.height() > 40) return r;
+  return QRect();
+}
+
 // Every opened project starts with editing locked: the Modes menu's first entry ("Unlock: Editing
-// and playback") unlocks it. A LAN tool window over the menu bar is moved below
-// it first. ModesX: MenuTitleX("MI_Modes").
-inline void UnlockEditingThroughModes(TXvfbInput& Input, int ModesX) {
-  constexpr unsigned long kDown = 0xff54, kReturn = 0xff0d;
-  QThread::msleep(1000);
-  MoveLANWindowsBelowMenuBar(Input);
-  Input.MoveTo(ModesX, 8);
-  QThread::msleep(300);
-  Input.Click(ModesX, 8);
-  QThread::msleep(500);
-  Input.Press(kDown);
-  Input.Press(kReturn);
-  QThread::msleep(500);
+// and playback") unlocks it. The keys go only once the X server shows the menu open (a key sent
+// before lands in the main window on a busy host), and the call returns once the menu is gone:
+// the entry ran before any input sent afterwards. A LAN tool window over the menu bar is moved
+// below it first. ModesX: MenuTitleX("MI_Modes"). False when the menu never opened or closed.
+inline bool UnlockEditingThroughModes(TXvfbInput& Input, int ModesX) {
+  constexpr unsigned long kDown = 0xff54, kReturn = 0xff0d, kEscape = 0xff1b;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    MoveLANWindowsBelowMenuBar(Input);
+    QRect menu = OpenMenuBelowTitle(Input, ModesX);
+    if (menu.isEmpty()) {
+      // The pointer comes to the title first: the menu bar opens a menu for a press over a
+      // title it has seen the pointer on.
+      Input.MoveTo(ModesX, 8);
+      Input.Click(ModesX, 8);
+      for (QDeadlineTimer d(15000); menu.isEmpty() && !d.hasExpired(); QThread::msleep(100))
+        menu = OpenMenuBelowTitle(Input, ModesX);
+    }
+    if (menu.isEmpty()) {
+      // A window lay over the title or the press came before the bar was ready: once more.
+      std::printf("the Modes menu did not open (attempt %d); shown: %s\n", attempt,
+                  qPrintable(Input.MappedTitles().join(QStringLiteral(" | "))));
+      continue;
+    }
+    Input.Press(kDown);
+    Input.Press(kReturn);
+    bool closed = false;
+    for (QDeadlineTimer d(15000); !(closed = OpenMenuBelowTitle(Input, ModesX).isEmpty()) && !d.hasExpired();)
+      QThread::msleep(100);
+    if (closed) return true;
+    Input.Press(kEscape);
+  }
+  return false;
 }
 
 // Shot once Area has not changed for half a second (at most 15 s).

@@ -42,6 +42,7 @@
 #include <QToolButton>
 
 #include <map>
+#include <stdexcept>
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -871,6 +872,20 @@ TEST_P(DeviceTrackRemoveCurves, RemovesWhatWasChosen) {
 INSTANTIATE_TEST_SUITE_P(Choices, DeviceTrackRemoveCurves,
                          testing::Values(TRemoveCase{false, true, true, true, true}, TRemoveCase{true, true, false, true, false},
                                          TRemoveCase{true, true, true, false, true}, TRemoveCase{true, false, true, true, true}));
+
+// The curve question failing (here the dialog throws) leaves no undo step open: the step begun
+// before the question is recorded on the way out, so the next edit's step is its own. Fault
+// guarded: the before snapshot stayed pending.
+TEST_F(DeviceTrackCurveMenus, AFailingCurveQuestionLeavesNoStepOpen) {
+  Project->Store.MultiSelect = true;
+  auto* flash = NamedFlash(5 * Sec);
+  flash->SetSelected(true);
+  FlashCommandCurveSelectorDLG().RunModal = [](QDialog&) -> bool { throw std::runtime_error("no screen"); };
+  EXPECT_THROW(Menus->RemoveCurvesOfSelected(), std::runtime_error);
+  const QString step = QStringLiteral("Removed curves from selected commands");
+  EXPECT_EQ(Project->Steps, (QStringList{QStringLiteral("before:") + step, QStringLiteral("after:") + step}));
+  EXPECT_EQ(flash->FlashUpCurveName(), Files[1]);
+}
 
 // A fade's curve is one of the project's used files, as a flash's curves are (it used to be left
 // out: a LAN client was refused it and "Copy project..." left it behind).

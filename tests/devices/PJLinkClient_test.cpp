@@ -2,12 +2,14 @@
 // authentication (the digest never in the log), a refused password and its retry, one line
 // outstanding at a time, the status cycle, the "00" prefix, a projector that swallows a line
 // (the queue used to stop until the next reconnection), replies cut at CR, a preset input, each
-// mute button's own code, the port's double-click and the help list's kept width.
+// mute button's own code, the port's double-click, the host list of the network's computers and
+// the help list's kept width.
 
 #include "DevicesFixture.h"
 #include "devices/Frame_ORV_PJLink_Client.h"
 #include "devices/PJLink_Protocol.h"
 #include "core/ProtectedSetting.h"
+#include "remote/Frame_ORV_TCPIPClient.h"
 #include "remote/QMT_RemoteCommand_InputsPreset.h"
 
 #include <QComboBox>
@@ -173,6 +175,34 @@ TEST_F(PJLinkClient, PortDoubleClickSetsThePJLinkPort) {
   EXPECT_EQ(F->SimpleTCPClient->Port(), 4352);
   EXPECT_EQ(F->Box.Edit_Port->text(), QStringLiteral("4352"));
   EXPECT_FALSE(F->Active());
+}
+
+// Opening the host list offers the network's computers; a double-click on the host reads them
+// again first; the host typed stays.
+TEST_F(PJLinkClient, HostListOffersTheNetworksComputers) {
+  static QList<bool> asked;
+  asked.clear();
+  SetRemoteNetworkComputersHook([](bool Refresh) {
+    asked << Refresh;
+    return Refresh ? QStringList{QStringLiteral("BEAMER1"), QStringLiteral("BEAMER2"), QStringLiteral("BEAMER3")}
+                   : QStringList{QStringLiteral("BEAMER1")};
+  });
+  QComboBox* host = F->Box.ComboBox_Host;
+  host->setEditText(QStringLiteral("10.0.0.7"));
+  const QPoint at(2, 2);
+  QMouseEvent press(QEvent::MouseButtonPress, at, host->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(host, &press);
+  EXPECT_EQ(host->count(), 1);
+  QMouseEvent twice(QEvent::MouseButtonDblClick, at, host->lineEdit()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(host->lineEdit(), &twice);
+  SetRemoteNetworkComputersHook(nullptr);
+  host->hidePopup();
+  EXPECT_EQ(asked, (QList<bool>{false, true}));
+  ASSERT_EQ(host->count(), 3);
+  EXPECT_EQ(host->itemText(2), QStringLiteral("BEAMER3"));
+  EXPECT_EQ(host->currentText(), QStringLiteral("10.0.0.7"));
 }
 
 // The help list keeps the width the operator gave it.

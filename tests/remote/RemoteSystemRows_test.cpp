@@ -173,6 +173,31 @@ TEST_F(SystemRows, ProgramGetsItsArgumentsWithoutAShell) {
   EXPECT_TRUE(Log.Contains(QStringLiteral(": ShellExecute(") + parameter + QStringLiteral(") result: OK")));
 }
 
+// Each of the four rows starts its program in its own window state, the program's argv whole.
+TEST_F(SystemRows, EachExecuteRowAsksItsWindowState) {
+  static QList<std::pair<TStartWindowState, QStringList>> started;
+  started.clear();
+  SetRemoteProgramStarter([](const QString&, const QStringList& Arguments, TStartWindowState State, int64_t& Pid) {
+    started << std::pair{State, Arguments};
+    Pid = 4242;
+    return true;
+  });
+  const std::pair<const char*, TStartWindowState> rows[] = {{".SYS_EXECUTE=", TStartWindowState::Normal},
+                                                            {".SYS_EXECUTE_MAXIMIZED=", TStartWindowState::Maximized},
+                                                            {".SYS_EXECUTE_HIDE=", TStartWindowState::Hidden},
+                                                            {".SYS_EXECUTE_MINIMIZED=", TStartWindowState::Minimized}};
+  for (const auto& [dot, state] : rows)
+    EXPECT_TRUE(Run(QString::fromLatin1(dot) + QStringLiteral("\"/bin/sh\" -c \"exit 0\"")));
+  SetRemoteProgramStarter(nullptr);
+  ASSERT_EQ(started.size(), 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(started[i].first, rows[i].second) << rows[i].first;
+    EXPECT_EQ(started[i].second, (QStringList{"-c", "exit 0"}));
+  }
+  EXPECT_TRUE(Log.Contains(QStringLiteral("Start of [/bin/sh] asked from ")));
+  EXPECT_TRUE(Log.Contains(QStringLiteral(": process 4242")));
+}
+
 TEST_F(SystemRows, MissingProgramAndMissingQuoteAreRefused) {
   EXPECT_FALSE(Run(QStringLiteral(".SYS_EXECUTE=") + Root + QStringLiteral("/none.sh")));
   EXPECT_FALSE(Run(QStringLiteral(".SYS_EXECUTE=\"") + Root + QStringLiteral("/none.sh one")));
