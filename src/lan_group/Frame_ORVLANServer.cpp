@@ -8,7 +8,7 @@
 #include "core/Globale_Definitionen_System.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "lan_group/Frame_ORVLANServerConnection.h"
-#include "lan_group/LANCaptureConnect.h"
+#include "lan_group/LANCaptureServer.h"
 #include "lan_group/LANIdentification.h"
 #include "lan_group/ORV_LANConnectionManager.h"
 #include "core/Globale_Definitionen_FileTypes.h"
@@ -97,10 +97,6 @@ QString StatusName(int Status) {
   return Status >= 0 && Status < int(names.size()) ? QString::fromLatin1(names[size_t(Status)]) : QString::number(Status);
 }
 
-// The capture input the render thread drains; its frame registers and unregisters it here, so
-// the render thread never reaches a freed one.
-std::mutex g_CaptureInputLock;
-TLANCaptureInput* g_CaptureInput = nullptr;
 // The preview mode of the frame that last set it; the renderer reads it every frame.
 std::atomic<bool> g_LocalScreenPreviewMode{false};
 
@@ -111,6 +107,18 @@ QString CaptureTimeText(int64_t MSec) { return MSecToTimeStr(std::max<int64_t>(M
 
 TFrame_ORVLANServer::TFrame_ORVLANServer(QWidget* AOwner) : QWidget(AOwner) {
   setObjectName(QStringLiteral("Frame_ORVLANServer"));
+  FCapture = std::make_unique<TLANCaptureServer>(TLANCaptureServer::TLinks{
+      [this] { return Now(); },
+      [this](const QString& Line) { Log(Line); },
+      [this](const QString& Line) {
+        SetStatusText(Line);
+        Log(Line);
+      },
+      [this](TSimpleTCPClient* c) { return PeerAllowed(c); },
+      [this] { NextUpdateClientsStatusTime = Now() + 100; },
+      [this](TSimpleTCPServer* Server, TSocketHandle Socket, int32_t Code, const QString& Message) {
+        ServerError(Server, Socket, Code, Message);
+      }});
   auto* outer = new QVBoxLayout(this);
   GroupBox_ORVLANServer = new QGroupBox(kCaption, this);
   auto* top = new QHBoxLayout(GroupBox_ORVLANServer);
@@ -162,9 +170,12 @@ TFrame_ORVLANServer::TFrame_ORVLANServer(QWidget* AOwner) : QWidget(AOwner) {
   Edit_ExecuteOnInputTimeOut->installEventFilter(this);
   Label_CaptureServerInputTimeout = new QLabel(u'[' + CaptureTimeText(0) + u']', GroupBox_CaptureServer);
   Label_CaptureServerInputTimeout->setToolTip(QStringLiteral("Actual input lag"));
-  connect(CheckBox_CaptureInputTimeOut_Enabled, &QCheckBox::toggled, this, [this](bool On) { FCaptureTimeOutEnabled = On; });
+  connect(CheckBox_CaptureServerEnabled, &QCheckBox::toggled, this, [this](bool On) { FCapture->SetEnabled(On); });
+  connect(CheckBox_CaptureInputTimeOut_Enabled, &QCheckBox::toggled, this,
+          [this](bool On) { FCapture->SetTimeOutEnabled(On); });
   connect(Edit_ExecuteOnInputTimeOut, &QLineEdit::textChanged, this,
-          [this](const QString& Text) { FCaptureTimeOutCommands = Text; });
+          [this](const QString& Text) { FCapture->SetTimeOutCommands(Text); });
+  FCapture->SetEnabled(CheckBox_CaptureServerEnabled->isChecked());
   capture->addWidget(CheckBox_CaptureServerEnabled);
   capture->addWidget(CheckBox_CaptureServerConnected);
   capture->addWidget(CheckBox_CaptureInputTimeOut_Enabled);
@@ -305,20 +316,13 @@ TFrame_ORVLANServer::TFrame_ORVLANServer(QWidget* AOwner) : QWidget(AOwner) {
   EnableLocalScreenControls();
   outer->addWidget(PageControl, 1);
 
-  FCaptureInput = std::make_unique<TLANCaptureInput>();
-  FCaptureInput->SetClock([this] { return Now(); });
-  {
-    std::scoped_lock lock(g_CaptureInputLock);
-    if (!g_CaptureInput) g_CaptureInput = FCaptureInput.get();
-  }
   ORVLAN_TCPServer = new TSimpleTCPServer(this);
   ORVLAN_TCPServer_StreamTransfer = new TSimpleTCPServer(this);
-  SimpleTCPServer_MotionCaptureConnect = new TSimpleTCPServer(this);
-  for (TSimpleTCPServer* s : {ORVLAN_TCPServer, ORVLAN_TCPServer_StreamTransfer, SimpleTCPServer_MotionCaptureConnect})
+  SimpleTCPServer_MotionCaptureConnect = FCapture->Server();
+  for (TSimpleTCPServer* s : {ORVLAN_TCPServer, ORVLAN_TCPServer_StreamTransfer})
     s->SetAllowChangeHostAndPortOnConnection(true);
   ORVLAN_TCPServer->SetPort(6000);
   ORVLAN_TCPServer_StreamTransfer->SetPort(6001);
-  SimpleTCPServer_MotionCaptureConnect->SetPort(6001);
   ORVLAN_TCPServer_StreamTransfer->SetSendBufferSize(kStreamTransferSendBuffer);
 
   ORVLAN_TCPServer->OnAccept = [this](QObject*, TSimpleTCPClient* c, bool& a) { ORVLAN_TCPServerAccept(c, a); };
@@ -345,40 +349,14 @@ TFrame_ORVLANServer::TFrame_ORVLANServer(QWidget* AOwner) : QWidget(AOwner) {
     ServerError(ORVLAN_TCPServer_StreamTransfer, s, code, m);
   };
 
-  SimpleTCPServer_MotionCaptureConnect->OnAccept = [this](QObject*, TSimpleTCPClient* c, bool& a) {
-    MotionCaptureConnectAccept(c, a);
-  };
-  SimpleTCPServer_MotionCaptureConnect->OnClientRead = [this](QObject*, TSimpleTCPClient* c, QBuffer& s) {
-    MotionCaptureConnectClientRead(c, s);
-  };
-  SimpleTCPServer_MotionCaptureConnect->OnClientConnected = [this](QObject*, TSimpleTCPClient* c) {
-    const QString line = QStringLiteral("Interactivity Client: connected [") + PeerText(c) + u']';
-    SetStatusText(line);
-    Log(line);
-    FCaptureInput->ResetLastInputTime();
-    if (c) SendCaptureIdentificationRequest(c, FCaptureConnections[c]);
-    UpdateCaptureInput();
-  };
-  SimpleTCPServer_MotionCaptureConnect->OnClientDisconnected = [this](QObject*, TSimpleTCPClient* c) {
-    const QString line = QStringLiteral("Interactivity Client: disconnected [") + PeerText(c) + u']';
-    SetStatusText(line);
-    Log(line);
-    MotionCaptureConnectClientGone(c);
-  };
-  SimpleTCPServer_MotionCaptureConnect->OnDestroy = [this](QObject*, TSimpleTCPClient* c) {
-    MotionCaptureConnectClientGone(c);
-  };
-  SimpleTCPServer_MotionCaptureConnect->OnError = [this](QObject*, TSocketHandle s, int32_t code, const QString& m) {
-    ServerError(SimpleTCPServer_MotionCaptureConnect, s, code, m);
-  };
-
   connect(CheckBox_ServerEnabled, &QCheckBox::toggled, this, [this] { CheckBox_ServerEnabledClick(); });
   connect(ComboBox_Port->lineEdit(), &QLineEdit::editingFinished, this, [this] { Edit_PortExit(); });
 }
 
 TFrame_ORVLANServer::~TFrame_ORVLANServer() {
   // The sockets go first, so their destroy events never reach a freed list.
-  for (TSimpleTCPServer* s : {ORVLAN_TCPServer, ORVLAN_TCPServer_StreamTransfer, SimpleTCPServer_MotionCaptureConnect}) {
+  FCapture.reset();
+  for (TSimpleTCPServer* s : {ORVLAN_TCPServer, ORVLAN_TCPServer_StreamTransfer}) {
     s->OnDestroy = nullptr;
     s->OnClientDisconnected = nullptr;
     s->OnError = nullptr;
@@ -390,11 +368,6 @@ TFrame_ORVLANServer::~TFrame_ORVLANServer() {
   FAdapterConfigurator.reset();
   FPrivateClient.reset();
   if (FLocalScreenPreviewMode) g_LocalScreenPreviewMode = false;
-  {
-    std::scoped_lock lock(g_CaptureInputLock);
-    if (g_CaptureInput == FCaptureInput.get()) g_CaptureInput = nullptr;
-  }
-  FCaptureInput.reset();
 }
 
 void TFrame_ORVLANServer::SetInterfaceNetworks(TInterfaceNetworksSource Source) {
@@ -425,6 +398,18 @@ bool TFrame_ORVLANServer::ListensAt(const QString& Host, uint16_t Port) const {
   return Host.compare(local, Qt::CaseInsensitive) == 0;
 }
 uint16_t TFrame_ORVLANServer::StreamTransferPort() const { return ORVLAN_TCPServer_StreamTransfer->Port(); }
+void TFrame_ORVLANServer::SetLiveClocks(const ILANLiveClocks* Clocks) {
+  FLiveClocks = Clocks;
+  FCapture->SetLiveClocks(Clocks);
+}
+
+TLANCaptureInput* TFrame_ORVLANServer::CaptureInput() const { return FCapture->Input(); }
+QString TFrame_ORVLANServer::UsedMotionCaptureIP() const { return FCapture->UsedIP(); }
+QString TFrame_ORVLANServer::UsedMotionCapturePort() const { return FCapture->UsedPort(); }
+bool TFrame_ORVLANServer::CaptureTimeOutEnabled() const { return FCapture->TimeOutEnabled(); }
+int64_t TFrame_ORVLANServer::CaptureTimeOutMS() const { return FCapture->TimeOutMS(); }
+QString TFrame_ORVLANServer::CaptureTimeOutCommands() const { return FCapture->TimeOutCommands(); }
+
 uint16_t TFrame_ORVLANServer::CaptureConnectPort() const { return SimpleTCPServer_MotionCaptureConnect->Port(); }
 
 void TFrame_ORVLANServer::ApplyAccessSettings() {
@@ -481,13 +466,15 @@ void TFrame_ORVLANServer::SetUpRecord(TORVLANServerClientsListItem& Record) {
 void TFrame_ORVLANServer::Initialize() {
   if (FInitialized || GetEdition() == TEdition::Professional) return;
   FInitialized = true;
-  NextAllowedEnableListenTime = NextAllowedEnableListenTimeStreamTransfer = NextAllowedEnableListenTimeMotionCapture = 0;
+  NextAllowedEnableListenTime = NextAllowedEnableListenTimeStreamTransfer = 0;
+  FCapture->HoldOffListening(0);
   NextUpdateClientsStatusTime = 0;
   Edit_Host->setText(ORVLAN_TCPServer->LocalHostName());
   ApplyAccessSettings();
   ComboBox_Port->setEditText(GlobalSettings_ReadString(kSection, QStringLiteral("Port"), ComboBox_Port->currentText()));
   Edit_PortExit();
   FSharedSecret = lan::LANSharedSecret(kSection);
+  FCapture->SetSharedSecret(FSharedSecret);
   if (!FAdapterConfigurator) {
     // Edits stay on the server's own preset; the rendered preset's file is the renderer's.
     FAdapterConfigurator = std::make_unique<TPresetManager>(Renderer(), false, kServerPresetPrefix, false);
@@ -528,8 +515,8 @@ void TFrame_ORVLANServer::Initialize() {
       GlobalSettings_ReadBool(kSection, QStringLiteral("CaptureServer_Enabled"), CheckBox_CaptureServerEnabled->isChecked()));
   CheckBox_CaptureInputTimeOut_Enabled->setChecked(
       GlobalSettings_ReadBool(kSection, QStringLiteral("CaptureInputTimeOut_Enabled"), false));
-  FCaptureTimeOutExec = GlobalSettings_ReadInteger(kSection, QStringLiteral("CaptureServerTime_TimeOut_Exec"), 0);
-  MouseUpDownEdit_CaptureInputTimeOut->SetText(CaptureTimeText(FCaptureTimeOutExec));
+  FCapture->SetTimeOutMS(GlobalSettings_ReadInteger(kSection, QStringLiteral("CaptureServerTime_TimeOut_Exec"), 0));
+  MouseUpDownEdit_CaptureInputTimeOut->SetText(CaptureTimeText(FCapture->TimeOutMS()));
   Edit_ExecuteOnInputTimeOut->setText(
       GlobalSettings_ReadString(kSection, QStringLiteral("CaptureInputTimeOut_ExcecuteString"), QString()));
   RefreshRows();
@@ -537,8 +524,8 @@ void TFrame_ORVLANServer::Initialize() {
 
 void TFrame_ORVLANServer::MouseUpDownEdit_CaptureInputTimeOutExit() {
   int64_t ms = 0;
-  if (TimeTextToMSec(ms, MouseUpDownEdit_CaptureInputTimeOut->text().trimmed(), false)) FCaptureTimeOutExec = ms;
-  MouseUpDownEdit_CaptureInputTimeOut->SetText(CaptureTimeText(FCaptureTimeOutExec));
+  if (TimeTextToMSec(ms, MouseUpDownEdit_CaptureInputTimeOut->text().trimmed(), false)) FCapture->SetTimeOutMS(ms);
+  MouseUpDownEdit_CaptureInputTimeOut->SetText(CaptureTimeText(FCapture->TimeOutMS()));
 }
 
 void TFrame_ORVLANServer::Edit_ExecuteOnInputTimeOutDblClick() {
@@ -559,23 +546,7 @@ bool TFrame_ORVLANServer::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 void TFrame_ORVLANServer::CaptureTimeOutStep(int64_t now) {
-  const int64_t last = FCaptureInput->LastInputTime();
-  if (!CheckBox_CaptureServerEnabled->isChecked() || CaptureConnectionsCount() == 0 || last <= 0) {
-    FCaptureTimeOutPrevious = -1;
-    Label_CaptureServerInputTimeout->setText(u'[' + CaptureTimeText(0) + u']');
-    return;
-  }
-  const int64_t actual = now - last;
-  Label_CaptureServerInputTimeout->setText(u'[' + CaptureTimeText(actual) + u']');
-  const int64_t previous = std::exchange(FCaptureTimeOutPrevious, actual);
-  if (!FCaptureTimeOutEnabled || FCaptureTimeOutExec <= 0 || actual < FCaptureTimeOutExec) return;
-  // Once per silence: only the first check past the time-out runs the commands.
-  if (previous >= FCaptureTimeOutExec || FCaptureTimeOutCommands.trimmed().isEmpty()) return;
-  Log(QStringLiteral("Capture input timeout [") + QString::number(actual) + QStringLiteral("ms] -> Executing [") +
-      FCaptureTimeOutCommands + u']');
-  // Not blockable while playing: a silent tracker must be handled during the show.
-  if (TQMT_RemoteCommands_Manager* m = RemoteCommandsManager())
-    m->ExecuteCommand(FCaptureTimeOutCommands, nullptr, false, false);
+  Label_CaptureServerInputTimeout->setText(u'[' + CaptureTimeText(FCapture->TimeOutStep(now)) + u']');
 }
 
 void TFrame_ORVLANServer::DeInitialize() {
@@ -614,10 +585,10 @@ void TFrame_ORVLANServer::DeInitialize() {
       WriteRecord(*r, kDefinedClientSection + QString::number(i));
       r->SendCommandString_Flush(r->AssignedTCPClient());
     }
-    GlobalSettings_WriteBool(kSection, QStringLiteral("CaptureServer_Enabled"), CheckBox_CaptureServerEnabled->isChecked());
-    GlobalSettings_WriteBool(kSection, QStringLiteral("CaptureInputTimeOut_Enabled"), FCaptureTimeOutEnabled);
-    GlobalSettings_WriteInteger(kSection, QStringLiteral("CaptureServerTime_TimeOut_Exec"), int(FCaptureTimeOutExec));
-    GlobalSettings_WriteString(kSection, QStringLiteral("CaptureInputTimeOut_ExcecuteString"), FCaptureTimeOutCommands);
+    GlobalSettings_WriteBool(kSection, QStringLiteral("CaptureServer_Enabled"), FCapture->Enabled());
+    GlobalSettings_WriteBool(kSection, QStringLiteral("CaptureInputTimeOut_Enabled"), FCapture->TimeOutEnabled());
+    GlobalSettings_WriteInteger(kSection, QStringLiteral("CaptureServerTime_TimeOut_Exec"), int(FCapture->TimeOutMS()));
+    GlobalSettings_WriteString(kSection, QStringLiteral("CaptureInputTimeOut_ExcecuteString"), FCapture->TimeOutCommands());
   }
   for (TSimpleTCPServer* s : {ORVLAN_TCPServer, ORVLAN_TCPServer_StreamTransfer, SimpleTCPServer_MotionCaptureConnect})
     s->SetListen(false);
@@ -834,102 +805,9 @@ void TFrame_ORVLANServer::StreamTransferClientDisconnected(TSimpleTCPClient* Cli
   Log(line);
 }
 
-void TFrame_ORVLANServer::MotionCaptureConnectAccept(TSimpleTCPClient* Client, bool& Accept) {
-  Accept = Client && PeerAllowed(Client);
-}
-
-void TFrame_ORVLANServer::MotionCaptureConnectClientGone(TSimpleTCPClient* Client) {
-  FCaptureConnections.remove(Client);
-  NextUpdateClientsStatusTime = Now() + 100;
-  UpdateCaptureInput();
-}
-
-void TFrame_ORVLANServer::UpdateCaptureInput() {
-  QList<QHostAddress> senders;
-  // Records count only from capture windows that proved who they are.
-  for (TSimpleTCPClient* c : SimpleTCPServer_MotionCaptureConnect->FConnections) {
-    auto peer = FCaptureConnections.constFind(c);
-    if (peer == FCaptureConnections.cend() || !peer->Identified) continue;
-    if (QTcpSocket* q = QtSocketOf(c); q && q->state() == QAbstractSocket::ConnectedState) senders << q->peerAddress();
-  }
-  FCaptureInput->SetAllowedSenders(senders);
-  FCaptureInput->SetProcessing(CheckBox_CaptureServerEnabled->isChecked() && !senders.isEmpty() &&
-                               FCaptureInput->IsBound());
-}
-
 bool TFrame_ORVLANServer::ReceiveAndProcessDataFromMotionCaptureSocket(int64_t FrameNr) {
-  std::scoped_lock lock(g_CaptureInputLock);
-  if (!g_CaptureInput) return false;
-  std::vector<QString> records;
-  g_CaptureInput->Drain([&](const QString& Params) { records.push_back(Params); });
-  if (records.empty()) return false;
-  TQMT_CaptureInputCommandsManager& m = GlobalCaptureInputCommandsManager();
-  ProcessCaptureMotionData_Begin(m);
-  for (const QString& r : records) ProcessCaptureMotionData(m, r, FrameNr);
-  ProcessCaptureMotionData_End(m);
+  TLANCaptureServer::ReceiveAndProcessData(FrameNr);
   return false;
-}
-
-void TFrame_ORVLANServer::SendCaptureIdentificationRequest(TSimpleTCPClient* Client, TCapturePeer& Peer) {
-  Peer.Nonce = lan::NewNonce();
-  Peer.NextRequestTime = Now() + TORVLANServerClientsListItem::kIdentificationIntervalMS;
-  SendCaptureAnswer(Client, lan::BuildIdentificationRequest(lan::InstanceID(), Peer.Nonce));
-}
-
-void TFrame_ORVLANServer::CaptureIdentification(TSimpleTCPClient* Client, const QString& Params) {
-  TCapturePeer& peer = FCaptureConnections[Client];
-  lan::TLANIdentificationAnswer answer;
-  const bool ok = !peer.Nonce.isEmpty() && lan::ParseIdentificationAnswer(Params, answer) &&
-                  lan::VerifyIdentificationAnswer(answer, FSharedSecret, lan::InstanceID(), peer.Nonce);
-  peer.Nonce.clear();  // one answer per request
-  if (!ok) {
-    const QString line = QStringLiteral("Client identification failed [") + PeerText(Client) + u']';
-    SetStatusText(line);
-    Log(line);
-    peer.Identified = false;
-    UpdateCaptureInput();
-    // Closed from the event loop: this runs inside the connection's own reader.
-    if (QTcpSocket* q = QtSocketOf(Client)) QMetaObject::invokeMethod(q, [q] { q->disconnectFromHost(); }, Qt::QueuedConnection);
-    return;
-  }
-  peer.Identified = true;
-  SendCaptureAnswer(Client, lan::BuildAuthentification(lan::IdentificationProof(
-                                FSharedSecret, lan::TLANProofRole::Server, answer.ClientNonce, lan::InstanceID(),
-                                answer.ClientID)));
-  UpdateCaptureInput();
-}
-
-void TFrame_ORVLANServer::SendCaptureAnswer(TSimpleTCPClient* Client, const QString& Text) {
-  const QByteArray wire = lan::TextToWire(Text);
-  SimpleTCPServer_MotionCaptureConnect->Send(Client, wire.constData(), int32_t(wire.size()));
-}
-
-void TFrame_ORVLANServer::MotionCaptureConnectClientRead(TSimpleTCPClient* Client, QBuffer& Stream) {
-  if (!Client) return;
-  FCaptureConnections[Client].Reader.Receive(
-      Stream.readAll(),
-      [&](lan::TCaptureRequest Request, const QString& Params) {
-        switch (Request) {
-          case lan::TCaptureRequest::MotionCaptureConnectionData:
-            SendCaptureAnswer(Client, lan::Message(u"^DeliverMotionCaptureServerConnectionData=",
-                                                   FUsedMotionCaptureIP + u';' + FUsedMotionCapturePort));
-            break;
-          case lan::TCaptureRequest::InteractivityConnectionData:
-            SendCaptureAnswer(Client, lan::Message(u"^DeliverInteractivityServerConnectionData=", u";"));
-            break;
-          case lan::TCaptureRequest::Ping:
-            SendCaptureAnswer(Client, lan::Message(u"^SendPING=", u"1"));
-            break;
-          case lan::TCaptureRequest::LiveClockStreamTimes:
-            if (FLiveClocks && FCaptureConnections.value(Client).Identified)
-              SendCaptureAnswer(Client, TORV_LANConnectionManager::LiveClockStreams_SyncString(Params, *FLiveClocks));
-            break;
-          case lan::TCaptureRequest::Identification:
-            CaptureIdentification(Client, Params);
-            break;
-        }
-      },
-      [this](const QString& Line) { Log(Line); });
 }
 
 void TFrame_ORVLANServer::ServerError(TSimpleTCPServer* Server, TSocketHandle Socket, int32_t ErrorCode,
@@ -946,7 +824,7 @@ void TFrame_ORVLANServer::ServerError(TSimpleTCPServer* Server, TSocketHandle So
       NextAllowedEnableListenTimeStreamTransfer = Now() + 2000;
     } else {
       line = QStringLiteral(" Capture server ERROR: ") + Message;
-      NextAllowedEnableListenTimeMotionCapture = Now() + 2000;
+      FCapture->HoldOffListening(Now() + 2000);
     }
   } else if (ErrorCode == WSAEWOULDBLOCK) {
     line = QStringLiteral(" Client socket message: ") + Message;
@@ -962,37 +840,7 @@ void TFrame_ORVLANServer::ListeningStep(int64_t now) {
   if (ORVLAN_TCPServer->Listen() != on && (!on || now >= NextAllowedEnableListenTime)) ORVLAN_TCPServer->SetListen(on);
   if (ORVLAN_TCPServer_StreamTransfer->Listen() != on && (!on || now >= NextAllowedEnableListenTimeStreamTransfer))
     ORVLAN_TCPServer_StreamTransfer->SetListen(on);
-  const uint16_t capturePort = uint16_t(ORVLAN_TCPServer->Port() + 2);
-  if (SimpleTCPServer_MotionCaptureConnect->Port() != capturePort) SimpleTCPServer_MotionCaptureConnect->SetPort(capturePort);
-  const bool capture = CheckBox_CaptureServerEnabled->isChecked();
-  if (capture && on && ORVLAN_TCPServer->Listen() && !SimpleTCPServer_MotionCaptureConnect->Listen() &&
-      now >= NextAllowedEnableListenTimeMotionCapture)
-    SimpleTCPServer_MotionCaptureConnect->SetListen(true);
-  else if (!capture && SimpleTCPServer_MotionCaptureConnect->Listen())
-    SimpleTCPServer_MotionCaptureConnect->SetListen(false);
-  if (!SimpleTCPServer_MotionCaptureConnect->Listen()) {
-    if (FCaptureInput->IsBound()) {
-      FCaptureInput->Close();
-      UpdateCaptureInput();
-    }
-    FUsedMotionCaptureIP.clear();
-    FUsedMotionCapturePort.clear();
-  } else if ((FUsedMotionCaptureIP.isEmpty() || FUsedMotionCapturePort.isEmpty() || !FCaptureInput->IsBound()) &&
-             now >= FNextCaptureBindTime) {
-    Log(QStringLiteral("Updating MotionCapture status..."));
-    FUsedMotionCaptureIP = Get_ORV_LANConnectionManager()->ComputerIP();
-    if (FUsedMotionCaptureIP.isEmpty()) FUsedMotionCaptureIP = QStringLiteral("127.0.0.1");
-    const uint16_t port = uint16_t(ORVLAN_TCPServer->Port() + 4);
-    FUsedMotionCapturePort = QString::number(port);
-    // A failed bind is tried again at a later step.
-    if (FCaptureInput->Bind(QHostAddress(FUsedMotionCaptureIP), port))
-      Log(QStringLiteral("MotionCapture server IP: ") + FUsedMotionCaptureIP + u':' + FUsedMotionCapturePort);
-    else
-      FNextCaptureBindTime = now + 2000;
-    UpdateCaptureInput();
-  } else {
-    FCaptureInput->ReadPending();
-  }
+  FCapture->ListeningStep(now, ORVLAN_TCPServer->Port(), on && ORVLAN_TCPServer->Listen());
 }
 
 void TFrame_ORVLANServer::IdleAction(QObject*, int64_t IdleTime) {
@@ -1032,12 +880,7 @@ void TFrame_ORVLANServer::IdleAction(QObject*, int64_t IdleTime) {
     SendGlobalColorManagementStatus();
   }
   CaptureTimeOutStep(IdleTime);
-  // Capture windows are asked again every cycle, as the clients are; on the clock the request
-  // times were stamped with.
-  const int64_t now = Now();
-  for (TSimpleTCPClient* c : FCaptureConnections.keys())
-    if (auto it = FCaptureConnections.find(c); c && it != FCaptureConnections.end() && now >= it->NextRequestTime)
-      SendCaptureIdentificationRequest(c, it.value());
+  FCapture->IdentificationStep();
   FIdleRekursion = false;
 }
 
@@ -1170,9 +1013,7 @@ void TFrame_ORVLANServer::LocalMultiheadPreviewStep() {
 
 int TFrame_ORVLANServer::ConnectionsCount() const { return int(ORVLAN_TCPServer->FConnections.size()); }
 
-int TFrame_ORVLANServer::CaptureConnectionsCount() const {
-  return int(SimpleTCPServer_MotionCaptureConnect->FConnections.size());
-}
+int TFrame_ORVLANServer::CaptureConnectionsCount() const { return FCapture->ConnectionsCount(); }
 
 void TFrame_ORVLANServer::UpdateClientsStatus() {
   if (GetEdition() == TEdition::Professional || !FDefinedClients) return;
@@ -1187,7 +1028,7 @@ void TFrame_ORVLANServer::UpdateClientsStatus() {
   CheckBox_ServerConnected->setChecked(ConnectionsCount() > 0);
   CheckBox_CaptureServerConnected->setChecked(CaptureConnectionsCount() > 0);
   EnableLocalScreenControls();
-  UpdateCaptureInput();
+  FCapture->UpdateInput();
   RefreshCaption();
   RefreshRows();
 }
@@ -1720,11 +1561,7 @@ void TFrame_ORVLANServer::SendShutdownCommand(const QString& Kind, QStringView N
       r.SendCommandString_Flush(r.AssignedTCPClient());
       line += u' ' + r.Name() + u' ';
     });
-  if (SimpleTCPServer_MotionCaptureConnect->Listen()) {
-    const QByteArray wire = lan::TextToWire(text);
-    SimpleTCPServer_MotionCaptureConnect->Broadcast(wire.constData(), int32_t(wire.size()));
-    line += QStringLiteral(" Capture-client ");
-  }
+  if (FCapture->Broadcast(text)) line += QStringLiteral(" Capture-client ");
   Log(line + u']');
 }
 
