@@ -9,6 +9,8 @@
 #include "core/Globale_Definitionen_Text.h"
 #include "lan_group/Frame_ORVLANServerConnection.h"
 #include "lan_group/LANCaptureServer.h"
+#include "lan_group/LANFilePusher.h"
+#include "lan_group/LANSockets.h"
 #include "lan_group/LANIdentification.h"
 #include "lan_group/ORV_LANConnectionManager.h"
 #include "core/Globale_Definitionen_FileTypes.h"
@@ -83,14 +85,8 @@ TPresetManager* RendererPresets(TQMT_D3D_Renderer* R) {
   return R ? dynamic_cast<TPresetManager*>(R->AdapterConfigurator()) : nullptr;
 }
 
-// The Qt socket an accepted connection owns.
-QTcpSocket* QtSocketOf(TSimpleTCPClient* Client) {
-  return Client ? Client->findChild<QTcpSocket*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-}
-
-QString PeerText(TSimpleTCPClient* Client) {
-  return Client->Host() + u':' + QString::number(Client->Port());
-}
+using lan::PeerText;
+using lan::QtSocketOf;
 
 QString StatusName(int Status) {
   static const std::array<const char*, 5> names = {"Closed", "Stopped", "Paused", "Playing", "Recording"};
@@ -324,6 +320,11 @@ TFrame_ORVLANServer::TFrame_ORVLANServer(QWidget* AOwner) : QWidget(AOwner) {
   ORVLAN_TCPServer->SetPort(6000);
   ORVLAN_TCPServer_StreamTransfer->SetPort(6001);
   ORVLAN_TCPServer_StreamTransfer->SetSendBufferSize(kStreamTransferSendBuffer);
+  FPusher = std::make_unique<TLANFilePusher>(
+      ORVLAN_TCPServer_StreamTransfer,
+      TLANFilePusher::TLinks{[this] { return Now(); }, [this](const QString& Line) { Log(Line); },
+                             [this](const TORVLANServerClientsListItem& r, const QString& Text) { SetPushInfo(r, Text); }});
+  FPusher->SetSendBuffer(kStreamTransferSendBuffer);
 
   ORVLAN_TCPServer->OnAccept = [this](QObject*, TSimpleTCPClient* c, bool& a) { ORVLAN_TCPServerAccept(c, a); };
   ORVLAN_TCPServer->OnClientConnected = [this](QObject*, TSimpleTCPClient* c) { ORVLAN_TCPServerClientConnected(c); };
@@ -599,7 +600,7 @@ void TFrame_ORVLANServer::CheckBox_ServerEnabledClick() {
   const bool on = CheckBox_ServerEnabled->isChecked();
   if (!ORVLAN_TCPServer_StreamTransfer->Listen()) {
     ORVLAN_TCPServer_StreamTransfer->SetSendBufferSize(FBuffersize_DataUploads);
-    FPushSendBuffer = FBuffersize_DataUploads;
+    FPusher->SetSendBuffer(FBuffersize_DataUploads);
   }
   ORVLAN_TCPServer->SetListen(on);
   ORVLAN_TCPServer_StreamTransfer->SetListen(on);
@@ -1252,129 +1253,16 @@ QString TFrame_ORVLANServer::DevicesStatusMessage() {
                       TORV_LANConnectionManager::DevicesONOFFStatusText(ReadProgramDevicesStatus()));
 }
 
-int32_t TFrame_ORVLANServer::PushChunkSize() const {
-  // The size asked for: Linux reports back twice what it was given.
-  return std::max<int32_t>(1024, FPushSendBuffer - 1);
-}
+int32_t TFrame_ORVLANServer::PushChunkSize() const { return FPusher->ChunkSize(); }
 
-bool TFrame_ORVLANServer::PushPossible() const {
-  return !FPushInProgress && ORVLAN_TCPServer_StreamTransfer && ORVLAN_TCPServer_StreamTransfer->Listen();
-}
+bool TFrame_ORVLANServer::PushPossible() const { return FPusher->Possible(); }
 
 void TFrame_ORVLANServer::SetPushInfo(const TORVLANServerClientsListItem& Record, const QString& Text) {
   SetRowInfo(Record, QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral(": ") + Text);
 }
 
 bool TFrame_ORVLANServer::Send_FileToClient(TORVLANServerClientsListItem& Record, const QString& FileName) {
-  if (!PushPossible()) return false;
-  QTcpSocket* command = Record.AssignedTCPClient();
-  if (!command || command->state() != QAbstractSocket::ConnectedState) return false;
-  FPushInProgress = true;
-  struct TReset {
-    bool& Flag;
-    ~TReset() { Flag = false; }
-  } reset{FPushInProgress};
-  // The record's own stream connection first; else the first one from its address.
-  QTcpSocket* stream = Record.AssignedStreamingTCPClient();
-  if (!stream || stream->state() != QAbstractSocket::ConnectedState) {
-    stream = nullptr;
-    for (TSimpleTCPClient* c : ORVLAN_TCPServer_StreamTransfer->FConnections) {
-      QTcpSocket* q = QtSocketOf(c);
-      if (q && q->state() == QAbstractSocket::ConnectedState && q->peerAddress().isEqual(command->peerAddress())) {
-        stream = q;
-        break;
-      }
-    }
-    Record.AssignStreamingTCPClient(stream);
-  }
-  if (!stream) {
-    SetPushInfo(Record, QStringLiteral("Upload: No socket... ") + QFileInfo(FileName).fileName());
-    return false;
-  }
-  // Qt queues every write; more than one chunk waiting counts as blocked.
-  const qint64 chunk = PushChunkSize();
-  if (stream->bytesToWrite() > chunk || command->bytesToWrite() > chunk) return false;
-  TLANFilePush& push = Record.Push();
-  if (!push.Stream || push.NeedsNewRequest) return PreparePush(Record, FileName);
-  if (!push.ClientReady) return false;
-  return SendPushChunk(Record, stream);
-}
-
-bool TFrame_ORVLANServer::PreparePush(TORVLANServerClientsListItem& Record, const QString& FileName) {
-  TLANFilePush& push = Record.Push();
-  push.ClientReady = false;
-  push.NeedsNewRequest = false;
-  push.Stream.reset();
-  const QString who = QStringLiteral("Client[") + Record.Name() + QStringLiteral("]: ");
-  Log(who + QStringLiteral("Upload init: ") + FileName);
-  SetPushInfo(Record, who + QStringLiteral("Upload init: ") + FileName);
-  QString found = FileName;
-  if (SearchPathManager) SearchPathManager->SearchFile(found, true, true, false, false);
-  const QFileInfo info(found);
-  // The serving rule again: a resume or a search may name another file than the request did.
-  if (!info.isFile() || !lan::MayServeFile(LANServedFiles(), found)) {
-    if (info.exists()) Log(QStringLiteral("Refused LAN file request [") + lan::CutForLog(FileName) + u']');
-    SetPushInfo(Record, QStringLiteral("Upload FILE NOT FOUND: ") + info.fileName());
-    Record.SendCommandString(lan::MessageNoParams(u"^SendFileBREAKProcessed"));
-    Log(who + QStringLiteral("Upload error: File not found: ") + FileName);
-    push.Clear();
-    return true;
-  }
-  auto file = std::make_unique<QFile>(found);
-  if (!file->open(QIODevice::ReadOnly)) {
-    Log(who + QStringLiteral("Upload delayed: File could not be opened: ") + found);
-    return false;
-  }
-  // Small undo and wave files are copied, so the file on disk is free again at once; large
-  // ones stream from disk.
-  const bool copy = (IsUndoFileExtension(found) || found.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive)) &&
-                    file->size() < kPushCopyLimit;
-  if (copy) {
-    auto buffer = std::make_unique<QBuffer>();
-    buffer->setData(file->readAll());
-    buffer->open(QIODevice::ReadOnly);
-    push.Stream = std::move(buffer);
-  } else {
-    push.Stream = std::move(file);
-  }
-  push.Name = found;
-  push.Size = push.Stream->size();
-  push.LastProgress = std::max<int64_t>(Now(), 1);
-  SetPushInfo(Record, QStringLiteral("Upload ready (") + QString::number(push.Size / 1024) + QStringLiteral(" KB): ") +
-                          info.fileName());
-  Record.SendCommandString(lan::Message(u"^SendFile=", QString::number(push.Size) + u';' + found));
-  Record.SendCommandString_Flush(Record.AssignedTCPClient());
-  return false;
-}
-
-bool TFrame_ORVLANServer::SendPushChunk(TORVLANServerClientsListItem& Record, QTcpSocket* Stream) {
-  TLANFilePush& push = Record.Push();
-  const QString who = QStringLiteral("Client[") + Record.Name() + QStringLiteral("]: ");
-  const QString plain = QFileInfo(push.Name).fileName();
-  const qint64 size = push.Stream->size();
-  if (push.Position >= 0 && push.Position <= size) push.Stream->seek(push.Position);
-  const qint64 remaining = size - push.Stream->pos();
-  if (remaining <= 0) {
-    const QString line = who + QStringLiteral("Uploaded OK (") + QString::number(size / 1024) + QStringLiteral(" KB): ") + plain;
-    Log(line);
-    SetPushInfo(Record, line);
-    push.Clear();
-    return true;
-  }
-  const qint64 before = push.Stream->pos();
-  const QByteArray bytes = push.Stream->read(std::min<qint64>(PushChunkSize(), remaining));
-  if (bytes.isEmpty()) {
-    SetPushInfo(Record, QStringLiteral("Upload request File-stream-ERROR: (Client.SourceFileStream.Read <= 0)"));
-    push.Clear();
-    return false;
-  }
-  const qint64 taken = std::max<qint64>(0, Stream->write(bytes));
-  push.Position = before + taken;
-  push.Stream->seek(push.Position);
-  if (taken > 0) push.LastProgress = std::max<int64_t>(Now(), 1);
-  SetPushInfo(Record, QStringLiteral("Uploading (") + QString::number(push.Position / 1024) + QStringLiteral(" of ") +
-                          QString::number(size / 1024) + QStringLiteral(" KB): ") + plain);
-  return false;
+  return FPusher->Step(Record, FileName);
 }
 
 QString TFrame_ORVLANServer::RowInfo(const TORVLANServerClientsListItem& Record) const {

@@ -40,6 +40,7 @@ class QWheelEvent;
 class TFrame_ORVLANServerConnection;
 class TLANCaptureInput;
 class TLANCaptureServer;
+class TLANFilePusher;
 
 // The open project as NET editing reads it: file name, last save time and the undo state.
 struct TLANNETEditProject {
@@ -57,8 +58,6 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   // A refused peer is logged at most this often.
   static constexpr int64_t kRefusalLogIntervalMS = 60000;
   static constexpr int32_t kStreamTransferSendBuffer = 524288;
-  // Undo and wave files below this size are pushed from a copy in memory.
-  static constexpr qint64 kPushCopyLimit = 64 * 1024 * 1024;
 
   explicit TFrame_ORVLANServer(QWidget* AOwner = nullptr);
   ~TFrame_ORVLANServer() override;
@@ -290,11 +289,6 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   // The capture engine's time-out check, its silence shown.
   void CaptureTimeOutStep(int64_t Now);
 
-  // Prepares the push of Record's file: opens it (small undo and wave files into memory) and
-  // announces it. True when the push ended here (file missing).
-  bool PreparePush(TORVLANServerClientsListItem& Record, const QString& FileName);
-  // Sends one chunk; true once the file went out whole.
-  bool SendPushChunk(TORVLANServerClientsListItem& Record, QTcpSocket* Stream);
   // Sends FileName to each identified record one of whose heads Uses it.
   void PushPresetFileToClientsUsingIt(const QString& FileName,
                                       const std::function<bool(const TQMT_SingleAdapterPresentationConfiguration&,
@@ -312,8 +306,7 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   void RestoreLocalPreview();
 
   bool FInitialized = false;
-  bool FPushInProgress = false;
-  int32_t FPushSendBuffer = kStreamTransferSendBuffer;
+  std::unique_ptr<TLANFilePusher> FPusher;
   std::unique_ptr<TQMT_MultiAdapterPresentationConfiguration_Preset_Manager> FAdapterConfigurator;
   std::unique_ptr<TORVLANServerClientsListItem> FPrivateClient;
   bool NeedsUpdateMultiheadConfiguration = true;

@@ -2,6 +2,7 @@
 
 #include "lan_group/LANIdentification.h"
 #include "lan_group/LANProtocol.h"
+#include "lan_group/LANSockets.h"
 #include "lan_group/ORVLANServerClientsListItem.h"
 #include "lan_group/ORV_LANConnectionManager.h"
 #include "remote/QMT_RemoteCommands_Manager.h"
@@ -21,12 +22,8 @@ namespace {
 std::mutex g_InputLock;
 TLANCaptureInput* g_Input = nullptr;
 
-// The Qt socket an accepted connection owns.
-QTcpSocket* QtSocketOf(TSimpleTCPClient* Client) {
-  return Client ? Client->findChild<QTcpSocket*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-}
-
-QString PeerText(TSimpleTCPClient* Client) { return Client->Host() + u':' + QString::number(Client->Port()); }
+using lan::PeerText;
+using lan::QtSocketOf;
 
 }  // namespace
 
