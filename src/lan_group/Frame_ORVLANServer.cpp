@@ -293,6 +293,17 @@ TFrame_ORVLANServer::TFrame_ORVLANServer(QWidget* AOwner) : QWidget(AOwner) {
   CheckBox_SimulateMultiheadInWindowedMode->setToolTip(QStringLiteral("Simulate multihead in windowed mode"));
   CheckBox_LocalScreen_PreviewMode = new QCheckBox(QStringLiteral("Preview mode"), GroupBox_LocalScreen);
   CheckBox_LocalScreen_PreviewMode->setToolTip(QStringLiteral("Ignore Black- and Freeze-screen on the local screen "));
+  // The boxes show the settings the server runs with; each change reaches its field first.
+  for (auto [box, field] : std::initializer_list<std::pair<QCheckBox*, std::atomic<bool>*>>{
+           {CheckBox_ServerEnabled, &FServerEnabled},
+           {CheckBox_DUDEVO_LiveEditing, &FLiveEditing},
+           {CheckBox_MultiheadPreview, &FPreview},
+           {CheckBox_MultiheadPreviewALLHeads, &FPreviewAllHeads},
+           {CheckBox_SimulateMultiheadInWindowedMode, &FSimulateWindowed},
+           {CheckBox_LocalScreen_PreviewMode, &FLocalScreenPreviewSetting}}) {
+    field->store(box->isChecked());
+    connect(box, &QCheckBox::toggled, this, [field](bool On) { field->store(On); });
+  }
   for (QWidget* w : std::initializer_list<QWidget*>{CheckBox_MultiheadPreview, CheckBox_MultiheadPreviewALLHeads,
                                                     Button_MultiheadPreview_Heads,
                                                     CheckBox_SimulateMultiheadInWindowedMode,
@@ -491,7 +502,7 @@ void TFrame_ORVLANServer::Initialize() {
       GlobalSettings_ReadBool(kSection, QStringLiteral("SimulateMultiheadInWindowedMode"), false));
   CheckBox_LocalScreen_PreviewMode->setChecked(
       GlobalSettings_ReadBool(kSection, QStringLiteral("LocalScreen_PreviewMode"), false));
-  if (CheckBox_MultiheadPreview->isChecked()) NeedsUpdateLocalMultiheadConfiguration = true;
+  if (FPreview.load()) NeedsUpdateLocalMultiheadConfiguration = true;
   EnableLocalScreenControls();
   if (!FPrivateClient) {
     FPrivateClient = std::make_unique<TORVLANServerClientsListItem>(this, [this] { return Now(); });
@@ -513,7 +524,7 @@ void TFrame_ORVLANServer::Initialize() {
   CheckBox_ServerEnabled->setChecked(GlobalSettings_ReadBool(kSection, QStringLiteral("Enabled"), false));
   CheckBox_DUDEVO_LiveEditing->setChecked(GlobalSettings_ReadBool(kSection, QStringLiteral("LiveEditingEnabled"), true));
   CheckBox_CaptureServerEnabled->setChecked(
-      GlobalSettings_ReadBool(kSection, QStringLiteral("CaptureServer_Enabled"), CheckBox_CaptureServerEnabled->isChecked()));
+      GlobalSettings_ReadBool(kSection, QStringLiteral("CaptureServer_Enabled"), FCapture->Enabled()));
   CheckBox_CaptureInputTimeOut_Enabled->setChecked(
       GlobalSettings_ReadBool(kSection, QStringLiteral("CaptureInputTimeOut_Enabled"), false));
   FCapture->SetTimeOutMS(GlobalSettings_ReadInteger(kSection, QStringLiteral("CaptureServerTime_TimeOut_Exec"), 0));
@@ -565,15 +576,15 @@ void TFrame_ORVLANServer::DeInitialize() {
     FAdapterConfigurator.reset();
   }
   if (FInitialized) {
-    GlobalSettings_WriteBool(kSection, QStringLiteral("Enabled"), CheckBox_ServerEnabled->isChecked());
-    GlobalSettings_WriteBool(kSection, QStringLiteral("LiveEditingEnabled"), CheckBox_DUDEVO_LiveEditing->isChecked());
-    GlobalSettings_WriteBool(kSection, QStringLiteral("MultiheadPreviewMode"), CheckBox_MultiheadPreview->isChecked());
+    GlobalSettings_WriteBool(kSection, QStringLiteral("Enabled"), FServerEnabled.load());
+    GlobalSettings_WriteBool(kSection, QStringLiteral("LiveEditingEnabled"), FLiveEditing.load());
+    GlobalSettings_WriteBool(kSection, QStringLiteral("MultiheadPreviewMode"), FPreview.load());
     GlobalSettings_WriteBool(kSection, QStringLiteral("MultiheadPreviewALLHeads"),
-                             CheckBox_MultiheadPreviewALLHeads->isChecked());
+                             FPreviewAllHeads.load());
     GlobalSettings_WriteBool(kSection, QStringLiteral("SimulateMultiheadInWindowedMode"),
-                             CheckBox_SimulateMultiheadInWindowedMode->isChecked());
+                             FSimulateWindowed.load());
     GlobalSettings_WriteBool(kSection, QStringLiteral("LocalScreen_PreviewMode"),
-                             CheckBox_LocalScreen_PreviewMode->isChecked());
+                             FLocalScreenPreviewSetting.load());
     if (FPrivateClient) WriteRecord(*FPrivateClient, kLocalClientSection);
     GlobalSettings_WriteString(kSection, QStringLiteral("Port"), ComboBox_Port->currentText());
     GlobalSettings_WriteInteger(kSection, QStringLiteral("Buffersize_DataUploads"), FBuffersize_DataUploads);
@@ -597,7 +608,7 @@ void TFrame_ORVLANServer::DeInitialize() {
 
 void TFrame_ORVLANServer::CheckBox_ServerEnabledClick() {
   if (GetEdition() == TEdition::Professional) return;
-  const bool on = CheckBox_ServerEnabled->isChecked();
+  const bool on = FServerEnabled.load();
   if (!ORVLAN_TCPServer_StreamTransfer->Listen()) {
     ORVLAN_TCPServer_StreamTransfer->SetSendBufferSize(FBuffersize_DataUploads);
     FPusher->SetSendBuffer(FBuffersize_DataUploads);
@@ -837,7 +848,7 @@ void TFrame_ORVLANServer::ServerError(TSimpleTCPServer* Server, TSocketHandle So
 }
 
 void TFrame_ORVLANServer::ListeningStep(int64_t now) {
-  const bool on = CheckBox_ServerEnabled->isChecked();
+  const bool on = FServerEnabled.load();
   if (ORVLAN_TCPServer->Listen() != on && (!on || now >= NextAllowedEnableListenTime)) ORVLAN_TCPServer->SetListen(on);
   if (ORVLAN_TCPServer_StreamTransfer->Listen() != on && (!on || now >= NextAllowedEnableListenTimeStreamTransfer))
     ORVLAN_TCPServer_StreamTransfer->SetListen(on);
@@ -898,12 +909,12 @@ void TFrame_ORVLANServer::ForceUpdateMultiheadPreset() {
   if (GetEdition() == TEdition::Professional || !FAdapterConfigurator) return;
   NeedsUpdateMultiheadConfiguration = true;
   TQMT_D3D_Renderer* r = Renderer();
-  if (CheckBox_MultiheadPreview->isChecked() && r && (r->FFullscreen || r->GetWindowedMultihead()))
+  if (FPreview.load() && r && (r->FFullscreen || r->GetWindowedMultihead()))
     NeedsUpdateLocalMultiheadConfiguration = true;
 }
 
 bool TFrame_ORVLANServer::LocalScreen_SimulateMode() const {
-  return CheckBox_ServerEnabled->isChecked() && CheckBox_MultiheadPreview->isChecked();
+  return FServerEnabled.load() && FPreview.load();
 }
 
 void TFrame_ORVLANServer::RefreshPrivateHeadsButton() {
@@ -925,14 +936,14 @@ void TFrame_ORVLANServer::Button_MultiheadPreview_HeadsClick() {
 }
 
 void TFrame_ORVLANServer::EnableLocalScreenControls() {
-  const bool on = CheckBox_ServerEnabled->isChecked();
+  const bool on = FServerEnabled.load();
   CheckBox_MultiheadPreview->setEnabled(on);
   CheckBox_LocalScreen_PreviewMode->setEnabled(on);
-  const bool preview = on && CheckBox_MultiheadPreview->isChecked();
+  const bool preview = on && FPreview.load();
   CheckBox_MultiheadPreviewALLHeads->setEnabled(preview);
   CheckBox_SimulateMultiheadInWindowedMode->setEnabled(preview);
-  Button_MultiheadPreview_Heads->setEnabled(preview && !CheckBox_MultiheadPreviewALLHeads->isChecked());
-  FLocalScreenPreviewMode = on && CheckBox_LocalScreen_PreviewMode->isChecked();
+  Button_MultiheadPreview_Heads->setEnabled(preview && !FPreviewAllHeads.load());
+  FLocalScreenPreviewMode = on && FLocalScreenPreviewSetting.load();
   g_LocalScreenPreviewMode = FLocalScreenPreviewMode;
 }
 
@@ -955,8 +966,8 @@ void TFrame_ORVLANServer::LocalMultiheadPreviewStep() {
   TQMT_D3D_Renderer* r = Renderer();
   TPresetManager* own = RendererPresets(r);
   TQMT_MultiAdapterPresentationConfiguration_Preset* rendered = own ? own->GetCurrentPreset_Rendered() : nullptr;
-  const bool enabled = CheckBox_ServerEnabled->isChecked();
-  const bool preview = CheckBox_MultiheadPreview->isChecked();
+  const bool enabled = FServerEnabled.load();
+  const bool preview = FPreview.load();
   if (!NeedsUpdateMultiheadConfiguration && !NeedsUpdateLocalMultiheadConfiguration && !EditorChanged() &&
       (!enabled || !preview || (rendered && rendered->FORVLANServerMode)))
     return;
@@ -973,7 +984,7 @@ void TFrame_ORVLANServer::LocalMultiheadPreviewStep() {
       server->FORVLANServerMode = server->FORVLANClientMode = server->FNoUpdateMode = false;
       server->Update_Preset();
       server->SetViewPortScalingFactorMerker(r->CalcViewportScalingFactorForMultiheadPreset(server));
-      const bool all = CheckBox_MultiheadPreviewALLHeads->isChecked();
+      const bool all = FPreviewAllHeads.load();
       const int heads = FPrivateClient ? FPrivateClient->GetHeadsCount() : 0;
       if (!all && heads == 0) {
         r->SetUseMultiheadMode(false);
@@ -995,7 +1006,7 @@ void TFrame_ORVLANServer::LocalMultiheadPreviewStep() {
         rendered->CopyDataFrom(source, true, false);
         rendered->FORVLANServerMode = true;
         r->SetUseMultiheadMode(true);
-        r->SetWindowedMultihead(CheckBox_SimulateMultiheadInWindowedMode->isChecked());
+        r->SetWindowedMultihead(FSimulateWindowed.load());
         r->SetNeedsAdjustGlobalViewPort(true);
       }
       server->FORVLANServerMode = false;
@@ -1026,7 +1037,8 @@ void TFrame_ORVLANServer::UpdateClientsStatus() {
   }
   FClientsConnected = connected;
   CheckClientNames();
-  CheckBox_ServerConnected->setChecked(ConnectionsCount() > 0);
+  FAnyConnection = ConnectionsCount() > 0;
+  CheckBox_ServerConnected->setChecked(FAnyConnection);
   CheckBox_CaptureServerConnected->setChecked(CaptureConnectionsCount() > 0);
   EnableLocalScreenControls();
   FCapture->UpdateInput();
@@ -1066,7 +1078,7 @@ void TFrame_ORVLANServer::CheckClientNames() {
 }
 
 void TFrame_ORVLANServer::RefreshCaption() {
-  const bool on = CheckBox_ServerEnabled->isChecked();
+  const bool on = FServerEnabled.load();
   const int sum = (on ? 1 : 0) + ConnectionsCount();
   if (sum == FCaptionSum) return;
   FCaptionSum = sum;
@@ -1169,7 +1181,7 @@ TFrame_ORVLANServerConnection* TFrame_ORVLANServer::ConnectionFrame(const TORVLA
 }
 
 bool TFrame_ORVLANServer::IsAnyClientConnected() const {
-  return CheckBox_ServerEnabled->isChecked() && CheckBox_ServerConnected->isChecked();
+  return FServerEnabled.load() && FAnyConnection.load();
 }
 
 void TFrame_ORVLANServer::ForceSocketReset() {
@@ -1309,7 +1321,7 @@ std::optional<TLANNETEditProject> ProgramNETEditProject() {
 
 QString TFrame_ORVLANServer::NETEditBaseLevel() {
   const std::optional<TLANNETEditProject> p = FNETEditProject ? FNETEditProject() : ProgramNETEditProject();
-  if (!CheckBox_DUDEVO_LiveEditing->isChecked() || !p) return QString();
+  if (!FLiveEditing.load() || !p) return QString();
   QString text = p->FileName + u';' + QString::number(p->LastSaveTime) + u';';
   for (int32_t v : {p->NrEditings, p->BaseUndoCount, p->BaseEndingIndex, p->CurrentEndingIndex, p->UndoCount, p->RedoCount})
     text += QString::number(v) + u';';
@@ -1318,7 +1330,7 @@ QString TFrame_ORVLANServer::NETEditBaseLevel() {
 
 void TFrame_ORVLANServer::Undo_Execute(int32_t NewUndoCount, int32_t NewEndingIndex, int32_t NrEditings,
                                        bool ForceDownload) {
-  if (FClientsConnected <= 0 || !CheckBox_DUDEVO_LiveEditing->isChecked()) return;
+  if (FClientsConnected <= 0 || !FLiveEditing.load()) return;
   const std::optional<TLANNETEditProject> p = FNETEditProject ? FNETEditProject() : ProgramNETEditProject();
   if (!p) return;
   const QString text = lan::Message(
@@ -1356,7 +1368,7 @@ void TFrame_ORVLANServer::ForceUpdateDevicesONOFFStatus() {
 }
 
 void TFrame_ORVLANServer::Send_CloseProject(const QString& FileName) {
-  if (!CheckBox_ServerEnabled->isChecked() || FClientsConnected <= 0 || FileName.isEmpty()) return;
+  if (!FServerEnabled.load() || FClientsConnected <= 0 || FileName.isEmpty()) return;
   Send_CommandStrToClients(lan::Message(u"^CloseProjectName=", FileName));
 }
 
@@ -1387,13 +1399,13 @@ void TFrame_ORVLANServer::SendGlobalColorManagementStatus(TORVLANServerClientsLi
 }
 
 void TFrame_ORVLANServer::SendGlobalColorManagementStatus() {
-  if (!CheckBox_ServerEnabled->isChecked() || FClientsConnected <= 0) return;
+  if (!FServerEnabled.load() || FClientsConnected <= 0) return;
   const QString message = GlobalColorManagementStatusMessage();
   ForEachTarget([&](TORVLANServerClientsListItem& r) { r.SendCommandString(message); });
 }
 
 void TFrame_ORVLANServer::ForceUpdateGlobalColorManagementStatus() {
-  if (!ProgramClosing.load() && CheckBox_ServerEnabled->isChecked()) NeedsUpdateGlobalColorManagementStatus = true;
+  if (!ProgramClosing.load() && FServerEnabled.load()) NeedsUpdateGlobalColorManagementStatus = true;
 }
 
 void TFrame_ORVLANServer::Send_PlayPosition(int64_t Position) {
@@ -1430,14 +1442,14 @@ void TFrame_ORVLANServer::Send_PlaybackRate(float Rate) {
 }
 
 void TFrame_ORVLANServer::Send_BlackScreenMode(bool On, int64_t FadeTimeMS) {
-  if (!CheckBox_ServerEnabled->isChecked() || FClientsConnected <= 0 || !FDefinedClients) return;
+  if (!FServerEnabled.load() || FClientsConnected <= 0 || !FDefinedClients) return;
   for (int i = 0; i < FDefinedClients->ClientsCount(); ++i) FDefinedClients->GetORVLANServerClientsListItem(i)->StoreBlackScreenMode(On);
   const QString text = lan::Message(u"^SendBlackScreenMode=", lan::BoolText(On) + u';' + QString::number(FadeTimeMS));
   ForEachTarget([&](TORVLANServerClientsListItem& r) { r.SendCommandString(text); });
 }
 
 void TFrame_ORVLANServer::SendShutdownCommand(const QString& Kind, QStringView Name) {
-  if (!CheckBox_ServerEnabled->isChecked()) {
+  if (!FServerEnabled.load()) {
     Log(QStringLiteral("Sending NO ") + Kind + QStringLiteral("-command: Server is OFF"));
     return;
   }

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QWidget>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -307,6 +308,11 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
 
   bool FInitialized = false;
   std::unique_ptr<TLANFilePusher> FPusher;
+  // The settings the server runs with; their boxes show them and set them.
+  std::atomic<bool> FServerEnabled{false}, FLiveEditing{true}, FPreview{false}, FPreviewAllHeads{false},
+      FSimulateWindowed{false}, FLocalScreenPreviewSetting{false};
+  // A connection on the command port at the last status pass.
+  std::atomic<bool> FAnyConnection{false};
   std::unique_ptr<TQMT_MultiAdapterPresentationConfiguration_Preset_Manager> FAdapterConfigurator;
   std::unique_ptr<TORVLANServerClientsListItem> FPrivateClient;
   bool NeedsUpdateMultiheadConfiguration = true;
