@@ -86,8 +86,8 @@ const std::vector<TFrame_ORVLANClient::TReaderRow>& TFrame_ORVLANClient::ReaderR
       {{"^RequestClientName" + x, false},
        [](C& s, const QString&, const QString&) {
          TORV_LANConnectionManager* m = Get_ORV_LANConnectionManager();
-         if (s.ComboBox_ClientName->currentText().isEmpty()) s.ComboBox_ClientName->setEditText(m->ComputerName());
-         s.SendCommandString(lan::Message(u"^SendClientName=", s.ComboBox_ClientName->currentText() + u';' +
+         if (s.FClientName.isEmpty()) s.ComboBox_ClientName->setEditText(m->ComputerName());  // its signal sets the name
+         s.SendCommandString(lan::Message(u"^SendClientName=", s.FClientName + u';' +
                                                                    m->ComputerName() + u';' + m->ComputerIP()));
        },
        false},
@@ -349,6 +349,7 @@ TFrame_ORVLANClient::TFrame_ORVLANClient(QWidget* AOwner)
   ComboBox_Host->installEventFilter(this);
   connect(CheckBox_ClientEnabled, &QCheckBox::clicked, this, [this] { CheckBox_ClientEnabledClick(); });
   connect(CheckBox_ClientEnabled, &QCheckBox::toggled, this, [this](bool On) { FEnabledFlag = On; });
+  connect(ComboBox_ClientName, &QComboBox::editTextChanged, this, [this](const QString& Text) { FClientName = Text; });
   connect(ComboBox_Host->lineEdit(), &QLineEdit::editingFinished, this, [this] { ComboBox_HostExit(); });
   connect(ComboBox_Port->lineEdit(), &QLineEdit::editingFinished, this, [this] { Edit_PortExit(); });
   connect(&FCommand, &QTcpSocket::connected, this, [this] {
@@ -423,10 +424,10 @@ void TFrame_ORVLANClient::Initialize() {
 void TFrame_ORVLANClient::DeInitialize() {
   if (!FInitialized || FIsDEInitialized) return;
   FIsDEInitialized = true;
-  GlobalSettings_WriteBool(kSection, QStringLiteral("Enabled"), CheckBox_ClientEnabled->isChecked());
+  GlobalSettings_WriteBool(kSection, QStringLiteral("Enabled"), FEnabledFlag);
   GlobalSettings_WriteString(kSection, QStringLiteral("Host"), ComboBox_Host->currentText());
   GlobalSettings_WriteString(kSection, QStringLiteral("Port"), ComboBox_Port->currentText());
-  GlobalSettings_WriteString(kSection, QStringLiteral("ClientName"), ComboBox_ClientName->currentText());
+  GlobalSettings_WriteString(kSection, QStringLiteral("ClientName"), FClientName);
   GlobalSettings_WriteString(kSection, QStringLiteral("LocalAddress"), FLocalAddress);
   AbortDownload(QString());
   FStream.abort();
@@ -590,7 +591,7 @@ void TFrame_ORVLANClient::IdleAction(int64_t IdleTime) {
   }
   if (!FInitialized) Initialize();
   const int64_t now = IdleTime;
-  if (!CheckBox_ClientEnabled->isChecked() || FHost.isEmpty()) {
+  if (!FEnabledFlag || FHost.isEmpty()) {
     if (FCommand.state() != QAbstractSocket::UnconnectedState) {
       Disconnect();
       SetStatus(QStringLiteral("Client disabled"));
@@ -690,7 +691,7 @@ void TFrame_ORVLANClient::Request_DevicesONOFFStatus() {
 }
 
 bool TFrame_ORVLANClient::IsConnectedAndInSlaveMode() const {
-  return CheckBox_ClientEnabled->isChecked() && Connected();
+  return FEnabledFlag && Connected();
 }
 
 bool TFrame_ORVLANClient::IsConnectedAndInSlaveModeAndNotDisabledByServer() const {
@@ -730,7 +731,7 @@ void TFrame_ORVLANClient::ProcessNewData(const QString& Data) {
   FBatch = TPlayStateBatch{};
   FReader->Append(Data, [this](int i, const QString& p) { Handle(i, p); });
   ApplyPlayStateBatch();
-  if (FMultiheadReceived && Identified() && CheckBox_ClientEnabled->isChecked()) ApplyReceivedMultiheadConfiguration();
+  if (FMultiheadReceived && Identified() && FEnabledFlag) ApplyReceivedMultiheadConfiguration();
   SendCommandString_Flush();
 }
 

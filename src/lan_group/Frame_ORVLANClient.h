@@ -280,6 +280,7 @@ class TFrame_ORVLANClient : public QWidget {
   QStringList FCommandsFromOtherThreadsToSend;  // under the lock above
   std::atomic<bool> FConnectedFlag{false};
   std::atomic<bool> FEnabledFlag{false};
+  QString FClientName;  // sent on the wire; its box shows and sets it
   std::atomic<int64_t> FConnectedSince{0};  // 0 while the command connection is down
   bool FNETEditingIsON = false;
   bool FNETEditNeedsRestoreBaseLevelIndex = false;
