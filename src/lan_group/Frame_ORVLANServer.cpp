@@ -654,43 +654,9 @@ bool TFrame_ORVLANServer::PeerAllowed(TSimpleTCPClient* Client) {
 bool TFrame_ORVLANServer::FindOrAssignClientOfConnection(TSimpleTCPClient* Connection, bool Streaming,
                                                          TORVLANServerClientsListItem*& Record) {
   Record = nullptr;
-  QTcpSocket* socket = QtSocketOf(Connection);
-  if (!socket || Connection->Host().isEmpty() || !FDefinedClients) return false;
-  if (TORVLANServerClientsListItem* tagged = TORVLANServerClientsList::RecordOfConnection(socket)) {
-    if (Streaming)
-      tagged->AssignStreamingTCPClient(socket);
-    else if (tagged->AssignedTCPClient() != socket)
-      tagged->AssignTCPClient(socket);
-    Record = tagged;
-    return true;
-  }
-  if (socket->state() != QAbstractSocket::ConnectedState) return false;
-  const QString host = Connection->Host();
-  TORV_LANConnectionManager* m = Get_ORV_LANConnectionManager();
-  for (int i = FDefinedClients->ClientsCount() - 1; i >= 0 && !Record; --i) {
-    TORVLANServerClientsListItem* r = FDefinedClients->GetORVLANServerClientsListItem(i);
-    QTcpSocket* held = Streaming ? r->AssignedStreamingTCPClient() : r->AssignedTCPClient();
-    if (held == socket) {
-      Record = r;
-    } else if (!held || (Streaming && held->peerAddress().isEqual(socket->peerAddress()))) {
-      // A client keeps one stream connection: a newer one from its address replaces the one it
-      // dropped, which this side may not have seen go yet.
-      const bool blank = r->Host().isEmpty() && r->Name().isEmpty();
-      if (blank || m->HostNameToHostIP(r->Host(), false).compare(host, Qt::CaseInsensitive) == 0) Record = r;
-    }
-  }
-  if (!Record) {
-    FDefinedClients->UpdateOrAddClient(socket, Streaming, UpdateStatusCounter);
-    return false;
-  }
-  if (Streaming) {
-    Record->AssignStreamingTCPClient(socket);
-  } else {
-    if (Record->Host().isEmpty()) Record->SetHost(host);
-    Record->AssignTCPClient(socket);
-    TORVLANServerClientsList::SetRecordOfConnection(socket, Record);
-  }
-  return true;
+  if (!Connection || !FDefinedClients) return false;
+  return FDefinedClients->FindOrAssignConnection(QtSocketOf(Connection), Connection->Host(), Streaming,
+                                                 UpdateStatusCounter, Record);
 }
 
 void TFrame_ORVLANServer::ORVLAN_TCPServerAccept(TSimpleTCPClient* Client, bool& Accept) {
@@ -715,14 +681,7 @@ void TFrame_ORVLANServer::ORVLAN_TCPServerAccept(TSimpleTCPClient* Client, bool&
   }
   UpdateClientsStatus();
   // A new address needs a free record place.
-  bool known = false;
-  TORV_LANConnectionManager* m = Get_ORV_LANConnectionManager();
-  for (int i = 0; i < FDefinedClients->ClientsCount() && !known; ++i) {
-    const TORVLANServerClientsListItem* r = FDefinedClients->GetORVLANServerClientsListItem(i);
-    known = (r->Host().isEmpty() && r->Name().isEmpty() && !r->AssignedTCPClient()) ||
-            m->HostNameToHostIP(r->Host(), false).compare(Client->Host(), Qt::CaseInsensitive) == 0;
-  }
-  if (!known && FDefinedClients->ClientsCount() >= kMaxClientRecords) {
+  if (!FDefinedClients->HasPlaceFor(Client->Host()) && FDefinedClients->ClientsCount() >= kMaxClientRecords) {
     Accept = false;
     Log(QStringLiteral("Client connection refused: too many clients [") + PeerText(Client) + u']');
     return;
@@ -776,14 +735,7 @@ void TFrame_ORVLANServer::ORVLAN_TCPServerClientRead(TSimpleTCPClient* Client, Q
 }
 
 void TFrame_ORVLANServer::TCPClientDestroyed(TSimpleTCPClient* Client) {
-  QTcpSocket* socket = QtSocketOf(Client);
-  if (!socket || !FDefinedClients) return;
-  TORVLANServerClientsList::SetRecordOfConnection(socket, nullptr);
-  for (int i = FDefinedClients->ClientsCount() - 1; i >= 0; --i) {
-    TORVLANServerClientsListItem* r = FDefinedClients->GetORVLANServerClientsListItem(i);
-    if (r->AssignedTCPClient() == socket) r->AssignTCPClient(nullptr);
-    if (r->AssignedStreamingTCPClient() == socket) r->AssignStreamingTCPClient(nullptr);
-  }
+  if (FDefinedClients) FDefinedClients->ForgetConnection(QtSocketOf(Client));
 }
 
 void TFrame_ORVLANServer::StreamTransferAccept(TSimpleTCPClient* Client, bool& Accept) {
