@@ -433,43 +433,6 @@ void TFrame_ORVLANServer::ApplyAccessSettings() {
   for (const QString& r : FAllowedPeers.Rejected()) Log(QStringLiteral("Ignoring unreadable AllowedPeers entry [") + r + u']');
 }
 
-void TFrame_ORVLANServer::ReadRecord(TORVLANServerClientsListItem& Record, const QString& Section) {
-  Record.SetName(GlobalSettings_ReadString(Section, QStringLiteral("Name"), Record.Name()));
-  Record.SetHost(GlobalSettings_ReadString(Section, QStringLiteral("Host"), Record.Host()));
-  Record.SetEnabled(GlobalSettings_ReadBool(Section, QStringLiteral("Enabled"), Record.Enabled()));
-  Record.SetSameProjectAsServer(
-      GlobalSettings_ReadBool(Section, QStringLiteral("SameProjectAsServer"), Record.SameProjectAsServer()));
-  Record.SetDUDEvoEditing(GlobalSettings_ReadBool(Section, QStringLiteral("DUDEvoEditing"), Record.DUDEvoEditing()));
-  Record.SetMediaSync(GlobalSettings_ReadBool(Section, QStringLiteral("MediaSync"), Record.MediaSync()));
-  Record.SetFullscreen(GlobalSettings_ReadBool(Section, QStringLiteral("Fullscreen"), Record.Fullscreen()));
-  Record.SetStretchToExtentsMode(
-      GlobalSettings_ReadBool(Section, QStringLiteral("StretchToExtentsMode"), Record.StretchToExtentsMode()));
-  Record.SetSyncToPCClockMode(GlobalSettings_ReadBool(Section, QStringLiteral("SyncToPCClockMode"), Record.SyncToPCClockMode()));
-  Record.SetSyncMode_NETClient(
-      GlobalSettings_ReadInteger(Section, QStringLiteral("SyncMode_NETClient"), Record.SyncMode_NETClient()));
-  Record.SetDelayMS(GlobalSettings_ReadInteger(Section, QStringLiteral("Delay"), Record.DelayMS()));
-  Record.SetHeadsCount(GlobalSettings_ReadInteger(Section, QStringLiteral("NumHeads"), Record.GetHeadsCount()));
-  for (int i = 0; i < Record.GetHeadsCount(); ++i)
-    Record.SetHeadsNr(i, GlobalSettings_ReadInteger(Section, QStringLiteral("Head%1_Assignment").arg(i), Record.GetHeadsNr(i)));
-}
-
-void TFrame_ORVLANServer::WriteRecord(const TORVLANServerClientsListItem& Record, const QString& Section) {
-  GlobalSettings_WriteString(Section, QStringLiteral("Name"), Record.Name());
-  GlobalSettings_WriteString(Section, QStringLiteral("Host"), Record.Host());
-  GlobalSettings_WriteBool(Section, QStringLiteral("Enabled"), Record.Enabled());
-  GlobalSettings_WriteBool(Section, QStringLiteral("SameProjectAsServer"), Record.SameProjectAsServer());
-  GlobalSettings_WriteBool(Section, QStringLiteral("DUDEvoEditing"), Record.DUDEvoEditing());
-  GlobalSettings_WriteBool(Section, QStringLiteral("MediaSync"), Record.MediaSync());
-  GlobalSettings_WriteBool(Section, QStringLiteral("Fullscreen"), Record.Fullscreen());
-  GlobalSettings_WriteBool(Section, QStringLiteral("StretchToExtentsMode"), Record.StretchToExtentsMode());
-  GlobalSettings_WriteBool(Section, QStringLiteral("SyncToPCClockMode"), Record.SyncToPCClockMode());
-  GlobalSettings_WriteInteger(Section, QStringLiteral("SyncMode_NETClient"), Record.SyncMode_NETClient());
-  GlobalSettings_WriteInteger(Section, QStringLiteral("Delay"), Record.DelayMS());
-  GlobalSettings_WriteInteger(Section, QStringLiteral("NumHeads"), Record.GetHeadsCount());
-  for (int i = 0; i < Record.GetHeadsCount(); ++i)
-    GlobalSettings_WriteInteger(Section, QStringLiteral("Head%1_Assignment").arg(i), Record.GetHeadsNr(i));
-}
-
 void TFrame_ORVLANServer::SetUpRecord(TORVLANServerClientsListItem& Record) {
   Record.SetSharedSecret(FSharedSecret);
   Record.SetServerID(lan::InstanceID());
@@ -506,7 +469,7 @@ void TFrame_ORVLANServer::Initialize() {
   EnableLocalScreenControls();
   if (!FPrivateClient) {
     FPrivateClient = std::make_unique<TORVLANServerClientsListItem>(this, [this] { return Now(); });
-    ReadRecord(*FPrivateClient, kLocalClientSection);
+    FPrivateClient->ReadSettings(kLocalClientSection);
     RefreshPrivateHeadsButton();
   }
   if (!FDefinedClients) {
@@ -517,7 +480,7 @@ void TFrame_ORVLANServer::Initialize() {
                                kMaxClientRecords);
   for (int i = count - 1; i >= 0; --i) {
     TORVLANServerClientsListItem* r = FDefinedClients->UpdateOrAddClient(nullptr, false, UpdateStatusCounter);
-    ReadRecord(*r, kDefinedClientSection + QString::number(i));
+    r->ReadSettings(kDefinedClientSection + QString::number(i));
   }
   FBuffersize_DataUploads =
       GlobalSettings_ReadInteger(kSection, QStringLiteral("Buffersize_DataUploads"), kStreamTransferSendBuffer);
@@ -585,7 +548,7 @@ void TFrame_ORVLANServer::DeInitialize() {
                              FSimulateWindowed.load());
     GlobalSettings_WriteBool(kSection, QStringLiteral("LocalScreen_PreviewMode"),
                              FLocalScreenPreviewSetting.load());
-    if (FPrivateClient) WriteRecord(*FPrivateClient, kLocalClientSection);
+    if (FPrivateClient) FPrivateClient->WriteSettings(kLocalClientSection);
     GlobalSettings_WriteString(kSection, QStringLiteral("Port"), ComboBox_Port->currentText());
     GlobalSettings_WriteInteger(kSection, QStringLiteral("Buffersize_DataUploads"), FBuffersize_DataUploads);
     GlobalSettings_WriteString(kSection, QStringLiteral("BindAddress"), ORVLAN_TCPServer->BindAddress());
@@ -594,7 +557,7 @@ void TFrame_ORVLANServer::DeInitialize() {
     GlobalSettings_WriteInteger(kSection, QStringLiteral("NumDefinedClients"), count);
     for (int i = 0; i < count; ++i) {
       TORVLANServerClientsListItem* r = FDefinedClients->GetORVLANServerClientsListItem(i);
-      WriteRecord(*r, kDefinedClientSection + QString::number(i));
+      r->WriteSettings(kDefinedClientSection + QString::number(i));
       r->SendCommandString_Flush(r->AssignedTCPClient());
     }
     GlobalSettings_WriteBool(kSection, QStringLiteral("CaptureServer_Enabled"), FCapture->Enabled());

@@ -279,8 +279,6 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   void RefreshAllBoxes();
   void Button_Client_AddClick();
   void Button_DeleteSelectedClick();
-  void ReadRecord(TORVLANServerClientsListItem& Record, const QString& Section);
-  void WriteRecord(const TORVLANServerClientsListItem& Record, const QString& Section);
   // Each identified, enabled record of another computer.
   template <typename F>
   void ForEachTarget(F&& Fn);

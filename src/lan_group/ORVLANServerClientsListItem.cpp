@@ -2,6 +2,7 @@
 
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Log.h"
+#include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "core/SearchPath_Manager.h"
@@ -610,4 +611,41 @@ void TORVLANServerClientsListItem::IdleStepIdentified(int64_t now) {
       FFrame->PushPossible())
     SendCommandString(lan::Message(u"^ForceFileUpload=", FFilesToUpload.takeFirst()));
   if (now >= FNextIdentificationRequestTime) SendIdentificationRequest();
+}
+
+void TORVLANServerClientsListItem::ReadSettings(const QString& Section) {
+  SetName(GlobalSettings_ReadString(Section, QStringLiteral("Name"), Name()));
+  SetHost(GlobalSettings_ReadString(Section, QStringLiteral("Host"), Host()));
+  SetEnabled(GlobalSettings_ReadBool(Section, QStringLiteral("Enabled"), Enabled()));
+  SetSameProjectAsServer(
+      GlobalSettings_ReadBool(Section, QStringLiteral("SameProjectAsServer"), SameProjectAsServer()));
+  SetDUDEvoEditing(GlobalSettings_ReadBool(Section, QStringLiteral("DUDEvoEditing"), DUDEvoEditing()));
+  SetMediaSync(GlobalSettings_ReadBool(Section, QStringLiteral("MediaSync"), MediaSync()));
+  SetFullscreen(GlobalSettings_ReadBool(Section, QStringLiteral("Fullscreen"), Fullscreen()));
+  SetStretchToExtentsMode(
+      GlobalSettings_ReadBool(Section, QStringLiteral("StretchToExtentsMode"), StretchToExtentsMode()));
+  SetSyncToPCClockMode(GlobalSettings_ReadBool(Section, QStringLiteral("SyncToPCClockMode"), SyncToPCClockMode()));
+  SetSyncMode_NETClient(
+      GlobalSettings_ReadInteger(Section, QStringLiteral("SyncMode_NETClient"), SyncMode_NETClient()));
+  SetDelayMS(GlobalSettings_ReadInteger(Section, QStringLiteral("Delay"), DelayMS()));
+  SetHeadsCount(GlobalSettings_ReadInteger(Section, QStringLiteral("NumHeads"), GetHeadsCount()));
+  for (int i = 0; i < GetHeadsCount(); ++i)
+    SetHeadsNr(i, GlobalSettings_ReadInteger(Section, QStringLiteral("Head%1_Assignment").arg(i), GetHeadsNr(i)));
+}
+
+void TORVLANServerClientsListItem::WriteSettings(const QString& Section) const {
+  GlobalSettings_WriteString(Section, QStringLiteral("Name"), Name());
+  GlobalSettings_WriteString(Section, QStringLiteral("Host"), Host());
+  GlobalSettings_WriteBool(Section, QStringLiteral("Enabled"), Enabled());
+  GlobalSettings_WriteBool(Section, QStringLiteral("SameProjectAsServer"), SameProjectAsServer());
+  GlobalSettings_WriteBool(Section, QStringLiteral("DUDEvoEditing"), DUDEvoEditing());
+  GlobalSettings_WriteBool(Section, QStringLiteral("MediaSync"), MediaSync());
+  GlobalSettings_WriteBool(Section, QStringLiteral("Fullscreen"), Fullscreen());
+  GlobalSettings_WriteBool(Section, QStringLiteral("StretchToExtentsMode"), StretchToExtentsMode());
+  GlobalSettings_WriteBool(Section, QStringLiteral("SyncToPCClockMode"), SyncToPCClockMode());
+  GlobalSettings_WriteInteger(Section, QStringLiteral("SyncMode_NETClient"), SyncMode_NETClient());
+  GlobalSettings_WriteInteger(Section, QStringLiteral("Delay"), DelayMS());
+  GlobalSettings_WriteInteger(Section, QStringLiteral("NumHeads"), GetHeadsCount());
+  for (int i = 0; i < GetHeadsCount(); ++i)
+    GlobalSettings_WriteInteger(Section, QStringLiteral("Head%1_Assignment").arg(i), GetHeadsNr(i));
 }

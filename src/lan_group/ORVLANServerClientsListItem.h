@@ -217,6 +217,10 @@ class TORVLANServerClientsListItem {
   float LastSendedPlaybackrate() const { return FLastSendedPlaybackrate; }
   void SetLastSendedPlaybackrate(float Rate) { FLastSendedPlaybackrate = Rate; }
 
+  // The record's settings in a section of the settings file (name, host, flags, heads).
+  void ReadSettings(const QString& Section);
+  void WriteSettings(const QString& Section) const;
+
   using TReaderRow = lan::TLANReaderRow<TORVLANServerClientsListItem>;
   // The command connection's dispatch table, in the reader's matching order, and its names.
   static const std::vector<TReaderRow>& ReaderRows();
