@@ -399,7 +399,7 @@ void TFrame_ORVLANServer::SetStatusText(const QString& Text) {
 
 QString TFrame_ORVLANServer::GetStatusText() const { return Label_Status->text(); }
 
-QString TFrame_ORVLANServer::ServerHost() const { return Edit_Host->text(); }
+QString TFrame_ORVLANServer::ServerHost() const { return FServerHost; }
 
 uint16_t TFrame_ORVLANServer::CommandPort() const { return ORVLAN_TCPServer->Port(); }
 
@@ -444,7 +444,8 @@ void TFrame_ORVLANServer::Initialize() {
   NextAllowedEnableListenTime = NextAllowedEnableListenTimeStreamTransfer = 0;
   FCapture->HoldOffListening(0);
   NextUpdateClientsStatusTime = 0;
-  Edit_Host->setText(ORVLAN_TCPServer->LocalHostName());
+  FServerHost = ORVLAN_TCPServer->LocalHostName();
+  Edit_Host->setText(FServerHost);
   ApplyAccessSettings();
   ComboBox_Port->setEditText(GlobalSettings_ReadString(kSection, QStringLiteral("Port"), ComboBox_Port->currentText()));
   Edit_PortExit();
@@ -1203,7 +1204,7 @@ void TFrame_ORVLANServer::SetRowInfo(const TORVLANServerClientsListItem& Record,
 template <typename F>
 void TFrame_ORVLANServer::ForEachTarget(F&& Fn) {
   if (!FDefinedClients) return;
-  const QString self = Edit_Host->text();
+  const QString self = FServerHost;
   for (int i = 0; i < FDefinedClients->ClientsCount(); ++i) {
     TORVLANServerClientsListItem* r = FDefinedClients->GetORVLANServerClientsListItem(i);
     if (r->Enabled() && r->Identified() && r->Host().compare(self, Qt::CaseInsensitive) != 0) Fn(*r);

@@ -309,6 +309,7 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   // The settings the server runs with; their boxes show them and set them.
   std::atomic<bool> FServerEnabled{false}, FLiveEditing{true}, FPreview{false}, FPreviewAllHeads{false},
       FSimulateWindowed{false}, FLocalScreenPreviewSetting{false};
+  QString FServerHost;  // this computer as the clients reach it; its box shows it
   // A connection on the command port at the last status pass.
   std::atomic<bool> FAnyConnection{false};
   std::unique_ptr<TQMT_MultiAdapterPresentationConfiguration_Preset_Manager> FAdapterConfigurator;
