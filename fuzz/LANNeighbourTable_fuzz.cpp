@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const QByteArray table(reinterpret_cast<const char*>(Data), qsizetype(Size));
-  const QStringList hosts = lan::NeighbourTableHosts(table);
+  QStringList hosts = lan::NeighbourTableHosts(table);
   if (hosts.size() > lan::kMaxNeighbourHosts || hosts.removeDuplicates() != 0) std::abort();
   for (const QString& h : hosts)
     if (QHostAddress(h).protocol() != QAbstractSocket::IPv4Protocol) std::abort();
