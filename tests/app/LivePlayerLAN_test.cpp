@@ -106,6 +106,26 @@ class LivePlayerLAN : public apptest::TXvfbProgram {
     }
     return 0;
   }
+  // The server leads on LANPort with its remote port open; the client follows from 127.0.0.2.
+  void WriteGroupSettings() {
+    apptest::WriteProgramSettings(Home, [&] {
+      const QString remote = QStringLiteral("ORV_TCPIP_Server");
+      GlobalSettings_WriteBool(remote, QStringLiteral("Enabled"), true);
+      GlobalSettings_WriteInteger(remote, QStringLiteral("Port"), RemotePort);
+      GlobalSettings_WriteString(remote, QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
+      const QString s = QStringLiteral("ORV_LAN_SERVER_Settings");
+      GlobalSettings_WriteString(s, QStringLiteral("Port"), QString::number(LANPort));
+      GlobalSettings_WriteString(s, QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
+      GlobalSettings_WriteBool(s, QStringLiteral("Enabled"), true);
+    });
+    apptest::WriteProgramSettings(ClientHome, [&] {
+      const QString s = QStringLiteral("ORV_LAN_CLIENT_Settings");
+      GlobalSettings_WriteString(s, QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
+      GlobalSettings_WriteString(s, QStringLiteral("Port"), QString::number(LANPort));
+      GlobalSettings_WriteString(s, QStringLiteral("LocalAddress"), QStringLiteral("127.0.0.2"));
+      GlobalSettings_WriteBool(s, QStringLiteral("Enabled"), true);
+    });
+  }
   // A variable of the running client's environment (the display its xvfb-run gave it).
   QByteArray ClientVariable(const QByteArray& Name) const {
     const pid_t pid = ClientPid();
@@ -140,23 +160,7 @@ class LivePlayerLAN : public apptest::TXvfbProgram {
 TEST_F(LivePlayerLAN, TheServersStartReachesTheClientsPlayer) {
   const QString clip = Home + QStringLiteral("/red.webm");
   if (!WriteRedClip(clip)) GTEST_SKIP() << "no VP8 encoder";
-  apptest::WriteProgramSettings(Home, [&] {
-    const QString remote = QStringLiteral("ORV_TCPIP_Server");
-    GlobalSettings_WriteBool(remote, QStringLiteral("Enabled"), true);
-    GlobalSettings_WriteInteger(remote, QStringLiteral("Port"), RemotePort);
-    GlobalSettings_WriteString(remote, QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
-    const QString s = QStringLiteral("ORV_LAN_SERVER_Settings");
-    GlobalSettings_WriteString(s, QStringLiteral("Port"), QString::number(LANPort));
-    GlobalSettings_WriteString(s, QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
-    GlobalSettings_WriteBool(s, QStringLiteral("Enabled"), true);
-  });
-  apptest::WriteProgramSettings(ClientHome, [&] {
-    const QString s = QStringLiteral("ORV_LAN_CLIENT_Settings");
-    GlobalSettings_WriteString(s, QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
-    GlobalSettings_WriteString(s, QStringLiteral("Port"), QString::number(LANPort));
-    GlobalSettings_WriteString(s, QStringLiteral("LocalAddress"), QStringLiteral("127.0.0.2"));
-    GlobalSettings_WriteBool(s, QStringLiteral("Enabled"), true);
-  });
+  WriteGroupSettings();
   apptest::TShowText show(1);
   show.Track(0, 5, QStringLiteral("live"));
   show.Command(devclass::ObjectLoadObject, 5, 1 * Sec, 60 * Sec,
@@ -203,19 +207,7 @@ TEST_F(LivePlayerLAN, TheServersStartReachesTheClientsPlayer) {
 // The server's operator switches the picture's object track off with the track's switch: the
 // client's screen, which showed the picture, shows it no more.
 TEST_F(LivePlayerLAN, AnObjectTrackSwitchedOffOnTheServerGoesOffOnTheClientsScreen) {
-  apptest::WriteProgramSettings(Home, [&] {
-    const QString s = QStringLiteral("ORV_LAN_SERVER_Settings");
-    GlobalSettings_WriteString(s, QStringLiteral("Port"), QString::number(LANPort));
-    GlobalSettings_WriteString(s, QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
-    GlobalSettings_WriteBool(s, QStringLiteral("Enabled"), true);
-  });
-  apptest::WriteProgramSettings(ClientHome, [&] {
-    const QString s = QStringLiteral("ORV_LAN_CLIENT_Settings");
-    GlobalSettings_WriteString(s, QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
-    GlobalSettings_WriteString(s, QStringLiteral("Port"), QString::number(LANPort));
-    GlobalSettings_WriteString(s, QStringLiteral("LocalAddress"), QStringLiteral("127.0.0.2"));
-    GlobalSettings_WriteBool(s, QStringLiteral("Enabled"), true);
-  });
+  WriteGroupSettings();
   QImage red(32, 32, QImage::Format_RGB32);
   red.fill(qRgb(255, 0, 0));
   const QString picture = Home + QStringLiteral("/media/red.png");
