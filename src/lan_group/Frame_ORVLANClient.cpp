@@ -46,53 +46,6 @@ const QString kLogTag = QStringLiteral("ORV-NET Client");
 const QString kSection = QStringLiteral("ORV_LAN_CLIENT_Settings");
 const QString kCaption = QStringLiteral("ORV-NET Client");
 
-enum TName : int {
-  kRequestIdentification, kAuthentification, kRequestClientName, kRequestPing, kSendPing, kSendStatus,
-  kSendPlayPosition, kSendPlaybackRate, kSendProjectName, kSendFile, kSendFileBREAKProcessed, kSendFileBREAK,
-  kSendFileFrom, kSendExitProgram, kSendSystemPowerOFF, kForceFileUpload, kSendStringFileInPlace,
-  kDeliverCompleteStatus, kDeliverServerSessionData, kRequestFullscreenResolutions, kRequestClientPCClockSpeedrate,
-  kSendHeadConfig, kDeliverDeviceEnabledStatus, kSendBlackScreenMode, kSendFreezeScreenModeBegin,
-  kSendFreezeScreenModeEnd, kSendClientPCClockSpeedrate, kResetStreamingClient, kSendGlobalColorManagementStatus,
-  kDeliverLiveClockStreamTimes, kSendLiveClockSlaveStatus, kSendFreezeScreenMode, kSendFullscreen, kSendInfoMode,
-  kAddFileToSyncList, kForceClientFilesUpdate, kDeliverFileInfosBREAK, kDeliverFileInfos, kCloseProjectName,
-  kIAInputData, kIAInputLiveCorrectionData, kReloadObjects,
-  kSendLiveStreamBaseTime, kSendLiveStreamTriggerStart, kSendLiveStreamTriggerPause, kSendLiveStreamTriggerStop,
-  kSetFullscreenResolutionIndex, kSetFullscreenRefreshrate, kDeliverSurfaceFontTextData,
-  kSendNETEditBaseLevelIndex, kSendNETEditExecute,
-};
-
-std::vector<lan::TLANCommandName> ClientReaderNames() {
-  const QString x = QString(lan::kNoParamMark);
-  std::vector<lan::TLANCommandName> names = {
-      {QString::fromLatin1(lan::kRequestIdentification), true}, {QStringLiteral("^Authentification:"), true},
-      {"^RequestClientName" + x, false}, {"^RequestPing=", true}, {"^SendPing=", true}, {"^SendStatus=", true},
-      {"^SendPlayPosition=", true}, {"^SendPlaybackRate=", true}, {"^SendProjectName=", true}, {"^SendFile=", true},
-      {"^SendFileBREAKProcessed" + x, false}, {"^SendFileBREAK" + x, false}, {"^SendFileFrom=", true},
-      {"^SendExitProgram" + x, false}, {"^SendSystemPowerOFF" + x, false}, {"^ForceFileUpload=", true},
-      {"^SendStringFileInPlace=", true, true}, {"^DeliverCompleteStatus:", true},
-      {"^Deliver_Server_SessionData=", true}, {"^RequestFullscreenResolutions" + x, false},
-      {"^RequestClientPCClockSpeedrate" + x, false}, {"^SendHeadConfig=", true},
-      {"^DeliverDeviceEnabledStatus=", true}, {"^SendBlackScreenMode=", true}, {"^SendFreezeScreenModeBegin=", true},
-      {"^SendFreezeScreenModeEnd=", true}, {"^SendClientPCClockSpeedrate=", true}, {"^ResetStreamingClient" + x, false},
-      {"^SendGlobalColorManagementStatus" + x, true}, {"^Deliver_LiveClockStreamTimes=", true},
-      {"^SendLiveClockSlaveStatus" + x, true}, {"^SendFreezeScreenMode=", true}, {"^SendFullscreen=", true},
-      {"^SendInfoMode=", true}, {"^AddFileToSyncList=", true}, {"^ForceClientFilesUpdate" + x, false},
-      {"^DeliverFileInfosBREAK:", true}, {"^DeliverFileInfos=", true}, {"^CloseProjectName=", true},
-      {"^IA_InputData=", true}, {"^IA_InputLiveCorrectionData=", true}, {"^ReloadObjects" + x, false},
-      {"^SendLiveStreamBaseTime=", true}, {"^SendLiveStreamTriggerStart=", true},
-      {"^SendLiveStreamTriggerPause=", true}, {"^SendLiveStreamTriggerStop=", true},
-      {"^SetFullscreenResolutionIndex=", true}, {"^SetFullscreenRefreshrate=", true},
-      {"^Deliver_SurfaceFont_TextData=", true}, {"^SendNETEditBaseLevelIndex=", true},
-      {"^SendNETEditExecute=", true},
-  };
-  return names;
-}
-
-const std::vector<lan::TLANCommandName>& Names() {
-  static const std::vector<lan::TLANCommandName> names = ClientReaderNames();
-  return names;
-}
-
 // A whole decimal number, spaces around allowed; positions come thousands a second.
 bool ReadInt64(QStringView Text, qint64& Value) {
   Text = Text.trimmed();
@@ -121,10 +74,233 @@ QString StatusName(int Status) {
 
 }  // namespace
 
-const std::vector<lan::TLANCommandName>& TFrame_ORVLANClient::CommandNames() { return Names(); }
+const std::vector<TFrame_ORVLANClient::TReaderRow>& TFrame_ORVLANClient::ReaderRows() {
+  using C = TFrame_ORVLANClient;
+  const QString x = QString(lan::kNoParamMark);
+  // Ungated rows are answered before identification; every other one changes this computer.
+  static const std::vector<TReaderRow> rows = {
+      {{QString::fromLatin1(lan::kRequestIdentification), true},
+       [](C& s, const QString&, const QString& p) { s.HandleIdentificationRequest(p); }, false},
+      {{QStringLiteral("^Authentification:"), true},
+       [](C& s, const QString&, const QString& p) { s.HandleAuthentification(p); }, false},
+      {{"^RequestClientName" + x, false},
+       [](C& s, const QString&, const QString&) {
+         TORV_LANConnectionManager* m = Get_ORV_LANConnectionManager();
+         if (s.FClientName.isEmpty()) s.ComboBox_ClientName->setEditText(m->ComputerName());  // its signal sets the name
+         s.SendCommandString(lan::Message(u"^SendClientName=", s.FClientName + u';' +
+                                                                   m->ComputerName() + u';' + m->ComputerIP()));
+       },
+       false},
+      {{"^RequestPing=", true},
+       [](C& s, const QString&, const QString& p) {
+         s.SendCommandString(lan::Message(u"^SendPing=", QString::number(s.Now()) + u';' + p));
+       },
+       false},
+      {{"^SendPing=", true}, nullptr, false},  // taken; nothing here acts on it yet
+      {{"^SendStatus=", true}, [](C& s, const QString&, const QString& p) { s.HandleStatus(p); }},
+      {{"^SendPlayPosition=", true},
+       [](C& s, const QString&, const QString& p) {
+         // Kept for the batch: of several, the last one counts.
+         qint64 position = 0;
+         if (ReadInt64(p, position)) s.FBatch.Position = position;
+       }},
+      {{"^SendPlaybackRate=", true},
+       [](C& s, const QString&, const QString& p) {
+         bool ok = false;
+         const double rate = p.trimmed().toDouble(&ok);
+         if (ok) s.FBatch.Rate = s.FServerPlaybackRate = std::max(rate, 0.0001);
+       }},
+      {{"^SendProjectName=", true}, [](C& s, const QString&, const QString& p) { s.HandleProjectName(p); }},
+      {{"^SendFile=", true}, [](C& s, const QString&, const QString& p) { s.HandleSendFile(p); }},
+      {{"^SendFileBREAKProcessed" + x, false},
+       [](C& s, const QString&, const QString&) {
+         // The server answers each break of ours: that answer ends nothing, since the download it
+         // was about is already gone and a newer request may run meanwhile.
+         if (s.FBreaksUnanswered > 0) {
+           --s.FBreaksUnanswered;
+           s.EnsureStreamConnection();
+           if (s.FDownloadServerName.isEmpty() && !s.FDownloadQueue.isEmpty() && s.Connected())
+             s.RequestFile(s.FDownloadQueue.takeFirst());
+           return;
+         }
+         s.AbortDownload(QStringLiteral("Download refused by the server: ") + s.FDownloadServerName);
+       }},
+      {{"^SendFileBREAK" + x, false},
+       [](C& s, const QString&, const QString&) {
+         s.AbortDownload(QStringLiteral("Download refused by the server: ") + s.FDownloadServerName);
+       }},
+      {{"^SendFileFrom=", true}, [](C& s, const QString&, const QString& p) { s.HandleSendFileFrom(p); }, false},
+      {{"^SendExitProgram" + x, false},
+       [](C& s, const QString&, const QString&) {
+         s.Log(QStringLiteral("Received Exit-command from server"));
+         if (s.FServices) s.FServices->ExitProgram();
+       }},
+      {{"^SendSystemPowerOFF" + x, false},
+       [](C& s, const QString&, const QString&) {
+         s.Log(QStringLiteral("Received Shutdown-command from server"));
+         if (s.FServices) s.FServices->PowerOff();
+       }},
+      {{"^ForceFileUpload=", true}, [](C& s, const QString&, const QString& p) { s.RequestFile(p); }},
+      {{"^SendStringFileInPlace=", true, true}, [](C& s, const QString&, const QString& p) { s.HandleInPlaceFile(p); }},
+      {{"^DeliverCompleteStatus:", true}, [](C& s, const QString&, const QString& p) { s.HandleCompleteStatus(p); }},
+      {{"^Deliver_Server_SessionData=", true},
+       [](C& s, const QString&, const QString& p) { s.HandleSessionData(p); }},
+      {{"^RequestFullscreenResolutions" + x, false},
+       [](C& s, const QString&, const QString&) { s.SendCommandString(s.FullscreenResolutionsAnswer()); }, false},
+      {{"^RequestClientPCClockSpeedrate" + x, false},
+       [](C& s, const QString&, const QString&) {
+         s.SendCommandString(
+             lan::Message(u"^DeliverClientPCClockSpeedrate=", lan::FloatText(GetRealtimeClockSpeedRate())));
+       }},
+      {{"^SendHeadConfig=", true},
+       [](C& s, const QString&, const QString& p) {
+         s.FMultiheadReceived = true;
+         if (p != s.FActualMultiheadConfiguration) {
+           s.FMultiheadConfiguration = p;
+           s.FMultiheadConfigurationChanged = true;
+         }
+       }},
+      {{"^DeliverDeviceEnabledStatus=", true},
+       [](C& s, const QString&, const QString& p) {
+         if (s.FServices) s.FServices->ApplyDevicesStatus(p);
+       }},
+      {{"^SendBlackScreenMode=", true},
+       [](C& s, const QString&, const QString& p) {
+         if (!s.FServices) return;
+         QString f = p;
+         const bool on = lan::TextToBool(lan::ExtractToNextSpacer_A(f, true), false);
+         s.FServices->SetBlackScreen(on, ReadInt(lan::ExtractToNextSpacer_A(f, true), 0));
+       }},
+      {{"^SendFreezeScreenModeBegin=", true},
+       [](C& s, const QString&, const QString& p) {
+         if (!s.FServices) return;
+         QString f = p;
+         const int timeOut = ReadInt(lan::ExtractToNextSpacer_A(f, true), 0);
+         s.FServices->BeginFreezeScreen(timeOut, ReadInt(lan::ExtractToNextSpacer_A(f, true), 0));
+         s.FForceSendIsScreenReady = true;
+       }},
+      {{"^SendFreezeScreenModeEnd=", true},
+       [](C& s, const QString&, const QString& p) {
+         QString f = p;
+         if (s.FServices && !s.FServices->ProjectLoading())
+           s.FServices->EndFreezeScreen(ReadInt(lan::ExtractToNextSpacer_A(f, true), 0));
+       }},
+      {{"^SendClientPCClockSpeedrate=", true},
+       [](C&, const QString&, const QString& p) {
+         bool ok = false;
+         const double rate = p.trimmed().toDouble(&ok);
+         // The server keeps it within 0.8 .. 1.2; a text that is no number changes nothing.
+         if (ok && rate > 0) SetRealtimeClockSpeedRate(rate);
+       }},
+      {{"^ResetStreamingClient" + x, false}, [](C& s, const QString&, const QString&) { s.FStream.abort(); }},
+      {{"^SendGlobalColorManagementStatus" + x, true},
+       [](C& s, const QString&, const QString& p) {
+         if (s.FServices) s.FServices->ApplyGlobalColorManagementStatus(p);
+       }},
+      {{"^Deliver_LiveClockStreamTimes=", true},
+       [](C& s, const QString&, const QString& p) {
+         if (ILANLiveClocks* clocks = s.FServices ? s.FServices->LiveClocks() : nullptr)
+           Get_ORV_LANConnectionManager()->LiveClockStreams_EvaluateSyncString(p, *clocks);
+       }},
+      {{"^SendLiveClockSlaveStatus" + x, true},
+       [](C& s, const QString& n, const QString& p) {
+         if (s.FServices) s.FServices->ProcessLiveClockSlaveStatus(lan::Message(n, p));
+       }},
+      {{"^SendFreezeScreenMode=", true},
+       [](C& s, const QString&, const QString& p) {
+         if (!s.FServices) return;
+         QString f = p;
+         const bool on = lan::TextToBool(lan::ExtractToNextSpacer_A(f, true), false);
+         const int fade = ReadInt(lan::ExtractToNextSpacer_A(f, true), 0);
+         if (on) s.FServices->BeginFreezeScreen(0, fade);
+         else s.FServices->EndFreezeScreen(fade);
+       }},
+      {{"^SendFullscreen=", true},
+       [](C& s, const QString&, const QString& p) {
+         if (s.FServices && !s.FServices->ProjectLoading()) s.FServices->SetFullScreen(lan::TextToBool(p, false));
+       }},
+      {{"^SendInfoMode=", true},
+       [](C& s, const QString&, const QString& p) {
+         if (s.FServices) s.FServices->SetInfoMode(lan::TextToBool(p, false));
+       }},
+      {{"^AddFileToSyncList=", true}, [](C& s, const QString&, const QString& p) { s.QueueUsedFile(p.trimmed()); }},
+      {{"^ForceClientFilesUpdate" + x, false},
+       [](C& s, const QString&, const QString&) {
+         if (s.FServices)
+           for (const QString& f : s.FServices->ProjectUsedFiles()) s.QueueUsedFile(f);
+         s.QueueUsedFile(s.FServerProjectName);
+       }},
+      {{"^DeliverFileInfosBREAK:", true},
+       [](C& s, const QString&, const QString&) {
+         if (s.FPendingInfoName.isEmpty()) return;
+         s.Log(QStringLiteral("Received file infos BREAK [") + lan::CutForLog(s.FPendingInfoName) + u']');
+         s.SetDownloadStatus(QStringLiteral("Received file infos BREAK [") + s.FPendingInfoName + u']');
+         s.FPendingInfoName.clear();
+         s.FInfoRequestTimeOut = s.Now() + 1000;
+       }},
+      {{"^DeliverFileInfos=", true}, [](C& s, const QString&, const QString& p) { s.HandleFileInfos(p); }},
+      {{"^CloseProjectName=", true},
+       [](C& s, const QString&, const QString& p) {
+         const QString local = Get_ORV_LANConnectionManager()->AdjustFileNameToDUDEVOPath(p.trimmed(), true, false);
+         if (local.isEmpty()) return;
+         if (local.compare(s.FProjectFileName, Qt::CaseInsensitive) == 0) s.FProjectFileName.clear();
+         if (s.FServices) s.FServices->CloseProject(local);
+       }},
+      // The interactivity parsers check the message against the value set it names.
+      {{"^IA_InputData=", true},
+       [](C&, const QString& n, const QString& p) {
+         QString message = lan::Message(n, p);
+         Eval_InteractivityInputDataString(message);
+       }},
+      {{"^IA_InputLiveCorrectionData=", true},
+       [](C&, const QString& n, const QString& p) {
+         QString message = lan::Message(n, p);
+         Eval_InteractivityInputLiveCorrectionDataString(message);
+       }},
+      {{"^ReloadObjects" + x, false},
+       [](C& s, const QString&, const QString&) {
+         if (s.FServices) s.FServices->ReloadObjects();
+       }},
+      {{"^SendLiveStreamBaseTime=", true}, &C::LiveStreamOrder},
+      {{"^SendLiveStreamTriggerStart=", true}, &C::LiveStreamOrder},
+      {{"^SendLiveStreamTriggerPause=", true}, &C::LiveStreamOrder},
+      {{"^SendLiveStreamTriggerStop=", true}, &C::LiveStreamOrder},
+      {{"^SetFullscreenResolutionIndex=", true},
+       [](C& s, const QString&, const QString& p) {
+         bool ok = false;
+         const int index = p.trimmed().toInt(&ok);
+         int current = -1;
+         if (ok && s.FServices && index >= 0 && index < s.FServices->FullscreenModes(current).size())
+           s.FServices->ApplyFullscreenMode(index);
+       }},
+      {{"^SetFullscreenRefreshrate=", true}, nullptr, false},  // taken; nothing here acts on it yet
+      {{"^Deliver_SurfaceFont_TextData=", true},
+       [](C& s, const QString&, const QString& p) {
+         QString text = p;
+         bool ok = false;
+         const int address = lan::ExtractToNextSpacer_A(text, true).trimmed().toInt(&ok);
+         if (ok && address >= 0 && address <= 299 && !text.isEmpty() && s.FServices)
+           s.FServices->SetSurfaceFontTextData(address, text);
+       }},
+      {{"^SendNETEditBaseLevelIndex=", true},
+       [](C& s, const QString&, const QString& p) { s.ProcessNETEditBaseLevel(p); }},
+      {{"^SendNETEditExecute=", true}, [](C& s, const QString&, const QString& p) { s.ProcessNETEditExecute(p); }},
+  };
+  return rows;
+}
+
+const std::vector<lan::TLANCommandName>& TFrame_ORVLANClient::CommandNames() {
+  static const std::vector<lan::TLANCommandName> names = lan::ReaderNames(ReaderRows());
+  return names;
+}
+
+void TFrame_ORVLANClient::LiveStreamOrder(TFrame_ORVLANClient&, const QString& Name, const QString& Params) {
+  // The live players check every field before they take it.
+  if (IGMM_VideoObjectsManager* v = GMMVideoObjectsManager()) v->LiveStream_ProcessMessage(Name + Params, true, QString());
+}
 
 TFrame_ORVLANClient::TFrame_ORVLANClient(QWidget* AOwner)
-    : QWidget(AOwner), FReader(std::make_unique<lan::TLANCommandReader>(Names(), kLogTag)), FClientID(lan::InstanceID()) {
+    : QWidget(AOwner), FReader(std::make_unique<lan::TLANCommandReader>(CommandNames(), kLogTag)), FClientID(lan::InstanceID()) {
   setObjectName(QStringLiteral("Frame_ORVLANClient"));
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
@@ -173,6 +349,7 @@ TFrame_ORVLANClient::TFrame_ORVLANClient(QWidget* AOwner)
   ComboBox_Host->installEventFilter(this);
   connect(CheckBox_ClientEnabled, &QCheckBox::clicked, this, [this] { CheckBox_ClientEnabledClick(); });
   connect(CheckBox_ClientEnabled, &QCheckBox::toggled, this, [this](bool On) { FEnabledFlag = On; });
+  connect(ComboBox_ClientName, &QComboBox::editTextChanged, this, [this](const QString& Text) { FClientName = Text; });
   connect(ComboBox_Host->lineEdit(), &QLineEdit::editingFinished, this, [this] { ComboBox_HostExit(); });
   connect(ComboBox_Port->lineEdit(), &QLineEdit::editingFinished, this, [this] { Edit_PortExit(); });
   connect(&FCommand, &QTcpSocket::connected, this, [this] {
@@ -247,10 +424,10 @@ void TFrame_ORVLANClient::Initialize() {
 void TFrame_ORVLANClient::DeInitialize() {
   if (!FInitialized || FIsDEInitialized) return;
   FIsDEInitialized = true;
-  GlobalSettings_WriteBool(kSection, QStringLiteral("Enabled"), CheckBox_ClientEnabled->isChecked());
+  GlobalSettings_WriteBool(kSection, QStringLiteral("Enabled"), FEnabledFlag);
   GlobalSettings_WriteString(kSection, QStringLiteral("Host"), ComboBox_Host->currentText());
   GlobalSettings_WriteString(kSection, QStringLiteral("Port"), ComboBox_Port->currentText());
-  GlobalSettings_WriteString(kSection, QStringLiteral("ClientName"), ComboBox_ClientName->currentText());
+  GlobalSettings_WriteString(kSection, QStringLiteral("ClientName"), FClientName);
   GlobalSettings_WriteString(kSection, QStringLiteral("LocalAddress"), FLocalAddress);
   AbortDownload(QString());
   FStream.abort();
@@ -306,6 +483,9 @@ void TFrame_ORVLANClient::EnsureStreamConnection() {
   // During a resume the connection comes back only once the server moved to the asked position,
   // so no byte of the old position can arrive on it.
   if (!Connected() || FResumePending || FStream.state() != QAbstractSocket::UnconnectedState) return;
+  // After a break the server may still send the old file's bytes until it reads the break: a
+  // new connection waits for its answer, so none of them can come on it.
+  if (FBreaksUnanswered > 0 && Now() - FLastBreakSentAt <= kTransferTimeOutMS) return;
   if (!FLocalAddress.isEmpty()) FStream.bind(QHostAddress(FLocalAddress));
   FStream.connectToHost(FCommand.peerAddress(), uint16_t(FPort + 1));
 }
@@ -362,6 +542,7 @@ void TFrame_ORVLANClient::DownloadStep(int64_t Time) {
 void TFrame_ORVLANClient::SendFileBreak() {
   SendCommandString(lan::MessageNoParams(u"^SendFileBREAK"));
   ++FBreaksUnanswered;
+  FLastBreakSentAt = Now();
 }
 
 void TFrame_ORVLANClient::Disconnect() {
@@ -410,7 +591,7 @@ void TFrame_ORVLANClient::IdleAction(int64_t IdleTime) {
   }
   if (!FInitialized) Initialize();
   const int64_t now = IdleTime;
-  if (!CheckBox_ClientEnabled->isChecked() || FHost.isEmpty()) {
+  if (!FEnabledFlag || FHost.isEmpty()) {
     if (FCommand.state() != QAbstractSocket::UnconnectedState) {
       Disconnect();
       SetStatus(QStringLiteral("Client disabled"));
@@ -510,7 +691,7 @@ void TFrame_ORVLANClient::Request_DevicesONOFFStatus() {
 }
 
 bool TFrame_ORVLANClient::IsConnectedAndInSlaveMode() const {
-  return CheckBox_ClientEnabled->isChecked() && Connected();
+  return FEnabledFlag && Connected();
 }
 
 bool TFrame_ORVLANClient::IsConnectedAndInSlaveModeAndNotDisabledByServer() const {
@@ -550,7 +731,7 @@ void TFrame_ORVLANClient::ProcessNewData(const QString& Data) {
   FBatch = TPlayStateBatch{};
   FReader->Append(Data, [this](int i, const QString& p) { Handle(i, p); });
   ApplyPlayStateBatch();
-  if (FMultiheadReceived && Identified() && CheckBox_ClientEnabled->isChecked()) ApplyReceivedMultiheadConfiguration();
+  if (FMultiheadReceived && Identified() && FEnabledFlag) ApplyReceivedMultiheadConfiguration();
   SendCommandString_Flush();
 }
 
@@ -700,205 +881,9 @@ bool TFrame_ORVLANClient::MayObey(const QString& What) {
 }
 
 void TFrame_ORVLANClient::Handle(int Index, const QString& Params) {
-  switch (Index) {
-    case kRequestIdentification:
-      HandleIdentificationRequest(Params);
-      return;
-    case kAuthentification:
-      HandleAuthentification(Params);
-      return;
-    case kRequestClientName: {
-      TORV_LANConnectionManager* m = Get_ORV_LANConnectionManager();
-      if (ComboBox_ClientName->currentText().isEmpty()) ComboBox_ClientName->setEditText(m->ComputerName());
-      SendCommandString(lan::Message(u"^SendClientName=", ComboBox_ClientName->currentText() + u';' + m->ComputerName() +
-                                                              u';' + m->ComputerIP()));
-      return;
-    }
-    case kRequestPing: {
-      QString p = Params;
-      SendCommandString(lan::Message(u"^SendPing=", QString::number(Now()) + u';' + p));
-      return;
-    }
-    case kRequestFullscreenResolutions:
-      SendCommandString(FullscreenResolutionsAnswer());
-      return;
-    case kSendFileFrom:
-      HandleSendFileFrom(Params);
-      return;
-    case kSendPing:
-    case kSetFullscreenRefreshrate:
-      return;  // taken; nothing here acts on it yet
-    default:
-      break;
-  }
-  // Everything below changes this computer.
-  if (!MayObey(Names()[size_t(Index)].Name)) return;
-  switch (Index) {
-    case kDeliverSurfaceFontTextData: {
-      QString text = Params;
-      bool ok = false;
-      const int address = lan::ExtractToNextSpacer_A(text, true).trimmed().toInt(&ok);
-      if (ok && address >= 0 && address <= 299 && !text.isEmpty() && FServices)
-        FServices->SetSurfaceFontTextData(address, text);
-      break;
-    }
-    case kSendGlobalColorManagementStatus:
-      if (FServices) FServices->ApplyGlobalColorManagementStatus(Params);
-      break;
-    case kSendNETEditBaseLevelIndex:
-      ProcessNETEditBaseLevel(Params);
-      break;
-    case kSendNETEditExecute:
-      ProcessNETEditExecute(Params);
-      break;
-    case kSendStatus:
-      HandleStatus(Params);
-      break;
-    case kDeliverCompleteStatus:
-      HandleCompleteStatus(Params);
-      break;
-    case kSendPlayPosition: {
-      // Kept for the batch: of several, the last one counts.
-      qint64 position = 0;
-      if (ReadInt64(Params, position)) FBatch.Position = position;
-      break;
-    }
-    case kSendPlaybackRate: {
-      bool ok = false;
-      const double rate = Params.trimmed().toDouble(&ok);
-      if (ok) FBatch.Rate = FServerPlaybackRate = std::max(rate, 0.0001);
-      break;
-    }
-    case kSendProjectName:
-      HandleProjectName(Params);
-      break;
-    case kSendFile:
-      HandleSendFile(Params);
-      break;
-    case kSendFileBREAKProcessed:
-      // The server answers each break of ours: that answer ends nothing, since the download it
-      // was about is already gone and a newer request may run meanwhile.
-      if (FBreaksUnanswered > 0) {
-        --FBreaksUnanswered;
-        if (FDownloadServerName.isEmpty() && !FDownloadQueue.isEmpty() && Connected())
-          RequestFile(FDownloadQueue.takeFirst());
-        break;
-      }
-      [[fallthrough]];
-    case kSendFileBREAK:
-      AbortDownload(QStringLiteral("Download refused by the server: ") + FDownloadServerName);
-      break;
-    case kForceFileUpload:
-      RequestFile(Params);
-      break;
-    case kSendStringFileInPlace:
-      HandleInPlaceFile(Params);
-      break;
-    case kSendExitProgram:
-      Log(QStringLiteral("Received Exit-command from server"));
-      if (FServices) FServices->ExitProgram();
-      break;
-    case kSendSystemPowerOFF:
-      Log(QStringLiteral("Received Shutdown-command from server"));
-      if (FServices) FServices->PowerOff();
-      break;
-    case kResetStreamingClient:
-      FStream.abort();
-      break;
-    case kDeliverServerSessionData:
-      HandleSessionData(Params);
-      break;
-    case kDeliverDeviceEnabledStatus:
-      if (FServices) FServices->ApplyDevicesStatus(Params);
-      break;
-    case kReloadObjects:
-      if (FServices) FServices->ReloadObjects();
-      break;
-    case kRequestClientPCClockSpeedrate:
-      SendCommandString(lan::Message(u"^DeliverClientPCClockSpeedrate=", lan::FloatText(GetRealtimeClockSpeedRate())));
-      break;
-    case kSendClientPCClockSpeedrate: {
-      bool ok = false;
-      const double rate = Params.trimmed().toDouble(&ok);
-      // The server keeps it within 0.8 .. 1.2; a text that is no number changes nothing.
-      if (ok && rate > 0) SetRealtimeClockSpeedRate(rate);
-      break;
-    }
-    case kAddFileToSyncList:
-      QueueUsedFile(Params.trimmed());
-      break;
-    case kIAInputData:
-    case kIAInputLiveCorrectionData: {
-      // The interactivity parsers check the message against the value set it names.
-      QString message = lan::Message(Names()[size_t(Index)].Name, Params);
-      if (Index == kIAInputData) Eval_InteractivityInputDataString(message);
-      else Eval_InteractivityInputLiveCorrectionDataString(message);
-      break;
-    }
-    case kForceClientFilesUpdate:
-      if (FServices)
-        for (const QString& f : FServices->ProjectUsedFiles()) QueueUsedFile(f);
-      QueueUsedFile(FServerProjectName);
-      break;
-    case kDeliverFileInfos:
-      HandleFileInfos(Params);
-      break;
-    case kDeliverFileInfosBREAK:
-      if (FPendingInfoName.isEmpty()) break;
-      Log(QStringLiteral("Received file infos BREAK [") + lan::CutForLog(FPendingInfoName) + u']');
-      SetDownloadStatus(QStringLiteral("Received file infos BREAK [") + FPendingInfoName + u']');
-      FPendingInfoName.clear();
-      FInfoRequestTimeOut = Now() + 1000;
-      break;
-    case kCloseProjectName: {
-      const QString local = Get_ORV_LANConnectionManager()->AdjustFileNameToDUDEVOPath(Params.trimmed(), true, false);
-      if (local.isEmpty()) break;
-      if (local.compare(FProjectFileName, Qt::CaseInsensitive) == 0) FProjectFileName.clear();
-      if (FServices) FServices->CloseProject(local);
-      break;
-    }
-    case kSendHeadConfig:
-      FMultiheadReceived = true;
-      if (Params != FActualMultiheadConfiguration) {
-        FMultiheadConfiguration = Params;
-        FMultiheadConfigurationChanged = true;
-      }
-      break;
-    case kDeliverLiveClockStreamTimes:
-      if (ILANLiveClocks* clocks = FServices ? FServices->LiveClocks() : nullptr)
-        Get_ORV_LANConnectionManager()->LiveClockStreams_EvaluateSyncString(Params, *clocks);
-      break;
-    case kSendLiveClockSlaveStatus:
-      if (FServices)
-        FServices->ProcessLiveClockSlaveStatus(lan::Message(Names()[size_t(Index)].Name, Params));
-      break;
-    case kSendBlackScreenMode:
-    case kSendFreezeScreenModeBegin:
-    case kSendFreezeScreenModeEnd:
-    case kSendFreezeScreenMode:
-    case kSendFullscreen:
-    case kSendInfoMode:
-      HandleScreenOrder(Index, Params);
-      break;
-    case kSetFullscreenResolutionIndex: {
-      bool ok = false;
-      const int index = Params.trimmed().toInt(&ok);
-      int current = -1;
-      if (ok && FServices && index >= 0 && index < FServices->FullscreenModes(current).size())
-        FServices->ApplyFullscreenMode(index);
-      break;
-    }
-    case kSendLiveStreamBaseTime:
-    case kSendLiveStreamTriggerStart:
-    case kSendLiveStreamTriggerPause:
-    case kSendLiveStreamTriggerStop:
-      // The live players check every field before they take it.
-      if (IGMM_VideoObjectsManager* v = GMMVideoObjectsManager())
-        v->LiveStream_ProcessMessage(Names()[size_t(Index)].Name + Params, true, QString());
-      break;
-    default:
-      break;
-  }
+  const TReaderRow& row = ReaderRows()[size_t(Index)];
+  if (row.Gated && !MayObey(row.Command.Name)) return;
+  if (row.Handler) row.Handler(*this, row.Command.Name, Params);
 }
 
 QString TFrame_ORVLANClient::FullscreenResolutionsAnswer() {
@@ -1162,42 +1147,6 @@ void TFrame_ORVLANClient::HandleSessionData(const QString& Params) {
   if (FServices) FServices->CloseAllProjects();
 }
 
-void TFrame_ORVLANClient::HandleScreenOrder(int Index, QString Params) {
-  if (!FServices) return;
-  const bool loading = FServices->ProjectLoading();
-  switch (Index) {
-    case kSendBlackScreenMode: {
-      const bool on = lan::TextToBool(lan::ExtractToNextSpacer_A(Params, true), false);
-      FServices->SetBlackScreen(on, ReadInt(lan::ExtractToNextSpacer_A(Params, true), 0));
-      break;
-    }
-    case kSendFreezeScreenModeBegin: {
-      const int timeOut = ReadInt(lan::ExtractToNextSpacer_A(Params, true), 0);
-      FServices->BeginFreezeScreen(timeOut, ReadInt(lan::ExtractToNextSpacer_A(Params, true), 0));
-      FForceSendIsScreenReady = true;
-      break;
-    }
-    case kSendFreezeScreenModeEnd:
-      if (!loading) FServices->EndFreezeScreen(ReadInt(lan::ExtractToNextSpacer_A(Params, true), 0));
-      break;
-    case kSendFreezeScreenMode: {
-      const bool on = lan::TextToBool(lan::ExtractToNextSpacer_A(Params, true), false);
-      const int fade = ReadInt(lan::ExtractToNextSpacer_A(Params, true), 0);
-      if (on) FServices->BeginFreezeScreen(0, fade);
-      else FServices->EndFreezeScreen(fade);
-      break;
-    }
-    case kSendFullscreen:
-      if (!loading) FServices->SetFullScreen(lan::TextToBool(Params, false));
-      break;
-    case kSendInfoMode:
-      FServices->SetInfoMode(lan::TextToBool(Params, false));
-      break;
-    default:
-      break;
-  }
-}
-
 void TFrame_ORVLANClient::UpdatePlaybackStatus(int Status, int64_t Position, int64_t ClientDelay, double Rate,
                                                int64_t RequestTime, int SyncMode) {
   FClientDelay = ClientDelay;
@@ -1433,6 +1382,9 @@ void TFrame_ORVLANClient::StreamRead() {
   const QByteArray bytes = FStream.readAll();
   if (bytes.isEmpty()) return;
   FLastStreamDataTime = Now();
+  // The server reads these and drops them: plain text, no caret, no end tag.
+  FStream.write(lan::TextToWire(QStringLiteral("Confirming incoming data (") + QString::number(bytes.size()) +
+                                QStringLiteral(" bytes)")));
   if (FDownloadReceived + bytes.size() > FDownloadSize) {
     AbortDownload(QStringLiteral("Download ERROR: more bytes than announced for ") + FDownloadLocalName);
     return;

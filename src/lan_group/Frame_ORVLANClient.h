@@ -166,7 +166,9 @@ class TFrame_ORVLANClient : public QWidget {
   // local name. DefaultResult when this client cannot fetch it.
   bool ReceiveFileFromServer(QString& FileName, int32_t TimeOutMS, bool ForceDownload, bool DefaultResult);
 
-  // The messages the command connection's reader knows.
+  using TReaderRow = lan::TLANReaderRow<TFrame_ORVLANClient>;
+  // The command connection's dispatch table, in the reader's matching order, and its names.
+  static const std::vector<TReaderRow>& ReaderRows();
   static const std::vector<lan::TLANCommandName>& CommandNames();
   // Received text of the command connection (decoded).
   void ProcessNewData(const QString& Data);
@@ -263,7 +265,7 @@ class TFrame_ORVLANClient : public QWidget {
   void ApplyPlayStateBatch();
   // "^SendScreenReady=" when forced or changed since the last one sent.
   void SendScreenReady();
-  void HandleScreenOrder(int Index, QString Params);
+  static void LiveStreamOrder(TFrame_ORVLANClient& Self, const QString& Name, const QString& Params);
   void AdjustComputerClock(const QDateTime& ServerTime, const QString& ServerText, int64_t Ping);
   void RequestFile(const QString& ServerName);
   void FinishDownload();
@@ -278,6 +280,7 @@ class TFrame_ORVLANClient : public QWidget {
   QStringList FCommandsFromOtherThreadsToSend;  // under the lock above
   std::atomic<bool> FConnectedFlag{false};
   std::atomic<bool> FEnabledFlag{false};
+  QString FClientName;  // sent on the wire; its box shows and sets it
   std::atomic<int64_t> FConnectedSince{0};  // 0 while the command connection is down
   bool FNETEditingIsON = false;
   bool FNETEditNeedsRestoreBaseLevelIndex = false;
@@ -319,6 +322,7 @@ class TFrame_ORVLANClient : public QWidget {
   qint64 FDownloadReceived = 0;
   // Breaks sent whose "^SendFileBREAKProcessed" has not come back yet.
   int32_t FBreaksUnanswered = 0;
+  int64_t FLastBreakSentAt = 0;
   std::unique_ptr<QFile> FDownloadFile;
   int64_t FLastStreamDataTime = 0;
   bool FResumePending = false;

@@ -8,7 +8,9 @@
 #include "core/Globale_Definitionen_System.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "lan_group/Frame_ORVLANServerConnection.h"
-#include "lan_group/LANCaptureConnect.h"
+#include "lan_group/LANCaptureServer.h"
+#include "lan_group/LANFilePusher.h"
+#include "lan_group/LANSockets.h"
 #include "lan_group/LANIdentification.h"
 #include "lan_group/ORV_LANConnectionManager.h"
 #include "core/Globale_Definitionen_FileTypes.h"
@@ -83,24 +85,14 @@ TPresetManager* RendererPresets(TQMT_D3D_Renderer* R) {
   return R ? dynamic_cast<TPresetManager*>(R->AdapterConfigurator()) : nullptr;
 }
 
-// The Qt socket an accepted connection owns.
-QTcpSocket* QtSocketOf(TSimpleTCPClient* Client) {
-  return Client ? Client->findChild<QTcpSocket*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-}
-
-QString PeerText(TSimpleTCPClient* Client) {
-  return Client->Host() + u':' + QString::number(Client->Port());
-}
+using lan::PeerText;
+using lan::QtSocketOf;
 
 QString StatusName(int Status) {
   static const std::array<const char*, 5> names = {"Closed", "Stopped", "Paused", "Playing", "Recording"};
   return Status >= 0 && Status < int(names.size()) ? QString::fromLatin1(names[size_t(Status)]) : QString::number(Status);
 }
 
-// The capture input the render thread drains; its frame registers and unregisters it here, so
-// the render thread never reaches a freed one.
-std::mutex g_CaptureInputLock;
-TLANCaptureInput* g_CaptureInput = nullptr;
 // The preview mode of the frame that last set it; the renderer reads it every frame.
 std::atomic<bool> g_LocalScreenPreviewMode{false};
 
@@ -111,6 +103,18 @@ QString CaptureTimeText(int64_t MSec) { return MSecToTimeStr(std::max<int64_t>(M
 
 TFrame_ORVLANServer::TFrame_ORVLANServer(QWidget* AOwner) : QWidget(AOwner) {
   setObjectName(QStringLiteral("Frame_ORVLANServer"));
+  FCapture = std::make_unique<TLANCaptureServer>(TLANCaptureServer::TLinks{
+      [this] { return Now(); },
+      [this](const QString& Line) { Log(Line); },
+      [this](const QString& Line) {
+        SetStatusText(Line);
+        Log(Line);
+      },
+      [this](TSimpleTCPClient* c) { return PeerAllowed(c); },
+      [this] { NextUpdateClientsStatusTime = Now() + 100; },
+      [this](TSimpleTCPServer* Server, TSocketHandle Socket, int32_t Code, const QString& Message) {
+        ServerError(Server, Socket, Code, Message);
+      }});
   auto* outer = new QVBoxLayout(this);
   GroupBox_ORVLANServer = new QGroupBox(kCaption, this);
   auto* top = new QHBoxLayout(GroupBox_ORVLANServer);
@@ -162,9 +166,12 @@ TFrame_ORVLANServer::TFrame_ORVLANServer(QWidget* AOwner) : QWidget(AOwner) {
   Edit_ExecuteOnInputTimeOut->installEventFilter(this);
   Label_CaptureServerInputTimeout = new QLabel(u'[' + CaptureTimeText(0) + u']', GroupBox_CaptureServer);
   Label_CaptureServerInputTimeout->setToolTip(QStringLiteral("Actual input lag"));
-  connect(CheckBox_CaptureInputTimeOut_Enabled, &QCheckBox::toggled, this, [this](bool On) { FCaptureTimeOutEnabled = On; });
+  connect(CheckBox_CaptureServerEnabled, &QCheckBox::toggled, this, [this](bool On) { FCapture->SetEnabled(On); });
+  connect(CheckBox_CaptureInputTimeOut_Enabled, &QCheckBox::toggled, this,
+          [this](bool On) { FCapture->SetTimeOutEnabled(On); });
   connect(Edit_ExecuteOnInputTimeOut, &QLineEdit::textChanged, this,
-          [this](const QString& Text) { FCaptureTimeOutCommands = Text; });
+          [this](const QString& Text) { FCapture->SetTimeOutCommands(Text); });
+  FCapture->SetEnabled(CheckBox_CaptureServerEnabled->isChecked());
   capture->addWidget(CheckBox_CaptureServerEnabled);
   capture->addWidget(CheckBox_CaptureServerConnected);
   capture->addWidget(CheckBox_CaptureInputTimeOut_Enabled);
@@ -286,6 +293,17 @@ TFrame_ORVLANServer::TFrame_ORVLANServer(QWidget* AOwner) : QWidget(AOwner) {
   CheckBox_SimulateMultiheadInWindowedMode->setToolTip(QStringLiteral("Simulate multihead in windowed mode"));
   CheckBox_LocalScreen_PreviewMode = new QCheckBox(QStringLiteral("Preview mode"), GroupBox_LocalScreen);
   CheckBox_LocalScreen_PreviewMode->setToolTip(QStringLiteral("Ignore Black- and Freeze-screen on the local screen "));
+  // The boxes show the settings the server runs with; each change reaches its field first.
+  for (auto [box, field] : std::initializer_list<std::pair<QCheckBox*, std::atomic<bool>*>>{
+           {CheckBox_ServerEnabled, &FServerEnabled},
+           {CheckBox_DUDEVO_LiveEditing, &FLiveEditing},
+           {CheckBox_MultiheadPreview, &FPreview},
+           {CheckBox_MultiheadPreviewALLHeads, &FPreviewAllHeads},
+           {CheckBox_SimulateMultiheadInWindowedMode, &FSimulateWindowed},
+           {CheckBox_LocalScreen_PreviewMode, &FLocalScreenPreviewSetting}}) {
+    field->store(box->isChecked());
+    connect(box, &QCheckBox::toggled, this, [field](bool On) { field->store(On); });
+  }
   for (QWidget* w : std::initializer_list<QWidget*>{CheckBox_MultiheadPreview, CheckBox_MultiheadPreviewALLHeads,
                                                     Button_MultiheadPreview_Heads,
                                                     CheckBox_SimulateMultiheadInWindowedMode,
@@ -305,21 +323,19 @@ TFrame_ORVLANServer::TFrame_ORVLANServer(QWidget* AOwner) : QWidget(AOwner) {
   EnableLocalScreenControls();
   outer->addWidget(PageControl, 1);
 
-  FCaptureInput = std::make_unique<TLANCaptureInput>();
-  FCaptureInput->SetClock([this] { return Now(); });
-  {
-    std::scoped_lock lock(g_CaptureInputLock);
-    if (!g_CaptureInput) g_CaptureInput = FCaptureInput.get();
-  }
   ORVLAN_TCPServer = new TSimpleTCPServer(this);
   ORVLAN_TCPServer_StreamTransfer = new TSimpleTCPServer(this);
-  SimpleTCPServer_MotionCaptureConnect = new TSimpleTCPServer(this);
-  for (TSimpleTCPServer* s : {ORVLAN_TCPServer, ORVLAN_TCPServer_StreamTransfer, SimpleTCPServer_MotionCaptureConnect})
+  SimpleTCPServer_MotionCaptureConnect = FCapture->Server();
+  for (TSimpleTCPServer* s : {ORVLAN_TCPServer, ORVLAN_TCPServer_StreamTransfer})
     s->SetAllowChangeHostAndPortOnConnection(true);
   ORVLAN_TCPServer->SetPort(6000);
   ORVLAN_TCPServer_StreamTransfer->SetPort(6001);
-  SimpleTCPServer_MotionCaptureConnect->SetPort(6001);
   ORVLAN_TCPServer_StreamTransfer->SetSendBufferSize(kStreamTransferSendBuffer);
+  FPusher = std::make_unique<TLANFilePusher>(
+      ORVLAN_TCPServer_StreamTransfer,
+      TLANFilePusher::TLinks{[this] { return Now(); }, [this](const QString& Line) { Log(Line); },
+                             [this](const TORVLANServerClientsListItem& r, const QString& Text) { SetPushInfo(r, Text); }});
+  FPusher->SetSendBuffer(kStreamTransferSendBuffer);
 
   ORVLAN_TCPServer->OnAccept = [this](QObject*, TSimpleTCPClient* c, bool& a) { ORVLAN_TCPServerAccept(c, a); };
   ORVLAN_TCPServer->OnClientConnected = [this](QObject*, TSimpleTCPClient* c) { ORVLAN_TCPServerClientConnected(c); };
@@ -345,40 +361,14 @@ TFrame_ORVLANServer::TFrame_ORVLANServer(QWidget* AOwner) : QWidget(AOwner) {
     ServerError(ORVLAN_TCPServer_StreamTransfer, s, code, m);
   };
 
-  SimpleTCPServer_MotionCaptureConnect->OnAccept = [this](QObject*, TSimpleTCPClient* c, bool& a) {
-    MotionCaptureConnectAccept(c, a);
-  };
-  SimpleTCPServer_MotionCaptureConnect->OnClientRead = [this](QObject*, TSimpleTCPClient* c, QBuffer& s) {
-    MotionCaptureConnectClientRead(c, s);
-  };
-  SimpleTCPServer_MotionCaptureConnect->OnClientConnected = [this](QObject*, TSimpleTCPClient* c) {
-    const QString line = QStringLiteral("Interactivity Client: connected [") + PeerText(c) + u']';
-    SetStatusText(line);
-    Log(line);
-    FCaptureInput->ResetLastInputTime();
-    if (c) SendCaptureIdentificationRequest(c, FCaptureConnections[c]);
-    UpdateCaptureInput();
-  };
-  SimpleTCPServer_MotionCaptureConnect->OnClientDisconnected = [this](QObject*, TSimpleTCPClient* c) {
-    const QString line = QStringLiteral("Interactivity Client: disconnected [") + PeerText(c) + u']';
-    SetStatusText(line);
-    Log(line);
-    MotionCaptureConnectClientGone(c);
-  };
-  SimpleTCPServer_MotionCaptureConnect->OnDestroy = [this](QObject*, TSimpleTCPClient* c) {
-    MotionCaptureConnectClientGone(c);
-  };
-  SimpleTCPServer_MotionCaptureConnect->OnError = [this](QObject*, TSocketHandle s, int32_t code, const QString& m) {
-    ServerError(SimpleTCPServer_MotionCaptureConnect, s, code, m);
-  };
-
   connect(CheckBox_ServerEnabled, &QCheckBox::toggled, this, [this] { CheckBox_ServerEnabledClick(); });
   connect(ComboBox_Port->lineEdit(), &QLineEdit::editingFinished, this, [this] { Edit_PortExit(); });
 }
 
 TFrame_ORVLANServer::~TFrame_ORVLANServer() {
   // The sockets go first, so their destroy events never reach a freed list.
-  for (TSimpleTCPServer* s : {ORVLAN_TCPServer, ORVLAN_TCPServer_StreamTransfer, SimpleTCPServer_MotionCaptureConnect}) {
+  FCapture.reset();
+  for (TSimpleTCPServer* s : {ORVLAN_TCPServer, ORVLAN_TCPServer_StreamTransfer}) {
     s->OnDestroy = nullptr;
     s->OnClientDisconnected = nullptr;
     s->OnError = nullptr;
@@ -390,11 +380,6 @@ TFrame_ORVLANServer::~TFrame_ORVLANServer() {
   FAdapterConfigurator.reset();
   FPrivateClient.reset();
   if (FLocalScreenPreviewMode) g_LocalScreenPreviewMode = false;
-  {
-    std::scoped_lock lock(g_CaptureInputLock);
-    if (g_CaptureInput == FCaptureInput.get()) g_CaptureInput = nullptr;
-  }
-  FCaptureInput.reset();
 }
 
 void TFrame_ORVLANServer::SetInterfaceNetworks(TInterfaceNetworksSource Source) {
@@ -414,7 +399,7 @@ void TFrame_ORVLANServer::SetStatusText(const QString& Text) {
 
 QString TFrame_ORVLANServer::GetStatusText() const { return Label_Status->text(); }
 
-QString TFrame_ORVLANServer::ServerHost() const { return Edit_Host->text(); }
+QString TFrame_ORVLANServer::ServerHost() const { return FServerHost; }
 
 uint16_t TFrame_ORVLANServer::CommandPort() const { return ORVLAN_TCPServer->Port(); }
 
@@ -425,6 +410,18 @@ bool TFrame_ORVLANServer::ListensAt(const QString& Host, uint16_t Port) const {
   return Host.compare(local, Qt::CaseInsensitive) == 0;
 }
 uint16_t TFrame_ORVLANServer::StreamTransferPort() const { return ORVLAN_TCPServer_StreamTransfer->Port(); }
+void TFrame_ORVLANServer::SetLiveClocks(const ILANLiveClocks* Clocks) {
+  FLiveClocks = Clocks;
+  FCapture->SetLiveClocks(Clocks);
+}
+
+TLANCaptureInput* TFrame_ORVLANServer::CaptureInput() const { return FCapture->Input(); }
+QString TFrame_ORVLANServer::UsedMotionCaptureIP() const { return FCapture->UsedIP(); }
+QString TFrame_ORVLANServer::UsedMotionCapturePort() const { return FCapture->UsedPort(); }
+bool TFrame_ORVLANServer::CaptureTimeOutEnabled() const { return FCapture->TimeOutEnabled(); }
+int64_t TFrame_ORVLANServer::CaptureTimeOutMS() const { return FCapture->TimeOutMS(); }
+QString TFrame_ORVLANServer::CaptureTimeOutCommands() const { return FCapture->TimeOutCommands(); }
+
 uint16_t TFrame_ORVLANServer::CaptureConnectPort() const { return SimpleTCPServer_MotionCaptureConnect->Port(); }
 
 void TFrame_ORVLANServer::ApplyAccessSettings() {
@@ -436,43 +433,6 @@ void TFrame_ORVLANServer::ApplyAccessSettings() {
   for (const QString& r : FAllowedPeers.Rejected()) Log(QStringLiteral("Ignoring unreadable AllowedPeers entry [") + r + u']');
 }
 
-void TFrame_ORVLANServer::ReadRecord(TORVLANServerClientsListItem& Record, const QString& Section) {
-  Record.SetName(GlobalSettings_ReadString(Section, QStringLiteral("Name"), Record.Name()));
-  Record.SetHost(GlobalSettings_ReadString(Section, QStringLiteral("Host"), Record.Host()));
-  Record.SetEnabled(GlobalSettings_ReadBool(Section, QStringLiteral("Enabled"), Record.Enabled()));
-  Record.SetSameProjectAsServer(
-      GlobalSettings_ReadBool(Section, QStringLiteral("SameProjectAsServer"), Record.SameProjectAsServer()));
-  Record.SetDUDEvoEditing(GlobalSettings_ReadBool(Section, QStringLiteral("DUDEvoEditing"), Record.DUDEvoEditing()));
-  Record.SetMediaSync(GlobalSettings_ReadBool(Section, QStringLiteral("MediaSync"), Record.MediaSync()));
-  Record.SetFullscreen(GlobalSettings_ReadBool(Section, QStringLiteral("Fullscreen"), Record.Fullscreen()));
-  Record.SetStretchToExtentsMode(
-      GlobalSettings_ReadBool(Section, QStringLiteral("StretchToExtentsMode"), Record.StretchToExtentsMode()));
-  Record.SetSyncToPCClockMode(GlobalSettings_ReadBool(Section, QStringLiteral("SyncToPCClockMode"), Record.SyncToPCClockMode()));
-  Record.SetSyncMode_NETClient(
-      GlobalSettings_ReadInteger(Section, QStringLiteral("SyncMode_NETClient"), Record.SyncMode_NETClient()));
-  Record.SetDelayMS(GlobalSettings_ReadInteger(Section, QStringLiteral("Delay"), Record.DelayMS()));
-  Record.SetHeadsCount(GlobalSettings_ReadInteger(Section, QStringLiteral("NumHeads"), Record.GetHeadsCount()));
-  for (int i = 0; i < Record.GetHeadsCount(); ++i)
-    Record.SetHeadsNr(i, GlobalSettings_ReadInteger(Section, QStringLiteral("Head%1_Assignment").arg(i), Record.GetHeadsNr(i)));
-}
-
-void TFrame_ORVLANServer::WriteRecord(const TORVLANServerClientsListItem& Record, const QString& Section) {
-  GlobalSettings_WriteString(Section, QStringLiteral("Name"), Record.Name());
-  GlobalSettings_WriteString(Section, QStringLiteral("Host"), Record.Host());
-  GlobalSettings_WriteBool(Section, QStringLiteral("Enabled"), Record.Enabled());
-  GlobalSettings_WriteBool(Section, QStringLiteral("SameProjectAsServer"), Record.SameProjectAsServer());
-  GlobalSettings_WriteBool(Section, QStringLiteral("DUDEvoEditing"), Record.DUDEvoEditing());
-  GlobalSettings_WriteBool(Section, QStringLiteral("MediaSync"), Record.MediaSync());
-  GlobalSettings_WriteBool(Section, QStringLiteral("Fullscreen"), Record.Fullscreen());
-  GlobalSettings_WriteBool(Section, QStringLiteral("StretchToExtentsMode"), Record.StretchToExtentsMode());
-  GlobalSettings_WriteBool(Section, QStringLiteral("SyncToPCClockMode"), Record.SyncToPCClockMode());
-  GlobalSettings_WriteInteger(Section, QStringLiteral("SyncMode_NETClient"), Record.SyncMode_NETClient());
-  GlobalSettings_WriteInteger(Section, QStringLiteral("Delay"), Record.DelayMS());
-  GlobalSettings_WriteInteger(Section, QStringLiteral("NumHeads"), Record.GetHeadsCount());
-  for (int i = 0; i < Record.GetHeadsCount(); ++i)
-    GlobalSettings_WriteInteger(Section, QStringLiteral("Head%1_Assignment").arg(i), Record.GetHeadsNr(i));
-}
-
 void TFrame_ORVLANServer::SetUpRecord(TORVLANServerClientsListItem& Record) {
   Record.SetSharedSecret(FSharedSecret);
   Record.SetServerID(lan::InstanceID());
@@ -481,13 +441,16 @@ void TFrame_ORVLANServer::SetUpRecord(TORVLANServerClientsListItem& Record) {
 void TFrame_ORVLANServer::Initialize() {
   if (FInitialized || GetEdition() == TEdition::Professional) return;
   FInitialized = true;
-  NextAllowedEnableListenTime = NextAllowedEnableListenTimeStreamTransfer = NextAllowedEnableListenTimeMotionCapture = 0;
+  NextAllowedEnableListenTime = NextAllowedEnableListenTimeStreamTransfer = 0;
+  FCapture->HoldOffListening(0);
   NextUpdateClientsStatusTime = 0;
-  Edit_Host->setText(ORVLAN_TCPServer->LocalHostName());
+  FServerHost = ORVLAN_TCPServer->LocalHostName();
+  Edit_Host->setText(FServerHost);
   ApplyAccessSettings();
   ComboBox_Port->setEditText(GlobalSettings_ReadString(kSection, QStringLiteral("Port"), ComboBox_Port->currentText()));
   Edit_PortExit();
   FSharedSecret = lan::LANSharedSecret(kSection);
+  FCapture->SetSharedSecret(FSharedSecret);
   if (!FAdapterConfigurator) {
     // Edits stay on the server's own preset; the rendered preset's file is the renderer's.
     FAdapterConfigurator = std::make_unique<TPresetManager>(Renderer(), false, kServerPresetPrefix, false);
@@ -503,11 +466,11 @@ void TFrame_ORVLANServer::Initialize() {
       GlobalSettings_ReadBool(kSection, QStringLiteral("SimulateMultiheadInWindowedMode"), false));
   CheckBox_LocalScreen_PreviewMode->setChecked(
       GlobalSettings_ReadBool(kSection, QStringLiteral("LocalScreen_PreviewMode"), false));
-  if (CheckBox_MultiheadPreview->isChecked()) NeedsUpdateLocalMultiheadConfiguration = true;
+  if (FPreview.load()) NeedsUpdateLocalMultiheadConfiguration = true;
   EnableLocalScreenControls();
   if (!FPrivateClient) {
     FPrivateClient = std::make_unique<TORVLANServerClientsListItem>(this, [this] { return Now(); });
-    ReadRecord(*FPrivateClient, kLocalClientSection);
+    FPrivateClient->ReadSettings(kLocalClientSection);
     RefreshPrivateHeadsButton();
   }
   if (!FDefinedClients) {
@@ -518,18 +481,18 @@ void TFrame_ORVLANServer::Initialize() {
                                kMaxClientRecords);
   for (int i = count - 1; i >= 0; --i) {
     TORVLANServerClientsListItem* r = FDefinedClients->UpdateOrAddClient(nullptr, false, UpdateStatusCounter);
-    ReadRecord(*r, kDefinedClientSection + QString::number(i));
+    r->ReadSettings(kDefinedClientSection + QString::number(i));
   }
   FBuffersize_DataUploads =
       GlobalSettings_ReadInteger(kSection, QStringLiteral("Buffersize_DataUploads"), kStreamTransferSendBuffer);
   CheckBox_ServerEnabled->setChecked(GlobalSettings_ReadBool(kSection, QStringLiteral("Enabled"), false));
   CheckBox_DUDEVO_LiveEditing->setChecked(GlobalSettings_ReadBool(kSection, QStringLiteral("LiveEditingEnabled"), true));
   CheckBox_CaptureServerEnabled->setChecked(
-      GlobalSettings_ReadBool(kSection, QStringLiteral("CaptureServer_Enabled"), CheckBox_CaptureServerEnabled->isChecked()));
+      GlobalSettings_ReadBool(kSection, QStringLiteral("CaptureServer_Enabled"), FCapture->Enabled()));
   CheckBox_CaptureInputTimeOut_Enabled->setChecked(
       GlobalSettings_ReadBool(kSection, QStringLiteral("CaptureInputTimeOut_Enabled"), false));
-  FCaptureTimeOutExec = GlobalSettings_ReadInteger(kSection, QStringLiteral("CaptureServerTime_TimeOut_Exec"), 0);
-  MouseUpDownEdit_CaptureInputTimeOut->SetText(CaptureTimeText(FCaptureTimeOutExec));
+  FCapture->SetTimeOutMS(GlobalSettings_ReadInteger(kSection, QStringLiteral("CaptureServerTime_TimeOut_Exec"), 0));
+  MouseUpDownEdit_CaptureInputTimeOut->SetText(CaptureTimeText(FCapture->TimeOutMS()));
   Edit_ExecuteOnInputTimeOut->setText(
       GlobalSettings_ReadString(kSection, QStringLiteral("CaptureInputTimeOut_ExcecuteString"), QString()));
   RefreshRows();
@@ -537,8 +500,8 @@ void TFrame_ORVLANServer::Initialize() {
 
 void TFrame_ORVLANServer::MouseUpDownEdit_CaptureInputTimeOutExit() {
   int64_t ms = 0;
-  if (TimeTextToMSec(ms, MouseUpDownEdit_CaptureInputTimeOut->text().trimmed(), false)) FCaptureTimeOutExec = ms;
-  MouseUpDownEdit_CaptureInputTimeOut->SetText(CaptureTimeText(FCaptureTimeOutExec));
+  if (TimeTextToMSec(ms, MouseUpDownEdit_CaptureInputTimeOut->text().trimmed(), false)) FCapture->SetTimeOutMS(ms);
+  MouseUpDownEdit_CaptureInputTimeOut->SetText(CaptureTimeText(FCapture->TimeOutMS()));
 }
 
 void TFrame_ORVLANServer::Edit_ExecuteOnInputTimeOutDblClick() {
@@ -559,23 +522,7 @@ bool TFrame_ORVLANServer::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 void TFrame_ORVLANServer::CaptureTimeOutStep(int64_t now) {
-  const int64_t last = FCaptureInput->LastInputTime();
-  if (!CheckBox_CaptureServerEnabled->isChecked() || CaptureConnectionsCount() == 0 || last <= 0) {
-    FCaptureTimeOutPrevious = -1;
-    Label_CaptureServerInputTimeout->setText(u'[' + CaptureTimeText(0) + u']');
-    return;
-  }
-  const int64_t actual = now - last;
-  Label_CaptureServerInputTimeout->setText(u'[' + CaptureTimeText(actual) + u']');
-  const int64_t previous = std::exchange(FCaptureTimeOutPrevious, actual);
-  if (!FCaptureTimeOutEnabled || FCaptureTimeOutExec <= 0 || actual < FCaptureTimeOutExec) return;
-  // Once per silence: only the first check past the time-out runs the commands.
-  if (previous >= FCaptureTimeOutExec || FCaptureTimeOutCommands.trimmed().isEmpty()) return;
-  Log(QStringLiteral("Capture input timeout [") + QString::number(actual) + QStringLiteral("ms] -> Executing [") +
-      FCaptureTimeOutCommands + u']');
-  // Not blockable while playing: a silent tracker must be handled during the show.
-  if (TQMT_RemoteCommands_Manager* m = RemoteCommandsManager())
-    m->ExecuteCommand(FCaptureTimeOutCommands, nullptr, false, false);
+  Label_CaptureServerInputTimeout->setText(u'[' + CaptureTimeText(FCapture->TimeOutStep(now)) + u']');
 }
 
 void TFrame_ORVLANServer::DeInitialize() {
@@ -593,16 +540,16 @@ void TFrame_ORVLANServer::DeInitialize() {
     FAdapterConfigurator.reset();
   }
   if (FInitialized) {
-    GlobalSettings_WriteBool(kSection, QStringLiteral("Enabled"), CheckBox_ServerEnabled->isChecked());
-    GlobalSettings_WriteBool(kSection, QStringLiteral("LiveEditingEnabled"), CheckBox_DUDEVO_LiveEditing->isChecked());
-    GlobalSettings_WriteBool(kSection, QStringLiteral("MultiheadPreviewMode"), CheckBox_MultiheadPreview->isChecked());
+    GlobalSettings_WriteBool(kSection, QStringLiteral("Enabled"), FServerEnabled.load());
+    GlobalSettings_WriteBool(kSection, QStringLiteral("LiveEditingEnabled"), FLiveEditing.load());
+    GlobalSettings_WriteBool(kSection, QStringLiteral("MultiheadPreviewMode"), FPreview.load());
     GlobalSettings_WriteBool(kSection, QStringLiteral("MultiheadPreviewALLHeads"),
-                             CheckBox_MultiheadPreviewALLHeads->isChecked());
+                             FPreviewAllHeads.load());
     GlobalSettings_WriteBool(kSection, QStringLiteral("SimulateMultiheadInWindowedMode"),
-                             CheckBox_SimulateMultiheadInWindowedMode->isChecked());
+                             FSimulateWindowed.load());
     GlobalSettings_WriteBool(kSection, QStringLiteral("LocalScreen_PreviewMode"),
-                             CheckBox_LocalScreen_PreviewMode->isChecked());
-    if (FPrivateClient) WriteRecord(*FPrivateClient, kLocalClientSection);
+                             FLocalScreenPreviewSetting.load());
+    if (FPrivateClient) FPrivateClient->WriteSettings(kLocalClientSection);
     GlobalSettings_WriteString(kSection, QStringLiteral("Port"), ComboBox_Port->currentText());
     GlobalSettings_WriteInteger(kSection, QStringLiteral("Buffersize_DataUploads"), FBuffersize_DataUploads);
     GlobalSettings_WriteString(kSection, QStringLiteral("BindAddress"), ORVLAN_TCPServer->BindAddress());
@@ -611,13 +558,13 @@ void TFrame_ORVLANServer::DeInitialize() {
     GlobalSettings_WriteInteger(kSection, QStringLiteral("NumDefinedClients"), count);
     for (int i = 0; i < count; ++i) {
       TORVLANServerClientsListItem* r = FDefinedClients->GetORVLANServerClientsListItem(i);
-      WriteRecord(*r, kDefinedClientSection + QString::number(i));
+      r->WriteSettings(kDefinedClientSection + QString::number(i));
       r->SendCommandString_Flush(r->AssignedTCPClient());
     }
-    GlobalSettings_WriteBool(kSection, QStringLiteral("CaptureServer_Enabled"), CheckBox_CaptureServerEnabled->isChecked());
-    GlobalSettings_WriteBool(kSection, QStringLiteral("CaptureInputTimeOut_Enabled"), FCaptureTimeOutEnabled);
-    GlobalSettings_WriteInteger(kSection, QStringLiteral("CaptureServerTime_TimeOut_Exec"), int(FCaptureTimeOutExec));
-    GlobalSettings_WriteString(kSection, QStringLiteral("CaptureInputTimeOut_ExcecuteString"), FCaptureTimeOutCommands);
+    GlobalSettings_WriteBool(kSection, QStringLiteral("CaptureServer_Enabled"), FCapture->Enabled());
+    GlobalSettings_WriteBool(kSection, QStringLiteral("CaptureInputTimeOut_Enabled"), FCapture->TimeOutEnabled());
+    GlobalSettings_WriteInteger(kSection, QStringLiteral("CaptureServerTime_TimeOut_Exec"), int(FCapture->TimeOutMS()));
+    GlobalSettings_WriteString(kSection, QStringLiteral("CaptureInputTimeOut_ExcecuteString"), FCapture->TimeOutCommands());
   }
   for (TSimpleTCPServer* s : {ORVLAN_TCPServer, ORVLAN_TCPServer_StreamTransfer, SimpleTCPServer_MotionCaptureConnect})
     s->SetListen(false);
@@ -625,10 +572,10 @@ void TFrame_ORVLANServer::DeInitialize() {
 
 void TFrame_ORVLANServer::CheckBox_ServerEnabledClick() {
   if (GetEdition() == TEdition::Professional) return;
-  const bool on = CheckBox_ServerEnabled->isChecked();
+  const bool on = FServerEnabled.load();
   if (!ORVLAN_TCPServer_StreamTransfer->Listen()) {
     ORVLAN_TCPServer_StreamTransfer->SetSendBufferSize(FBuffersize_DataUploads);
-    FPushSendBuffer = FBuffersize_DataUploads;
+    FPusher->SetSendBuffer(FBuffersize_DataUploads);
   }
   ORVLAN_TCPServer->SetListen(on);
   ORVLAN_TCPServer_StreamTransfer->SetListen(on);
@@ -671,43 +618,9 @@ bool TFrame_ORVLANServer::PeerAllowed(TSimpleTCPClient* Client) {
 bool TFrame_ORVLANServer::FindOrAssignClientOfConnection(TSimpleTCPClient* Connection, bool Streaming,
                                                          TORVLANServerClientsListItem*& Record) {
   Record = nullptr;
-  QTcpSocket* socket = QtSocketOf(Connection);
-  if (!socket || Connection->Host().isEmpty() || !FDefinedClients) return false;
-  if (TORVLANServerClientsListItem* tagged = TORVLANServerClientsList::RecordOfConnection(socket)) {
-    if (Streaming)
-      tagged->AssignStreamingTCPClient(socket);
-    else if (tagged->AssignedTCPClient() != socket)
-      tagged->AssignTCPClient(socket);
-    Record = tagged;
-    return true;
-  }
-  if (socket->state() != QAbstractSocket::ConnectedState) return false;
-  const QString host = Connection->Host();
-  TORV_LANConnectionManager* m = Get_ORV_LANConnectionManager();
-  for (int i = FDefinedClients->ClientsCount() - 1; i >= 0 && !Record; --i) {
-    TORVLANServerClientsListItem* r = FDefinedClients->GetORVLANServerClientsListItem(i);
-    QTcpSocket* held = Streaming ? r->AssignedStreamingTCPClient() : r->AssignedTCPClient();
-    if (held == socket) {
-      Record = r;
-    } else if (!held || (Streaming && held->peerAddress().isEqual(socket->peerAddress()))) {
-      // A client keeps one stream connection: a newer one from its address replaces the one it
-      // dropped, which this side may not have seen go yet.
-      const bool blank = r->Host().isEmpty() && r->Name().isEmpty();
-      if (blank || m->HostNameToHostIP(r->Host(), false).compare(host, Qt::CaseInsensitive) == 0) Record = r;
-    }
-  }
-  if (!Record) {
-    FDefinedClients->UpdateOrAddClient(socket, Streaming, UpdateStatusCounter);
-    return false;
-  }
-  if (Streaming) {
-    Record->AssignStreamingTCPClient(socket);
-  } else {
-    if (Record->Host().isEmpty()) Record->SetHost(host);
-    Record->AssignTCPClient(socket);
-    TORVLANServerClientsList::SetRecordOfConnection(socket, Record);
-  }
-  return true;
+  if (!Connection || !FDefinedClients) return false;
+  return FDefinedClients->FindOrAssignConnection(QtSocketOf(Connection), Connection->Host(), Streaming,
+                                                 UpdateStatusCounter, Record);
 }
 
 void TFrame_ORVLANServer::ORVLAN_TCPServerAccept(TSimpleTCPClient* Client, bool& Accept) {
@@ -732,14 +645,7 @@ void TFrame_ORVLANServer::ORVLAN_TCPServerAccept(TSimpleTCPClient* Client, bool&
   }
   UpdateClientsStatus();
   // A new address needs a free record place.
-  bool known = false;
-  TORV_LANConnectionManager* m = Get_ORV_LANConnectionManager();
-  for (int i = 0; i < FDefinedClients->ClientsCount() && !known; ++i) {
-    const TORVLANServerClientsListItem* r = FDefinedClients->GetORVLANServerClientsListItem(i);
-    known = (r->Host().isEmpty() && r->Name().isEmpty() && !r->AssignedTCPClient()) ||
-            m->HostNameToHostIP(r->Host(), false).compare(Client->Host(), Qt::CaseInsensitive) == 0;
-  }
-  if (!known && FDefinedClients->ClientsCount() >= kMaxClientRecords) {
+  if (!FDefinedClients->HasPlaceFor(Client->Host()) && FDefinedClients->ClientsCount() >= kMaxClientRecords) {
     Accept = false;
     Log(QStringLiteral("Client connection refused: too many clients [") + PeerText(Client) + u']');
     return;
@@ -793,14 +699,7 @@ void TFrame_ORVLANServer::ORVLAN_TCPServerClientRead(TSimpleTCPClient* Client, Q
 }
 
 void TFrame_ORVLANServer::TCPClientDestroyed(TSimpleTCPClient* Client) {
-  QTcpSocket* socket = QtSocketOf(Client);
-  if (!socket || !FDefinedClients) return;
-  TORVLANServerClientsList::SetRecordOfConnection(socket, nullptr);
-  for (int i = FDefinedClients->ClientsCount() - 1; i >= 0; --i) {
-    TORVLANServerClientsListItem* r = FDefinedClients->GetORVLANServerClientsListItem(i);
-    if (r->AssignedTCPClient() == socket) r->AssignTCPClient(nullptr);
-    if (r->AssignedStreamingTCPClient() == socket) r->AssignStreamingTCPClient(nullptr);
-  }
+  if (FDefinedClients) FDefinedClients->ForgetConnection(QtSocketOf(Client));
 }
 
 void TFrame_ORVLANServer::StreamTransferAccept(TSimpleTCPClient* Client, bool& Accept) {
@@ -834,102 +733,9 @@ void TFrame_ORVLANServer::StreamTransferClientDisconnected(TSimpleTCPClient* Cli
   Log(line);
 }
 
-void TFrame_ORVLANServer::MotionCaptureConnectAccept(TSimpleTCPClient* Client, bool& Accept) {
-  Accept = Client && PeerAllowed(Client);
-}
-
-void TFrame_ORVLANServer::MotionCaptureConnectClientGone(TSimpleTCPClient* Client) {
-  FCaptureConnections.remove(Client);
-  NextUpdateClientsStatusTime = Now() + 100;
-  UpdateCaptureInput();
-}
-
-void TFrame_ORVLANServer::UpdateCaptureInput() {
-  QList<QHostAddress> senders;
-  // Records count only from capture windows that proved who they are.
-  for (TSimpleTCPClient* c : SimpleTCPServer_MotionCaptureConnect->FConnections) {
-    auto peer = FCaptureConnections.constFind(c);
-    if (peer == FCaptureConnections.cend() || !peer->Identified) continue;
-    if (QTcpSocket* q = QtSocketOf(c); q && q->state() == QAbstractSocket::ConnectedState) senders << q->peerAddress();
-  }
-  FCaptureInput->SetAllowedSenders(senders);
-  FCaptureInput->SetProcessing(CheckBox_CaptureServerEnabled->isChecked() && !senders.isEmpty() &&
-                               FCaptureInput->IsBound());
-}
-
 bool TFrame_ORVLANServer::ReceiveAndProcessDataFromMotionCaptureSocket(int64_t FrameNr) {
-  std::scoped_lock lock(g_CaptureInputLock);
-  if (!g_CaptureInput) return false;
-  std::vector<QString> records;
-  g_CaptureInput->Drain([&](const QString& Params) { records.push_back(Params); });
-  if (records.empty()) return false;
-  TQMT_CaptureInputCommandsManager& m = GlobalCaptureInputCommandsManager();
-  ProcessCaptureMotionData_Begin(m);
-  for (const QString& r : records) ProcessCaptureMotionData(m, r, FrameNr);
-  ProcessCaptureMotionData_End(m);
+  TLANCaptureServer::ReceiveAndProcessData(FrameNr);
   return false;
-}
-
-void TFrame_ORVLANServer::SendCaptureIdentificationRequest(TSimpleTCPClient* Client, TCapturePeer& Peer) {
-  Peer.Nonce = lan::NewNonce();
-  Peer.NextRequestTime = Now() + TORVLANServerClientsListItem::kIdentificationIntervalMS;
-  SendCaptureAnswer(Client, lan::BuildIdentificationRequest(lan::InstanceID(), Peer.Nonce));
-}
-
-void TFrame_ORVLANServer::CaptureIdentification(TSimpleTCPClient* Client, const QString& Params) {
-  TCapturePeer& peer = FCaptureConnections[Client];
-  lan::TLANIdentificationAnswer answer;
-  const bool ok = !peer.Nonce.isEmpty() && lan::ParseIdentificationAnswer(Params, answer) &&
-                  lan::VerifyIdentificationAnswer(answer, FSharedSecret, lan::InstanceID(), peer.Nonce);
-  peer.Nonce.clear();  // one answer per request
-  if (!ok) {
-    const QString line = QStringLiteral("Client identification failed [") + PeerText(Client) + u']';
-    SetStatusText(line);
-    Log(line);
-    peer.Identified = false;
-    UpdateCaptureInput();
-    // Closed from the event loop: this runs inside the connection's own reader.
-    if (QTcpSocket* q = QtSocketOf(Client)) QMetaObject::invokeMethod(q, [q] { q->disconnectFromHost(); }, Qt::QueuedConnection);
-    return;
-  }
-  peer.Identified = true;
-  SendCaptureAnswer(Client, lan::BuildAuthentification(lan::IdentificationProof(
-                                FSharedSecret, lan::TLANProofRole::Server, answer.ClientNonce, lan::InstanceID(),
-                                answer.ClientID)));
-  UpdateCaptureInput();
-}
-
-void TFrame_ORVLANServer::SendCaptureAnswer(TSimpleTCPClient* Client, const QString& Text) {
-  const QByteArray wire = lan::TextToWire(Text);
-  SimpleTCPServer_MotionCaptureConnect->Send(Client, wire.constData(), int32_t(wire.size()));
-}
-
-void TFrame_ORVLANServer::MotionCaptureConnectClientRead(TSimpleTCPClient* Client, QBuffer& Stream) {
-  if (!Client) return;
-  FCaptureConnections[Client].Reader.Receive(
-      Stream.readAll(),
-      [&](lan::TCaptureRequest Request, const QString& Params) {
-        switch (Request) {
-          case lan::TCaptureRequest::MotionCaptureConnectionData:
-            SendCaptureAnswer(Client, lan::Message(u"^DeliverMotionCaptureServerConnectionData=",
-                                                   FUsedMotionCaptureIP + u';' + FUsedMotionCapturePort));
-            break;
-          case lan::TCaptureRequest::InteractivityConnectionData:
-            SendCaptureAnswer(Client, lan::Message(u"^DeliverInteractivityServerConnectionData=", u";"));
-            break;
-          case lan::TCaptureRequest::Ping:
-            SendCaptureAnswer(Client, lan::Message(u"^SendPING=", u"1"));
-            break;
-          case lan::TCaptureRequest::LiveClockStreamTimes:
-            if (FLiveClocks && FCaptureConnections.value(Client).Identified)
-              SendCaptureAnswer(Client, TORV_LANConnectionManager::LiveClockStreams_SyncString(Params, *FLiveClocks));
-            break;
-          case lan::TCaptureRequest::Identification:
-            CaptureIdentification(Client, Params);
-            break;
-        }
-      },
-      [this](const QString& Line) { Log(Line); });
 }
 
 void TFrame_ORVLANServer::ServerError(TSimpleTCPServer* Server, TSocketHandle Socket, int32_t ErrorCode,
@@ -946,7 +752,7 @@ void TFrame_ORVLANServer::ServerError(TSimpleTCPServer* Server, TSocketHandle So
       NextAllowedEnableListenTimeStreamTransfer = Now() + 2000;
     } else {
       line = QStringLiteral(" Capture server ERROR: ") + Message;
-      NextAllowedEnableListenTimeMotionCapture = Now() + 2000;
+      FCapture->HoldOffListening(Now() + 2000);
     }
   } else if (ErrorCode == WSAEWOULDBLOCK) {
     line = QStringLiteral(" Client socket message: ") + Message;
@@ -958,41 +764,11 @@ void TFrame_ORVLANServer::ServerError(TSimpleTCPServer* Server, TSocketHandle So
 }
 
 void TFrame_ORVLANServer::ListeningStep(int64_t now) {
-  const bool on = CheckBox_ServerEnabled->isChecked();
+  const bool on = FServerEnabled.load();
   if (ORVLAN_TCPServer->Listen() != on && (!on || now >= NextAllowedEnableListenTime)) ORVLAN_TCPServer->SetListen(on);
   if (ORVLAN_TCPServer_StreamTransfer->Listen() != on && (!on || now >= NextAllowedEnableListenTimeStreamTransfer))
     ORVLAN_TCPServer_StreamTransfer->SetListen(on);
-  const uint16_t capturePort = uint16_t(ORVLAN_TCPServer->Port() + 2);
-  if (SimpleTCPServer_MotionCaptureConnect->Port() != capturePort) SimpleTCPServer_MotionCaptureConnect->SetPort(capturePort);
-  const bool capture = CheckBox_CaptureServerEnabled->isChecked();
-  if (capture && on && ORVLAN_TCPServer->Listen() && !SimpleTCPServer_MotionCaptureConnect->Listen() &&
-      now >= NextAllowedEnableListenTimeMotionCapture)
-    SimpleTCPServer_MotionCaptureConnect->SetListen(true);
-  else if (!capture && SimpleTCPServer_MotionCaptureConnect->Listen())
-    SimpleTCPServer_MotionCaptureConnect->SetListen(false);
-  if (!SimpleTCPServer_MotionCaptureConnect->Listen()) {
-    if (FCaptureInput->IsBound()) {
-      FCaptureInput->Close();
-      UpdateCaptureInput();
-    }
-    FUsedMotionCaptureIP.clear();
-    FUsedMotionCapturePort.clear();
-  } else if ((FUsedMotionCaptureIP.isEmpty() || FUsedMotionCapturePort.isEmpty() || !FCaptureInput->IsBound()) &&
-             now >= FNextCaptureBindTime) {
-    Log(QStringLiteral("Updating MotionCapture status..."));
-    FUsedMotionCaptureIP = Get_ORV_LANConnectionManager()->ComputerIP();
-    if (FUsedMotionCaptureIP.isEmpty()) FUsedMotionCaptureIP = QStringLiteral("127.0.0.1");
-    const uint16_t port = uint16_t(ORVLAN_TCPServer->Port() + 4);
-    FUsedMotionCapturePort = QString::number(port);
-    // A failed bind is tried again at a later step.
-    if (FCaptureInput->Bind(QHostAddress(FUsedMotionCaptureIP), port))
-      Log(QStringLiteral("MotionCapture server IP: ") + FUsedMotionCaptureIP + u':' + FUsedMotionCapturePort);
-    else
-      FNextCaptureBindTime = now + 2000;
-    UpdateCaptureInput();
-  } else {
-    FCaptureInput->ReadPending();
-  }
+  FCapture->ListeningStep(now, ORVLAN_TCPServer->Port(), on && ORVLAN_TCPServer->Listen());
 }
 
 void TFrame_ORVLANServer::IdleAction(QObject*, int64_t IdleTime) {
@@ -1032,12 +808,7 @@ void TFrame_ORVLANServer::IdleAction(QObject*, int64_t IdleTime) {
     SendGlobalColorManagementStatus();
   }
   CaptureTimeOutStep(IdleTime);
-  // Capture windows are asked again every cycle, as the clients are; on the clock the request
-  // times were stamped with.
-  const int64_t now = Now();
-  for (TSimpleTCPClient* c : FCaptureConnections.keys())
-    if (auto it = FCaptureConnections.find(c); c && it != FCaptureConnections.end() && now >= it->NextRequestTime)
-      SendCaptureIdentificationRequest(c, it.value());
+  FCapture->IdentificationStep();
   FIdleRekursion = false;
 }
 
@@ -1054,12 +825,12 @@ void TFrame_ORVLANServer::ForceUpdateMultiheadPreset() {
   if (GetEdition() == TEdition::Professional || !FAdapterConfigurator) return;
   NeedsUpdateMultiheadConfiguration = true;
   TQMT_D3D_Renderer* r = Renderer();
-  if (CheckBox_MultiheadPreview->isChecked() && r && (r->FFullscreen || r->GetWindowedMultihead()))
+  if (FPreview.load() && r && (r->FFullscreen || r->GetWindowedMultihead()))
     NeedsUpdateLocalMultiheadConfiguration = true;
 }
 
 bool TFrame_ORVLANServer::LocalScreen_SimulateMode() const {
-  return CheckBox_ServerEnabled->isChecked() && CheckBox_MultiheadPreview->isChecked();
+  return FServerEnabled.load() && FPreview.load();
 }
 
 void TFrame_ORVLANServer::RefreshPrivateHeadsButton() {
@@ -1081,14 +852,14 @@ void TFrame_ORVLANServer::Button_MultiheadPreview_HeadsClick() {
 }
 
 void TFrame_ORVLANServer::EnableLocalScreenControls() {
-  const bool on = CheckBox_ServerEnabled->isChecked();
+  const bool on = FServerEnabled.load();
   CheckBox_MultiheadPreview->setEnabled(on);
   CheckBox_LocalScreen_PreviewMode->setEnabled(on);
-  const bool preview = on && CheckBox_MultiheadPreview->isChecked();
+  const bool preview = on && FPreview.load();
   CheckBox_MultiheadPreviewALLHeads->setEnabled(preview);
   CheckBox_SimulateMultiheadInWindowedMode->setEnabled(preview);
-  Button_MultiheadPreview_Heads->setEnabled(preview && !CheckBox_MultiheadPreviewALLHeads->isChecked());
-  FLocalScreenPreviewMode = on && CheckBox_LocalScreen_PreviewMode->isChecked();
+  Button_MultiheadPreview_Heads->setEnabled(preview && !FPreviewAllHeads.load());
+  FLocalScreenPreviewMode = on && FLocalScreenPreviewSetting.load();
   g_LocalScreenPreviewMode = FLocalScreenPreviewMode;
 }
 
@@ -1111,8 +882,8 @@ void TFrame_ORVLANServer::LocalMultiheadPreviewStep() {
   TQMT_D3D_Renderer* r = Renderer();
   TPresetManager* own = RendererPresets(r);
   TQMT_MultiAdapterPresentationConfiguration_Preset* rendered = own ? own->GetCurrentPreset_Rendered() : nullptr;
-  const bool enabled = CheckBox_ServerEnabled->isChecked();
-  const bool preview = CheckBox_MultiheadPreview->isChecked();
+  const bool enabled = FServerEnabled.load();
+  const bool preview = FPreview.load();
   if (!NeedsUpdateMultiheadConfiguration && !NeedsUpdateLocalMultiheadConfiguration && !EditorChanged() &&
       (!enabled || !preview || (rendered && rendered->FORVLANServerMode)))
     return;
@@ -1129,7 +900,7 @@ void TFrame_ORVLANServer::LocalMultiheadPreviewStep() {
       server->FORVLANServerMode = server->FORVLANClientMode = server->FNoUpdateMode = false;
       server->Update_Preset();
       server->SetViewPortScalingFactorMerker(r->CalcViewportScalingFactorForMultiheadPreset(server));
-      const bool all = CheckBox_MultiheadPreviewALLHeads->isChecked();
+      const bool all = FPreviewAllHeads.load();
       const int heads = FPrivateClient ? FPrivateClient->GetHeadsCount() : 0;
       if (!all && heads == 0) {
         r->SetUseMultiheadMode(false);
@@ -1151,7 +922,7 @@ void TFrame_ORVLANServer::LocalMultiheadPreviewStep() {
         rendered->CopyDataFrom(source, true, false);
         rendered->FORVLANServerMode = true;
         r->SetUseMultiheadMode(true);
-        r->SetWindowedMultihead(CheckBox_SimulateMultiheadInWindowedMode->isChecked());
+        r->SetWindowedMultihead(FSimulateWindowed.load());
         r->SetNeedsAdjustGlobalViewPort(true);
       }
       server->FORVLANServerMode = false;
@@ -1170,9 +941,7 @@ void TFrame_ORVLANServer::LocalMultiheadPreviewStep() {
 
 int TFrame_ORVLANServer::ConnectionsCount() const { return int(ORVLAN_TCPServer->FConnections.size()); }
 
-int TFrame_ORVLANServer::CaptureConnectionsCount() const {
-  return int(SimpleTCPServer_MotionCaptureConnect->FConnections.size());
-}
+int TFrame_ORVLANServer::CaptureConnectionsCount() const { return FCapture->ConnectionsCount(); }
 
 void TFrame_ORVLANServer::UpdateClientsStatus() {
   if (GetEdition() == TEdition::Professional || !FDefinedClients) return;
@@ -1184,10 +953,11 @@ void TFrame_ORVLANServer::UpdateClientsStatus() {
   }
   FClientsConnected = connected;
   CheckClientNames();
-  CheckBox_ServerConnected->setChecked(ConnectionsCount() > 0);
+  FAnyConnection = ConnectionsCount() > 0;
+  CheckBox_ServerConnected->setChecked(FAnyConnection);
   CheckBox_CaptureServerConnected->setChecked(CaptureConnectionsCount() > 0);
   EnableLocalScreenControls();
-  UpdateCaptureInput();
+  FCapture->UpdateInput();
   RefreshCaption();
   RefreshRows();
 }
@@ -1224,7 +994,7 @@ void TFrame_ORVLANServer::CheckClientNames() {
 }
 
 void TFrame_ORVLANServer::RefreshCaption() {
-  const bool on = CheckBox_ServerEnabled->isChecked();
+  const bool on = FServerEnabled.load();
   const int sum = (on ? 1 : 0) + ConnectionsCount();
   if (sum == FCaptionSum) return;
   FCaptionSum = sum;
@@ -1327,7 +1097,7 @@ TFrame_ORVLANServerConnection* TFrame_ORVLANServer::ConnectionFrame(const TORVLA
 }
 
 bool TFrame_ORVLANServer::IsAnyClientConnected() const {
-  return CheckBox_ServerEnabled->isChecked() && CheckBox_ServerConnected->isChecked();
+  return FServerEnabled.load() && FAnyConnection.load();
 }
 
 void TFrame_ORVLANServer::ForceSocketReset() {
@@ -1411,129 +1181,16 @@ QString TFrame_ORVLANServer::DevicesStatusMessage() {
                       TORV_LANConnectionManager::DevicesONOFFStatusText(ReadProgramDevicesStatus()));
 }
 
-int32_t TFrame_ORVLANServer::PushChunkSize() const {
-  // The size asked for: Linux reports back twice what it was given.
-  return std::max<int32_t>(1024, FPushSendBuffer - 1);
-}
+int32_t TFrame_ORVLANServer::PushChunkSize() const { return FPusher->ChunkSize(); }
 
-bool TFrame_ORVLANServer::PushPossible() const {
-  return !FPushInProgress && ORVLAN_TCPServer_StreamTransfer && ORVLAN_TCPServer_StreamTransfer->Listen();
-}
+bool TFrame_ORVLANServer::PushPossible() const { return FPusher->Possible(); }
 
 void TFrame_ORVLANServer::SetPushInfo(const TORVLANServerClientsListItem& Record, const QString& Text) {
   SetRowInfo(Record, QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral(": ") + Text);
 }
 
 bool TFrame_ORVLANServer::Send_FileToClient(TORVLANServerClientsListItem& Record, const QString& FileName) {
-  if (!PushPossible()) return false;
-  QTcpSocket* command = Record.AssignedTCPClient();
-  if (!command || command->state() != QAbstractSocket::ConnectedState) return false;
-  FPushInProgress = true;
-  struct TReset {
-    bool& Flag;
-    ~TReset() { Flag = false; }
-  } reset{FPushInProgress};
-  // The record's own stream connection first; else the first one from its address.
-  QTcpSocket* stream = Record.AssignedStreamingTCPClient();
-  if (!stream || stream->state() != QAbstractSocket::ConnectedState) {
-    stream = nullptr;
-    for (TSimpleTCPClient* c : ORVLAN_TCPServer_StreamTransfer->FConnections) {
-      QTcpSocket* q = QtSocketOf(c);
-      if (q && q->state() == QAbstractSocket::ConnectedState && q->peerAddress().isEqual(command->peerAddress())) {
-        stream = q;
-        break;
-      }
-    }
-    Record.AssignStreamingTCPClient(stream);
-  }
-  if (!stream) {
-    SetPushInfo(Record, QStringLiteral("Upload: No socket... ") + QFileInfo(FileName).fileName());
-    return false;
-  }
-  // Qt queues every write; more than one chunk waiting counts as blocked.
-  const qint64 chunk = PushChunkSize();
-  if (stream->bytesToWrite() > chunk || command->bytesToWrite() > chunk) return false;
-  TLANFilePush& push = Record.Push();
-  if (!push.Stream || push.NeedsNewRequest) return PreparePush(Record, FileName);
-  if (!push.ClientReady) return false;
-  return SendPushChunk(Record, stream);
-}
-
-bool TFrame_ORVLANServer::PreparePush(TORVLANServerClientsListItem& Record, const QString& FileName) {
-  TLANFilePush& push = Record.Push();
-  push.ClientReady = false;
-  push.NeedsNewRequest = false;
-  push.Stream.reset();
-  const QString who = QStringLiteral("Client[") + Record.Name() + QStringLiteral("]: ");
-  Log(who + QStringLiteral("Upload init: ") + FileName);
-  SetPushInfo(Record, who + QStringLiteral("Upload init: ") + FileName);
-  QString found = FileName;
-  if (SearchPathManager) SearchPathManager->SearchFile(found, true, true, false, false);
-  const QFileInfo info(found);
-  // The serving rule again: a resume or a search may name another file than the request did.
-  if (!info.isFile() || !lan::MayServeFile(LANServedFiles(), found)) {
-    if (info.exists()) Log(QStringLiteral("Refused LAN file request [") + lan::CutForLog(FileName) + u']');
-    SetPushInfo(Record, QStringLiteral("Upload FILE NOT FOUND: ") + info.fileName());
-    Record.SendCommandString(lan::MessageNoParams(u"^SendFileBREAKProcessed"));
-    Log(who + QStringLiteral("Upload error: File not found: ") + FileName);
-    push.Clear();
-    return true;
-  }
-  auto file = std::make_unique<QFile>(found);
-  if (!file->open(QIODevice::ReadOnly)) {
-    Log(who + QStringLiteral("Upload delayed: File could not be opened: ") + found);
-    return false;
-  }
-  // Small undo and wave files are copied, so the file on disk is free again at once; large
-  // ones stream from disk.
-  const bool copy = (IsUndoFileExtension(found) || found.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive)) &&
-                    file->size() < kPushCopyLimit;
-  if (copy) {
-    auto buffer = std::make_unique<QBuffer>();
-    buffer->setData(file->readAll());
-    buffer->open(QIODevice::ReadOnly);
-    push.Stream = std::move(buffer);
-  } else {
-    push.Stream = std::move(file);
-  }
-  push.Name = found;
-  push.Size = push.Stream->size();
-  push.LastProgress = std::max<int64_t>(Now(), 1);
-  SetPushInfo(Record, QStringLiteral("Upload ready (") + QString::number(push.Size / 1024) + QStringLiteral(" KB): ") +
-                          info.fileName());
-  Record.SendCommandString(lan::Message(u"^SendFile=", QString::number(push.Size) + u';' + found));
-  Record.SendCommandString_Flush(Record.AssignedTCPClient());
-  return false;
-}
-
-bool TFrame_ORVLANServer::SendPushChunk(TORVLANServerClientsListItem& Record, QTcpSocket* Stream) {
-  TLANFilePush& push = Record.Push();
-  const QString who = QStringLiteral("Client[") + Record.Name() + QStringLiteral("]: ");
-  const QString plain = QFileInfo(push.Name).fileName();
-  const qint64 size = push.Stream->size();
-  if (push.Position >= 0 && push.Position <= size) push.Stream->seek(push.Position);
-  const qint64 remaining = size - push.Stream->pos();
-  if (remaining <= 0) {
-    const QString line = who + QStringLiteral("Uploaded OK (") + QString::number(size / 1024) + QStringLiteral(" KB): ") + plain;
-    Log(line);
-    SetPushInfo(Record, line);
-    push.Clear();
-    return true;
-  }
-  const qint64 before = push.Stream->pos();
-  const QByteArray bytes = push.Stream->read(std::min<qint64>(PushChunkSize(), remaining));
-  if (bytes.isEmpty()) {
-    SetPushInfo(Record, QStringLiteral("Upload request File-stream-ERROR: (Client.SourceFileStream.Read <= 0)"));
-    push.Clear();
-    return false;
-  }
-  const qint64 taken = std::max<qint64>(0, Stream->write(bytes));
-  push.Position = before + taken;
-  push.Stream->seek(push.Position);
-  if (taken > 0) push.LastProgress = std::max<int64_t>(Now(), 1);
-  SetPushInfo(Record, QStringLiteral("Uploading (") + QString::number(push.Position / 1024) + QStringLiteral(" of ") +
-                          QString::number(size / 1024) + QStringLiteral(" KB): ") + plain);
-  return false;
+  return FPusher->Step(Record, FileName);
 }
 
 QString TFrame_ORVLANServer::RowInfo(const TORVLANServerClientsListItem& Record) const {
@@ -1547,7 +1204,7 @@ void TFrame_ORVLANServer::SetRowInfo(const TORVLANServerClientsListItem& Record,
 template <typename F>
 void TFrame_ORVLANServer::ForEachTarget(F&& Fn) {
   if (!FDefinedClients) return;
-  const QString self = Edit_Host->text();
+  const QString self = FServerHost;
   for (int i = 0; i < FDefinedClients->ClientsCount(); ++i) {
     TORVLANServerClientsListItem* r = FDefinedClients->GetORVLANServerClientsListItem(i);
     if (r->Enabled() && r->Identified() && r->Host().compare(self, Qt::CaseInsensitive) != 0) Fn(*r);
@@ -1580,7 +1237,7 @@ std::optional<TLANNETEditProject> ProgramNETEditProject() {
 
 QString TFrame_ORVLANServer::NETEditBaseLevel() {
   const std::optional<TLANNETEditProject> p = FNETEditProject ? FNETEditProject() : ProgramNETEditProject();
-  if (!CheckBox_DUDEVO_LiveEditing->isChecked() || !p) return QString();
+  if (!FLiveEditing.load() || !p) return QString();
   QString text = p->FileName + u';' + QString::number(p->LastSaveTime) + u';';
   for (int32_t v : {p->NrEditings, p->BaseUndoCount, p->BaseEndingIndex, p->CurrentEndingIndex, p->UndoCount, p->RedoCount})
     text += QString::number(v) + u';';
@@ -1589,7 +1246,7 @@ QString TFrame_ORVLANServer::NETEditBaseLevel() {
 
 void TFrame_ORVLANServer::Undo_Execute(int32_t NewUndoCount, int32_t NewEndingIndex, int32_t NrEditings,
                                        bool ForceDownload) {
-  if (FClientsConnected <= 0 || !CheckBox_DUDEVO_LiveEditing->isChecked()) return;
+  if (FClientsConnected <= 0 || !FLiveEditing.load()) return;
   const std::optional<TLANNETEditProject> p = FNETEditProject ? FNETEditProject() : ProgramNETEditProject();
   if (!p) return;
   const QString text = lan::Message(
@@ -1627,7 +1284,7 @@ void TFrame_ORVLANServer::ForceUpdateDevicesONOFFStatus() {
 }
 
 void TFrame_ORVLANServer::Send_CloseProject(const QString& FileName) {
-  if (!CheckBox_ServerEnabled->isChecked() || FClientsConnected <= 0 || FileName.isEmpty()) return;
+  if (!FServerEnabled.load() || FClientsConnected <= 0 || FileName.isEmpty()) return;
   Send_CommandStrToClients(lan::Message(u"^CloseProjectName=", FileName));
 }
 
@@ -1658,13 +1315,13 @@ void TFrame_ORVLANServer::SendGlobalColorManagementStatus(TORVLANServerClientsLi
 }
 
 void TFrame_ORVLANServer::SendGlobalColorManagementStatus() {
-  if (!CheckBox_ServerEnabled->isChecked() || FClientsConnected <= 0) return;
+  if (!FServerEnabled.load() || FClientsConnected <= 0) return;
   const QString message = GlobalColorManagementStatusMessage();
   ForEachTarget([&](TORVLANServerClientsListItem& r) { r.SendCommandString(message); });
 }
 
 void TFrame_ORVLANServer::ForceUpdateGlobalColorManagementStatus() {
-  if (!ProgramClosing.load() && CheckBox_ServerEnabled->isChecked()) NeedsUpdateGlobalColorManagementStatus = true;
+  if (!ProgramClosing.load() && FServerEnabled.load()) NeedsUpdateGlobalColorManagementStatus = true;
 }
 
 void TFrame_ORVLANServer::Send_PlayPosition(int64_t Position) {
@@ -1701,14 +1358,14 @@ void TFrame_ORVLANServer::Send_PlaybackRate(float Rate) {
 }
 
 void TFrame_ORVLANServer::Send_BlackScreenMode(bool On, int64_t FadeTimeMS) {
-  if (!CheckBox_ServerEnabled->isChecked() || FClientsConnected <= 0 || !FDefinedClients) return;
+  if (!FServerEnabled.load() || FClientsConnected <= 0 || !FDefinedClients) return;
   for (int i = 0; i < FDefinedClients->ClientsCount(); ++i) FDefinedClients->GetORVLANServerClientsListItem(i)->StoreBlackScreenMode(On);
   const QString text = lan::Message(u"^SendBlackScreenMode=", lan::BoolText(On) + u';' + QString::number(FadeTimeMS));
   ForEachTarget([&](TORVLANServerClientsListItem& r) { r.SendCommandString(text); });
 }
 
 void TFrame_ORVLANServer::SendShutdownCommand(const QString& Kind, QStringView Name) {
-  if (!CheckBox_ServerEnabled->isChecked()) {
+  if (!FServerEnabled.load()) {
     Log(QStringLiteral("Sending NO ") + Kind + QStringLiteral("-command: Server is OFF"));
     return;
   }
@@ -1720,11 +1377,7 @@ void TFrame_ORVLANServer::SendShutdownCommand(const QString& Kind, QStringView N
       r.SendCommandString_Flush(r.AssignedTCPClient());
       line += u' ' + r.Name() + u' ';
     });
-  if (SimpleTCPServer_MotionCaptureConnect->Listen()) {
-    const QByteArray wire = lan::TextToWire(text);
-    SimpleTCPServer_MotionCaptureConnect->Broadcast(wire.constData(), int32_t(wire.size()));
-    line += QStringLiteral(" Capture-client ");
-  }
+  if (FCapture->Broadcast(text)) line += QStringLiteral(" Capture-client ");
   Log(line + u']');
 }
 

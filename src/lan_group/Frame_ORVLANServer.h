@@ -5,8 +5,6 @@
 // transport. Only peers "AllowedPeers" lets in get a record, at most kMaxClientRecords of them
 // from connections. Main thread.
 
-#include "lan_group/LANCaptureConnect.h"
-#include "lan_group/LANCaptureInput.h"
 #include "lan_group/LANProtocol.h"
 #include "lan_group/ORVLANServerClientsList.h"
 #include "remote/AllowedPeers.h"
@@ -15,6 +13,7 @@
 #include <QHash>
 #include <QWidget>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,6 +39,9 @@ class QVBoxLayout;
 class QScrollArea;
 class QWheelEvent;
 class TFrame_ORVLANServerConnection;
+class TLANCaptureInput;
+class TLANCaptureServer;
+class TLANFilePusher;
 
 // The open project as NET editing reads it: file name, last save time and the undo state.
 struct TLANNETEditProject {
@@ -57,8 +59,6 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   // A refused peer is logged at most this often.
   static constexpr int64_t kRefusalLogIntervalMS = 60000;
   static constexpr int32_t kStreamTransferSendBuffer = 524288;
-  // Undo and wave files below this size are pushed from a copy in memory.
-  static constexpr qint64 kPushCopyLimit = 64 * 1024 * 1024;
 
   explicit TFrame_ORVLANServer(QWidget* AOwner = nullptr);
   ~TFrame_ORVLANServer() override;
@@ -139,9 +139,9 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   // Render thread, once per frame: the capture records that came in since, to the capture rules.
   // Answers false, as callers expect.
   static bool ReceiveAndProcessDataFromMotionCaptureSocket(int64_t FrameNr);
-  TLANCaptureInput* CaptureInput() const { return FCaptureInput.get(); }
-  QString UsedMotionCaptureIP() const { return FUsedMotionCaptureIP; }
-  QString UsedMotionCapturePort() const { return FUsedMotionCapturePort; }
+  TLANCaptureInput* CaptureInput() const;
+  QString UsedMotionCaptureIP() const;
+  QString UsedMotionCapturePort() const;
 
   int ConnectionsCount() const;
   int CaptureConnectionsCount() const;
@@ -182,7 +182,7 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   bool TransportPlaying() const override { return FTransportStatus == 3; }
   const ILANLiveClocks* LiveClocks() const override { return FLiveClocks; }
   // The transport's live clocks the clients follow; nullptr answers no times.
-  void SetLiveClocks(const ILANLiveClocks* Clocks) { FLiveClocks = Clocks; }
+  void SetLiveClocks(const ILANLiveClocks* Clocks);
   bool Send_FileToClient(TORVLANServerClientsListItem& Record, const QString& FileName) override;
   bool PushPossible() const override;
   void FullscreenModesReceived(const TORVLANServerClientsListItem& Record) override;
@@ -212,9 +212,9 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   void Edit_ExecuteOnInputTimeOutDblClick();
   bool eventFilter(QObject* Watched, QEvent* Event) override;
   // The time-out settings the capture check runs with.
-  bool CaptureTimeOutEnabled() const { return FCaptureTimeOutEnabled; }
-  int64_t CaptureTimeOutMS() const { return FCaptureTimeOutExec; }
-  const QString& CaptureTimeOutCommands() const { return FCaptureTimeOutCommands; }
+  bool CaptureTimeOutEnabled() const;
+  int64_t CaptureTimeOutMS() const;
+  QString CaptureTimeOutCommands() const;
   QTabWidget* PageControl = nullptr;
   QWidget* TabSheet_Clients = nullptr;
   QCheckBox* CheckBox_DUDEVO_LiveEditing = nullptr;
@@ -247,6 +247,7 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   QPushButton* Button_Open_GlobalColorManagement = nullptr;
   TSimpleTCPServer* ORVLAN_TCPServer = nullptr;
   TSimpleTCPServer* ORVLAN_TCPServer_StreamTransfer = nullptr;
+  // The capture engine's connect server.
   TSimpleTCPServer* SimpleTCPServer_MotionCaptureConnect = nullptr;
 
   // Set when the window's caption should follow the frame.
@@ -266,22 +267,9 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   void StreamTransferAccept(TSimpleTCPClient* Client, bool& Accept);
   void StreamTransferClientConnected(TSimpleTCPClient* Client);
   void StreamTransferClientDisconnected(TSimpleTCPClient* Client);
-  void MotionCaptureConnectAccept(TSimpleTCPClient* Client, bool& Accept);
-  void MotionCaptureConnectClientRead(TSimpleTCPClient* Client, QBuffer& Stream);
-  void MotionCaptureConnectClientGone(TSimpleTCPClient* Client);
   void ServerError(TSimpleTCPServer* Server, TSocketHandle Socket, int32_t ErrorCode, const QString& Message);
   void TCPClientDestroyed(TSimpleTCPClient* Client);
   void SendShutdownCommand(const QString& Kind, QStringView Name);
-  // A capture window's connection: its reader and its identification.
-  struct TCapturePeer {
-    lan::TLANCaptureConnectReader Reader;
-    QString Nonce;  // of the request awaiting its answer; empty when none does
-    int64_t NextRequestTime = 0;
-    bool Identified = false;
-  };
-  void SendCaptureIdentificationRequest(TSimpleTCPClient* Client, TCapturePeer& Peer);
-  void CaptureIdentification(TSimpleTCPClient* Client, const QString& Params);
-  void SendCaptureAnswer(TSimpleTCPClient* Client, const QString& Text);
   void ListeningStep(int64_t Now);
   // A client reporting the name of a record without connections moves to that record.
   void CheckClientNames();
@@ -291,25 +279,15 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   void RefreshAllBoxes();
   void Button_Client_AddClick();
   void Button_DeleteSelectedClick();
-  void ReadRecord(TORVLANServerClientsListItem& Record, const QString& Section);
-  void WriteRecord(const TORVLANServerClientsListItem& Record, const QString& Section);
   // Each identified, enabled record of another computer.
   template <typename F>
   void ForEachTarget(F&& Fn);
   void SetUpRecord(TORVLANServerClientsListItem& Record);
   void SetRowInfo(const TORVLANServerClientsListItem& Record, const QString& Text);
   void ApplyAccessSettings();
-  // The capture peers' addresses become the UDP input's senders; records flow while the capture
-  // server is on and has a connection.
-  void UpdateCaptureInput();
-  // Runs the time-out commands once when no capture record came for the set time.
+  // The capture engine's time-out check, its silence shown.
   void CaptureTimeOutStep(int64_t Now);
 
-  // Prepares the push of Record's file: opens it (small undo and wave files into memory) and
-  // announces it. True when the push ended here (file missing).
-  bool PreparePush(TORVLANServerClientsListItem& Record, const QString& FileName);
-  // Sends one chunk; true once the file went out whole.
-  bool SendPushChunk(TORVLANServerClientsListItem& Record, QTcpSocket* Stream);
   // Sends FileName to each identified record one of whose heads Uses it.
   void PushPresetFileToClientsUsingIt(const QString& FileName,
                                       const std::function<bool(const TQMT_SingleAdapterPresentationConfiguration&,
@@ -327,8 +305,13 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   void RestoreLocalPreview();
 
   bool FInitialized = false;
-  bool FPushInProgress = false;
-  int32_t FPushSendBuffer = kStreamTransferSendBuffer;
+  std::unique_ptr<TLANFilePusher> FPusher;
+  // The settings the server runs with; their boxes show them and set them.
+  std::atomic<bool> FServerEnabled{false}, FLiveEditing{true}, FPreview{false}, FPreviewAllHeads{false},
+      FSimulateWindowed{false}, FLocalScreenPreviewSetting{false};
+  QString FServerHost;  // this computer as the clients reach it; its box shows it
+  // A connection on the command port at the last status pass.
+  std::atomic<bool> FAnyConnection{false};
   std::unique_ptr<TQMT_MultiAdapterPresentationConfiguration_Preset_Manager> FAdapterConfigurator;
   std::unique_ptr<TORVLANServerClientsListItem> FPrivateClient;
   bool NeedsUpdateMultiheadConfiguration = true;
@@ -338,18 +321,12 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   bool ForceSendMHConfig = false;
   int32_t FLastChangeTAG_FromPreset = 0;
   bool FLocalScreenPreviewMode = false;
-  std::unique_ptr<TLANCaptureInput> FCaptureInput;
+  std::unique_ptr<TLANCaptureServer> FCapture;
   bool FIsDEInitialized = false;
   bool FIdleRekursion = false;
   int64_t NextUpdateClientsStatusTime = 0;
   int64_t NextAllowedEnableListenTime = 0;
   int64_t NextAllowedEnableListenTimeStreamTransfer = 0;
-  int64_t NextAllowedEnableListenTimeMotionCapture = 0;
-  int64_t FNextCaptureBindTime = 0;
-  bool FCaptureTimeOutEnabled = false;
-  int64_t FCaptureTimeOutExec = 0;  // ms; 0 or less: off
-  QString FCaptureTimeOutCommands;
-  int64_t FCaptureTimeOutPrevious = -1;
   uint32_t UpdateStatusCounter = 0;
   int FCaptionSum = -1;
   int32_t FClientsConnected = 0;
@@ -359,12 +336,9 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   TAllowedPeers FAllowedPeers;
   TInterfaceNetworksSource FInterfaces;
   QHash<QString, int64_t> FRefusalLogged;
-  QHash<TSimpleTCPClient*, TCapturePeer> FCaptureConnections;
   const ILANLiveClocks* FLiveClocks = nullptr;
   QHash<const TORVLANServerClientsListItem*, QString> FRowInfo;
   QString FSharedSecret;
-  QString FUsedMotionCaptureIP;
-  QString FUsedMotionCapturePort;
   QVBoxLayout* FRowsLayout = nullptr;
   std::function<int64_t()> FClock;
 };

@@ -78,6 +78,25 @@ struct TLANCommandName {
   bool InPlaceFile = false;
 };
 
+// One row of a reader's dispatch table: the name as the reader matches it and its handler
+// (none: read and consumed). Gated rows pass the owner's gate first: a client obeys only a
+// server it is identified with, a server hears only identified clients.
+template <class Owner>
+struct TLANReaderRow {
+  using THandler = void (*)(Owner& Self, const QString& Name, const QString& Params);
+  TLANCommandName Command;
+  THandler Handler = nullptr;
+  bool Gated = true;
+};
+
+template <class Owner>
+std::vector<TLANCommandName> ReaderNames(const std::vector<TLANReaderRow<Owner>>& Rows) {
+  std::vector<TLANCommandName> names;
+  names.reserve(Rows.size());
+  for (const TLANReaderRow<Owner>& r : Rows) names.push_back(r.Command);
+  return names;
+}
+
 // In-place files above this size are refused.
 inline constexpr qint64 kMaxInPlaceFileBytes = 16 * 1024 * 1024;
 // The name and bytes of an in-place file's parameter text as the reader handed it on.

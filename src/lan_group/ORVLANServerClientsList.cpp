@@ -3,6 +3,7 @@
 #include "lan_group/ORV_LANConnectionManager.h"
 
 #include <QHostAddress>
+#include <QTcpSocket>
 #include <QVariant>
 
 #include <algorithm>
@@ -108,4 +109,65 @@ void TORVLANServerClientsList::SetRecordOfConnection(QTcpSocket* Socket, TORVLAN
     Tag(Socket, Record);
   else
     Socket->setProperty(kRecordTag, QVariant());
+}
+
+bool TORVLANServerClientsList::FindOrAssignConnection(QTcpSocket* Socket, const QString& Host, bool Streaming,
+                                                      uint32_t UpdateStatusCounter, TORVLANServerClientsListItem*& Record) {
+  Record = nullptr;
+  if (!Socket || Host.isEmpty()) return false;
+  if (TORVLANServerClientsListItem* tagged = RecordOfConnection(Socket)) {
+    if (Streaming)
+      tagged->AssignStreamingTCPClient(Socket);
+    else if (tagged->AssignedTCPClient() != Socket)
+      tagged->AssignTCPClient(Socket);
+    Record = tagged;
+    return true;
+  }
+  if (Socket->state() != QAbstractSocket::ConnectedState) return false;
+  TORV_LANConnectionManager* m = Get_ORV_LANConnectionManager();
+  for (int i = ClientsCount() - 1; i >= 0 && !Record; --i) {
+    TORVLANServerClientsListItem* r = GetORVLANServerClientsListItem(i);
+    QTcpSocket* held = Streaming ? r->AssignedStreamingTCPClient() : r->AssignedTCPClient();
+    if (held == Socket) {
+      Record = r;
+    } else if (!held || (Streaming && held->peerAddress().isEqual(Socket->peerAddress()))) {
+      // A client keeps one stream connection: a newer one from its address replaces the one it
+      // dropped, which this side may not have seen go yet.
+      const bool blank = r->Host().isEmpty() && r->Name().isEmpty();
+      if (blank || m->HostNameToHostIP(r->Host(), false).compare(Host, Qt::CaseInsensitive) == 0) Record = r;
+    }
+  }
+  if (!Record) {
+    UpdateOrAddClient(Socket, Streaming, UpdateStatusCounter);
+    return false;
+  }
+  if (Streaming) {
+    Record->AssignStreamingTCPClient(Socket);
+  } else {
+    if (Record->Host().isEmpty()) Record->SetHost(Host);
+    Record->AssignTCPClient(Socket);
+    SetRecordOfConnection(Socket, Record);
+  }
+  return true;
+}
+
+void TORVLANServerClientsList::ForgetConnection(QTcpSocket* Socket) {
+  if (!Socket) return;
+  SetRecordOfConnection(Socket, nullptr);
+  for (int i = ClientsCount() - 1; i >= 0; --i) {
+    TORVLANServerClientsListItem* r = GetORVLANServerClientsListItem(i);
+    if (r->AssignedTCPClient() == Socket) r->AssignTCPClient(nullptr);
+    if (r->AssignedStreamingTCPClient() == Socket) r->AssignStreamingTCPClient(nullptr);
+  }
+}
+
+bool TORVLANServerClientsList::HasPlaceFor(const QString& Host) const {
+  TORV_LANConnectionManager* m = Get_ORV_LANConnectionManager();
+  for (int i = 0; i < ClientsCount(); ++i) {
+    const TORVLANServerClientsListItem* r = GetORVLANServerClientsListItem(i);
+    if ((r->Host().isEmpty() && r->Name().isEmpty() && !r->AssignedTCPClient()) ||
+        m->HostNameToHostIP(r->Host(), false).compare(Host, Qt::CaseInsensitive) == 0)
+      return true;
+  }
+  return false;
 }

@@ -32,6 +32,16 @@ class TORVLANServerClientsList {
   // Removes the record at Index unless it still has a connection.
   void Delete(int Index);
 
+  // The record of an accepted connection from Host (a command or a stream connection): the one
+  // its tag points at, else one that holds it, has room for it or belongs to Host, which then
+  // takes it. False (Record empty or just made for the address) when none did.
+  bool FindOrAssignConnection(QTcpSocket* Socket, const QString& Host, bool Streaming, uint32_t UpdateStatusCounter,
+                              TORVLANServerClientsListItem*& Record);
+  // A connection being freed leaves its tag and every record that holds it.
+  void ForgetConnection(QTcpSocket* Socket);
+  // A record belongs to Host, or a blank one without a connection waits for any.
+  bool HasPlaceFor(const QString& Host) const;
+
   // The record a connection's tag points at, or none.
   static TORVLANServerClientsListItem* RecordOfConnection(const QTcpSocket* Socket);
   // Points a connection's tag at a record; nullptr clears it.

@@ -2,6 +2,7 @@
 
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Log.h"
+#include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "core/SearchPath_Manager.h"
@@ -22,42 +23,6 @@ namespace {
 
 const QString kLogTag = QStringLiteral("ORV-NET Server");
 
-// Reader names in test order; the index is the handler's switch below.
-enum TName : int {
-  kRequestPing, kSendPing, kRequestServerSessionData, kSendClientName, kSendIdentification, kInformation,
-  kSendClientStatusInfos, kRequestProjectName, kDeliverClientPCClockSpeedrate, kDeliverFullscreenResolutions,
-  kDeliverFullscreenRefreshrate, kRequestCompleteStatus, kRequestNETEditRestoreBaseLevelIndex, kRequestFile,
-  kRequestFileInfos, kRequestFileFrom, kReceivedStringFileInPlaceOK, kSendFileSTART, kSendFileBREAK,
-  kSendScreenReady, kRequestLiveClockStreamTimes, kRequestInteractivityServerConnectionData,
-  kClientTriggeredBegin, kRequestSurfaceFontTextData, kClientTriggeredEnd, kSendLiveStreamBaseTime,
-  kSendLiveStreamTriggerStart, kSendLiveStreamTriggerPause, kSendLiveStreamTriggerStop,
-  kRequestDevicesEnabledStatus,
-};
-
-std::vector<lan::TLANCommandName> ServerReaderNames() {
-  const QString x = QString(lan::kNoParamMark);
-  return {
-      {"^RequestPing=", true}, {"^SendPing=", true}, {"^Request_Server_SessionData" + x, false},
-      {"^SendClientName=", true}, {lan::kSendIdentification, true}, {"^Information=", true},
-      {"^SendClientStatusInfos=", true}, {"^RequestProjectName" + x, false},
-      {"^DeliverClientPCClockSpeedrate=", true}, {"^DeliverFullscreenResolutions=", true},
-      {"^DeliverFullscreenRefreshrate=", true}, {"^RequestCompleteStatus" + x, false},
-      {"^RequestNETEditRestoreBaseLevelIndex" + x, false}, {"^RequestFile=", true}, {"^RequestFileInfos=", true},
-      {"^RequestFileFrom=", true}, {"^ReceivedStringFileInPlaceOK" + x, false}, {"^SendFileSTART" + x, false},
-      {"^SendFileBREAK" + x, false}, {"^SendScreenReady=", true}, {"^Request_LiveClockStreamTimes=", true},
-      {"^RequestInteractivityServerConnectionData" + x, false}, {"^ClientTriggered_Begin=", true},
-      {"^Request_SurfaceFont_TextData=", true}, {"^ClientTriggered_End=", true},
-      {"^SendLiveStreamBaseTime=", true}, {"^SendLiveStreamTriggerStart=", true},
-      {"^SendLiveStreamTriggerPause=", true}, {"^SendLiveStreamTriggerStop=", true},
-      {"^RequestDevicesEnabledStatus" + x, false},
-  };
-}
-
-const std::vector<lan::TLANCommandName>& Names() {
-  static const std::vector<lan::TLANCommandName> names = ServerReaderNames();
-  return names;
-}
-
 QString PlainName(const QString& Name) {
   QString n = Name;
   n.replace(u'\\', u'/');
@@ -76,7 +41,7 @@ void TLANFilePush::Clear() {
 }
 
 TORVLANServerClientsListItem::TORVLANServerClientsListItem(ILANServerFrame* Frame, TClock Now)
-    : FFrame(Frame), FNow(std::move(Now)), FReader(Names(), kLogTag), FServerID(lan::InstanceID()) {}
+    : FFrame(Frame), FNow(std::move(Now)), FReader(CommandNames(), kLogTag), FServerID(lan::InstanceID()) {}
 
 int64_t TORVLANServerClientsListItem::Now() const { return FNow ? FNow() : GetGlobalMSecClock(); }
 
@@ -222,148 +187,159 @@ void TORVLANServerClientsListItem::ProcessNewData(const QString& Data) {
   }
 }
 
+const std::vector<TORVLANServerClientsListItem::TReaderRow>& TORVLANServerClientsListItem::ReaderRows() {
+  using R = TORVLANServerClientsListItem;
+  const QString x = QString(lan::kNoParamMark);
+  // Before identification only the ping echo, the names and the identification itself count.
+  static const std::vector<TReaderRow> rows = {
+      {{"^RequestPing=", true},
+       [](R& r, const QString&, const QString& p) { r.SendCommandString(lan::Message(u"^SendPing=", p)); }, false},
+      {{"^SendPing=", true}, [](R& r, const QString&, const QString& p) { r.HandlePing(p); }},
+      {{"^Request_Server_SessionData" + x, false},
+       [](R& r, const QString&, const QString&) {
+         r.SendCommandString(
+             lan::Message(u"^Deliver_Server_SessionData=", Get_ORV_LANConnectionManager()->ServerSessionDataText()));
+       }},
+      {{"^SendClientName=", true},
+       [](R& r, const QString&, const QString& p) {
+         QString f = p;
+         r.FReceivedClientComputerName = lan::ExtractToNextSpacer_A(f, true);
+         r.FReceivedClientComputerHOSTName = lan::ExtractToNextSpacer_A(f, true);
+         r.FReceivedClientComputerHOSTIP = lan::ExtractToNextSpacer_A(f, true);
+         r.FNeedsCheckReceivedClientComputerName = true;
+       },
+       false},
+      {{lan::kSendIdentification, true}, [](R& r, const QString&, const QString& p) { r.HandleIdentification(p); },
+       false},
+      {{"^Information=", true}, nullptr},  // read and consumed
+      {{"^SendClientStatusInfos=", true},
+       [](R& r, const QString&, const QString& p) {
+         if (r.FFrame) r.FFrame->SetClientStatusInfo(r, lan::CutForLog(p));
+       }},
+      {{"^RequestProjectName" + x, false}, [](R& r, const QString&, const QString&) { r.FProjectNameMark = true; }},
+      {{"^DeliverClientPCClockSpeedrate=", true},
+       [](R& r, const QString&, const QString& p) {
+         bool ok = false;
+         const double v = p.toDouble(&ok);
+         if (ok) r.FPCClockSpeed = v;
+       }},
+      {{"^DeliverFullscreenResolutions=", true},
+       [](R& r, const QString&, const QString& p) {
+         int index = -1;
+         QStringList modes;
+         // A garbled list leaves the modes empty, as the row then shows.
+         if (!TORV_LANConnectionManager::EvaluateFullscreenResolutionText(p, index, modes)) index = -1;
+         r.FFullscreenModes = modes;
+         r.FFullscreenModeIndex = index;
+         if (r.FFrame) r.FFrame->FullscreenModesReceived(r);
+       }},
+      {{"^DeliverFullscreenRefreshrate=", true}, nullptr},  // read and consumed
+      {{"^RequestCompleteStatus" + x, false},
+       [](R& r, const QString&, const QString&) {
+         if (!r.FEnabled || !r.Identified() || r.FAssignedTCPClient->peerAddress().isNull() || !r.FFrame) return;
+         if (r.FHost.compare(r.FFrame->ServerHost(), Qt::CaseInsensitive) == 0) {
+           r.SendCommandString(lan::Message(u"^DeliverCompleteStatus:", u""));
+           return;
+         }
+         r.SendCommandString(r.FFrame->CompleteStatusAnswer(r));
+         const int64_t now = r.Now();
+         if (now >= r.FNextTimeForUpdateProject) {
+           r.FNextTimeForUpdateProject = now + 5000;
+           r.FProjectNameMark = true;
+         }
+       }},
+      {{"^RequestNETEditRestoreBaseLevelIndex" + x, false},
+       [](R& r, const QString&, const QString&) {
+         r.SendCommandString(lan::Message(u"^SendNETEditBaseLevelIndex=", r.FFrame && r.FSameProjectAsServer &&
+                                                                                  r.FDUDEvoEditing
+                                                                              ? r.FFrame->NETEditBaseLevel()
+                                                                              : QString()));
+       }},
+      {{"^RequestFile=", true}, [](R& r, const QString&, const QString& p) { r.HandleRequestFile(p); }},
+      {{"^RequestFileInfos=", true}, [](R& r, const QString&, const QString& p) { r.HandleRequestFileInfos(p); }},
+      {{"^RequestFileFrom=", true}, [](R& r, const QString&, const QString& p) { r.HandleRequestFileFrom(p); }},
+      {{"^ReceivedStringFileInPlaceOK" + x, false}, nullptr},  // read and consumed
+      {{"^SendFileSTART" + x, false}, [](R& r, const QString&, const QString&) { r.FPush.ClientReady = true; }},
+      {{"^SendFileBREAK" + x, false},
+       [](R& r, const QString&, const QString&) {
+         r.FPush.Clear();
+         r.SendCommandString(lan::MessageNoParams(u"^SendFileBREAKProcessed"));
+       }},
+      {{"^SendScreenReady=", true},
+       [](R& r, const QString&, const QString& p) {
+         const QString v = p.trimmed();
+         if (v != u"-1" && v != u"0" && v.compare(u"true", Qt::CaseInsensitive) != 0 &&
+             v.compare(u"false", Qt::CaseInsensitive) != 0)
+           return;
+         r.FIsScreenReady = v == u"-1" || v.compare(u"true", Qt::CaseInsensitive) == 0;
+         r.FIsScreenReadyClientMessageTimeOut = r.Now() + 5000;
+       }},
+      {{"^Request_LiveClockStreamTimes=", true},
+       [](R& r, const QString&, const QString& p) {
+         // Straight to the socket, ahead of the send buffer, so the times are fresh.
+         if (r.FFrame && r.FFrame->LiveClocks() && r.FAssignedTCPClient)
+           r.FAssignedTCPClient->write(
+               lan::TextToWire(TORV_LANConnectionManager::LiveClockStreams_SyncString(p, *r.FFrame->LiveClocks())));
+       }},
+      {{"^RequestInteractivityServerConnectionData" + x, false},
+       [](R& r, const QString&, const QString&) {
+         r.SendCommandString(lan::Message(u"^DeliverInteractivityServerConnectionData=", u";"));
+       }},
+      {{"^ClientTriggered_Begin=", true},
+       [](R& r, const QString&, const QString& p) { r.ClientTriggered(true, p); }},
+      {{"^Request_SurfaceFont_TextData=", true},
+       [](R& r, const QString&, const QString& p) {
+         bool ok = false;
+         const int address = p.trimmed().toInt(&ok);
+         const QString text =
+             ok && address >= 0 && address <= 299 && r.FFrame ? r.FFrame->SurfaceFontTextData(address) : QString();
+         if (!text.isEmpty())
+           r.SendCommandString(lan::Message(u"^Deliver_SurfaceFont_TextData=", QString::number(address) + u';' + text));
+       }},
+      {{"^ClientTriggered_End=", true}, [](R& r, const QString&, const QString& p) { r.ClientTriggered(false, p); }},
+      {{"^SendLiveStreamBaseTime=", true}, &R::LiveStreamMessage},
+      {{"^SendLiveStreamTriggerStart=", true}, &R::LiveStreamMessage},
+      {{"^SendLiveStreamTriggerPause=", true}, &R::LiveStreamMessage},
+      {{"^SendLiveStreamTriggerStop=", true}, &R::LiveStreamMessage},
+      {{"^RequestDevicesEnabledStatus" + x, false},
+       [](R& r, const QString&, const QString&) { r.FSendDevicesStatus = true; }},
+  };
+  return rows;
+}
+
+void TORVLANServerClientsListItem::ClientTriggered(bool Begin, QString Fields) {
+  bool idOk = false, indexOk = false;
+  const int id = lan::ExtractToNextSpacer_A(Fields, true).trimmed().toInt(&idOk);
+  const int index = lan::ExtractToNextSpacer_A(Fields, true).trimmed().toInt(&indexOk);
+  if (idOk && indexOk && FFrame) FFrame->ClientTriggered(Begin, id, index);
+}
+
+void TORVLANServerClientsListItem::LiveStreamMessage(TORVLANServerClientsListItem& Self, const QString& Name,
+                                                     const QString& Params) {
+  // A stream's data belongs to the connection that broadcast it first (this record, not a
+  // name the client gives itself); what the live players accept goes on to every client.
+  const QString text = Name + Params;
+  IGMM_VideoObjectsManager* v = GMMVideoObjectsManager();
+  const QString connection = QStringLiteral("connection-%1").arg(quintptr(&Self), 0, 16);
+  if (v && v->LiveStream_ProcessMessage(text, false, connection))
+    if (IGMM_LANGroup* g = GMMLANGroup()) g->Send_CommandStrToClients(text + lan::EndTag());
+}
+
+const std::vector<lan::TLANCommandName>& TORVLANServerClientsListItem::CommandNames() {
+  static const std::vector<lan::TLANCommandName> names = lan::ReaderNames(ReaderRows());
+  return names;
+}
+
 void TORVLANServerClientsListItem::Handle(int Index, const QString& Params) {
   FTimeLastCommandReceivedOK = Now();
-  // Before identification only the ping echo, the names and the identification itself count.
-  if (!FIdentifiedAsORVLANClient && Index != kRequestPing && Index != kSendClientName &&
-      Index != kSendIdentification) {
+  const TReaderRow& row = ReaderRows()[size_t(Index)];
+  if (row.Gated && !FIdentifiedAsORVLANClient) {
     LogEntry(QStringLiteral("Dropped message of an unidentified client [") + FHost + QStringLiteral("]: ") +
-                 lan::CutForLog(Names()[size_t(Index)].Name),
+                 lan::CutForLog(row.Command.Name),
              true, false, kLogTag);
     return;
   }
-  switch (Index) {
-    case kRequestPing:
-      SendCommandString(lan::Message(u"^SendPing=", Params));
-      break;
-    case kSendPing:
-      HandlePing(Params);
-      break;
-    case kSendClientName: {
-      QString f = Params;
-      FReceivedClientComputerName = lan::ExtractToNextSpacer_A(f, true);
-      FReceivedClientComputerHOSTName = lan::ExtractToNextSpacer_A(f, true);
-      FReceivedClientComputerHOSTIP = lan::ExtractToNextSpacer_A(f, true);
-      FNeedsCheckReceivedClientComputerName = true;
-      break;
-    }
-    case kSendIdentification:
-      HandleIdentification(Params);
-      break;
-    case kSendClientStatusInfos:
-      if (FFrame) FFrame->SetClientStatusInfo(*this, lan::CutForLog(Params));
-      break;
-    case kRequestServerSessionData:
-      SendCommandString(
-          lan::Message(u"^Deliver_Server_SessionData=", Get_ORV_LANConnectionManager()->ServerSessionDataText()));
-      break;
-    case kRequestLiveClockStreamTimes:
-      // Straight to the socket, ahead of the send buffer, so the times are fresh.
-      if (FFrame && FFrame->LiveClocks() && FAssignedTCPClient)
-        FAssignedTCPClient->write(
-            lan::TextToWire(TORV_LANConnectionManager::LiveClockStreams_SyncString(Params, *FFrame->LiveClocks())));
-      break;
-    case kRequestDevicesEnabledStatus:
-      FSendDevicesStatus = true;
-      break;
-    case kRequestProjectName:
-      FProjectNameMark = true;
-      break;
-    case kDeliverClientPCClockSpeedrate: {
-      bool ok = false;
-      const double v = Params.toDouble(&ok);
-      if (ok) FPCClockSpeed = v;
-      break;
-    }
-    case kRequestCompleteStatus: {
-      if (!FEnabled || !Identified() || FAssignedTCPClient->peerAddress().isNull() || !FFrame) break;
-      if (FHost.compare(FFrame->ServerHost(), Qt::CaseInsensitive) == 0) {
-        SendCommandString(lan::Message(u"^DeliverCompleteStatus:", u""));
-        break;
-      }
-      SendCommandString(FFrame->CompleteStatusAnswer(*this));
-      const int64_t now = Now();
-      if (now >= FNextTimeForUpdateProject) {
-        FNextTimeForUpdateProject = now + 5000;
-        FProjectNameMark = true;
-      }
-      break;
-    }
-    case kRequestFile:
-      HandleRequestFile(Params);
-      break;
-    case kRequestFileInfos:
-      HandleRequestFileInfos(Params);
-      break;
-    case kRequestFileFrom:
-      HandleRequestFileFrom(Params);
-      break;
-    case kSendScreenReady: {
-      const QString v = Params.trimmed();
-      if (v != u"-1" && v != u"0" && v.compare(u"true", Qt::CaseInsensitive) != 0 &&
-          v.compare(u"false", Qt::CaseInsensitive) != 0)
-        break;
-      FIsScreenReady = v == u"-1" || v.compare(u"true", Qt::CaseInsensitive) == 0;
-      FIsScreenReadyClientMessageTimeOut = Now() + 5000;
-      break;
-    }
-    case kSendFileSTART:
-      FPush.ClientReady = true;
-      break;
-    case kSendFileBREAK:
-      FPush.Clear();
-      SendCommandString(lan::MessageNoParams(u"^SendFileBREAKProcessed"));
-      break;
-    case kDeliverFullscreenResolutions: {
-      int index = -1;
-      QStringList modes;
-      // A garbled list leaves the modes empty, as the row then shows.
-      if (!TORV_LANConnectionManager::EvaluateFullscreenResolutionText(Params, index, modes)) index = -1;
-      FFullscreenModes = modes;
-      FFullscreenModeIndex = index;
-      if (FFrame) FFrame->FullscreenModesReceived(*this);
-      break;
-    }
-    case kClientTriggeredBegin:
-    case kClientTriggeredEnd: {
-      QString f = Params;
-      bool idOk = false, indexOk = false;
-      const int id = lan::ExtractToNextSpacer_A(f, true).trimmed().toInt(&idOk);
-      const int index = lan::ExtractToNextSpacer_A(f, true).trimmed().toInt(&indexOk);
-      if (idOk && indexOk && FFrame) FFrame->ClientTriggered(Index == kClientTriggeredBegin, id, index);
-      break;
-    }
-    case kRequestNETEditRestoreBaseLevelIndex:
-      SendCommandString(lan::Message(u"^SendNETEditBaseLevelIndex=",
-                                     FFrame && FSameProjectAsServer && FDUDEvoEditing ? FFrame->NETEditBaseLevel() : QString()));
-      break;
-    case kRequestSurfaceFontTextData: {
-      bool ok = false;
-      const int address = Params.trimmed().toInt(&ok);
-      const QString text = ok && address >= 0 && address <= 299 && FFrame ? FFrame->SurfaceFontTextData(address) : QString();
-      if (!text.isEmpty())
-        SendCommandString(lan::Message(u"^Deliver_SurfaceFont_TextData=", QString::number(address) + u';' + text));
-      break;
-    }
-    case kRequestInteractivityServerConnectionData:
-      SendCommandString(lan::Message(u"^DeliverInteractivityServerConnectionData=", u";"));
-      break;
-    case kSendLiveStreamBaseTime:
-    case kSendLiveStreamTriggerStart:
-    case kSendLiveStreamTriggerPause:
-    case kSendLiveStreamTriggerStop: {
-      // A stream's data belongs to the connection that broadcast it first (this record, not a
-      // name the client gives itself); what the live players accept goes on to every client.
-      const QString text = Names()[size_t(Index)].Name + Params;
-      IGMM_VideoObjectsManager* v = GMMVideoObjectsManager();
-      const QString connection = QStringLiteral("connection-%1").arg(quintptr(this), 0, 16);
-      if (v && v->LiveStream_ProcessMessage(text, false, connection))
-        if (IGMM_LANGroup* g = GMMLANGroup()) g->Send_CommandStrToClients(text + lan::EndTag());
-      break;
-    }
-    default:
-      break;  // read and consumed; their handling comes with the server window
-  }
+  if (row.Handler) row.Handler(*this, row.Command.Name, Params);
 }
 
 bool TORVLANServerClientsListItem::KindAllowed(const QString& FileName) const {
@@ -635,4 +611,41 @@ void TORVLANServerClientsListItem::IdleStepIdentified(int64_t now) {
       FFrame->PushPossible())
     SendCommandString(lan::Message(u"^ForceFileUpload=", FFilesToUpload.takeFirst()));
   if (now >= FNextIdentificationRequestTime) SendIdentificationRequest();
+}
+
+void TORVLANServerClientsListItem::ReadSettings(const QString& Section) {
+  SetName(GlobalSettings_ReadString(Section, QStringLiteral("Name"), Name()));
+  SetHost(GlobalSettings_ReadString(Section, QStringLiteral("Host"), Host()));
+  SetEnabled(GlobalSettings_ReadBool(Section, QStringLiteral("Enabled"), Enabled()));
+  SetSameProjectAsServer(
+      GlobalSettings_ReadBool(Section, QStringLiteral("SameProjectAsServer"), SameProjectAsServer()));
+  SetDUDEvoEditing(GlobalSettings_ReadBool(Section, QStringLiteral("DUDEvoEditing"), DUDEvoEditing()));
+  SetMediaSync(GlobalSettings_ReadBool(Section, QStringLiteral("MediaSync"), MediaSync()));
+  SetFullscreen(GlobalSettings_ReadBool(Section, QStringLiteral("Fullscreen"), Fullscreen()));
+  SetStretchToExtentsMode(
+      GlobalSettings_ReadBool(Section, QStringLiteral("StretchToExtentsMode"), StretchToExtentsMode()));
+  SetSyncToPCClockMode(GlobalSettings_ReadBool(Section, QStringLiteral("SyncToPCClockMode"), SyncToPCClockMode()));
+  SetSyncMode_NETClient(
+      GlobalSettings_ReadInteger(Section, QStringLiteral("SyncMode_NETClient"), SyncMode_NETClient()));
+  SetDelayMS(GlobalSettings_ReadInteger(Section, QStringLiteral("Delay"), DelayMS()));
+  SetHeadsCount(GlobalSettings_ReadInteger(Section, QStringLiteral("NumHeads"), GetHeadsCount()));
+  for (int i = 0; i < GetHeadsCount(); ++i)
+    SetHeadsNr(i, GlobalSettings_ReadInteger(Section, QStringLiteral("Head%1_Assignment").arg(i), GetHeadsNr(i)));
+}
+
+void TORVLANServerClientsListItem::WriteSettings(const QString& Section) const {
+  GlobalSettings_WriteString(Section, QStringLiteral("Name"), Name());
+  GlobalSettings_WriteString(Section, QStringLiteral("Host"), Host());
+  GlobalSettings_WriteBool(Section, QStringLiteral("Enabled"), Enabled());
+  GlobalSettings_WriteBool(Section, QStringLiteral("SameProjectAsServer"), SameProjectAsServer());
+  GlobalSettings_WriteBool(Section, QStringLiteral("DUDEvoEditing"), DUDEvoEditing());
+  GlobalSettings_WriteBool(Section, QStringLiteral("MediaSync"), MediaSync());
+  GlobalSettings_WriteBool(Section, QStringLiteral("Fullscreen"), Fullscreen());
+  GlobalSettings_WriteBool(Section, QStringLiteral("StretchToExtentsMode"), StretchToExtentsMode());
+  GlobalSettings_WriteBool(Section, QStringLiteral("SyncToPCClockMode"), SyncToPCClockMode());
+  GlobalSettings_WriteInteger(Section, QStringLiteral("SyncMode_NETClient"), SyncMode_NETClient());
+  GlobalSettings_WriteInteger(Section, QStringLiteral("Delay"), DelayMS());
+  GlobalSettings_WriteInteger(Section, QStringLiteral("NumHeads"), GetHeadsCount());
+  for (int i = 0; i < GetHeadsCount(); ++i)
+    GlobalSettings_WriteInteger(Section, QStringLiteral("Head%1_Assignment").arg(i), GetHeadsNr(i));
 }

@@ -217,9 +217,20 @@ class TORVLANServerClientsListItem {
   float LastSendedPlaybackrate() const { return FLastSendedPlaybackrate; }
   void SetLastSendedPlaybackrate(float Rate) { FLastSendedPlaybackrate = Rate; }
 
+  // The record's settings in a section of the settings file (name, host, flags, heads).
+  void ReadSettings(const QString& Section);
+  void WriteSettings(const QString& Section) const;
+
+  using TReaderRow = lan::TLANReaderRow<TORVLANServerClientsListItem>;
+  // The command connection's dispatch table, in the reader's matching order, and its names.
+  static const std::vector<TReaderRow>& ReaderRows();
+  static const std::vector<lan::TLANCommandName>& CommandNames();
+
  private:
   int64_t Now() const;
   void Handle(int Index, const QString& Params);
+  void ClientTriggered(bool Begin, QString Fields);
+  static void LiveStreamMessage(TORVLANServerClientsListItem& Self, const QString& Name, const QString& Params);
   void HandleIdentification(const QString& Params);
   void HandlePing(QString Params);
   void SendIdentificationRequest();

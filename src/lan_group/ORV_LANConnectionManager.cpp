@@ -14,6 +14,8 @@
 #include "lan_group/LANProtocol.h"
 #include "lan_group/LANServingRule.h"
 #include "audio/WaveMixer.h"
+#include "playback/GlobalMedia_Manager.h"
+#include "timeline/Control_Manager_Types.h"
 #include "visual/LumaVISO_GlobalDevice.h"
 #include "visual/LumaVISO_Manager.h"
 #include "visual/LumaVISO_ObjectDevice.h"
@@ -21,6 +23,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QHostInfo>
@@ -76,6 +79,8 @@ QString PlainFileName(const QString& Name) {
 
 std::unique_ptr<TORV_LANConnectionManager> g_Manager;
 
+QString g_NeighbourTablePath;  // empty: the kernel's IPv4 neighbour table
+
 }  // namespace
 
 TORV_LANConnectionManager::TORV_LANConnectionManager()
@@ -83,6 +88,27 @@ TORV_LANConnectionManager::TORV_LANConnectionManager()
 TORV_LANConnectionManager::~TORV_LANConnectionManager() = default;
 
 int64_t TORV_LANConnectionManager::Now() const { return FClock ? FClock() : GetGlobalMSecClock(); }
+
+QStringList lan::NeighbourTableHosts(const QByteArray& Table) {
+  QStringList hosts;
+  const QList<QByteArray> lines = Table.left(kMaxNeighbourTableBytes).split('\n');
+  // The first line names the columns: address, hardware type, flags, hardware address, mask, device.
+  for (qsizetype i = 1; i < lines.size() && hosts.size() < kMaxNeighbourHosts; ++i) {
+    const QList<QByteArray> f = lines[i].simplified().split(' ');
+    if (f.size() < 4) continue;
+    bool ok = false;
+    const uint flags = f[2].toUInt(&ok, 16);
+    // Complete entries only: an incomplete one is a host that never answered.
+    if (!ok || !(flags & 0x2) || f[3] == "00:00:00:00:00:00") continue;
+    const QHostAddress a(QString::fromLatin1(f[0]));
+    if (a.protocol() != QAbstractSocket::IPv4Protocol) continue;
+    const QString text = a.toString();
+    if (!hosts.contains(text)) hosts << text;
+  }
+  return hosts;
+}
+
+void SetNeighbourTableForTest(const QString& Path) { g_NeighbourTablePath = Path; }
 
 QString TORV_LANConnectionManager::ComputerName() {
   if (FComputerName.isEmpty()) {
@@ -128,6 +154,9 @@ void TORV_LANConnectionManager::UpdateStatus(bool ForceGetNetwork) {
     FAvailableComputerIPs.clear();
     QStringList items;
     if (N->NeighborhoodAvailable()) N->ListComputers(items);
+    // The hosts this computer talks to on its own networks, beside the network mounts' hosts.
+    QFile table(g_NeighbourTablePath.isEmpty() ? QStringLiteral("/proc/net/arp") : g_NeighbourTablePath);
+    if (table.open(QIODevice::ReadOnly)) items += lan::NeighbourTableHosts(table.read(lan::kMaxNeighbourTableBytes));
     // A readable mount table with no network host on it is no neighbourhood either.
     if (!items.isEmpty()) {
       for (const QString& item : items) {
@@ -380,6 +409,14 @@ bool TORV_LANConnectionManager::EvaluateMultiheadConfigurationString(const QStri
   return Target.ApplyPreset(*preset);
 }
 
+namespace {
+// The transport's control track, whose switch is the devices status' second field.
+IGMM_ControlManager* TransportControlManager() {
+  TGlobalMediaManager* gmm = GlobalMediaManager.load();
+  return gmm ? gmm->ControlManager() : nullptr;
+}
+}  // namespace
+
 std::array<bool, TORV_LANConnectionManager::kDevicesStatusCount> ReadProgramDevicesStatus() {
   std::array<bool, TORV_LANConnectionManager::kDevicesStatusCount> flags{};
   flags.fill(true);
@@ -388,6 +425,7 @@ std::array<bool, TORV_LANConnectionManager::kDevicesStatusCount> ReadProgramDevi
     for (int a = 0; a < 300; ++a)
       if (TLumaVISO_ObjectDevice* d = engine->ObjectDevice(a)) flags[size_t(2 + a)] = d->GetEnabled();
   }
+  if (IGMM_ControlManager* control = TransportControlManager()) flags[1] = control->Settings().Enabled;
   TWaveMixer* mixer = GlobalWaveMixer();
   for (int a = 0; a < 8; ++a) flags[size_t(302 + a)] = mixer && mixer->MutedForAddress(a);
   return flags;
@@ -401,6 +439,11 @@ void ApplyProgramDevicesStatus(const std::array<bool, TORV_LANConnectionManager:
       const size_t i = size_t(2 + a);
       if (TLumaVISO_ObjectDevice* d = engine->ObjectDevice(a); d && Flags[i] != now[i]) d->SetEnabled(Flags[i]);
     }
+  }
+  if (IGMM_ControlManager* control = TransportControlManager(); control && Flags[1] != now[1]) {
+    TControlManagerSettings settings = control->Settings();
+    settings.Enabled = Flags[1];
+    control->SetSettings(settings);
   }
   if (TWaveMixer* mixer = GlobalWaveMixer())
     for (int a = 0; a < 8; ++a)

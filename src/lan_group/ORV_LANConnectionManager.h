@@ -5,6 +5,7 @@
 // Main thread.
 
 #include <QString>
+#include <QByteArray>
 #include <QStringList>
 
 #include <array>
@@ -134,10 +135,21 @@ class TORV_LANConnectionManager {
   bool FEvaluateMultiheadRekursion = false;
 };
 
-// The program's devices in the order of the devices status: read, and applied where a flag
-// differs. The control track has no switch of its own here: it reads on and is left alone.
+// The program's devices in the order of the devices status (the global device, the control
+// track's switch, the object devices, the mixer's mutes): read, and applied where a flag differs.
 std::array<bool, TORV_LANConnectionManager::kDevicesStatusCount> ReadProgramDevicesStatus();
 void ApplyProgramDevicesStatus(const std::array<bool, TORV_LANConnectionManager::kDevicesStatusCount>& Flags);
+
+namespace lan {
+inline constexpr qsizetype kMaxNeighbourTableBytes = 1024 * 1024;
+inline constexpr qsizetype kMaxNeighbourHosts = 1024;
+// The addresses of the complete IPv4 entries of a neighbour table in the kernel's text form
+// (a header line, then address, hardware type, flags, hardware address, mask, device).
+QStringList NeighbourTableHosts(const QByteArray& Table);
+}  // namespace lan
+
+// Tests point the neighbourhood at their own neighbour table; empty: the kernel's.
+void SetNeighbourTableForTest(const QString& Path);
 
 // The one instance, made on the first call; freed by the start-up's remove.
 TORV_LANConnectionManager* Get_ORV_LANConnectionManager();

@@ -1,6 +1,7 @@
 // Two programs under Xvfb on loopback, each in a home of its own: the LAN server opens a show
 // whose live player at address 5 waits for its start, the LAN client fetches and follows it.
-// The start command given to the server reaches the client's player over the LAN group.
+// The start command given to the server reaches the client's player over the LAN group, and an
+// object track the server's operator switches off goes off on the client's output.
 
 #include "LivePlayerSupport.h"
 #include "ProgramTestSupport.h"
@@ -14,9 +15,12 @@
 
 #include <QDir>
 #include <QImage>
+#include <QRect>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <optional>
 
 namespace {
@@ -47,6 +51,14 @@ QString VideoLines(const QString& Log) {
   return lines.mid(0, 120).join(u'\n');
 }
 
+
+// The LAN group's lines of a log, for a failure's message.
+QString GroupLines(const QString& Log) {
+  QStringList lines;
+  for (const QString& l : ReadUtf16(Log).split(u'\n'))
+    if (l.contains(QStringLiteral("ORV-NET"))) lines << l;
+  return lines.mid(std::max<qsizetype>(0, lines.size() - 60)).join(u'\n');
+}
 
 // The client: a second program under an X server of its own.
 class LivePlayerLAN : public apptest::TXvfbProgram {
@@ -94,6 +106,31 @@ class LivePlayerLAN : public apptest::TXvfbProgram {
     }
     return 0;
   }
+  // The server leads on LANPort with its remote port open; the client follows from 127.0.0.2.
+  void WriteGroupSettings() {
+    apptest::WriteProgramSettings(Home, [&] {
+      const QString remote = QStringLiteral("ORV_TCPIP_Server");
+      GlobalSettings_WriteBool(remote, QStringLiteral("Enabled"), true);
+      GlobalSettings_WriteInteger(remote, QStringLiteral("Port"), RemotePort);
+      GlobalSettings_WriteString(remote, QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
+      const QString s = QStringLiteral("ORV_LAN_SERVER_Settings");
+      GlobalSettings_WriteString(s, QStringLiteral("Port"), QString::number(LANPort));
+      GlobalSettings_WriteString(s, QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
+      GlobalSettings_WriteBool(s, QStringLiteral("Enabled"), true);
+    });
+    apptest::WriteProgramSettings(ClientHome, [&] {
+      const QString s = QStringLiteral("ORV_LAN_CLIENT_Settings");
+      GlobalSettings_WriteString(s, QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
+      GlobalSettings_WriteString(s, QStringLiteral("Port"), QString::number(LANPort));
+      GlobalSettings_WriteString(s, QStringLiteral("LocalAddress"), QStringLiteral("127.0.0.2"));
+      GlobalSettings_WriteBool(s, QStringLiteral("Enabled"), true);
+    });
+  }
+  // A variable of the running client's environment (the display its xvfb-run gave it).
+  QByteArray ClientVariable(const QByteArray& Name) const {
+    const pid_t pid = ClientPid();
+    return pid ? apptest::EnvironmentOf(lvtest::ReadFile(QStringLiteral("/proc/%1/environ").arg(pid)), Name) : QByteArray();
+  }
   void TerminateClient() {
     const pid_t pid = ClientPid();
     ASSERT_NE(pid, 0) << "the client is not running";
@@ -123,23 +160,7 @@ class LivePlayerLAN : public apptest::TXvfbProgram {
 TEST_F(LivePlayerLAN, TheServersStartReachesTheClientsPlayer) {
   const QString clip = Home + QStringLiteral("/red.webm");
   if (!WriteRedClip(clip)) GTEST_SKIP() << "no VP8 encoder";
-  apptest::WriteProgramSettings(Home, [&] {
-    const QString remote = QStringLiteral("ORV_TCPIP_Server");
-    GlobalSettings_WriteBool(remote, QStringLiteral("Enabled"), true);
-    GlobalSettings_WriteInteger(remote, QStringLiteral("Port"), RemotePort);
-    GlobalSettings_WriteString(remote, QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
-    const QString s = QStringLiteral("ORV_LAN_SERVER_Settings");
-    GlobalSettings_WriteString(s, QStringLiteral("Port"), QString::number(LANPort));
-    GlobalSettings_WriteString(s, QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
-    GlobalSettings_WriteBool(s, QStringLiteral("Enabled"), true);
-  });
-  apptest::WriteProgramSettings(ClientHome, [&] {
-    const QString s = QStringLiteral("ORV_LAN_CLIENT_Settings");
-    GlobalSettings_WriteString(s, QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
-    GlobalSettings_WriteString(s, QStringLiteral("Port"), QString::number(LANPort));
-    GlobalSettings_WriteString(s, QStringLiteral("LocalAddress"), QStringLiteral("127.0.0.2"));
-    GlobalSettings_WriteBool(s, QStringLiteral("Enabled"), true);
-  });
+  WriteGroupSettings();
   apptest::TShowText show(1);
   show.Track(0, 5, QStringLiteral("live"));
   show.Command(devclass::ObjectLoadObject, 5, 1 * Sec, 60 * Sec,
@@ -179,6 +200,64 @@ TEST_F(LivePlayerLAN, TheServersStartReachesTheClientsPlayer) {
   ASSERT_NO_FATAL_FAILURE(Send(".IA_LivePlayer_TriggerStart=5;0;500"));
   EXPECT_TRUE(WaitForText(ClientLog(), QStringLiteral("fade 500 ms): not ready"), 30000))
       << "the client's player had gone back to waiting";
+  TerminateClient();
+  Terminate();
+}
+
+// The server's operator switches the picture's object track off with the track's switch: the
+// client's screen, which showed the picture, shows it no more.
+TEST_F(LivePlayerLAN, AnObjectTrackSwitchedOffOnTheServerGoesOffOnTheClientsScreen) {
+  WriteGroupSettings();
+  QImage red(32, 32, QImage::Format_RGB32);
+  red.fill(qRgb(255, 0, 0));
+  const QString picture = Home + QStringLiteral("/media/red.png");
+  ASSERT_TRUE(QDir().mkpath(Home + QStringLiteral("/media")) && red.save(picture));
+  const QString show = apptest::WritePictureShow(Home + QStringLiteral("/Switch.ORV_Project_lumaVISO_dedovodedada"), picture);
+  ASSERT_FALSE(show.isEmpty());
+  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  ASSERT_TRUE(WaitForText(ClientLog(), QStringLiteral("Received OK "), 90000)) << "the client fetched no show";
+  ASSERT_TRUE(WaitForText(ClientLog(), QStringLiteral("OpenProject: "), 60000));
+  // The client's output window, its red measured there (the track's header shows the picture too).
+  apptest::TXvfbInput clientInput(ClientVariable("DISPLAY"), ClientVariable("XAUTHORITY"));
+  ASSERT_TRUE(clientInput) << "no XTest connection to the client's X server";
+  QRect out;
+  ASSERT_TRUE(apptest::WaitUntil([&] { return !(out = clientInput.MappedWindowRect(QStringLiteral("Screen"))).isEmpty(); },
+                                 30000))
+      << "no output window on the client's screen";
+  clientInput.Disconnect();
+  QImage black(out.size(), QImage::Format_RGB32);
+  black.fill(qRgb(0, 0, 0));
+  const auto clientOutput = [&] { return ClientShot().copy(out); };
+  ASSERT_GE(apptest::MostRedWithin(clientOutput, black, 60000, kPictureArea), kPictureArea)
+      << "the client's output never showed the picture";
+
+  // The track's switch: the green glyph at the right end of its header, the only one in the
+  // timeline's top rows.
+  const auto switchOn = [](const QImage& Screen) {
+    QRect at;
+    for (int y = 0; y < std::min(Screen.height(), 300); ++y)
+      for (int x = 0; x < Screen.width(); ++x) {
+        const QRgb c = Screen.pixel(x, y);
+        if (std::abs(qRed(c) - 60) < 25 && std::abs(qGreen(c) - 200) < 25 && std::abs(qBlue(c) - 80) < 25)
+          at |= QRect(x, y, 1, 1);
+      }
+    return at;
+  };
+  const QRect glyph = switchOn(Shot());
+  ASSERT_FALSE(glyph.isEmpty()) << "no track switch on the server's screen";
+  ASSERT_LT(glyph.width(), 20) << "more than the track's switch is green";
+  apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+  ASSERT_TRUE(input) << "no XTest connection to the server's X server";
+  input.Click(glyph.center().x(), glyph.center().y());
+  input.MoveTo(20, 1000);
+  EXPECT_TRUE(apptest::WaitUntil([&] { return switchOn(Shot()).isEmpty(); }, 10000)) << "the switch stayed on";
+  input.Disconnect();
+  // The client's output follows: the picture goes.
+  EXPECT_TRUE(apptest::WaitUntil([&] { return apptest::RedArea(clientOutput(), black) < kPictureArea / 10; }, 10000))
+      << apptest::RedArea(clientOutput(), black) << " red pixels still on the client's output\n"
+      << GroupLines(ClientLog()).toStdString() << "\n" << GroupLines(LogFile()).toStdString();
   TerminateClient();
   Terminate();
 }

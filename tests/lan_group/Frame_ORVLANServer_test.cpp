@@ -16,6 +16,7 @@
 #include "lan_group/Frame_ORVLANClient.h"
 #include "lan_group/Frame_ORVLANServer.h"
 #include "lan_group/Frame_ORVLANServerConnection.h"
+#include "lan_group/LANCaptureInput.h"
 #include "lan_group/LANIdentification.h"
 #include "lan_group/LANProtocol.h"
 #include "lan_group/LANServingRule.h"
@@ -47,6 +48,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -1292,7 +1294,45 @@ TEST_F(LANFollow, ABrokenDownloadResumesAndAStalledOneIsGivenUp) {
   // that one go.
   const QString nextLocal = Get_ORV_LANConnectionManager()->AdjustFileNameToDUDEVOPath(next, true, false);
   ASSERT_TRUE(BothUntil([&] { return lvtest::ReadFile(nextLocal) == QByteArray(1000, 'n'); }))
-      << Client->DownloadText().toStdString();
+      << Client->DownloadText().toStdString() << "\n" << log.All().right(6000).toStdString();
+}
+
+// The client answers every chunk it takes on the stream connection with "Confirming incoming
+// data (" + count + " bytes)", nothing else; the server reads them off that connection.
+TEST_F(LANFollow, TheClientConfirmsEveryChunkOnTheStreamConnection) {
+  lvtest::TLogCapture log;
+  Start();
+  lan::TLANWireDecoder decoder;
+  QString confirmations;
+  F().ORVLAN_TCPServer_StreamTransfer->OnClientRead = [&](QObject*, TSimpleTCPClient*, QBuffer& Stream) {
+    confirmations += decoder.Decode(Stream.readAll());
+  };
+  StartClient(0x5EC6);
+  ASSERT_TRUE(BothUntil([&] { return Client->Identified() && !Services.Opened.isEmpty(); }));
+  confirmations.clear();  // the project's own download
+  // The sum of the confirmed counts; -1 while anything else (or a part of one) stands there.
+  const auto confirmed = [&] {
+    static const QRegularExpression one(QStringLiteral("Confirming incoming data \\((\\d+) bytes\\)"));
+    qint64 sum = 0;
+    qsizetype at = 0;
+    for (auto it = one.globalMatch(confirmations); it.hasNext();) {
+      const QRegularExpressionMatch m = it.next();
+      if (m.capturedStart() != at) return qint64(-1);
+      at = m.capturedEnd();
+      sum += m.captured(1).toLongLong();
+    }
+    return at == confirmations.size() ? sum : qint64(-1);
+  };
+  QByteArray bytes(3 * 1024 * 1024 + 7, Qt::Uninitialized);
+  for (qsizetype i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 13 + (i >> 9));
+  const QString file = Served.Folder + QStringLiteral("/clips/confirmed.wav");
+  ASSERT_TRUE(lvtest::WriteFile(file, bytes));
+  Client->ProcessNewData(lan::Message(u"^ForceFileUpload=", file));
+  const QString local = Get_ORV_LANConnectionManager()->AdjustFileNameToDUDEVOPath(file, true, false);
+  ASSERT_TRUE(BothUntil([&] { return log.Contains(QStringLiteral("Received OK ") + local); }));
+  EXPECT_TRUE(lvtest::ReadFile(local) == bytes);
+  ASSERT_TRUE(BothUntil([&] { return confirmed() == bytes.size(); })) << confirmations.left(400).toStdString();
+  EXPECT_GT(confirmations.count(QStringLiteral("Confirming")), 1);  // one per chunk, not one per file
 }
 
 // A track switched or a project closed on the server reaches the identified client.

@@ -4,9 +4,12 @@
 #include "common/LogCapture.h"
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_FileTypes.h"
+#include "core/Globale_Definitionen_Shell.h"
 #include "lan_group/LANProtocol.h"
 #include "lan_group/ORV_LANConnectionManager.h"
 #include "multihead/QMT_MultiheadPresentationPreset.h"
+#include "playback/GlobalMedia_Manager.h"
+#include "playback/GlobalMedia_Manager_Interfaces.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +17,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <memory>
 #include <vector>
 
 using namespace lan;
@@ -206,6 +210,54 @@ TEST(FieldLoops, DevicesStatusStopsAtItsCountAndKeepsBadFields) {
   EXPECT_TRUE(got[0]);
 }
 
+// A transport whose only sub-manager is a control track with a switch.
+struct TSwitchOnlyFactory final : IGMM_SubManagerFactory {
+  struct TControl final : IGMM_ControlManager {
+    TControlManagerSettings S;
+    TControlManagerSettings Settings() const override { return S; }
+    void SetSettings(const TControlManagerSettings& Value) override { S = Value; }
+    void SaveValues(TSectionItemDatei&) override {}
+    void LoadValues(TSectionItemDatei&) override {}
+    bool LastCommandFound_Execute_OnJumpHereExecuteCommand() override { return false; }
+  };
+  TControl* Control = nullptr;
+  IGMM_AudioEngineManager* CreateAudioEngineManager() override { return nullptr; }
+  IGMM_WaveMixer* CreateWaveMixer(IGMM_AudioEngineManager*) override { return nullptr; }
+  IGMM_PComManager* CreatePComManager(std::function<void()>) override { return nullptr; }
+  IGMM_ControlManager* CreateControlManager() override { return Control = new TControl; }
+  IGMM_DMXManager* CreateDMXManager() override { return nullptr; }
+  IGMM_LumaVISOManager* CreateLumaVISOManager() override { return nullptr; }
+  IGMM_CaptureInputCommandsManager* CreateCaptureInputCommandsManager() override { return nullptr; }
+  bool LumaVISOManager_CheckSystemSettings(QString&) override { return true; }
+};
+
+// The devices status' second field is the control track's switch: read from the transport,
+// carried through the text and applied on the other side.
+TEST(DevicesStatus, TheControlTracksSwitchTravelsAsTheSecondField) {
+  TSwitchOnlyFactory factory;
+  IGMM_SubManagerFactory* before = GMMSubManagerFactory();
+  SetGMMSubManagerFactory(&factory);
+  auto transport = std::make_unique<TGlobalMediaManager>(true, false);
+  GlobalMediaManager = transport.get();
+  ASSERT_NE(factory.Control, nullptr);
+
+  factory.Control->S.Enabled = false;
+  const QString text = TORV_LANConnectionManager::DevicesONOFFStatusText(ReadProgramDevicesStatus());
+  EXPECT_TRUE(text.startsWith(QStringLiteral("-1;0;"))) << text.left(20).toStdString();
+
+  std::array<bool, TORV_LANConnectionManager::kDevicesStatusCount> flags = ReadProgramDevicesStatus();
+  TORV_LANConnectionManager::EvaluateDevicesONOFFStatusText(QStringLiteral("-1;-1;"), flags);
+  ApplyProgramDevicesStatus(flags);
+  EXPECT_TRUE(factory.Control->S.Enabled);
+  TORV_LANConnectionManager::EvaluateDevicesONOFFStatusText(QStringLiteral("-1;0;"), flags);
+  ApplyProgramDevicesStatus(flags);
+  EXPECT_FALSE(factory.Control->S.Enabled);
+
+  GlobalMediaManager = nullptr;
+  transport.reset();
+  SetGMMSubManagerFactory(before);
+}
+
 TEST(FieldLoops, FullscreenModesEndAtALastFieldWithoutSeparator) {
   int index = -1;
   QStringList modes;
@@ -237,15 +289,57 @@ TEST(HeadConfigurationText, CarriesTheChosenHeadsOfThePresetAndNoMoreThanItHas) 
 
 namespace {
 
-// A read neighbourhood that found no host says so; found hosts are listed and their addresses
-// reported (which of the two depends on this machine's network mounts).
-TEST(Neighbourhood, ItsLogLineTellsWhetherAnyHostWasFound) {
+// The neighbourhood lists the complete entries of this computer's neighbour table beside the
+// network mounts' hosts; with neither it says it is not available.
+struct TNeighbourCase {
+  const char* What;
+  QByteArray Table;
+  QStringList Hosts;
+};
+
+class Neighbourhood : public testing::TestWithParam<TNeighbourCase> {
+ protected:
+  void SetUp() override {
+    Dir = lvtest::NewTempDir(QStringLiteral("neighbours"));
+    ASSERT_TRUE(lvtest::WriteFile(Dir + QStringLiteral("/mounts"), QByteArray("proc /proc proc rw 0 0\n")));
+    SetNetworkMountTableForTest(Dir + QStringLiteral("/mounts"));
+  }
+  void TearDown() override {
+    SetNeighbourTableForTest(QString());
+    SetNetworkMountTableForTest(QString());
+  }
+  QString Dir;
+};
+
+const QByteArray kArpHeader = "IP address       HW type     Flags       HW address            Mask     Device\n";
+
+TEST_P(Neighbourhood, ListsTheCompleteEntriesOfTheNeighbourTable) {
+  const TNeighbourCase& c = GetParam();
+  ASSERT_TRUE(lvtest::WriteFile(Dir + QStringLiteral("/arp"), c.Table));
+  SetNeighbourTableForTest(Dir + QStringLiteral("/arp"));
   lvtest::TLogCapture log;
   TORV_LANConnectionManager m;
   m.UpdateStatus(true);
-  const bool found = !m.GetAvailableComputers().isEmpty();
-  EXPECT_EQ(log.Contains(QStringLiteral("Getting network-neighborhood IP addresses OK")), found);
-  EXPECT_EQ(log.Contains(QStringLiteral("Network-neighborhood not available")), !found);
+  EXPECT_EQ(m.GetAvailableComputers(), c.Hosts) << c.What;
+  EXPECT_EQ(m.GetAvailableComputerIPs(), c.Hosts) << c.What;
+  const bool found = !c.Hosts.isEmpty();
+  EXPECT_EQ(log.Contains(QStringLiteral("Getting network-neighborhood IP addresses OK")), found) << c.What;
+  EXPECT_EQ(log.Contains(QStringLiteral("Network-neighborhood not available")), !found) << c.What;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, Neighbourhood,
+    testing::Values(
+        TNeighbourCase{"two hosts, sorted",
+                       kArpHeader + "127.0.0.9        0x1         0x2         52:54:00:12:34:56     *        lo\n"
+                                    "127.0.0.12       0x1         0x6         52:54:00:12:34:57     *        lo\n",
+                       {"127.0.0.12", "127.0.0.9"}},
+        TNeighbourCase{"incomplete, empty and garbled entries",
+                       kArpHeader + "127.0.0.9        0x1         0x0         00:00:00:00:00:00     *        lo\n"
+                                    "127.0.0.10       0x1         0x2         00:00:00:00:00:00     *        lo\n"
+                                    "not-an-address   0x1         0x2         52:54:00:12:34:56     *        lo\n"
+                                    "127.0.0.11       0x1         zz\n",
+                       {}},
+        TNeighbourCase{"no table at all", QByteArray(), {}}));
 
 }  // namespace
