@@ -19,6 +19,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -41,6 +42,13 @@ bool ReadUntil(QTcpSocket& Peer, lan::TLANWireDecoder& Decoder, QString& Got, QS
     AnswerPings(Peer, Got);
   }
   return Got.contains(Part);
+}
+
+// How the program stands after a wait failed: a crash shows as one.
+std::string ProgramState(QProcess& Program) {
+  if (!Program.waitForFinished(2000)) return "the program is still running";
+  return Program.exitStatus() == QProcess::CrashExit ? "the program crashed"
+                                                     : "the program ended with " + std::to_string(Program.exitCode());
 }
 
 TEST(CaptureFeedSends, ThePictureOfTheCapturedObjectBecomesMotionDatagrams) {
@@ -78,13 +86,13 @@ TEST(CaptureFeedSends, ThePictureOfTheCapturedObjectBecomesMotionDatagrams) {
   lan::TLANWireDecoder decoder;
   QString got;
   ASSERT_TRUE(ReadUntil(*peer, decoder, got, u"^RequestMotionCaptureServerConnectionData\uFFFD", 30000))
-      << apptest::ReadUtf16(log).toStdString();
+      << ProgramState(p) << "\n" << apptest::ReadUtf16(log).toStdString();
 
   // Identification as the server, under the shared secret.
   got.clear();
   peer->write(lan::TextToWire(lan::BuildIdentificationRequest(kServerID, lan::NewNonce())));
   ASSERT_TRUE(ReadUntil(*peer, decoder, got, lan::EndTag(), 30000))
-      << got.toStdString() << "\n" << apptest::ReadUtf16(log).toStdString();
+      << ProgramState(p) << "\n" << got.toStdString() << "\n" << apptest::ReadUtf16(log).toStdString();
   QString params = got.mid(got.indexOf(QString::fromLatin1(lan::kSendIdentification)) +
                            qsizetype(std::strlen(lan::kSendIdentification)));
   params.chop(lan::EndTag().size());
