@@ -351,6 +351,8 @@ const TWiringStep kProgramSteps[] = {
     // The main window's shutdown frees the adapters in their step, before the remote manager.
     {"adapter manager release", [] { SetLANAdapterManagerReleaseHook(&FreeGlobalLANAdapterManager); },
      [] { SetLANAdapterManagerReleaseHook(nullptr); }},
+    {"remote commands manager release", [] { SetRemoteCommandsManagerReleaseHook(&FreeRemoteCommandsManager); },
+     [] { SetRemoteCommandsManagerReleaseHook(nullptr); }},
     // The shutdown stops the group's server in its step; a failed shutdown resets its sockets.
     {"LAN server shutdown", [] { SetLANServerShutdownHooks(&ShutDownLANServerWindow, &ForceLANServerSocketReset); },
      [] { SetLANServerShutdownHooks(nullptr, nullptr); }},

@@ -6,8 +6,10 @@
 #include "platform/PlatformThreads.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPaintDevice>
 #include <QWidget>
 
 #include <atomic>
@@ -44,6 +46,18 @@ struct TThreadName_ListItem {
 std::recursive_mutex g_ThreadNameLock;
 // Keyed by the ID's decimal text in the system; an integer key keeps the same order-free lookup.
 std::unique_ptr<std::map<uint32_t, TThreadName_ListItem>> g_ThreadNames;
+
+// A window is being painted further up this thread's stack (a log line written from a paint
+// handler): a repaint or event delivered now would end that window's backing-store paint
+// under its active painter.
+bool WindowPaintInProgress() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    QBackingStore* store = w->backingStore();
+    QPaintDevice* device = store ? store->paintDevice() : nullptr;
+    if (device && device->paintingActive()) return true;
+  }
+  return false;
+}
 
 void RepaintNow(QWidget* w) {
   if (w && w->isVisible() && !w->isMinimized()) w->repaint();
@@ -84,7 +98,7 @@ void ProcessMessagesSafe(bool UpdateEachForm, bool RedrawAllForms) {
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
   TMainFormHook mainFormHook = g_MainFormHook.Installed();
   QWidget* mainForm = mainFormHook ? mainFormHook() : nullptr;
-  if (!app || !mainForm || !IsMainThread() || g_PumpGuard) return;
+  if (!app || !mainForm || !IsMainThread() || g_PumpGuard || WindowPaintInProgress()) return;
   g_PumpGuard = true;
   SetSystemBusy(true);
   SetMessagePumpActive(true);

@@ -25,6 +25,8 @@
 #include <QUdpSocket>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 const QString kLogTag = QStringLiteral("Capture server");
@@ -78,6 +80,30 @@ struct TProgramCaptureServices final : ICaptureServerServices {
 TProgramCaptureServices g_Services;
 
 QString Fixed4(float V) { return FloatToStrFixed(V, false, 4, true); }
+
+// The server's messages this window reads, for text still arriving.
+struct TServerMessage {
+  const char16_t* Name;
+  bool HasEndTag;
+};
+constexpr TServerMessage kServerMessages[] = {
+    {u"^RequestPing=", true},
+    {u"^DeliverInteractivityServerConnectionData=", true},
+    {u"^DeliverMotionCaptureServerConnectionData=", true},
+    {u"^SendPING=", true},
+    {u"^RequestIdentification=", true},
+    {u"^Authentification:", true},
+    {u"^SendSystemPowerOFF\uFFFD", false},
+    {u"^SendExitProgram\uFFFD", false},
+    {u"^Deliver_LiveClockStreamTimes=", true},
+};
+constexpr qsizetype kMaxPendingChars = 64 * 1024;
+
+bool ServerMessageStillArriving(QStringView Text) {
+  for (const TServerMessage& m : kServerMessages)
+    if (lan::MessageStillArriving(Text, QStringView(m.Name), m.HasEndTag)) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -326,6 +352,7 @@ void TFormCaptureServer::SetConnected(bool Connect) {
     const QString host = ComboBox_Host->currentText().trimmed();
     if (host.isEmpty()) return;
     FDecoder.Reset();
+    FPendingText.clear();
     FConnection->connectToHost(host, FPort);
   } else if (FConnection->state() != QAbstractSocket::UnconnectedState) {
     FConnection->abort();
@@ -357,6 +384,7 @@ void TFormCaptureServer::SocketDisconnected() {
 
 void TFormCaptureServer::ProcessServerText(QString Text) {
   QString params;
+  Text.prepend(std::exchange(FPendingText, QString()));
   while (!Text.isEmpty()) {
     if (lan::ExtractCommandString(u"^RequestPing=", Text, params, true)) {
       Send(lan::Message(u"^RequestPing=", params));
@@ -421,6 +449,13 @@ void TFormCaptureServer::ProcessServerText(QString Text) {
         Log(QStringLiteral("Dropped exit from an unidentified server"));
     } else if (lan::ExtractCommandString(u"^Deliver_LiveClockStreamTimes=", Text, params, true)) {
       // This window follows no live clocks of its own.
+    } else if (ServerMessageStillArriving(Text)) {
+      // A message cut between two reads: its rest comes with the next one.
+      if (Text.size() <= kMaxPendingChars)
+        FPendingText = Text;
+      else
+        Log(QStringLiteral("Dropped an overlong message: [") + lan::CutForLog(Text) + u']');
+      return;
     } else {
       Log(QStringLiteral("Received unknown command: [") + lan::CutForLog(Text) + u']');
       return;

@@ -65,6 +65,8 @@ class TFormCaptureServer : public TFormORVToolsWindow {
   int32_t CapturedFrameNr() const { return FCapturedFrameNr.load(); }
   QStringList InfoLines() const;
   const QString& StatusText() const { return FStatusText; }
+  // Characters of a message read in part, kept for the next read.
+  qsizetype PendingChars() const { return FPendingText.size(); }
   // The capture port for a port box text: number + 2; other text keeps the current one.
   static uint16_t CapturePortFor(const QString& PortText, uint16_t Current);
   // Texts taken from the server (main thread); public for the fuzz target and tests.
@@ -109,6 +111,7 @@ class TFormCaptureServer : public TFormORVToolsWindow {
   QUdpSocket* FMotionCaptureSendSocket = nullptr;
   QTimer* FIdleTimer = nullptr;
   lan::TLANWireDecoder FDecoder;
+  QString FPendingText;  // the front of a message whose rest has not arrived
   QString FSharedSecret;
   uint64_t FServerID = 0;
   QString FNonce;

@@ -23,7 +23,6 @@ constexpr TCaptureCommand kCaptureCommands[] = {
 
 int TLANCaptureConnectReader::Receive(const QByteArray& Receipt, const THandler& Handler, const TLog& Log) {
   QString text = std::exchange(FPending, QString()) + FDecoder.Decode(Receipt);
-  const QString end = EndTag();
   int handled = 0;
   while (!text.isEmpty()) {
     DeleteForeigenCharsFromInputStr(text);
@@ -32,8 +31,7 @@ int TLANCaptureConnectReader::Receive(const QByteArray& Receipt, const THandler&
     bool incomplete = false;
     for (const TCaptureCommand& cmd : kCaptureCommands) {
       const QStringView name(cmd.Name);
-      if ((text.size() < name.size() && name.startsWith(text)) ||
-          (cmd.HasEndTag && text.startsWith(name) && !text.contains(end))) {
+      if (MessageStillArriving(text, name, cmd.HasEndTag)) {
         incomplete = true;
         break;
       }

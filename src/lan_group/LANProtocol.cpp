@@ -170,6 +170,12 @@ bool ExtractCommandString(QStringView CommandStr, QString& InputStr, QString& Pa
   return true;
 }
 
+bool MessageStillArriving(QStringView Text, QStringView Name, bool HasEndTag) {
+  if (Text.isEmpty()) return false;
+  if (Text.size() < Name.size()) return Name.startsWith(Text);
+  return HasEndTag && StartsWithWholeWord(Text, Name) && FindEnd(Text, Name.size()) < 0;
+}
+
 QString ExtractToNextSpacer(QString& Fields) { return ExtractToNextSpacer_Ext(Fields, u";", false); }
 
 QString ExtractToNextSpacer_A(QString& Fields, bool AllowCompleteDelete) {

@@ -50,6 +50,10 @@ void DeleteForeigenCharsFromInputStr(QString& InputStr);
 // stand there as a whole word, or HasEndTag and its END has not arrived.
 bool ExtractCommandString(QStringView CommandStr, QString& InputStr, QString& ParamStr, bool HasEndTag);
 
+// True when Text is the front of the message Name still arriving: a part of Name, or Name whose
+// END has not come yet. A reader keeps such text for the next receipt.
+bool MessageStillArriving(QStringView Text, QStringView Name, bool HasEndTag);
+
 // The text up to the first ";", deleted with it; without ";" the whole text, left in place.
 QString ExtractToNextSpacer(QString& Fields);
 // As above; without ";" empties Fields when AllowCompleteDelete.

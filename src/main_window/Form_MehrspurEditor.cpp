@@ -196,6 +196,7 @@ void RemoveMainWindowHooks() {
 
 TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThread)
     : TForm_Editor(AOwner), FMainLoop(StartSysInfosThread) {
+  MultitrackEditorLog(QStringLiteral("Creating Multitrack-Editor..."));
   setObjectName(QStringLiteral("FormMehrspurEditor"));
   setWindowTitle(EditionName());
   resize(960, 600);
@@ -593,8 +594,9 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
       QDBusConnection::systemBus(), [this](bool Suspending) { PowerBroadcast(Suspending); }, this);
   FIdleTimer = new QTimer(this);
   FIdleTimer->setInterval(10);
-  connect(FIdleTimer, &QTimer::timeout, this, [this] { ApplicationIdleTimer(); });
+  connect(FIdleTimer, &QTimer::timeout, this, [this] { ApplicationEventsIdle_MainthreadOnly(); });
   FIdleTimer->start();
+  MultitrackEditorLog(QStringLiteral("Creating Multitrack-Editor OK"));
 }
 
 TFormMehrspurEditor::~TFormMehrspurEditor() {

@@ -539,7 +539,7 @@ class TFormMehrspurEditor : public TForm_Editor,
   // Cut (true) or copy with the load-object command's automatically selected commands.
   void CutOrCopy(bool Cut);
   void UndoRedo(bool Redo);
-  void ApplicationIdleTimer();
+  void ApplicationEventsIdle_MainthreadOnly();
   void ApplicationFormClose();
   void RebuildProjectHistoryMenus();
   void CreateTransportControls(QHBoxLayout* Toolbar);

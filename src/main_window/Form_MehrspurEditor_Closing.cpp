@@ -43,6 +43,7 @@ THookSlot<TMainWindowShutdownHook> g_ShutDownLANServer{"LANServerShutdownHook"};
 THookSlot<TMainWindowShutdownHook> g_ResetLANServerSockets{"LANServerSocketResetHook"};
 THookSlot<TMainWindowShutdownHook> g_ShutDownLANClient{"LANClientShutdownHook"};
 THookSlot<TMainWindowShutdownHook> g_ReleaseLANAdapterManager{"LANAdapterManagerReleaseHook"};
+THookSlot<TMainWindowShutdownHook> g_ReleaseRemoteCommandsManager{"RemoteCommandsManagerReleaseHook"};
 
 // One logged step of the ordered shutdown, with its "...DONE" line.
 template <typename F>
@@ -197,7 +198,9 @@ void TFormMehrspurEditor::ApplicationFormClose() {
     ShutdownStep(QStringLiteral("Releasing ORV NET adapter manager"), [] {
       if (TMainWindowShutdownHook release = g_ReleaseLANAdapterManager.Installed()) release();
     });
-    ShutdownStep(QStringLiteral("Releasing remote commands manager"), [] {});
+    ShutdownStep(QStringLiteral("Releasing remote commands manager"), [] {
+      if (TMainWindowShutdownHook release = g_ReleaseRemoteCommandsManager.Installed()) release();
+    });
     MultitrackEditorLog(QStringLiteral("Shutting down... good bye... tschuess... nearly done now [Took ") +
                             IntToStrThousandsPadded(GetGlobalMSecClock() - started, 0) +
                             QStringLiteral("ms until now]..."),
@@ -245,6 +248,7 @@ void TFormMehrspurEditor::FormWillBeClosed() {
 }
 
 void SetLANAdapterManagerReleaseHook(TMainWindowShutdownHook Hook) { g_ReleaseLANAdapterManager.Set(Hook); }
+void SetRemoteCommandsManagerReleaseHook(TMainWindowShutdownHook Hook) { g_ReleaseRemoteCommandsManager.Set(Hook); }
 
 void SetLANServerShutdownHooks(TMainWindowShutdownHook ShutDown, TMainWindowShutdownHook SocketReset) {
   g_ShutDownLANServer.Set(ShutDown);

@@ -126,7 +126,7 @@ void TFormMehrspurEditor::JoinIdleChain(TFormORV* Form) {
   if (Form && !FIdleChainForms.contains(Form)) FIdleChainForms.append(Form);
 }
 
-void TFormMehrspurEditor::ApplicationIdleTimer() {
+void TFormMehrspurEditor::ApplicationEventsIdle_MainthreadOnly() {
   if (WindowsSessionExitConfirmed.exchange(false) && !FApplicationShuttingDown) {
     FCloseWithoutConfirmation = true;
     close();

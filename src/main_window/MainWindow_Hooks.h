@@ -68,6 +68,8 @@ void SetExportWavetracksHook(TExportWavetracksHook Hook);
 // folder installs one the step does nothing.
 using TMainWindowShutdownHook = void (*)();
 void SetLANAdapterManagerReleaseHook(TMainWindowShutdownHook Hook);
+// The step "Releasing remote commands manager"; until the remote folder installs one it does nothing.
+void SetRemoteCommandsManagerReleaseHook(TMainWindowShutdownHook Hook);
 // The step "Shutdown ORV NET server" and, when the shutdown throws, the server's socket reset.
 void SetLANServerShutdownHooks(TMainWindowShutdownHook ShutDown, TMainWindowShutdownHook SocketReset);
 // The step "Shutdown ORV NET client".

@@ -161,7 +161,8 @@ TMehrSpurProjekt* TMehrspurEditorProjekte::ProjektOfSheet(TDateiSheet* Sheet) co
 }
 
 TMehrSpurControl* TMehrspurEditorProjekte::AssignedMehrSpurControl() const {
-  return TimelineOfSheet(FWindow.ActiveSheet());
+  PMehrSpurControl = TimelineOfSheet(FWindow.ActiveSheet());
+  return PMehrSpurControl.data();
 }
 
 TMehrSpurProjekt* TMehrspurEditorProjekte::ActiveProjekt() const { return ProjektOfSheet(FWindow.ActiveSheet()); }
@@ -339,21 +340,21 @@ bool TMehrspurEditorProjekte::OpenRemoteFile(const QString& Text) {
   return false;
 }
 
+bool TMehrspurEditorProjekte::IsOpenableFile(const QString& aFileName) {
+  return QFileInfo(aFileName).isFile() &&
+         (IsProjectFile(aFileName, true) || IsWaveFile(aFileName) || IsCurveFile(aFileName));
+}
+
 void TMehrspurEditorProjekte::DropFiles(const QStringList& FileNames, const QPoint& GlobalPos) {
   if (FileNames.isEmpty()) return;
-  const auto extIs = [](const QString& F, const char* Ext) {
-    return ExtractFileExtEx(F).compare(QLatin1String(Ext), Qt::CaseInsensitive) == 0;
-  };
-  const bool openable = std::all_of(FileNames.begin(), FileNames.end(), [&](const QString& f) {
-    return IsProjectFile(f, true) || extIs(f, ".WAV") || extIs(f, ".CRV");
-  });
+  const bool openable = std::all_of(FileNames.begin(), FileNames.end(), &IsOpenableFile);
   if (openable) {
     bool project = false;
     for (const QString& f : FileNames) {
       if (IsProjectFile(f, true)) {
         project = true;
         OpenHistoryFile(f);
-      } else if (extIs(f, ".CRV")) {
+      } else if (IsCurveFile(f)) {
         OpenCurveFile(f);
       } else {
         OpenWaveFile(f);

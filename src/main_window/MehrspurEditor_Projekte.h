@@ -9,6 +9,7 @@
 #include "project/MehrSpurProjekt_Hooks.h"
 
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -54,12 +55,14 @@ class TMehrspurEditorProjekte : public IProjektServicesHook {
   // The tabs of the main window while it exists; nullptr before and after.
   static TMehrspurEditorProjekte* Current();
 
-  // The timeline of the active tab, or nullptr.
+  // The timeline of the active tab, or nullptr; remembered in PMehrSpurControl.
   TMehrSpurControl* AssignedMehrSpurControl() const;
   TMehrSpurProjekt* ActiveProjekt() const;
   TMehrSpurProjekt* ProjektOfSheet(TDateiSheet* Sheet) const;
   TMehrSpurControl* TimelineOfSheet(TDateiSheet* Sheet) const;
 
+  // An existing project, wave or curve file: what a drop or a handed-over text opens.
+  static bool IsOpenableFile(const QString& aFileName);
   // A project file found (searched, not created) through the project list; a curve file into
   // the curve list; a wave file is logged. False for every other text.
   bool OpenRemoteFile(const QString& Text);
@@ -117,6 +120,8 @@ class TMehrspurEditorProjekte : public IProjektServicesHook {
   TForm_Editor& FWindow;
   TMehrspurEditorProjekteHost FHost;
   QStringList FProjectHistoryList;
+  // The timeline last handed out; gone with its tab.
+  mutable QPointer<TMehrSpurControl> PMehrSpurControl;
 };
 
 // Installed by the wiring: the project list's services and the store's message box (the timed

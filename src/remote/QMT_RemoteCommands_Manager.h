@@ -267,8 +267,10 @@ class TQMT_RemoteCommands_Manager final {
   std::deque<TRemoteCommandCall> FQueue;
 };
 
-// The program's manager (first instance only); nullptr until created.
+// The program's manager (first instance only); nullptr until created and after it was freed.
 TQMT_RemoteCommands_Manager* RemoteCommandsManager();
+// The main window's shutdown step "Releasing remote commands manager".
+void FreeRemoteCommandsManager();
 
 // Installs the executor; the manager itself is created on its first use in the first instance.
 void InstallRemoteHooks();

@@ -28,10 +28,15 @@ namespace {
 std::unique_ptr<TQMT_RemoteCommands_Manager> g_Manager;
 // The manager as other threads may read it; cleared before the manager goes.
 std::atomic<TQMT_RemoteCommands_Manager*> g_ManagerForThreads{nullptr};
+// Made once per installation: the idle steps after the shutdown's release make no new one.
+bool g_Made = false;
+constexpr const char* kUnitName = "ORV_RemoteCommands_Manager";
 
 void FreeManager() {
+  if (!g_Manager) return;
   g_ManagerForThreads = nullptr;
   g_Manager.reset();
+  StartupManager_Leave(QString::fromLatin1(kUnitName));
 }
 
 QList<QPointer<TFormORVBaseClass>> g_ToolWindows;
@@ -97,14 +102,22 @@ TCommandSelectorServices g_Selector;
 }  // namespace
 
 TQMT_RemoteCommands_Manager* RemoteCommandsManager() {
-  if (!g_Manager && IsMainThread() && IsFirstApplicationInstance() && QCoreApplication::instance()) {
-    g_Manager = std::make_unique<TQMT_RemoteCommands_Manager>();
-    g_ManagerForThreads = g_Manager.get();
-    // Freed while the settings file is still open, so its settings are written.
-    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &FreeManager);
+  if (!g_Manager && !g_Made && IsMainThread() && IsFirstApplicationInstance() && QCoreApplication::instance()) {
+    g_Made = true;
+    if (StartupManager_Enter(QString::fromLatin1(kUnitName))) {
+      g_Manager = std::make_unique<TQMT_RemoteCommands_Manager>();
+      g_ManagerForThreads = g_Manager.get();
+      // The main window's shutdown frees it first; this catches an end without it, while the
+      // settings file is still open, so its settings are written.
+      QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &FreeManager);
+    } else {
+      StartupManager_Leave(QString::fromLatin1(kUnitName));
+    }
   }
   return g_Manager.get();
 }
+
+void FreeRemoteCommandsManager() { FreeManager(); }
 
 void SetRemoteToolWindows(const QList<TFormORVBaseClass*>& Windows) {
   g_ToolWindows.clear();
@@ -119,6 +132,7 @@ QList<TFormORVBaseClass*> RemoteToolWindows() {
 }
 
 void InstallRemoteHooks() {
+  g_Made = false;
   SetRemoteCommandsExecutorHook(&g_Proxy);
   SetRemoteCommandsHost(&g_Host);
   SetCaptureMotionServices(&g_CaptureMotion);
@@ -140,4 +154,5 @@ void RemoveRemoteHooks() {
     SetTimelineServicesHook(g_Selector.InnerInstalled ? g_Selector.Inner : nullptr);
   g_ToolWindows.clear();
   FreeManager();
+  g_Made = false;
 }

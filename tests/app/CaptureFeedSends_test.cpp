@@ -19,16 +19,36 @@
 
 #include <csignal>
 #include <cstring>
+#include <string>
 
 namespace {
 
 constexpr uint64_t kServerID = 0x0DDBA11CAFEF00Dull;
 
+// The window pings its server every two seconds and leaves one that stays silent for 30 s.
+void AnswerPings(QTcpSocket& Peer, QString& Got) {
+  const QString ping = lan::MessageNoParams(u"^RequestPING");
+  for (qsizetype at = Got.indexOf(ping); at >= 0; at = Got.indexOf(ping)) {
+    Got.remove(at, ping.size());
+    Peer.write(lan::TextToWire(lan::Message(u"^SendPING=", QString())));
+  }
+}
+
+// Reads until Part arrives or the program has closed the line (its log then tells why).
 bool ReadUntil(QTcpSocket& Peer, lan::TLANWireDecoder& Decoder, QString& Got, QStringView Part, int TimeoutMs) {
   QDeadlineTimer deadline(TimeoutMs);
-  while (!Got.contains(Part) && !deadline.hasExpired())
+  while (!Got.contains(Part) && !deadline.hasExpired() && Peer.state() == QAbstractSocket::ConnectedState) {
     if (Peer.waitForReadyRead(500)) Got += Decoder.Decode(Peer.readAll());
+    AnswerPings(Peer, Got);
+  }
   return Got.contains(Part);
+}
+
+// How the program stands after a wait failed: a crash shows as one.
+std::string ProgramState(QProcess& Program) {
+  if (!Program.waitForFinished(2000)) return "the program is still running";
+  return Program.exitStatus() == QProcess::CrashExit ? "the program crashed"
+                                                     : "the program ended with " + std::to_string(Program.exitCode());
 }
 
 TEST(CaptureFeedSends, ThePictureOfTheCapturedObjectBecomesMotionDatagrams) {
@@ -65,13 +85,14 @@ TEST(CaptureFeedSends, ThePictureOfTheCapturedObjectBecomesMotionDatagrams) {
   ASSERT_NE(peer, nullptr);
   lan::TLANWireDecoder decoder;
   QString got;
-  ASSERT_TRUE(ReadUntil(*peer, decoder, got, u"^RequestMotionCaptureServerConnectionData\uFFFD", 30000));
+  ASSERT_TRUE(ReadUntil(*peer, decoder, got, u"^RequestMotionCaptureServerConnectionData\uFFFD", 30000))
+      << ProgramState(p) << "\n" << apptest::ReadUtf16(log).toStdString();
 
   // Identification as the server, under the shared secret.
   got.clear();
   peer->write(lan::TextToWire(lan::BuildIdentificationRequest(kServerID, lan::NewNonce())));
   ASSERT_TRUE(ReadUntil(*peer, decoder, got, lan::EndTag(), 30000))
-      << got.toStdString() << "\n" << apptest::ReadUtf16(log).toStdString();
+      << ProgramState(p) << "\n" << got.toStdString() << "\n" << apptest::ReadUtf16(log).toStdString();
   QString params = got.mid(got.indexOf(QString::fromLatin1(lan::kSendIdentification)) +
                            qsizetype(std::strlen(lan::kSendIdentification)));
   params.chop(lan::EndTag().size());
@@ -86,9 +107,9 @@ TEST(CaptureFeedSends, ThePictureOfTheCapturedObjectBecomesMotionDatagrams) {
   // The motion socket opens in the window's next two-second step; frames then follow.
   QString datagram;
   QDeadlineTimer deadline(90000);
-  while (datagram.isEmpty() && !deadline.hasExpired()) {
-    peer->waitForReadyRead(100);  // keeps the control line served (pings)
-    peer->readAll();
+  while (datagram.isEmpty() && !deadline.hasExpired() && peer->state() == QAbstractSocket::ConnectedState) {
+    if (peer->waitForReadyRead(100)) got += decoder.Decode(peer->readAll());
+    AnswerPings(*peer, got);
     if (motion.waitForReadyRead(200) || motion.hasPendingDatagrams()) {
       QByteArray d(int(motion.pendingDatagramSize()), 0);
       motion.readDatagram(d.data(), d.size());

@@ -7,9 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QPainter>
+#include <QWindow>
 #include <QWidget>
 
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace {
@@ -79,6 +84,55 @@ TEST_F(ThreadsPump, ThrottledPumpsOncePerSecondOfProgramClock) {
   const int64_t passes = ProcessMessagesPassCount();
   EXPECT_FALSE(ProcessMessagesThrottled());
   EXPECT_EQ(ProcessMessagesPassCount(), passes);
+}
+
+// A pump asked for inside a paint (a log line written while a track header is painted) runs
+// nothing: a nested repaint of the same window ends its backing store's paint under the outer
+// painter, whose next stroke then writes into freed memory.
+class PumpingChild : public QWidget {
+ public:
+  using QWidget::QWidget;
+  int64_t PassesDuringPaint = -1;
+  int Paints = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const int64_t before = ProcessMessagesPassCount();
+    ProcessMessagesSafe(false, false);
+    ProcessMessagesThrottled();  // the log's way in
+    PassesDuringPaint = ProcessMessagesPassCount() - before;
+    p.fillRect(rect(), Qt::red);
+    ++Paints;
+  }
+};
+
+std::string g_QtWarnings;
+void RecordQtMessage(QtMsgType, const QMessageLogContext&, const QString& Text) {
+  g_QtWarnings += Text.toStdString() + "\n";
+}
+
+TEST_F(ThreadsPump, APumpInsideAPaintRunsNothing) {
+  CreateGlobalClock();
+  form.resize(200, 120);
+  auto* child = new PumpingChild(&form);
+  child->setGeometry(10, 10, 100, 60);
+  form.show();
+  QDeadlineTimer shown(30000);
+  while (!(form.windowHandle() && form.windowHandle()->isExposed()) && !shown.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_TRUE(form.windowHandle() && form.windowHandle()->isExposed());
+  g_QtWarnings.clear();
+  const QtMessageHandler previous = qInstallMessageHandler(&RecordQtMessage);
+  form.repaint();
+  qInstallMessageHandler(previous);
+  ASSERT_GE(child->Paints, 1);
+  EXPECT_EQ(child->PassesDuringPaint, 0);
+  EXPECT_EQ(g_QtWarnings.find("active painter"), std::string::npos) << g_QtWarnings;
+  // Outside the paint the pump runs again.
+  const int64_t passes = ProcessMessagesPassCount();
+  ProcessMessagesSafe(false, false);
+  EXPECT_EQ(ProcessMessagesPassCount(), passes + 1);
 }
 
 TEST_F(ThreadsPump, NoMainFormNoPump) {

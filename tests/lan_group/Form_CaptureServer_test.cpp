@@ -164,6 +164,31 @@ TEST_F(CaptureWindow, WrongProofOrVersionDisconnects) {
   }
 }
 
+// A message cut between two reads (in its name, in its parameters, in its END, inside a code
+// unit) is read whole once its rest arrives, and the one behind it too.
+TEST_F(CaptureWindow, AMessageSplitAcrossTwoReadsIsReadWhole) {
+  const QByteArray request = lan::TextToWire(lan::BuildIdentificationRequest(kServerID, lan::NewNonce()));
+  const QByteArray ping = lan::TextToWire(lan::Message(u"^RequestPing=", QStringLiteral("77")));
+  const qsizetype cuts[] = {8, 9, 60, request.size() - 4, request.size() + 7};
+  for (const qsizetype cut : cuts) {
+    SCOPED_TRACE(cut);
+    Start();
+    const QByteArray both = request + ping;
+    Received.clear();
+    Peer->write(both.left(cut));
+    Peer->flush();
+    const qsizetype units = cut > request.size() ? (cut - request.size()) / 2 : cut / 2;
+    ASSERT_TRUE(lvtest::Until([&] { return W->PendingChars() == units; }));
+    Peer->write(both.mid(cut));
+    ASSERT_TRUE(WaitForText(QString::fromLatin1(lan::kSendIdentification)));
+    ASSERT_TRUE(WaitForText(lan::Message(u"^RequestPing=", QStringLiteral("77"))));
+    EXPECT_EQ(W->PendingChars(), 0);
+    EXPECT_FALSE(Log.Contains(QStringLiteral("Received unknown command")));
+    W.reset();
+    Decoder.Reset();
+  }
+}
+
 TEST(CaptureWindowPorts, PortBoxGivesTheCapturePort) {
   EXPECT_EQ(TFormCaptureServer::CapturePortFor(QStringLiteral("47001"), 1), 47003);
   EXPECT_EQ(TFormCaptureServer::CapturePortFor(QStringLiteral("abc"), 47003), 47003);

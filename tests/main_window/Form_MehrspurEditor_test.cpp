@@ -4,6 +4,7 @@
 
 #include "main_window/Form_MehrspurEditor.h"
 #include "main_window/Form_HintText.h"
+#include "main_window/MainWindow_Hooks.h"
 #include "core/Globale_Definitionen_Clock.h"
 #include "ui/Form_ORV.h"
 #include "common/LogCapture.h"
@@ -99,6 +100,11 @@ class MainWindow : public testing::Test {
 };
 
 TEST_F(MainWindow, ClosingRunsTheOrderedShutdownAndFreesTheTransport) {
+  // The remote manager is freed inside its own step.
+  SetRemoteCommandsManagerReleaseHook([] { LogEntry(QStringLiteral("remote manager freed"), false, false, QString()); });
+  struct TUnhook {
+    ~TUnhook() { SetRemoteCommandsManagerReleaseHook(nullptr); }
+  } unhook;
   Window->Initialize_AfterStartup();
   EXPECT_FALSE(ProgramNotRunning.load());
   Window->show();
@@ -138,6 +144,9 @@ TEST_F(MainWindow, ClosingRunsTheOrderedShutdownAndFreesTheTransport) {
             at(p + QStringLiteral("Closing global media manager)...")));
   EXPECT_LT(at(p + QStringLiteral("Closing global media manager)... DONE")),
             at(p + QStringLiteral("Releasing global media manager)...DONE")));
+  const qsizetype freed = at(QStringLiteral("remote manager freed"));
+  EXPECT_LT(at(p + QStringLiteral("Releasing remote commands manager)...")), freed);
+  EXPECT_LT(freed, at(p + QStringLiteral("Releasing remote commands manager)...DONE")));
   EXPECT_EQ(GlobalMediaManager.load(), nullptr);
   EXPECT_TRUE(ProgramClosing.load());
   EXPECT_TRUE(ProgramNotRunning.load());

@@ -217,6 +217,26 @@ class MainWindowProjects : public testing::Test {
   int NewProjectQuestions = 0;
 };
 
+// What a drop or a handed-over text may open: existing project, wave and curve files only.
+TEST_F(MainWindowProjects, OnlyExistingProjectWaveAndCurveFilesAreOpenable) {
+  const struct {
+    const char* Ending;
+    bool Made;
+    bool Openable;
+  } cases[] = {{nullptr, true, true}, {nullptr, false, false}, {".wav", true, true}, {".crv", true, true},
+               {".WAV", true, true}, {".png", true, false}, {".wav", false, false}};
+  int n = 0;
+  for (const auto& c : cases) {
+    const QString file = Folder + QStringLiteral("/openable%1").arg(n++) +
+                         (c.Ending ? QString::fromLatin1(c.Ending) : EditionProjectFileType.Ending);
+    if (c.Made) {
+      QFile f(file);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(TMehrspurEditorProjekte::IsOpenableFile(file), c.Openable) << file.toStdString();
+  }
+}
+
 // Guards against a window whose opening does nothing (no tab), opens a second tab for an open
 // project, or a save that the next reading does not see and that leaves "[Modified]".
 TEST_F(MainWindowProjects, OpensOneTabPerProjectAndF2SavesWhatAFreshDocumentReads) {
