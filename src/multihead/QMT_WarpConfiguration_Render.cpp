@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -334,10 +335,9 @@ PQMT_MeshDataForCommandManager TQMT_WarpConfiguration::Prepare_Rendering(TQMT_D3
   D3D12_VIEWPORT vp{};
   if (CmdManager->CommandList()) CmdManager->Renderer_CommandList().GetViewport12(vp);
   if (std::memcmp(&vp, &D.ViewPort, sizeof vp) != 0) {
+    // The editor target follows the new size at the next editor paint, in its slot.
     D.ViewPort = vp;
     rebuild = true;
-    D.Editor_RenderTarget_Surface.SetToNil();
-    D.Editor_RenderTarget_Texture.SetToNil(true);
   }
   TQMT_D3D_Renderer* r = Renderer();
   const bool needsBuffer = r && r->FD3D12_Device && !D.VertexBufferFromMesh.Resource();
@@ -425,6 +425,81 @@ void BlackStrips(TQMT_D3D_Renderer* R, TQMT_D3D12_Renderer_CommandManager* M, TQ
   for (const D3D12_RECT& strip : Strips) R->D3D12_ClearRendertargetRect(target, R->FColorZero, &strip, M, true);
 }
 
+
+// The editor's own target, the size of the view, made (again) when missing or of another size;
+// its descriptor slot is taken once and kept across sizes. False when it cannot be had.
+bool PrepareEditorTarget(TQMT_D3D_Renderer* R, TQMT_MeshDataForCommandManager& D, const QString& Name) {
+  TQMT_Renderer_Texture& t = D.Editor_RenderTarget_Texture;
+  const uint32_t w = uint32_t(std::max(D.ViewPort.Width, 0.0f)), h = uint32_t(std::max(D.ViewPort.Height, 0.0f));
+  if (w == 0 || h == 0 || !D.DescriptorHeap_CPU_SRV || !D.DescriptorHeap_GPU_SRV) return false;
+  const TQMT_Renderer_D3D12_Resource* res = t.Resource();
+  const bool fits = ReadyTexture(&t) && res->GPUResource_Desc.Width == w && res->GPUResource_Desc.Height == h;
+  if (fits && D.Editor_RenderTarget_Surface.RTVDescriptorHandle12.ptr) return true;
+  const int32_t slot = t.IsNil() ? -1 : t.SRVData.SRVTexIndexCB;
+  D.Editor_RenderTarget_Surface.SetToNil();
+  t.SetToNil(true);
+  TQMT_Renderer_SurfaceDesc d;
+  d.SetWidth(w);
+  d.SetHeight(h);
+  d.SetType(3);  // texture
+  d.SetUsage(D3DUSAGE_RENDERTARGET);
+  d.HeapType12 = D3D12_HEAP_TYPE_DEFAULT;
+  d.Desc12.SampleDesc = DXGI_SAMPLE_DESC{1, 0};
+  d.SetFormat12(28);  // R8G8B8A8_UNORM
+  d.Desc12.Flags = D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET;
+  const QString name = Name + QStringLiteral(".Editor_RT_Texture");
+  if (FAILED(R->CreateNewTexture(name, t, d, 1, nullptr, nullptr, D.DescriptorHeap_CPU_SRV.get(), nullptr, 0, false,
+                                 D3D12_HEAP_FLAGS(0))) ||
+      FAILED(DXCheckResult(t.GetSurfaceLevel(0, D.Editor_RenderTarget_Surface), false, false,
+                           name + QStringLiteral(".GetSurfaceLevel"))) ||
+      !ReadyTexture(&t)) {
+    D.Editor_RenderTarget_Surface.SetToNil();
+    t.SetToNil(true);
+    return false;
+  }
+  if (slot >= 0) {
+    t.SRVData.SRVTexIndexCB = slot;
+  } else if (D.DescriptorHeap_GPU_SRV_Index < 32) {
+    t.SRVData.SRVTexIndexCB = D.DescriptorHeap_GPU_SRV_Index++;
+  } else {
+    t.SRVData.SRVTexIndexCB = -1;
+  }
+  return t.SRVData.SRVTexIndexCB >= 0;
+}
+
+// One line of the anchor layer in editor-target pixels: a strip or pairs of points.
+struct TEditorAnchorLine {
+  bool Strip;
+  TD3DColorValue Color;
+  std::vector<std::pair<float, float>> Points;
+};
+
+// The frame, then for every inner point its anchor rectangle and the eight lines from its
+// source to the rectangle's corners and to the sides straight across.
+std::vector<TEditorAnchorLine> EditorAnchorLayer(const TQMT_WarpBezierPoint* Points, const TQMT_WarpBezierPoint* Selected,
+                                                 float Width, float Height) {
+  std::vector<TEditorAnchorLine> out;
+  const float W = Width, H = Height;
+  TEditorAnchorLine frame{true, {1, 1, 1, 1}, {}};
+  frame.Points = {{0.5f, 0.5f}, {W - 0.5f, 0.5f}, {W - 0.5f, H - 0.5f}, {0.5f, H - 0.5f}, {0.5f, 0.5f}};
+  out.push_back(std::move(frame));
+  for (const TQMT_WarpBezierPoint* a = Points; a; a = a->NextPoint) {
+    const TD3DColorValue c = a == Selected ? TD3DColorValue{0.5f, 0.5f, 0.5f, 1} : TD3DColorValue{0.5f, 0.25f, 0.25f, 0.5f};
+    auto px = [&](float F) { return F * (W - 2) + 1; };
+    auto py = [&](float F) { return F * (H - 2) + 1; };
+    const float l = px(a->LeftAncor), r = px(a->RightAncor), t = py(a->TopAncor), b = py(a->BottomAncor);
+    const float sx = px(a->SourcePosition.x), sy = py(a->SourcePosition.y);
+    TEditorAnchorLine rect{true, c, {{l, t}, {r, t}, {r, b}, {l, b}, {l, t}}};
+    out.push_back(std::move(rect));
+    TEditorAnchorLine spokes{false, c, {}};
+    for (const auto& [x, y] : {std::pair{l, t}, {r, t}, {r, b}, {l, b}, {sx, t}, {sx, b}, {l, sy}, {r, sy}}) {
+      spokes.Points.push_back({sx, sy});
+      spokes.Points.push_back({x, y});
+    }
+    out.push_back(std::move(spokes));
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -531,6 +606,8 @@ HRESULT TQMT_WarpConfiguration::RenderEditor(TQMT_D3D12_Renderer_CommandManager*
   // 1. The handle bitmaps, each into the next slot of the record's range.
   D.Editor_Anfasser_Center = Vec3_Set(8, 8, 0);
   LoadEditorHandles(R, M, D);
+  // 2. The editor's own target: the anchor layer is drawn into it and shown through the mesh.
+  const bool ownTarget = PrepareEditorTarget(R, D, Name());
   const D3D12_VIEWPORT vp = D.ViewPort;
   const TD3DXMatrix own = cb.mWorldViewProj;
 
@@ -555,6 +632,9 @@ HRESULT TQMT_WarpConfiguration::RenderEditor(TQMT_D3D12_Renderer_CommandManager*
     TQMT_D3D_Renderer::TBackbuffer_RenderTargetData& rec = *R->FBackbuffer_RenderTargetData[size_t(HeadID)];
     TQMT_Renderer_Texture* pic = rec.UsedRenderTargetTexturePtr ? rec.UsedRenderTargetTexturePtr : &rec.RenderTargetTexture;
     cb.iTexLevel_BaseTexture = PutTexture(R, M, D, pic, 0);
+    // The info layer over it as the output shows it; slot 1 (the handles hold 2 on).
+    if (R->FDraw_RenderTargetTextureLayer2)
+      cb.iTexLevel_Infos = PutTexture(R, M, D, &R->FBackbuffer_RenderTargetTextureLayer2, 1);
     if (cb.iTexLevel_BaseTexture >= 0) {
       const TD3DColorValue a = Editor_ScreenMaterial.Ambient;
       cb.cColor = {a.r, a.g, a.b, a.a};
@@ -563,10 +643,50 @@ HRESULT TQMT_WarpConfiguration::RenderEditor(TQMT_D3D12_Renderer_CommandManager*
         end(warpT);
       }
     }
+    cb.iTexLevel_Infos = -1;
   }
 
   // 5. A point of the warp plane in the view's pixels.
   auto screen = [&](const TD3DXVector3& V) { return P.Screen(V); };
+
+  // 6. The anchor layer: drawn flat into the editor target, then shown through the mesh, so the
+  // operator sees where each anchor rectangle and its lines land.
+  TQMT_WarpBezierScreen& s = *FWarpBezierScreen;
+  if (ownTarget) {
+    TQMT_D3D12_Renderer_CommandList& list = M->Renderer_CommandList();
+    TQMT_Renderer_Surface* const backTarget = list.ActiveRenderTargets[0];
+    TQMT_Renderer_DepthStencilSurface* const backDepth = list.ActiveDepthStencilSurface;
+    TQMT_Renderer_Surface& own = D.Editor_RenderTarget_Surface;
+    R->SetRendertargetAndDepthStencilBuffer(&own, nullptr, QStringLiteral("TQMT_WarpConfiguration.Render"), M, true, 0);
+    R->D3D12_ClearRendertargetRect(&own, R->FColorZero, nullptr, M, true);
+    D3D12_VIEWPORT flat = vp;
+    flat.TopLeftX = flat.TopLeftY = 0;
+    cb.bMode2D = -1;
+    cb.iTexLevel_BaseTexture = -1;
+    cb.cColor = {1, 1, 1, 1};
+    if (begin(simpleT, {2, 3, true, kOne}, flat)) {
+      // One line list for the whole layer: a strip's segments as pairs.
+      auto put = [&](const std::pair<float, float>& Q, const TD3DColorValue& C) {
+        vertex(Vec3_Set(Q.first + flat.TopLeftX, Q.second + flat.TopLeftY, 0), C);
+      };
+      for (const TEditorAnchorLine& l : EditorAnchorLayer(s.AdditionalPoints, FSelected_WarpPoint, vp.Width, vp.Height))
+        for (size_t i = 0; i + 1 < l.Points.size(); i += l.Strip ? 1 : 2) {
+          put(l.Points[i], l.Color);
+          put(l.Points[i + 1], l.Color);
+        }
+      drawVerts(2);
+      end(simpleT);
+    }
+    R->SetRendertargetAndDepthStencilBuffer(backTarget, backDepth, QString(), M, true, 0);
+    cb.bMode2D = 0;
+    cb.iTexLevel_BaseTexture =
+        PutTexture(R, M, D, &D.Editor_RenderTarget_Texture, D.Editor_RenderTarget_Texture.SRVData.SRVTexIndexCB);
+    cb.cColor = {1, 1, 1, 1};
+    if (cb.iTexLevel_BaseTexture >= 0 && begin(warpT, {3, 3, true, kOne}, vp)) {
+      DrawMesh(M, D);
+      end(warpT);
+    }
+  }
 
 
   // 7. The grid: the mesh's triangles as lines.
@@ -581,7 +701,6 @@ HRESULT TQMT_WarpConfiguration::RenderEditor(TQMT_D3D12_Renderer_CommandManager*
     }
   }
 
-  TQMT_WarpBezierScreen& s = *FWarpBezierScreen;
   const TQMT_WarpBezierTexCorners& defaults = DefaultWarpBezierTexCorners();
   auto untouched = [&](const TQMT_WarpBezierTexPoint& T, const TQMT_WarpBezierTexPoint& Def) {
     auto close = [](const TD3DXVector3& a, const TD3DXVector3& b) {

@@ -12,11 +12,13 @@
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "main_window/Form_MehrspurEditor.h"
+#include "multihead/QMT_WarpConfiguration.h"
 #include "playback/GlobalMedia_Manager.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QColor>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QImage>
@@ -24,6 +26,8 @@
 #include <QMenuBar>
 #include <QThread>
 
+#include <cmath>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -57,12 +61,53 @@ class WarpEditorDrags : public apptest::TXvfbProgram {
     CloseGlobalSettings();
     SetGlobalSettingsFolder(QString(), QString());
   }
-  QString WriteShow() {
+  QString WriteShow(QRgb Colour = qRgb(255, 255, 255)) {
     QImage picture(64, 64, QImage::Format_RGB32);
-    picture.fill(qRgb(255, 255, 255));
+    picture.fill(Colour);
     const QString png = Home + QStringLiteral("/white.png");
     EXPECT_TRUE(picture.save(png));
     return apptest::WritePictureShow(Home + QStringLiteral("/White.ORV_Project_lumaVISO_dedovodedada"), png);
+  }
+  // The Screen menu opens by a click on its title; "Edit..." is its entry at its line. The editor
+  // goes to the screen's right edge, out of the Screen window's way; its rectangle, or an empty
+  // one (with a failure) when it did not open.
+  QRect OpenEditor(apptest::TXvfbInput& Input) {
+    int entries = 0, titleX = -1;
+    const int line = ScreenMenuLine(QStringLiteral("Action_Screen_GlobalWarp_Edit"), entries, titleX);
+    EXPECT_GE(line, 0) << "the Screen menu has no Edit... entry";
+    if (line < 0) return {};
+    bool menuRead = false;
+    QRect editor = apptest::OpenFromScreenMenu(Input, [this] { return Shot(); }, titleX, line, entries,
+                                               QStringLiteral("Warp editor"), menuRead);
+    EXPECT_TRUE(menuRead) << "the Screen menu could not be read from the screen";
+    EXPECT_FALSE(editor.isEmpty()) << "Edit... did not open the warp editor";
+    if (editor.isEmpty()) return {};
+    Input.MoveWindow(QStringLiteral("Warp editor"), 1280 - editor.width(), 0);
+    QThread::msleep(500);
+    return Input.MappedWindowRect(QStringLiteral("Warp editor"));
+  }
+  // A point of the warp plane in the preview, which fills the editor left of its 345-pixel
+  // column; the default editor view puts the plane's unit square at 90 % of the preview.
+  static QPoint PreviewPixel(QRect Editor, const TD3DXVector3& P) {
+    const int pw = Editor.width() - 345, ph = Editor.height();
+    return Editor.topLeft() + QPoint(int(std::lround(pw * (0.5f + 0.9f * P.x))), int(std::lround(ph * (0.5f - 0.9f * P.y))));
+  }
+  // Hovers At (the editor picks what is under the pointer), presses, moves to To in steps and
+  // lets go.
+  static void Drag(apptest::TXvfbInput& Input, QPoint At, QPoint To) {
+    Input.MoveTo(At.x(), At.y());
+    QThread::msleep(200);
+    Input.MoveTo(At.x() + 1, At.y());
+    QThread::msleep(200);
+    Input.MoveTo(At.x(), At.y());
+    QThread::msleep(200);
+    Input.LeftButton(true);
+    QThread::msleep(200);
+    for (int i = 1; i <= 10; ++i) {
+      Input.MoveTo(At.x() + (To.x() - At.x()) * i / 10, At.y() + (To.y() - At.y()) * i / 10);
+      QThread::msleep(50);
+    }
+    Input.LeftButton(false);
   }
   // PositionX of [Point_0] in the warp file, when it has one.
   std::optional<float> Point0X() {
@@ -77,9 +122,6 @@ class WarpEditorDrags : public apptest::TXvfbProgram {
 };
 
 TEST_F(WarpEditorDrags, ATopLeftHandleDraggedToTheCentreBendsTheOutputAndIsSaved) {
-  int entries = 0, titleX = -1;
-  const int line = ScreenMenuLine(QStringLiteral("Action_Screen_GlobalWarp_Edit"), entries, titleX);
-  ASSERT_GE(line, 0) << "the Screen menu has no Edit... entry";
   ASSERT_NO_FATAL_FAILURE(WriteSettings());
   const QString show = WriteShow();
   ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
@@ -99,33 +141,10 @@ TEST_F(WarpEditorDrags, ATopLeftHandleDraggedToTheCentreBendsTheOutputAndIsSaved
   ASSERT_GE(white.width(), 40) << "the picture never showed in the Screen window " << out.width() << "x" << out.height();
   const QPoint corner = white.topLeft() + QPoint(4, 4);
 
-  // The Screen menu opens by a click on its title; "Edit..." is its entry at Line.
-  bool menuRead = false;
-  QRect editor = apptest::OpenFromScreenMenu(input, [this] { return Shot(); }, titleX, line, entries,
-                                             QStringLiteral("Warp editor"), menuRead);
-  ASSERT_TRUE(menuRead) << "the Screen menu could not be read from the screen";
-  ASSERT_FALSE(editor.isEmpty()) << "Edit... did not open the warp editor";
-  // Out of the Screen window's way; the preview fills the editor left of its 345-pixel column.
-  input.MoveWindow(QStringLiteral("Warp editor"), 1280 - editor.width(), 0);
-  QThread::msleep(500);
-  editor = input.MappedWindowRect(QStringLiteral("Warp editor"));
-  const int pw = editor.width() - 345, ph = editor.height();
-  // The default editor view puts the top-left corner at 5 % of the preview from its edges.
-  const QPoint handle = editor.topLeft() + QPoint(int(pw * 0.05f + 0.5f), int(ph * 0.05f + 0.5f));
-  const QPoint centre = editor.topLeft() + QPoint(pw / 2, ph / 2);
-  input.MoveTo(handle.x(), handle.y());
-  QThread::msleep(200);
-  input.MoveTo(handle.x() + 1, handle.y());
-  QThread::msleep(200);
-  input.MoveTo(handle.x(), handle.y());
-  QThread::msleep(200);
-  input.LeftButton(true);
-  QThread::msleep(200);
-  for (int i = 1; i <= 10; ++i) {
-    input.MoveTo(handle.x() + (centre.x() - handle.x()) * i / 10, handle.y() + (centre.y() - handle.y()) * i / 10);
-    QThread::msleep(50);
-  }
-  input.LeftButton(false);
+  const QRect editor = OpenEditor(input);
+  ASSERT_FALSE(editor.isEmpty());
+  // The top-left corner handle to the preview's centre.
+  Drag(input, PreviewPixel(editor, Vec3_Set(-0.5f, 0.5f, 0)), PreviewPixel(editor, Vec3_Set(0, 0, 0)));
 
   // The output bends at once: its top-left corner shows the background, no longer the picture.
   bool bent = false;
@@ -137,6 +156,104 @@ TEST_F(WarpEditorDrags, ATopLeftHandleDraggedToTheCentreBendsTheOutputAndIsSaved
     if ((x = Point0X()) && std::abs(*x) < 0.1f) break;
   ASSERT_TRUE(x.has_value()) << "no warp file";
   EXPECT_NEAR(*x, 0.0f, 0.1f) << "the warp file kept the old top-left corner";
+  input.Disconnect();
+  Terminate();
+}
+
+// The anchor layer as the operator sees it, on a warp with one inner point at source (0.5, 0.5),
+// anchors 0.25/0.75 and its destination right of the source: the anchor rectangle shows dim red;
+// a click on the point turns it grey; its destination dragged up and right, the line from the
+// point to the rectangle's top-left corner follows the mesh while the rectangle's sides stay.
+// Fault guarded: the editor drew no anchor layer, or drew it flat instead of through the mesh.
+TEST_F(WarpEditorDrags, AnInnerPointsAnchorLayerShowsWhereTheMeshMovesIt) {
+  ASSERT_NO_FATAL_FAILURE(WriteSettings());
+  {
+    TQMT_WarpConfiguration fixture(nullptr, QString(), wtWarp);
+    fixture.AddAdditionalPoint()->DestPosition = Vec3_Set(0.6f, 0.5f, 0);
+    ASSERT_TRUE(fixture.Save(WarpFile(), true));
+  }
+  // A black picture: the layer is added to whatever the preview shows.
+  const QString show = WriteShow(qRgb(0, 0, 0));
+  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
+  apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+  ASSERT_TRUE(input) << "no XTest connection to the program's X server";
+  apptest::MoveLANWindowsBelowMenuBar(input);
+  const QRect editor = OpenEditor(input);
+  ASSERT_FALSE(editor.isEmpty());
+
+  // Where the warp in the file puts the picture's point (Fx, Fy) on the screen.
+  auto meshPixel = [&](TQMT_WarpConfiguration& W, float Fx, float Fy) {
+    TQMT_D3D_Warp_Vertex v;
+    W.CalcWarpVertexFor(Fx, Fy, v, true, nullptr);
+    return PreviewPixel(editor, Vec3_Set(v.x, v.y, 0));
+  };
+  auto grey = [](QRgb C) {
+    const int lo = std::min({qRed(C), qGreen(C), qBlue(C)}), hi = std::max({qRed(C), qGreen(C), qBlue(C)});
+    return lo >= 45 && hi <= 180 && hi - lo <= 20;
+  };
+  auto dimRed = [](QRgb C) {
+    return qRed(C) >= 45 && qRed(C) <= 180 && qGreen(C) <= qRed(C) * 3 / 4 && std::abs(qGreen(C) - qBlue(C)) <= 12;
+  };
+  // The brightest pixel within three pixels of P (a line sampled through the mesh spreads).
+  auto peak = [](const QImage& Px, QPoint P) {
+    QRgb best = 0;
+    for (int dy = -3; dy <= 3; ++dy)
+      for (int dx = -3; dx <= 3; ++dx) {
+        const QRgb c = Px.pixel(P + QPoint(dx, dy));
+        if (qRed(c) + qGreen(c) + qBlue(c) > qRed(best) + qGreen(best) + qBlue(best)) best = c;
+      }
+    return best;
+  };
+  // Waits until every point shows its colour; the last screenshot's colours where it did not.
+  auto shows = [&](const std::vector<QPoint>& Points, const std::function<bool(QRgb)>& Colour) {
+    std::string missing;
+    for (QDeadlineTimer d(20000); !d.hasExpired(); QThread::msleep(100)) {
+      const QImage shot = Shot();
+      missing.clear();
+      for (QPoint p : Points)
+        if (!Colour(peak(shot, p)))
+          missing += std::to_string(p.x()) + "," + std::to_string(p.y()) + ": " +
+                     QColor(peak(shot, p)).name().toStdString() + " ";
+      if (missing.empty()) break;
+    }
+    return missing;
+  };
+  TQMT_WarpConfiguration before(nullptr, WarpFile(), wtWarp);
+  ASSERT_NE(before.FirstAdditionalPoint(), nullptr) << "the fixture has no inner point";
+  before.CalculateWarpPoints();
+  // The rectangle's four sides away from the lines and handles that meet them, and a point of the
+  // line to its top-right corner.
+  const std::vector<QPoint> sides = {meshPixel(before, 0.25f, 0.35f), meshPixel(before, 0.75f, 0.35f),
+                                     meshPixel(before, 0.35f, 0.25f), meshPixel(before, 0.35f, 0.75f)};
+  const QPoint diagonalBefore = meshPixel(before, 0.575f, 0.425f);
+  EXPECT_EQ(shows(sides, dimRed), "") << "the unselected point's rectangle is not dim red";
+
+  // A click on the point's source handle selects it.
+  const QPoint source = PreviewPixel(editor, Vec3_Set(0, 0, 0));
+  Drag(input, source, source);
+  EXPECT_EQ(shows(sides, grey), "") << "the selected point's rectangle is not grey";
+  EXPECT_EQ(shows({diagonalBefore}, grey), "") << "no line to the rectangle's corner";
+
+  // Its destination handle dragged up and right; the file follows shortly after.
+  const QPoint dest = PreviewPixel(editor, Vec3_Set(0.1f, 0, 0));
+  Drag(input, dest, dest + QPoint(40, -30));
+  std::unique_ptr<TQMT_WarpConfiguration> after;
+  for (QDeadlineTimer d(10000); !d.hasExpired(); QThread::msleep(100)) {
+    after = std::make_unique<TQMT_WarpConfiguration>(nullptr, WarpFile(), wtWarp);
+    const TQMT_WarpBezierPoint* p = after->FirstAdditionalPoint();
+    if (p && p->DestPosition.x > 0.62f) break;
+  }
+  const TQMT_WarpBezierPoint* moved = after ? after->FirstAdditionalPoint() : nullptr;
+  ASSERT_NE(moved, nullptr);
+  ASSERT_GT(moved->DestPosition.x, 0.62f) << "the destination was not dragged";
+  after->CalculateWarpPoints();
+  const QPoint diagonal = meshPixel(*after, 0.575f, 0.425f);
+  ASSERT_GT((diagonal - diagonalBefore).manhattanLength(), 8) << "the mesh hardly moved there";
+  EXPECT_EQ(shows({diagonal}, grey), "") << "the line to the corner is not where the mesh put it";
+  EXPECT_EQ(shows(sides, grey), "") << "the rectangle's sides moved";
+  EXPECT_FALSE(grey(peak(Shot(), diagonalBefore))) << "the line stayed where it was";
   input.Disconnect();
   Terminate();
 }
