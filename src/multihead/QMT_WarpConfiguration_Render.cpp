@@ -39,26 +39,99 @@ std::array<float, 15> Values(const TQMT_D3D_Warp_Vertex& V) {
   return {V.x, V.y, V.z, V.tu, V.tv, V.tu1, V.tv1, V.tu2, V.tv2, V.tu3, V.tv3, V.tu4, V.tv4, V.tu5, V.tv5};
 }
 
-// True when every vertex is, to float rounding, its grid place's affine blend of three corners:
-// the mesh is one plane carrying picture and ramps linearly, so its outline quad draws the same
-// pixels. (The software rasterizer sets up each of the mesh's thousands of triangles and shades
-// the blocks along their edges once for each side.)
-bool MeshIsOnePlane(const std::vector<TQMT_D3D_Warp_Vertex>& V, int32_t GX, int32_t GY) {
+// For every vertex whether it is, to float rounding, its grid place's affine blend of three
+// corners: the mesh's plane there carries picture and ramps linearly, so any triangle of such
+// vertices draws the same pixels as the cells it covers. (The software rasterizer sets up each
+// of the mesh's thousands of triangles and shades the blocks along their edges once for each
+// side.)
+std::vector<bool> VerticesOnPlane(const std::vector<TQMT_D3D_Warp_Vertex>& V, int32_t GX, int32_t GY) {
   // A millionth of the picture's width is a five-hundredth of a texel at 1920 pixels.
   constexpr float kTolerance = 1e-6f;
   const size_t row = size_t(GX) + 1;
-  if (V.size() < row * (size_t(GY) + 1)) return false;
+  if (V.size() < row * (size_t(GY) + 1)) return {};
+  std::vector<bool> on(row * (size_t(GY) + 1));
   const std::array<float, 15> o = Values(V[0]), ex = Values(V[size_t(GX)]), ey = Values(V[size_t(GY) * row]);
   for (int32_t i = 0; i <= GY; ++i)
     for (int32_t j = 0; j <= GX; ++j) {
       const float u = float(j) / float(GX), v = float(i) / float(GY);
       const std::array<float, 15> p = Values(V[size_t(i) * row + size_t(j)]);
-      for (size_t c = 0; c < p.size(); ++c) {
+      bool plane = true;
+      for (size_t c = 0; c < p.size() && plane; ++c) {
         const float want = o[c] + (ex[c] - o[c]) * u + (ey[c] - o[c]) * v;
-        if (!(std::abs(p[c] - want) <= kTolerance * (1 + std::abs(want)))) return false;
+        plane = std::abs(p[c] - want) <= kTolerance * (1 + std::abs(want));
       }
+      on[size_t(i) * row + size_t(j)] = plane;
     }
-  return true;
+  return on;
+}
+
+// The triangles to draw for a mesh only partly in its corners' plane: the cells of the smallest
+// block of rows and columns holding every bent cell, and around it four plane regions, each a
+// fan from its far corner over the vertices of its edge to the block. Neighbours share all the
+// vertices of a common edge (no T-junction, no crack). Empty when the mesh is all bent or all
+// plane.
+std::vector<int32_t> ReducedMeshIndices(const std::vector<bool>& On, int32_t GX, int32_t GY) {
+  const int32_t row = GX + 1;
+  auto at = [&](int32_t i, int32_t j) { return i * row + j; };
+  int32_t i0 = GY, i1 = -1, j0 = GX, j1 = -1;
+  for (int32_t i = 0; i < GY; ++i)
+    for (int32_t j = 0; j < GX; ++j)
+      if (!(On[size_t(at(i, j))] && On[size_t(at(i, j + 1))] && On[size_t(at(i + 1, j))] &&
+            On[size_t(at(i + 1, j + 1))])) {
+        i0 = std::min(i0, i);
+        i1 = std::max(i1, i);
+        j0 = std::min(j0, j);
+        j1 = std::max(j1, j);
+      }
+  if (i1 < 0) return {};
+  // Worth it only when the plane around the block is a good part of the mesh.
+  if (int64_t(i1 - i0 + 1) * (j1 - j0 + 1) * 10 > int64_t(GX) * GY * 8) return {};
+  std::vector<int32_t> out;
+  out.reserve(size_t(6 * (i1 - i0 + 1) * (j1 - j0 + 1) + 6 * (GX + GY) + 12));
+  // Each triangle in the cells' turning sense (grid space: column right, row down).
+  auto tri = [&](std::pair<int32_t, int32_t> A, std::pair<int32_t, int32_t> B, std::pair<int32_t, int32_t> C) {
+    const int64_t cross = int64_t(B.second - A.second) * (C.first - A.first) -
+                          int64_t(B.first - A.first) * (C.second - A.second);
+    if (cross == 0) return;
+    if (cross < 0) std::swap(B, C);
+    for (const auto& [i, j] : {A, B, C}) out.push_back(at(i, j));
+  };
+  for (int32_t i = i0; i <= i1; ++i)
+    for (int32_t j = j0; j <= j1; ++j) {
+      tri({i + 1, j}, {i, j}, {i, j + 1});
+      tri({i + 1, j}, {i, j + 1}, {i + 1, j + 1});
+    }
+  // A fan from Apex over a chain of grid points.
+  auto fan = [&](std::pair<int32_t, int32_t> Apex, const std::vector<std::pair<int32_t, int32_t>>& Chain) {
+    for (size_t k = 0; k + 1 < Chain.size(); ++k) tri(Apex, Chain[k], Chain[k + 1]);
+  };
+  using TP = std::pair<int32_t, int32_t>;
+  std::vector<TP> chain;
+  if (i0 > 0) {  // above the block, whole width: fan from the top-left corner
+    chain = {{0, GX}, {i0, GX}};
+    for (int32_t j = j1 + 1; j >= j0; --j) chain.push_back({i0, j});
+    chain.push_back({i0, 0});
+    fan({0, 0}, chain);
+  }
+  if (i1 + 1 < GY) {  // below, whole width: fan from the bottom-right corner
+    chain = {{GY, 0}, {i1 + 1, 0}};
+    for (int32_t j = j0; j <= j1 + 1; ++j) chain.push_back({i1 + 1, j});
+    chain.push_back({i1 + 1, GX});
+    fan({GY, GX}, chain);
+  }
+  if (j0 > 0) {  // left of the block: fan from its top-left corner
+    chain.clear();
+    for (int32_t i = i0; i <= i1 + 1; ++i) chain.push_back({i, j0});
+    chain.push_back({i1 + 1, 0});
+    fan({i0, 0}, chain);
+  }
+  if (j1 + 1 < GX) {  // right of the block: fan from its bottom-right corner
+    chain.clear();
+    for (int32_t i = i1 + 1; i >= i0; --i) chain.push_back({i, j1 + 1});
+    chain.push_back({i0, GX});
+    fan({i1 + 1, GX}, chain);
+  }
+  return out;
 }
 
 // The head's area (whole pixels of the viewport) less an axis-aligned rectangle whose pixels
@@ -262,7 +335,6 @@ bool TQMT_WarpConfiguration::RebuildMesh(TQMT_MeshDataForCommandManager& D, int3
   D.MeshFromBezierScreenNumVertexes = uint32_t((GX + 1) * (GY + 1));
   D.MeshFromBezierScreenVertexbufferSize = D.MeshFromBezierScreenNumVertexes * uint32_t(sizeof(TQMT_D3D_Warp_Vertex));
   D.MeshFromBezierScreenNumIndexex = uint32_t(6 * GX * GY);
-  D.MeshFromBezierScreenIndexbufferSize = (D.MeshFromBezierScreenNumIndexex + 6) * 4;
   std::vector<TQMT_D3D_Warp_Vertex>& verts = D.VertexBufferFromMeshTriangleList_Warp;
   if (verts.size() < D.MeshFromBezierScreenNumVertexes) verts.resize(D.MeshFromBezierScreenNumVertexes);
   for (int32_t i = 0; i <= GY; ++i)
@@ -270,7 +342,7 @@ bool TQMT_WarpConfiguration::RebuildMesh(TQMT_MeshDataForCommandManager& D, int3
       CalcWarpVertexFor(float(j) / float(GX), float(i) / float(GY), verts[size_t(i * (GX + 1) + j)], FullStateRender,
                         nullptr);
   std::vector<int32_t>& idx = D.IndexBufferFromMeshList;
-  if (idx.size() < D.MeshFromBezierScreenNumIndexex + 6) idx.resize(D.MeshFromBezierScreenNumIndexex + 6);
+  idx.resize(D.MeshFromBezierScreenNumIndexex + 6);
   size_t k = 0;
   for (int32_t i = 0; i < GY; ++i)
     for (int32_t j = 0; j < GX; ++j) {
@@ -285,7 +357,15 @@ bool TQMT_WarpConfiguration::RebuildMesh(TQMT_MeshDataForCommandManager& D, int3
     for (int32_t i = 0; i <= GY; ++i)
       for (int32_t j = 0; j <= GX; ++j)
         CalcSoftedgeCoordsFor(HeadID, float(j) / float(GX), float(i) / float(GY), verts[size_t(i * (GX + 1) + j)]);
-  D.MeshFromBezierScreenIsPlane = MeshIsOnePlane(verts, GX, GY);
+  // After the outline quad: the bent part's cells and the plane around them as few triangles,
+  // when that pays (the draw takes them from there; see DrawMesh).
+  const std::vector<bool> on = VerticesOnPlane(verts, GX, GY);
+  D.MeshFromBezierScreenIsPlane = !on.empty() && std::all_of(on.begin(), on.end(), [](bool B) { return B; });
+  if (!on.empty() && !D.MeshFromBezierScreenIsPlane) {
+    const std::vector<int32_t> reduced = ReducedMeshIndices(on, GX, GY);
+    idx.insert(idx.end(), reduced.begin(), reduced.end());
+  }
+  D.MeshFromBezierScreenIndexbufferSize = uint32_t(idx.size() * 4);
   if (!r || !r->FD3D12_Device) return true;  // CPU only: no device to upload to
   const HRESULT vb = r->D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
       Name() + QStringLiteral(".VertexBufferFromMesh"), D.VertexBufferFromMesh,
@@ -380,6 +460,8 @@ void DrawMesh(TQMT_D3D12_Renderer_CommandManager* M, TQMT_MeshDataForCommandMana
     vkCmdDrawIndexed(cb, D.MeshFromBezierScreenNumLineIndexes, 1, 0, 0, 0);
   else if (D.MeshFromBezierScreenIsPlane)
     vkCmdDrawIndexed(cb, 6, 1, D.MeshFromBezierScreenNumIndexex, 0, 0);
+  else if (const size_t after = D.MeshFromBezierScreenNumIndexex + 6; D.IndexBufferFromMeshList.size() > after)
+    vkCmdDrawIndexed(cb, uint32_t(D.IndexBufferFromMeshList.size() - after), 1, uint32_t(after), 0, 0);
   else
     vkCmdDrawIndexed(cb, D.MeshFromBezierScreenNumIndexex, 1, 0, 0, 0);
 }
