@@ -44,25 +44,49 @@ std::array<float, 15> Values(const TQMT_D3D_Warp_Vertex& V) {
 // vertices draws the same pixels as the cells it covers. (The software rasterizer sets up each
 // of the mesh's thousands of triangles and shades the blocks along their edges once for each
 // side.)
-std::vector<bool> VerticesOnPlane(const std::vector<TQMT_D3D_Warp_Vertex>& V, int32_t GX, int32_t GY) {
-  // A millionth of the picture's width is a five-hundredth of a texel at 1920 pixels.
-  constexpr float kTolerance = 1e-6f;
-  const size_t row = size_t(GX) + 1;
-  if (V.size() < row * (size_t(GY) + 1)) return {};
-  std::vector<bool> on(row * (size_t(GY) + 1));
-  const std::array<float, 15> o = Values(V[0]), ex = Values(V[size_t(GX)]), ey = Values(V[size_t(GY) * row]);
-  for (int32_t i = 0; i <= GY; ++i)
-    for (int32_t j = 0; j <= GX; ++j) {
-      const float u = float(j) / float(GX), v = float(i) / float(GY);
-      const std::array<float, 15> p = Values(V[size_t(i) * row + size_t(j)]);
-      bool plane = true;
-      for (size_t c = 0; c < p.size() && plane; ++c) {
-        const float want = o[c] + (ex[c] - o[c]) * u + (ey[c] - o[c]) * v;
-        plane = std::abs(p[c] - want) <= kTolerance * (1 + std::abs(want));
-      }
-      on[size_t(i) * row + size_t(j)] = plane;
+// A millionth of the picture's width is a five-hundredth of a texel at 1920 pixels.
+constexpr float kPlaneTolerance = 1e-6f;
+
+struct TPlaneTest {
+  const std::vector<TQMT_D3D_Warp_Vertex>& V;
+  int32_t GX, GY;
+  std::array<float, 15> o, ex, ey;
+  TPlaneTest(const std::vector<TQMT_D3D_Warp_Vertex>& Verts, int32_t X, int32_t Y)
+      : V(Verts), GX(X), GY(Y), o(Values(V[0])), ex(Values(V[size_t(X)])), ey(Values(V[size_t(Y) * (size_t(X) + 1)])) {}
+  bool operator()(int32_t I, int32_t J) const {
+    const float u = float(J) / float(GX), v = float(I) / float(GY);
+    const std::array<float, 15> p = Values(V[size_t(I) * (size_t(GX) + 1) + size_t(J)]);
+    for (size_t c = 0; c < p.size(); ++c) {
+      const float want = o[c] + (ex[c] - o[c]) * u + (ey[c] - o[c]) * v;
+      if (!(std::abs(p[c] - want) <= kPlaneTolerance * (1 + std::abs(want)))) return false;
     }
+    return true;
+  }
+};
+
+bool HasGrid(const std::vector<TQMT_D3D_Warp_Vertex>& V, int32_t GX, int32_t GY) {
+  return GX > 0 && GY > 0 && V.size() >= (size_t(GX) + 1) * (size_t(GY) + 1);
+}
+
+std::vector<bool> VerticesOnPlane(const std::vector<TQMT_D3D_Warp_Vertex>& V, int32_t GX, int32_t GY) {
+  if (!HasGrid(V, GX, GY)) return {};
+  const TPlaneTest plane(V, GX, GY);
+  std::vector<bool> on((size_t(GX) + 1) * (size_t(GY) + 1));
+  for (int32_t i = 0; i <= GY; ++i)
+    for (int32_t j = 0; j <= GX; ++j) on[size_t(i) * (size_t(GX) + 1) + size_t(j)] = plane(i, j);
   return on;
+}
+
+// Whether the mesh's edge lies in its corners' plane: its outline quad is then the mesh's edge,
+// and the mesh, however bent inside, covers every pixel within it.
+bool BorderOnPlane(const std::vector<TQMT_D3D_Warp_Vertex>& V, int32_t GX, int32_t GY) {
+  if (!HasGrid(V, GX, GY)) return false;
+  const TPlaneTest plane(V, GX, GY);
+  for (int32_t j = 0; j <= GX; ++j)
+    if (!plane(0, j) || !plane(GY, j)) return false;
+  for (int32_t i = 1; i < GY; ++i)
+    if (!plane(i, 0) || !plane(i, GX)) return false;
+  return true;
 }
 
 // The triangles to draw for a mesh only partly in its corners' plane: the cells of the smallest
@@ -135,9 +159,12 @@ std::vector<int32_t> ReducedMeshIndices(const std::vector<bool>& On, int32_t GX,
 }
 
 // The head's area (whole pixels of the viewport) less an axis-aligned rectangle whose pixels
-// the record's plane mesh covers by a pixel or more: up to four strips. The whole area when the
-// mesh is no plane, leaves the depth range or folds, or no such rectangle is found.
-std::vector<D3D12_RECT> UncoveredStrips(const TQMT_MeshDataForCommandManager& D, const D3D12_VIEWPORT& Vp) {
+// the record's mesh covers by a pixel or more: up to four strips. A mesh bent only inside its
+// edge covers all its outline does (every pixel within a closed mesh's edge is drawn at least
+// once). The whole area when the mesh's edge leaves its plane, the outline leaves the depth
+// range or folds, or no such rectangle is found.
+std::vector<D3D12_RECT> UncoveredStrips(const TQMT_MeshDataForCommandManager& D, const D3D12_VIEWPORT& Vp, int32_t GX,
+                                        int32_t GY) {
   D3D12_RECT area{};
   area.left = int32_t(Vp.TopLeftX);
   area.top = int32_t(Vp.TopLeftY);
@@ -147,7 +174,8 @@ std::vector<D3D12_RECT> UncoveredStrips(const TQMT_MeshDataForCommandManager& D,
   const std::vector<TQMT_D3D_Warp_Vertex>& verts = D.VertexBufferFromMeshTriangleList_Warp;
   const std::vector<int32_t>& idx = D.IndexBufferFromMeshList;
   const size_t q = D.MeshFromBezierScreenNumIndexex;
-  if (!D.MeshFromBezierScreenIsPlane || idx.size() < q + 6) return whole;
+  if (idx.size() < q + 6 || q != size_t(6) * size_t(std::max(GX, 0)) * size_t(std::max(GY, 0))) return whole;
+  if (!D.MeshFromBezierScreenIsPlane && !BorderOnPlane(verts, GX, GY)) return whole;
   // The outline quad's corners in target pixels, in order around it.
   const TD3DXMatrix& m = D.ConstantbufferRootSig.mWorldViewProj;
   double px[4], py[4];
@@ -636,7 +664,7 @@ HRESULT TQMT_WarpConfiguration::RenderOutput(TQMT_D3D12_Renderer_CommandManager*
                       se.iTexLevel_SE_Bottom >= 0 || cb.fDummy3 > 0;
   const int32_t pass = (masked ? 1 : 5) + (cb.iTexLevel_FreezeScreen >= 0 ? 1 : 0) + (cb.iTexLevel_Infos >= 0 ? 2 : 0);
   // The head's area black where the mesh leaves it (all of it unless the mesh is one plane).
-  BlackStrips(R, M, D, vp, UncoveredStrips(D, vp));
+  BlackStrips(R, M, D, vp, UncoveredStrips(D, vp, FGridResolutionX, FGridResolutionY));
   if (!BeginStep(R, M, t, D, vp, pass)) return E_FAIL;
   DrawMesh(M, D);
   t->EndUsage();

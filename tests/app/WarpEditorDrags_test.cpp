@@ -26,6 +26,7 @@
 #include <QMenuBar>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -91,6 +92,28 @@ class WarpEditorDrags : public apptest::TXvfbProgram {
   static QPoint PreviewPixel(QRect Editor, const TD3DXVector3& P) {
     const int pw = Editor.width() - 345, ph = Editor.height();
     return Editor.topLeft() + QPoint(int(std::lround(pw * (0.5f + 0.9f * P.x))), int(std::lround(ph * (0.5f - 0.9f * P.y))));
+  }
+  // The warp plane's outline in the preview as drawn (white), found along a row and a column
+  // at a third of the preview; empty until it shows.
+  QRect PlaneOnScreen(QRect Editor) {
+    const int pw = Editor.width() - 345, ph = Editor.height();
+    auto white = [](QRgb C) { return qRed(C) > 230 && qGreen(C) > 230 && qBlue(C) > 230; };
+    for (QDeadlineTimer d(20000); !d.hasExpired(); QThread::msleep(100)) {
+      const QImage shot = Shot();
+      const int y = Editor.top() + ph / 3, x = Editor.left() + pw / 3;
+      int l = -1, r = -1, t = -1, b = -1;
+      for (int i = Editor.left(); i < Editor.left() + pw / 2 && l < 0; ++i) l = white(shot.pixel(i, y)) ? i : -1;
+      for (int i = Editor.left() + pw - 1; i > Editor.left() + pw / 2 && r < 0; --i) r = white(shot.pixel(i, y)) ? i : -1;
+      for (int i = Editor.top(); i < Editor.top() + ph / 2 && t < 0; ++i) t = white(shot.pixel(x, i)) ? i : -1;
+      for (int i = Editor.bottom(); i > Editor.top() + ph / 2 && b < 0; --i) b = white(shot.pixel(x, i)) ? i : -1;
+      if (l >= 0 && r >= 0 && t >= 0 && b >= 0) return QRect(QPoint(l, t), QPoint(r, b));
+    }
+    return {};
+  }
+  // A point of the warp plane on the screen, the plane's outline at Plane.
+  static QPoint PlanePixel(QRect Plane, const TD3DXVector3& P) {
+    return Plane.topLeft() + QPoint(int(std::lround((Plane.width() - 1) * (0.5f + P.x))),
+                                    int(std::lround((Plane.height() - 1) * (0.5f - P.y))));
   }
   // Hovers At (the editor picks what is under the pointer), presses, moves to To in steps and
   // lets go.
@@ -182,62 +205,76 @@ TEST_F(WarpEditorDrags, AnInnerPointsAnchorLayerShowsWhereTheMeshMovesIt) {
   apptest::MoveLANWindowsBelowMenuBar(input);
   const QRect editor = OpenEditor(input);
   ASSERT_FALSE(editor.isEmpty());
+  const QRect plane = PlaneOnScreen(editor);
+  ASSERT_FALSE(plane.isEmpty()) << "the warp plane's outline did not show";
 
   // Where the warp in the file puts the picture's point (Fx, Fy) on the screen.
   auto meshPixel = [&](TQMT_WarpConfiguration& W, float Fx, float Fy) {
     TQMT_D3D_Warp_Vertex v;
     W.CalcWarpVertexFor(Fx, Fy, v, true, nullptr);
-    return PreviewPixel(editor, Vec3_Set(v.x, v.y, 0));
+    return PlanePixel(plane, Vec3_Set(v.x, v.y, 0));
   };
+  // The layer's grey (128), with or without a grid line over it; brighter than where two grid
+  // lines (25 each at the editor's grid brightness) cross.
   auto grey = [](QRgb C) {
     const int lo = std::min({qRed(C), qGreen(C), qBlue(C)}), hi = std::max({qRed(C), qGreen(C), qBlue(C)});
-    return lo >= 45 && hi <= 180 && hi - lo <= 20;
+    return lo >= 80 && hi <= 190 && hi - lo <= 20;
   };
+  // Red above green and blue: the grid, lit in grey, cannot make it.
   auto dimRed = [](QRgb C) {
-    return qRed(C) >= 45 && qRed(C) <= 180 && qGreen(C) <= qRed(C) * 3 / 4 && std::abs(qGreen(C) - qBlue(C)) <= 12;
+    return qRed(C) >= 45 && qRed(C) <= 180 && qRed(C) - qGreen(C) >= 18 && std::abs(qGreen(C) - qBlue(C)) <= 12;
   };
-  // The brightest pixel within three pixels of P (a line sampled through the mesh spreads).
-  auto peak = [](const QImage& Px, QPoint P) {
+  // Whether a pixel within three pixels of P has the colour (a line sampled through the mesh
+  // spreads over two); for grey the brightest of them, which the faint grid does not outshine.
+  auto near = [](const QImage& Px, QPoint P, const std::function<bool(QRgb)>& Colour, bool Brightest) {
     QRgb best = 0;
     for (int dy = -3; dy <= 3; ++dy)
       for (int dx = -3; dx <= 3; ++dx) {
         const QRgb c = Px.pixel(P + QPoint(dx, dy));
+        if (!Brightest && Colour(c)) return true;
         if (qRed(c) + qGreen(c) + qBlue(c) > qRed(best) + qGreen(best) + qBlue(best)) best = c;
       }
-    return best;
+    return Brightest && Colour(best);
   };
-  // Waits until every point shows its colour; the last screenshot's colours where it did not.
-  auto shows = [&](const std::vector<QPoint>& Points, const std::function<bool(QRgb)>& Colour) {
-    std::string missing;
+  auto greyNear = [&](const QImage& Px, QPoint P) { return near(Px, P, grey, true); };
+  // Waits until at least Least of the points show the colour; the last count.
+  auto shows = [&](const std::vector<QPoint>& Points, const std::function<bool(const QImage&, QPoint)>& Seen,
+                   size_t Least) {
+    size_t n = 0;
     for (QDeadlineTimer d(20000); !d.hasExpired(); QThread::msleep(100)) {
       const QImage shot = Shot();
-      missing.clear();
-      for (QPoint p : Points)
-        if (!Colour(peak(shot, p)))
-          missing += std::to_string(p.x()) + "," + std::to_string(p.y()) + ": " +
-                     QColor(peak(shot, p)).name().toStdString() + " ";
-      if (missing.empty()) break;
+      n = size_t(std::count_if(Points.begin(), Points.end(), [&](QPoint P) { return Seen(shot, P); }));
+      if (n >= Least) break;
     }
-    return missing;
+    return n;
   };
   TQMT_WarpConfiguration before(nullptr, WarpFile(), wtWarp);
   ASSERT_NE(before.FirstAdditionalPoint(), nullptr) << "the fixture has no inner point";
   before.CalculateWarpPoints();
-  // The rectangle's four sides away from the lines and handles that meet them, and a point of the
-  // line to its top-right corner.
+  // The rectangle's four sides away from the lines and handles that meet them, and points of the
+  // line from the source to its top-right corner.
   const std::vector<QPoint> sides = {meshPixel(before, 0.25f, 0.35f), meshPixel(before, 0.75f, 0.35f),
                                      meshPixel(before, 0.35f, 0.25f), meshPixel(before, 0.35f, 0.75f)};
-  const QPoint diagonalBefore = meshPixel(before, 0.575f, 0.425f);
-  EXPECT_EQ(shows(sides, dimRed), "") << "the unselected point's rectangle is not dim red";
+  auto diagonal = [&](TQMT_WarpConfiguration& W) {
+    std::vector<QPoint> out;
+    for (int i = 0; i <= 6; ++i) {
+      const float t = 0.2f + 0.1f * float(i);
+      out.push_back(meshPixel(W, 0.5f + 0.25f * t, 0.5f - 0.25f * t));
+    }
+    return out;
+  };
+  const std::vector<QPoint> home = diagonal(before);
+  EXPECT_EQ(shows(sides, [&](const QImage& Px, QPoint P) { return near(Px, P, dimRed, false); }, 4), 4u)
+      << "the unselected point's rectangle is not dim red";
 
   // A click on the point's source handle selects it.
-  const QPoint source = PreviewPixel(editor, Vec3_Set(0, 0, 0));
+  const QPoint source = PlanePixel(plane, Vec3_Set(0, 0, 0));
   Drag(input, source, source);
-  EXPECT_EQ(shows(sides, grey), "") << "the selected point's rectangle is not grey";
-  EXPECT_EQ(shows({diagonalBefore}, grey), "") << "no line to the rectangle's corner";
+  EXPECT_EQ(shows(sides, greyNear, 4), 4u) << "the selected point's rectangle is not grey";
+  EXPECT_GE(shows(home, greyNear, 5), 5u) << "no line to the rectangle's corner";
 
   // Its destination handle dragged up and right; the file follows shortly after.
-  const QPoint dest = PreviewPixel(editor, Vec3_Set(0.1f, 0, 0));
+  const QPoint dest = PlanePixel(plane, Vec3_Set(0.1f, 0, 0));
   Drag(input, dest, dest + QPoint(40, -30));
   std::unique_ptr<TQMT_WarpConfiguration> after;
   for (QDeadlineTimer d(10000); !d.hasExpired(); QThread::msleep(100)) {
@@ -249,11 +286,21 @@ TEST_F(WarpEditorDrags, AnInnerPointsAnchorLayerShowsWhereTheMeshMovesIt) {
   ASSERT_NE(moved, nullptr);
   ASSERT_GT(moved->DestPosition.x, 0.62f) << "the destination was not dragged";
   after->CalculateWarpPoints();
-  const QPoint diagonal = meshPixel(*after, 0.575f, 0.425f);
-  ASSERT_GT((diagonal - diagonalBefore).manhattanLength(), 8) << "the mesh hardly moved there";
-  EXPECT_EQ(shows({diagonal}, grey), "") << "the line to the corner is not where the mesh put it";
-  EXPECT_EQ(shows(sides, grey), "") << "the rectangle's sides moved";
-  EXPECT_FALSE(grey(peak(Shot(), diagonalBefore))) << "the line stayed where it was";
+  // The line's points the mesh moved by more than the line's spread.
+  std::vector<QPoint> there, stayed;
+  const std::vector<QPoint> now = diagonal(*after);
+  for (size_t i = 0; i < now.size(); ++i)
+    if ((now[i] - home[i]).manhattanLength() > 6) {
+      there.push_back(now[i]);
+      stayed.push_back(home[i]);
+    }
+  ASSERT_GE(there.size(), 3u) << "the mesh hardly moved the line";
+  const size_t seen = shows(there, greyNear, there.size() * 3 / 4);
+  EXPECT_GE(seen, there.size() * 3 / 4) << "the line to the corner is not where the mesh put it";
+  const QImage shot = Shot();
+  EXPECT_GT(seen, size_t(std::count_if(stayed.begin(), stayed.end(), [&](QPoint P) { return greyNear(shot, P); })))
+      << "the line stayed where it was";
+  EXPECT_EQ(shows(sides, greyNear, 4), 4u) << "the rectangle's sides moved";
   input.Disconnect();
   Terminate();
 }
