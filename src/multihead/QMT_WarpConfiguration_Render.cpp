@@ -544,7 +544,11 @@ bool PrepareEditorTarget(TQMT_D3D_Renderer* R, TQMT_MeshDataForCommandManager& D
   if (w == 0 || h == 0 || !D.DescriptorHeap_CPU_SRV || !D.DescriptorHeap_GPU_SRV) return false;
   const TQMT_Renderer_D3D12_Resource* res = t.Resource();
   const bool fits = ReadyTexture(&t) && res->GPUResource_Desc.Width == w && res->GPUResource_Desc.Height == h;
-  if (fits && D.Editor_RenderTarget_Surface.RTVDescriptorHandle12.ptr) return true;
+  if (fits && D.Editor_RenderTarget_Surface.RTVDescriptorHandle12.ptr && t.SRVData.SRVTexIndexCB >= 0) {
+    // A range made anew counts from the handles on: the target's slot stays its own.
+    D.DescriptorHeap_GPU_SRV_Index = std::max(D.DescriptorHeap_GPU_SRV_Index, t.SRVData.SRVTexIndexCB + 1);
+    return true;
+  }
   const int32_t slot = t.IsNil() ? -1 : t.SRVData.SRVTexIndexCB;
   D.Editor_RenderTarget_Surface.SetToNil();
   t.SetToNil(true);

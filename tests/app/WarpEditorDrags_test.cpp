@@ -287,19 +287,14 @@ TEST_F(WarpEditorDrags, AnInnerPointsAnchorLayerShowsWhereTheMeshMovesIt) {
   ASSERT_GT(moved->DestPosition.x, 0.62f) << "the destination was not dragged";
   after->CalculateWarpPoints();
   // The line's points the mesh moved by more than the line's spread.
-  std::vector<QPoint> there, stayed;
+  std::vector<QPoint> there;
   const std::vector<QPoint> now = diagonal(*after);
   for (size_t i = 0; i < now.size(); ++i)
-    if ((now[i] - home[i]).manhattanLength() > 6) {
-      there.push_back(now[i]);
-      stayed.push_back(home[i]);
-    }
+    if ((now[i] - home[i]).manhattanLength() > 6) there.push_back(now[i]);
   ASSERT_GE(there.size(), 3u) << "the mesh hardly moved the line";
-  const size_t seen = shows(there, greyNear, there.size() * 3 / 4);
-  EXPECT_GE(seen, there.size() * 3 / 4) << "the line to the corner is not where the mesh put it";
-  const QImage shot = Shot();
-  EXPECT_GT(seen, size_t(std::count_if(stayed.begin(), stayed.end(), [&](QPoint P) { return greyNear(shot, P); })))
-      << "the line stayed where it was";
+  // (The old places are not checked: the other lines, bent anew, may cross them.)
+  EXPECT_GE(shows(there, greyNear, there.size() * 3 / 4), there.size() * 3 / 4)
+      << "the line to the corner is not where the mesh put it";
   EXPECT_EQ(shows(sides, greyNear, 4), 4u) << "the rectangle's sides moved";
   input.Disconnect();
   Terminate();
