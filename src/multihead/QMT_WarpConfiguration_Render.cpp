@@ -90,10 +90,9 @@ bool BorderOnPlane(const std::vector<TQMT_D3D_Warp_Vertex>& V, int32_t GX, int32
 }
 
 // The triangles to draw for a mesh only partly in its corners' plane: the cells of the smallest
-// block of rows and columns holding every bent cell, and around it four plane regions, each a
-// fan from its far corner over the vertices of its edge to the block. Neighbours share all the
-// vertices of a common edge (no T-junction, no crack). Empty when the mesh is all bent or all
-// plane.
+// block of rows and columns holding every bent cell, and the plane around it as long strips a
+// cell wide that meet the block cell by cell. Neighbours share all the vertices of a common edge
+// (no T-junction, no crack). Empty when the mesh is all bent or all plane.
 std::vector<int32_t> ReducedMeshIndices(const std::vector<bool>& On, int32_t GX, int32_t GY) {
   const int32_t row = GX + 1;
   auto at = [&](int32_t i, int32_t j) { return i * row + j; };
@@ -125,35 +124,22 @@ std::vector<int32_t> ReducedMeshIndices(const std::vector<bool>& On, int32_t GX,
       tri({i + 1, j}, {i, j}, {i, j + 1});
       tri({i + 1, j}, {i, j + 1}, {i + 1, j + 1});
     }
-  // A fan from Apex over a chain of grid points.
-  auto fan = [&](std::pair<int32_t, int32_t> Apex, const std::vector<std::pair<int32_t, int32_t>>& Chain) {
-    for (size_t k = 0; k + 1 < Chain.size(); ++k) tri(Apex, Chain[k], Chain[k + 1]);
+  // The plane's rectangle of grid rows R0..R1 and columns C0..C1 as two triangles.
+  auto quad = [&](int32_t R0, int32_t C0, int32_t R1, int32_t C1) {
+    if (R1 <= R0 || C1 <= C0) return;
+    tri({R1, C0}, {R0, C0}, {R0, C1});
+    tri({R1, C0}, {R0, C1}, {R1, C1});
   };
-  using TP = std::pair<int32_t, int32_t>;
-  std::vector<TP> chain;
-  if (i0 > 0) {  // above the block, whole width: fan from the top-left corner
-    chain = {{0, GX}, {i0, GX}};
-    for (int32_t j = j1 + 1; j >= j0; --j) chain.push_back({i0, j});
-    chain.push_back({i0, 0});
-    fan({0, 0}, chain);
+  // Above and below the block: a rectangle each side of it and one column-wide strip on each of
+  // its columns; left and right of it: one row-wide strip on each of its rows.
+  for (const auto& [r0, r1] : {std::pair{0, i0}, std::pair{i1 + 1, GY}}) {
+    quad(r0, 0, r1, j0);
+    for (int32_t j = j0; j <= j1; ++j) quad(r0, j, r1, j + 1);
+    quad(r0, j1 + 1, r1, GX);
   }
-  if (i1 + 1 < GY) {  // below, whole width: fan from the bottom-right corner
-    chain = {{GY, 0}, {i1 + 1, 0}};
-    for (int32_t j = j0; j <= j1 + 1; ++j) chain.push_back({i1 + 1, j});
-    chain.push_back({i1 + 1, GX});
-    fan({GY, GX}, chain);
-  }
-  if (j0 > 0) {  // left of the block: fan from its top-left corner
-    chain.clear();
-    for (int32_t i = i0; i <= i1 + 1; ++i) chain.push_back({i, j0});
-    chain.push_back({i1 + 1, 0});
-    fan({i0, 0}, chain);
-  }
-  if (j1 + 1 < GX) {  // right of the block: fan from its bottom-right corner
-    chain.clear();
-    for (int32_t i = i1 + 1; i >= i0; --i) chain.push_back({i, j1 + 1});
-    chain.push_back({i0, GX});
-    fan({i1 + 1, GX}, chain);
+  for (int32_t i = i0; i <= i1; ++i) {
+    quad(i, 0, i + 1, j0);
+    quad(i, j1 + 1, i + 1, GX);
   }
   return out;
 }
@@ -385,7 +371,7 @@ bool TQMT_WarpConfiguration::RebuildMesh(TQMT_MeshDataForCommandManager& D, int3
     for (int32_t i = 0; i <= GY; ++i)
       for (int32_t j = 0; j <= GX; ++j)
         CalcSoftedgeCoordsFor(HeadID, float(j) / float(GX), float(i) / float(GY), verts[size_t(i * (GX + 1) + j)]);
-  // After the outline quad: the bent part's cells and the plane around them as few triangles,
+  // After the outline quad: the bent part's cells and the plane around them in strips,
   // when that pays (the draw takes them from there; see DrawMesh).
   const std::vector<bool> on = VerticesOnPlane(verts, GX, GY);
   D.MeshFromBezierScreenIsPlane = !on.empty() && std::all_of(on.begin(), on.end(), [](bool B) { return B; });
