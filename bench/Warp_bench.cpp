@@ -34,7 +34,7 @@ const std::initializer_list<std::pair<TBaseTechniques::THandle, TBaseTechniques:
 // One 1920x1080 head's scene pass and composition, once through a 50 x 50 screen warp and once
 // plain (the body of BM_HeadSceneAndComposition_1080p), alternating in every iteration. The warp
 // is keystoned, which leaves its mesh one plane (drawn as its outline); with Bend an inner point
-// also moves, and all its triangles are drawn.
+// also moves, and the cells within its anchors are drawn, the plane around them as a few fans.
 void WarpedHead(benchmark::State& state, bool Bend) {
   const QString folder = QDir::tempPath() + QStringLiteral("/lv_warp_bench/");
   QDir().mkpath(folder);
@@ -67,7 +67,13 @@ void WarpedHead(benchmark::State& state, bool Bend) {
   state.counters["triangles"] = benchmark::Counter(double(2 * cells));
   PQMT_MeshDataForCommandManager d =
       warp->FindMeshData(TQMT_WarpConfiguration::MeshKey(renderer.FD3D12_CommandManager_Graphics, 0, false));
-  state.counters["drawn_triangles"] = benchmark::Counter(d && d->MeshFromBezierScreenIsPlane ? 2.0 : 2.0 * cells);
+  // A mesh bent only within a block draws that block's cells and the plane around it as fans.
+  const size_t after = d ? size_t(d->MeshFromBezierScreenNumIndexex) + 6 : 0;
+  const double drawn = !d                                       ? 0.0
+                       : d->MeshFromBezierScreenIsPlane         ? 2.0
+                       : d->IndexBufferFromMeshList.size() > after ? double(d->IndexBufferFromMeshList.size() - after) / 3
+                                                               : 2.0 * cells;
+  state.counters["drawn_triangles"] = benchmark::Counter(drawn);
   state.counters["pixels"] = benchmark::Counter(1920.0 * 1080.0);
   warps->SetGlobalWarpEnabled(false);
 }

@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -38,32 +39,118 @@ std::array<float, 15> Values(const TQMT_D3D_Warp_Vertex& V) {
   return {V.x, V.y, V.z, V.tu, V.tv, V.tu1, V.tv1, V.tu2, V.tv2, V.tu3, V.tv3, V.tu4, V.tv4, V.tu5, V.tv5};
 }
 
-// True when every vertex is, to float rounding, its grid place's affine blend of three corners:
-// the mesh is one plane carrying picture and ramps linearly, so its outline quad draws the same
-// pixels. (The software rasterizer sets up each of the mesh's thousands of triangles and shades
-// the blocks along their edges once for each side.)
-bool MeshIsOnePlane(const std::vector<TQMT_D3D_Warp_Vertex>& V, int32_t GX, int32_t GY) {
-  // A millionth of the picture's width is a five-hundredth of a texel at 1920 pixels.
-  constexpr float kTolerance = 1e-6f;
-  const size_t row = size_t(GX) + 1;
-  if (V.size() < row * (size_t(GY) + 1)) return false;
-  const std::array<float, 15> o = Values(V[0]), ex = Values(V[size_t(GX)]), ey = Values(V[size_t(GY) * row]);
-  for (int32_t i = 0; i <= GY; ++i)
-    for (int32_t j = 0; j <= GX; ++j) {
-      const float u = float(j) / float(GX), v = float(i) / float(GY);
-      const std::array<float, 15> p = Values(V[size_t(i) * row + size_t(j)]);
-      for (size_t c = 0; c < p.size(); ++c) {
-        const float want = o[c] + (ex[c] - o[c]) * u + (ey[c] - o[c]) * v;
-        if (!(std::abs(p[c] - want) <= kTolerance * (1 + std::abs(want)))) return false;
-      }
+// For every vertex whether it is, to float rounding, its grid place's affine blend of three
+// corners: the mesh's plane there carries picture and ramps linearly, so any triangle of such
+// vertices draws the same pixels as the cells it covers. (The software rasterizer sets up each
+// of the mesh's thousands of triangles and shades the blocks along their edges once for each
+// side.)
+// A millionth of the picture's width is a five-hundredth of a texel at 1920 pixels.
+constexpr float kPlaneTolerance = 1e-6f;
+
+struct TPlaneTest {
+  const std::vector<TQMT_D3D_Warp_Vertex>& V;
+  int32_t GX, GY;
+  std::array<float, 15> o, ex, ey;
+  TPlaneTest(const std::vector<TQMT_D3D_Warp_Vertex>& Verts, int32_t X, int32_t Y)
+      : V(Verts), GX(X), GY(Y), o(Values(V[0])), ex(Values(V[size_t(X)])), ey(Values(V[size_t(Y) * (size_t(X) + 1)])) {}
+  bool operator()(int32_t I, int32_t J) const {
+    const float u = float(J) / float(GX), v = float(I) / float(GY);
+    const std::array<float, 15> p = Values(V[size_t(I) * (size_t(GX) + 1) + size_t(J)]);
+    for (size_t c = 0; c < p.size(); ++c) {
+      const float want = o[c] + (ex[c] - o[c]) * u + (ey[c] - o[c]) * v;
+      if (!(std::abs(p[c] - want) <= kPlaneTolerance * (1 + std::abs(want)))) return false;
     }
+    return true;
+  }
+};
+
+bool HasGrid(const std::vector<TQMT_D3D_Warp_Vertex>& V, int32_t GX, int32_t GY) {
+  return GX > 0 && GY > 0 && V.size() >= (size_t(GX) + 1) * (size_t(GY) + 1);
+}
+
+std::vector<bool> VerticesOnPlane(const std::vector<TQMT_D3D_Warp_Vertex>& V, int32_t GX, int32_t GY) {
+  if (!HasGrid(V, GX, GY)) return {};
+  const TPlaneTest plane(V, GX, GY);
+  std::vector<bool> on((size_t(GX) + 1) * (size_t(GY) + 1));
+  for (int32_t i = 0; i <= GY; ++i)
+    for (int32_t j = 0; j <= GX; ++j) on[size_t(i) * (size_t(GX) + 1) + size_t(j)] = plane(i, j);
+  return on;
+}
+
+// Whether the mesh's edge lies in its corners' plane: its outline quad is then the mesh's edge,
+// and the mesh, however bent inside, covers every pixel within it.
+bool BorderOnPlane(const std::vector<TQMT_D3D_Warp_Vertex>& V, int32_t GX, int32_t GY) {
+  if (!HasGrid(V, GX, GY)) return false;
+  const TPlaneTest plane(V, GX, GY);
+  for (int32_t j = 0; j <= GX; ++j)
+    if (!plane(0, j) || !plane(GY, j)) return false;
+  for (int32_t i = 1; i < GY; ++i)
+    if (!plane(i, 0) || !plane(i, GX)) return false;
   return true;
 }
 
+// The triangles to draw for a mesh only partly in its corners' plane: the cells of the smallest
+// block of rows and columns holding every bent cell, and the plane around it as long strips a
+// cell wide that meet the block cell by cell. Neighbours share all the vertices of a common edge
+// (no T-junction, no crack). Empty when the mesh is all bent or all plane.
+std::vector<int32_t> ReducedMeshIndices(const std::vector<bool>& On, int32_t GX, int32_t GY) {
+  const int32_t row = GX + 1;
+  auto at = [&](int32_t i, int32_t j) { return i * row + j; };
+  int32_t i0 = GY, i1 = -1, j0 = GX, j1 = -1;
+  for (int32_t i = 0; i < GY; ++i)
+    for (int32_t j = 0; j < GX; ++j)
+      if (!(On[size_t(at(i, j))] && On[size_t(at(i, j + 1))] && On[size_t(at(i + 1, j))] &&
+            On[size_t(at(i + 1, j + 1))])) {
+        i0 = std::min(i0, i);
+        i1 = std::max(i1, i);
+        j0 = std::min(j0, j);
+        j1 = std::max(j1, j);
+      }
+  if (i1 < 0) return {};
+  // Worth it only when the plane around the block is a good part of the mesh.
+  if (int64_t(i1 - i0 + 1) * (j1 - j0 + 1) * 10 > int64_t(GX) * GY * 8) return {};
+  std::vector<int32_t> out;
+  out.reserve(size_t(6 * (i1 - i0 + 1) * (j1 - j0 + 1) + 6 * (GX + GY) + 12));
+  // Each triangle in the cells' turning sense (grid space: column right, row down).
+  auto tri = [&](std::pair<int32_t, int32_t> A, std::pair<int32_t, int32_t> B, std::pair<int32_t, int32_t> C) {
+    const int64_t cross = int64_t(B.second - A.second) * (C.first - A.first) -
+                          int64_t(B.first - A.first) * (C.second - A.second);
+    if (cross == 0) return;
+    if (cross < 0) std::swap(B, C);
+    for (const auto& [i, j] : {A, B, C}) out.push_back(at(i, j));
+  };
+  for (int32_t i = i0; i <= i1; ++i)
+    for (int32_t j = j0; j <= j1; ++j) {
+      tri({i + 1, j}, {i, j}, {i, j + 1});
+      tri({i + 1, j}, {i, j + 1}, {i + 1, j + 1});
+    }
+  // The plane's rectangle of grid rows R0..R1 and columns C0..C1 as two triangles.
+  auto quad = [&](int32_t R0, int32_t C0, int32_t R1, int32_t C1) {
+    if (R1 <= R0 || C1 <= C0) return;
+    tri({R1, C0}, {R0, C0}, {R0, C1});
+    tri({R1, C0}, {R0, C1}, {R1, C1});
+  };
+  // Above and below the block: a rectangle each side of it and one column-wide strip on each of
+  // its columns; left and right of it: one row-wide strip on each of its rows.
+  for (const auto& [r0, r1] : {std::pair{0, i0}, std::pair{i1 + 1, GY}}) {
+    quad(r0, 0, r1, j0);
+    for (int32_t j = j0; j <= j1; ++j) quad(r0, j, r1, j + 1);
+    quad(r0, j1 + 1, r1, GX);
+  }
+  for (int32_t i = i0; i <= i1; ++i) {
+    quad(i, 0, i + 1, j0);
+    quad(i, j1 + 1, i + 1, GX);
+  }
+  return out;
+}
+
 // The head's area (whole pixels of the viewport) less an axis-aligned rectangle whose pixels
-// the record's plane mesh covers by a pixel or more: up to four strips. The whole area when the
-// mesh is no plane, leaves the depth range or folds, or no such rectangle is found.
-std::vector<D3D12_RECT> UncoveredStrips(const TQMT_MeshDataForCommandManager& D, const D3D12_VIEWPORT& Vp) {
+// the record's mesh covers by a pixel or more: up to four strips. A mesh bent only inside its
+// edge covers all its outline does (every pixel within a closed mesh's edge is drawn at least
+// once). The whole area when the mesh's edge leaves its plane, the outline leaves the depth
+// range or folds, or no such rectangle is found.
+std::vector<D3D12_RECT> UncoveredStrips(const TQMT_MeshDataForCommandManager& D, const D3D12_VIEWPORT& Vp, int32_t GX,
+                                        int32_t GY) {
   D3D12_RECT area{};
   area.left = int32_t(Vp.TopLeftX);
   area.top = int32_t(Vp.TopLeftY);
@@ -73,7 +160,8 @@ std::vector<D3D12_RECT> UncoveredStrips(const TQMT_MeshDataForCommandManager& D,
   const std::vector<TQMT_D3D_Warp_Vertex>& verts = D.VertexBufferFromMeshTriangleList_Warp;
   const std::vector<int32_t>& idx = D.IndexBufferFromMeshList;
   const size_t q = D.MeshFromBezierScreenNumIndexex;
-  if (!D.MeshFromBezierScreenIsPlane || idx.size() < q + 6) return whole;
+  if (idx.size() < q + 6 || q != size_t(6) * size_t(std::max(GX, 0)) * size_t(std::max(GY, 0))) return whole;
+  if (!D.MeshFromBezierScreenIsPlane && !BorderOnPlane(verts, GX, GY)) return whole;
   // The outline quad's corners in target pixels, in order around it.
   const TD3DXMatrix& m = D.ConstantbufferRootSig.mWorldViewProj;
   double px[4], py[4];
@@ -261,7 +349,6 @@ bool TQMT_WarpConfiguration::RebuildMesh(TQMT_MeshDataForCommandManager& D, int3
   D.MeshFromBezierScreenNumVertexes = uint32_t((GX + 1) * (GY + 1));
   D.MeshFromBezierScreenVertexbufferSize = D.MeshFromBezierScreenNumVertexes * uint32_t(sizeof(TQMT_D3D_Warp_Vertex));
   D.MeshFromBezierScreenNumIndexex = uint32_t(6 * GX * GY);
-  D.MeshFromBezierScreenIndexbufferSize = (D.MeshFromBezierScreenNumIndexex + 6) * 4;
   std::vector<TQMT_D3D_Warp_Vertex>& verts = D.VertexBufferFromMeshTriangleList_Warp;
   if (verts.size() < D.MeshFromBezierScreenNumVertexes) verts.resize(D.MeshFromBezierScreenNumVertexes);
   for (int32_t i = 0; i <= GY; ++i)
@@ -269,7 +356,7 @@ bool TQMT_WarpConfiguration::RebuildMesh(TQMT_MeshDataForCommandManager& D, int3
       CalcWarpVertexFor(float(j) / float(GX), float(i) / float(GY), verts[size_t(i * (GX + 1) + j)], FullStateRender,
                         nullptr);
   std::vector<int32_t>& idx = D.IndexBufferFromMeshList;
-  if (idx.size() < D.MeshFromBezierScreenNumIndexex + 6) idx.resize(D.MeshFromBezierScreenNumIndexex + 6);
+  idx.resize(D.MeshFromBezierScreenNumIndexex + 6);
   size_t k = 0;
   for (int32_t i = 0; i < GY; ++i)
     for (int32_t j = 0; j < GX; ++j) {
@@ -284,7 +371,15 @@ bool TQMT_WarpConfiguration::RebuildMesh(TQMT_MeshDataForCommandManager& D, int3
     for (int32_t i = 0; i <= GY; ++i)
       for (int32_t j = 0; j <= GX; ++j)
         CalcSoftedgeCoordsFor(HeadID, float(j) / float(GX), float(i) / float(GY), verts[size_t(i * (GX + 1) + j)]);
-  D.MeshFromBezierScreenIsPlane = MeshIsOnePlane(verts, GX, GY);
+  // After the outline quad: the bent part's cells and the plane around them in strips,
+  // when that pays (the draw takes them from there; see DrawMesh).
+  const std::vector<bool> on = VerticesOnPlane(verts, GX, GY);
+  D.MeshFromBezierScreenIsPlane = !on.empty() && std::all_of(on.begin(), on.end(), [](bool B) { return B; });
+  if (!on.empty() && !D.MeshFromBezierScreenIsPlane) {
+    const std::vector<int32_t> reduced = ReducedMeshIndices(on, GX, GY);
+    idx.insert(idx.end(), reduced.begin(), reduced.end());
+  }
+  D.MeshFromBezierScreenIndexbufferSize = uint32_t(idx.size() * 4);
   if (!r || !r->FD3D12_Device) return true;  // CPU only: no device to upload to
   const HRESULT vb = r->D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
       Name() + QStringLiteral(".VertexBufferFromMesh"), D.VertexBufferFromMesh,
@@ -334,10 +429,9 @@ PQMT_MeshDataForCommandManager TQMT_WarpConfiguration::Prepare_Rendering(TQMT_D3
   D3D12_VIEWPORT vp{};
   if (CmdManager->CommandList()) CmdManager->Renderer_CommandList().GetViewport12(vp);
   if (std::memcmp(&vp, &D.ViewPort, sizeof vp) != 0) {
+    // The editor target follows the new size at the next editor paint, in its slot.
     D.ViewPort = vp;
     rebuild = true;
-    D.Editor_RenderTarget_Surface.SetToNil();
-    D.Editor_RenderTarget_Texture.SetToNil(true);
   }
   TQMT_D3D_Renderer* r = Renderer();
   const bool needsBuffer = r && r->FD3D12_Device && !D.VertexBufferFromMesh.Resource();
@@ -380,6 +474,8 @@ void DrawMesh(TQMT_D3D12_Renderer_CommandManager* M, TQMT_MeshDataForCommandMana
     vkCmdDrawIndexed(cb, D.MeshFromBezierScreenNumLineIndexes, 1, 0, 0, 0);
   else if (D.MeshFromBezierScreenIsPlane)
     vkCmdDrawIndexed(cb, 6, 1, D.MeshFromBezierScreenNumIndexex, 0, 0);
+  else if (const size_t after = D.MeshFromBezierScreenNumIndexex + 6; D.IndexBufferFromMeshList.size() > after)
+    vkCmdDrawIndexed(cb, uint32_t(D.IndexBufferFromMeshList.size() - after), 1, uint32_t(after), 0, 0);
   else
     vkCmdDrawIndexed(cb, D.MeshFromBezierScreenNumIndexex, 1, 0, 0, 0);
 }
@@ -425,6 +521,85 @@ void BlackStrips(TQMT_D3D_Renderer* R, TQMT_D3D12_Renderer_CommandManager* M, TQ
   for (const D3D12_RECT& strip : Strips) R->D3D12_ClearRendertargetRect(target, R->FColorZero, &strip, M, true);
 }
 
+
+// The editor's own target, the size of the view, made (again) when missing or of another size;
+// its descriptor slot is taken once and kept across sizes. False when it cannot be had.
+bool PrepareEditorTarget(TQMT_D3D_Renderer* R, TQMT_MeshDataForCommandManager& D, const QString& Name) {
+  TQMT_Renderer_Texture& t = D.Editor_RenderTarget_Texture;
+  const uint32_t w = uint32_t(std::max(D.ViewPort.Width, 0.0f)), h = uint32_t(std::max(D.ViewPort.Height, 0.0f));
+  if (w == 0 || h == 0 || !D.DescriptorHeap_CPU_SRV || !D.DescriptorHeap_GPU_SRV) return false;
+  const TQMT_Renderer_D3D12_Resource* res = t.Resource();
+  const bool fits = ReadyTexture(&t) && res->GPUResource_Desc.Width == w && res->GPUResource_Desc.Height == h;
+  if (fits && D.Editor_RenderTarget_Surface.RTVDescriptorHandle12.ptr && t.SRVData.SRVTexIndexCB >= 0) {
+    // A range made anew counts from the handles on: the target's slot stays its own.
+    D.DescriptorHeap_GPU_SRV_Index = std::max(D.DescriptorHeap_GPU_SRV_Index, t.SRVData.SRVTexIndexCB + 1);
+    return true;
+  }
+  const int32_t slot = t.IsNil() ? -1 : t.SRVData.SRVTexIndexCB;
+  D.Editor_RenderTarget_Surface.SetToNil();
+  t.SetToNil(true);
+  TQMT_Renderer_SurfaceDesc d;
+  d.SetWidth(w);
+  d.SetHeight(h);
+  d.SetType(3);  // texture
+  d.SetUsage(D3DUSAGE_RENDERTARGET);
+  d.HeapType12 = D3D12_HEAP_TYPE_DEFAULT;
+  d.Desc12.SampleDesc = DXGI_SAMPLE_DESC{1, 0};
+  d.SetFormat12(28);  // R8G8B8A8_UNORM
+  d.Desc12.Flags = D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET;
+  const QString name = Name + QStringLiteral(".Editor_RT_Texture");
+  if (FAILED(R->CreateNewTexture(name, t, d, 1, nullptr, nullptr, D.DescriptorHeap_CPU_SRV.get(), nullptr, 0, false,
+                                 D3D12_HEAP_FLAGS(0))) ||
+      FAILED(DXCheckResult(t.GetSurfaceLevel(0, D.Editor_RenderTarget_Surface), false, false,
+                           name + QStringLiteral(".GetSurfaceLevel"))) ||
+      !ReadyTexture(&t)) {
+    D.Editor_RenderTarget_Surface.SetToNil();
+    t.SetToNil(true);
+    return false;
+  }
+  if (slot >= 0) {
+    t.SRVData.SRVTexIndexCB = slot;
+  } else if (D.DescriptorHeap_GPU_SRV_Index < 32) {
+    t.SRVData.SRVTexIndexCB = D.DescriptorHeap_GPU_SRV_Index++;
+  } else {
+    t.SRVData.SRVTexIndexCB = -1;
+  }
+  return t.SRVData.SRVTexIndexCB >= 0;
+}
+
+// One line of the anchor layer in editor-target pixels: a strip or pairs of points.
+struct TEditorAnchorLine {
+  bool Strip;
+  TD3DColorValue Color;
+  std::vector<std::pair<float, float>> Points;
+};
+
+// The frame, then for every inner point its anchor rectangle and the eight lines from its
+// source to the rectangle's corners and to the sides straight across.
+std::vector<TEditorAnchorLine> EditorAnchorLayer(const TQMT_WarpBezierPoint* Points, const TQMT_WarpBezierPoint* Selected,
+                                                 float Width, float Height) {
+  std::vector<TEditorAnchorLine> out;
+  const float W = Width, H = Height;
+  TEditorAnchorLine frame{true, {1, 1, 1, 1}, {}};
+  frame.Points = {{0.5f, 0.5f}, {W - 0.5f, 0.5f}, {W - 0.5f, H - 0.5f}, {0.5f, H - 0.5f}, {0.5f, 0.5f}};
+  out.push_back(std::move(frame));
+  for (const TQMT_WarpBezierPoint* a = Points; a; a = a->NextPoint) {
+    const TD3DColorValue c = a == Selected ? TD3DColorValue{0.5f, 0.5f, 0.5f, 1} : TD3DColorValue{0.5f, 0.25f, 0.25f, 0.5f};
+    auto px = [&](float F) { return F * (W - 2) + 1; };
+    auto py = [&](float F) { return F * (H - 2) + 1; };
+    const float l = px(a->LeftAncor), r = px(a->RightAncor), t = py(a->TopAncor), b = py(a->BottomAncor);
+    const float sx = px(a->SourcePosition.x), sy = py(a->SourcePosition.y);
+    TEditorAnchorLine rect{true, c, {{l, t}, {r, t}, {r, b}, {l, b}, {l, t}}};
+    out.push_back(std::move(rect));
+    TEditorAnchorLine spokes{false, c, {}};
+    for (const auto& [x, y] : {std::pair{l, t}, {r, t}, {r, b}, {l, b}, {sx, t}, {sx, b}, {l, sy}, {r, sy}}) {
+      spokes.Points.push_back({sx, sy});
+      spokes.Points.push_back({x, y});
+    }
+    out.push_back(std::move(spokes));
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -479,7 +654,7 @@ HRESULT TQMT_WarpConfiguration::RenderOutput(TQMT_D3D12_Renderer_CommandManager*
                       se.iTexLevel_SE_Bottom >= 0 || cb.fDummy3 > 0;
   const int32_t pass = (masked ? 1 : 5) + (cb.iTexLevel_FreezeScreen >= 0 ? 1 : 0) + (cb.iTexLevel_Infos >= 0 ? 2 : 0);
   // The head's area black where the mesh leaves it (all of it unless the mesh is one plane).
-  BlackStrips(R, M, D, vp, UncoveredStrips(D, vp));
+  BlackStrips(R, M, D, vp, UncoveredStrips(D, vp, FGridResolutionX, FGridResolutionY));
   if (!BeginStep(R, M, t, D, vp, pass)) return E_FAIL;
   DrawMesh(M, D);
   t->EndUsage();
@@ -531,6 +706,8 @@ HRESULT TQMT_WarpConfiguration::RenderEditor(TQMT_D3D12_Renderer_CommandManager*
   // 1. The handle bitmaps, each into the next slot of the record's range.
   D.Editor_Anfasser_Center = Vec3_Set(8, 8, 0);
   LoadEditorHandles(R, M, D);
+  // 2. The editor's own target: the anchor layer is drawn into it and shown through the mesh.
+  const bool ownTarget = PrepareEditorTarget(R, D, Name());
   const D3D12_VIEWPORT vp = D.ViewPort;
   const TD3DXMatrix own = cb.mWorldViewProj;
 
@@ -555,6 +732,9 @@ HRESULT TQMT_WarpConfiguration::RenderEditor(TQMT_D3D12_Renderer_CommandManager*
     TQMT_D3D_Renderer::TBackbuffer_RenderTargetData& rec = *R->FBackbuffer_RenderTargetData[size_t(HeadID)];
     TQMT_Renderer_Texture* pic = rec.UsedRenderTargetTexturePtr ? rec.UsedRenderTargetTexturePtr : &rec.RenderTargetTexture;
     cb.iTexLevel_BaseTexture = PutTexture(R, M, D, pic, 0);
+    // The info layer over it as the output shows it; slot 1 (the handles hold 2 on).
+    if (R->FDraw_RenderTargetTextureLayer2)
+      cb.iTexLevel_Infos = PutTexture(R, M, D, &R->FBackbuffer_RenderTargetTextureLayer2, 1);
     if (cb.iTexLevel_BaseTexture >= 0) {
       const TD3DColorValue a = Editor_ScreenMaterial.Ambient;
       cb.cColor = {a.r, a.g, a.b, a.a};
@@ -563,10 +743,50 @@ HRESULT TQMT_WarpConfiguration::RenderEditor(TQMT_D3D12_Renderer_CommandManager*
         end(warpT);
       }
     }
+    cb.iTexLevel_Infos = -1;
   }
 
   // 5. A point of the warp plane in the view's pixels.
   auto screen = [&](const TD3DXVector3& V) { return P.Screen(V); };
+
+  // 6. The anchor layer: drawn flat into the editor target, then shown through the mesh, so the
+  // operator sees where each anchor rectangle and its lines land.
+  TQMT_WarpBezierScreen& s = *FWarpBezierScreen;
+  if (ownTarget) {
+    TQMT_D3D12_Renderer_CommandList& list = M->Renderer_CommandList();
+    TQMT_Renderer_Surface* const backTarget = list.ActiveRenderTargets[0];
+    TQMT_Renderer_DepthStencilSurface* const backDepth = list.ActiveDepthStencilSurface;
+    TQMT_Renderer_Surface& own = D.Editor_RenderTarget_Surface;
+    R->SetRendertargetAndDepthStencilBuffer(&own, nullptr, QStringLiteral("TQMT_WarpConfiguration.Render"), M, true, 0);
+    R->D3D12_ClearRendertargetRect(&own, R->FColorZero, nullptr, M, true);
+    D3D12_VIEWPORT flat = vp;
+    flat.TopLeftX = flat.TopLeftY = 0;
+    cb.bMode2D = -1;
+    cb.iTexLevel_BaseTexture = -1;
+    cb.cColor = {1, 1, 1, 1};
+    if (begin(simpleT, {2, 3, true, kOne}, flat)) {
+      // One line list for the whole layer: a strip's segments as pairs.
+      auto put = [&](const std::pair<float, float>& Q, const TD3DColorValue& C) {
+        vertex(Vec3_Set(Q.first + flat.TopLeftX, Q.second + flat.TopLeftY, 0), C);
+      };
+      for (const TEditorAnchorLine& l : EditorAnchorLayer(s.AdditionalPoints, FSelected_WarpPoint, vp.Width, vp.Height))
+        for (size_t i = 0; i + 1 < l.Points.size(); i += l.Strip ? 1 : 2) {
+          put(l.Points[i], l.Color);
+          put(l.Points[i + 1], l.Color);
+        }
+      drawVerts(2);
+      end(simpleT);
+    }
+    R->SetRendertargetAndDepthStencilBuffer(backTarget, backDepth, QString(), M, true, 0);
+    cb.bMode2D = 0;
+    cb.iTexLevel_BaseTexture =
+        PutTexture(R, M, D, &D.Editor_RenderTarget_Texture, D.Editor_RenderTarget_Texture.SRVData.SRVTexIndexCB);
+    cb.cColor = {1, 1, 1, 1};
+    if (cb.iTexLevel_BaseTexture >= 0 && begin(warpT, {3, 3, true, kOne}, vp)) {
+      DrawMesh(M, D);
+      end(warpT);
+    }
+  }
 
 
   // 7. The grid: the mesh's triangles as lines.
@@ -581,7 +801,6 @@ HRESULT TQMT_WarpConfiguration::RenderEditor(TQMT_D3D12_Renderer_CommandManager*
     }
   }
 
-  TQMT_WarpBezierScreen& s = *FWarpBezierScreen;
   const TQMT_WarpBezierTexCorners& defaults = DefaultWarpBezierTexCorners();
   auto untouched = [&](const TQMT_WarpBezierTexPoint& T, const TQMT_WarpBezierTexPoint& Def) {
     auto close = [](const TD3DXVector3& a, const TD3DXVector3& b) {

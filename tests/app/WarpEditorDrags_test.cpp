@@ -12,11 +12,13 @@
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "main_window/Form_MehrspurEditor.h"
+#include "multihead/QMT_WarpConfiguration.h"
 #include "playback/GlobalMedia_Manager.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QColor>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QImage>
@@ -24,6 +26,9 @@
 #include <QMenuBar>
 #include <QThread>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -57,12 +62,75 @@ class WarpEditorDrags : public apptest::TXvfbProgram {
     CloseGlobalSettings();
     SetGlobalSettingsFolder(QString(), QString());
   }
-  QString WriteShow() {
+  QString WriteShow(QRgb Colour = qRgb(255, 255, 255)) {
     QImage picture(64, 64, QImage::Format_RGB32);
-    picture.fill(qRgb(255, 255, 255));
+    picture.fill(Colour);
     const QString png = Home + QStringLiteral("/white.png");
     EXPECT_TRUE(picture.save(png));
     return apptest::WritePictureShow(Home + QStringLiteral("/White.ORV_Project_lumaVISO_dedovodedada"), png);
+  }
+  // The Screen menu opens by a click on its title; "Edit..." is its entry at its line. The editor
+  // goes to the screen's right edge, out of the Screen window's way; its rectangle, or an empty
+  // one (with a failure) when it did not open.
+  QRect OpenEditor(apptest::TXvfbInput& Input) {
+    int entries = 0, titleX = -1;
+    const int line = ScreenMenuLine(QStringLiteral("Action_Screen_GlobalWarp_Edit"), entries, titleX);
+    EXPECT_GE(line, 0) << "the Screen menu has no Edit... entry";
+    if (line < 0) return {};
+    bool menuRead = false;
+    QRect editor = apptest::OpenFromScreenMenu(Input, [this] { return Shot(); }, titleX, line, entries,
+                                               QStringLiteral("Warp editor"), menuRead);
+    EXPECT_TRUE(menuRead) << "the Screen menu could not be read from the screen";
+    EXPECT_FALSE(editor.isEmpty()) << "Edit... did not open the warp editor";
+    if (editor.isEmpty()) return {};
+    Input.MoveWindow(QStringLiteral("Warp editor"), 1280 - editor.width(), 0);
+    QThread::msleep(500);
+    return Input.MappedWindowRect(QStringLiteral("Warp editor"));
+  }
+  // A point of the warp plane in the preview, which fills the editor left of its 345-pixel
+  // column; the default editor view puts the plane's unit square at 90 % of the preview.
+  static QPoint PreviewPixel(QRect Editor, const TD3DXVector3& P) {
+    const int pw = Editor.width() - 345, ph = Editor.height();
+    return Editor.topLeft() + QPoint(int(std::lround(pw * (0.5f + 0.9f * P.x))), int(std::lround(ph * (0.5f - 0.9f * P.y))));
+  }
+  // The warp plane's outline in the preview as drawn (white), found along a row and a column
+  // at a third of the preview; empty until it shows.
+  QRect PlaneOnScreen(QRect Editor) {
+    const int pw = Editor.width() - 345, ph = Editor.height();
+    auto white = [](QRgb C) { return qRed(C) > 230 && qGreen(C) > 230 && qBlue(C) > 230; };
+    for (QDeadlineTimer d(20000); !d.hasExpired(); QThread::msleep(100)) {
+      const QImage shot = Shot();
+      const int y = Editor.top() + ph / 3, x = Editor.left() + pw / 3;
+      int l = -1, r = -1, t = -1, b = -1;
+      for (int i = Editor.left(); i < Editor.left() + pw / 2 && l < 0; ++i) l = white(shot.pixel(i, y)) ? i : -1;
+      for (int i = Editor.left() + pw - 1; i > Editor.left() + pw / 2 && r < 0; --i) r = white(shot.pixel(i, y)) ? i : -1;
+      for (int i = Editor.top(); i < Editor.top() + ph / 2 && t < 0; ++i) t = white(shot.pixel(x, i)) ? i : -1;
+      for (int i = Editor.bottom(); i > Editor.top() + ph / 2 && b < 0; --i) b = white(shot.pixel(x, i)) ? i : -1;
+      if (l >= 0 && r >= 0 && t >= 0 && b >= 0) return QRect(QPoint(l, t), QPoint(r, b));
+    }
+    return {};
+  }
+  // A point of the warp plane on the screen, the plane's outline at Plane.
+  static QPoint PlanePixel(QRect Plane, const TD3DXVector3& P) {
+    return Plane.topLeft() + QPoint(int(std::lround((Plane.width() - 1) * (0.5f + P.x))),
+                                    int(std::lround((Plane.height() - 1) * (0.5f - P.y))));
+  }
+  // Hovers At (the editor picks what is under the pointer), presses, moves to To in steps and
+  // lets go.
+  static void Drag(apptest::TXvfbInput& Input, QPoint At, QPoint To) {
+    Input.MoveTo(At.x(), At.y());
+    QThread::msleep(200);
+    Input.MoveTo(At.x() + 1, At.y());
+    QThread::msleep(200);
+    Input.MoveTo(At.x(), At.y());
+    QThread::msleep(200);
+    Input.LeftButton(true);
+    QThread::msleep(200);
+    for (int i = 1; i <= 10; ++i) {
+      Input.MoveTo(At.x() + (To.x() - At.x()) * i / 10, At.y() + (To.y() - At.y()) * i / 10);
+      QThread::msleep(50);
+    }
+    Input.LeftButton(false);
   }
   // PositionX of [Point_0] in the warp file, when it has one.
   std::optional<float> Point0X() {
@@ -77,9 +145,6 @@ class WarpEditorDrags : public apptest::TXvfbProgram {
 };
 
 TEST_F(WarpEditorDrags, ATopLeftHandleDraggedToTheCentreBendsTheOutputAndIsSaved) {
-  int entries = 0, titleX = -1;
-  const int line = ScreenMenuLine(QStringLiteral("Action_Screen_GlobalWarp_Edit"), entries, titleX);
-  ASSERT_GE(line, 0) << "the Screen menu has no Edit... entry";
   ASSERT_NO_FATAL_FAILURE(WriteSettings());
   const QString show = WriteShow();
   ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
@@ -99,33 +164,10 @@ TEST_F(WarpEditorDrags, ATopLeftHandleDraggedToTheCentreBendsTheOutputAndIsSaved
   ASSERT_GE(white.width(), 40) << "the picture never showed in the Screen window " << out.width() << "x" << out.height();
   const QPoint corner = white.topLeft() + QPoint(4, 4);
 
-  // The Screen menu opens by a click on its title; "Edit..." is its entry at Line.
-  bool menuRead = false;
-  QRect editor = apptest::OpenFromScreenMenu(input, [this] { return Shot(); }, titleX, line, entries,
-                                             QStringLiteral("Warp editor"), menuRead);
-  ASSERT_TRUE(menuRead) << "the Screen menu could not be read from the screen";
-  ASSERT_FALSE(editor.isEmpty()) << "Edit... did not open the warp editor";
-  // Out of the Screen window's way; the preview fills the editor left of its 345-pixel column.
-  input.MoveWindow(QStringLiteral("Warp editor"), 1280 - editor.width(), 0);
-  QThread::msleep(500);
-  editor = input.MappedWindowRect(QStringLiteral("Warp editor"));
-  const int pw = editor.width() - 345, ph = editor.height();
-  // The default editor view puts the top-left corner at 5 % of the preview from its edges.
-  const QPoint handle = editor.topLeft() + QPoint(int(pw * 0.05f + 0.5f), int(ph * 0.05f + 0.5f));
-  const QPoint centre = editor.topLeft() + QPoint(pw / 2, ph / 2);
-  input.MoveTo(handle.x(), handle.y());
-  QThread::msleep(200);
-  input.MoveTo(handle.x() + 1, handle.y());
-  QThread::msleep(200);
-  input.MoveTo(handle.x(), handle.y());
-  QThread::msleep(200);
-  input.LeftButton(true);
-  QThread::msleep(200);
-  for (int i = 1; i <= 10; ++i) {
-    input.MoveTo(handle.x() + (centre.x() - handle.x()) * i / 10, handle.y() + (centre.y() - handle.y()) * i / 10);
-    QThread::msleep(50);
-  }
-  input.LeftButton(false);
+  const QRect editor = OpenEditor(input);
+  ASSERT_FALSE(editor.isEmpty());
+  // The top-left corner handle to the preview's centre.
+  Drag(input, PreviewPixel(editor, Vec3_Set(-0.5f, 0.5f, 0)), PreviewPixel(editor, Vec3_Set(0, 0, 0)));
 
   // The output bends at once: its top-left corner shows the background, no longer the picture.
   bool bent = false;
@@ -137,6 +179,123 @@ TEST_F(WarpEditorDrags, ATopLeftHandleDraggedToTheCentreBendsTheOutputAndIsSaved
     if ((x = Point0X()) && std::abs(*x) < 0.1f) break;
   ASSERT_TRUE(x.has_value()) << "no warp file";
   EXPECT_NEAR(*x, 0.0f, 0.1f) << "the warp file kept the old top-left corner";
+  input.Disconnect();
+  Terminate();
+}
+
+// The anchor layer as the operator sees it, on a warp with one inner point at source (0.5, 0.5),
+// anchors 0.25/0.75 and its destination right of the source: the anchor rectangle shows dim red;
+// a click on the point turns it grey; its destination dragged up and right, the line from the
+// point to the rectangle's top-left corner follows the mesh while the rectangle's sides stay.
+// Fault guarded: the editor drew no anchor layer, or drew it flat instead of through the mesh.
+TEST_F(WarpEditorDrags, AnInnerPointsAnchorLayerShowsWhereTheMeshMovesIt) {
+  ASSERT_NO_FATAL_FAILURE(WriteSettings());
+  {
+    TQMT_WarpConfiguration fixture(nullptr, QString(), wtWarp);
+    fixture.AddAdditionalPoint()->DestPosition = Vec3_Set(0.6f, 0.5f, 0);
+    ASSERT_TRUE(fixture.Save(WarpFile(), true));
+  }
+  // A black picture: the layer is added to whatever the preview shows.
+  const QString show = WriteShow(qRgb(0, 0, 0));
+  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
+  apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+  ASSERT_TRUE(input) << "no XTest connection to the program's X server";
+  apptest::MoveLANWindowsBelowMenuBar(input);
+  const QRect editor = OpenEditor(input);
+  ASSERT_FALSE(editor.isEmpty());
+  const QRect plane = PlaneOnScreen(editor);
+  ASSERT_FALSE(plane.isEmpty()) << "the warp plane's outline did not show";
+
+  // Where the warp in the file puts the picture's point (Fx, Fy) on the screen.
+  auto meshPixel = [&](TQMT_WarpConfiguration& W, float Fx, float Fy) {
+    TQMT_D3D_Warp_Vertex v;
+    W.CalcWarpVertexFor(Fx, Fy, v, true, nullptr);
+    return PlanePixel(plane, Vec3_Set(v.x, v.y, 0));
+  };
+  // The layer's grey (128), with or without a grid line over it; brighter than where two grid
+  // lines (25 each at the editor's grid brightness) cross.
+  auto grey = [](QRgb C) {
+    const int lo = std::min({qRed(C), qGreen(C), qBlue(C)}), hi = std::max({qRed(C), qGreen(C), qBlue(C)});
+    return lo >= 80 && hi <= 190 && hi - lo <= 20;
+  };
+  // Red above green and blue: the grid, lit in grey, cannot make it.
+  auto dimRed = [](QRgb C) {
+    return qRed(C) >= 45 && qRed(C) <= 180 && qRed(C) - qGreen(C) >= 18 && std::abs(qGreen(C) - qBlue(C)) <= 12;
+  };
+  // Whether a pixel within three pixels of P has the colour (a line sampled through the mesh
+  // spreads over two); for grey the brightest of them, which the faint grid does not outshine.
+  auto near = [](const QImage& Px, QPoint P, const std::function<bool(QRgb)>& Colour, bool Brightest) {
+    QRgb best = 0;
+    for (int dy = -3; dy <= 3; ++dy)
+      for (int dx = -3; dx <= 3; ++dx) {
+        const QRgb c = Px.pixel(P + QPoint(dx, dy));
+        if (!Brightest && Colour(c)) return true;
+        if (qRed(c) + qGreen(c) + qBlue(c) > qRed(best) + qGreen(best) + qBlue(best)) best = c;
+      }
+    return Brightest && Colour(best);
+  };
+  auto greyNear = [&](const QImage& Px, QPoint P) { return near(Px, P, grey, true); };
+  // Waits until at least Least of the points show the colour; the last count.
+  auto shows = [&](const std::vector<QPoint>& Points, const std::function<bool(const QImage&, QPoint)>& Seen,
+                   size_t Least) {
+    size_t n = 0;
+    for (QDeadlineTimer d(20000); !d.hasExpired(); QThread::msleep(100)) {
+      const QImage shot = Shot();
+      n = size_t(std::count_if(Points.begin(), Points.end(), [&](QPoint P) { return Seen(shot, P); }));
+      if (n >= Least) break;
+    }
+    return n;
+  };
+  TQMT_WarpConfiguration before(nullptr, WarpFile(), wtWarp);
+  ASSERT_NE(before.FirstAdditionalPoint(), nullptr) << "the fixture has no inner point";
+  before.CalculateWarpPoints();
+  // The rectangle's four sides away from the lines and handles that meet them, and points of the
+  // line from the source to its top-right corner.
+  const std::vector<QPoint> sides = {meshPixel(before, 0.25f, 0.35f), meshPixel(before, 0.75f, 0.35f),
+                                     meshPixel(before, 0.35f, 0.25f), meshPixel(before, 0.35f, 0.75f)};
+  auto diagonal = [&](TQMT_WarpConfiguration& W) {
+    std::vector<QPoint> out;
+    for (int i = 0; i <= 6; ++i) {
+      const float t = 0.2f + 0.1f * float(i);
+      out.push_back(meshPixel(W, 0.5f + 0.25f * t, 0.5f - 0.25f * t));
+    }
+    return out;
+  };
+  const std::vector<QPoint> home = diagonal(before);
+  EXPECT_EQ(shows(sides, [&](const QImage& Px, QPoint P) { return near(Px, P, dimRed, false); }, 4), 4u)
+      << "the unselected point's rectangle is not dim red";
+
+  // A click on the point's source handle selects it.
+  const QPoint source = PlanePixel(plane, Vec3_Set(0, 0, 0));
+  Drag(input, source, source);
+  EXPECT_EQ(shows(sides, greyNear, 4), 4u) << "the selected point's rectangle is not grey";
+  EXPECT_GE(shows(home, greyNear, 5), 5u) << "no line to the rectangle's corner";
+
+  // Its destination handle dragged up and right; the file follows shortly after.
+  const QPoint dest = PlanePixel(plane, Vec3_Set(0.1f, 0, 0));
+  Drag(input, dest, dest + QPoint(40, -30));
+  std::unique_ptr<TQMT_WarpConfiguration> after;
+  for (QDeadlineTimer d(10000); !d.hasExpired(); QThread::msleep(100)) {
+    after = std::make_unique<TQMT_WarpConfiguration>(nullptr, WarpFile(), wtWarp);
+    const TQMT_WarpBezierPoint* p = after->FirstAdditionalPoint();
+    if (p && p->DestPosition.x > 0.62f) break;
+  }
+  const TQMT_WarpBezierPoint* moved = after ? after->FirstAdditionalPoint() : nullptr;
+  ASSERT_NE(moved, nullptr);
+  ASSERT_GT(moved->DestPosition.x, 0.62f) << "the destination was not dragged";
+  after->CalculateWarpPoints();
+  // The line's points the mesh moved by more than the line's spread.
+  std::vector<QPoint> there;
+  const std::vector<QPoint> now = diagonal(*after);
+  for (size_t i = 0; i < now.size(); ++i)
+    if ((now[i] - home[i]).manhattanLength() > 6) there.push_back(now[i]);
+  ASSERT_GE(there.size(), 3u) << "the mesh hardly moved the line";
+  // (The old places are not checked: the other lines, bent anew, may cross them.)
+  EXPECT_GE(shows(there, greyNear, there.size() * 3 / 4), there.size() * 3 / 4)
+      << "the line to the corner is not where the mesh put it";
+  EXPECT_EQ(shows(sides, greyNear, 4), 4u) << "the rectangle's sides moved";
   input.Disconnect();
   Terminate();
 }

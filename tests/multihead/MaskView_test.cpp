@@ -349,6 +349,98 @@ class PaintsTheWarpView : public MaskViewInner {
   }
 };
 
+// A warp's anchor layer drawn through the mesh: an inner point's anchor rectangle and its lines
+// in dim red, grey once it is selected; its destination moved, a diagonal line's point lands
+// where the mesh now puts it, while the rectangle's sides (where the point's pull ends) stay.
+class ShowsTheAnchorLayerThroughTheMesh : public MaskViewInner {
+ public:
+  void TestBody() override {
+    const QString old = WarpPresetsFolder;
+    WarpPresetsFolder = SoftedgeMaskPresetsFolder;
+    Warp = Warps->GetWarpByName(QStringLiteral("Screen"));
+    WarpPresetsFolder = old;
+    ASSERT_NE(Warp, nullptr);
+    Warp->Editor_GridMaterial.Ambient = {0, 0, 0, 0};
+    TQMT_WarpBezierPoint* inner = Warp->AddAdditionalPoint();  // source (0.5, 0.5), anchors 0.25/0.75
+    ASSERT_NE(inner, nullptr);
+    Warp->SetSelected_WarpPoint(nullptr);
+    Warp->CalculateWarpPoints();
+    Warp->ForceRecalcAll(true);
+    ASSERT_FALSE(Paint().empty());  // makes the editor record
+    // Where the mesh puts the picture's point (Fx, Fy) in the preview.
+    auto meshPixel = [&](float Fx, float Fy) {
+      TQMT_D3D_Warp_Vertex v;
+      Warp->CalcWarpVertexFor(Fx, Fy, v, true, nullptr);
+      return mhtest::EditorPixelOf(*Warp, Vec3_Set(v.x, v.y, v.z), kW, kH);
+    };
+    auto grey = [](TPx C) {
+      return std::min({C.r, C.g, C.b}) >= 45 && std::max({C.r, C.g, C.b}) <= 170 &&
+             std::max({C.r, C.g, C.b}) - std::min({C.r, C.g, C.b}) <= 20;
+    };
+    auto dimRed = [](TPx C) { return C.r >= 45 && C.r <= 170 && C.g <= C.r * 3 / 4 && std::abs(C.g - C.b) <= 12; };
+    // The brightest pixel within two pixels of P, by the sum of its channels.
+    auto peak = [&](const std::vector<uint8_t>& Px, QPoint P) {
+      TPx best{-1, -1, -1};
+      for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+          const TPx c = At(Px, P + QPoint(dx, dy));
+          if (c.r + c.g + c.b > best.r + best.g + best.b) best = c;
+        }
+      return best;
+    };
+    auto text = [](TPx C) { return std::to_string(C.r) + "," + std::to_string(C.g) + "," + std::to_string(C.b); };
+    // The rectangle's left and bottom sides, and points of the line from the source to its
+    // top-right corner.
+    const QPoint left = meshPixel(0.25f, 0.35f), bottom = meshPixel(0.4f, 0.75f);
+    auto diagonal = [&] {
+      std::vector<QPoint> out;
+      for (int i = 0; i <= 6; ++i) {
+        const float t = 0.2f + 0.1f * float(i);
+        out.push_back(meshPixel(0.5f + 0.25f * t, 0.5f - 0.25f * t));
+      }
+      return out;
+    };
+    auto greyAt = [&](const std::vector<uint8_t>& Px, const std::vector<QPoint>& Points) {
+      int n = 0;
+      for (QPoint p : Points) n += grey(peak(Px, p));
+      return n;
+    };
+    const std::vector<QPoint> home = diagonal();
+    const std::vector<uint8_t> unselected = Paint();
+    for (QPoint p : {left, bottom})
+      EXPECT_TRUE(dimRed(peak(unselected, p))) << "unselected at " << p.x() << "," << p.y() << ": " << text(peak(unselected, p));
+
+    Warp->SetSelected_WarpPoint(inner);
+    Warp->ForceRecalcAll(false);
+    const std::vector<uint8_t> selected = Paint();
+    for (QPoint p : {left, bottom})
+      EXPECT_TRUE(grey(peak(selected, p))) << "selected at " << p.x() << "," << p.y() << ": " << text(peak(selected, p));
+    EXPECT_GE(greyAt(selected, home), 5) << "the line to the corner is missing";
+
+    // The destination dragged right: the line's points move with the mesh, the sides stay.
+    inner->DestPosition.x = 0.65f;
+    Warp->CalculateWarpPoints();
+    Warp->ForceRecalcAll(true);
+    // The points the mesh moved by more than the lines' spread.
+    std::vector<QPoint> moved, before;
+    const std::vector<QPoint> now = diagonal();
+    for (size_t i = 0; i < now.size(); ++i)
+      if ((now[i] - home[i]).manhattanLength() > 5) {
+        moved.push_back(now[i]);
+        before.push_back(home[i]);
+      }
+    ASSERT_GE(moved.size(), 3u) << "the mesh hardly moved the line";
+    EXPECT_EQ(meshPixel(0.25f, 0.35f), left);
+    const std::vector<uint8_t> dragged = Paint();
+    // (Other lines the mesh bent may cross the old places.)
+    const int there = greyAt(dragged, moved), stayed = greyAt(dragged, before);
+    EXPECT_GE(there, int(moved.size()) * 3 / 4) << "the line is not where the mesh put it";
+    EXPECT_GT(there, stayed) << "the line stayed where it was";
+    for (QPoint p : {left, bottom})
+      EXPECT_TRUE(grey(peak(dragged, p))) << "a side moved from " << p.x() << "," << p.y() << ": " << text(peak(dragged, p));
+  }
+};
+
 // The editor's frame on its own swap chain: its preview paints, the start handle dragged upwards
 // moves only in y, and "Exit" writes the dirty mask to its file.
 class EditorDragsTheStart : public MaskViewInner {
@@ -537,6 +629,8 @@ class EditorCoalescesADragBurst : public MaskViewInner {
                           []() -> MaskViewInner* { return new PaintsTheWarpView; });
     testing::RegisterTest("MaskViewInner", "ColoursTheHandles", nullptr, nullptr, __FILE__, __LINE__,
                           []() -> MaskViewInner* { return new ColoursTheHandles; });
+    testing::RegisterTest("MaskViewInner", "ShowsTheAnchorLayerThroughTheMesh", nullptr, nullptr, __FILE__, __LINE__,
+                          []() -> MaskViewInner* { return new ShowsTheAnchorLayerThroughTheMesh; });
     testing::RegisterTest("MaskViewInner", "EditorDragsTheStart", nullptr, nullptr, __FILE__, __LINE__,
                           []() -> MaskViewInner* { return new EditorDragsTheStart; });
     testing::RegisterTest("MaskViewInner", "RepeatsThePicture", nullptr, nullptr, __FILE__, __LINE__,
@@ -558,7 +652,7 @@ TEST_P(MaskView, RunsUnderXvfb) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inner, MaskView, testing::Values("PaintsTheView", "ColoursTheHandles", "PaintsTheWarpView",
-                                                         "EditorDragsTheStart", "RepeatsThePicture",
+                                                         "ShowsTheAnchorLayerThroughTheMesh", "EditorDragsTheStart", "RepeatsThePicture",
                                                          "EditorCoalescesADragBurst"),
                          [](const testing::TestParamInfo<const char*>& I) { return std::string(I.param); });
 

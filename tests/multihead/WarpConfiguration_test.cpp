@@ -497,7 +497,7 @@ TEST_P(WarpPlane, OnlyAMeshInOnePlaneDrawsAsItsOutline) {
   ASSERT_GE(d->IndexBufferFromMeshList.size(), d->MeshFromBezierScreenNumIndexex + 6);
   const auto outline = d->IndexBufferFromMeshList.begin() + d->MeshFromBezierScreenNumIndexex;
   EXPECT_EQ(std::vector<int32_t>(outline, outline + 6), (std::vector<int32_t>{30 * 41, 0, 40, 30 * 41, 40, 30 * 41 + 40}));
-  EXPECT_EQ(d->MeshFromBezierScreenIndexbufferSize, (d->MeshFromBezierScreenNumIndexex + 6) * 4);
+  EXPECT_EQ(d->MeshFromBezierScreenIndexbufferSize, d->IndexBufferFromMeshList.size() * 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(

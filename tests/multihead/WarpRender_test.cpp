@@ -225,6 +225,14 @@ INSTANTIATE_TEST_SUITE_P(
         TBendCase{"MovedCorner", [](TQMT_WarpConfiguration& w) { w.TopLine()->DestPosition = Vec3_Set(-0.3f, 0.4f, 0); }},
         TBendCase{"InnerPoint",
                   [](TQMT_WarpConfiguration& w) { w.AddAdditionalPoint()->DestPosition = Vec3_Set(0.6f, 0.5f, 0); }},
+        // Bent only within the point's anchors: the plane around them goes as a few triangles.
+        TBendCase{"KeystonedInnerPoint",
+                  [](TQMT_WarpConfiguration& w) {
+                    w.SetWarpView_KeyStoneX(-10);
+                    w.AddAdditionalPoint()->DestPosition = Vec3_Set(0.55f, 0.45f, 0);
+                  }},
+        TBendCase{"InnerPointAtACorner",
+                  [](TQMT_WarpConfiguration& w) { w.AddAdditionalPoint(Vec3_Set(-0.35f, 0.35f, 0))->DestPosition.x += 0.08f; }},
         TBendCase{"KeystoneX", [](TQMT_WarpConfiguration& w) { w.SetWarpView_KeyStoneX(-10); }},
         // One plane again, now short of the head's edges on every side.
         TBendCase{"ZoomedOutKeystone",
