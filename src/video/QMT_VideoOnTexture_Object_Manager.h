@@ -12,6 +12,7 @@
 #include "visual/LumaVISO_Manager.h"
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -87,6 +88,23 @@ class TGlobal_VideoObjectsManager final : public IQMT_RendererVideoObjectsManage
   // Thins every enabled player's multibuffer (memory ran short); bytes freed.
   int64_t Multibuffer_ClearHalfBuffer() override;
   void CountBusyPlayers(bool Up) override { FNumPlayersBusy.fetch_add(Up ? 1 : -1); }
+  // The sync master: with exactly one active player that one; else the last player whose sink
+  // claimed the renderer's pacing.
+  int32_t CurrentlySyncedPlayerID() override;
+  void SetCurrentlySyncedPlayerID(int32_t ID) override { FCurrentlySyncedPlayerID.exchange(ID); }
+  // The sync master's last frame came late (the last render pass).
+  bool CurrentlySyncedPlayerDelayed() const { return FCurrentlySyncedPlayerDelayed.load(); }
+  // Graphs are torn down one at a time: a player's unload waits up to 10 s for the one before.
+  bool EnterSerialUnload(int32_t TimeoutMS) override {
+    return FSerialUnload.try_lock_for(std::chrono::milliseconds(TimeoutMS));
+  }
+  void LeaveSerialUnload() override { FSerialUnload.unlock(); }
+  // Every enabled player whose command covers RefPosition (100 ns) is loaded and in sync.
+  bool AreAvailableVideoFramesRendered(int64_t RefPosition);
+  // Renderer: every player counts as not in sync until it has synced again.
+  void ResetVideoFramesAreRendered() override;
+  int32_t DefaultPreloadTimeMS() const { return FDefaultPreloadTimeMS; }
+  void SetDefaultPreloadTimeMS(int32_t Value) { FDefaultPreloadTimeMS = Value; }
   // Players opening, seeking or waiting for their graph's state now.
   int32_t NumPlayersBusy() const { return FNumPlayersBusy.load(); }
 
@@ -103,6 +121,13 @@ class TGlobal_VideoObjectsManager final : public IQMT_RendererVideoObjectsManage
   int32_t UnusedCount();
   // The longest a player or a graph release is waited for before it is given up, ms.
   static constexpr int32_t kGiveUpMS = 20'000;
+  // How long a player's, a loop player's thread and a graph release are waited for (ms).
+  void SetGiveUpTimes(int32_t PlayerMS, int32_t LoopPlayerMS) {
+    FPlayerGiveUpMS = PlayerMS;
+    FLoopPlayerGiveUpMS = LoopPlayerMS;
+  }
+  // Stopped loop players whose threads have not ended yet (those that have are freed now).
+  int32_t UnendedLivePlayers();
 
  private:
   bool HasDevice() const;
@@ -123,6 +148,8 @@ class TGlobal_VideoObjectsManager final : public IQMT_RendererVideoObjectsManage
                      int32_t Address, bool DontStretch);
 
   std::vector<TQMT_VideoOnTexture_Player*> ActiveSnapshot();
+  // The active players in their render order; Leading: the first is the sync master.
+  std::vector<TQMT_VideoOnTexture_Player*> RenderOrder(bool* Leading);
 
   TQMT_D3D_Renderer* const FRenderer;
   std::timed_mutex FVideoPlayerLoadSerializer;  // one start at a time
@@ -133,13 +160,22 @@ class TGlobal_VideoObjectsManager final : public IQMT_RendererVideoObjectsManage
   std::vector<TQMT_VideoOnTexture_Player*> FActive;
   std::atomic<int64_t> FPlayPosition{0};
   std::atomic<int32_t> FNumPlayersBusy{0};
+  std::atomic<int32_t> FCurrentlySyncedPlayerID{-1};
+  std::atomic<bool> FCurrentlySyncedPlayerDelayed{false};
+  std::timed_mutex FSerialUnload;
+  int32_t FDefaultPreloadTimeMS = 5000;
   int32_t FSleepTime_forVideoThread_PerFrame_InPreloadArea = 0;
   int32_t FSleepTime_VideoLoaderSerializer = 0;
   std::unique_ptr<IQMT_LivePlayersLink> FLivePlayersLink;
   std::unique_ptr<TQMT_LivePlayerServices> FLivePlayers;
   std::unique_ptr<IQMT_AV_LoopPlayerEnvironment> FLiveEnvironment;
-  std::mutex FLiveSlotsLock;  // FLiveSlots
+  // A stopped loop player whose thread did not end in time, with its slots; freed once it has.
+  void FreeLiveSlots(std::unique_ptr<TLiveSlots> Gone);
+  std::mutex FLiveSlotsLock;  // FLiveSlots, FUnendedLiveSlots
   std::vector<std::unique_ptr<TLiveSlots>> FLiveSlots;
+  std::vector<std::unique_ptr<TLiveSlots>> FUnendedLiveSlots;
+  int32_t FLoopPlayerGiveUpMS = TQMT_AV_LoopAndPlaylist_Player::kTerminateWaitMS;
+  int32_t FPlayerGiveUpMS = kGiveUpMS;
 };
 
 // The manager that lives (nullptr: none), for the program's slots.

@@ -52,6 +52,11 @@ bool IQMT_VideoPlayerEnvironment::MemoryAvailable(uint64_t& Bytes) {
   return GetProcessMemoryUsage(used, Bytes);
 }
 
+double IQMT_VideoPlayerEnvironment::TransportPlaybackRate() {
+  TGlobalMediaManager* t = GlobalMediaManager.load();
+  return t ? t->GetPlaybackRate() : 1.0;
+}
+
 int64_t IQMT_VideoPlayerEnvironment::Multibuffer_KeepRAMFreeMB() {
   const TQMT_D3D_Renderer* r = Renderer();
   return r ? r->FVideo_Multibuffer_KeepRAMFreeMB : -1;
@@ -69,15 +74,15 @@ TQMT_VideoOnTexture_Player::~TQMT_VideoOnTexture_Player() {
   if (FThread.joinable()) FThread.detach();  // a hung decoder: the owner should not have freed us
 }
 
-bool TQMT_VideoOnTexture_Player::Destroy() {
+bool TQMT_VideoOnTexture_Player::Destroy(int32_t WaitMS) {
   if (!FThread.joinable()) return true;
   FTerminated = true;
   FEnabled = false;
   ForceResync(false);
   // A decoder stuck in a state change must not hang the shutdown for good.
-  for (int step = 0; step < 20; ++step) {
+  {
     std::unique_lock l(FEventLock);
-    if (FEventChanged.wait_for(l, std::chrono::milliseconds(1000), [&] { return FPlayerExecuteFinishedEvent; })) {
+    if (FEventChanged.wait_for(l, std::chrono::milliseconds(WaitMS), [&] { return FPlayerExecuteFinishedEvent; })) {
       l.unlock();
       FThread.join();
       return true;
@@ -175,7 +180,7 @@ void TQMT_VideoOnTexture_Player::SetDestTexture(TQMT_Renderer_Texture* Texture, 
 
 void TQMT_VideoOnTexture_Player::TriggerUpdateStreamingMediaDataObject() {
   // Once set it stays set until the thread has compared.
-  FNeedsUpdateStreamingMediaDataObject = true;
+  SetNeedsUpdateStreamingMediaDataObject(true);
   ForceResync(false);
 }
 
@@ -222,19 +227,65 @@ QString TQMT_VideoOnTexture_Player::GetVideoInfoStr() {
   const int64_t playMS = FEnv->PlayPosition() / 10'000;
   if (FPlayerLoaded && playMS < startMS)
     text += QStringLiteral(" (Start in ") + IntToStrThousandsPadded(startMS - playMS, 0) + QStringLiteral("ms)");
-  if (FEnabled) text += URLSourceInfoLine(Graph());
+  if (FEnabled) {
+    const QString url = URLSourceInfoLine(Graph());
+    text += url.isEmpty() ? DownloadStatusLine(Graph()) : url;
+  }
   return text;
+}
+
+namespace {
+QString PositionText(int64_t Position) {
+  if (TGlobalMediaManager* t = GlobalMediaManager.load()) return t->PositionToTimeStr(Position, true);
+  return MSecToTimeStr(Position / 10'000, 0);
+}
+}  // namespace
+
+QString TQMT_VideoOnTexture_Player::CurrentSourceNameDescr() {
+  QString text;
+  {
+    std::scoped_lock l(FVideoInfoStr_CS);
+    text = FCurrentSourceNameDescr;
+  }
+  std::unique_lock g(FGraphLock, std::try_to_lock);
+  if (!g || !FFilter) return text;
+  const TQMT_VideoRendererTimes t = QMT_VideoRendererTimesOf(FFilter);
+  if (t.FFirstFramePosition >= 0) text += QStringLiteral(" (FF: ") + PositionText(t.FFirstFramePosition) + QLatin1Char(')');
+  if (t.FEOSStartTime > 0)
+    text += QStringLiteral(" (EOS: ") + PositionText(t.FEOSStartTime) + QStringLiteral("..") +
+            PositionText(t.FEOSEndTime_Last) + QLatin1Char(')');
+  return text;
+}
+
+QString DownloadStatusLine(GstElement* Graph) {
+  // A web source's bytes read so far of its whole length (what the server announced).
+  if (!Graph || !GST_IS_BIN(Graph)) return QString();
+  gstown::TElement source;
+  gstown::ForEachElement(GST_BIN(Graph), [&](gstown::TElement E) {
+    if (source || !GST_OBJECT_FLAG_IS_SET(E.get(), GST_ELEMENT_FLAG_SOURCE) || !GST_IS_URI_HANDLER(E.get())) return;
+    gchar* uri = gst_uri_handler_get_uri(GST_URI_HANDLER(E.get()));
+    const QString u = QString::fromUtf8(uri ? uri : "");
+    g_free(uri);
+    if (u.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive) ||
+        u.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive))
+      source = std::move(E);
+  });
+  gint64 current = 0, total = 0;
+  if (!source || !gst_element_query_position(source.get(), GST_FORMAT_BYTES, &current) ||
+      !gst_element_query_duration(source.get(), GST_FORMAT_BYTES, &total) || total <= 0 || current < 0)
+    return QString();
+  return QStringLiteral("\r\n  Download status: ") + QString::number(current / 1024) + QStringLiteral("Kb of ") +
+         QString::number(total / 1024) + QStringLiteral("Kb total");
 }
 
 QString TQMT_VideoOnTexture_Player::ActiveVideoInfoStr() {
   // Render thread: a busy text section skips this player for the frame.
   if (!FEnabled) return QString();
-  QString descr;
   {
     std::unique_lock l(FVideoInfoStr_CS, std::try_to_lock);
     if (!l) return QString();
-    descr = FCurrentSourceNameDescr;
   }
+  const QString descr = CurrentSourceNameDescr();
   const QString tag = FOwn->StreamVideo() ? QStringLiteral("V") : QString();
   return QStringLiteral("\r\n") + tag + QLatin1Char(' ') + FPlayerName + QStringLiteral(": ") + descr +
          QStringLiteral("\r\n ") + GetVideoInfoStr();
@@ -287,6 +338,17 @@ HRESULT TQMT_VideoOnTexture_Player::RenderFrame(const TQMT_VideoRendererFrame& F
   FLastRenderedPosition = Frame.StartTime;
   ++FFrames_Rendered;
   return S_OK;
+}
+
+double TQMT_VideoOnTexture_Player::PlaybackRate() {
+  std::scoped_lock l(FCalcActualPositionCS);
+  return FPositions.FPlaybackRate;
+}
+
+bool TQMT_VideoOnTexture_Player::SlowDownRendering(uint32_t& CheckTime, float FrameTimeDeltaAverageMS,
+                                                   float FrameTimeDeltaSollMS) {
+  TQMT_D3D_Renderer* r = FEnv->Renderer();
+  return r && r->SlowDownRendering(CheckTime, FrameTimeDeltaAverageMS, FrameTimeDeltaSollMS, 0);
 }
 
 namespace {
@@ -464,6 +526,18 @@ void TQMT_VideoOnTexture_Player::DrainBus() {
   }
 }
 
+HRESULT TQMT_VideoOnTexture_Player::Check_ReferenceClock(bool RemoveClock) {
+  std::scoped_lock l(FGraphLock);
+  if (!FPipeline) return E_POINTER;
+  GstPipeline* p = GST_PIPELINE(FPipeline.get());
+  if (RemoveClock)
+    gst_pipeline_use_clock(p, nullptr);
+  else
+    gst_pipeline_auto_clock(p);
+  FUsesReferenceClock = !RemoveClock;
+  return S_OK;
+}
+
 bool QMT_VideoSourceFollowsClock(const QString& Name, TQMT_StreamingMediaSourceType Type) {
   if (Type != smstFileNameURL || Name.startsWith(QLatin1String("ndi://"), Qt::CaseInsensitive) ||
       IsNetworkStreamURL(Name))
@@ -533,6 +607,12 @@ HRESULT TQMT_VideoOnTexture_Player::OpenSource() {
     return hr;
   }
   FLastOpenFailure.clear();
+  // An "ndi://" source times its frames by the pipeline's clock; every other runs without one
+  // (the sink paces to the play position), unless a device's informator asks for it.
+  const bool keepClock = name.startsWith(QLatin1String("ndi://"), Qt::CaseInsensitive) ||
+                         (own->MediaInformator()->UseRefClock() && own->SourceType() != smstFileNameURL &&
+                          !IsNetworkStreamURL(name));
+  Check_ReferenceClock(!keepClock);
   // A source that never prerolls is live: it runs free, its frames shown as they come.
   const bool live = SourceReport().Live;
   if (live) {
@@ -860,6 +940,14 @@ HRESULT TQMT_VideoOnTexture_Player::Unload() {
   SetEvent(&TQMT_VideoOnTexture_Player::FPlayerReadyAndLoadedEvent, false);
   Info(QStringLiteral("[Unload]"));
   FPlayerLoaded = false;
+  // One graph torn down at a time; a turn not had in 10 s is taken all the same.
+  struct TSerialUnload {
+    IQMT_VideoPlayerEnvironment* E;
+    bool Held;
+    ~TSerialUnload() {
+      if (Held) E->LeaveSerialUnload();
+    }
+  } serial{FEnv, FEnv->EnterSerialUnload(10'000)};
   FPull->Release();
   std::scoped_lock l(FGraphLock);
   if (FPipeline) {
@@ -871,6 +959,7 @@ HRESULT TQMT_VideoOnTexture_Player::Unload() {
       if (E.get() != FSink) others.push_back(std::move(E));
     });
     for (const gstown::TElement& e : others) gst_bin_remove(bin, e.get());
+    Check_ReferenceClock(true);
     if (FFilter) {
       QMT_VideoRendererMultibuffer(FFilter)->ClearMultiBuffer(true);
       QMT_VideoRendererResetDataForLoading(FFilter);

@@ -36,6 +36,10 @@ struct TQMT_Renderer_VertexBuffer;
 // out live when it opens runs free as well.
 bool QMT_VideoSourceFollowsClock(const QString& Name, TQMT_StreamingMediaSourceType Type);
 
+// "\r\n  Download status: ...Kb of ...Kb total" of the graph's web source; empty without one
+// or before its length is known.
+QString DownloadStatusLine(GstElement* Graph);
+
 // What a player reads of the running program; the video objects manager supplies it.
 struct IQMT_VideoPlayerEnvironment {
   virtual ~IQMT_VideoPlayerEnvironment() = default;
@@ -62,6 +66,17 @@ struct IQMT_VideoPlayerEnvironment {
   // The memory the multibuffer engine leaves free, MB (the renderer's project setting); negative:
   // no setting, no limit.
   virtual int64_t Multibuffer_KeepRAMFreeMB();
+  // The transport's playback rate.
+  virtual double TransportPlaybackRate();
+  // The sync master: the player whose frames pace the renderer (-1: none yet).
+  virtual int32_t CurrentlySyncedPlayerID() { return -1; }
+  virtual void SetCurrentlySyncedPlayerID(int32_t ID) { (void)ID; }
+  // A player thread's unload takes its turn (false: waited TimeoutMS in vain, it goes on alone).
+  virtual bool EnterSerialUnload(int32_t TimeoutMS) {
+    (void)TimeoutMS;
+    return false;
+  }
+  virtual void LeaveSerialUnload() {}
 };
 
 // A live player's slot: the video player shows the position its loop player computed for it
@@ -85,9 +100,9 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   TQMT_VideoOnTexture_Player(const TQMT_VideoOnTexture_Player&) = delete;
   TQMT_VideoOnTexture_Player& operator=(const TQMT_VideoOnTexture_Player&) = delete;
 
-  // Ends the thread in 1000 ms steps up to 20 s. False (logged "did not end"): a decoder hangs
-  // and the player must stay unfreed.
-  bool Destroy();
+  // Ends the thread, waiting up to WaitMS. False (logged "did not end"): a decoder hangs and the
+  // player must stay unfreed.
+  bool Destroy(int32_t WaitMS = 20'000);
 
   // Main or loader thread: returns once the source plays, or the thread has given up and idles
   // (true), or has unloaded (false); at most 60 s.
@@ -157,7 +172,14 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   int64_t CalcActualStreamPosition() override;
   HRESULT RenderFrame(const TQMT_VideoRendererFrame& Frame,
                    const TQMT_VideoRendererInputPinConnectionData& Data) override;
-  void AdjustVideoBackBufferData(const TRECT32& SourceRect) override { (void)SourceRect; }
+  // A new frame size or format: the frame of the old one is no blend partner of the new.
+  bool AdjustVideoBackBufferData(const TRECT32& SourceRect, D3DFORMAT Format) override;
+  double PlaybackRate() override;
+  double TransportPlaybackRate() override { return FEnv->TransportPlaybackRate(); }
+  bool SlowDownRendering(uint32_t& CheckTime, float FrameTimeDeltaAverageMS, float FrameTimeDeltaSollMS) override;
+  void SetIsCurrentlySyncedPlayer() override { FEnv->SetCurrentlySyncedPlayerID(FID); }
+  // This player's frames pace the renderer: the video objects' sync master.
+  bool IsCurrentlySyncedPlayer() { return FEnv->CurrentlySyncedPlayerID() == FID; }
   bool UsesClock() override { return FUsesClock.load(); }
   bool StartUpSequenceDone() override { return FStartUpSequenceDone.load(); }
   bool Ready() override { return FPlayerLoaded.load(); }
@@ -183,6 +205,9 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
 
   // nullptr: the player follows the play position again. Set before enabling.
   void SetPositionSource(IQMT_VideoPlayerPositionSource* Source) { FPositionSource.store(Source); }
+  bool HasPositionSource() const { return FPositionSource.load() != nullptr; }
+  // Counts as not in sync until its next sync.
+  void ResetInSync() { FIsInSync = false; }
   // The share of each new frame drawn over the destination (a live player's fades), 0..1.
   void SetRenderFramesBlendFactor(float Value) { FRenderFramesBlendFactor.store(Value); }
   float RenderFramesBlendFactor() const { return FRenderFramesBlendFactor.load(); }
@@ -227,10 +252,24 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   QString GetVideoInfoStr();
   // The text the info mode shows for this player.
   QString ActiveVideoInfoStr();
+  // The source's description with where its first frame and its end of stream lay
+  // (" (FF: ...)", " (EOS: ...)").
+  QString CurrentSourceNameDescr();
+  // Setting asks the thread to compare the description again; false never clears a pending
+  // request (only the thread does, once it has compared).
+  void SetNeedsUpdateStreamingMediaDataObject(bool Value) {
+    if (Value) FNeedsUpdateStreamingMediaDataObject = true;
+  }
+  bool NeedsUpdateStreamingMediaDataObject() const { return FNeedsUpdateStreamingMediaDataObject.load(); }
 
   // Drops the graph on the next pass (a renderer reset); the thread signals when it is gone.
   void SetGraphEnabled(bool Value);
   bool WaitForGraphReleased(int32_t TimeoutMS);
+
+  // Removing: the graph runs without a clock (the sink paces by the play position); else it takes
+  // its default clock (a source that times its frames itself).
+  HRESULT Check_ReferenceClock(bool RemoveClock);
+  bool UsesReferenceClock() const { return FUsesReferenceClock.load(); }
 
   // The pull engine, open while the source plays through it.
   TQMT_VideoPullLink* PullEngine() const { return FPull.get(); }
@@ -321,6 +360,7 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   std::atomic<int32_t> FVideo_3DStereoTechnique{s3DMono};
   std::atomic<bool> FStereo3D_InUse{false};
   bool FTechniqueFailureLogged = false;  // render thread
+  D3DFORMAT FVideoRTBackBufferFormat = 0;  // FBackBufferLock
 
   // Thread state and its events, all under FEventLock.
   std::mutex FEventLock;
@@ -338,6 +378,7 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   gstown::TElement FPipeline;
   GstElement* FSink = nullptr;  // inside FPipeline
   TQMT_VideoRenderFilter* FFilter = nullptr;
+  std::atomic<bool> FUsesReferenceClock{false};
 
   std::atomic<bool> FPlayerLoaded{false}, FStartUpSequenceDone{false}, FUsesClock{true}, FCanSeek{true};
   std::atomic<bool> FIsBusy{false}, FIsInSync{false}, FDelayed{false}, FBehind{false};

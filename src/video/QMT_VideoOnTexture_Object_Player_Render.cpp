@@ -441,6 +441,23 @@ void TQMT_VideoOnTexture_Player::RemoveDestTextures() {
   FStereo3D_InUse = false;
 }
 
+bool TQMT_VideoOnTexture_Player::AdjustVideoBackBufferData(const TRECT32& SourceRect, D3DFORMAT Format) {
+  const int32_t w = SourceRect.right - SourceRect.left, h = SourceRect.bottom - SourceRect.top;
+  if (w <= 0 || h <= 0) return false;
+  std::scoped_lock l(FBackBufferLock);
+  const TQMT_VideoBackBuffer& b0 = FBackBufferRecords[FBackBufferPtr[0]].Frame;
+  if ((Format == 0 || Format == FVideoRTBackBufferFormat) && b0.HasData && int32_t(b0.VideoWidth) == w &&
+      int32_t(b0.VideoHeight) == h)
+    return false;
+  if (Format != 0) FVideoRTBackBufferFormat = Format;
+  // The newest frame stays on screen until the first of the new kind replaces it; the other one
+  // would be blended with that.
+  const TQMT_VideoBackBuffer& b1 = FBackBufferRecords[FBackBufferPtr[1]].Frame;
+  if (b1.HasData && (!b0.HasData || b1.FrameTime > b0.FrameTime)) std::swap(FBackBufferPtr[0], FBackBufferPtr[1]);
+  FBackBufferRecords[FBackBufferPtr[1]].Frame.HasData = false;
+  return true;
+}
+
 void TQMT_VideoOnTexture_Player::ForgetUploadedFrame() {
   // A frame the GPU copied on the streaming thread is in its texture whatever the list did.
   std::scoped_lock l(FBackBufferLock);
