@@ -36,6 +36,34 @@ void SetSleepSetting(int32_t& Field, int32_t Value, const QString& Key) {
 
 TGlobal_VideoObjectsManager* QMT_CurrentVideoObjectsManager() { return g_Current.load(); }
 
+namespace {
+std::mutex g_KeptLock;
+std::vector<TQMT_VideoOnTexture_Player*> g_Kept;  // players whose threads did not end
+}  // namespace
+
+void KeepUnendedVideoPlayer(TQMT_VideoOnTexture_Player* Player) {
+  std::scoped_lock l(g_KeptLock);
+  g_Kept.push_back(Player);
+}
+
+int32_t QMT_FreeEndedVideoPlayers() {
+  std::vector<TQMT_VideoOnTexture_Player*> ended;
+  int32_t left;
+  {
+    std::scoped_lock l(g_KeptLock);
+    for (auto it = g_Kept.begin(); it != g_Kept.end();)
+      if ((*it)->Destroy(0)) {
+        ended.push_back(*it);
+        it = g_Kept.erase(it);
+      } else {
+        ++it;
+      }
+    left = int32_t(g_Kept.size());
+  }
+  for (TQMT_VideoOnTexture_Player* p : ended) delete p;
+  return left;
+}
+
 TGlobal_VideoObjectsManager::TGlobal_VideoObjectsManager(TQMT_D3D_Renderer* Renderer)
     : FRenderer(Renderer),
       FLivePlayersLink(QMT_ProgramLivePlayersLink()),
@@ -58,7 +86,8 @@ TGlobal_VideoObjectsManager::~TGlobal_VideoObjectsManager() {
   TGlobal_VideoObjectsManager* self = this;
   g_Current.compare_exchange_strong(self, nullptr);
   StopAllLivePlayers();
-  // A live player whose thread did not end is left alive, with its slots and their video players.
+  // A live player whose thread did not end is left alive at exit, with its slots, their video
+  // players and the environment it calls: the thread may still use any of them.
   std::vector<TQMT_VideoOnTexture_Player*> used;
   {
     std::scoped_lock l(FLiveSlotsLock);
@@ -67,16 +96,32 @@ TGlobal_VideoObjectsManager::~TGlobal_VideoObjectsManager() {
         if (v) used.push_back(v);
       (void)s.release();
     }
+    if (!FUnendedLiveSlots.empty()) {
+      ManagerLog(QStringLiteral("Live players that did not end are left running: ") +
+                 QString::number(FUnendedLiveSlots.size()));
+      (void)FLiveEnvironment.release();
+      (void)FLivePlayers.release();
+      (void)FLivePlayersLink.release();
+    }
     FUnendedLiveSlots.clear();
   }
   std::scoped_lock l(FMutex);
   for (TQMT_VideoOnTexture_Player* p : FPlayers) {
-    if (std::find(used.begin(), used.end(), p) != used.end()) continue;
-    // A hung one stays unfreed with its device objects: its thread still uses them.
-    if (!p->Destroy(FPlayerGiveUpMS)) continue;
+    if (std::find(used.begin(), used.end(), p) != used.end()) {
+      p->Orphan();
+      continue;
+    }
+    if (!p->Destroy(FPlayerGiveUpMS)) {
+      // A hung one stays unfreed with its device objects: its thread still uses them.
+      ManagerLog(p->PlayerName() + QStringLiteral(" is kept until its thread ends"));
+      p->Orphan();
+      KeepUnendedVideoPlayer(p);
+      continue;
+    }
     p->ReleaseVideoDeviceObjects();  // before the renderer's device goes
     delete p;
   }
+  QMT_FreeEndedVideoPlayers();
   FPlayers.clear();
   std::scoped_lock ll(FListsLock);
   FUnused.clear();

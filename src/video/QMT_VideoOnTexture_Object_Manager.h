@@ -94,11 +94,6 @@ class TGlobal_VideoObjectsManager final : public IQMT_RendererVideoObjectsManage
   void SetCurrentlySyncedPlayerID(int32_t ID) override { FCurrentlySyncedPlayerID.exchange(ID); }
   // The sync master's last frame came late (the last render pass).
   bool CurrentlySyncedPlayerDelayed() const { return FCurrentlySyncedPlayerDelayed.load(); }
-  // Graphs are torn down one at a time: a player's unload waits up to 10 s for the one before.
-  bool EnterSerialUnload(int32_t TimeoutMS) override {
-    return FSerialUnload.try_lock_for(std::chrono::milliseconds(TimeoutMS));
-  }
-  void LeaveSerialUnload() override { FSerialUnload.unlock(); }
   // Every enabled player whose command covers RefPosition (100 ns) is loaded and in sync.
   bool AreAvailableVideoFramesRendered(int64_t RefPosition);
   // Renderer: every player counts as not in sync until it has synced again.
@@ -162,7 +157,6 @@ class TGlobal_VideoObjectsManager final : public IQMT_RendererVideoObjectsManage
   std::atomic<int32_t> FNumPlayersBusy{0};
   std::atomic<int32_t> FCurrentlySyncedPlayerID{-1};
   std::atomic<bool> FCurrentlySyncedPlayerDelayed{false};
-  std::timed_mutex FSerialUnload;
   int32_t FDefaultPreloadTimeMS = 5000;
   int32_t FSleepTime_forVideoThread_PerFrame_InPreloadArea = 0;
   int32_t FSleepTime_VideoLoaderSerializer = 0;
@@ -180,6 +174,12 @@ class TGlobal_VideoObjectsManager final : public IQMT_RendererVideoObjectsManage
 
 // The manager that lives (nullptr: none), for the program's slots.
 TGlobal_VideoObjectsManager* QMT_CurrentVideoObjectsManager();
+
+// Players a manager gave up because their threads did not end: freed here once their threads
+// have ended (a later manager's end calls it); what is still running is left alive at exit.
+void KeepUnendedVideoPlayer(TQMT_VideoOnTexture_Player* Player);
+// Frees the kept players whose threads have ended; how many are still running.
+int32_t QMT_FreeEndedVideoPlayers();
 
 // Installs the factory kind and the slots "ImageObjectVideoPlayers", "VisualVideoObjects" and
 // "GMM_VideoObjectsManager"; Remove takes them out in reverse.

@@ -24,12 +24,28 @@ namespace {
 
 // The manager's busy count is up for one open, seek or state wait.
 struct TBusyCount {
-  explicit TBusyCount(IQMT_VideoPlayerEnvironment* Env) : E(Env) { E->CountBusyPlayers(true); }
-  ~TBusyCount() { E->CountBusyPlayers(false); }
+  explicit TBusyCount(TQMT_VideoOnTexture_Player* Player) : P(Player) { P->Env()->CountBusyPlayers(true); }
+  ~TBusyCount() { P->Env()->CountBusyPlayers(false); }
   TBusyCount(const TBusyCount&) = delete;
   TBusyCount& operator=(const TBusyCount&) = delete;
-  IQMT_VideoPlayerEnvironment* E;
+  TQMT_VideoOnTexture_Player* P;
 };
+
+// The environment of a player its manager gave up: its thread runs on without the program.
+struct TOrphanEnvironment final : IQMT_VideoPlayerEnvironment {
+  int64_t PlayPosition() override { return 0; }
+  bool IsPlaying() override { return false; }
+  int64_t ClockMS() override {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  int64_t Multibuffer_KeepRAMFreeMB() override { return -1; }
+  double TransportPlaybackRate() override { return 1; }
+};
+TOrphanEnvironment g_OrphanEnvironment;
+
+// Graphs are torn down one at a time, whichever manager's players they are.
+std::timed_mutex g_SerialUnload;
 
 constexpr HRESULT VFW_S_STATE_INTERMEDIATE = 0x00040237;
 constexpr int64_t kMaxDelayMS = 2000;
@@ -63,15 +79,16 @@ int64_t IQMT_VideoPlayerEnvironment::Multibuffer_KeepRAMFreeMB() {
 }
 
 TQMT_VideoOnTexture_Player::TQMT_VideoOnTexture_Player(IQMT_VideoPlayerEnvironment* Environment, int32_t ID)
-    : FEnv(Environment), FID(ID), FOwn(std::make_unique<TQMT_StreamingMediaDataObject>()),
+    : FEnvPtr(Environment), FID(ID), FOwn(std::make_unique<TQMT_StreamingMediaDataObject>()),
       FPull(std::make_unique<TQMT_VideoPullLink>(this)) {
   FPlayerName = QStringLiteral("Videoplayer[-1, GID: %1]").arg(ID);
   FThread = std::thread([this] { Execute(); });
 }
 
 TQMT_VideoOnTexture_Player::~TQMT_VideoOnTexture_Player() {
-  if (FThread.joinable()) Destroy();
-  if (FThread.joinable()) FThread.detach();  // a hung decoder: the owner should not have freed us
+  // Owners free a player only once Destroy returned true; a thread still running is waited for
+  // rather than left on freed state.
+  if (FThread.joinable() && !Destroy()) FThread.join();
 }
 
 bool TQMT_VideoOnTexture_Player::Destroy(int32_t WaitMS) {
@@ -92,12 +109,14 @@ bool TQMT_VideoOnTexture_Player::Destroy(int32_t WaitMS) {
   return false;
 }
 
+void TQMT_VideoOnTexture_Player::Orphan() { FEnvPtr.store(&g_OrphanEnvironment); }
+
 void TQMT_VideoOnTexture_Player::Log(const QString& Text) {
   CallLogCallback(Text, true, QStringLiteral("Video-engine"), false);
 }
 
 void TQMT_VideoOnTexture_Player::Info(const QString& Text) {
-  if (FEnv->InfoMode()) AddToVideoInfoStr(Text);
+  if (Env()->InfoMode()) AddToVideoInfoStr(Text);
 }
 
 void TQMT_VideoOnTexture_Player::SetEvent(bool TQMT_VideoOnTexture_Player::*Event, bool Value) {
@@ -125,7 +144,7 @@ void TQMT_VideoOnTexture_Player::SetEnabled(bool Value) {
   const QString head = QStringLiteral("TQMT_VideoOnTexture_Player[") + FPlayerName + QStringLiteral("].SetEnabled(") +
                        (Value ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(")");
   Log(head + QStringLiteral(".Begin"));
-  const int64_t start = FEnv->ClockMS();
+  const int64_t start = Env()->ClockMS();
   int32_t loops = 0;
   {
     std::scoped_lock l(FEventLock);
@@ -141,10 +160,10 @@ void TQMT_VideoOnTexture_Player::SetEnabled(bool Value) {
       return (Value && FPlayerReadyAndLoadedEvent) || FPlayerIdleAndUnloadedEvent ||
              FPlayerIdleAndGraphReleasedEvent || FTerminated.load();
     });
-    if (done || FEnv->ClockMS() - start > 60'000) break;
+    if (done || Env()->ClockMS() - start > 60'000) break;
   }
   Log(head + QStringLiteral(".End: ") + QString::number(loops) + QStringLiteral(" loops, ") +
-      QString::number(FEnv->ClockMS() - start) + QStringLiteral("ms"));
+      QString::number(Env()->ClockMS() - start) + QStringLiteral("ms"));
 }
 
 void TQMT_VideoOnTexture_Player::SetAssignedAddress(int32_t Address) {
@@ -224,7 +243,7 @@ QString TQMT_VideoOnTexture_Player::GetVideoInfoStr() {
     std::scoped_lock l(FCalcActualPositionCS);
     startMS = FPositions.FCurrentStartPos / 10'000;
   }
-  const int64_t playMS = FEnv->PlayPosition() / 10'000;
+  const int64_t playMS = Env()->PlayPosition() / 10'000;
   if (FPlayerLoaded && playMS < startMS)
     text += QStringLiteral(" (Start in ") + IntToStrThousandsPadded(startMS - playMS, 0) + QStringLiteral("ms)");
   if (FEnabled) {
@@ -241,15 +260,28 @@ QString PositionText(int64_t Position) {
 }
 }  // namespace
 
+void TQMT_VideoOnTexture_Player::CacheSourceTimes() {
+  // FGraphLock held: the sink lives as long as the graph.
+  TSourceTimes c;
+  if (FFilter) {
+    const TQMT_VideoRendererTimes t = QMT_VideoRendererTimesOf(FFilter);
+    c = {t.FFirstFramePosition, t.FEOSStartTime, t.FEOSEndTime_Last};
+  }
+  std::scoped_lock l(FSourceTimesLock);
+  FSourceTimes = c;
+}
+
 QString TQMT_VideoOnTexture_Player::CurrentSourceNameDescr() {
   QString text;
   {
     std::scoped_lock l(FVideoInfoStr_CS);
     text = FCurrentSourceNameDescr;
   }
-  std::unique_lock g(FGraphLock, std::try_to_lock);
-  if (!g || !FFilter) return text;
-  const TQMT_VideoRendererTimes t = QMT_VideoRendererTimesOf(FFilter);
+  TSourceTimes t;
+  {
+    std::scoped_lock l(FSourceTimesLock);
+    t = FSourceTimes;
+  }
   if (t.FFirstFramePosition >= 0) text += QStringLiteral(" (FF: ") + PositionText(t.FFirstFramePosition) + QLatin1Char(')');
   if (t.FEOSStartTime > 0)
     text += QStringLiteral(" (EOS: ") + PositionText(t.FEOSStartTime) + QStringLiteral("..") +
@@ -294,11 +326,11 @@ QString TQMT_VideoOnTexture_Player::ActiveVideoInfoStr() {
 // ---------------------------------------------------------------------------------------------
 // Positions
 
-int64_t TQMT_VideoOnTexture_Player::CalcActualPlayPosition() { return PlayPositionFrom(FEnv->PlayPosition()); }
+int64_t TQMT_VideoOnTexture_Player::CalcActualPlayPosition() { return PlayPositionFrom(Env()->PlayPosition()); }
 
 int64_t TQMT_VideoOnTexture_Player::PlayPositionFrom(int64_t Timeline) {
   if (IQMT_VideoPlayerPositionSource* s = FPositionSource.load()) return s->SlotPlayPosition(this);
-  int64_t a = FUsesClock ? Timeline : FEnv->ClockMS() * 10'000;
+  int64_t a = FUsesClock ? Timeline : Env()->ClockMS() * 10'000;
   const int32_t address = FAssignedAddress;
   if (address >= 0) a += QMT_VideoOffsetToPosition(FVideoOffsetSeconds.load());
   return a;
@@ -306,7 +338,7 @@ int64_t TQMT_VideoOnTexture_Player::PlayPositionFrom(int64_t Timeline) {
 
 int64_t TQMT_VideoOnTexture_Player::CalcActualStreamPosition() {
   // Any thread: the sink's streaming thread paces by it, the render thread shows by it.
-  const int64_t timeline = FEnv->PlayPosition();
+  const int64_t timeline = Env()->PlayPosition();
   int64_t result;
   bool changed = false;
   {
@@ -316,7 +348,7 @@ int64_t TQMT_VideoOnTexture_Player::CalcActualStreamPosition() {
     result = FUsesClock ? FPositions.StreamPositionFor(a) : a;
     // Without the multibuffer the decoder always runs forwards; with it a turn held 100 ms
     // switches the decoding direction and wakes the player.
-    if (FUsesClock && FPositions.UpdateDirection(result, FUseMultibufferEngine ? FEnv->ClockMS() : 0,
+    if (FUsesClock && FPositions.UpdateDirection(result, FUseMultibufferEngine ? Env()->ClockMS() : 0,
                                                   FUseMultibufferEngine.load()))
       changed = true;
     changed = changed || result != FCachedActualStreamPosition;
@@ -331,7 +363,7 @@ HRESULT TQMT_VideoOnTexture_Player::RenderFrame(const TQMT_VideoRendererFrame& F
   // Streaming thread: a frame that cannot be kept is not counted as shown.
   const HRESULT hr = PrepareNextRTBackBufferData(Frame, Data);
   if (FAILED(hr)) {
-    if (FEnv->InfoMode())
+    if (Env()->InfoMode())
       AddToVideoInfoStr(QStringLiteral("PrepareNextRTBackBufferData(0-C) failed: ") + HResultToText(hr));
     return hr;
   }
@@ -347,7 +379,7 @@ double TQMT_VideoOnTexture_Player::PlaybackRate() {
 
 bool TQMT_VideoOnTexture_Player::SlowDownRendering(uint32_t& CheckTime, float FrameTimeDeltaAverageMS,
                                                    float FrameTimeDeltaSollMS) {
-  TQMT_D3D_Renderer* r = FEnv->Renderer();
+  TQMT_D3D_Renderer* r = Env()->Renderer();
   return r && r->SlowDownRendering(CheckTime, FrameTimeDeltaAverageMS, FrameTimeDeltaSollMS, 0);
 }
 
@@ -368,10 +400,11 @@ HRESULT TQMT_VideoOnTexture_Player::RenderNewFrame(int32_t& WaitTime, bool FullR
   if (!l || !FFilter || !FPlayerLoaded) return S_FALSE;
   const HRESULT hr =
       QMT_VideoRendererRenderNewFrame(FFilter, WaitTime, FullRepaint, FRenderFramesBlendFactor.load());
+  CacheSourceTimes();
   // The delay flags and the statistics line follow every pass.
   TQMT_VideoRendererFinishArgs a;
-  a.InfoMode = FEnv->InfoMode();
-  TQMT_D3D_Renderer* r = FEnv->Renderer();
+  a.InfoMode = Env()->InfoMode();
+  TQMT_D3D_Renderer* r = Env()->Renderer();
   a.UpdatedAndWaiting = r && r->GetWaitFor_UpdatedAndWaiting_Event();
   a.AvgRasterTimeMS = float(FVideoAvgRasterTimeFromMediaMS.load());
   {
@@ -446,7 +479,7 @@ void TQMT_VideoOnTexture_Player::Execute() {
 
       UpdateFromMediaData();
       const HRESULT hr = [&] {
-        TBusyCount busy(FEnv);
+        TBusyCount busy(this);
         return OpenSource();
       }();
       if (!FPlayerLoaded || FAILED(hr)) {
@@ -455,15 +488,15 @@ void TQMT_VideoOnTexture_Player::Execute() {
         WaitResync(1000);
         continue;
       }
-      int64_t nextCheck = FEnv->ClockMS() + 5000;
+      int64_t nextCheck = Env()->ClockMS() + 5000;
       ForceResync(false);
       while (FEnabled && !FNeedsVideoReLoad && FPlayerLoaded && FPLayerGraphEnabled && !Terminated()) {
         WaitResync(5000);
         DrainBus();
         if (!FPlayerLoaded || FNeedsVideoReLoad || !FEnabled || !FPLayerGraphEnabled || Terminated()) break;
-        if (FNeedsUpdateStreamingMediaDataObject || FEnv->ClockMS() >= nextCheck) {
+        if (FNeedsUpdateStreamingMediaDataObject || Env()->ClockMS() >= nextCheck) {
           UpdateFromMediaData();
-          nextCheck = FEnv->ClockMS() + 5000;
+          nextCheck = Env()->ClockMS() + 5000;
         }
         if (FNeedsVideoReLoad) break;
         SetEvent(&TQMT_VideoOnTexture_Player::FPlayerReadyAndLoadedEvent, true);
@@ -471,6 +504,10 @@ void TQMT_VideoOnTexture_Player::Execute() {
           FPull->PlayPass();
         else
           StartPauseOrSync();
+        {
+          std::scoped_lock g(FGraphLock);
+          CacheSourceTimes();
+        }
         if (FNeedsVideoReLoad || FNeedsUpdateStreamingMediaDataObject) ForceResync(false);
       }
       if (FPlayerLoaded) Unload();
@@ -496,7 +533,7 @@ bool TQMT_VideoOnTexture_Player::BuildGraph() {
   // Player thread: the pipeline shell and the sink stay across loads; the builder adds source
   // and decoders.
   TQMT_VideoRendererOptions o;
-  o.Device = FEnv->Device();
+  o.Device = Env()->Device();
   o.Player = this;
   gstown::TElement pipeline(gstown::Sink, gst_pipeline_new(nullptr));
   const gstown::TElement sinkOwner(gstown::Sink, QMT_CreateVideoRendererElement(o));
@@ -570,13 +607,13 @@ HRESULT TQMT_VideoOnTexture_Player::OpenSource() {
   FCanSeek = FUsesClock.load();
   // Chosen before the graph prerolls: the first frames go where the engine keeps them. A
   // description following the project takes the renderer's default.
-  TQMT_D3D_Renderer* renderer = FEnv->Renderer();
+  TQMT_D3D_Renderer* renderer = Env()->Renderer();
   // The engine keeps its frames in memory: below the project's keep-free figure it stays off.
   FUseMultibufferEngine = FUsesClock &&
                           (own->VideoMultibufferEngine_UseProjectSettings
                                ? renderer && renderer->FVideo_UseMultibufferVideoEngineByDefault
                                : own->VideoMultibufferEnginge_ON) &&
-                          MultibufferMemoryLeft(FEnv);
+                          MultibufferMemoryLeft(Env());
   // A source that does not open through the pull engine plays through the push engine this time.
   if (own->VideoUseMediaFoundationEngine() && TQMT_VideoPullEngine::Available() && SUCCEEDED(OpenPullSource(name)))
     return S_OK;
@@ -684,7 +721,7 @@ void TQMT_VideoOnTexture_Player::UpdateFromMediaData() {
       FNeedsVideoReLoad = true;
       Log(head + QStringLiteral("], PLAYING, Video destination data[") + QString::number(i) +
           QStringLiteral("] wrong -> RELOADING..."));
-      FEnv->UpdateObjectAt(FAssignedAddress);
+      Env()->UpdateObjectAt(FAssignedAddress);
     }
   }
   if (FAssigned && FAssigned != own) {
@@ -752,7 +789,7 @@ void TQMT_VideoOnTexture_Player::StartPauseOrSync() {
     FSeeked_ActualPosition = -1;
     FPositionChangedAfterSeek = true;
     FStatus = TQMT_VideoPlayerStatus::msPaused;
-    TBusyCount busy(FEnv);
+    TBusyCount busy(this);
     gst_element_set_state(p, GST_STATE_PAUSED);
     gst_element_get_state(p, nullptr, nullptr, 20 * GST_SECOND);
     FStartUpSequenceDone = true;
@@ -809,7 +846,7 @@ void TQMT_VideoOnTexture_Player::StartPauseOrSync() {
   FIsInSync = !seek;
   if (seek) {
     FIsBusy = true;
-    TBusyCount busy(FEnv);
+    TBusyCount busy(this);
     const bool skip = !FPositionChangedAfterSeek && FSeeked_ActualPosition == target;
     const int64_t stop = FPositions.FCurrentPlayToPos;
     const QString text = QStringLiteral("[SetPositions(") + TimeText(target) +
@@ -841,7 +878,7 @@ void TQMT_VideoOnTexture_Player::StartPauseOrSync() {
 
 void TQMT_VideoOnTexture_Player::AdjustMultibufferSettings() {
   TQMT_StreamingMediaDataObject* own = FOwn.get();
-  TQMT_D3D_Renderer* r = FEnv->Renderer();
+  TQMT_D3D_Renderer* r = Env()->Renderer();
   const int64_t length = own->VideoMultibufferEngine_UseProjectSettings
                              ? (r ? r->FVideo_Multibuffer_TotalLength : 0)
                              : own->VideoMultibufferEnginge_BufferLengthTotal;
@@ -930,7 +967,7 @@ bool TQMT_VideoOnTexture_Player::MultibufferDecide(bool First, TQMT_MultibufferF
     FFill.SetIdle();
     v.ClearAtNextSeeking = seek = true;
   }
-  Target = seek ? FFill.CalcSeekTarget(a, v, BackOff, FEnv->ClockMS(), info) : a.PositionSoll;
+  Target = seek ? FFill.CalcSeekTarget(a, v, BackOff, Env()->ClockMS(), info) : a.PositionSoll;
   if (!info.isEmpty()) Info(info);
   return seek;
 }
@@ -941,13 +978,8 @@ HRESULT TQMT_VideoOnTexture_Player::Unload() {
   Info(QStringLiteral("[Unload]"));
   FPlayerLoaded = false;
   // One graph torn down at a time; a turn not had in 10 s is taken all the same.
-  struct TSerialUnload {
-    IQMT_VideoPlayerEnvironment* E;
-    bool Held;
-    ~TSerialUnload() {
-      if (Held) E->LeaveSerialUnload();
-    }
-  } serial{FEnv, FEnv->EnterSerialUnload(10'000)};
+  std::unique_lock serial(g_SerialUnload, std::defer_lock);
+  (void)serial.try_lock_for(std::chrono::milliseconds(10'000));
   FPull->Release();
   std::scoped_lock l(FGraphLock);
   if (FPipeline) {
@@ -964,6 +996,7 @@ HRESULT TQMT_VideoOnTexture_Player::Unload() {
       QMT_VideoRendererMultibuffer(FFilter)->ClearMultiBuffer(true);
       QMT_VideoRendererResetDataForLoading(FFilter);
     }
+    CacheSourceTimes();
   }
   FStatus = TQMT_VideoPlayerStatus::msClosed;
   FStartUpSequenceDone = false;

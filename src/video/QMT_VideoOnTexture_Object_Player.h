@@ -71,12 +71,6 @@ struct IQMT_VideoPlayerEnvironment {
   // The sync master: the player whose frames pace the renderer (-1: none yet).
   virtual int32_t CurrentlySyncedPlayerID() { return -1; }
   virtual void SetCurrentlySyncedPlayerID(int32_t ID) { (void)ID; }
-  // A player thread's unload takes its turn (false: waited TimeoutMS in vain, it goes on alone).
-  virtual bool EnterSerialUnload(int32_t TimeoutMS) {
-    (void)TimeoutMS;
-    return false;
-  }
-  virtual void LeaveSerialUnload() {}
 };
 
 // A live player's slot: the video player shows the position its loop player computed for it
@@ -103,6 +97,10 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   // Ends the thread, waiting up to WaitMS. False (logged "did not end"): a decoder hangs and the
   // player must stay unfreed.
   bool Destroy(int32_t WaitMS = 20'000);
+  // The owner gives the player up (its thread did not end): what the thread still asks of the
+  // program goes to a neutral environment from now on.
+  void Orphan();
+  IQMT_VideoPlayerEnvironment* Env() const { return FEnvPtr.load(); }
 
   // Main or loader thread: returns once the source plays, or the thread has given up and idles
   // (true), or has unloaded (false); at most 60 s.
@@ -175,11 +173,11 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   // A new frame size or format: the frame of the old one is no blend partner of the new.
   bool AdjustVideoBackBufferData(const TRECT32& SourceRect, D3DFORMAT Format) override;
   double PlaybackRate() override;
-  double TransportPlaybackRate() override { return FEnv->TransportPlaybackRate(); }
+  double TransportPlaybackRate() override { return Env()->TransportPlaybackRate(); }
   bool SlowDownRendering(uint32_t& CheckTime, float FrameTimeDeltaAverageMS, float FrameTimeDeltaSollMS) override;
-  void SetIsCurrentlySyncedPlayer() override { FEnv->SetCurrentlySyncedPlayerID(FID); }
+  void SetIsCurrentlySyncedPlayer() override { Env()->SetCurrentlySyncedPlayerID(FID); }
   // This player's frames pace the renderer: the video objects' sync master.
-  bool IsCurrentlySyncedPlayer() { return FEnv->CurrentlySyncedPlayerID() == FID; }
+  bool IsCurrentlySyncedPlayer() { return Env()->CurrentlySyncedPlayerID() == FID; }
   bool UsesClock() override { return FUsesClock.load(); }
   bool StartUpSequenceDone() override { return FStartUpSequenceDone.load(); }
   bool Ready() override { return FPlayerLoaded.load(); }
@@ -198,7 +196,7 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   int64_t CheckFrameShiftOffset(const TQMT_FrameShiftReads& Reads, int64_t Position, int64_t D);
   int64_t FrameShiftOffset() const { return FFrameShiftOffset.load(); }
   // The sink's list ran short of memory: every list is thinned, bytes freed.
-  int64_t Multibuffer_ClearAllHalfBuffers() override { return FEnv->Multibuffer_ClearHalfBuffer(); }
+  int64_t Multibuffer_ClearAllHalfBuffers() override { return Env()->Multibuffer_ClearHalfBuffer(); }
   // Any thread: thins the sink's list of a player on the multibuffer engine (a list another
   // thread holds is skipped); a thinned list's fill area restarts at its lowest frame. Bytes freed.
   int64_t Multibuffer_ClearHalfBuffer();
@@ -321,7 +319,7 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   void LogTechniqueNotReady();
   bool Terminated() const { return FTerminated.load(); }
 
-  IQMT_VideoPlayerEnvironment* const FEnv;
+  std::atomic<IQMT_VideoPlayerEnvironment*> FEnvPtr;
   const int32_t FID;
   std::atomic<IQMT_VideoPlayerPositionSource*> FPositionSource{nullptr};
   std::atomic<float> FRenderFramesBlendFactor{1.0f};
@@ -379,6 +377,13 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   GstElement* FSink = nullptr;  // inside FPipeline
   TQMT_VideoRenderFilter* FFilter = nullptr;
   std::atomic<bool> FUsesReferenceClock{false};
+  // What the source texts tell of the sink, copied where the graph is held (any thread reads).
+  struct TSourceTimes {
+    int64_t FFirstFramePosition = -1, FEOSStartTime = 0, FEOSEndTime_Last = 0;
+  };
+  std::mutex FSourceTimesLock;
+  TSourceTimes FSourceTimes;
+  void CacheSourceTimes();
 
   std::atomic<bool> FPlayerLoaded{false}, FStartUpSequenceDone{false}, FUsesClock{true}, FCanSeek{true};
   std::atomic<bool> FIsBusy{false}, FIsInSync{false}, FDelayed{false}, FBehind{false};

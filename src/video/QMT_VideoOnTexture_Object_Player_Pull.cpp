@@ -28,11 +28,11 @@ QString TimeText(int64_t Position) { return MSecToTimeStr(Position / 10'000, 0);
 
 // The busy count is up for one open or seek.
 struct TBusy {
-  explicit TBusy(IQMT_VideoPlayerEnvironment* Env) : E(Env) { E->CountBusyPlayers(true); }
-  ~TBusy() { E->CountBusyPlayers(false); }
+  explicit TBusy(TQMT_VideoOnTexture_Player* Player) : P(Player) { P->Env()->CountBusyPlayers(true); }
+  ~TBusy() { P->Env()->CountBusyPlayers(false); }
   TBusy(const TBusy&) = delete;
   TBusy& operator=(const TBusy&) = delete;
-  IQMT_VideoPlayerEnvironment* E;
+  TQMT_VideoOnTexture_Player* P;
 };
 
 }  // namespace
@@ -271,7 +271,7 @@ HRESULT TQMT_VideoPullLink::Open(const QString& Uri, bool Multibuffer) {
   QString error;
   HRESULT hr;
   {
-    TBusy busy(FPlayer->FEnv);
+    TBusy busy(FPlayer);
     hr = FEngine.Open(Uri, 20'000, error);
   }
   if (FAILED(hr)) {
@@ -327,7 +327,7 @@ HRESULT TQMT_VideoPullLink::InitializeFrameData(TQMT_VideoFrameData*& Data, bool
   for (int v = 0; v < views; ++v)
     if (!Data->View[v] || Data->View[v]->Size() != size)
       Data->View[v] = std::shared_ptr<TQMT_VideoRendererMediaSample>(
-          TQMT_VideoRendererMediaSample::Create(FPlayer->FEnv->Device(), size).release());
+          TQMT_VideoRendererMediaSample::Create(FPlayer->Env()->Device(), size).release());
   Data->HasTextures = Data->View[0] && (views == 1 || Data->View[1]);
   Data->Descr = desc;
   return Data->HasTextures ? S_OK : E_OUTOFMEMORY;
@@ -342,7 +342,7 @@ bool TQMT_VideoPullLink::Multibuffer_IsFillingStartToEndPosition() {
   return FPlayer->Multibuffer_IsFillingStartToEndPosition();
 }
 
-int64_t TQMT_VideoPullLink::Multibuffer_ClearHalfBuffer() { return FPlayer->FEnv->Multibuffer_ClearHalfBuffer(); }
+int64_t TQMT_VideoPullLink::Multibuffer_ClearHalfBuffer() { return FPlayer->Env()->Multibuffer_ClearHalfBuffer(); }
 
 int64_t TQMT_VideoPullLink::FrameBytes() {
   std::scoped_lock l(FRectLock);
@@ -434,15 +434,15 @@ HRESULT TQMT_VideoPullLink::CopySample(const TQMT_PulledSample& Sample, int64_t 
   }
   if (FHasMultibuffer) {
     const HRESULT hr = CopyIntoMultibuffer(buffer, FrameTime, right);
-    if (hr == E_FAIL && FPlayer->FEnv->InfoMode())
+    if (hr == E_FAIL && FPlayer->Env()->InfoMode())
       FPlayer->AddToVideoInfoStr(QStringLiteral("PrepareNextRTBackBufferData(0-C) failed: ") + HResultToText(hr));
     return hr;
   }
-  if (!FUpload) FUpload = TQMT_VideoRendererMediaSample::Create(FPlayer->FEnv->Device(), FLayout.Size);
+  if (!FUpload) FUpload = TQMT_VideoRendererMediaSample::Create(FPlayer->Env()->Device(), FLayout.Size);
   if (!FUpload) return E_OUTOFMEMORY;
   if (!CopyVideoPlanes(FInfo, buffer, FLayout, FUpload->Bits())) return E_FAIL;
   if (right) {
-    if (!FUploadRight) FUploadRight = TQMT_VideoRendererMediaSample::Create(FPlayer->FEnv->Device(), FLayout.Size);
+    if (!FUploadRight) FUploadRight = TQMT_VideoRendererMediaSample::Create(FPlayer->Env()->Device(), FLayout.Size);
     if (!FUploadRight) return E_OUTOFMEMORY;
     if (!CopyVideoPlanes(FInfo, buffer, FLayout, FUploadRight->Bits(), 1)) return E_FAIL;
   }
@@ -460,7 +460,7 @@ HRESULT TQMT_VideoPullLink::CopySample(const TQMT_PulledSample& Sample, int64_t 
   if (SUCCEEDED(hr)) {
     FState.FMF_SampleTime_Min = time0;
     FState.FMF_SampleTime_Max = FrameTime;
-  } else if (hr == E_FAIL && FPlayer->FEnv->InfoMode()) {
+  } else if (hr == E_FAIL && FPlayer->Env()->InfoMode()) {
     FPlayer->AddToVideoInfoStr(QStringLiteral("PrepareNextRTBackBufferData(0-C) failed: ") + HResultToText(hr));
   }
   return hr;
@@ -494,7 +494,7 @@ HRESULT TQMT_VideoPullLink::CopyIntoMultibuffer(GstBuffer* Buffer, int64_t Frame
 void TQMT_VideoPullLink::Seek(int64_t Target) {
   TQMT_PullReaderState& s = FState;
   if (Target == s.FMF_SollSeekPosition_Checker) return;  // asked for already
-  TBusy busy(FPlayer->FEnv);
+  TBusy busy(FPlayer);
   FPlayer->FIsBusy = true;
   // A landing after the target raised the offset: the next seek goes further back, not again
   // to where it landed late. The multibuffer's target lies before the wanted frames already.
@@ -528,7 +528,7 @@ void TQMT_VideoPullLink::PlayPass() {
     p.PositionSoll = p.FPositions.StreamPositionFor(p.CalcActualPlayPosition());
     anfang = p.FPositions.Position_Anfang;
   }
-  const bool playing = p.FEnv->IsPlaying();
+  const bool playing = p.Env()->IsPlaying();
   p.FStatus = playing ? TQMT_VideoPlayerStatus::msPlaying : TQMT_VideoPlayerStatus::msPaused;
   std::unique_lock sl(FStateLock);
   TQMT_PullReaderState& s = FState;
@@ -726,7 +726,7 @@ void TQMT_VideoPullLink::RenderFinish() {
   // Render thread: the statistics line of the info mode, "" otherwise.
   TQMT_VideoOnTexture_Player& p = *FPlayer;
   QString text;
-  if (FOpen && p.FEnv->InfoMode()) {
+  if (FOpen && p.Env()->InfoMode()) {
     TRECT32 rect;
     QString format;
     {

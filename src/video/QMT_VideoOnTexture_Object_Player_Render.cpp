@@ -248,7 +248,7 @@ HRESULT TQMT_VideoOnTexture_Player::FillBackBuffer(
   // The graphics manager first, as the render thread takes it before the records: its draws of
   // the back buffers run before the copy may change them. Waited for a few ms at most: a busy
   // list leaves the frame to the CPU way.
-  TQMT_D3D_Renderer* r = FEnv->Renderer();
+  TQMT_D3D_Renderer* r = Env()->Renderer();
   TQMT_D3D12_Renderer_CommandManager* m = r ? r->FD3D12_CommandManager_Graphics : nullptr;
   std::unique_lock<TQMT_D3D12_Renderer_CommandManager> ml;
   // A pair of views goes the CPU way: both are uploaded together on the render thread.
@@ -331,7 +331,7 @@ HRESULT TQMT_VideoOnTexture_Player::CopyFrameOnGPU(const TQMT_VideoRendererFrame
                                                    const TQMT_VideoBackBuffer& Layout) {
   // Graphics manager and back-buffer lock held. The list must be free: a list someone records
   // is not ours to execute.
-  TQMT_D3D_Renderer* r = FEnv->Renderer();
+  TQMT_D3D_Renderer* r = Env()->Renderer();
   TQMT_D3D12_Renderer_CommandManager* m = r ? r->FD3D12_CommandManager_Graphics : nullptr;
   TQMT_D3D12_VkDevice* dev = nullptr;
   ID3D12Resource* upload = Frame.Sample->Resource();
@@ -431,7 +431,7 @@ int32_t TQMT_VideoOnTexture_Player::DestTextureCount() {
 void TQMT_VideoOnTexture_Player::RemoveDestTextures() {
   // The graphics manager first, as the render thread takes them: a list recording or running a
   // draw into these textures holds it.
-  TQMT_D3D_Renderer* r = FEnv->Renderer();
+  TQMT_D3D_Renderer* r = Env()->Renderer();
   TQMT_D3D12_Renderer_CommandManager* m = r ? r->FD3D12_CommandManager_Graphics : nullptr;
   std::unique_lock<TQMT_D3D12_Renderer_CommandManager> ml;
   if (m) ml = std::unique_lock(*m);
@@ -495,7 +495,7 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
   // frame's shared list when one is open (TQMT_VideoFrameBatch), else into a list of its own
   // executed here; either way before the scene samples the textures.
   (void)SourceRect, (void)FlipVertical;
-  TQMT_D3D_Renderer* r = FEnv->Renderer();
+  TQMT_D3D_Renderer* r = Env()->Renderer();
   if (!r) return S_FALSE;  // no renderer: nothing to draw into
   TQMT_D3D12_VkDevice* dev = nullptr;
   if (!r->D3D12_DeviceIfAny(dev)) return S_FALSE;
@@ -541,7 +541,7 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
   if (useB && (technique == fbtShiftedLinearBlend || technique == fbtShiftedSinusBlend)) {
     const int64_t t0 = std::min(b.FrameTime, bB.FrameTime), t1 = std::max(b.FrameTime, bB.FrameTime);
     shown -= FFrameBlendShift.Step(FMultibuffer_NewFrameInBuffer, pos, t0, t1,
-                                   std::llround(FVideoAvgRasterTimeFromMediaMS.load() * 10'000.0), FEnv->ClockMS(),
+                                   std::llround(FVideoAvgRasterTimeFromMediaMS.load() * 10'000.0), Env()->ClockMS(),
                                    r->Actual_RefreshIntervall_Display());
   }
   const TQMT_FrameBlend blend =
@@ -563,7 +563,7 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
     const int64_t fillStart = FFillStart.load(), fillEnd = FFillEnd.load();
     const int64_t filling =
         FUseMultibufferEngine && fillStart < fillEnd && fillEnd != fillStart + 1 ? fillEnd : int64_t(-1);
-    FIsInSync = !FUsesClock || pos <= anfang || (ende > 0 && pos >= ende) || FEnv->PlayPosition() < start ||
+    FIsInSync = !FUsesClock || pos <= anfang || (ende > 0 && pos >= ende) || Env()->PlayPosition() < start ||
                 QMT_VideoFrameInSync(pos, blend, first, eos, filling);
   }
   FVideoRTFadeFactorInfosStr = QString::number(blend.Factor, 'f', 2) + QLatin1Char('[') +
@@ -762,7 +762,7 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
       if (!rec.Frame.InTexture) rec.UploadedGeneration = 0;
   if (SUCCEEDED(drawn) && FAILED(hr)) drawn = hr;
   // Only a real failure is noted: a technique still being made (VFW_E_TIMEOUT) is waited for.
-  if (drawn == E_FAIL && FEnv->InfoMode())
+  if (drawn == E_FAIL && Env()->InfoMode())
     AddToVideoInfoStr(QStringLiteral("PrepareNextRTBackBufferData(0-C) failed: ") + HResultToText(drawn));
   return drawn;
 }

@@ -283,6 +283,27 @@ TEST_F(VideoPlayer, AGarbageFileReturnsOnceTheThreadIdles) {
   EXPECT_FALSE(Player->PlayerLoaded());
 }
 
+// The source's text tells where its first frame and the end of its stream lay.
+TEST_F(VideoPlayer, TheSourceTextTellsTheFirstFrameAndTheEndOfTheStream) {
+  Env.Position = 5 * kSec;
+  Start();
+  ASSERT_TRUE(Player->PlayerLoaded());
+  ASSERT_TRUE(WaitForFrameAt(0));
+  auto waitFor = [&](const QString& Part) {
+    QString text;
+    for (int i = 0; i < 60'000 && !(text = Player->CurrentSourceNameDescr()).contains(Part); ++i)
+      std::this_thread::sleep_for(1ms);
+    return text;
+  };
+  QString text = waitFor(QStringLiteral(" (FF: 0:00:00.000)"));
+  EXPECT_TRUE(text.contains(QStringLiteral(" (FF: 0:00:00.000)"))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral(" (EOS: ")));
+  Env.Position = 8 * kSec;  // the command's end: the decoder runs to the end of the stream
+  text = waitFor(QStringLiteral(" (EOS: "));
+  EXPECT_TRUE(text.contains(QStringLiteral(" (EOS: ")) && text.contains(QStringLiteral(".."))) << text.toStdString();
+  EXPECT_TRUE(Player->ActiveVideoInfoStr().contains(QStringLiteral(" (EOS: ")));
+}
+
 // The clip from a loopback web server: with byte ranges the player seeks it like a file; a
 // server that only sends the whole file cannot be seeked, and the clip plays from its start at
 // the position's frames all the same. Through either engine.
@@ -311,8 +332,14 @@ TEST_P(VideoPlayerWeb, FollowsThePositionWithOrWithoutSeeking) {
   ASSERT_TRUE(WaitForFrameAt(35 * kFrame));
   if (ranges) EXPECT_GE(Log.Count(QString::fromLatin1(GetParam().Seek)), 1);
   else EXPECT_EQ(Log.Count(QString::fromLatin1(GetParam().Seek)), 0);
-  if (!GetParam().Pull)
+  if (!GetParam().Pull) {
     EXPECT_EQ(Log.Contains(QStringLiteral("[NO Seeking support] -> plays from its start")), !ranges);
+    // How much of the file came so far, of its whole length.
+    const QString info = Player->GetVideoInfoStr();
+    EXPECT_TRUE(info.contains(QStringLiteral("\r\n  Download status: ")) &&
+                info.contains(QStringLiteral("Kb of %1Kb total").arg(clip.size() / 1024)))
+        << info.toStdString();
+  }
   EXPECT_FALSE(Log.Contains(QStringLiteral("GStreamer error")));
   EXPECT_FALSE(Log.Contains(QStringLiteral("MF_SourceReader.Open(")));  // the pull engine opened it
 }
@@ -352,6 +379,17 @@ TEST(VideoPlayerLife, NeverEnabledEndsItsThread) {
   auto p = std::make_unique<TQMT_VideoOnTexture_Player>(&env, 3);
   ASSERT_TRUE(p->Destroy());
   EXPECT_TRUE(log.Contains(QStringLiteral("Videoplayer[-1, GID: 3]@Thread[3].Released")));
+}
+
+// A request to compare the description again is only ever cleared by the player's thread.
+TEST(VideoPlayerTexts, AnUpdateRequestIsNotWithdrawn) {
+  TFakeEnvironment env;
+  TQMT_VideoOnTexture_Player p(&env, 0);
+  EXPECT_FALSE(p.NeedsUpdateStreamingMediaDataObject());
+  p.SetNeedsUpdateStreamingMediaDataObject(true);
+  p.SetNeedsUpdateStreamingMediaDataObject(false);
+  EXPECT_TRUE(p.NeedsUpdateStreamingMediaDataObject());
+  EXPECT_TRUE(p.Destroy());
 }
 
 TEST(VideoPlayerTexts, NotesAppendAndLineFeedsOrLengthReplace) {
