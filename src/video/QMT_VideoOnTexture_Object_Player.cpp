@@ -575,6 +575,10 @@ HRESULT TQMT_VideoOnTexture_Player::Check_ReferenceClock(bool RemoveClock) {
   return S_OK;
 }
 
+bool QMT_VideoJumpedBack(int64_t Shown, int64_t Wanted, int64_t FrameTime) {
+  return Shown >= 0 && Wanted < Shown - std::max<int64_t>(FrameTime, 1);
+}
+
 bool QMT_VideoSourceFollowsClock(const QString& Name, TQMT_StreamingMediaSourceType Type) {
   if (Type != smstFileNameURL || Name.startsWith(QLatin1String("ndi://"), Qt::CaseInsensitive) ||
       IsNetworkStreamURL(Name))
@@ -841,6 +845,12 @@ void TQMT_VideoOnTexture_Player::StartPauseOrSync() {
     if (first) {
       FSeeked_ActualPosition = 0;
       FPositionChangedAfterSeek = false;
+    } else if (!multibuffer && QMT_VideoJumpedBack(FLastRenderedPosition, PositionSoll, frameTime)) {
+      // It only runs forwards: a jump back opens it again, to run from its start to the position.
+      Info(QStringLiteral("[NO Seeking support] -> reopening for a jump back"));
+      Log(FPlayerName + QStringLiteral(": [NO Seeking support] -> reopening for a jump back"));
+      FNeedsVideoReLoad = true;
+      return;
     }
   }
   FIsInSync = !seek;

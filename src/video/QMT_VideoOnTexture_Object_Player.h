@@ -40,6 +40,10 @@ bool QMT_VideoSourceFollowsClock(const QString& Name, TQMT_StreamingMediaSourceT
 // or before its length is known.
 QString DownloadStatusLine(GstElement* Graph);
 
+// The wanted stream position lies more than a frame before the frame shown (100 ns; Shown -1:
+// none yet): a source that cannot seek must be opened again to get there.
+bool QMT_VideoJumpedBack(int64_t Shown, int64_t Wanted, int64_t FrameTime);
+
 // What a player reads of the running program; the video objects manager supplies it.
 struct IQMT_VideoPlayerEnvironment {
   virtual ~IQMT_VideoPlayerEnvironment() = default;

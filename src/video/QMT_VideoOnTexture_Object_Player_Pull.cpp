@@ -543,6 +543,15 @@ void TQMT_VideoPullLink::PlayPass() {
     CarryOutPendingClear();
   } else if (QMT_PullSeekNeeded(s, target, playing, FEngine.CanSeek())) {
     Seek(target);
+  } else if (!FEngine.CanSeek() && p.FUsesClock && s.FMF_FirstFrameDone && QMT_PullSeekNeeded(s, target, playing, true) &&
+             QMT_VideoJumpedBack(s.FMF_SampleTime_CurrentFrame, target,
+                                 int64_t(p.FVideoAvgRasterTimeFromMediaMS.load() * 10'000))) {
+    // Where a seekable source would seek back.
+    // It only runs forwards: a jump back opens it again, to run from its start to the position.
+    p.Log(p.FPlayerName + QStringLiteral(": [NO Seeking support] -> reopening for a jump back"));
+    p.FNeedsVideoReLoad = true;
+    p.FIsBusy = false;
+    return;
   }
   p.FIsBusy = false;
   bool read;

@@ -332,6 +332,13 @@ TEST_P(VideoPlayerWeb, FollowsThePositionWithOrWithoutSeeking) {
   ASSERT_TRUE(WaitForFrameAt(35 * kFrame));
   if (ranges) EXPECT_GE(Log.Count(QString::fromLatin1(GetParam().Seek)), 1);
   else EXPECT_EQ(Log.Count(QString::fromLatin1(GetParam().Seek)), 0);
+  // Back by a second (the push engine; the pull engine reads on within 10 s while playing):
+  // seeked, or without ranges opened again and run from its start.
+  if (!GetParam().Pull) {
+    Env.Position = 5 * kSec + 10 * kFrame;
+    ASSERT_TRUE(WaitForFrameAt(10 * kFrame)) << Log.All().toStdString();
+    EXPECT_EQ(Log.Contains(QStringLiteral("[NO Seeking support] -> reopening for a jump back")), !ranges);
+  }
   if (!GetParam().Pull) {
     EXPECT_EQ(Log.Contains(QStringLiteral("[NO Seeking support] -> plays from its start")), !ranges);
     // How much of the file came so far, of its whole length.
