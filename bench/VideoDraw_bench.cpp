@@ -3,8 +3,9 @@
 // drawn into the same targets in one recorded list (the floor, same run). A 1920 x 1080 NV12 frame
 // in the sink's upload memory copied into a back buffer, next to a bare vkCmdCopyBufferToImage of
 // the same bytes into a texture of the same size (the floor, same run). A 1280 x 720 clip decoded
-// through the sink into a player's back buffers and drawn into its destination, frame by frame,
-// next to the same clip decoded into fakesink plus one textured quad per frame (the floor).
+// from VP8 through the sink into a player's back buffers and drawn into its destination, frame by
+// frame, next to the same decode into an appsink whose frames are uploaded into a texture on the
+// graphics list and drawn as one textured quad each (the floor).
 #include "render/core/QMT_D3D_Renderer.h"
 #include "video/QMT_DSVideoRenderer.h"
 #include "video/QMT_VideoOnTexture_Object_Player.h"
@@ -15,8 +16,14 @@
 #include "BenchRenderer.h"
 
 #include <benchmark/benchmark.h>
+#include <gst/app/gstappsink.h>
 
+#include <QCoreApplication>
+#include <QDir>
+
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -231,7 +238,9 @@ struct TDrawingPlayer : IQMT_VideoRendererPlayer {
     ++Frames;
     return S_OK;
   }
-  void AdjustVideoBackBufferData(const TRECT32& Rect) override { Player->AdjustVideoBackBufferData(Rect); }
+  bool AdjustVideoBackBufferData(const TRECT32& Rect, D3DFORMAT Format) override {
+    return Player->AdjustVideoBackBufferData(Rect, Format);
+  }
   TQMT_VideoOnTexture_Player* Player = nullptr;
   TQMT_D3D_Renderer* R = nullptr;
   int64_t Frames = 0, Failed = 0;
@@ -239,28 +248,101 @@ struct TDrawingPlayer : IQMT_VideoRendererPlayer {
 
 constexpr int kClipFrames = 50;
 
-// The test source of kClipFrames 1280 x 720 NV12 frames into Sink, to its end.
-void DecodeInto(GstElement* Sink) {
-  RunSourceIntoSinkToEos(
-      "videotestsrc num-buffers=50 pattern=smpte ! capsfilter name=src_end "
-      "caps=video/x-raw,format=NV12,width=1280,height=720,framerate=25/1",
-      Sink);
+// kClipFrames 1280 x 720 frames as VP8 in WebM, made once per run; empty when no encoder is here.
+const std::string& Clip720p() {
+  static const std::string path = [] {
+    const std::string file = (QDir::tempPath() + QStringLiteral("/lv_bench_720p_%1.webm").arg(QCoreApplication::applicationPid())).toStdString();
+    const std::string d = "videotestsrc num-buffers=50 pattern=smpte ! video/x-raw,format=I420,width=1280,height=720,"
+                          "framerate=25/1 ! vp8enc deadline=1 ! webmmux ! filesink location=" + file;
+    GstElement* p = gst_parse_launch(d.c_str(), nullptr);
+    if (!p) return std::string();
+    gst_element_set_state(p, GST_STATE_PLAYING);
+    GstBus* bus = gst_element_get_bus(p);
+    GstMessage* m = gst_bus_timed_pop_filtered(bus, 120 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    const bool ok = m && GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS;
+    if (m) gst_message_unref(m);
+    gst_object_unref(bus);
+    gst_element_set_state(p, GST_STATE_NULL);
+    gst_object_unref(p);
+    return ok ? file : std::string();
+  }();
+  return path;
 }
+
+// The clip decoded (VP8) into NV12 frames into Sink, to its end.
+void DecodeInto(GstElement* Sink) {
+  const std::string d = "filesrc location=" + Clip720p() +
+                        " ! matroskademux ! vp8dec ! videoconvert ! capsfilter name=src_end caps=video/x-raw,format=NV12";
+  RunSourceIntoSinkToEos(d.c_str(), Sink);
+}
+
+// The floor's sink: each decoded frame's bytes uploaded into a texture on the graphics list, as
+// the player uploads a frame outside its upload memory, and drawn as one textured quad.
+struct TUploadingFloor {
+  static GstFlowReturn OnSample(GstAppSink* Sink, gpointer Self) {
+    auto* f = static_cast<TUploadingFloor*>(Self);
+    GstSample* sample = gst_app_sink_pull_sample(Sink);
+    if (!sample) return GST_FLOW_EOS;
+    GstMapInfo map;
+    GstBuffer* b = gst_sample_get_buffer(sample);
+    if (gst_buffer_map(b, &map, GST_MAP_READ)) {
+      f->Draw(map.data, map.size);
+      gst_buffer_unmap(b, &map);
+    }
+    gst_sample_unref(sample);
+    return GST_FLOW_OK;
+  }
+  void Draw(const uint8_t* Data, size_t Size) {
+    TQMT_D3D12_Renderer_CommandManager* g = R->FD3D12_CommandManager_Graphics;
+    R->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;
+    R->D3D12_CommandManager_EnterBeginRecording(g, false);
+    D3D12_RESOURCE_DESC desc{};
+    desc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
+    desc.Width = kW;
+    desc.Height = kH * 3 / 2;
+    desc.DepthOrArraySize = 1;
+    desc.MipLevels = 1;
+    desc.Format = 61;  // R8: the luma rows and the chroma rows below them
+    desc.SampleDesc = {1, 0};
+    D3D12_SHADER_RESOURCE_VIEW_DESC srv{};
+    srv.ViewDimension = 4;
+    srv.Format = desc.Format;
+    const HRESULT hr = R->D3D12_CreateOrUpdate_Texture(
+        QStringLiteral("FloorFrame"), Frame, desc, srv, D3D12_HEAP_TYPE_DEFAULT, R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV,
+        nullptr, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, g, Data, std::min<size_t>(Size, size_t(kW) * kH * 3 / 2), kW);
+    if (SUCCEEDED(hr))
+      R->D3D12_DrawTexturedQuadOnSurface(Surface, 1.0f, Frame, false, QStringLiteral("Bench"), 1000, false);
+    else
+      ++Failed;
+    for (TQMT_Renderer_Surface*& s : g->Renderer_CommandList().ActiveRenderTargets) s = nullptr;
+    R->D3D12_CommandManager_EndExecuteAndLeave(g);
+    ++Frames;
+  }
+  TQMT_D3D_Renderer* R = nullptr;
+  TQMT_Renderer_Surface* Surface = nullptr;
+  TQMT_Renderer_Texture Frame;
+  int64_t Frames = 0, Failed = 0;
+};
 
 void BM_DecodeToDestination_720p(benchmark::State& state) {
   gst_init(nullptr, nullptr);
+  if (Clip720p().empty()) {
+    state.SkipWithError("no VP8 encoder to make the clip");
+    return;
+  }
   TQMT_D3D_Renderer renderer(nullptr);
   if (!StartRenderer(renderer, state)) return;
   TVideoTechniques base(renderer);
   if (!base.Ready(state)) return;
   TBenchEnvironment env;
   env.R = &renderer;
-  TQMT_Renderer_Texture target, picture;
+  TQMT_Renderer_Texture target;
   TQMT_Renderer_Surface surface;
   MakeTexture(renderer, target, QStringLiteral("DecodeTarget"), kTexW, kTexH, 28, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
   target.GetSurfaceLevel(0, surface);
-  const std::vector<uint8_t> px(size_t(kW) * kH * 4, 0x60);
-  MakeTexture(renderer, picture, QStringLiteral("DecodePicture"), kW, kH, 28, D3D12_RESOURCE_FLAG_NONE, px.data(), kW * 4);
+  TUploadingFloor floor;
+  floor.R = &renderer;
+  floor.Surface = &surface;
   TQMT_VideoOnTexture_Player player(&env, 0);
   player.SetFrameBlendingTechnique(fbtNoBlend);
   player.SetDestTexture(&target, false);
@@ -279,21 +361,18 @@ void BM_DecodeToDestination_720p(benchmark::State& state) {
         frames += kClipFrames;
       },
       [&] {
-        GstElement* f = gst_element_factory_make("fakesink", nullptr);
-        g_object_set(f, "sync", FALSE, nullptr);
+        GstElement* f = gst_element_factory_make("appsink", nullptr);
+        g_object_set(f, "sync", FALSE, "max-buffers", 1u, nullptr);
+        GstAppSinkCallbacks cb{};
+        cb.new_sample = &TUploadingFloor::OnSample;
+        gst_app_sink_set_callbacks(GST_APP_SINK(f), &cb, &floor, nullptr);
         DecodeInto(f);
-        TQMT_D3D12_Renderer_CommandManager* g = renderer.FD3D12_CommandManager_Graphics;
-        for (int i = 0; i < kClipFrames; ++i) {
-          renderer.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;
-          renderer.D3D12_CommandManager_EnterBeginRecording(g, false);
-          renderer.D3D12_DrawTexturedQuadOnSurface(&surface, 1.0f, picture, false, QStringLiteral("Bench"), 1000, false);
-          for (TQMT_Renderer_Surface*& s : g->Renderer_CommandList().ActiveRenderTargets) s = nullptr;
-          renderer.D3D12_CommandManager_EndExecuteAndLeave(g);
-        }
       });
-  if (drawing.Failed > 0 || drawing.Frames != frames) state.SkipWithError("frames lost or not drawn");
+  if (drawing.Failed > 0 || drawing.Frames != frames || floor.Failed > 0 || floor.Frames != frames)
+    state.SkipWithError("frames lost or not drawn");
   state.counters["frames"] = double(frames);
   state.counters["frames_drawn"] = double(drawing.Frames);
+  state.counters["floor_frames_drawn"] = double(floor.Frames);
   player.Destroy();
   surface.Release();
 }

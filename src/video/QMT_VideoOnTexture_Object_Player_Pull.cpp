@@ -45,6 +45,21 @@ QString QMT_PullOutputCaps(bool H264OrHEVC) {
                     "video/x-raw,format=BGRx");
 }
 
+bool QMT_CaptureConfigurationCaps(const GstCaps* DeviceCaps, const TMediaFoundationStreamConfigurationStored& Stored,
+                                  gstown::TCaps& Format) {
+  // The configurations were listed one per structure of the device's caps.
+  Format.reset();
+  // The default: one of the device's own formats, not whatever its element could make.
+  if (Stored.StreamIndex < 0 || Stored.MediaTypeIndex < 0) {
+    if (DeviceCaps) Format = gstown::TCaps(gstown::Adopt, gst_caps_copy(DeviceCaps));
+    return true;
+  }
+  if (Stored.StreamIndex >= 1 || !DeviceCaps || Stored.MediaTypeIndex >= int32_t(gst_caps_get_size(DeviceCaps)))
+    return false;
+  Format = gstown::TCaps(gstown::Adopt, gst_caps_fixate(gst_caps_copy_nth(DeviceCaps, guint(Stored.MediaTypeIndex))));
+  return true;
+}
+
 bool QMT_PullSeekNeeded(const TQMT_PullReaderState& S, int64_t Target, bool Playing, bool CanSeek) {
   if (!CanSeek || S.FMF_Source_IS_LIVE || S.FMF_IsReadingBeforeSeekPosition) return false;
   if (!S.FMF_FirstFrameDone || S.FMF_SampleTime_FirstFrameAfterSeek == -3) return true;
@@ -96,13 +111,15 @@ QString TQMT_VideoPullEngine::TakeBusError() {
   return drain.ErrorText();
 }
 
-HRESULT TQMT_VideoPullEngine::Open(const QString& Uri, int32_t TimeoutMS, QString& Error) {
+HRESULT TQMT_VideoPullEngine::Open(const QString& Uri, int32_t TimeoutMS, QString& Error, gstown::TElement Device,
+                                   const GstCaps* Format) {
   Close();
   gstown::TElement pipeline(gstown::Sink, gst_pipeline_new("PullEngine"));
-  const gstown::TElement decodeOwner = gstown::MakeElement("uridecodebin");
+  const gstown::TElement decodeOwner = gstown::MakeElement(Device ? "decodebin" : "uridecodebin");
   const gstown::TElement convert = gstown::MakeElement("videoconvert");
   const gstown::TElement sink = gstown::MakeElement("appsink");
-  if (!pipeline || !decodeOwner || !convert || !sink) {
+  const gstown::TElement format = Device ? gstown::MakeElement("capsfilter") : gstown::TElement();
+  if (!pipeline || !decodeOwner || !convert || !sink || (Device && !format)) {
     Error = QStringLiteral("elements missing");
     return E_FAIL;
   }
@@ -114,7 +131,18 @@ HRESULT TQMT_VideoPullEngine::Open(const QString& Uri, int32_t TimeoutMS, QStrin
   gst_element_link(FConvert, FSink);
   // Paced by the reads: the sink keeps one sample ready and holds the decoder behind it.
   g_object_set(FSink, "sync", FALSE, "max-buffers", 1u, "drop", FALSE, "emit-signals", FALSE, nullptr);
-  g_object_set(decode, "uri", Uri.toUtf8().constData(), nullptr);
+  if (Device) {
+    // The device sends the configuration chosen for it, decoded as a file's stream would be.
+    if (Format) g_object_set(format.get(), "caps", Format, nullptr);
+    gst_bin_add_many(GST_BIN(pipeline.get()), Device.get(), format.get(), nullptr);
+    if (!gst_element_link_many(Device.get(), format.get(), decode, nullptr)) {
+      Error = QStringLiteral("the device does not send the configuration chosen");
+      FConvert = FSink = nullptr;
+      return RenderGraphResults::VFW_E_CANNOT_CONNECT;
+    }
+  } else {
+    g_object_set(decode, "uri", Uri.toUtf8().constData(), nullptr);
+  }
   FH264OrHEVC = false;
   FLinked = false;
   FAutoplugContinue = gstown::TSignalConnection(decode, "autoplug-continue",
@@ -266,13 +294,13 @@ void TQMT_VideoPullLink::ReadSampleFinished(HRESULT Result) {
   FPlayer->ForceResync(false);
 }
 
-HRESULT TQMT_VideoPullLink::Open(const QString& Uri, bool Multibuffer) {
+HRESULT TQMT_VideoPullLink::Open(const QString& Uri, bool Multibuffer, gstown::TElement Device, const GstCaps* Format) {
   Release();
   QString error;
   HRESULT hr;
   {
     TBusy busy(FPlayer);
-    hr = FEngine.Open(Uri, 20'000, error);
+    hr = FEngine.Open(Uri, 20'000, error, std::move(Device), Format);
   }
   if (FAILED(hr)) {
     Log(PlayerName() + QStringLiteral(".MF_SourceReader.Open(") + Uri + QStringLiteral(") failed: ") + error);
@@ -839,10 +867,31 @@ void TQMT_VideoOnTexture_Player::PullUpdateShownFrame(int64_t Position) {
 
 HRESULT TQMT_VideoOnTexture_Player::OpenPullSource(const QString& Name) {
   // Player thread, from OpenSource's clean state.
-  const bool url = Name.contains(QStringLiteral("://"));
-  const QString uri = url ? Name : QUrl::fromLocalFile(QFileInfo(Name).absoluteFilePath()).toString(QUrl::FullyEncoded);
-  // The multibuffer engine as chosen for this open: the list is the link's own.
-  const HRESULT hr = FPull->Open(uri, FUseMultibufferEngine.load());
+  HRESULT hr;
+  if (FOwn->SourceType() == smstCaptureDevice) {
+    // The device by its name, in the configuration the description stores for it.
+    const TRenderGraphCatalogueView view = RenderGraphCatalogueView();
+    gstown::TCaps deviceCaps;
+    gstown::TElement device = view.CreateCaptureDevice ? view.CreateCaptureDevice(Name, 0, deviceCaps) : gstown::TElement();
+    if (!device) {
+      Log(FPlayerName + QStringLiteral(".MFCreateDeviceSource(") + Name + QStringLiteral(") failed: no such device"));
+      return E_NOINTERFACE;
+    }
+    const TMediaFoundationStreamConfigurationStored& stored = FOwn->MediaFoundation_VideoCaptureSettings()->StreamConfig;
+    gstown::TCaps format;
+    if (!QMT_CaptureConfigurationCaps(deviceCaps.get(), stored, format)) {
+      Log(FPlayerName + QStringLiteral(".MediaFoundation_SetVideoCaptureDeviceConfig(") + Name +
+          QStringLiteral(") failed: ") + HResultToText(E_UNEXPECTED));
+      return E_UNEXPECTED;
+    }
+    hr = FPull->Open(Name, FUseMultibufferEngine.load(), std::move(device), format.get());
+  } else {
+    const bool url = Name.contains(QStringLiteral("://"));
+    const QString uri =
+        url ? Name : QUrl::fromLocalFile(QFileInfo(Name).absoluteFilePath()).toString(QUrl::FullyEncoded);
+    // The multibuffer engine as chosen for this open: the list is the link's own.
+    hr = FPull->Open(uri, FUseMultibufferEngine.load());
+  }
   if (FAILED(hr)) return hr;
   // A live reader runs free of the show's clock.
   if (FPull->State().FMF_Source_IS_LIVE) FUsesClock = false;

@@ -8,6 +8,9 @@
 #include "common/LogCapture.h"
 #include "common/LoopbackHttpServer.h"
 #include "common/TestEnv.h"
+#include "media/FakeFactories.h"
+#include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
+#include "media/QMT_StreamingMEDIA_BaseClasses_RenderGraph.h"
 #include "VideoClip.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 
@@ -358,6 +361,51 @@ INSTANTIATE_TEST_SUITE_P(
                       TWebCase{"PullByteRanges", true, true, ".MF_SourceReader.SetCurrentPosition("},
                       TWebCase{"PullWholeFileOnly", false, true, ".MF_SourceReader.SetCurrentPosition("}),
     [](const ::testing::TestParamInfo<TWebCase>& I) { return std::string(I.param.Name); });
+
+// A capture device through the pull engine sends the configuration stored in the description
+// (one per structure of the device's caps), or its default without one.
+TEST_F(VideoPlayer, ACaptureDeviceOpensInTheStoredConfiguration) {
+  lvtest::TFakeCaptureCatalogue catalogue{[] {
+    std::vector<gstown::TGstObject<GstDevice>> d;
+    d.push_back(lvtest::FakeCamera("Studio Camera",
+                                   "video/x-raw,format=NV12,width=640,height=480,framerate=30/1;"
+                                   "video/x-raw,format=YUY2,width=1280,height=720,framerate=25/1",
+                                   "/dev/video-test0"));
+    return d;
+  }};
+  SetRenderGraphCatalogueView([&catalogue] {
+    TRenderGraphCatalogueView v;
+    v.CreateCaptureDevice = [&catalogue](const QString& Name, int32_t Dup, gstown::TCaps& Caps) {
+      int32_t index = -1;
+      return catalogue->CreateCaptureDevice(Name, Dup, index, &Caps);
+    };
+    return v;
+  });
+  struct TRestore {
+    ~TRestore() { SetRenderGraphCatalogueView(nullptr); }
+  } restore;
+  struct TCase {
+    int32_t StreamIndex, MediaTypeIndex, Width, Height;
+  } const cases[] = {{0, 1, 1280, 720}, {-1, -1, 640, 480}};
+  for (const TCase& c : cases) {
+    Media.SetSourceType(smstCaptureDevice);
+    Media.SetSourceName(QStringLiteral("Studio Camera"));
+    Media.SetVideoUseMediaFoundationEngine(true);
+    Media.MediaFoundation_VideoCaptureSettings()->StreamConfig.StreamIndex = c.StreamIndex;
+    Media.MediaFoundation_VideoCaptureSettings()->StreamConfig.MediaTypeIndex = c.MediaTypeIndex;
+    Start();
+    ASSERT_TRUE(Player->PlayerLoaded()) << Log.All().toStdString();
+    EXPECT_TRUE(Player->UsesPullEngine());
+    EXPECT_FALSE(Player->UsesClock());
+    TQMT_VideoBackBuffer b;
+    for (int i = 0; i < 60'000 && !(b = Player->BackBuffer(1)).HasData; ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(b.HasData);
+    EXPECT_EQ(b.VideoWidth, c.Width);
+    EXPECT_EQ(b.VideoHeight, c.Height);
+    ASSERT_TRUE(Player->Destroy());
+    Player.reset();
+  }
+}
 
 // Which sources are seeked to the show's position and which run free.
 TEST(VideoPlayerClock, FilesAndWebFilesFollowTheClockStreamsAndLiveSourcesRunFree) {
