@@ -121,8 +121,6 @@ class TGlobal_VideoObjectsManager final : public IQMT_RendererVideoObjectsManage
     FPlayerGiveUpMS = PlayerMS;
     FLoopPlayerGiveUpMS = LoopPlayerMS;
   }
-  // Stopped loop players whose threads have not ended yet (those that have are freed now).
-  int32_t UnendedLivePlayers();
 
  private:
   bool HasDevice() const;

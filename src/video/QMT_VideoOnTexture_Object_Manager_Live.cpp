@@ -165,12 +165,6 @@ void TGlobal_VideoObjectsManager::FreeLiveSlots(std::unique_ptr<TLiveSlots> Gone
   }
 }
 
-int32_t TGlobal_VideoObjectsManager::UnendedLivePlayers() {
-  FreeLiveSlots(nullptr);
-  std::scoped_lock l(FLiveSlotsLock);
-  return int32_t(FUnendedLiveSlots.size());
-}
-
 void TGlobal_VideoObjectsManager::Unload_AV_LoopAndPlaylist_Player(TQMT_AV_LoopAndPlaylist_Player* Player) {
   // The slots go; the player itself stays with its image object, which holds it until it stops it.
   std::unique_ptr<IQMT_AV_LoopSlotVideo> slotVideo[2];
