@@ -3,8 +3,11 @@
 // drawn into the same targets in one recorded list (the floor, same run). A 1920 x 1080 NV12 frame
 // in the sink's upload memory copied into a back buffer, next to a bare vkCmdCopyBufferToImage of
 // the same bytes into a texture of the same size (the floor, same run). A 1280 x 720 clip decoded
-// through the sink into a player's back buffers and drawn into its destination, frame by frame,
-// next to the same clip decoded into fakesink plus one textured quad per frame (the floor).
+// from VP8 through the sink into a player's back buffers and drawn into its destination, frame by
+// frame, next to the same decode into an appsink whose frames are uploaded into a texture on the
+// graphics list and drawn as one textured quad each (the floor). Four players decoding the clip
+// and drawn into their destinations in one list per render frame, next to four bare decodes
+// uploaded and drawn as quads in one list per frame (the floor).
 #include "render/core/QMT_D3D_Renderer.h"
 #include "video/QMT_DSVideoRenderer.h"
 #include "video/QMT_VideoOnTexture_Object_Player.h"
@@ -15,8 +18,17 @@
 #include "BenchRenderer.h"
 
 #include <benchmark/benchmark.h>
+#include <gst/app/gstappsink.h>
 
+#include <QCoreApplication>
+#include <QDir>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <string>
 
 namespace {
 
@@ -231,7 +243,9 @@ struct TDrawingPlayer : IQMT_VideoRendererPlayer {
     ++Frames;
     return S_OK;
   }
-  void AdjustVideoBackBufferData(const TRECT32& Rect) override { Player->AdjustVideoBackBufferData(Rect); }
+  bool AdjustVideoBackBufferData(const TRECT32& Rect, D3DFORMAT Format) override {
+    return Player->AdjustVideoBackBufferData(Rect, Format);
+  }
   TQMT_VideoOnTexture_Player* Player = nullptr;
   TQMT_D3D_Renderer* R = nullptr;
   int64_t Frames = 0, Failed = 0;
@@ -239,28 +253,101 @@ struct TDrawingPlayer : IQMT_VideoRendererPlayer {
 
 constexpr int kClipFrames = 50;
 
-// The test source of kClipFrames 1280 x 720 NV12 frames into Sink, to its end.
-void DecodeInto(GstElement* Sink) {
-  RunSourceIntoSinkToEos(
-      "videotestsrc num-buffers=50 pattern=smpte ! capsfilter name=src_end "
-      "caps=video/x-raw,format=NV12,width=1280,height=720,framerate=25/1",
-      Sink);
+// kClipFrames 1280 x 720 frames as VP8 in WebM, made once per run; empty when no encoder is here.
+const std::string& Clip720p() {
+  static const std::string path = [] {
+    const std::string file = (QDir::tempPath() + QStringLiteral("/lv_bench_720p_%1.webm").arg(QCoreApplication::applicationPid())).toStdString();
+    const std::string d = "videotestsrc num-buffers=50 pattern=smpte ! video/x-raw,format=I420,width=1280,height=720,"
+                          "framerate=25/1 ! vp8enc deadline=1 ! webmmux ! filesink location=" + file;
+    GstElement* p = gst_parse_launch(d.c_str(), nullptr);
+    if (!p) return std::string();
+    gst_element_set_state(p, GST_STATE_PLAYING);
+    GstBus* bus = gst_element_get_bus(p);
+    GstMessage* m = gst_bus_timed_pop_filtered(bus, 120 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    const bool ok = m && GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS;
+    if (m) gst_message_unref(m);
+    gst_object_unref(bus);
+    gst_element_set_state(p, GST_STATE_NULL);
+    gst_object_unref(p);
+    return ok ? file : std::string();
+  }();
+  return path;
 }
+
+// The clip decoded (VP8) into NV12 frames into Sink, to its end.
+void DecodeInto(GstElement* Sink) {
+  const std::string d = "filesrc location=" + Clip720p() +
+                        " ! matroskademux ! vp8dec ! videoconvert ! capsfilter name=src_end caps=video/x-raw,format=NV12";
+  RunSourceIntoSinkToEos(d.c_str(), Sink);
+}
+
+// The floor's sink: each decoded frame's bytes uploaded into a texture on the graphics list, as
+// the player uploads a frame outside its upload memory, and drawn as one textured quad.
+struct TUploadingFloor {
+  static GstFlowReturn OnSample(GstAppSink* Sink, gpointer Self) {
+    auto* f = static_cast<TUploadingFloor*>(Self);
+    GstSample* sample = gst_app_sink_pull_sample(Sink);
+    if (!sample) return GST_FLOW_EOS;
+    GstMapInfo map;
+    GstBuffer* b = gst_sample_get_buffer(sample);
+    if (gst_buffer_map(b, &map, GST_MAP_READ)) {
+      f->Draw(map.data, map.size);
+      gst_buffer_unmap(b, &map);
+    }
+    gst_sample_unref(sample);
+    return GST_FLOW_OK;
+  }
+  void Draw(const uint8_t* Data, size_t Size) {
+    TQMT_D3D12_Renderer_CommandManager* g = R->FD3D12_CommandManager_Graphics;
+    R->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;
+    R->D3D12_CommandManager_EnterBeginRecording(g, false);
+    D3D12_RESOURCE_DESC desc{};
+    desc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
+    desc.Width = kW;
+    desc.Height = kH * 3 / 2;
+    desc.DepthOrArraySize = 1;
+    desc.MipLevels = 1;
+    desc.Format = 61;  // R8: the luma rows and the chroma rows below them
+    desc.SampleDesc = {1, 0};
+    D3D12_SHADER_RESOURCE_VIEW_DESC srv{};
+    srv.ViewDimension = 4;
+    srv.Format = desc.Format;
+    const HRESULT hr = R->D3D12_CreateOrUpdate_Texture(
+        QStringLiteral("FloorFrame"), Frame, desc, srv, D3D12_HEAP_TYPE_DEFAULT, R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV,
+        nullptr, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, g, Data, std::min<size_t>(Size, size_t(kW) * kH * 3 / 2), kW);
+    if (SUCCEEDED(hr))
+      R->D3D12_DrawTexturedQuadOnSurface(Surface, 1.0f, Frame, false, QStringLiteral("Bench"), 1000, false);
+    else
+      ++Failed;
+    for (TQMT_Renderer_Surface*& s : g->Renderer_CommandList().ActiveRenderTargets) s = nullptr;
+    R->D3D12_CommandManager_EndExecuteAndLeave(g);
+    ++Frames;
+  }
+  TQMT_D3D_Renderer* R = nullptr;
+  TQMT_Renderer_Surface* Surface = nullptr;
+  TQMT_Renderer_Texture Frame;
+  int64_t Frames = 0, Failed = 0;
+};
 
 void BM_DecodeToDestination_720p(benchmark::State& state) {
   gst_init(nullptr, nullptr);
+  if (Clip720p().empty()) {
+    state.SkipWithError("no VP8 encoder to make the clip");
+    return;
+  }
   TQMT_D3D_Renderer renderer(nullptr);
   if (!StartRenderer(renderer, state)) return;
   TVideoTechniques base(renderer);
   if (!base.Ready(state)) return;
   TBenchEnvironment env;
   env.R = &renderer;
-  TQMT_Renderer_Texture target, picture;
+  TQMT_Renderer_Texture target;
   TQMT_Renderer_Surface surface;
   MakeTexture(renderer, target, QStringLiteral("DecodeTarget"), kTexW, kTexH, 28, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
   target.GetSurfaceLevel(0, surface);
-  const std::vector<uint8_t> px(size_t(kW) * kH * 4, 0x60);
-  MakeTexture(renderer, picture, QStringLiteral("DecodePicture"), kW, kH, 28, D3D12_RESOURCE_FLAG_NONE, px.data(), kW * 4);
+  TUploadingFloor floor;
+  floor.R = &renderer;
+  floor.Surface = &surface;
   TQMT_VideoOnTexture_Player player(&env, 0);
   player.SetFrameBlendingTechnique(fbtNoBlend);
   player.SetDestTexture(&target, false);
@@ -279,25 +366,204 @@ void BM_DecodeToDestination_720p(benchmark::State& state) {
         frames += kClipFrames;
       },
       [&] {
-        GstElement* f = gst_element_factory_make("fakesink", nullptr);
-        g_object_set(f, "sync", FALSE, nullptr);
+        GstElement* f = gst_element_factory_make("appsink", nullptr);
+        g_object_set(f, "sync", FALSE, "max-buffers", 1u, nullptr);
+        GstAppSinkCallbacks cb{};
+        cb.new_sample = &TUploadingFloor::OnSample;
+        gst_app_sink_set_callbacks(GST_APP_SINK(f), &cb, &floor, nullptr);
         DecodeInto(f);
-        TQMT_D3D12_Renderer_CommandManager* g = renderer.FD3D12_CommandManager_Graphics;
-        for (int i = 0; i < kClipFrames; ++i) {
-          renderer.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;
-          renderer.D3D12_CommandManager_EnterBeginRecording(g, false);
-          renderer.D3D12_DrawTexturedQuadOnSurface(&surface, 1.0f, picture, false, QStringLiteral("Bench"), 1000, false);
-          for (TQMT_Renderer_Surface*& s : g->Renderer_CommandList().ActiveRenderTargets) s = nullptr;
-          renderer.D3D12_CommandManager_EndExecuteAndLeave(g);
-        }
       });
-  if (drawing.Failed > 0 || drawing.Frames != frames) state.SkipWithError("frames lost or not drawn");
+  if (drawing.Failed > 0 || drawing.Frames != frames || floor.Failed > 0 || floor.Frames != frames)
+    state.SkipWithError("frames lost or not drawn");
   state.counters["frames"] = double(frames);
   state.counters["frames_drawn"] = double(drawing.Frames);
+  state.counters["floor_frames_drawn"] = double(floor.Frames);
   player.Destroy();
   surface.Release();
 }
 BENCHMARK(BM_DecodeToDestination_720p)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+// The decoded clip's frames into a player, each handed on at once and held until the shared
+// position passes it, as the play position holds a player's decoder.
+struct TPacedPlayer : IQMT_VideoRendererPlayer {
+  int64_t CalcActualStreamPosition() override { return Position->load(); }
+  HRESULT RenderFrame(const TQMT_VideoRendererFrame& F, const TQMT_VideoRendererInputPinConnectionData& D) override {
+    const HRESULT hr = Player->RenderFrame(F, D);
+    {
+      std::scoped_lock l(*Lock);
+      if (FAILED(hr)) ++Failed;
+      ++Frames;
+      Data = D;
+    }
+    Changed->notify_all();
+    return hr;
+  }
+  bool AdjustVideoBackBufferData(const TRECT32& Rect, D3DFORMAT Format) override {
+    return Player->AdjustVideoBackBufferData(Rect, Format);
+  }
+  TQMT_VideoOnTexture_Player* Player = nullptr;
+  std::atomic<int64_t>* Position = nullptr;
+  std::mutex* Lock = nullptr;
+  std::condition_variable* Changed = nullptr;
+  int64_t Frames = 0, Failed = 0;  // *Lock
+  TQMT_VideoRendererInputPinConnectionData Data;
+};
+
+// The clip's decode into Sink, started; the caller waits for its end.
+GstElement* StartDecode(GstElement* Sink) {
+  const std::string d = "filesrc location=" + Clip720p() +
+                        " ! matroskademux ! vp8dec ! videoconvert ! capsfilter name=src_end caps=video/x-raw,format=NV12";
+  GstElement* p = gst_parse_launch(d.c_str(), nullptr);
+  gst_bin_add(GST_BIN(p), Sink);
+  GstElement* end = gst_bin_get_by_name(GST_BIN(p), "src_end");
+  gst_element_link(end, Sink);
+  gst_object_unref(end);
+  gst_element_set_state(p, GST_STATE_PLAYING);
+  return p;
+}
+void EndDecode(GstElement* P) {
+  GstBus* bus = gst_element_get_bus(P);
+  if (GstMessage* m = gst_bus_timed_pop_filtered(bus, 120 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)))
+    gst_message_unref(m);
+  gst_object_unref(bus);
+  gst_element_set_state(P, GST_STATE_NULL);
+  gst_object_unref(P);
+}
+
+// Four players each decoding the clip, their frames drawn into their destinations in one list per
+// render frame, next to four bare decodes whose frames are uploaded into textures and drawn as
+// quads in one list per frame (the floor).
+void BM_Decode4ToDestinations_720p(benchmark::State& state) {
+  gst_init(nullptr, nullptr);
+  if (Clip720p().empty()) {
+    state.SkipWithError("no VP8 encoder to make the clip");
+    return;
+  }
+  TQMT_D3D_Renderer renderer(nullptr);
+  if (!StartRenderer(renderer, state)) return;
+  TVideoTechniques base(renderer);
+  if (!base.Ready(state)) return;
+  TBenchEnvironment env;
+  env.R = &renderer;
+  std::vector<std::unique_ptr<TQMT_VideoOnTexture_Player>> players;
+  std::vector<TQMT_Renderer_Texture> targets(kPlayers), frames(kPlayers);
+  std::vector<TQMT_Renderer_Surface> surfaces(kPlayers);
+  std::vector<TPacedPlayer> paced(kPlayers);
+  std::atomic<int64_t> position{0};
+  std::mutex lock;
+  std::condition_variable changed;
+  for (int32_t i = 0; i < kPlayers; ++i) {
+    MakeTexture(renderer, targets[size_t(i)], QStringLiteral("DecodeTarget%1").arg(i), kTexW, kTexH, 28,
+                D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+    targets[size_t(i)].GetSurfaceLevel(0, surfaces[size_t(i)]);
+    players.push_back(std::make_unique<TQMT_VideoOnTexture_Player>(&env, i));
+    players.back()->SetFrameBlendingTechnique(fbtNoBlend);
+    players.back()->SetDestTexture(&targets[size_t(i)], false);
+    paced[size_t(i)].Player = players.back().get();
+    paced[size_t(i)].Position = &position;
+    paced[size_t(i)].Lock = &lock;
+    paced[size_t(i)].Changed = &changed;
+  }
+  int64_t drawn = 0, floorDrawn = 0, failed = 0;
+  RunAgainstFloor(
+      state,
+      [&] {
+        position = 0;
+        for (TPacedPlayer& p : paced) p.Frames = 0;
+        std::vector<GstElement*> pipes;
+        for (TPacedPlayer& p : paced) {
+          TQMT_VideoRendererOptions o;
+          o.Device = &renderer.FD3D12_Device->D3D12;
+          o.Player = &p;
+          pipes.push_back(StartDecode(QMT_CreateVideoRendererElement(o)));
+        }
+        for (int n = 0; n < kClipFrames; ++n) {
+          {
+            std::unique_lock l(lock);
+            changed.wait_for(l, std::chrono::seconds(60), [&] {
+              return std::all_of(paced.begin(), paced.end(), [&](const TPacedPlayer& p) { return p.Frames > n; });
+            });
+          }
+          // The next frames are due: the decoders go on while this render frame draws, as the
+          // floor's decoders fill their one-sample queues.
+          position = int64_t(n + 1) * 400'000;
+          renderer.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;
+          TQMT_VideoFrameBatch batch(&renderer);
+          for (TPacedPlayer& p : paced) {
+            TQMT_VideoRendererInputPinConnectionData d;
+            {
+              std::scoped_lock l(lock);
+              d = p.Data;
+            }
+            if (FAILED(p.Player->RenderVideoRTBackbuffersToDestTextures(d.FVideoSourceRect, 1.0f, false))) ++failed;
+            ++drawn;
+          }
+          if (FAILED(batch.Finish())) ++failed;
+        }
+        position = INT64_MAX;
+        for (GstElement* p : pipes) EndDecode(p);
+      },
+      [&] {
+        std::vector<GstElement*> pipes;
+        std::vector<GstElement*> sinks;
+        for (int32_t i = 0; i < kPlayers; ++i) {
+          GstElement* f = gst_element_factory_make("appsink", nullptr);
+          g_object_set(f, "sync", FALSE, "max-buffers", 1u, nullptr);
+          sinks.push_back(f);
+          pipes.push_back(StartDecode(f));
+        }
+        TQMT_D3D12_Renderer_CommandManager* g = renderer.FD3D12_CommandManager_Graphics;
+        for (int n = 0; n < kClipFrames; ++n) {
+          std::vector<GstSample*> samples;
+          for (GstElement* s : sinks) samples.push_back(gst_app_sink_pull_sample(GST_APP_SINK(s)));
+          renderer.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;
+          renderer.D3D12_CommandManager_EnterBeginRecording(g, false);
+          for (int32_t i = 0; i < kPlayers; ++i) {
+            GstSample* sample = samples[size_t(i)];
+            GstMapInfo map;
+            if (!sample || !gst_buffer_map(gst_sample_get_buffer(sample), &map, GST_MAP_READ)) {
+              ++failed;
+              continue;
+            }
+            D3D12_RESOURCE_DESC desc{};
+            desc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
+            desc.Width = kW;
+            desc.Height = kH * 3 / 2;
+            desc.DepthOrArraySize = 1;
+            desc.MipLevels = 1;
+            desc.Format = 61;  // R8: the luma rows and the chroma rows below them
+            desc.SampleDesc = {1, 0};
+            D3D12_SHADER_RESOURCE_VIEW_DESC srv{};
+            srv.ViewDimension = 4;
+            srv.Format = desc.Format;
+            const HRESULT hr = renderer.D3D12_CreateOrUpdate_Texture(
+                QStringLiteral("FloorFrame%1").arg(i), frames[size_t(i)], desc, srv, D3D12_HEAP_TYPE_DEFAULT,
+                renderer.FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, nullptr, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, g,
+                map.data, std::min<size_t>(map.size, size_t(kW) * kH * 3 / 2), kW);
+            gst_buffer_unmap(gst_sample_get_buffer(sample), &map);
+            if (FAILED(hr)) ++failed;
+            else
+              renderer.D3D12_DrawTexturedQuadOnSurface(&surfaces[size_t(i)], 1.0f, frames[size_t(i)], false,
+                                                       QStringLiteral("Bench"), 1000, false);
+            ++floorDrawn;
+          }
+          for (TQMT_Renderer_Surface*& s : g->Renderer_CommandList().ActiveRenderTargets) s = nullptr;
+          renderer.D3D12_CommandManager_EndExecuteAndLeave(g);
+          for (GstSample* sample : samples)
+            if (sample) gst_sample_unref(sample);
+        }
+        for (GstElement* p : pipes) EndDecode(p);
+      });
+  int64_t lost = 0;
+  for (TPacedPlayer& p : paced) lost += p.Failed;
+  if (failed > 0 || lost > 0 || drawn != floorDrawn) state.SkipWithError("frames lost or not drawn");
+  state.counters["frames_drawn"] = double(drawn);
+  state.counters["floor_frames_drawn"] = double(floorDrawn);
+  for (auto& p : players) p->Destroy();
+  players.clear();
+  for (TQMT_Renderer_Surface& s : surfaces) s.Release();
+}
+BENCHMARK(BM_Decode4ToDestinations_720p)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace
 

@@ -27,7 +27,7 @@ struct TCountingPlayer : IQMT_VideoRendererPlayer {
     ++Frames;
     return S_OK;
   }
-  void AdjustVideoBackBufferData(const TRECT32&) override {}
+  bool AdjustVideoBackBufferData(const TRECT32&, D3DFORMAT) override { return false; }
   int Frames = 0;
 };
 

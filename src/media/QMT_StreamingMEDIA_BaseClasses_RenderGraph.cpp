@@ -1030,6 +1030,8 @@ void SetRenderGraphCatalogueView(std::function<TRenderGraphCatalogueView()> View
 
 void SetRenderGraphBuildTimeoutMS(uint32_t TimeoutMS) { g_TimeoutMS.store(TimeoutMS); }
 
+TRenderGraphCatalogueView RenderGraphCatalogueView() { return CatalogueView(); }
+
 QString BuildStepResultText(int32_t Code) {
   if (Code >= 0) return QStringLiteral("OK (") + QString::number(uint32_t(Code), 16).toUpper() + QLatin1Char(')');
   QString text = DXResultText(Code);

@@ -28,6 +28,8 @@ struct TRenderGraphCatalogueView {
 };
 // Where a build reads that part; nullptr: the filter catalogue while it lives (nothing without).
 void SetRenderGraphCatalogueView(std::function<TRenderGraphCatalogueView()> View);
+// That part as a build reads it now (the video players' pull engine opens devices through it).
+TRenderGraphCatalogueView RenderGraphCatalogueView();
 
 class TQMT_RenderGraphBuilder final : public IQMT_RenderGraphBuilder {
  public:

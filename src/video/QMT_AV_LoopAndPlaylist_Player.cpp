@@ -76,17 +76,25 @@ TQMT_AV_LoopAndPlaylist_Player::TQMT_AV_LoopAndPlaylist_Player(IQMT_AV_LoopPlaye
 }
 
 TQMT_AV_LoopAndPlaylist_Player::~TQMT_AV_LoopAndPlaylist_Player() {
+  // The owner frees players on other threads only: an unload leaves the player to its image object.
+  if (!Terminate()) FThread.join();
+}
+
+bool TQMT_AV_LoopAndPlaylist_Player::Terminate(int32_t WaitMS) {
+  if (!FThread.joinable()) return true;
   {
     std::unique_lock l(FActionLock);
     FTerminated = true;
     FActionSignalled = true;
     FDoPlayerControlActionEvent.notify_all();
-    if (!FPlayerTerminatedEvent.wait_for(l, std::chrono::milliseconds(kTerminateWaitMS), [this] { return FThreadEnded; }))
+    if (!FPlayerTerminatedEvent.wait_for(l, std::chrono::milliseconds(WaitMS), [this] { return FThreadEnded; })) {
       LogEntry(QStringLiteral("TQMT_AV_LoopAndPlaylist_Player.Destroy() (") + FIDStr +
-               QStringLiteral("): the thread did not end within 60000 ms"));
+               QStringLiteral("): the thread did not end within ") + QString::number(WaitMS) + QStringLiteral(" ms"));
+      return false;
+    }
   }
-  // The owner frees players on other threads only: an unload leaves the player to its image object.
-  if (FThread.joinable()) FThread.join();
+  FThread.join();
+  return true;
 }
 
 void TQMT_AV_LoopAndPlaylist_Player::SetAction(TQMT_AV_LoopAndPlaylist_Player_Action Action, bool UnlessUnloadPending) {

@@ -150,7 +150,11 @@ class TQMT_AV_LoopAndPlaylist_Player final : public IQMT_AV_LoopAndPlaylist_Play
   // Starts the player's thread "ORV AV_LoopAndPlaylist_Player[" address "]", which carries out
   // reload, resync and unload requests.
   TQMT_AV_LoopAndPlaylist_Player(IQMT_AV_LoopPlayerEnvironment* Environment, int32_t Address, int32_t ID);
+  // Terminate must have returned true before, else this waits for the thread without bound.
   ~TQMT_AV_LoopAndPlaylist_Player() override;
+  // Asks the thread to end and waits up to WaitMS for it; true once it has ended (and is joined).
+  // False (logged): the thread still runs and the player must stay unfreed.
+  bool Terminate(int32_t WaitMS = kTerminateWaitMS);
   TQMT_AV_LoopAndPlaylist_Player(const TQMT_AV_LoopAndPlaylist_Player&) = delete;
   TQMT_AV_LoopAndPlaylist_Player& operator=(const TQMT_AV_LoopAndPlaylist_Player&) = delete;
 

@@ -257,7 +257,7 @@ class TQMT_VideoRenderFilter : public IQMT_MultibufferOwner<TQMT_VideoSampleData
   TQMT_VideoRendererTimes Times() {
     std::scoped_lock l(FWaitLock);
     return {FFirstFramePosition, FFrameTimeDeltaSoll, FIsLiveDevice, FFramesRejected, FActualStartTime,
-            FEOSStartTime, FAtEndOfStream};
+            FEOSStartTime, FAtEndOfStream, FFrameTimeDeltaSollAvarage, FEOSEndTime_Last};
   }
 
  private:
@@ -286,8 +286,12 @@ class TQMT_VideoRenderFilter : public IQMT_MultibufferOwner<TQMT_VideoSampleData
   TQMT_DS_MultibufferSampleList FMultibuffer{this};
   TQMT_VideoSampleData* FSpareData = nullptr;  // streaming thread: the record the next frame fills
 
-  // Streaming thread: fills the frame's times; false rejects it.
+  // Streaming thread: fills the frame's times and claims the renderer's pacing; false rejects it.
   bool UpdateSampleTimes(TQMT_VideoRendererFrame& Frame);
+  bool UpdateSampleTimesLocked(TQMT_VideoRendererFrame& Frame, bool Running, bool Multibuffer);  // FWaitLock held
+  bool Running() const;
+  uint32_t FContinueRenderingCheckTime = 0;  // streaming thread
+  double FFrameTimeDeltaSollAvarage = 500'000.0;  // FWaitLock
   int64_t NowMS() const;
 
   std::mutex FWaitLock;  // also guards the timing fields and the ready flag
@@ -377,9 +381,37 @@ int64_t TQMT_VideoRenderFilter::NowMS() const {
       .count();
 }
 
+bool TQMT_VideoRenderFilter::Running() const {
+  // Running from the moment it is told to run: the first frame may arrive while the change to
+  // playing is still being completed.
+  GST_OBJECT_LOCK(FElement);
+  const bool running = GST_STATE_TARGET(FElement) == GST_STATE_PLAYING;
+  GST_OBJECT_UNLOCK(FElement);
+  return running;
+}
+
 bool TQMT_VideoRenderFilter::UpdateSampleTimes(TQMT_VideoRendererFrame& Frame) {
   IQMT_VideoRendererPlayer* p = FOptions.Player;
-  std::scoped_lock l(FWaitLock);
+  const bool running = Running();
+  const bool multibuffer = p->UseMultibufferEngine();
+  float averageMS, sollMS;
+  {
+    std::scoped_lock l(FWaitLock);
+    if (!UpdateSampleTimesLocked(Frame, running, multibuffer)) return false;
+    FFrameTimeDeltaSollAvarage = running ? (9.0 * FFrameTimeDeltaSollAvarage + double(FFrameTimeDeltaSoll)) / 10.0
+                                         : double(FFrameTimeDeltaSoll) + 3.0;
+    averageMS = float(FFrameTimeDeltaSollAvarage / 10'000.0);
+    sollMS = float(double(FFrameTimeDeltaSoll) / 10'000.0);
+  }
+  // Asked outside the sink's lock: the claim takes the renderer's own.
+  if (!multibuffer && p->SlowDownRendering(FContinueRenderingCheckTime, averageMS, sollMS) && running)
+    p->SetIsCurrentlySyncedPlayer();
+  return true;
+}
+
+bool TQMT_VideoRenderFilter::UpdateSampleTimesLocked(TQMT_VideoRendererFrame& Frame, bool Running,
+                                                     bool Multibuffer) {
+  IQMT_VideoRendererPlayer* p = FOptions.Player;
   if (!p->StartUpSequenceDone()) {
     if (FFirstFramePosition < 0) FFirstFramePosition = Frame.StartTime;
     return false;
@@ -397,7 +429,10 @@ bool TQMT_VideoRenderFilter::UpdateSampleTimes(TQMT_VideoRendererFrame& Frame) {
     else
       FFrameTimeDeltaSoll = int64_t(announced * 10'000);
     FFrameTimeDeltaSoll = std::clamp<int64_t>(FFrameTimeDeltaSoll, 100'000, 1'000'000);
-    Frame.StartTime = 10'000 * FCurrentTimestamp;
+    // The multibuffer shows a live frame a little later, so the next one is already buffered.
+    int64_t shownMS = FCurrentTimestamp;
+    if (Multibuffer) shownMS += announced <= 1 ? 50 : int64_t(announced);
+    Frame.StartTime = 10'000 * shownMS;
     Frame.EndTime = Frame.StartTime + FFrameTimeDeltaSoll;
     return true;
   }
@@ -408,8 +443,13 @@ bool TQMT_VideoRenderFilter::UpdateSampleTimes(TQMT_VideoRendererFrame& Frame) {
   Frame.EndTime += seeked;
   if (FFirstFramePosition < 0 && seeked == 0) FFirstFramePosition = Frame.StartTime;
   if (Frame.EndTime < Frame.StartTime) Frame.EndTime = Frame.StartTime + 1;
-  if (FLastStartTime >= 0 && FLastStartTime <= Frame.StartTime)
-    FFrameTimeDeltaSoll = std::clamp<int64_t>(Frame.StartTime - FLastStartTime, 100'000, 100'000'000);
+  if (Running && FLastStartTime >= 0 && FLastStartTime <= Frame.StartTime) {
+    double d = double(Frame.StartTime - FLastStartTime);
+    // A frame at rate 2 is on screen half its stream time.
+    const double rate = std::abs(p->PlaybackRate()), transport = std::abs(p->TransportPlaybackRate());
+    if (!Multibuffer && rate > 0.00001 && transport > 0.00001) d = d / rate / transport;
+    FFrameTimeDeltaSoll = std::clamp<int64_t>(std::llround(d), 100'000, 100'000'000);
+  }
   FLastStartTime = Frame.StartTime;
   return true;
 }
@@ -719,11 +759,13 @@ bool TQMT_VideoRenderFilter::ApplyCaps(GstCaps* Caps, GstElement* Element) {
   TQMT_VideoPlaneLayout layout;
   if (!VideoPlaneLayout(GST_VIDEO_INFO_FORMAT(&info), data, width, layout)) return false;
   TRECT32 before{};
+  D3DFORMAT formatBefore = 0;
   bool hadCaps;
   {
     std::scoped_lock l(FDataLock);
     hadCaps = FCaps != nullptr;
     before = FData.FVideoSourceRect;
+    formatBefore = FData.FVideoTextureFormat;
     // The decoder learns the padded width from the first sample's header.
     data.FLocalBmiHeader.biWidth = int32_t(std::max<uint32_t>(uint32_t(data.FLocalBmiHeader.biWidth), width));
     FData = data;
@@ -734,10 +776,13 @@ bool TQMT_VideoRenderFilter::ApplyCaps(GstCaps* Caps, GstElement* Element) {
   }
   FCopySample.reset();
   const TRECT32& now = data.FVideoSourceRect;
-  if (hadCaps && (before.right != now.right || before.bottom != now.bottom)) {
+  const bool sized = before.right != now.right || before.bottom != now.bottom;
+  if (hadCaps && (sized || formatBefore != data.FVideoTextureFormat)) {
     FMultibuffer.ClearMultiBuffer(true);
     FreeFrameData(FSpareData);
-    if (FOptions.Player) FOptions.Player->AdjustVideoBackBufferData(now);
+    if (FOptions.Player) FOptions.Player->AdjustVideoBackBufferData(now, data.FVideoTextureFormat);
+  }
+  if (hadCaps && sized) {
     GstStructure* s = gst_structure_new("video-size-changed", "width", G_TYPE_INT, data.FVideoWidthIn,
                                         "height", G_TYPE_INT, data.FVideoHeightIn, nullptr);
     gst_element_post_message(Element, gst_message_new_element(GST_OBJECT(Element), s));

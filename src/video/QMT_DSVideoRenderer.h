@@ -60,8 +60,9 @@ struct IQMT_VideoRendererPlayer {
   // sample: it is not counted as shown, and the stream goes on.
   virtual HRESULT RenderFrame(const TQMT_VideoRendererFrame& Frame,
                               const TQMT_VideoRendererInputPinConnectionData& Data) = 0;
-  // Streaming thread: the picture size changed.
-  virtual void AdjustVideoBackBufferData(const TRECT32& SourceRect) = 0;
+  // Streaming thread: the picture size or texture format changed (Format 0: kept). True when the
+  // back buffers were adapted.
+  virtual bool AdjustVideoBackBufferData(const TRECT32& SourceRect, D3DFORMAT Format) = 0;
   // A live source has no clock: its frames are timed by arrival and never held.
   virtual bool UsesClock() { return true; }
   // Frames before the player's start-up sequence only mark the first frame's position.
@@ -90,6 +91,19 @@ struct IQMT_VideoRendererPlayer {
     (void)List, (void)Position, (void)D;
     return 0;
   }
+  // The player's and the transport's playback rates: without the multibuffer a clocked frame
+  // lasts its stream time divided by both.
+  virtual double PlaybackRate() { return 1; }
+  virtual double TransportPlaybackRate() { return 1; }
+  // Streaming thread, for each frame without the multibuffer: claims the renderer's frame pacing
+  // for this video (durations in ms; CheckTime is the claim's own time, kept by the sink). True:
+  // this video holds the pacing now.
+  virtual bool SlowDownRendering(uint32_t& CheckTime, float FrameTimeDeltaAverageMS, float FrameTimeDeltaSollMS) {
+    (void)CheckTime, (void)FrameTimeDeltaAverageMS, (void)FrameTimeDeltaSollMS;
+    return false;
+  }
+  // The claim held while the sink runs: the player becomes the video objects' sync master.
+  virtual void SetIsCurrentlySyncedPlayer() {}
   // Two buffered frames are mixed by the position between them.
   virtual bool FrameBlending() { return false; }
   // Render thread: draws the back buffers into the destination textures.
@@ -169,6 +183,9 @@ struct TQMT_VideoRendererTimes {
   // and whether the sink stands at it now.
   int64_t FEOSStartTime = 0;
   bool EndOfStream = false;
+  // The running average of the frame duration the pacing claim is made with, 100 ns.
+  double FFrameTimeDeltaSollAvarage = 0;
+  int64_t FEOSEndTime_Last = 0;  // end of the last frame before the end of the stream
 };
 TQMT_VideoRendererTimes QMT_VideoRendererTimesOf(TQMT_VideoRenderFilter* Filter);
 // The sink's multibuffer (never nullptr for an element made above).

@@ -36,6 +36,34 @@ void SetSleepSetting(int32_t& Field, int32_t Value, const QString& Key) {
 
 TGlobal_VideoObjectsManager* QMT_CurrentVideoObjectsManager() { return g_Current.load(); }
 
+namespace {
+std::mutex g_KeptLock;
+std::vector<TQMT_VideoOnTexture_Player*> g_Kept;  // players whose threads did not end
+}  // namespace
+
+void KeepUnendedVideoPlayer(TQMT_VideoOnTexture_Player* Player) {
+  std::scoped_lock l(g_KeptLock);
+  g_Kept.push_back(Player);
+}
+
+int32_t QMT_FreeEndedVideoPlayers() {
+  std::vector<TQMT_VideoOnTexture_Player*> ended;
+  int32_t left;
+  {
+    std::scoped_lock l(g_KeptLock);
+    for (auto it = g_Kept.begin(); it != g_Kept.end();)
+      if ((*it)->Destroy(0)) {
+        ended.push_back(*it);
+        it = g_Kept.erase(it);
+      } else {
+        ++it;
+      }
+    left = int32_t(g_Kept.size());
+  }
+  for (TQMT_VideoOnTexture_Player* p : ended) delete p;
+  return left;
+}
+
 TGlobal_VideoObjectsManager::TGlobal_VideoObjectsManager(TQMT_D3D_Renderer* Renderer)
     : FRenderer(Renderer),
       FLivePlayersLink(QMT_ProgramLivePlayersLink()),
@@ -58,11 +86,42 @@ TGlobal_VideoObjectsManager::~TGlobal_VideoObjectsManager() {
   TGlobal_VideoObjectsManager* self = this;
   g_Current.compare_exchange_strong(self, nullptr);
   StopAllLivePlayers();
+  // A live player whose thread did not end is left alive at exit, with its slots, their video
+  // players and the environment it calls: the thread may still use any of them.
+  std::vector<TQMT_VideoOnTexture_Player*> used;
+  {
+    std::scoped_lock l(FLiveSlotsLock);
+    for (std::unique_ptr<TLiveSlots>& s : FUnendedLiveSlots) {
+      for (TQMT_VideoOnTexture_Player* v : s->Video)
+        if (v) used.push_back(v);
+      (void)s.release();
+    }
+    if (!FUnendedLiveSlots.empty()) {
+      ManagerLog(QStringLiteral("Live players that did not end are left running: ") +
+                 QString::number(FUnendedLiveSlots.size()));
+      (void)FLiveEnvironment.release();
+      (void)FLivePlayers.release();
+      (void)FLivePlayersLink.release();
+    }
+    FUnendedLiveSlots.clear();
+  }
   std::scoped_lock l(FMutex);
   for (TQMT_VideoOnTexture_Player* p : FPlayers) {
-    p->ReleaseVideoDeviceObjects();  // before the renderer's device goes, hung or not
-    if (p->Destroy()) delete p;  // a hung one stays unfreed; its thread still uses it
+    if (std::find(used.begin(), used.end(), p) != used.end()) {
+      p->Orphan();
+      continue;
+    }
+    if (!p->Destroy(FPlayerGiveUpMS)) {
+      // A hung one stays unfreed with its device objects: its thread still uses them.
+      ManagerLog(p->PlayerName() + QStringLiteral(" is kept until its thread ends"));
+      p->Orphan();
+      KeepUnendedVideoPlayer(p);
+      continue;
+    }
+    p->ReleaseVideoDeviceObjects();  // before the renderer's device goes
+    delete p;
   }
+  QMT_FreeEndedVideoPlayers();
   FPlayers.clear();
   std::scoped_lock ll(FListsLock);
   FUnused.clear();
@@ -172,11 +231,14 @@ int32_t TGlobal_VideoObjectsManager::CheckVideoGraphs(bool ForceUnload, bool For
     // Every graph goes before the device does; a decoder stuck in a state change is given up
     // after the same 20 s a player's end is waited for, not held for minutes.
     for (TQMT_VideoOnTexture_Player* p : players) p->SetGraphEnabled(false);
-    const int64_t deadline = GetGlobalMSecClock() + kGiveUpMS;
+    const int64_t deadline = GetGlobalMSecClock() + FPlayerGiveUpMS;
     for (TQMT_VideoOnTexture_Player* p : players) {
       const int32_t left = int32_t(std::max<int64_t>(0, deadline - GetGlobalMSecClock()));
-      if (!p->WaitForGraphReleased(left)) ManagerLog(p->PlayerName() + QStringLiteral(" did not release"));
-      p->ReleaseVideoDeviceObjects();
+      // A graph still running may still hand frames into the device objects: they stay.
+      if (p->WaitForGraphReleased(left))
+        p->ReleaseVideoDeviceObjects();
+      else
+        ManagerLog(p->PlayerName() + QStringLiteral(" did not release: its device objects are kept"));
     }
   } else if (ForceUnload) {
     l.unlock();
@@ -192,20 +254,42 @@ int32_t TGlobal_VideoObjectsManager::CheckVideoGraphs(bool ForceUnload, bool For
   return 1;
 }
 
+int32_t TGlobal_VideoObjectsManager::CurrentlySyncedPlayerID() {
+  std::scoped_lock l(FListsLock);
+  if (FActive.size() == 1 && FActive.front()->ID() != FCurrentlySyncedPlayerID.load())
+    FCurrentlySyncedPlayerID.exchange(FActive.front()->ID());
+  return FCurrentlySyncedPlayerID.load();
+}
+
+std::vector<TQMT_VideoOnTexture_Player*> TGlobal_VideoObjectsManager::RenderOrder(bool* Leading) {
+  std::vector<TQMT_VideoOnTexture_Player*> active = ActiveSnapshot();
+  const int32_t synced = CurrentlySyncedPlayerID();
+  // The sync master (a player of its own, no live player's slot) first, then the rest from the
+  // highest index down.
+  auto leads = [&](TQMT_VideoOnTexture_Player* p) { return p->ID() == synced && !p->HasPositionSource(); };
+  std::stable_sort(active.begin(), active.end(), [&](TQMT_VideoOnTexture_Player* a, TQMT_VideoOnTexture_Player* b) {
+    if (leads(a) != leads(b)) return leads(a);
+    return a->ID() > b->ID();
+  });
+  if (Leading) *Leading = !active.empty() && leads(active.front());
+  return active;
+}
+
 bool TGlobal_VideoObjectsManager::RenderNewVideoFrames(int32_t WaitingTime, bool FullRepaint) {
   // Render thread: never waits for the pool.
   std::unique_lock l(FMutex, std::try_to_lock);
   if (!l) return false;
-  std::vector<TQMT_VideoOnTexture_Player*> active = ActiveSnapshot();
-  // Leading players first, then the rest from the highest index down.
-  std::stable_sort(active.begin(), active.end(),
-                   [](TQMT_VideoOnTexture_Player* a, TQMT_VideoOnTexture_Player* b) { return a->ID() > b->ID(); });
+  FCurrentlySyncedPlayerDelayed = false;
+  bool leading = false;
+  const std::vector<TQMT_VideoOnTexture_Player*> active = RenderOrder(&leading);
   if (active.empty()) return true;
   // One list for all players' uploads and draws, executed once before the scene samples them.
   TQMT_VideoFrameBatch batch(FRenderer);
+  // One waiting budget for the pass: it shrinks once a streaming player has had its turn.
+  int32_t wait = WaitingTime;
   for (TQMT_VideoOnTexture_Player* p : active) {
-    int32_t wait = WaitingTime;
     p->RenderNewFrame(wait, FullRepaint);
+    if (leading && p == active.front()) FCurrentlySyncedPlayerDelayed = p->Delayed();
   }
   if (FAILED(batch.Finish())) {
     ManagerLog(QStringLiteral("RenderNewVideoFrames: the frames' list did not run"));
@@ -240,6 +324,22 @@ bool TGlobal_VideoObjectsManager::AnyVideoBusy() {
   for (TQMT_VideoOnTexture_Player* p : ActiveSnapshot())
     if (p->IsBusy()) return true;
   return false;
+}
+
+bool TGlobal_VideoObjectsManager::AreAvailableVideoFramesRendered(int64_t RefPosition) {
+  std::scoped_lock l(FMutex);
+  for (TQMT_VideoOnTexture_Player* p : FPlayers) {
+    if (!p->Enabled()) continue;
+    const TQMT_StreamingMediaDataObject* own = p->Own_StreamingMediaDataObject();
+    if (own->StartPos() <= RefPosition && RefPosition <= own->EndPos() && !(p->PlayerLoaded() && p->IsInSync()))
+      return false;
+  }
+  return true;
+}
+
+void TGlobal_VideoObjectsManager::ResetVideoFramesAreRendered() {
+  std::scoped_lock l(FMutex);
+  for (TQMT_VideoOnTexture_Player* p : FPlayers) p->ResetInSync();
 }
 
 bool TGlobal_VideoObjectsManager::AnyVideoOutOfSync() {

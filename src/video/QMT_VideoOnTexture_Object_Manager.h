@@ -12,6 +12,7 @@
 #include "visual/Visual_EngineLinks.h"
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -87,6 +88,18 @@ class TGlobal_VideoObjectsManager final : public IQMT_RendererVideoObjectsManage
   // Thins every enabled player's multibuffer (memory ran short); bytes freed.
   int64_t Multibuffer_ClearHalfBuffer() override;
   void CountBusyPlayers(bool Up) override { FNumPlayersBusy.fetch_add(Up ? 1 : -1); }
+  // The sync master: with exactly one active player that one; else the last player whose sink
+  // claimed the renderer's pacing.
+  int32_t CurrentlySyncedPlayerID() override;
+  void SetCurrentlySyncedPlayerID(int32_t ID) override { FCurrentlySyncedPlayerID.exchange(ID); }
+  // The sync master's last frame came late (the last render pass).
+  bool CurrentlySyncedPlayerDelayed() const { return FCurrentlySyncedPlayerDelayed.load(); }
+  // Every enabled player whose command covers RefPosition (100 ns) is loaded and in sync.
+  bool AreAvailableVideoFramesRendered(int64_t RefPosition);
+  // Renderer: every player counts as not in sync until it has synced again.
+  void ResetVideoFramesAreRendered() override;
+  int32_t DefaultPreloadTimeMS() const { return FDefaultPreloadTimeMS; }
+  void SetDefaultPreloadTimeMS(int32_t Value) { FDefaultPreloadTimeMS = Value; }
   // Players opening, seeking or waiting for their graph's state now.
   int32_t NumPlayersBusy() const { return FNumPlayersBusy.load(); }
 
@@ -103,6 +116,11 @@ class TGlobal_VideoObjectsManager final : public IQMT_RendererVideoObjectsManage
   int32_t UnusedCount();
   // The longest a player or a graph release is waited for before it is given up, ms.
   static constexpr int32_t kGiveUpMS = 20'000;
+  // How long a player's, a loop player's thread and a graph release are waited for (ms).
+  void SetGiveUpTimes(int32_t PlayerMS, int32_t LoopPlayerMS) {
+    FPlayerGiveUpMS = PlayerMS;
+    FLoopPlayerGiveUpMS = LoopPlayerMS;
+  }
 
  private:
   bool HasDevice() const;
@@ -123,6 +141,8 @@ class TGlobal_VideoObjectsManager final : public IQMT_RendererVideoObjectsManage
                      int32_t Address, bool DontStretch);
 
   std::vector<TQMT_VideoOnTexture_Player*> ActiveSnapshot();
+  // The active players in their render order; Leading: the first is the sync master.
+  std::vector<TQMT_VideoOnTexture_Player*> RenderOrder(bool* Leading);
 
   TQMT_D3D_Renderer* const FRenderer;
   std::timed_mutex FVideoPlayerLoadSerializer;  // one start at a time
@@ -133,17 +153,31 @@ class TGlobal_VideoObjectsManager final : public IQMT_RendererVideoObjectsManage
   std::vector<TQMT_VideoOnTexture_Player*> FActive;
   std::atomic<int64_t> FPlayPosition{0};
   std::atomic<int32_t> FNumPlayersBusy{0};
+  std::atomic<int32_t> FCurrentlySyncedPlayerID{-1};
+  std::atomic<bool> FCurrentlySyncedPlayerDelayed{false};
+  int32_t FDefaultPreloadTimeMS = 5000;
   int32_t FSleepTime_forVideoThread_PerFrame_InPreloadArea = 0;
   int32_t FSleepTime_VideoLoaderSerializer = 0;
   std::unique_ptr<IQMT_LivePlayersLink> FLivePlayersLink;
   std::unique_ptr<TQMT_LivePlayerServices> FLivePlayers;
   std::unique_ptr<IQMT_AV_LoopPlayerEnvironment> FLiveEnvironment;
-  std::mutex FLiveSlotsLock;  // FLiveSlots
+  // A stopped loop player whose thread did not end in time, with its slots; freed once it has.
+  void FreeLiveSlots(std::unique_ptr<TLiveSlots> Gone);
+  std::mutex FLiveSlotsLock;  // FLiveSlots, FUnendedLiveSlots
   std::vector<std::unique_ptr<TLiveSlots>> FLiveSlots;
+  std::vector<std::unique_ptr<TLiveSlots>> FUnendedLiveSlots;
+  int32_t FLoopPlayerGiveUpMS = TQMT_AV_LoopAndPlaylist_Player::kTerminateWaitMS;
+  int32_t FPlayerGiveUpMS = kGiveUpMS;
 };
 
 // The manager that lives (nullptr: none), for the program's slots.
 TGlobal_VideoObjectsManager* QMT_CurrentVideoObjectsManager();
+
+// Players a manager gave up because their threads did not end: freed here once their threads
+// have ended (a later manager's end calls it); what is still running is left alive at exit.
+void KeepUnendedVideoPlayer(TQMT_VideoOnTexture_Player* Player);
+// Frees the kept players whose threads have ended; how many are still running.
+int32_t QMT_FreeEndedVideoPlayers();
 
 // Installs the factory kind and the slots "ImageObjectVideoPlayers", "VisualVideoObjects" and
 // "GMM_VideoObjectsManager"; Remove takes them out in reverse.

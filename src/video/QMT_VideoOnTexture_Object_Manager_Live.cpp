@@ -133,7 +133,36 @@ void TGlobal_VideoObjectsManager::Stop_AV_LoopAndPlaylist_Player(IQMT_AV_LoopAnd
   FLivePlayers->Players().RemovePlayer(gone->Loop, false);
   for (TQMT_VideoOnTexture_Player* v : gone->Video)
     if (v) StopVideoOnTexturePlayer(v, ResetData);
-  delete gone->Loop;
+  FreeLiveSlots(std::move(gone));
+}
+
+void TGlobal_VideoObjectsManager::FreeLiveSlots(std::unique_ptr<TLiveSlots> Gone) {
+  // A loop player whose thread does not end keeps its slots (its thread still uses them) in a
+  // list; it is freed by a later call once its thread has ended.
+  std::vector<std::unique_ptr<TLiveSlots>> ended;
+  {
+    std::scoped_lock l(FLiveSlotsLock);
+    for (auto it = FUnendedLiveSlots.begin(); it != FUnendedLiveSlots.end();)
+      if ((*it)->Loop->Terminate(0)) {
+        ended.push_back(std::move(*it));
+        it = FUnendedLiveSlots.erase(it);
+      } else {
+        ++it;
+      }
+  }
+  if (Gone && !Gone->Loop->Terminate(FLoopPlayerGiveUpMS)) {
+    ManagerLogLive(QStringLiteral("Live player (") + Gone->Loop->IDStr() +
+                   QStringLiteral(") did not end: kept until its thread ends"));
+    std::scoped_lock l(FLiveSlotsLock);
+    FUnendedLiveSlots.push_back(std::move(Gone));
+  } else if (Gone) {
+    ended.push_back(std::move(Gone));
+  }
+  // The loop player first: its slots' audio readers go after it.
+  for (std::unique_ptr<TLiveSlots>& s : ended) {
+    delete s->Loop;
+    s->Loop = nullptr;
+  }
 }
 
 void TGlobal_VideoObjectsManager::Unload_AV_LoopAndPlaylist_Player(TQMT_AV_LoopAndPlaylist_Player* Player) {

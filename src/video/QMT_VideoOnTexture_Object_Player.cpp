@@ -24,12 +24,28 @@ namespace {
 
 // The manager's busy count is up for one open, seek or state wait.
 struct TBusyCount {
-  explicit TBusyCount(IQMT_VideoPlayerEnvironment* Env) : E(Env) { E->CountBusyPlayers(true); }
-  ~TBusyCount() { E->CountBusyPlayers(false); }
+  explicit TBusyCount(TQMT_VideoOnTexture_Player* Player) : P(Player) { P->Env()->CountBusyPlayers(true); }
+  ~TBusyCount() { P->Env()->CountBusyPlayers(false); }
   TBusyCount(const TBusyCount&) = delete;
   TBusyCount& operator=(const TBusyCount&) = delete;
-  IQMT_VideoPlayerEnvironment* E;
+  TQMT_VideoOnTexture_Player* P;
 };
+
+// The environment of a player its manager gave up: its thread runs on without the program.
+struct TOrphanEnvironment final : IQMT_VideoPlayerEnvironment {
+  int64_t PlayPosition() override { return 0; }
+  bool IsPlaying() override { return false; }
+  int64_t ClockMS() override {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  int64_t Multibuffer_KeepRAMFreeMB() override { return -1; }
+  double TransportPlaybackRate() override { return 1; }
+};
+TOrphanEnvironment g_OrphanEnvironment;
+
+// Graphs are torn down one at a time, whichever manager's players they are.
+std::timed_mutex g_SerialUnload;
 
 constexpr HRESULT VFW_S_STATE_INTERMEDIATE = 0x00040237;
 constexpr int64_t kMaxDelayMS = 2000;
@@ -52,32 +68,38 @@ bool IQMT_VideoPlayerEnvironment::MemoryAvailable(uint64_t& Bytes) {
   return GetProcessMemoryUsage(used, Bytes);
 }
 
+double IQMT_VideoPlayerEnvironment::TransportPlaybackRate() {
+  TGlobalMediaManager* t = GlobalMediaManager.load();
+  return t ? t->GetPlaybackRate() : 1.0;
+}
+
 int64_t IQMT_VideoPlayerEnvironment::Multibuffer_KeepRAMFreeMB() {
   const TQMT_D3D_Renderer* r = Renderer();
   return r ? r->FVideo_Multibuffer_KeepRAMFreeMB : -1;
 }
 
 TQMT_VideoOnTexture_Player::TQMT_VideoOnTexture_Player(IQMT_VideoPlayerEnvironment* Environment, int32_t ID)
-    : FEnv(Environment), FID(ID), FOwn(std::make_unique<TQMT_StreamingMediaDataObject>()),
+    : FEnvPtr(Environment), FID(ID), FOwn(std::make_unique<TQMT_StreamingMediaDataObject>()),
       FPull(std::make_unique<TQMT_VideoPullLink>(this)) {
   FPlayerName = QStringLiteral("Videoplayer[-1, GID: %1]").arg(ID);
   FThread = std::thread([this] { Execute(); });
 }
 
 TQMT_VideoOnTexture_Player::~TQMT_VideoOnTexture_Player() {
-  if (FThread.joinable()) Destroy();
-  if (FThread.joinable()) FThread.detach();  // a hung decoder: the owner should not have freed us
+  // Owners free a player only once Destroy returned true; a thread still running is waited for
+  // rather than left on freed state.
+  if (FThread.joinable() && !Destroy()) FThread.join();
 }
 
-bool TQMT_VideoOnTexture_Player::Destroy() {
+bool TQMT_VideoOnTexture_Player::Destroy(int32_t WaitMS) {
   if (!FThread.joinable()) return true;
   FTerminated = true;
   FEnabled = false;
   ForceResync(false);
   // A decoder stuck in a state change must not hang the shutdown for good.
-  for (int step = 0; step < 20; ++step) {
+  {
     std::unique_lock l(FEventLock);
-    if (FEventChanged.wait_for(l, std::chrono::milliseconds(1000), [&] { return FPlayerExecuteFinishedEvent; })) {
+    if (FEventChanged.wait_for(l, std::chrono::milliseconds(WaitMS), [&] { return FPlayerExecuteFinishedEvent; })) {
       l.unlock();
       FThread.join();
       return true;
@@ -87,12 +109,14 @@ bool TQMT_VideoOnTexture_Player::Destroy() {
   return false;
 }
 
+void TQMT_VideoOnTexture_Player::Orphan() { FEnvPtr.store(&g_OrphanEnvironment); }
+
 void TQMT_VideoOnTexture_Player::Log(const QString& Text) {
   CallLogCallback(Text, true, QStringLiteral("Video-engine"), false);
 }
 
 void TQMT_VideoOnTexture_Player::Info(const QString& Text) {
-  if (FEnv->InfoMode()) AddToVideoInfoStr(Text);
+  if (Env()->InfoMode()) AddToVideoInfoStr(Text);
 }
 
 void TQMT_VideoOnTexture_Player::SetEvent(bool TQMT_VideoOnTexture_Player::*Event, bool Value) {
@@ -120,7 +144,7 @@ void TQMT_VideoOnTexture_Player::SetEnabled(bool Value) {
   const QString head = QStringLiteral("TQMT_VideoOnTexture_Player[") + FPlayerName + QStringLiteral("].SetEnabled(") +
                        (Value ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(")");
   Log(head + QStringLiteral(".Begin"));
-  const int64_t start = FEnv->ClockMS();
+  const int64_t start = Env()->ClockMS();
   int32_t loops = 0;
   {
     std::scoped_lock l(FEventLock);
@@ -136,10 +160,10 @@ void TQMT_VideoOnTexture_Player::SetEnabled(bool Value) {
       return (Value && FPlayerReadyAndLoadedEvent) || FPlayerIdleAndUnloadedEvent ||
              FPlayerIdleAndGraphReleasedEvent || FTerminated.load();
     });
-    if (done || FEnv->ClockMS() - start > 60'000) break;
+    if (done || Env()->ClockMS() - start > 60'000) break;
   }
   Log(head + QStringLiteral(".End: ") + QString::number(loops) + QStringLiteral(" loops, ") +
-      QString::number(FEnv->ClockMS() - start) + QStringLiteral("ms"));
+      QString::number(Env()->ClockMS() - start) + QStringLiteral("ms"));
 }
 
 void TQMT_VideoOnTexture_Player::SetAssignedAddress(int32_t Address) {
@@ -175,7 +199,7 @@ void TQMT_VideoOnTexture_Player::SetDestTexture(TQMT_Renderer_Texture* Texture, 
 
 void TQMT_VideoOnTexture_Player::TriggerUpdateStreamingMediaDataObject() {
   // Once set it stays set until the thread has compared.
-  FNeedsUpdateStreamingMediaDataObject = true;
+  SetNeedsUpdateStreamingMediaDataObject(true);
   ForceResync(false);
 }
 
@@ -219,22 +243,81 @@ QString TQMT_VideoOnTexture_Player::GetVideoInfoStr() {
     std::scoped_lock l(FCalcActualPositionCS);
     startMS = FPositions.FCurrentStartPos / 10'000;
   }
-  const int64_t playMS = FEnv->PlayPosition() / 10'000;
+  const int64_t playMS = Env()->PlayPosition() / 10'000;
   if (FPlayerLoaded && playMS < startMS)
     text += QStringLiteral(" (Start in ") + IntToStrThousandsPadded(startMS - playMS, 0) + QStringLiteral("ms)");
-  if (FEnabled) text += URLSourceInfoLine(Graph());
+  if (FEnabled) {
+    const QString url = URLSourceInfoLine(Graph());
+    text += url.isEmpty() ? DownloadStatusLine(Graph()) : url;
+  }
   return text;
+}
+
+namespace {
+QString PositionText(int64_t Position) {
+  if (TGlobalMediaManager* t = GlobalMediaManager.load()) return t->PositionToTimeStr(Position, true);
+  return MSecToTimeStr(Position / 10'000, 0);
+}
+}  // namespace
+
+void TQMT_VideoOnTexture_Player::CacheSourceTimes() {
+  // FGraphLock held: the sink lives as long as the graph.
+  TSourceTimes c;
+  if (FFilter) {
+    const TQMT_VideoRendererTimes t = QMT_VideoRendererTimesOf(FFilter);
+    c = {t.FFirstFramePosition, t.FEOSStartTime, t.FEOSEndTime_Last};
+  }
+  std::scoped_lock l(FSourceTimesLock);
+  FSourceTimes = c;
+}
+
+QString TQMT_VideoOnTexture_Player::CurrentSourceNameDescr() {
+  QString text;
+  {
+    std::scoped_lock l(FVideoInfoStr_CS);
+    text = FCurrentSourceNameDescr;
+  }
+  TSourceTimes t;
+  {
+    std::scoped_lock l(FSourceTimesLock);
+    t = FSourceTimes;
+  }
+  if (t.FFirstFramePosition >= 0) text += QStringLiteral(" (FF: ") + PositionText(t.FFirstFramePosition) + QLatin1Char(')');
+  if (t.FEOSStartTime > 0)
+    text += QStringLiteral(" (EOS: ") + PositionText(t.FEOSStartTime) + QStringLiteral("..") +
+            PositionText(t.FEOSEndTime_Last) + QLatin1Char(')');
+  return text;
+}
+
+QString DownloadStatusLine(GstElement* Graph) {
+  // A web source's bytes read so far of its whole length (what the server announced).
+  if (!Graph || !GST_IS_BIN(Graph)) return QString();
+  gstown::TElement source;
+  gstown::ForEachElement(GST_BIN(Graph), [&](gstown::TElement E) {
+    if (source || !GST_OBJECT_FLAG_IS_SET(E.get(), GST_ELEMENT_FLAG_SOURCE) || !GST_IS_URI_HANDLER(E.get())) return;
+    gchar* uri = gst_uri_handler_get_uri(GST_URI_HANDLER(E.get()));
+    const QString u = QString::fromUtf8(uri ? uri : "");
+    g_free(uri);
+    if (u.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive) ||
+        u.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive))
+      source = std::move(E);
+  });
+  gint64 current = 0, total = 0;
+  if (!source || !gst_element_query_position(source.get(), GST_FORMAT_BYTES, &current) ||
+      !gst_element_query_duration(source.get(), GST_FORMAT_BYTES, &total) || total <= 0 || current < 0)
+    return QString();
+  return QStringLiteral("\r\n  Download status: ") + QString::number(current / 1024) + QStringLiteral("Kb of ") +
+         QString::number(total / 1024) + QStringLiteral("Kb total");
 }
 
 QString TQMT_VideoOnTexture_Player::ActiveVideoInfoStr() {
   // Render thread: a busy text section skips this player for the frame.
   if (!FEnabled) return QString();
-  QString descr;
   {
     std::unique_lock l(FVideoInfoStr_CS, std::try_to_lock);
     if (!l) return QString();
-    descr = FCurrentSourceNameDescr;
   }
+  const QString descr = CurrentSourceNameDescr();
   const QString tag = FOwn->StreamVideo() ? QStringLiteral("V") : QString();
   return QStringLiteral("\r\n") + tag + QLatin1Char(' ') + FPlayerName + QStringLiteral(": ") + descr +
          QStringLiteral("\r\n ") + GetVideoInfoStr();
@@ -243,11 +326,11 @@ QString TQMT_VideoOnTexture_Player::ActiveVideoInfoStr() {
 // ---------------------------------------------------------------------------------------------
 // Positions
 
-int64_t TQMT_VideoOnTexture_Player::CalcActualPlayPosition() { return PlayPositionFrom(FEnv->PlayPosition()); }
+int64_t TQMT_VideoOnTexture_Player::CalcActualPlayPosition() { return PlayPositionFrom(Env()->PlayPosition()); }
 
 int64_t TQMT_VideoOnTexture_Player::PlayPositionFrom(int64_t Timeline) {
   if (IQMT_VideoPlayerPositionSource* s = FPositionSource.load()) return s->SlotPlayPosition(this);
-  int64_t a = FUsesClock ? Timeline : FEnv->ClockMS() * 10'000;
+  int64_t a = FUsesClock ? Timeline : Env()->ClockMS() * 10'000;
   const int32_t address = FAssignedAddress;
   if (address >= 0) a += QMT_VideoOffsetToPosition(FVideoOffsetSeconds.load());
   return a;
@@ -255,7 +338,7 @@ int64_t TQMT_VideoOnTexture_Player::PlayPositionFrom(int64_t Timeline) {
 
 int64_t TQMT_VideoOnTexture_Player::CalcActualStreamPosition() {
   // Any thread: the sink's streaming thread paces by it, the render thread shows by it.
-  const int64_t timeline = FEnv->PlayPosition();
+  const int64_t timeline = Env()->PlayPosition();
   int64_t result;
   bool changed = false;
   {
@@ -265,7 +348,7 @@ int64_t TQMT_VideoOnTexture_Player::CalcActualStreamPosition() {
     result = FUsesClock ? FPositions.StreamPositionFor(a) : a;
     // Without the multibuffer the decoder always runs forwards; with it a turn held 100 ms
     // switches the decoding direction and wakes the player.
-    if (FUsesClock && FPositions.UpdateDirection(result, FUseMultibufferEngine ? FEnv->ClockMS() : 0,
+    if (FUsesClock && FPositions.UpdateDirection(result, FUseMultibufferEngine ? Env()->ClockMS() : 0,
                                                   FUseMultibufferEngine.load()))
       changed = true;
     changed = changed || result != FCachedActualStreamPosition;
@@ -280,13 +363,24 @@ HRESULT TQMT_VideoOnTexture_Player::RenderFrame(const TQMT_VideoRendererFrame& F
   // Streaming thread: a frame that cannot be kept is not counted as shown.
   const HRESULT hr = PrepareNextRTBackBufferData(Frame, Data);
   if (FAILED(hr)) {
-    if (FEnv->InfoMode())
+    if (Env()->InfoMode())
       AddToVideoInfoStr(QStringLiteral("PrepareNextRTBackBufferData(0-C) failed: ") + HResultToText(hr));
     return hr;
   }
   FLastRenderedPosition = Frame.StartTime;
   ++FFrames_Rendered;
   return S_OK;
+}
+
+double TQMT_VideoOnTexture_Player::PlaybackRate() {
+  std::scoped_lock l(FCalcActualPositionCS);
+  return FPositions.FPlaybackRate;
+}
+
+bool TQMT_VideoOnTexture_Player::SlowDownRendering(uint32_t& CheckTime, float FrameTimeDeltaAverageMS,
+                                                   float FrameTimeDeltaSollMS) {
+  TQMT_D3D_Renderer* r = Env()->Renderer();
+  return r && r->SlowDownRendering(CheckTime, FrameTimeDeltaAverageMS, FrameTimeDeltaSollMS, 0);
 }
 
 namespace {
@@ -306,10 +400,11 @@ HRESULT TQMT_VideoOnTexture_Player::RenderNewFrame(int32_t& WaitTime, bool FullR
   if (!l || !FFilter || !FPlayerLoaded) return S_FALSE;
   const HRESULT hr =
       QMT_VideoRendererRenderNewFrame(FFilter, WaitTime, FullRepaint, FRenderFramesBlendFactor.load());
+  CacheSourceTimes();
   // The delay flags and the statistics line follow every pass.
   TQMT_VideoRendererFinishArgs a;
-  a.InfoMode = FEnv->InfoMode();
-  TQMT_D3D_Renderer* r = FEnv->Renderer();
+  a.InfoMode = Env()->InfoMode();
+  TQMT_D3D_Renderer* r = Env()->Renderer();
   a.UpdatedAndWaiting = r && r->GetWaitFor_UpdatedAndWaiting_Event();
   a.AvgRasterTimeMS = float(FVideoAvgRasterTimeFromMediaMS.load());
   {
@@ -384,7 +479,7 @@ void TQMT_VideoOnTexture_Player::Execute() {
 
       UpdateFromMediaData();
       const HRESULT hr = [&] {
-        TBusyCount busy(FEnv);
+        TBusyCount busy(this);
         return OpenSource();
       }();
       if (!FPlayerLoaded || FAILED(hr)) {
@@ -393,15 +488,15 @@ void TQMT_VideoOnTexture_Player::Execute() {
         WaitResync(1000);
         continue;
       }
-      int64_t nextCheck = FEnv->ClockMS() + 5000;
+      int64_t nextCheck = Env()->ClockMS() + 5000;
       ForceResync(false);
       while (FEnabled && !FNeedsVideoReLoad && FPlayerLoaded && FPLayerGraphEnabled && !Terminated()) {
         WaitResync(5000);
         DrainBus();
         if (!FPlayerLoaded || FNeedsVideoReLoad || !FEnabled || !FPLayerGraphEnabled || Terminated()) break;
-        if (FNeedsUpdateStreamingMediaDataObject || FEnv->ClockMS() >= nextCheck) {
+        if (FNeedsUpdateStreamingMediaDataObject || Env()->ClockMS() >= nextCheck) {
           UpdateFromMediaData();
-          nextCheck = FEnv->ClockMS() + 5000;
+          nextCheck = Env()->ClockMS() + 5000;
         }
         if (FNeedsVideoReLoad) break;
         SetEvent(&TQMT_VideoOnTexture_Player::FPlayerReadyAndLoadedEvent, true);
@@ -409,6 +504,10 @@ void TQMT_VideoOnTexture_Player::Execute() {
           FPull->PlayPass();
         else
           StartPauseOrSync();
+        {
+          std::scoped_lock g(FGraphLock);
+          CacheSourceTimes();
+        }
         if (FNeedsVideoReLoad || FNeedsUpdateStreamingMediaDataObject) ForceResync(false);
       }
       if (FPlayerLoaded) Unload();
@@ -434,7 +533,7 @@ bool TQMT_VideoOnTexture_Player::BuildGraph() {
   // Player thread: the pipeline shell and the sink stay across loads; the builder adds source
   // and decoders.
   TQMT_VideoRendererOptions o;
-  o.Device = FEnv->Device();
+  o.Device = Env()->Device();
   o.Player = this;
   gstown::TElement pipeline(gstown::Sink, gst_pipeline_new(nullptr));
   const gstown::TElement sinkOwner(gstown::Sink, QMT_CreateVideoRendererElement(o));
@@ -462,6 +561,22 @@ void TQMT_VideoOnTexture_Player::DrainBus() {
     Log(FPlayerName + QStringLiteral(": GStreamer error: ") + drain.ErrorText());
     FPlayerLoaded = false;  // the play loop unloads
   }
+}
+
+HRESULT TQMT_VideoOnTexture_Player::Check_ReferenceClock(bool RemoveClock) {
+  std::scoped_lock l(FGraphLock);
+  if (!FPipeline) return E_POINTER;
+  GstPipeline* p = GST_PIPELINE(FPipeline.get());
+  if (RemoveClock)
+    gst_pipeline_use_clock(p, nullptr);
+  else
+    gst_pipeline_auto_clock(p);
+  FUsesReferenceClock = !RemoveClock;
+  return S_OK;
+}
+
+bool QMT_VideoJumpedBack(int64_t Shown, int64_t Wanted, int64_t FrameTime) {
+  return Shown >= 0 && Wanted < Shown - std::max<int64_t>(FrameTime, 1);
 }
 
 bool QMT_VideoSourceFollowsClock(const QString& Name, TQMT_StreamingMediaSourceType Type) {
@@ -496,13 +611,13 @@ HRESULT TQMT_VideoOnTexture_Player::OpenSource() {
   FCanSeek = FUsesClock.load();
   // Chosen before the graph prerolls: the first frames go where the engine keeps them. A
   // description following the project takes the renderer's default.
-  TQMT_D3D_Renderer* renderer = FEnv->Renderer();
+  TQMT_D3D_Renderer* renderer = Env()->Renderer();
   // The engine keeps its frames in memory: below the project's keep-free figure it stays off.
   FUseMultibufferEngine = FUsesClock &&
                           (own->VideoMultibufferEngine_UseProjectSettings
                                ? renderer && renderer->FVideo_UseMultibufferVideoEngineByDefault
                                : own->VideoMultibufferEnginge_ON) &&
-                          MultibufferMemoryLeft(FEnv);
+                          MultibufferMemoryLeft(Env());
   // A source that does not open through the pull engine plays through the push engine this time.
   if (own->VideoUseMediaFoundationEngine() && TQMT_VideoPullEngine::Available() && SUCCEEDED(OpenPullSource(name)))
     return S_OK;
@@ -533,6 +648,12 @@ HRESULT TQMT_VideoOnTexture_Player::OpenSource() {
     return hr;
   }
   FLastOpenFailure.clear();
+  // An "ndi://" source times its frames by the pipeline's clock; every other runs without one
+  // (the sink paces to the play position), unless a device's informator asks for it.
+  const bool keepClock = name.startsWith(QLatin1String("ndi://"), Qt::CaseInsensitive) ||
+                         (own->MediaInformator()->UseRefClock() && own->SourceType() != smstFileNameURL &&
+                          !IsNetworkStreamURL(name));
+  Check_ReferenceClock(!keepClock);
   // A source that never prerolls is live: it runs free, its frames shown as they come.
   const bool live = SourceReport().Live;
   if (live) {
@@ -604,7 +725,7 @@ void TQMT_VideoOnTexture_Player::UpdateFromMediaData() {
       FNeedsVideoReLoad = true;
       Log(head + QStringLiteral("], PLAYING, Video destination data[") + QString::number(i) +
           QStringLiteral("] wrong -> RELOADING..."));
-      FEnv->UpdateObjectAt(FAssignedAddress);
+      Env()->UpdateObjectAt(FAssignedAddress);
     }
   }
   if (FAssigned && FAssigned != own) {
@@ -672,7 +793,7 @@ void TQMT_VideoOnTexture_Player::StartPauseOrSync() {
     FSeeked_ActualPosition = -1;
     FPositionChangedAfterSeek = true;
     FStatus = TQMT_VideoPlayerStatus::msPaused;
-    TBusyCount busy(FEnv);
+    TBusyCount busy(this);
     gst_element_set_state(p, GST_STATE_PAUSED);
     gst_element_get_state(p, nullptr, nullptr, 20 * GST_SECOND);
     FStartUpSequenceDone = true;
@@ -724,12 +845,18 @@ void TQMT_VideoOnTexture_Player::StartPauseOrSync() {
     if (first) {
       FSeeked_ActualPosition = 0;
       FPositionChangedAfterSeek = false;
+    } else if (!multibuffer && QMT_VideoJumpedBack(FLastRenderedPosition, PositionSoll, frameTime)) {
+      // It only runs forwards: a jump back opens it again, to run from its start to the position.
+      Info(QStringLiteral("[NO Seeking support] -> reopening for a jump back"));
+      Log(FPlayerName + QStringLiteral(": [NO Seeking support] -> reopening for a jump back"));
+      FNeedsVideoReLoad = true;
+      return;
     }
   }
   FIsInSync = !seek;
   if (seek) {
     FIsBusy = true;
-    TBusyCount busy(FEnv);
+    TBusyCount busy(this);
     const bool skip = !FPositionChangedAfterSeek && FSeeked_ActualPosition == target;
     const int64_t stop = FPositions.FCurrentPlayToPos;
     const QString text = QStringLiteral("[SetPositions(") + TimeText(target) +
@@ -761,7 +888,7 @@ void TQMT_VideoOnTexture_Player::StartPauseOrSync() {
 
 void TQMT_VideoOnTexture_Player::AdjustMultibufferSettings() {
   TQMT_StreamingMediaDataObject* own = FOwn.get();
-  TQMT_D3D_Renderer* r = FEnv->Renderer();
+  TQMT_D3D_Renderer* r = Env()->Renderer();
   const int64_t length = own->VideoMultibufferEngine_UseProjectSettings
                              ? (r ? r->FVideo_Multibuffer_TotalLength : 0)
                              : own->VideoMultibufferEnginge_BufferLengthTotal;
@@ -850,7 +977,7 @@ bool TQMT_VideoOnTexture_Player::MultibufferDecide(bool First, TQMT_MultibufferF
     FFill.SetIdle();
     v.ClearAtNextSeeking = seek = true;
   }
-  Target = seek ? FFill.CalcSeekTarget(a, v, BackOff, FEnv->ClockMS(), info) : a.PositionSoll;
+  Target = seek ? FFill.CalcSeekTarget(a, v, BackOff, Env()->ClockMS(), info) : a.PositionSoll;
   if (!info.isEmpty()) Info(info);
   return seek;
 }
@@ -860,6 +987,9 @@ HRESULT TQMT_VideoOnTexture_Player::Unload() {
   SetEvent(&TQMT_VideoOnTexture_Player::FPlayerReadyAndLoadedEvent, false);
   Info(QStringLiteral("[Unload]"));
   FPlayerLoaded = false;
+  // One graph torn down at a time; a turn not had in 10 s is taken all the same.
+  std::unique_lock serial(g_SerialUnload, std::defer_lock);
+  (void)serial.try_lock_for(std::chrono::milliseconds(10'000));
   FPull->Release();
   std::scoped_lock l(FGraphLock);
   if (FPipeline) {
@@ -871,10 +1001,12 @@ HRESULT TQMT_VideoOnTexture_Player::Unload() {
       if (E.get() != FSink) others.push_back(std::move(E));
     });
     for (const gstown::TElement& e : others) gst_bin_remove(bin, e.get());
+    Check_ReferenceClock(true);
     if (FFilter) {
       QMT_VideoRendererMultibuffer(FFilter)->ClearMultiBuffer(true);
       QMT_VideoRendererResetDataForLoading(FFilter);
     }
+    CacheSourceTimes();
   }
   FStatus = TQMT_VideoPlayerStatus::msClosed;
   FStartUpSequenceDone = false;

@@ -36,6 +36,14 @@ struct TQMT_Renderer_VertexBuffer;
 // out live when it opens runs free as well.
 bool QMT_VideoSourceFollowsClock(const QString& Name, TQMT_StreamingMediaSourceType Type);
 
+// "\r\n  Download status: ...Kb of ...Kb total" of the graph's web source; empty without one
+// or before its length is known.
+QString DownloadStatusLine(GstElement* Graph);
+
+// The wanted stream position lies more than a frame before the frame shown (100 ns; Shown -1:
+// none yet): a source that cannot seek must be opened again to get there.
+bool QMT_VideoJumpedBack(int64_t Shown, int64_t Wanted, int64_t FrameTime);
+
 // What a player reads of the running program; the video objects manager supplies it.
 struct IQMT_VideoPlayerEnvironment {
   virtual ~IQMT_VideoPlayerEnvironment() = default;
@@ -62,6 +70,11 @@ struct IQMT_VideoPlayerEnvironment {
   // The memory the multibuffer engine leaves free, MB (the renderer's project setting); negative:
   // no setting, no limit.
   virtual int64_t Multibuffer_KeepRAMFreeMB();
+  // The transport's playback rate.
+  virtual double TransportPlaybackRate();
+  // The sync master: the player whose frames pace the renderer (-1: none yet).
+  virtual int32_t CurrentlySyncedPlayerID() { return -1; }
+  virtual void SetCurrentlySyncedPlayerID(int32_t ID) { (void)ID; }
 };
 
 // A live player's slot: the video player shows the position its loop player computed for it
@@ -85,9 +98,13 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   TQMT_VideoOnTexture_Player(const TQMT_VideoOnTexture_Player&) = delete;
   TQMT_VideoOnTexture_Player& operator=(const TQMT_VideoOnTexture_Player&) = delete;
 
-  // Ends the thread in 1000 ms steps up to 20 s. False (logged "did not end"): a decoder hangs
-  // and the player must stay unfreed.
-  bool Destroy();
+  // Ends the thread, waiting up to WaitMS. False (logged "did not end"): a decoder hangs and the
+  // player must stay unfreed.
+  bool Destroy(int32_t WaitMS = 20'000);
+  // The owner gives the player up (its thread did not end): what the thread still asks of the
+  // program goes to a neutral environment from now on.
+  void Orphan();
+  IQMT_VideoPlayerEnvironment* Env() const { return FEnvPtr.load(); }
 
   // Main or loader thread: returns once the source plays, or the thread has given up and idles
   // (true), or has unloaded (false); at most 60 s.
@@ -157,7 +174,14 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   int64_t CalcActualStreamPosition() override;
   HRESULT RenderFrame(const TQMT_VideoRendererFrame& Frame,
                    const TQMT_VideoRendererInputPinConnectionData& Data) override;
-  void AdjustVideoBackBufferData(const TRECT32& SourceRect) override { (void)SourceRect; }
+  // A new frame size or format: the frame of the old one is no blend partner of the new.
+  bool AdjustVideoBackBufferData(const TRECT32& SourceRect, D3DFORMAT Format) override;
+  double PlaybackRate() override;
+  double TransportPlaybackRate() override { return Env()->TransportPlaybackRate(); }
+  bool SlowDownRendering(uint32_t& CheckTime, float FrameTimeDeltaAverageMS, float FrameTimeDeltaSollMS) override;
+  void SetIsCurrentlySyncedPlayer() override { Env()->SetCurrentlySyncedPlayerID(FID); }
+  // This player's frames pace the renderer: the video objects' sync master.
+  bool IsCurrentlySyncedPlayer() { return Env()->CurrentlySyncedPlayerID() == FID; }
   bool UsesClock() override { return FUsesClock.load(); }
   bool StartUpSequenceDone() override { return FStartUpSequenceDone.load(); }
   bool Ready() override { return FPlayerLoaded.load(); }
@@ -176,13 +200,16 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   int64_t CheckFrameShiftOffset(const TQMT_FrameShiftReads& Reads, int64_t Position, int64_t D);
   int64_t FrameShiftOffset() const { return FFrameShiftOffset.load(); }
   // The sink's list ran short of memory: every list is thinned, bytes freed.
-  int64_t Multibuffer_ClearAllHalfBuffers() override { return FEnv->Multibuffer_ClearHalfBuffer(); }
+  int64_t Multibuffer_ClearAllHalfBuffers() override { return Env()->Multibuffer_ClearHalfBuffer(); }
   // Any thread: thins the sink's list of a player on the multibuffer engine (a list another
   // thread holds is skipped); a thinned list's fill area restarts at its lowest frame. Bytes freed.
   int64_t Multibuffer_ClearHalfBuffer();
 
   // nullptr: the player follows the play position again. Set before enabling.
   void SetPositionSource(IQMT_VideoPlayerPositionSource* Source) { FPositionSource.store(Source); }
+  bool HasPositionSource() const { return FPositionSource.load() != nullptr; }
+  // Counts as not in sync until its next sync.
+  void ResetInSync() { FIsInSync = false; }
   // The share of each new frame drawn over the destination (a live player's fades), 0..1.
   void SetRenderFramesBlendFactor(float Value) { FRenderFramesBlendFactor.store(Value); }
   float RenderFramesBlendFactor() const { return FRenderFramesBlendFactor.load(); }
@@ -227,10 +254,24 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   QString GetVideoInfoStr();
   // The text the info mode shows for this player.
   QString ActiveVideoInfoStr();
+  // The source's description with where its first frame and its end of stream lay
+  // (" (FF: ...)", " (EOS: ...)").
+  QString CurrentSourceNameDescr();
+  // Setting asks the thread to compare the description again; false never clears a pending
+  // request (only the thread does, once it has compared).
+  void SetNeedsUpdateStreamingMediaDataObject(bool Value) {
+    if (Value) FNeedsUpdateStreamingMediaDataObject = true;
+  }
+  bool NeedsUpdateStreamingMediaDataObject() const { return FNeedsUpdateStreamingMediaDataObject.load(); }
 
   // Drops the graph on the next pass (a renderer reset); the thread signals when it is gone.
   void SetGraphEnabled(bool Value);
   bool WaitForGraphReleased(int32_t TimeoutMS);
+
+  // Removing: the graph runs without a clock (the sink paces by the play position); else it takes
+  // its default clock (a source that times its frames itself).
+  HRESULT Check_ReferenceClock(bool RemoveClock);
+  bool UsesReferenceClock() const { return FUsesReferenceClock.load(); }
 
   // The pull engine, open while the source plays through it.
   TQMT_VideoPullLink* PullEngine() const { return FPull.get(); }
@@ -282,7 +323,7 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   void LogTechniqueNotReady();
   bool Terminated() const { return FTerminated.load(); }
 
-  IQMT_VideoPlayerEnvironment* const FEnv;
+  std::atomic<IQMT_VideoPlayerEnvironment*> FEnvPtr;
   const int32_t FID;
   std::atomic<IQMT_VideoPlayerPositionSource*> FPositionSource{nullptr};
   std::atomic<float> FRenderFramesBlendFactor{1.0f};
@@ -321,6 +362,7 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   std::atomic<int32_t> FVideo_3DStereoTechnique{s3DMono};
   std::atomic<bool> FStereo3D_InUse{false};
   bool FTechniqueFailureLogged = false;  // render thread
+  D3DFORMAT FVideoRTBackBufferFormat = 0;  // FBackBufferLock
 
   // Thread state and its events, all under FEventLock.
   std::mutex FEventLock;
@@ -338,6 +380,14 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   gstown::TElement FPipeline;
   GstElement* FSink = nullptr;  // inside FPipeline
   TQMT_VideoRenderFilter* FFilter = nullptr;
+  std::atomic<bool> FUsesReferenceClock{false};
+  // What the source texts tell of the sink, copied where the graph is held (any thread reads).
+  struct TSourceTimes {
+    int64_t FFirstFramePosition = -1, FEOSStartTime = 0, FEOSEndTime_Last = 0;
+  };
+  std::mutex FSourceTimesLock;
+  TSourceTimes FSourceTimes;
+  void CacheSourceTimes();
 
   std::atomic<bool> FPlayerLoaded{false}, FStartUpSequenceDone{false}, FUsesClock{true}, FCanSeek{true};
   std::atomic<bool> FIsBusy{false}, FIsInSync{false}, FDelayed{false}, FBehind{false};

@@ -28,11 +28,11 @@ QString TimeText(int64_t Position) { return MSecToTimeStr(Position / 10'000, 0);
 
 // The busy count is up for one open or seek.
 struct TBusy {
-  explicit TBusy(IQMT_VideoPlayerEnvironment* Env) : E(Env) { E->CountBusyPlayers(true); }
-  ~TBusy() { E->CountBusyPlayers(false); }
+  explicit TBusy(TQMT_VideoOnTexture_Player* Player) : P(Player) { P->Env()->CountBusyPlayers(true); }
+  ~TBusy() { P->Env()->CountBusyPlayers(false); }
   TBusy(const TBusy&) = delete;
   TBusy& operator=(const TBusy&) = delete;
-  IQMT_VideoPlayerEnvironment* E;
+  TQMT_VideoOnTexture_Player* P;
 };
 
 }  // namespace
@@ -43,6 +43,21 @@ QString QMT_PullOutputCaps(bool H264OrHEVC) {
   return caps + QStringLiteral(
                     "video/x-raw,format=NV12;video/x-raw,format=YUY2;video/x-raw,format=P016_LE;"
                     "video/x-raw,format=BGRx");
+}
+
+bool QMT_CaptureConfigurationCaps(const GstCaps* DeviceCaps, const TMediaFoundationStreamConfigurationStored& Stored,
+                                  gstown::TCaps& Format) {
+  // The configurations were listed one per structure of the device's caps.
+  Format.reset();
+  // The default: one of the device's own formats, not whatever its element could make.
+  if (Stored.StreamIndex < 0 || Stored.MediaTypeIndex < 0) {
+    if (DeviceCaps) Format = gstown::TCaps(gstown::Adopt, gst_caps_copy(DeviceCaps));
+    return true;
+  }
+  if (Stored.StreamIndex >= 1 || !DeviceCaps || Stored.MediaTypeIndex >= int32_t(gst_caps_get_size(DeviceCaps)))
+    return false;
+  Format = gstown::TCaps(gstown::Adopt, gst_caps_fixate(gst_caps_copy_nth(DeviceCaps, guint(Stored.MediaTypeIndex))));
+  return true;
 }
 
 bool QMT_PullSeekNeeded(const TQMT_PullReaderState& S, int64_t Target, bool Playing, bool CanSeek) {
@@ -96,13 +111,15 @@ QString TQMT_VideoPullEngine::TakeBusError() {
   return drain.ErrorText();
 }
 
-HRESULT TQMT_VideoPullEngine::Open(const QString& Uri, int32_t TimeoutMS, QString& Error) {
+HRESULT TQMT_VideoPullEngine::Open(const QString& Uri, int32_t TimeoutMS, QString& Error, gstown::TElement Device,
+                                   const GstCaps* Format) {
   Close();
   gstown::TElement pipeline(gstown::Sink, gst_pipeline_new("PullEngine"));
-  const gstown::TElement decodeOwner = gstown::MakeElement("uridecodebin");
+  const gstown::TElement decodeOwner = gstown::MakeElement(Device ? "decodebin" : "uridecodebin");
   const gstown::TElement convert = gstown::MakeElement("videoconvert");
   const gstown::TElement sink = gstown::MakeElement("appsink");
-  if (!pipeline || !decodeOwner || !convert || !sink) {
+  const gstown::TElement format = Device ? gstown::MakeElement("capsfilter") : gstown::TElement();
+  if (!pipeline || !decodeOwner || !convert || !sink || (Device && !format)) {
     Error = QStringLiteral("elements missing");
     return E_FAIL;
   }
@@ -114,7 +131,18 @@ HRESULT TQMT_VideoPullEngine::Open(const QString& Uri, int32_t TimeoutMS, QStrin
   gst_element_link(FConvert, FSink);
   // Paced by the reads: the sink keeps one sample ready and holds the decoder behind it.
   g_object_set(FSink, "sync", FALSE, "max-buffers", 1u, "drop", FALSE, "emit-signals", FALSE, nullptr);
-  g_object_set(decode, "uri", Uri.toUtf8().constData(), nullptr);
+  if (Device) {
+    // The device sends the configuration chosen for it, decoded as a file's stream would be.
+    if (Format) g_object_set(format.get(), "caps", Format, nullptr);
+    gst_bin_add_many(GST_BIN(pipeline.get()), Device.get(), format.get(), nullptr);
+    if (!gst_element_link_many(Device.get(), format.get(), decode, nullptr)) {
+      Error = QStringLiteral("the device does not send the configuration chosen");
+      FConvert = FSink = nullptr;
+      return RenderGraphResults::VFW_E_CANNOT_CONNECT;
+    }
+  } else {
+    g_object_set(decode, "uri", Uri.toUtf8().constData(), nullptr);
+  }
   FH264OrHEVC = false;
   FLinked = false;
   FAutoplugContinue = gstown::TSignalConnection(decode, "autoplug-continue",
@@ -266,13 +294,13 @@ void TQMT_VideoPullLink::ReadSampleFinished(HRESULT Result) {
   FPlayer->ForceResync(false);
 }
 
-HRESULT TQMT_VideoPullLink::Open(const QString& Uri, bool Multibuffer) {
+HRESULT TQMT_VideoPullLink::Open(const QString& Uri, bool Multibuffer, gstown::TElement Device, const GstCaps* Format) {
   Release();
   QString error;
   HRESULT hr;
   {
-    TBusy busy(FPlayer->FEnv);
-    hr = FEngine.Open(Uri, 20'000, error);
+    TBusy busy(FPlayer);
+    hr = FEngine.Open(Uri, 20'000, error, std::move(Device), Format);
   }
   if (FAILED(hr)) {
     Log(PlayerName() + QStringLiteral(".MF_SourceReader.Open(") + Uri + QStringLiteral(") failed: ") + error);
@@ -327,7 +355,7 @@ HRESULT TQMT_VideoPullLink::InitializeFrameData(TQMT_VideoFrameData*& Data, bool
   for (int v = 0; v < views; ++v)
     if (!Data->View[v] || Data->View[v]->Size() != size)
       Data->View[v] = std::shared_ptr<TQMT_VideoRendererMediaSample>(
-          TQMT_VideoRendererMediaSample::Create(FPlayer->FEnv->Device(), size).release());
+          TQMT_VideoRendererMediaSample::Create(FPlayer->Env()->Device(), size).release());
   Data->HasTextures = Data->View[0] && (views == 1 || Data->View[1]);
   Data->Descr = desc;
   return Data->HasTextures ? S_OK : E_OUTOFMEMORY;
@@ -342,7 +370,7 @@ bool TQMT_VideoPullLink::Multibuffer_IsFillingStartToEndPosition() {
   return FPlayer->Multibuffer_IsFillingStartToEndPosition();
 }
 
-int64_t TQMT_VideoPullLink::Multibuffer_ClearHalfBuffer() { return FPlayer->FEnv->Multibuffer_ClearHalfBuffer(); }
+int64_t TQMT_VideoPullLink::Multibuffer_ClearHalfBuffer() { return FPlayer->Env()->Multibuffer_ClearHalfBuffer(); }
 
 int64_t TQMT_VideoPullLink::FrameBytes() {
   std::scoped_lock l(FRectLock);
@@ -434,15 +462,15 @@ HRESULT TQMT_VideoPullLink::CopySample(const TQMT_PulledSample& Sample, int64_t 
   }
   if (FHasMultibuffer) {
     const HRESULT hr = CopyIntoMultibuffer(buffer, FrameTime, right);
-    if (hr == E_FAIL && FPlayer->FEnv->InfoMode())
+    if (hr == E_FAIL && FPlayer->Env()->InfoMode())
       FPlayer->AddToVideoInfoStr(QStringLiteral("PrepareNextRTBackBufferData(0-C) failed: ") + HResultToText(hr));
     return hr;
   }
-  if (!FUpload) FUpload = TQMT_VideoRendererMediaSample::Create(FPlayer->FEnv->Device(), FLayout.Size);
+  if (!FUpload) FUpload = TQMT_VideoRendererMediaSample::Create(FPlayer->Env()->Device(), FLayout.Size);
   if (!FUpload) return E_OUTOFMEMORY;
   if (!CopyVideoPlanes(FInfo, buffer, FLayout, FUpload->Bits())) return E_FAIL;
   if (right) {
-    if (!FUploadRight) FUploadRight = TQMT_VideoRendererMediaSample::Create(FPlayer->FEnv->Device(), FLayout.Size);
+    if (!FUploadRight) FUploadRight = TQMT_VideoRendererMediaSample::Create(FPlayer->Env()->Device(), FLayout.Size);
     if (!FUploadRight) return E_OUTOFMEMORY;
     if (!CopyVideoPlanes(FInfo, buffer, FLayout, FUploadRight->Bits(), 1)) return E_FAIL;
   }
@@ -460,7 +488,7 @@ HRESULT TQMT_VideoPullLink::CopySample(const TQMT_PulledSample& Sample, int64_t 
   if (SUCCEEDED(hr)) {
     FState.FMF_SampleTime_Min = time0;
     FState.FMF_SampleTime_Max = FrameTime;
-  } else if (hr == E_FAIL && FPlayer->FEnv->InfoMode()) {
+  } else if (hr == E_FAIL && FPlayer->Env()->InfoMode()) {
     FPlayer->AddToVideoInfoStr(QStringLiteral("PrepareNextRTBackBufferData(0-C) failed: ") + HResultToText(hr));
   }
   return hr;
@@ -494,7 +522,7 @@ HRESULT TQMT_VideoPullLink::CopyIntoMultibuffer(GstBuffer* Buffer, int64_t Frame
 void TQMT_VideoPullLink::Seek(int64_t Target) {
   TQMT_PullReaderState& s = FState;
   if (Target == s.FMF_SollSeekPosition_Checker) return;  // asked for already
-  TBusy busy(FPlayer->FEnv);
+  TBusy busy(FPlayer);
   FPlayer->FIsBusy = true;
   // A landing after the target raised the offset: the next seek goes further back, not again
   // to where it landed late. The multibuffer's target lies before the wanted frames already.
@@ -528,7 +556,7 @@ void TQMT_VideoPullLink::PlayPass() {
     p.PositionSoll = p.FPositions.StreamPositionFor(p.CalcActualPlayPosition());
     anfang = p.FPositions.Position_Anfang;
   }
-  const bool playing = p.FEnv->IsPlaying();
+  const bool playing = p.Env()->IsPlaying();
   p.FStatus = playing ? TQMT_VideoPlayerStatus::msPlaying : TQMT_VideoPlayerStatus::msPaused;
   std::unique_lock sl(FStateLock);
   TQMT_PullReaderState& s = FState;
@@ -543,6 +571,15 @@ void TQMT_VideoPullLink::PlayPass() {
     CarryOutPendingClear();
   } else if (QMT_PullSeekNeeded(s, target, playing, FEngine.CanSeek())) {
     Seek(target);
+  } else if (!FEngine.CanSeek() && p.FUsesClock && s.FMF_FirstFrameDone && QMT_PullSeekNeeded(s, target, playing, true) &&
+             QMT_VideoJumpedBack(s.FMF_SampleTime_CurrentFrame, target,
+                                 int64_t(p.FVideoAvgRasterTimeFromMediaMS.load() * 10'000))) {
+    // Where a seekable source would seek back.
+    // It only runs forwards: a jump back opens it again, to run from its start to the position.
+    p.Log(p.FPlayerName + QStringLiteral(": [NO Seeking support] -> reopening for a jump back"));
+    p.FNeedsVideoReLoad = true;
+    p.FIsBusy = false;
+    return;
   }
   p.FIsBusy = false;
   bool read;
@@ -726,7 +763,7 @@ void TQMT_VideoPullLink::RenderFinish() {
   // Render thread: the statistics line of the info mode, "" otherwise.
   TQMT_VideoOnTexture_Player& p = *FPlayer;
   QString text;
-  if (FOpen && p.FEnv->InfoMode()) {
+  if (FOpen && p.Env()->InfoMode()) {
     TRECT32 rect;
     QString format;
     {
@@ -830,10 +867,31 @@ void TQMT_VideoOnTexture_Player::PullUpdateShownFrame(int64_t Position) {
 
 HRESULT TQMT_VideoOnTexture_Player::OpenPullSource(const QString& Name) {
   // Player thread, from OpenSource's clean state.
-  const bool url = Name.contains(QStringLiteral("://"));
-  const QString uri = url ? Name : QUrl::fromLocalFile(QFileInfo(Name).absoluteFilePath()).toString(QUrl::FullyEncoded);
-  // The multibuffer engine as chosen for this open: the list is the link's own.
-  const HRESULT hr = FPull->Open(uri, FUseMultibufferEngine.load());
+  HRESULT hr;
+  if (FOwn->SourceType() == smstCaptureDevice) {
+    // The device by its name, in the configuration the description stores for it.
+    const TRenderGraphCatalogueView view = RenderGraphCatalogueView();
+    gstown::TCaps deviceCaps;
+    gstown::TElement device = view.CreateCaptureDevice ? view.CreateCaptureDevice(Name, 0, deviceCaps) : gstown::TElement();
+    if (!device) {
+      Log(FPlayerName + QStringLiteral(".MFCreateDeviceSource(") + Name + QStringLiteral(") failed: no such device"));
+      return E_NOINTERFACE;
+    }
+    const TMediaFoundationStreamConfigurationStored& stored = FOwn->MediaFoundation_VideoCaptureSettings()->StreamConfig;
+    gstown::TCaps format;
+    if (!QMT_CaptureConfigurationCaps(deviceCaps.get(), stored, format)) {
+      Log(FPlayerName + QStringLiteral(".MediaFoundation_SetVideoCaptureDeviceConfig(") + Name +
+          QStringLiteral(") failed: ") + HResultToText(E_UNEXPECTED));
+      return E_UNEXPECTED;
+    }
+    hr = FPull->Open(Name, FUseMultibufferEngine.load(), std::move(device), format.get());
+  } else {
+    const bool url = Name.contains(QStringLiteral("://"));
+    const QString uri =
+        url ? Name : QUrl::fromLocalFile(QFileInfo(Name).absoluteFilePath()).toString(QUrl::FullyEncoded);
+    // The multibuffer engine as chosen for this open: the list is the link's own.
+    hr = FPull->Open(uri, FUseMultibufferEngine.load());
+  }
   if (FAILED(hr)) return hr;
   // A live reader runs free of the show's clock.
   if (FPull->State().FMF_Source_IS_LIVE) FUsesClock = false;

@@ -5,6 +5,7 @@
 // key frame before the target; the read callback then skips what lies before the target.
 
 #include "media_types/QMT_GStreamer_Owners.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "video/QMT_DSVideoRenderer.h"
 #include "video/QMT_VideoOnTexture_Object_Player_PullCallback.h"
 
@@ -26,6 +27,12 @@ QString QMT_PullOutputCaps(bool H264OrHEVC);
 // The pass's seek decision without a multibuffer. Target: the stream position wanted.
 bool QMT_PullSeekNeeded(const TQMT_PullReaderState& State, int64_t Target, bool Playing, bool CanSeek);
 
+// The caps a capture device is opened in for the stored configuration (its media type index
+// counts the structures of the device's caps); the default: any of the device's formats. False: the stored
+// configuration is not one of the device's.
+bool QMT_CaptureConfigurationCaps(const GstCaps* DeviceCaps, const TMediaFoundationStreamConfigurationStored& Stored,
+                                  gstown::TCaps& Format);
+
 class TQMT_VideoPullEngine {
  public:
   // The elements the engine is built of are installed.
@@ -35,8 +42,11 @@ class TQMT_VideoPullEngine {
   TQMT_VideoPullEngine(const TQMT_VideoPullEngine&) = delete;
   TQMT_VideoPullEngine& operator=(const TQMT_VideoPullEngine&) = delete;
 
-  // Builds and prerolls the pipeline for Uri within TimeoutMS. A failure gives Error.
-  HRESULT Open(const QString& Uri, int32_t TimeoutMS, QString& Error);
+  // Builds and prerolls the pipeline for Uri within TimeoutMS. A failure gives Error. With a
+  // Device (a capture device's element, taken over) its frames are decoded instead, in Format
+  // (the configuration chosen; nullptr: the device's default).
+  HRESULT Open(const QString& Uri, int32_t TimeoutMS, QString& Error, gstown::TElement Device = {},
+               const GstCaps* Format = nullptr);
   void Close();
   bool IsOpen() const { return FPipeline.get() != nullptr; }
 
@@ -84,7 +94,8 @@ class TQMT_VideoPullLink final : public IQMT_PullCallbackPlayer, public IQMT_Mul
   ~TQMT_VideoPullLink() override;
   // Player thread: opens the own description's source, its frames kept in the multibuffer
   // (Multibuffer) or the two back buffers. A failure leaves it closed.
-  HRESULT Open(const QString& Uri, bool Multibuffer = false);
+  HRESULT Open(const QString& Uri, bool Multibuffer = false, gstown::TElement Device = {},
+               const GstCaps* Format = nullptr);
   void Release();
   bool IsOpen() const { return FOpen.load(); }
   // Player thread: one pass: seek when the decoded range is far from the target, else read.

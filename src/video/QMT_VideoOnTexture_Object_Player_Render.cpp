@@ -248,7 +248,7 @@ HRESULT TQMT_VideoOnTexture_Player::FillBackBuffer(
   // The graphics manager first, as the render thread takes it before the records: its draws of
   // the back buffers run before the copy may change them. Waited for a few ms at most: a busy
   // list leaves the frame to the CPU way.
-  TQMT_D3D_Renderer* r = FEnv->Renderer();
+  TQMT_D3D_Renderer* r = Env()->Renderer();
   TQMT_D3D12_Renderer_CommandManager* m = r ? r->FD3D12_CommandManager_Graphics : nullptr;
   std::unique_lock<TQMT_D3D12_Renderer_CommandManager> ml;
   // A pair of views goes the CPU way: both are uploaded together on the render thread.
@@ -331,7 +331,7 @@ HRESULT TQMT_VideoOnTexture_Player::CopyFrameOnGPU(const TQMT_VideoRendererFrame
                                                    const TQMT_VideoBackBuffer& Layout) {
   // Graphics manager and back-buffer lock held. The list must be free: a list someone records
   // is not ours to execute.
-  TQMT_D3D_Renderer* r = FEnv->Renderer();
+  TQMT_D3D_Renderer* r = Env()->Renderer();
   TQMT_D3D12_Renderer_CommandManager* m = r ? r->FD3D12_CommandManager_Graphics : nullptr;
   TQMT_D3D12_VkDevice* dev = nullptr;
   ID3D12Resource* upload = Frame.Sample->Resource();
@@ -431,7 +431,7 @@ int32_t TQMT_VideoOnTexture_Player::DestTextureCount() {
 void TQMT_VideoOnTexture_Player::RemoveDestTextures() {
   // The graphics manager first, as the render thread takes them: a list recording or running a
   // draw into these textures holds it.
-  TQMT_D3D_Renderer* r = FEnv->Renderer();
+  TQMT_D3D_Renderer* r = Env()->Renderer();
   TQMT_D3D12_Renderer_CommandManager* m = r ? r->FD3D12_CommandManager_Graphics : nullptr;
   std::unique_lock<TQMT_D3D12_Renderer_CommandManager> ml;
   if (m) ml = std::unique_lock(*m);
@@ -439,6 +439,23 @@ void TQMT_VideoOnTexture_Player::RemoveDestTextures() {
   FDests.clear();
   FDestTexture = nullptr;
   FStereo3D_InUse = false;
+}
+
+bool TQMT_VideoOnTexture_Player::AdjustVideoBackBufferData(const TRECT32& SourceRect, D3DFORMAT Format) {
+  const int32_t w = SourceRect.right - SourceRect.left, h = SourceRect.bottom - SourceRect.top;
+  if (w <= 0 || h <= 0) return false;
+  std::scoped_lock l(FBackBufferLock);
+  const TQMT_VideoBackBuffer& b0 = FBackBufferRecords[FBackBufferPtr[0]].Frame;
+  if ((Format == 0 || Format == FVideoRTBackBufferFormat) && b0.HasData && int32_t(b0.VideoWidth) == w &&
+      int32_t(b0.VideoHeight) == h)
+    return false;
+  if (Format != 0) FVideoRTBackBufferFormat = Format;
+  // The newest frame stays on screen until the first of the new kind replaces it; the other one
+  // would be blended with that.
+  const TQMT_VideoBackBuffer& b1 = FBackBufferRecords[FBackBufferPtr[1]].Frame;
+  if (b1.HasData && (!b0.HasData || b1.FrameTime > b0.FrameTime)) std::swap(FBackBufferPtr[0], FBackBufferPtr[1]);
+  FBackBufferRecords[FBackBufferPtr[1]].Frame.HasData = false;
+  return true;
 }
 
 void TQMT_VideoOnTexture_Player::ForgetUploadedFrame() {
@@ -478,7 +495,7 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
   // frame's shared list when one is open (TQMT_VideoFrameBatch), else into a list of its own
   // executed here; either way before the scene samples the textures.
   (void)SourceRect, (void)FlipVertical;
-  TQMT_D3D_Renderer* r = FEnv->Renderer();
+  TQMT_D3D_Renderer* r = Env()->Renderer();
   if (!r) return S_FALSE;  // no renderer: nothing to draw into
   TQMT_D3D12_VkDevice* dev = nullptr;
   if (!r->D3D12_DeviceIfAny(dev)) return S_FALSE;
@@ -524,7 +541,7 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
   if (useB && (technique == fbtShiftedLinearBlend || technique == fbtShiftedSinusBlend)) {
     const int64_t t0 = std::min(b.FrameTime, bB.FrameTime), t1 = std::max(b.FrameTime, bB.FrameTime);
     shown -= FFrameBlendShift.Step(FMultibuffer_NewFrameInBuffer, pos, t0, t1,
-                                   std::llround(FVideoAvgRasterTimeFromMediaMS.load() * 10'000.0), FEnv->ClockMS(),
+                                   std::llround(FVideoAvgRasterTimeFromMediaMS.load() * 10'000.0), Env()->ClockMS(),
                                    r->Actual_RefreshIntervall_Display());
   }
   const TQMT_FrameBlend blend =
@@ -546,7 +563,7 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
     const int64_t fillStart = FFillStart.load(), fillEnd = FFillEnd.load();
     const int64_t filling =
         FUseMultibufferEngine && fillStart < fillEnd && fillEnd != fillStart + 1 ? fillEnd : int64_t(-1);
-    FIsInSync = !FUsesClock || pos <= anfang || (ende > 0 && pos >= ende) || FEnv->PlayPosition() < start ||
+    FIsInSync = !FUsesClock || pos <= anfang || (ende > 0 && pos >= ende) || Env()->PlayPosition() < start ||
                 QMT_VideoFrameInSync(pos, blend, first, eos, filling);
   }
   FVideoRTFadeFactorInfosStr = QString::number(blend.Factor, 'f', 2) + QLatin1Char('[') +
@@ -745,7 +762,7 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
       if (!rec.Frame.InTexture) rec.UploadedGeneration = 0;
   if (SUCCEEDED(drawn) && FAILED(hr)) drawn = hr;
   // Only a real failure is noted: a technique still being made (VFW_E_TIMEOUT) is waited for.
-  if (drawn == E_FAIL && FEnv->InfoMode())
+  if (drawn == E_FAIL && Env()->InfoMode())
     AddToVideoInfoStr(QStringLiteral("PrepareNextRTBackBufferData(0-C) failed: ") + HResultToText(drawn));
   return drawn;
 }

@@ -435,3 +435,32 @@ TEST(LoopActions, ExplicitReloadAndUnloadRequests) {
   ASSERT_TRUE(g.Env.WaitFor([&] { return g.Env.Reloads == 1; }));
   EXPECT_EQ(g.Env.Unloads, 0);
 }
+
+namespace {
+
+// A thread held in an action (its object's reload hangs) is given up, not waited for without
+// bound; it ends once the action returns.
+TEST(LoopActions, AThreadHeldInAnActionIsGivenUpAndEndsLater) {
+  struct THangingEnv : FakeEnv {
+    bool Release = false, Entered = false;
+    void ReloadObjectAtAddress(int32_t) override {
+      std::unique_lock l(Lock);
+      Entered = true;
+      Changed.notify_all();
+      Changed.wait(l, [&] { return Release; });
+    }
+  } env;
+  auto p = std::make_unique<TQMT_AV_LoopAndPlaylist_Player>(&env, 5, 1);
+  p->ForceReloadPlayer(p->Media());
+  ASSERT_TRUE(env.WaitFor([&] { return env.Entered; }));
+  EXPECT_FALSE(p->Terminate(50));
+  {
+    std::scoped_lock l(env.Lock);
+    env.Release = true;
+  }
+  env.Changed.notify_all();
+  EXPECT_TRUE(p->Terminate(60'000));
+  p.reset();
+}
+
+}  // namespace

@@ -8,6 +8,9 @@
 #include "common/LogCapture.h"
 #include "common/LoopbackHttpServer.h"
 #include "common/TestEnv.h"
+#include "media/FakeFactories.h"
+#include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
+#include "media/QMT_StreamingMEDIA_BaseClasses_RenderGraph.h"
 #include "VideoClip.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 
@@ -283,6 +286,27 @@ TEST_F(VideoPlayer, AGarbageFileReturnsOnceTheThreadIdles) {
   EXPECT_FALSE(Player->PlayerLoaded());
 }
 
+// The source's text tells where its first frame and the end of its stream lay.
+TEST_F(VideoPlayer, TheSourceTextTellsTheFirstFrameAndTheEndOfTheStream) {
+  Env.Position = 5 * kSec;
+  Start();
+  ASSERT_TRUE(Player->PlayerLoaded());
+  ASSERT_TRUE(WaitForFrameAt(0));
+  auto waitFor = [&](const QString& Part) {
+    QString text;
+    for (int i = 0; i < 60'000 && !(text = Player->CurrentSourceNameDescr()).contains(Part); ++i)
+      std::this_thread::sleep_for(1ms);
+    return text;
+  };
+  QString text = waitFor(QStringLiteral(" (FF: 0:00:00.000)"));
+  EXPECT_TRUE(text.contains(QStringLiteral(" (FF: 0:00:00.000)"))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral(" (EOS: ")));
+  Env.Position = 8 * kSec;  // the command's end: the decoder runs to the end of the stream
+  text = waitFor(QStringLiteral(" (EOS: "));
+  EXPECT_TRUE(text.contains(QStringLiteral(" (EOS: ")) && text.contains(QStringLiteral(".."))) << text.toStdString();
+  EXPECT_TRUE(Player->ActiveVideoInfoStr().contains(QStringLiteral(" (EOS: ")));
+}
+
 // The clip from a loopback web server: with byte ranges the player seeks it like a file; a
 // server that only sends the whole file cannot be seeked, and the clip plays from its start at
 // the position's frames all the same. Through either engine.
@@ -311,8 +335,21 @@ TEST_P(VideoPlayerWeb, FollowsThePositionWithOrWithoutSeeking) {
   ASSERT_TRUE(WaitForFrameAt(35 * kFrame));
   if (ranges) EXPECT_GE(Log.Count(QString::fromLatin1(GetParam().Seek)), 1);
   else EXPECT_EQ(Log.Count(QString::fromLatin1(GetParam().Seek)), 0);
-  if (!GetParam().Pull)
+  // Back by a second (the push engine; the pull engine reads on within 10 s while playing):
+  // seeked, or without ranges opened again and run from its start.
+  if (!GetParam().Pull) {
+    Env.Position = 5 * kSec + 10 * kFrame;
+    ASSERT_TRUE(WaitForFrameAt(10 * kFrame)) << Log.All().toStdString();
+    EXPECT_EQ(Log.Contains(QStringLiteral("[NO Seeking support] -> reopening for a jump back")), !ranges);
+  }
+  if (!GetParam().Pull) {
     EXPECT_EQ(Log.Contains(QStringLiteral("[NO Seeking support] -> plays from its start")), !ranges);
+    // How much of the file came so far, of its whole length.
+    const QString info = Player->GetVideoInfoStr();
+    EXPECT_TRUE(info.contains(QStringLiteral("\r\n  Download status: ")) &&
+                info.contains(QStringLiteral("Kb of %1Kb total").arg(clip.size() / 1024)))
+        << info.toStdString();
+  }
   EXPECT_FALSE(Log.Contains(QStringLiteral("GStreamer error")));
   EXPECT_FALSE(Log.Contains(QStringLiteral("MF_SourceReader.Open(")));  // the pull engine opened it
 }
@@ -324,6 +361,51 @@ INSTANTIATE_TEST_SUITE_P(
                       TWebCase{"PullByteRanges", true, true, ".MF_SourceReader.SetCurrentPosition("},
                       TWebCase{"PullWholeFileOnly", false, true, ".MF_SourceReader.SetCurrentPosition("}),
     [](const ::testing::TestParamInfo<TWebCase>& I) { return std::string(I.param.Name); });
+
+// A capture device through the pull engine sends the configuration stored in the description
+// (one per structure of the device's caps), or its default without one.
+TEST_F(VideoPlayer, ACaptureDeviceOpensInTheStoredConfiguration) {
+  lvtest::TFakeCaptureCatalogue catalogue{[] {
+    std::vector<gstown::TGstObject<GstDevice>> d;
+    d.push_back(lvtest::FakeCamera("Studio Camera",
+                                   "video/x-raw,format=NV12,width=640,height=480,framerate=30/1;"
+                                   "video/x-raw,format=YUY2,width=1280,height=720,framerate=25/1",
+                                   "/dev/video-test0"));
+    return d;
+  }};
+  SetRenderGraphCatalogueView([&catalogue] {
+    TRenderGraphCatalogueView v;
+    v.CreateCaptureDevice = [&catalogue](const QString& Name, int32_t Dup, gstown::TCaps& Caps) {
+      int32_t index = -1;
+      return catalogue->CreateCaptureDevice(Name, Dup, index, &Caps);
+    };
+    return v;
+  });
+  struct TRestore {
+    ~TRestore() { SetRenderGraphCatalogueView(nullptr); }
+  } restore;
+  struct TCase {
+    int32_t StreamIndex, MediaTypeIndex, Width, Height;
+  } const cases[] = {{0, 1, 1280, 720}, {-1, -1, 640, 480}};
+  for (const TCase& c : cases) {
+    Media.SetSourceType(smstCaptureDevice);
+    Media.SetSourceName(QStringLiteral("Studio Camera"));
+    Media.SetVideoUseMediaFoundationEngine(true);
+    Media.MediaFoundation_VideoCaptureSettings()->StreamConfig.StreamIndex = c.StreamIndex;
+    Media.MediaFoundation_VideoCaptureSettings()->StreamConfig.MediaTypeIndex = c.MediaTypeIndex;
+    Start();
+    ASSERT_TRUE(Player->PlayerLoaded()) << Log.All().toStdString();
+    EXPECT_TRUE(Player->UsesPullEngine());
+    EXPECT_FALSE(Player->UsesClock());
+    TQMT_VideoBackBuffer b;
+    for (int i = 0; i < 60'000 && !(b = Player->BackBuffer(1)).HasData; ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(b.HasData);
+    EXPECT_EQ(b.VideoWidth, c.Width);
+    EXPECT_EQ(b.VideoHeight, c.Height);
+    ASSERT_TRUE(Player->Destroy());
+    Player.reset();
+  }
+}
 
 // Which sources are seeked to the show's position and which run free.
 TEST(VideoPlayerClock, FilesAndWebFilesFollowTheClockStreamsAndLiveSourcesRunFree) {
@@ -352,6 +434,17 @@ TEST(VideoPlayerLife, NeverEnabledEndsItsThread) {
   auto p = std::make_unique<TQMT_VideoOnTexture_Player>(&env, 3);
   ASSERT_TRUE(p->Destroy());
   EXPECT_TRUE(log.Contains(QStringLiteral("Videoplayer[-1, GID: 3]@Thread[3].Released")));
+}
+
+// A request to compare the description again is only ever cleared by the player's thread.
+TEST(VideoPlayerTexts, AnUpdateRequestIsNotWithdrawn) {
+  TFakeEnvironment env;
+  TQMT_VideoOnTexture_Player p(&env, 0);
+  EXPECT_FALSE(p.NeedsUpdateStreamingMediaDataObject());
+  p.SetNeedsUpdateStreamingMediaDataObject(true);
+  p.SetNeedsUpdateStreamingMediaDataObject(false);
+  EXPECT_TRUE(p.NeedsUpdateStreamingMediaDataObject());
+  EXPECT_TRUE(p.Destroy());
 }
 
 TEST(VideoPlayerTexts, NotesAppendAndLineFeedsOrLengthReplace) {

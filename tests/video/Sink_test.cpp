@@ -40,9 +40,11 @@ class TFakePlayer : public IQMT_VideoRendererPlayer {
     Changed.notify_all();
     return KeepResult;
   }
-  void AdjustVideoBackBufferData(const TRECT32& R) override {
+  bool AdjustVideoBackBufferData(const TRECT32& R, D3DFORMAT Format) override {
     std::scoped_lock l(Lock);
     Adjusted.push_back(R);
+    AdjustedFormats.push_back(Format);
+    return true;
   }
   bool WaitForFrames(size_t N) {
     std::unique_lock l(Lock);
@@ -62,6 +64,7 @@ class TFakePlayer : public IQMT_VideoRendererPlayer {
   std::vector<uint8_t> FirstBytes;
   TQMT_VideoRendererInputPinConnectionData FirstData;
   std::vector<TRECT32> Adjusted;
+  std::vector<D3DFORMAT> AdjustedFormats;
 };
 
 class TPacingPlayer : public TFakePlayer {
@@ -727,6 +730,132 @@ TEST_F(VideoSink, EndOfStreamRecordsItsStartAndTellsABufferingPlayer) {
   EXPECT_FALSE(r.EndOfStream);
   EXPECT_EQ(r.FFirstFramePosition, -1);
   gst_element_set_state(FPipeline, GST_STATE_NULL);
+}
+
+// A player that claims the renderer's pacing: the rates it reports and the claims the sink made.
+class TClaimingPlayer : public TBufferingPlayer {
+ public:
+  bool UseMultibufferEngine() override { return Multibuffer; }
+  double PlaybackRate() override { return Rate; }
+  double TransportPlaybackRate() override { return Transport; }
+  float FrameTimeDeltaFromPlayerMS() override { return Announced; }
+  bool SlowDownRendering(uint32_t& CheckTime, float Average, float Soll) override {
+    (void)Average;
+    std::scoped_lock l(Lock);
+    Claims.push_back(Soll);
+    CheckTime = 77;
+    return Grant;
+  }
+  void SetIsCurrentlySyncedPlayer() override { ++Synced; }
+  double Rate = 1, Transport = 1;
+  bool Multibuffer = false, Grant = true;
+  float Announced = 0;
+  std::vector<float> Claims;  // the frame durations claimed with, ms
+  std::atomic<int> Synced{0};
+};
+
+struct PacingCase {
+  double Rate, Transport;
+  bool Multibuffer, Grant;
+  int64_t WantDuration;  // 100 ns
+};
+class VideoSinkPacing : public VideoSink, public testing::WithParamInterface<PacingCase> {
+ protected:
+  // Four 40 ms frames taken, the sink's times after them.
+  TQMT_VideoRendererTimes Play(TClaimingPlayer& P) {
+    TQMT_VideoRendererOptions o;
+    o.Player = &P;
+    o.Pacing = false;
+    GstElement* sink = Build("appsrc name=src_end format=time", o);
+    EXPECT_NE(sink, nullptr);
+    if (!sink) return {};
+    TQMT_VideoRenderFilter* f = QMT_VideoRenderFilterOf(sink);
+    QMT_VideoRendererMultibuffer(f)->SetNumSamplesTotalSoll(20);
+    gst_element_set_state(FPipeline, GST_STATE_PLAYING);
+    for (int n = 0; n < 4; ++n) PushNumberedFrame(FPipeline, n);
+    GstElement* src = gst_bin_get_by_name(GST_BIN(FPipeline), "src_end");
+    gst_app_src_end_of_stream(GST_APP_SRC(src));
+    gst_object_unref(src);
+    EXPECT_TRUE(RunToEos());
+    return QMT_VideoRendererTimesOf(f);
+  }
+};
+
+// Without the multibuffer a frame lasts its stream time divided by the player's and the
+// transport's rates, and each frame claims the renderer's pacing with that duration; a claim
+// granted while running makes the player the sync master. The multibuffer claims nothing.
+TEST_P(VideoSinkPacing, FrameDurationFollowsTheRatesAndClaimsThePacing) {
+  const PacingCase& c = GetParam();
+  TClaimingPlayer p;
+  p.Rate = c.Rate;
+  p.Transport = c.Transport;
+  p.Multibuffer = c.Multibuffer;
+  p.Grant = c.Grant;
+  const TQMT_VideoRendererTimes t = Play(p);
+  EXPECT_EQ(t.FFrameTimeDeltaSoll, c.WantDuration);
+  std::scoped_lock l(p.Lock);
+  if (c.Multibuffer) {
+    EXPECT_TRUE(p.Claims.empty());
+  } else {
+    ASSERT_EQ(p.Claims.size(), 4u);
+    EXPECT_FLOAT_EQ(p.Claims.back(), float(c.WantDuration) / 10'000.0f);
+  }
+  EXPECT_EQ(p.Synced.load(), c.Grant && !c.Multibuffer ? 4 : 0);
+}
+INSTANTIATE_TEST_SUITE_P(Rates, VideoSinkPacing,
+                         testing::Values(PacingCase{1, 1, false, true, 400'000}, PacingCase{2, 1, false, true, 200'000},
+                                         PacingCase{-2, 1, false, true, 200'000},
+                                         PacingCase{1, 0.5, false, true, 800'000},
+                                         PacingCase{2, 2, false, false, 100'000},
+                                         PacingCase{2, 1, true, true, 400'000}));
+
+// A live frame is timed by its arrival; the multibuffer shows it 50 ms later (or one announced
+// frame duration later), so the next one is buffered by then.
+TEST_F(VideoSink, ALiveFrameIsShownLaterThroughTheMultibuffer) {
+  struct Case {
+    bool Multibuffer;
+    float Announced;
+    int64_t LaterMS;
+  };
+  for (const Case& c : {Case{false, 0, 0}, Case{true, 0, 50}, Case{true, 20, 20}}) {
+    TClaimingPlayer p;
+    p.Clock = false;
+    p.Multibuffer = c.Multibuffer;
+    p.Announced = c.Announced;
+    TQMT_VideoRendererOptions o;
+    o.Player = &p;
+    o.Pacing = false;
+    o.Clock = &FakeClock;
+    GstElement* sink = Build("appsrc name=src_end format=time", o);
+    ASSERT_NE(sink, nullptr);
+    TQMT_VideoRenderFilter* f = QMT_VideoRenderFilterOf(sink);
+    QMT_VideoRendererMultibuffer(f)->SetNumSamplesTotalSoll(20);
+    gst_element_set_state(FPipeline, GST_STATE_PLAYING);
+    PushNumberedFrame(FPipeline, 0);
+    GstElement* src = gst_bin_get_by_name(GST_BIN(FPipeline), "src_end");
+    gst_app_src_end_of_stream(GST_APP_SRC(src));
+    gst_object_unref(src);
+    ASSERT_TRUE(RunToEos());
+    EXPECT_EQ(QMT_VideoRendererTimesOf(f).FActualStartTime, (g_ClockMS.load() + c.LaterMS) * 10'000)
+        << c.Multibuffer << " " << c.Announced;
+    gst_element_set_state(FPipeline, GST_STATE_NULL);
+    gst_object_unref(FPipeline);
+    FPipeline = nullptr;
+  }
+}
+
+// A new frame size or format reaches the player with the format; the same caps again do not.
+TEST_F(VideoSink, AFormatChangeAlsoReachesThePlayer) {
+  TQMT_VideoRendererOptions o;
+  o.Pacing = false;
+  ASSERT_NE(Build("appsrc name=src_end format=time", o), nullptr);
+  gst_element_set_state(FPipeline, GST_STATE_PLAYING);
+  PushFrames(FPipeline, "video/x-raw,format=NV12,width=320,height=240,framerate=25/1", 2, false);
+  PushFrames(FPipeline, "video/x-raw,format=BGRx,width=320,height=240,framerate=25/1", 1, true, 2);
+  ASSERT_TRUE(RunToEos());
+  std::scoped_lock l(Player.Lock);
+  ASSERT_EQ(Player.AdjustedFormats.size(), 1u);
+  EXPECT_NE(Player.AdjustedFormats[0], Player.FirstData.FVideoTextureFormat);
 }
 
 TEST(SurfaceBufferCount, ClampsToTheSourceKind) {

@@ -90,6 +90,39 @@ TEST_F(VideoManager, ARendererResetReleasesTheGraphsAndThePlayersOpenAgain) {
   EXPECT_TRUE(p->PlayerLoaded());
 }
 
+// The sync master, whose frames pace the renderer and which renders first: a lone active player
+// is it; among several, the last whose frames claimed the renderer's pacing.
+TEST_F(VideoManager, ALoneActivePlayerIsTheSyncMasterElseTheLastClaim) {
+  auto* a = static_cast<TQMT_VideoOnTexture_Player*>(M->StartVideoOnTexturePlayer(&A, nullptr, 0, nullptr, false));
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(M->CurrentlySyncedPlayerID(), a->ID());
+  EXPECT_TRUE(a->IsCurrentlySyncedPlayer());
+  auto* b = static_cast<TQMT_VideoOnTexture_Player*>(M->StartVideoOnTexturePlayer(&B, nullptr, 1, nullptr, false));
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(M->CurrentlySyncedPlayerID(), a->ID());  // kept until another one claims
+  b->SetIsCurrentlySyncedPlayer();
+  EXPECT_TRUE(b->IsCurrentlySyncedPlayer());
+  EXPECT_FALSE(a->IsCurrentlySyncedPlayer());
+  EXPECT_TRUE(M->RenderNewVideoFrames(0, false));
+  EXPECT_FALSE(M->CurrentlySyncedPlayerDelayed());
+  M->StopVideoOnTexturePlayer(b, true);
+  EXPECT_TRUE(a->IsCurrentlySyncedPlayer());
+}
+
+// The frames at a position count as rendered once every player whose command covers it is loaded
+// and in sync; a reset makes every player count as not in sync until it syncs again.
+TEST_F(VideoManager, FramesCountAsRenderedOnceThePlayersAtThePositionAreInSync) {
+  auto* a = static_cast<TQMT_VideoOnTexture_Player*>(M->StartVideoOnTexturePlayer(&A, nullptr, 0, nullptr, false));
+  ASSERT_NE(a, nullptr);
+  for (int i = 0; i < 60'000 && !a->IsInSync(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(a->IsInSync());
+  EXPECT_TRUE(M->AreAvailableVideoFramesRendered(kSec));
+  M->ResetVideoFramesAreRendered();
+  EXPECT_FALSE(M->AreAvailableVideoFramesRendered(kSec));
+  EXPECT_TRUE(M->AreAvailableVideoFramesRendered(5 * kSec));  // no command there
+  EXPECT_EQ(M->DefaultPreloadTimeMS(), 5000);
+}
+
 // Each player follows the video offset of the object at its address, read on the render
 // thread's pass; an object without a state has none.
 TEST_F(VideoManager, PlayersTakeTheirObjectsVideoOffset) {
