@@ -32,7 +32,17 @@ struct TRequest {
   TStartedWindowLog Log = nullptr;
   TClock::time_point Deadline;
   bool Scanned = false;
+  // The window that had the keyboard before the start, given it back when the started one takes
+  // it (every state but maximized); none when nothing had it.
+  uint32_t GiveBackTo = 0;
+  bool ActiveWindowHint = false;  // a window manager keeps _NET_ACTIVE_WINDOW: asked through it
+  // Once mapped: the started window, watched until GiveBackUntil for taking the keyboard.
+  uint32_t Window = 0;
+  TClock::time_point GiveBackUntil;
 };
+
+// How long after its window mapped a started program is watched for taking the keyboard.
+constexpr std::chrono::milliseconds kGiveBackWatch{2000};
 
 // The parent of a process, 0 when unknown.
 int64_t ParentOf(int64_t Pid) {
@@ -75,18 +85,39 @@ class TWatcher {
     }
     FConnection = c;
     FRoot = it.data->root;
-    // Before the program starts: no map of its window can come unseen.
-    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    // Before the program starts: no map of its window can come unseen; a window manager's change
+    // of the active window tells when a started program takes the keyboard.
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c, FRoot, XCB_CW_EVENT_MASK, &mask);
     FPidAtom = Atom("_NET_WM_PID");
     FStateAtom = Atom("_NET_WM_STATE");
     FMaxVert = Atom("_NET_WM_STATE_MAXIMIZED_VERT");
     FMaxHorz = Atom("_NET_WM_STATE_MAXIMIZED_HORZ");
     FChangeState = Atom("WM_CHANGE_STATE");
+    FActiveAtom = Atom("_NET_ACTIVE_WINDOW");
     FWake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     FStop = false;
     FThread = std::thread([this] { Run(); });
     return true;
+  }
+
+  // The window that has the keyboard now: the window manager's active window when it keeps one,
+  // else the X input focus; 0 when none (the root, or focus following the pointer).
+  uint32_t KeyboardWindow(bool& ActiveWindowHint) {
+    ActiveWindowHint = false;
+    xcb_get_property_reply_t* r = xcb_get_property_reply(
+        FConnection, xcb_get_property(FConnection, 0, FRoot, FActiveAtom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    uint32_t w = 0;
+    if (r && r->format == 32 && xcb_get_property_value_length(r) >= 4) {
+      ActiveWindowHint = true;
+      w = *static_cast<const uint32_t*>(xcb_get_property_value(r));
+    }
+    std::free(r);
+    if (ActiveWindowHint) return w;
+    xcb_get_input_focus_reply_t* f = xcb_get_input_focus_reply(FConnection, xcb_get_input_focus(FConnection), nullptr);
+    if (f && f->focus != XCB_WINDOW_NONE && f->focus != FRoot && f->focus != XCB_INPUT_FOCUS_POINTER_ROOT) w = f->focus;
+    std::free(f);
+    return w;
   }
 
   void Add(TRequest R) {
@@ -206,6 +237,48 @@ class TWatcher {
     xcb_flush(FConnection);
   }
 
+  // True when W is Started or lies inside it (the focus may go to a child window).
+  bool Inside(uint32_t W, uint32_t Started) {
+    for (int i = 0; i < 8 && W != XCB_WINDOW_NONE && W != FRoot; ++i) {
+      if (W == Started) return true;
+      xcb_query_tree_reply_t* t = xcb_query_tree_reply(FConnection, xcb_query_tree(FConnection, W), nullptr);
+      W = t ? t->parent : uint32_t(XCB_WINDOW_NONE);
+      std::free(t);
+    }
+    return false;
+  }
+
+  // The started window took the keyboard: back to the window that had it.
+  void GiveBack(TRequest& R) {
+    if (R.ActiveWindowHint) {
+      // As a pager asks (source 2): window managers follow it.
+      ClientMessage(R.GiveBackTo, FActiveAtom, {2, XCB_CURRENT_TIME, 0});
+    } else {
+      xcb_set_input_focus(FConnection, XCB_INPUT_FOCUS_PARENT, R.GiveBackTo, XCB_CURRENT_TIME);
+    }
+    xcb_flush(FConnection);
+    if (R.Log)
+      R.Log(QStringLiteral("Window of [") + R.Program + QStringLiteral("] (process ") + QString::number(R.Pid) +
+            QStringLiteral("): keyboard given back"));
+    R.GiveBackTo = 0;  // once: an operator's own click on the program later is theirs
+  }
+
+  // After a focus or active-window change: a watched started window that took the keyboard.
+  void CheckKeyboard() {
+    if (FWatched.empty()) return;
+    bool hint = false;
+    const uint32_t now = KeyboardWindow(hint);
+    for (TRequest& r : FWatched)
+      // A withdrawn window drops the keyboard to nowhere: that counts as taken too.
+      if (r.GiveBackTo != 0 && now != r.GiveBackTo &&
+          ((now == 0 && r.State == TStartWindowState::Hidden) || (now != 0 && Inside(now, r.Window))))
+        GiveBack(r);
+    const TClock::time_point t = TClock::now();
+    FWatched.erase(std::remove_if(FWatched.begin(), FWatched.end(),
+                                  [&](const TRequest& R) { return R.GiveBackTo == 0 || R.GiveBackUntil <= t; }),
+                   FWatched.end());
+  }
+
   // A top-level window that is mapped: the request whose program it belongs to is served.
   void Mapped(xcb_window_t TopLevel) {
     if (FPending.empty()) return;
@@ -215,6 +288,16 @@ class TWatcher {
     for (auto it = FPending.begin(); it != FPending.end(); ++it)
       if (StartedBy(pid, it->Pid)) {
         Apply(*it, client);
+        if (it->GiveBackTo != 0 && it->State != TStartWindowState::Maximized) {
+          it->Window = client;
+          it->GiveBackUntil = TClock::now() + kGiveBackWatch;
+          // Without a window manager the focus moving into it is told to it alone.
+          const uint32_t focus = XCB_EVENT_MASK_FOCUS_CHANGE;
+          xcb_change_window_attributes(FConnection, client, XCB_CW_EVENT_MASK, &focus);
+          xcb_flush(FConnection);
+          FWatched.push_back(*it);
+          CheckKeyboard();  // it may have taken the keyboard already
+        }
         FPending.erase(it);
         return;
       }
@@ -249,13 +332,20 @@ class TWatcher {
         for (TRequest& r : FPending) r.Scanned = true;
         ScanMapped();
       }
+      bool keyboard = false;
       while (xcb_generic_event_t* e = xcb_poll_for_event(FConnection)) {
-        if ((e->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+        const uint8_t type = e->response_type & 0x7f;
+        if (type == XCB_MAP_NOTIFY) {
           const auto* m = reinterpret_cast<const xcb_map_notify_event_t*>(e);
           if (m->event == FRoot && !m->override_redirect) Mapped(m->window);
+        } else if (type == XCB_FOCUS_IN || type == XCB_FOCUS_OUT) {
+          keyboard = true;
+        } else if (type == XCB_PROPERTY_NOTIFY) {
+          keyboard = keyboard || reinterpret_cast<const xcb_property_notify_event_t*>(e)->atom == FActiveAtom;
         }
         std::free(e);
       }
+      if (keyboard) CheckKeyboard();
       if (xcb_connection_has_error(FConnection)) {
         for (const TRequest& r : FPending)
           if (r.Log) r.Log(QStringLiteral("The X connection broke: the window of [") + r.Program +
@@ -272,12 +362,20 @@ class TWatcher {
           ++it;
           continue;
         }
-        if (it->Log)
+        // A normal start of a program without a window (a script, a tool) is nothing to report.
+        if (it->Log && it->State != TStartWindowState::Normal)
           it->Log(QStringLiteral("No window of [") + it->Program + QStringLiteral("] (process ") +
                   QString::number(it->Pid) + QStringLiteral(") was mapped in time: its window state was not set"));
         it = FPending.erase(it);
       }
+      FWatched.erase(std::remove_if(FWatched.begin(), FWatched.end(),
+                                    [&](const TRequest& R) { return R.GiveBackUntil <= now; }),
+                     FWatched.end());
       int timeout = -1;
+      for (const TRequest& r : FWatched)
+        timeout = std::max<int>(
+            1, std::min<int64_t>(timeout < 0 ? INT32_MAX : timeout,
+                                 std::chrono::duration_cast<std::chrono::milliseconds>(r.GiveBackUntil - now).count() + 1));
       for (const TRequest& r : FPending)
         timeout = std::max<int>(
             1, std::min<int64_t>(timeout < 0 ? INT32_MAX : timeout,
@@ -294,12 +392,13 @@ class TWatcher {
   xcb_connection_t* FConnection = nullptr;
   xcb_window_t FRoot = XCB_WINDOW_NONE;
   xcb_atom_t FPidAtom = XCB_ATOM_NONE, FStateAtom = XCB_ATOM_NONE, FMaxVert = XCB_ATOM_NONE,
-             FMaxHorz = XCB_ATOM_NONE, FChangeState = XCB_ATOM_NONE;
+             FMaxHorz = XCB_ATOM_NONE, FChangeState = XCB_ATOM_NONE, FActiveAtom = XCB_ATOM_NONE;
   int FWake = -1;
   std::atomic<bool> FStop{false};
   std::mutex FMutex;
   std::vector<TRequest> FNew;      // handed over, under FMutex
-  std::vector<TRequest> FPending;  // the thread's own
+  std::vector<TRequest> FPending;  // the thread's own: waiting for their window
+  std::vector<TRequest> FWatched;  // the thread's own: mapped, watched for taking the keyboard
   std::thread FThread;
 };
 
@@ -314,19 +413,25 @@ bool StartProgramInWindowState(const QString& Program, const QStringList& Argume
   Pid = 0;
   TWatcher* watcher = nullptr;
   std::unique_lock lock(g_Mutex);
-  if (State != TStartWindowState::Normal) {
-    if (!g_Watcher) g_Watcher = std::make_unique<TWatcher>();
-    if (g_Watcher->Ready()) {
-      watcher = g_Watcher.get();
-    } else if (!g_NoDisplayLogged.exchange(true) && Log) {
-      Log(QStringLiteral("No X11 display: started programs keep the window state they choose"));
-    }
+  if (!g_Watcher) g_Watcher = std::make_unique<TWatcher>();
+  if (g_Watcher->Ready()) {
+    watcher = g_Watcher.get();
+  } else if (!g_NoDisplayLogged.exchange(true) && Log) {
+    Log(QStringLiteral("No X11 display: started programs keep the window state they choose"));
   }
+  TRequest r;
+  r.Program = Program;
+  r.State = State;
+  r.Log = Log;
+  // A start other than maximized leaves the keyboard where it was.
+  if (watcher && State != TStartWindowState::Maximized) r.GiveBackTo = watcher->KeyboardWindow(r.ActiveWindowHint);
   qint64 pid = 0;
   if (!QProcess::startDetached(Program, Arguments, QString(), &pid)) return false;
   Pid = pid;
-  if (watcher)
-    watcher->Add(TRequest{pid, Program, State, Log, TClock::now() + std::chrono::milliseconds(WaitMs)});
+  r.Pid = pid;
+  r.Deadline = TClock::now() + std::chrono::milliseconds(WaitMs);
+  // A normal start with nothing to give back needs no watching.
+  if (watcher && (State != TStartWindowState::Normal || r.GiveBackTo != 0)) watcher->Add(std::move(r));
   return true;
 }
 

@@ -46,7 +46,7 @@ xcb_atom_t Atom(xcb_connection_t* C, const char* Name) {
 
 struct TCase {
   TStartWindowState State;
-  const char* Logged;
+  const char* Logged;  // the state's log line; none for a normal start
 };
 
 class StartedWindowState : public testing::TestWithParam<TCase> {
@@ -89,6 +89,29 @@ class StartedWindowState : public testing::TestWithParam<TCase> {
       Server->waitForFinished(10000);
     }
   }
+  // A window of the test's own holding the keyboard, as the program's main window would.
+  xcb_window_t OwnWindowWithTheKeyboard() {
+    const xcb_window_t w = xcb_generate_id(C);
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(C)).data;
+    xcb_create_window(C, XCB_COPY_FROM_PARENT, w, Root, 300, 300, 100, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, 0, nullptr);
+    xcb_map_window(C, w);
+    xcb_set_input_focus(C, XCB_INPUT_FOCUS_PARENT, w, XCB_CURRENT_TIME);
+    std::free(xcb_get_input_focus_reply(C, xcb_get_input_focus(C), nullptr));
+    return w;
+  }
+  xcb_window_t Focus() {
+    xcb_get_input_focus_reply_t* f = xcb_get_input_focus_reply(C, xcb_get_input_focus(C), nullptr);
+    const xcb_window_t w = f ? f->focus : xcb_window_t(XCB_WINDOW_NONE);
+    std::free(f);
+    return w;
+  }
+  bool LoggedWithin(const QString& Line) {
+    for (QDeadlineTimer d(30000); !d.hasExpired(); ::poll(nullptr, 0, 20))
+      if (Logged().contains(Line)) return true;
+    return false;
+  }
+
   // The started window's id, once the program wrote it.
   xcb_window_t StartedWindow(const QString& File) {
     for (QDeadlineTimer d(30000); !d.hasExpired(); ::poll(nullptr, 0, 50))
@@ -110,13 +133,14 @@ TEST_P(StartedWindowState, TheStartedWindowIsAskedItsState) {
                    horz = Atom(C, "_NET_WM_STATE_MAXIMIZED_HORZ"), change = Atom(C, "WM_CHANGE_STATE");
   // The argument goes to the program as it is: no shell sees the blank or the $(...).
   const QString file = lvtest::NewTempDir(QStringLiteral("window")) + QStringLiteral("/id $(x).txt");
+  const xcb_window_t own = OwnWindowWithTheKeyboard();
   ASSERT_TRUE(StartProgramInWindowState(QStringLiteral(LV_WINDOW_PROGRAM), {file}, c.State, Pid, &Record));
   ASSERT_GT(Pid, 0);
   const xcb_window_t started = StartedWindow(file);
   ASSERT_NE(started, XCB_WINDOW_NONE) << "the program mapped no window";
 
   // What the root window got for the started window, until what is wanted came.
-  bool asked = false, unmapped = false;
+  bool asked = c.State == TStartWindowState::Normal, unmapped = false;
   for (QDeadlineTimer d(30000); !(asked || unmapped) && !d.hasExpired();) {
     pollfd fd{xcb_get_file_descriptor(C), POLLIN, 0};
     ::poll(&fd, 1, 100);
@@ -147,16 +171,27 @@ TEST_P(StartedWindowState, TheStartedWindowIsAskedItsState) {
     EXPECT_FALSE(unmapped);
     EXPECT_TRUE(viewable);
   }
-  const QString line = QStringLiteral("Window of [" LV_WINDOW_PROGRAM "] (process %1): ").arg(Pid) +
-                       QString::fromLatin1(c.Logged);
-  EXPECT_TRUE(Logged().contains(line)) << Logged().join(QLatin1Char('\n')).toStdString();
+  const QString who = QStringLiteral("Window of [" LV_WINDOW_PROGRAM "] (process %1): ").arg(Pid);
+  if (*c.Logged) {
+    EXPECT_TRUE(Logged().contains(who + QString::fromLatin1(c.Logged))) << Logged().join(QLatin1Char('\n')).toStdString();
+  }
+  // The started program took the keyboard once shown; only a maximized start keeps it.
+  if (c.State == TStartWindowState::Maximized) {
+    EXPECT_FALSE(Logged().contains(who + QStringLiteral("keyboard given back")));
+  } else {
+    EXPECT_TRUE(LoggedWithin(who + QStringLiteral("keyboard given back"))) << Logged().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Focus(), own);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(States, StartedWindowState,
-                         testing::Values(TCase{TStartWindowState::Maximized, "maximized"},
+                         testing::Values(TCase{TStartWindowState::Normal, ""},
+                                         TCase{TStartWindowState::Maximized, "maximized"},
                                          TCase{TStartWindowState::Minimized, "minimized"},
                                          TCase{TStartWindowState::Hidden, "hidden"}),
-                         [](const testing::TestParamInfo<TCase>& I) { return std::string(I.param.Logged); });
+                         [](const testing::TestParamInfo<TCase>& I) {
+                           return *I.param.Logged ? std::string(I.param.Logged) : std::string("normal");
+                         });
 
 // A program that never maps a window: the log says so when the wait is over, and nothing else
 // of the desktop is touched.

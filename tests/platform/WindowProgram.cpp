@@ -1,5 +1,6 @@
 // A small X program for the window-state tests: one top-level window carrying its process id,
-// mapped at once; its id goes to the file named by the first argument once the window is mapped.
+// mapped at once; once mapped it takes the keyboard and its id goes to the file named by the first
+// argument.
 // It runs until its X server goes or two minutes passed.
 
 #include <xcb/xcb.h>
@@ -37,6 +38,9 @@ int main(int argc, char** argv) {
   while (std::time(nullptr) < end) {
     while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
       if ((e->response_type & 0x7f) == XCB_MAP_NOTIFY && !told) {
+        // As most programs do once shown: it takes the keyboard.
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, w, XCB_CURRENT_TIME);
+        xcb_flush(c);
         const std::string file = argv[1], part = file + ".part";
         if (FILE* f = std::fopen(part.c_str(), "w")) {
           std::fprintf(f, "%u\n", unsigned(w));
