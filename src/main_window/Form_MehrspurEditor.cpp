@@ -557,7 +557,7 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
       FFormComments->SetControlManager(&control->Manager());
   CreateMainMenu(layout);
   FWaveMenus->AddMainActions(*FActions);
-  CreateEditAndViewPanels(layout);
+  CreateEditAndViewPanels();
 
   g_MainWindow = this;
   {

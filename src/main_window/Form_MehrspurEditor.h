@@ -617,9 +617,9 @@ class TFormMehrspurEditor : public TForm_Editor,
   // A time field's new text: the area fields set the area, the locator field jumps (pausing).
   void AreaEditCommitted(QLineEdit* Edit);
   void CreateModePanels(QHBoxLayout* Bar);
-  // The Edit and View tool panels, below the upper strip; after the main menu (their drop-downs
+  // The Edit and View tool panels in the upper strip; after the main menu (their drop-downs
   // copy its submenus).
-  void CreateEditAndViewPanels(QVBoxLayout* Layout);
+  void CreateEditAndViewPanels();
   // The Edit, Modes and Tracks menus' submenus, made from their flat lists.
   void ArrangeMenuSubmenus();
   void SetModeHints();

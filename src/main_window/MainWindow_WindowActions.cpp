@@ -83,9 +83,6 @@ void TFormMehrspurEditor::WindowManager_RestoreWindowSettings(int32_t Index) {
 }
 
 void TFormMehrspurEditor::WindowManager_ArrangeWindows_Dododize() {
-  // The Screen window takes its place in the arrangement: made later, it kept its first place
-  // over the main window and Tools.
-  SetOutputForm();
   WindowManager().ArrangeWindows_Dododize();
   Action_ScreenOnlyUpdate();
 }

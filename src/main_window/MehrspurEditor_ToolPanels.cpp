@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <functional>
 #include <initializer_list>
 #include <utility>
@@ -172,13 +174,13 @@ void TFormMehrspurEditor::SetModeHints() {
   hint("Action_EditMode_lumaVISO_InsertSingleCommand", QStringLiteral("Insert a single new command [1]"));
 }
 
-void TFormMehrspurEditor::CreateEditAndViewPanels(QVBoxLayout* Layout) {
-  auto* strip = new QWidget;
-  strip->setObjectName(QStringLiteral("Panel_ToolPanels_Edit"));
-  auto* row = new QHBoxLayout(strip);
+void TFormMehrspurEditor::CreateEditAndViewPanels() {
+  auto* panels = new QWidget;
+  panels->setObjectName(QStringLiteral("Panel_ToolPanels_Edit"));
+  auto* row = new QHBoxLayout(panels);
   row->setContentsMargins(0, 0, 0, 0);
   const auto panel = [&](const char* Name, const char* Caption) {
-    auto* p = new QFrame(strip);
+    auto* p = new QFrame(panels);
     p->setObjectName(QString::fromLatin1(Name));
     p->setFrameShape(QFrame::StyledPanel);
     auto* buttons = new QHBoxLayout(p);
@@ -299,16 +301,15 @@ void TFormMehrspurEditor::CreateEditAndViewPanels(QVBoxLayout* Layout) {
   button(view, "Action_Tracks_Area_DoLastArea", area);
   button(view, "Action_Tracks_Select_DoLastSelect", select);
   button(view, "Action_Tracks_Size_DoLastSize", size);
-  row->addStretch(1);
-
-  // Scrolls sideways on a small screen, as the upper strip does.
-  auto* scrollArea = new QScrollArea(this);
-  scrollArea->setObjectName(QStringLiteral("ScrollBox_ToolPanels_Edit"));
-  scrollArea->setFrameShape(QFrame::NoFrame);
-  scrollArea->setWidgetResizable(true);
-  scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  scrollArea->setWidget(strip);
-  scrollArea->setFixedHeight(strip->sizeHint().height() + scrollArea->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
-  Layout->insertWidget(1, scrollArea);
+  // At the end of the upper strip, before its meters: it scrolls sideways on a small screen.
+  auto* upper = findChild<QScrollArea*>(QStringLiteral("ScrollBox_ToolPanels"));
+  auto* strip = upper ? upper->widget() : nullptr;
+  auto* toolbar = strip ? qobject_cast<QHBoxLayout*>(strip->layout()) : nullptr;
+  if (!toolbar) {
+    delete panels;
+    return;
+  }
+  panels->setParent(strip);
+  toolbar->insertWidget(std::max(0, toolbar->indexOf(scExPanel_SysInfos) - 1), panels);
+  upper->setFixedHeight(strip->sizeHint().height() + upper->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
 }

@@ -54,14 +54,16 @@ TEST_F(CaptureEditorOpens, ADoubleClickOnTheCommandOpensTheCaptureCommandsEditor
   ASSERT_NE(program, 0);
   apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
   ASSERT_TRUE(input) << "no XTest connection to the program's X server";
+  // The tracks read off the screen as a wide screen shows them.
+  ASSERT_TRUE(apptest::WideMainWindow(input, QStringLiteral("Active: ["), Display)) << "the main window kept its width";
   apptest::UnlockEditingThroughModes(input, modesX);
 
   // The command's mark stands at 100 s, right of the locator at 0 s: the first teal pixel
-  // there, row by row from the top of the tracks.
+  // right of the track headers (160 px, the timeline's own), row by row from the top of the tracks.
   const QImage screen = Shot();
   int x = -1, y = -1;
   for (int row = 90; row < std::min(screen.height(), 400) && y < 0; ++row)
-    for (int column = screen.width() * 2 / 3; column < screen.width() && y < 0; ++column) {
+    for (int column = 170; column < screen.width() && y < 0; ++column) {
       const QRgb p = screen.pixel(column, row);
       if (qGreen(p) > qRed(p) + 40 && qBlue(p) > qRed(p) + 40) {
         x = column + 1;
