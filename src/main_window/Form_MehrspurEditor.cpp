@@ -414,7 +414,7 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
     ComboBox_Informations->clearFocus();
   });
   infos->addWidget(ComboBox_Informations);
-  FStatusPanel0 = new QLabel(this);
+  FStatusPanel0 = new TQMTElidedLabel(this);
   FStatusPanel0->setObjectName(QStringLiteral("StatusBar1"));
   infos->addWidget(FStatusPanel0, 1);
   layout->addLayout(infos);
@@ -558,6 +558,7 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
       FFormComments->SetControlManager(&control->Manager());
   CreateMainMenu(layout);
   FWaveMenus->AddMainActions(*FActions);
+  CreateEditAndViewPanels();
 
   g_MainWindow = this;
   {

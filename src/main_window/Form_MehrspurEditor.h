@@ -486,6 +486,12 @@ class TFormMehrspurEditor : public TForm_Editor,
   QLabel* Label_PlaybackVolume = nullptr;
   QLabel* Label_MasterVolInfo = nullptr;
   QMenu* PopupMenu_PageControl_Dateien = nullptr;
+  // The drop-downs of the Edit panel's insert, select, group and edit-mode buttons.
+  QMenu* PopupMenu_Edit_InsertCommandsFunctions = nullptr;
+  QMenu* PopupMenu_Edit_SelectCommandsFunctions = nullptr;
+  QMenu* PopupMenu_Edit_GroupCommandsFunctions = nullptr;
+  QMenu* PopupMenu_EditModes = nullptr;
+  QToolButton* scButton_Modes_ActualEditMode = nullptr;
   QMenu* MI_PCD_ReOpenProject = nullptr;
   QMenu* PopupMenu_ProjectHistory = nullptr;
   // The Save button's drop-down: the three saves, then the exports.
@@ -611,6 +617,12 @@ class TFormMehrspurEditor : public TForm_Editor,
   // A time field's new text: the area fields set the area, the locator field jumps (pausing).
   void AreaEditCommitted(QLineEdit* Edit);
   void CreateModePanels(QHBoxLayout* Bar);
+  // The Edit and View tool panels in the upper strip; after the main menu (their drop-downs
+  // copy its submenus).
+  void CreateEditAndViewPanels();
+  // The Edit, Modes and Tracks menus' submenus, made from their flat lists.
+  void ArrangeMenuSubmenus();
+  void SetModeHints();
   // True when Edit is one of the panels' edits (its value then went to the transport).
   bool ModeEditCommitted(QLineEdit* Edit);
   // The values the panels' edits show (+infinity or -1: shown again at the next step).

@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QKeySequence>
 #include <QPointer>
+#include <QToolButton>
 
 namespace {
 constexpr const char* kLastFunction = "lvLastFunction";
@@ -63,6 +64,8 @@ void TFormMehrspurEditor::SetLastFunction(const QString& Holder, const QString& 
   if (holder == nullptr || source == nullptr) return;
   // The holder runs the source through its handler, so repeated assignments add nothing.
   AssignActionFrom(holder, source, false, false);
+  // Without images the button shows the function it repeats by name.
+  holder->setIconText(source->iconText());
   holder->setProperty(kLastFunction, QVariant::fromValue<QObject*>(source));
 }
 
@@ -98,6 +101,7 @@ void TFormMehrspurEditor::Activate_LastEditMode() {
   } else {
     Action_EditMode_LockExecute();
   }
+  if (scButton_Modes_ActualEditMode) scButton_Modes_ActualEditMode->setProperty("Tag", -1);
   if (QAction* a = Action(QStringLiteral("Action_Modes_ActualEditMode"))) a->setProperty("Tag", -1);
 }
 

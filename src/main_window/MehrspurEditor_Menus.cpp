@@ -99,6 +99,8 @@ void TFormMehrspurEditor::CreateMainMenu(QVBoxLayout* Layout) {
     connect(item, &QAction::triggered, this, [this, item] { MI_Main_ApplicationStyleClick(item); });
   }
   addMenu("Help", "MainMenu_Help");
+  SetModeHints();
+  ArrangeMenuSubmenus();
   Update_ApplicationStyleMenuChecks();
   Update_ApplicationThemeSubMenu(ORV_ThemeManager);
   for (QAction* item : MainMenu->actions()) SetMenuItemOwnerDraw(item);

@@ -185,18 +185,30 @@ void TFormMehrspurEditor::Zoom_Selected(bool ByAction) {
   if (t == nullptr || !isVisible() || t->Store() == nullptr) return;
   TCommandListmanager* store = t->Store();
   TStoreAccess access(store, false);
-  if (!access || store->SelectedCommandsCount() == 0) return;
-  const double s = t->FScrollFaktor;
-  const int64_t first = store->SelectedCommands_MinStartZeit(t->Position());
-  const int64_t last = store->SelectedCommands_MaxPosition(t->Position() + t->Bereich());
-  const int64_t d = last - first;
-  const double e = ByAction ? 1.0 : 3.0;
-  const int64_t range = d > 100 * kMs ? std::llround(double(std::max<int64_t>(d, 1000 * kMs)) / (1.0 - s * e * 2.0))
-                                      : std::max<int64_t>(t->Bereich(), 1000 * kMs);
-  const int64_t start = first > 9223372036854774 ? t->Position() : first - std::llround(double(range) * s * e);
-  const bool visible = first >= t->Position() && last <= t->Position() + t->Bereich();
-  if (ByAction || !visible) t->SetPositionBereich(start, range);
-  if (TCustomCommand* c = store->SelectedCommand()) t->ScrollInViewTrackOfClassAndAddress(c->ClassType()->SpurControlClass(), c->Address());
+  if (!access) return;
+  const int64_t viewStart = t->Position(), viewEnd = t->Position() + t->Bereich();
+  const auto shown = [&](int64_t P) { return P >= viewStart && P <= viewEnd; };
+  TCustomCommand* current = store->ActualCommand();
+  // From code, a current command already (partly) in view keeps the view.
+  const bool keepView = !ByAction && current != nullptr &&
+                        (shown(current->StartZeit()) || shown(current->StartZeit() + current->Dauer()) ||
+                         (current->StartZeit() <= viewStart && current->StartZeit() + current->Dauer() >= viewEnd));
+  const bool selected = store->SelectedCommandsCount() > 0;
+  if (!keepView && selected) {
+    const double s = t->FScrollFaktor;
+    const int64_t first = store->SelectedCommands_MinStartZeit(viewStart);
+    const int64_t last = store->SelectedCommands_MaxPosition(viewEnd);
+    const int64_t d = last - first;
+    const double e = ByAction ? 1.0 : 3.0;
+    const int64_t range = d > 100 * kMs ? std::llround(double(std::max<int64_t>(d, 1000 * kMs)) / (1.0 - s * e * 2.0))
+                                        : std::max<int64_t>(t->Bereich(), 1000 * kMs);
+    const int64_t start = first > 9223372036854774 ? viewStart : first - std::llround(double(range) * s * e);
+    const bool visible = first >= viewStart && last <= viewEnd;
+    if (ByAction || !visible) t->SetPositionBereich(start, range);
+  }
+  // The current command's track when nothing is selected, else the selected command's.
+  TCustomCommand* track = !selected && current ? current : store->SelectedCommand();
+  if (track) t->ScrollInViewTrackOfClassAndAddress(track->ClassType()->SpurControlClass(), track->Address());
   if (ByAction) t->Invalidate_Tracks();
 }
 

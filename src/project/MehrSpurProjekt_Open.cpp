@@ -276,8 +276,10 @@ bool TMehrSpurProjekt::ReadProjectContent(TBaseCustomMehrSpurControl* Control, i
     FProjectLastSaveDateTime = f.ReadInteger(kGlobalSettings, QStringLiteral("ProjectLastSaveDateTime"), 0);
     FReadAreaStart = readPosition(QStringLiteral("Area_Start"), 0);
     FReadAreaStop = readPosition(QStringLiteral("Area_Stop"), 0);
-    const int64_t width =
-        f.ReadInteger(kGlobalSettings, QStringLiteral("TrackHeaderPanelWidth"), hook.Width(Control));
+    // Without the key the timeline keeps the header width it has: its whole width would leave
+    // the tracks no room.
+    const int64_t width = f.ReadInteger(kGlobalSettings, QStringLiteral("TrackHeaderPanelWidth"),
+                                        hook.TrackHeaderPanelWidth(Control));
 
     const int64_t tracks = f.BoundSectionCount(
         f.ReadInteger(kGlobalSettings, QStringLiteral("TrackCount"), 0), QStringLiteral("TrackCount"));

@@ -169,6 +169,25 @@ namespace {
 QList<QPointer<TQMTSpeedButton>> g_SpeedButtons;
 }
 
+TQMTElidedLabel::TQMTElidedLabel(QWidget* AOwner) : QLabel(AOwner) {
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  setTextFormat(Qt::PlainText);
+}
+
+QSize TQMTElidedLabel::minimumSizeHint() const { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+QString TQMTElidedLabel::ShownText() const {
+  const QRect r = contentsRect();
+  return fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, r.width() - 2 * margin()));
+}
+
+void TQMTElidedLabel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const QRect r = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+  p.setPen(palette().color(foregroundRole()));
+  p.drawText(r, int(alignment()) | Qt::TextSingleLine, ShownText());
+}
+
 TQMTSpeedButton::TQMTSpeedButton(QWidget* AOwner) : QToolButton(AOwner) {
   setCheckable(true);
   setAutoRaise(true);

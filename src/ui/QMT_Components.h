@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QIcon>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSplitter>
@@ -169,6 +170,20 @@ class TQMTFontDialog : public QObject {
 };
 
 // A panel drawn transparently over its parent.
+// A one-line label that gives way to its neighbours: its text never widens the window, it
+// is cut with "..." where the place is too small.
+class TQMTElidedLabel : public QLabel {
+  Q_OBJECT
+ public:
+  explicit TQMTElidedLabel(QWidget* AOwner = nullptr);
+  QSize minimumSizeHint() const override;
+  // The text as painted at the label's width now.
+  QString ShownText() const;
+
+ protected:
+  void paintEvent(QPaintEvent* Event) override;
+};
+
 class TQMT_TransparentPanel : public QWidget {
   Q_OBJECT
  public:

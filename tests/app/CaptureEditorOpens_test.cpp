@@ -54,17 +54,19 @@ TEST_F(CaptureEditorOpens, ADoubleClickOnTheCommandOpensTheCaptureCommandsEditor
   ASSERT_NE(program, 0);
   apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
   ASSERT_TRUE(input) << "no XTest connection to the program's X server";
+  // The tracks read off the screen as a wide screen shows them.
+  ASSERT_TRUE(apptest::WideMainWindow(input, QStringLiteral("Active: ["), Display)) << "the main window kept its width";
   ASSERT_TRUE(apptest::UnlockEditingThroughModes(input, modesX)) << "the Modes menu did not unlock editing";
 
-  // The command's mark stands at 100 s, right of the locator at 0 s: the first teal pixel
-  // there, row by row from the top of the tracks, on a screen whose tracks stand still (the
-  // window takes its saved layout after its first paint).
+  // The command's mark stands at 100 s, right of the locator at 0 s: the first teal pixel right
+  // of the track headers (160 px, the timeline's own), row by row from the top of the tracks, on
+  // a screen whose tracks stand still (the window takes its saved layout after its first paint).
   int x = -1, y = -1;
   const auto findMark = [&] {
-    const QImage screen = apptest::StillShot([&] { return Shot(); }, QRect(640, 90, 640, 310));
+    const QImage screen = apptest::StillShot([&] { return Shot(); }, QRect(170, 90, 1110, 310));
     x = y = -1;
     for (int row = 90; row < std::min(screen.height(), 400) && y < 0; ++row)
-      for (int column = screen.width() * 2 / 3; column < screen.width() && y < 0; ++column) {
+      for (int column = 170; column < screen.width() && y < 0; ++column) {
         const QRgb p = screen.pixel(column, row);
         if (qGreen(p) > qRed(p) + 40 && qBlue(p) > qRed(p) + 40) {
           x = column + 1;

@@ -121,6 +121,8 @@ TEST_F(DeviceTracksShow, InsAndAClickInsertOnEitherTrackAndTheSavedShowReopensWi
   {
     apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
     ASSERT_TRUE(input) << "no XTest connection to the program's X server";
+    // The tracks read off the screen as a wide screen shows them.
+    ASSERT_TRUE(apptest::WideMainWindow(input, QStringLiteral("Active: ["), Display)) << "the main window kept its width";
     ASSERT_TRUE(apptest::UnlockEditingThroughModes(input, modesX)) << "the Modes menu did not unlock editing";
     // The lit lamp holds from the fade to the end of the view: yellow across the D-AVE track;
     // the DMX track lies below it, empty.
@@ -206,6 +208,8 @@ TEST_F(DeviceTracksShow, ADragOnATwoByteDeviceStepsByItsRangeAndIsSaved) {
   {
     apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
     ASSERT_TRUE(input) << "no XTest connection to the program's X server";
+    // The tracks read off the screen as a wide screen shows them.
+    ASSERT_TRUE(apptest::WideMainWindow(input, QStringLiteral("Active: ["), Display)) << "the main window kept its width";
     ASSERT_TRUE(apptest::UnlockEditingThroughModes(input, modesX)) << "the Modes menu did not unlock editing";
     // The fade's ramp runs from 1 s to 3 s and the lamp stays lit after it: its first full-height
     // column is the pixel of 3 s, its left edge that of 1 s.

@@ -42,14 +42,16 @@ QRect Changed(const QImage& A, const QImage& B, QRect Rows = QRect()) {
 }
 
 // The control command's marker: the first light block of at least 3 x 3 pixels below the ruler
-// (text strokes are thinner); its top left corner.
+// and right of the track headers (160 px; text strokes are thinner); its top left corner.
+constexpr int kHeaderWidth = 160;  // a project without its own keeps the timeline's
+
 std::optional<QPoint> CommandMarker(const QImage& Screen) {
   const auto light = [&](int X, int Y) {
     const QRgb p = Screen.pixel(X, Y);
     return std::min({qRed(p), qGreen(p), qBlue(p)}) > 170;
   };
   for (int y = 95; y < std::min(Screen.height() - 3, 300); ++y)
-    for (int x = Screen.width() / 2; x < Screen.width() - 3; ++x) {
+    for (int x = kHeaderWidth + 10; x < Screen.width() - 3; ++x) {
       bool block = true;
       for (int dy = 0; dy < 3 && block; ++dy)
         for (int dx = 0; dx < 3 && block; ++dx) block = light(x + dx, y + dy);
@@ -106,6 +108,8 @@ TEST_F(EditFromKeys, CopyPasteAtAClickAndUndoChangeTheTrackAndBack) {
   ASSERT_NE(program, 0);
   apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
   ASSERT_TRUE(input) << "no XTest connection to the program's X server";
+  // The tracks read off the screen as a wide screen shows them.
+  ASSERT_TRUE(apptest::WideMainWindow(input, QStringLiteral("Active: ["), Display)) << "the main window kept its width";
 
   // The keys go to the window the user clicked last: an empty place below the track.
   input.Click(20, 300);

@@ -206,6 +206,8 @@ class EditLoadObject : public apptest::TXvfbProgram {
     ASSERT_NE(ProgramPid(), 0);
     Input = std::make_unique<apptest::TXvfbInput>(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
     ASSERT_TRUE(*Input) << "no XTest connection to the program's X server";
+    // The tracks read off the screen as a wide screen shows them.
+    ASSERT_TRUE(apptest::WideMainWindow(*Input, QStringLiteral("Active: ["), Display)) << "the main window kept its width";
     Input->MoveWindow(QStringLiteral("ORV-NET Server"), 0, 960);
     Input->MoveWindow(QStringLiteral("ORV-NET Client"), 0, 960);
   }
@@ -299,8 +301,8 @@ class EditLoadObject : public apptest::TXvfbProgram {
     ASSERT_GT(y, 0) << "the load-object command is not on the screen";
     At = QPoint(x, y);
   }
-  // A short command at the view's start: the end of its teal bar in the right half of the screen
-  // (the track names fill the left half).
+  // A short command at the view's start: the end of its teal bar right of the track headers
+  // (160 px, the timeline's own: the project gives none).
   void FindShortBlockEnd(QPoint& End) {
     const QImage screen = Shot();
     const auto teal = [&](int X, int Y) {
@@ -308,7 +310,7 @@ class EditLoadObject : public apptest::TXvfbProgram {
       return qGreen(p) > qRed(p) + 40 && qBlue(p) > qRed(p) + 40;
     };
     for (int row = 90; row < std::min(screen.height(), 400); ++row)
-      for (int x = screen.width() / 2; x < screen.width() - 40; ++x) {
+      for (int x = 170; x < screen.width() - 40; ++x) {
         int end = x;
         while (end < screen.width() - 40 && teal(end, row)) ++end;
         if (end - x >= 8) {
@@ -573,6 +575,8 @@ TEST_P(PictureFormDraws, ThePictureIsOnTheScreen) {
   ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
   apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
   ASSERT_TRUE(input) << "no XTest connection to the program's X server";
+  // The tracks read off the screen as a wide screen shows them.
+  ASSERT_TRUE(apptest::WideMainWindow(input, QStringLiteral("Active: ["), Display)) << "the main window kept its width";
   QRect screen;
   apptest::WaitUntil([&] { return !(screen = input.MappedWindowRect(QStringLiteral("Screen"))).isEmpty(); }, 30000);
   ASSERT_FALSE(screen.isEmpty()) << "no Screen window; mapped: " << input.MappedTitles().join(QStringLiteral(", ")).toStdString();

@@ -30,27 +30,45 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 #include <functional>
 
 namespace {
 
 using apptest::WaitForText;
 
-// The white pixels of the screen and the box around them.
+// The white pixels of the screen and the box around them: the rows and columns holding at least
+// 24 of them, so that the pointer Xvfb draws into its screen (white-edged, wherever it rests) is
+// no part of the picture.
 struct TWhite {
   QRect Box;
   int Count = 0;
 };
 TWhite WhiteArea(const QImage& Shot) {
   TWhite out;
+  std::vector<int> rows(size_t(Shot.height()), 0), columns(size_t(Shot.width()), 0);
   for (int y = 0; y < Shot.height(); ++y) {
     const auto* row = reinterpret_cast<const QRgb*>(Shot.constScanLine(y));
     for (int x = 0; x < Shot.width(); ++x) {
       if (qRed(row[x]) < 230 || qGreen(row[x]) < 230 || qBlue(row[x]) < 230) continue;
-      out.Box |= QRect(x, y, 1, 1);
+      ++rows[size_t(y)];
+      ++columns[size_t(x)];
       ++out.Count;
     }
   }
+  constexpr int kLine = 24;
+  int top = -1, bottom = -1, left = -1, right = -1;
+  for (int y = 0; y < Shot.height(); ++y)
+    if (rows[size_t(y)] >= kLine) {
+      if (top < 0) top = y;
+      bottom = y;
+    }
+  for (int x = 0; x < Shot.width(); ++x)
+    if (columns[size_t(x)] >= kLine) {
+      if (left < 0) left = x;
+      right = x;
+    }
+  if (top >= 0 && left >= 0) out.Box = QRect(QPoint(left, top), QPoint(right, bottom));
   return out;
 }
 
@@ -151,7 +169,8 @@ TEST_F(ScreenRowsShow, TheWindowFollowsTheScreenRows) {
   Send(".SCREEN_SETPOSITION=100,50");
   const QRect window(100, 50, 800, 600);
   const TWhite placed = Until([&](const TWhite& A) { return lit(A) && window.contains(A.Box); });
-  EXPECT_TRUE(window.contains(placed.Box)) << "the picture is not inside the window sent";
+  EXPECT_TRUE(window.contains(placed.Box)) << "the picture is not inside the window sent: " << placed.Box.x() << ","
+                                            << placed.Box.y() << " " << placed.Box.width() << "x" << placed.Box.height();
   // The picture keeps its ratio: it touches the window's top and bottom or its sides.
   EXPECT_TRUE((placed.Box.top() == 50 && placed.Box.height() == 600) || (placed.Box.left() == 100 && placed.Box.width() == 800));
 

@@ -185,6 +185,37 @@ void ExpectInside(const std::vector<std::pair<QString, QRect>>& Windows, QSize S
     EXPECT_TRUE(screen.contains(rect)) << title.toStdString() << " leaves the screen: " << Describe(Windows);
 }
 
+// A first start arranges the main window and Tools side by side on the screen. Fault guarded:
+// the status line's text made the main window wider than a 1280 px screen, so it lay under Tools.
+TEST_F(WindowArrangement, TheFirstStartPutsEveryWindowOnTheScreenAndTheMainWindowBesideTools) {
+  for (const QSize screen : {QSize(1280, 800), QSize(1400, 1050)}) {
+    SCOPED_TRACE(screen.width());
+    Display = screen;
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("ORV windowmanager: Saving window positions(-1) OK")));
+    {
+      const apptest::TNoLeakCheck quiet;
+      apptest::TXvfbInput x(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+      ASSERT_TRUE(x);
+      ASSERT_TRUE(WaitFor([&] { return x.MappedWindowRect(kMain).isValid(); })) << "no main window";
+      const std::vector<std::pair<QString, QRect>> windows = SettledWindows(x);
+      EXPECT_GE(windows.size(), 3u) << Describe(windows);
+      ExpectInside(windows, Display);
+      // The Screen window is made after the arrangement and keeps a place of its own for now.
+      for (size_t i = 0; i < windows.size(); ++i)
+        for (size_t j = i + 1; j < windows.size(); ++j)
+          if (!windows[i].first.startsWith(QStringLiteral("Screen")) && !windows[j].first.startsWith(QStringLiteral("Screen")))
+            EXPECT_FALSE(windows[i].second.intersects(windows[j].second))
+                << windows[i].first.toStdString() << " overlaps " << windows[j].first.toStdString() << ": "
+                << Describe(windows);
+      x.Disconnect();
+    }
+    ASSERT_NO_FATAL_FAILURE(Terminate());
+    // The next screen's start is a first start again: a new home.
+    SetUp();
+  }
+}
+
 TEST_F(WindowArrangement, AnArrangementSavedOnALargerScreenComesBackInsideASmallerOne) {
   Display = QSize(1920, 1080);
   ASSERT_NO_FATAL_FAILURE(Start());

@@ -150,6 +150,14 @@ class TXvfbInput {
     Flush(FDisplay, 0);
     return w != 0;
   }
+  // Without a window manager the client's own size request is final.
+  bool ResizeWindow(const QString& Title, int Width, int Height) {
+    if (!ResizeWindowTo) ResizeWindowTo = reinterpret_cast<int (*)(void*, unsigned long, unsigned, unsigned)>(dlsym(FX11, "XResizeWindow"));
+    const unsigned long w = ResizeWindowTo ? MappedWindow(Title, nullptr) : 0;
+    if (w) ResizeWindowTo(FDisplay, w, unsigned(Width), unsigned(Height));
+    Flush(FDisplay, 0);
+    return w != 0;
+  }
   // The title of the window that has the keyboard (empty when none has a title).
   QString FocusedTitle() {
     unsigned long w = 0;
@@ -394,6 +402,7 @@ class TXvfbInput {
   int (*SetInputFocus)(void*, unsigned long, int, unsigned long) = nullptr;
   int (*GetAttributes)(void*, unsigned long, TAttributes*) = nullptr;
   int (*MoveWindowTo)(void*, unsigned long, int, int) = nullptr;
+  int (*ResizeWindowTo)(void*, unsigned long, unsigned, unsigned) = nullptr;
   int (*GetInputFocus)(void*, unsigned long*, int*) = nullptr;
   using TErrorHandler = int (*)(void*, void*);
   TErrorHandler (*SetErrorHandler)(TErrorHandler) = nullptr;

@@ -52,6 +52,26 @@ bool WaitUntil(F&& Done, int TimeoutMs) {
   return true;
 }
 
+// The windows as an operator of a wide screen lays them out, for the tests that read tracks off
+// fixed rows of the screen: the main window (its title begins with MainTitle) over the screen's
+// whole width, the Screen window in the lower right, below the tracks. False when the main
+// window did not take its new width within 20 s.
+inline bool WideMainWindow(TXvfbInput& X, const QString& MainTitle, QSize Screen) {
+  X.MoveWindow(QStringLiteral("Screen"), Screen.width() - 820, Screen.height() - 490);
+  QDeadlineTimer deadline(20000);
+  QRect main;
+  while (!deadline.hasExpired()) {
+    main = X.MappedWindowRect(MainTitle);
+    if (main.isValid() && main.left() == 0 && main.width() == Screen.width()) return true;
+    if (main.isValid()) {
+      X.MoveWindow(MainTitle, 0, main.top());
+      X.ResizeWindow(MainTitle, Screen.width(), main.height());
+    }
+    QThread::msleep(200);
+  }
+  return false;
+}
+
 class TXvfbProgram : public testing::Test {
  protected:
   // Env: the program's own home on xcb, sound on SDL's silent driver (which keeps real time).

@@ -461,6 +461,35 @@ TEST_F(MainWindowEditing, ZoomByKeyKeepsThePositionUnderTheMouseAndFromTheMenuTh
   EXPECT_EQ(T->Bereich(), range);
 }
 
+// "Show selected commands" fits the selection; asked by code it keeps a view that already shows
+// the current command. Fault guarded: the current command was never looked at.
+TEST_F(MainWindowEditing, ShowSelectedFitsTheSelectionAndFromCodeKeepsTheCurrentCommandsView) {
+  ASSERT_TRUE(lvtest::AddControlCues(Window->Projekte(), 60));
+  TCommandList* list = nullptr;
+  const auto choose = [&](int32_t Current) {
+    TStoreAccess access(T->Store(), true);
+    list = T->Store()->GetCommandList(TControlCommand::StaticClass(), 0, false);
+    ASSERT_TRUE(list != nullptr && list->CommandCount() == 60);
+    T->Store()->UnSelectAll();
+    T->Store()->Select(list->GetCommand(40));  // 20 s
+    T->Store()->Select(list->GetCommand(41));  // to 20.75 s
+    T->Store()->SetActualCommand(list->GetCommand(Current));
+  };
+  ASSERT_NO_FATAL_FAILURE(choose(2));  // at 1 s, in view
+  T->SetPositionBereich(0, 10 * Sec);
+  Window->Zoom_Selected(false);
+  EXPECT_EQ(T->Position(), 0);
+  EXPECT_EQ(T->Bereich(), 10 * Sec);
+  Window->Action(QStringLiteral("Action_View_Zoom_Selected"))->trigger();
+  EXPECT_LE(T->Position(), 20 * Sec);
+  EXPECT_GE(T->Position() + T->Bereich(), 20 * Sec + 3 * Sec / 4);
+  ASSERT_NO_FATAL_FAILURE(choose(50));  // at 25 s, out of view
+  T->SetPositionBereich(0, 10 * Sec);
+  Window->Zoom_Selected(false);
+  EXPECT_LE(T->Position(), 20 * Sec);
+  EXPECT_GE(T->Position() + T->Bereich(), 20 * Sec + 3 * Sec / 4);
+}
+
 TEST_F(MainWindowEditing, TheAreaButtonRepeatsEndToLocator) {
   T->SetLocator(3 * Sec);
   Run("Action_Area_EndToLocator");

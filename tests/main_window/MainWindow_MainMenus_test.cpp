@@ -21,6 +21,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QTimer>
 
 #include <functional>
@@ -81,13 +82,18 @@ INSTANTIATE_TEST_SUITE_P(
     Entries, MainMenuRows,
     testing::Values(TMenuRow{"Edit", "", "Undo", "Ctrl+Z", true}, TMenuRow{"Edit", "", "(Un)Group", "G", true},
                     TMenuRow{"Edit", "", "Copy", "Ctrl+C, Alt+C, Ctrl+Alt+C", true},
-                    TMenuRow{"Edit", "", "All", "Ctrl+A", true}, TMenuRow{"Edit", "", "Right of locator", "Ctrl+Shift+R", true},
-                    TMenuRow{"Edit", "", "Insert volume-points", "", true},
+                    TMenuRow{"Edit", "Select", "All", "Ctrl+A", true},
+                    TMenuRow{"Edit", "Select", "Right of locator", "Ctrl+Shift+R", true},
+                    TMenuRow{"Edit", "Insert commands", "Insert volume-points", "", true},
                     TMenuRow{"Edit", "", "Stretch selected commands...", "Ctrl+Shift+S", true},
                     TMenuRow{"Modes", "", "Lock: Playback only", "", true}, TMenuRow{"Modes", "", "Single mode", "S", true},
-                    TMenuRow{"Modes", "", "Snap mode", "A", true}, TMenuRow{"Tracks", "", "Zoom in", "<", true},
+                    TMenuRow{"Modes", "", "Snap mode", "A", true},
+                    TMenuRow{"Modes", "Value mode", "Actual values", "", true},
+                    TMenuRow{"Modes", "Value-Interpolation mode", "Hermite (next)", "", true},
+                    TMenuRow{"Modes", "Edit-parameters mode", "First (X / Red) only", "", true},
+                    TMenuRow{"Modes", "Grid mode", "Snap to GRID", "", true}, TMenuRow{"Tracks", "Select", "None", "", true}, TMenuRow{"Tracks", "", "Zoom in", "<", true},
                     TMenuRow{"Tracks", "", "Show entire project", "Ctrl+Alt+<", true},
-                    TMenuRow{"Tracks", "", "10s", "Alt+Shift+<", true}, TMenuRow{"Tracks", "", "Big", "", true},
+                    TMenuRow{"Tracks", "", "10s", "Alt+Shift+<", true}, TMenuRow{"Tracks", "Size", "Big", "", true},
                     TMenuRow{"Tracks", "", "Add / Remove...", "", true},
                     TMenuRow{"Tracks", "Area", "Start to locator", "", true},
                     TMenuRow{"Tracks", "Area", "Over selected commands", "", true},
@@ -146,16 +152,77 @@ TEST_F(MainWindowMainMenus, TheWorkingEntriesActOnTheActiveTimeline) {
   EXPECT_LE(t->Position(), 3 * Sec);
   EXPECT_GE(t->Position() + t->Bereich(), 5 * Sec);
   EXPECT_LT(t->Bereich(), 3 * Sec) << "the area and a margin";
-  Item(QStringLiteral("Edit"), QStringLiteral("Insert volume-points"))->trigger();
+  Item(QStringLiteral("Edit"), QStringLiteral("Insert volume-points"), QStringLiteral("Insert commands"))->trigger();
   EXPECT_EQ(t->SpurBearbeitungsModus(), SBM_InsertWaveVolumePoints);
-  Item(QStringLiteral("Edit"), QStringLiteral("Insert volume-points"))->trigger();
+  Item(QStringLiteral("Edit"), QStringLiteral("Insert volume-points"), QStringLiteral("Insert commands"))->trigger();
   EXPECT_EQ(t->SpurBearbeitungsModus(), SBM_Normal) << "a second call ends the mode";
-  Item(QStringLiteral("Edit"), QStringLiteral("Mouse-rectangle"))->trigger();
+  Item(QStringLiteral("Edit"), QStringLiteral("Mouse-rectangle"), QStringLiteral("Select"))->trigger();
   EXPECT_EQ(t->SpurBearbeitungsModus(), SBM_SelectRect);
-  Item(QStringLiteral("Tracks"), QStringLiteral("All"))->trigger();
+  Item(QStringLiteral("Tracks"), QStringLiteral("All"), QStringLiteral("Select"))->trigger();
   for (int32_t i = 0; i < t->TrackCount(); ++i) EXPECT_TRUE(t->GetTrack(i)->GetTrackSelected()) << i;
-  Item(QStringLiteral("Tracks"), QStringLiteral("None"))->trigger();
+  Item(QStringLiteral("Tracks"), QStringLiteral("None"), QStringLiteral("Select"))->trigger();
   EXPECT_FALSE(t->ExistsAnySelectedTrack());
+}
+
+// The Edit panel's buttons as the operator uses them: the edit-mode button unlocks, the insert
+// drop-down enters a mode and its button then repeats it by name, the edit-mode button goes back
+// and forth between normal editing and the last mode; the value drop-down follows its submenu.
+// Fault guarded: the last-function holders and the edit modes had no buttons at all.
+TEST_F(MainWindowMainMenus, TheEditPanelsButtonsEnterRepeatAndLeaveModes) {
+  ASSERT_TRUE(OpenNewProject(QStringLiteral("panels")));
+  TMehrSpurControl* t = Window->Projekte().AssignedMehrSpurControl();
+  ASSERT_NE(t, nullptr);
+  auto* modeButton = Window->findChild<QToolButton*>(QStringLiteral("scButton_Modes_ActualEditMode"));
+  auto* insertButton = Window->findChild<QToolButton*>(QStringLiteral("scButton_Edit_Commands_Insert_DoLastInsert"));
+  ASSERT_NE(modeButton, nullptr);
+  ASSERT_NE(insertButton, nullptr);
+  Window->ActionManager_Main().Find(QStringLiteral("Action_EditMode_Lock"))->trigger();
+  ASSERT_EQ(t->SpurBearbeitungsModus(), SBM_Locked);
+  EXPECT_EQ(insertButton->text(), QStringLiteral("Insert single commands"));
+  modeButton->click();
+  ASSERT_EQ(t->SpurBearbeitungsModus(), SBM_Normal) << "the edit-mode button did not unlock";
+
+  QMenu* insert = Window->PopupMenu_Edit_InsertCommandsFunctions;
+  ASSERT_NE(insert, nullptr);
+  emit insert->aboutToShow();
+  emit insert->aboutToShow();  // filled once: opening it again adds nothing
+  QStringList items;
+  for (QAction* a : insert->actions()) items << a->text();
+  EXPECT_EQ(items.count(QStringLiteral("Insert volume-points")), 1) << items.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_TRUE(items.contains(QStringLiteral("Insert single commands")));
+  for (QAction* a : insert->actions())
+    if (a->text() == QStringLiteral("Insert volume-points")) a->trigger();
+  EXPECT_EQ(t->SpurBearbeitungsModus(), SBM_InsertWaveVolumePoints);
+  EXPECT_EQ(insertButton->text(), QStringLiteral("Insert volume-points"));
+  EXPECT_EQ(modeButton->text().trimmed(), QStringLiteral("Wave: Insert volume-points"));
+  insertButton->click();
+  EXPECT_EQ(t->SpurBearbeitungsModus(), SBM_Normal) << "the insert button toggles its mode off";
+  modeButton->click();
+  EXPECT_EQ(t->SpurBearbeitungsModus(), SBM_InsertWaveVolumePoints) << "the edit-mode button goes to the last mode";
+  modeButton->click();
+  EXPECT_EQ(t->SpurBearbeitungsModus(), SBM_Normal);
+
+  // The lock entries stand first in the edit-mode drop-down, the insert modes follow.
+  QMenu* editModes = Window->PopupMenu_EditModes;
+  ASSERT_NE(editModes, nullptr);
+  emit editModes->aboutToShow();
+  QStringList modes;
+  for (QAction* a : editModes->actions()) modes << (a->isSeparator() ? QStringLiteral("-") : a->text());
+  ASSERT_GE(modes.size(), 6) << modes.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_EQ(modes.mid(0, 4), (QStringList{"Unlock: Editing and playback", "-", "Lock: Playback only",
+                                          "Lock and change project password..."}));
+  EXPECT_TRUE(modes.contains(QStringLiteral("Insert group of commands")));
+
+  auto* valueButton = Window->findChild<QToolButton*>(QStringLiteral("scButton_Modes_InsertValuesMode"));
+  ASSERT_NE(valueButton, nullptr);
+  ASSERT_NE(valueButton->menu(), nullptr);
+  emit valueButton->menu()->aboutToShow();
+  QStringList values;
+  for (QAction* a : valueButton->menu()->actions()) values << a->text();
+  EXPECT_EQ(values, (QStringList{"Default values", "Actual values", "Prev command values"}));
+  QAction* value = Item(QStringLiteral("Modes"), QStringLiteral("Actual values"), QStringLiteral("Value mode"));
+  ASSERT_NE(value, nullptr);
+  EXPECT_TRUE(value->toolTip().startsWith(QStringLiteral("New-values mode  [V]\r\n= Actual:"))) << value->toolTip().toStdString();
 }
 
 // An entry's work that throws leaves the store's exclusive access behind it: another thread

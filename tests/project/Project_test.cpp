@@ -115,6 +115,21 @@ TEST_F(ProjectFile, SavesTheSectionedDocumentAndReopensWithEveryField) {
   EXPECT_FALSE(q->ContainsUnknownCommands());
 }
 
+// A file without the header width (hand-written, or from before the key) keeps the timeline's
+// own. Fault guarded: the timeline's whole width became the header width, leaving the tracks
+// no room.
+TEST_F(ProjectFile, AFileWithoutAHeaderWidthKeepsTheTimelines) {
+  const QString file = Path("NoHeader.ORV_Project_lumaVISO_dedovodedada");
+  ASSERT_TRUE(lvtest::WriteFile(
+      file, "[ORV Caldrix 2 Multitrack Project]\r\nFiletype=lumaVISO server-Project \r\nVersion=5.80\r\n\r\n"
+            "[Global_Settings]\r\nLength=60000\r\nTrackCount=0\r\n\r\n"
+            "[GlobalMediaManager]\r\nSyncmode=1\r\n\r\n[Project_Globals]\r\nCommandCount=0\r\n\r\n"));
+  Timeline.WidthPx = 1200;
+  Timeline.HeaderWidth = 150;
+  Reopen(file);
+  EXPECT_EQ(Timeline.HeaderWidth, 150);
+}
+
 // Fault: a list read back from a file (written newest command first, so every save flips the
 // order on disk) loses its start order or its indices, whatever order the commands were made in.
 class ProjectListOrder : public ProjectFile, public testing::WithParamInterface<const char*> {};
