@@ -302,7 +302,7 @@ TFrame_ORVLANServer::TFrame_ORVLANServer(QWidget* AOwner) : QWidget(AOwner) {
            {CheckBox_SimulateMultiheadInWindowedMode, &FSimulateWindowed},
            {CheckBox_LocalScreen_PreviewMode, &FLocalScreenPreviewSetting}}) {
     field->store(box->isChecked());
-    connect(box, &QCheckBox::toggled, this, [field](bool On) { field->store(On); });
+    connect(box, &QCheckBox::toggled, this, [f = field](bool On) { f->store(On); });
   }
   for (QWidget* w : std::initializer_list<QWidget*>{CheckBox_MultiheadPreview, CheckBox_MultiheadPreviewALLHeads,
                                                     Button_MultiheadPreview_Heads,
