@@ -262,6 +262,9 @@ void TQMTIniFile::Load() {
     // The value exactly as written, so that it survives the next write; the first one wins.
     if (!known) current->values.emplace_back(key, raw.mid(eq + 1));
   }
+  // The file holds these contents: an object that only reads must not write it back over
+  // what another writer saved in the meantime.
+  fSavedUnchanged = true;
 }
 
 TQMTIniFile::Section* TQMTIniFile::FindSection(const QString& name) {

@@ -287,7 +287,7 @@ TEST_F(IniFile, UnreadableFileIsNeverOverwritten) {
 }
 
 // Writing goes through a side file renamed over the old one: no side file may be left, and an
-// object that only read still writes the file when it goes away.
+// object over a missing file still writes it when it goes away.
 TEST_F(IniFile, WriteBackLeavesOneWholeFile) {
   const QString path = PathOf(QStringLiteral("c.ini"));
   ASSERT_TRUE(lvtest::WriteFile(path, "[S]\nOld=1\n"));
@@ -302,6 +302,30 @@ TEST_F(IniFile, WriteBackLeavesOneWholeFile) {
   const QString fresh = PathOf(QStringLiteral("fresh.ini"));
   { TQMTIniFile reader(fresh); }
   EXPECT_TRUE(QFile::exists(fresh));
+}
+
+// A reader that changed nothing leaves the file to the writer that saved while it was open
+// (the warp editor saves while other readers of the same file come and go).
+TEST_F(IniFile, AReaderThatChangedNothingKeepsAnotherWritersSave) {
+  const QString path = PathOf(QStringLiteral("shared.ini"));
+  ASSERT_TRUE(lvtest::WriteFile(path, "[S]\nK=1\n"));
+  {
+    TQMTIniFile reader(path);
+    EXPECT_EQ(reader.ReadString(QStringLiteral("S"), QStringLiteral("K"), {}), QStringLiteral("1"));
+    {
+      TQMTIniFile writer(path);
+      writer.WriteString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("2"));
+    }
+    EXPECT_EQ(ReadText(path), QStringLiteral("[S]\nK=2\n\n"));
+  }
+  EXPECT_EQ(ReadText(path), QStringLiteral("[S]\nK=2\n\n"));
+
+  // A changed object still writes its contents when it goes away.
+  {
+    TQMTIniFile changer(path);
+    changer.WriteString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("3"));
+  }
+  EXPECT_EQ(ReadText(path), QStringLiteral("[S]\nK=3\n\n"));
 }
 
 // =========================================================================================
