@@ -132,6 +132,13 @@ class WarpEditorDrags : public apptest::TXvfbProgram {
     }
     Input.LeftButton(false);
   }
+  // The warp as the file holds it now, read from a copy: the settings reader writes back what
+  // it read when it goes, which would undo a save the program made meanwhile.
+  std::unique_ptr<TQMT_WarpConfiguration> SavedWarp() {
+    const QString copy = Home + QStringLiteral("/Read.ORV_Warp");
+    EXPECT_TRUE(lvtest::WriteFile(copy, lvtest::ReadFile(WarpFile())));
+    return std::make_unique<TQMT_WarpConfiguration>(nullptr, copy, wtWarp);
+  }
   // PositionX of [Point_0] in the warp file, when it has one.
   std::optional<float> Point0X() {
     const QString text = QString::fromUtf8(lvtest::ReadFile(WarpFile()));
@@ -248,7 +255,8 @@ TEST_F(WarpEditorDrags, AnInnerPointsAnchorLayerShowsWhereTheMeshMovesIt) {
     }
     return n;
   };
-  TQMT_WarpConfiguration before(nullptr, WarpFile(), wtWarp);
+  const std::unique_ptr<TQMT_WarpConfiguration> saved = SavedWarp();
+  TQMT_WarpConfiguration& before = *saved;
   ASSERT_NE(before.FirstAdditionalPoint(), nullptr) << "the fixture has no inner point";
   before.CalculateWarpPoints();
   // The rectangle's four sides away from the lines and handles that meet them, and points of the
@@ -285,7 +293,7 @@ TEST_F(WarpEditorDrags, AnInnerPointsAnchorLayerShowsWhereTheMeshMovesIt) {
   };
   std::unique_ptr<TQMT_WarpConfiguration> after;
   for (QDeadlineTimer d(10000); !d.hasExpired(); QThread::msleep(100)) {
-    after = std::make_unique<TQMT_WarpConfiguration>(nullptr, WarpFile(), wtWarp);
+    after = SavedWarp();
     if (atEnd(after->FirstAdditionalPoint())) break;
   }
   const TQMT_WarpBezierPoint* moved = after ? after->FirstAdditionalPoint() : nullptr;
