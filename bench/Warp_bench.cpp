@@ -1,5 +1,6 @@
 // A head through its warp against the plain composition, two soft-edged heads with their masks
-// against the same heads with the masks off, and the per-frame look-up of an unchanged warp
+// against the same heads with the masks off, the same heads bent and masked against them plain,
+// and the per-frame look-up of an unchanged warp
 // record against its floor (a recursive-mutex lock and a sorted-table find).
 #include "multihead/QMT_WarpConfiguration.h"
 #include "multihead/QMT_WarpConfiguration_Manager.h"
@@ -82,10 +83,10 @@ BENCHMARK(BM_WarpedHead_1080p)->Unit(benchmark::kMillisecond)->UseManualTime();
 void BM_BentWarpedHead_1080p(benchmark::State& state) { WarpedHead(state, true); }
 BENCHMARK(BM_BentWarpedHead_1080p)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// Two 1920x1080 heads of the two-head soft-edge preset side by side, each through its warp,
-// once with both overlaps faded by their mask textures and once with the masks off (the floor),
-// alternating in every iteration.
-void BM_SoftedgedHeads_1080p(benchmark::State& state) {
+// Two 1920x1080 heads of the two-head soft-edge preset side by side on an offscreen renderer
+// with the base techniques bound; Run gets the preset, the warp manager and the renderer.
+template <class TRun>
+void TwoSoftedgedHeads(benchmark::State& state, TRun&& Run) {
   const QString folder = QDir::tempPath() + QStringLiteral("/lv_softedge_bench/");
   QDir().mkpath(folder);
   WarpPresetsFolder = SoftedgeMaskPresetsFolder = MultiheadPresetsFolder = folder;
@@ -94,9 +95,10 @@ void BM_SoftedgedHeads_1080p(benchmark::State& state) {
   RemoveMultiheadHooks();
   auto* masks = dynamic_cast<TQMT_SoftedgeMaskConfiguration_Manager*>(renderer.FSoftedgeMaskManager);
   auto* presets = dynamic_cast<TQMT_MultiAdapterPresentationConfiguration_Preset_Manager*>(renderer.AdapterConfigurator());
+  auto* warps = dynamic_cast<TQMT_WarpConfiguration_Manager*>(renderer.FWarpManager);
   TQMT_MultiAdapterPresentationConfiguration_Preset* p = presets ? presets->GetCurrentPreset_Rendered() : nullptr;
-  if (!masks || !p || p->GetAdaptersCount() != 2) {
-    state.SkipWithError("no two-head preset with a mask manager");
+  if (!masks || !warps || !p || p->GetAdaptersCount() != 2) {
+    state.SkipWithError("no two-head preset with mask and warp managers");
     return;
   }
   renderer.SetUseMultiheadMode(true);
@@ -114,18 +116,69 @@ void BM_SoftedgedHeads_1080p(benchmark::State& state) {
     state.SkipWithError("base techniques not ready");
     return;
   }
-  auto frame = [&](bool Masked) {
-    p->SetDrawSoftedgeMasks(Masked);
-    DriveFrame(renderer, state, [&] { RenderEveryHead(renderer); });
-  };
-  frame(true);  // asks for the masks, which the idle step loads
+  auto frame = [&] { DriveFrame(renderer, state, [&] { RenderEveryHead(renderer); }); };
+  p->SetDrawSoftedgeMasks(true);
+  frame();  // asks for the masks, which the idle step loads
   masks->IdleAction();
-  frame(true);  // the textures are made once, before the timing
-  RunAgainstFloor(state, [&] { frame(true); }, [&] { frame(false); });
+  Run(*p, *warps, frame);
   state.counters["heads"] = benchmark::Counter(double(renderer.FUsed_Viewports));
   state.counters["pixels"] = benchmark::Counter(2 * 1920.0 * 1080.0);
 }
+
+// The two heads, once with both overlaps faded by their mask textures and once with the masks
+// off (the floor), alternating in every iteration; each head goes through the preset's plain
+// warp, which carries the masks.
+void BM_SoftedgedHeads_1080p(benchmark::State& state) {
+  TwoSoftedgedHeads(state, [&](TQMT_MultiAdapterPresentationConfiguration_Preset& P, TQMT_WarpConfiguration_Manager&,
+                               auto& Frame) {
+    Frame();  // the textures are made once, before the timing
+    RunAgainstFloor(
+        state,
+        [&] {
+          P.SetDrawSoftedgeMasks(true);
+          Frame();
+        },
+        [&] {
+          P.SetDrawSoftedgeMasks(false);
+          Frame();
+        });
+  });
+}
 BENCHMARK(BM_SoftedgedHeads_1080p)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The two heads, each through the bench's bent 50 x 50 warp (one inner point moved) with its
+// overlap faded by its mask, against the same heads unwarped with the masks off (their plain
+// warp, which a soft-edged head always goes through), alternating in every iteration.
+void BM_BentWarpedSoftedgedHeads_1080p(benchmark::State& state) {
+  TwoSoftedgedHeads(state, [&](TQMT_MultiAdapterPresentationConfiguration_Preset& P, TQMT_WarpConfiguration_Manager& W,
+                               auto& Frame) {
+    TQMT_WarpConfiguration* warp = W.GetWarpByName(QStringLiteral("Bench"));
+    warp->AddAdditionalPoint()->DestPosition = Vec3_Set(0.6f, 0.5f, 0);
+    warp->ForceRecalcAll(true);
+    auto set = [&](bool Warped) {
+      P.SetDrawSoftedgeMasks(Warped);
+      for (int32_t i = 0; i < 2; ++i) {
+        TQMT_SingleAdapterPresentationConfiguration* h = P.GetAdapterConfig(i);
+        h->WarpEnabled = Warped;
+        h->WarpName = QStringLiteral("Bench");
+      }
+    };
+    set(true);
+    Frame();  // the meshes and textures are made once, before the timing
+    RunAgainstFloor(
+        state,
+        [&] {
+          set(true);
+          Frame();
+        },
+        [&] {
+          set(false);
+          Frame();
+        });
+    set(false);
+  });
+}
+BENCHMARK(BM_BentWarpedSoftedgedHeads_1080p)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // Prepare_Rendering of a record nothing changed, against the floor of what it must at least do.
 void BM_PrepareRendering_Unchanged(benchmark::State& state) {

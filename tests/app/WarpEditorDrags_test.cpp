@@ -132,6 +132,13 @@ class WarpEditorDrags : public apptest::TXvfbProgram {
     }
     Input.LeftButton(false);
   }
+  // The warp as the file holds it now, read from a copy: the settings reader writes back what
+  // it read when it goes, which would undo a save the program made meanwhile.
+  std::unique_ptr<TQMT_WarpConfiguration> SavedWarp() {
+    const QString copy = Home + QStringLiteral("/Read.ORV_Warp");
+    EXPECT_TRUE(lvtest::WriteFile(copy, lvtest::ReadFile(WarpFile())));
+    return std::make_unique<TQMT_WarpConfiguration>(nullptr, copy, wtWarp);
+  }
   // PositionX of [Point_0] in the warp file, when it has one.
   std::optional<float> Point0X() {
     const QString text = QString::fromUtf8(lvtest::ReadFile(WarpFile()));
@@ -186,7 +193,7 @@ TEST_F(WarpEditorDrags, ATopLeftHandleDraggedToTheCentreBendsTheOutputAndIsSaved
 // The anchor layer as the operator sees it, on a warp with one inner point at source (0.5, 0.5),
 // anchors 0.25/0.75 and its destination right of the source: the anchor rectangle shows dim red;
 // a click on the point turns it grey; its destination dragged up and right, the line from the
-// point to the rectangle's top-left corner follows the mesh while the rectangle's sides stay.
+// point to the rectangle's top-right corner follows the mesh while the rectangle's sides stay.
 // Fault guarded: the editor drew no anchor layer, or drew it flat instead of through the mesh.
 TEST_F(WarpEditorDrags, AnInnerPointsAnchorLayerShowsWhereTheMeshMovesIt) {
   ASSERT_NO_FATAL_FAILURE(WriteSettings());
@@ -214,29 +221,29 @@ TEST_F(WarpEditorDrags, AnInnerPointsAnchorLayerShowsWhereTheMeshMovesIt) {
     W.CalcWarpVertexFor(Fx, Fy, v, true, nullptr);
     return PlanePixel(plane, Vec3_Set(v.x, v.y, 0));
   };
-  // The layer's grey (128), with or without a grid line over it; brighter than where two grid
-  // lines (25 each at the editor's grid brightness) cross.
+  // The layer's grey (128) added to the grid beneath it. The grid draws each triangle's edges, so
+  // a line two cells share adds 2 x 26: grid alone is 0, 52, 104, ..., the grey over it 128, 180
+  // or 232, however crowded the lines where the mesh squeezes the picture.
   auto grey = [](QRgb C) {
     const int lo = std::min({qRed(C), qGreen(C), qBlue(C)}), hi = std::max({qRed(C), qGreen(C), qBlue(C)});
-    return lo >= 80 && hi <= 190 && hi - lo <= 20;
+    if (hi - lo > 12) return false;
+    for (int over = 128; over <= 232; over += 52)
+      if (std::abs(hi - over) <= 6) return true;
+    return false;
   };
   // Red above green and blue: the grid, lit in grey, cannot make it.
   auto dimRed = [](QRgb C) {
     return qRed(C) >= 45 && qRed(C) <= 180 && qRed(C) - qGreen(C) >= 18 && std::abs(qGreen(C) - qBlue(C)) <= 12;
   };
   // Whether a pixel within three pixels of P has the colour (a line sampled through the mesh
-  // spreads over two); for grey the brightest of them, which the faint grid does not outshine.
-  auto near = [](const QImage& Px, QPoint P, const std::function<bool(QRgb)>& Colour, bool Brightest) {
-    QRgb best = 0;
+  // spreads over two).
+  auto near = [](const QImage& Px, QPoint P, const std::function<bool(QRgb)>& Colour) {
     for (int dy = -3; dy <= 3; ++dy)
-      for (int dx = -3; dx <= 3; ++dx) {
-        const QRgb c = Px.pixel(P + QPoint(dx, dy));
-        if (!Brightest && Colour(c)) return true;
-        if (qRed(c) + qGreen(c) + qBlue(c) > qRed(best) + qGreen(best) + qBlue(best)) best = c;
-      }
-    return Brightest && Colour(best);
+      for (int dx = -3; dx <= 3; ++dx)
+        if (Colour(Px.pixel(P + QPoint(dx, dy)))) return true;
+    return false;
   };
-  auto greyNear = [&](const QImage& Px, QPoint P) { return near(Px, P, grey, true); };
+  auto greyNear = [&](const QImage& Px, QPoint P) { return near(Px, P, grey); };
   // Waits until at least Least of the points show the colour; the last count.
   auto shows = [&](const std::vector<QPoint>& Points, const std::function<bool(const QImage&, QPoint)>& Seen,
                    size_t Least) {
@@ -248,7 +255,8 @@ TEST_F(WarpEditorDrags, AnInnerPointsAnchorLayerShowsWhereTheMeshMovesIt) {
     }
     return n;
   };
-  TQMT_WarpConfiguration before(nullptr, WarpFile(), wtWarp);
+  const std::unique_ptr<TQMT_WarpConfiguration> saved = SavedWarp();
+  TQMT_WarpConfiguration& before = *saved;
   ASSERT_NE(before.FirstAdditionalPoint(), nullptr) << "the fixture has no inner point";
   before.CalculateWarpPoints();
   // The rectangle's four sides away from the lines and handles that meet them, and points of the
@@ -264,7 +272,7 @@ TEST_F(WarpEditorDrags, AnInnerPointsAnchorLayerShowsWhereTheMeshMovesIt) {
     return out;
   };
   const std::vector<QPoint> home = diagonal(before);
-  EXPECT_EQ(shows(sides, [&](const QImage& Px, QPoint P) { return near(Px, P, dimRed, false); }, 4), 4u)
+  EXPECT_EQ(shows(sides, [&](const QImage& Px, QPoint P) { return near(Px, P, dimRed); }, 4), 4u)
       << "the unselected point's rectangle is not dim red";
 
   // A click on the point's source handle selects it.
@@ -273,18 +281,25 @@ TEST_F(WarpEditorDrags, AnInnerPointsAnchorLayerShowsWhereTheMeshMovesIt) {
   EXPECT_EQ(shows(sides, greyNear, 4), 4u) << "the selected point's rectangle is not grey";
   EXPECT_GE(shows(home, greyNear, 5), 5u) << "no line to the rectangle's corner";
 
-  // Its destination handle dragged up and right; the file follows shortly after.
+  // Its destination handle dragged up and right. The editor saves while the drag goes on: the
+  // check waits for the file to hold where the drag ended (the plane's pixels from source units).
   const QPoint dest = PlanePixel(plane, Vec3_Set(0.1f, 0, 0));
-  Drag(input, dest, dest + QPoint(40, -30));
+  const QPoint by(40, -30);
+  Drag(input, dest, dest + by);
+  const float pw = float(plane.width() - 1), ph = float(plane.height() - 1);
+  const float endX = 0.6f + float(by.x()) / pw, endY = 0.5f + float(by.y()) / ph;
+  auto atEnd = [&](const TQMT_WarpBezierPoint* P) {
+    return P && std::abs(P->DestPosition.x - endX) * pw < 1.5f && std::abs(P->DestPosition.y - endY) * ph < 1.5f;
+  };
   std::unique_ptr<TQMT_WarpConfiguration> after;
   for (QDeadlineTimer d(10000); !d.hasExpired(); QThread::msleep(100)) {
-    after = std::make_unique<TQMT_WarpConfiguration>(nullptr, WarpFile(), wtWarp);
-    const TQMT_WarpBezierPoint* p = after->FirstAdditionalPoint();
-    if (p && p->DestPosition.x > 0.62f) break;
+    after = SavedWarp();
+    if (atEnd(after->FirstAdditionalPoint())) break;
   }
   const TQMT_WarpBezierPoint* moved = after ? after->FirstAdditionalPoint() : nullptr;
   ASSERT_NE(moved, nullptr);
-  ASSERT_GT(moved->DestPosition.x, 0.62f) << "the destination was not dragged";
+  ASSERT_TRUE(atEnd(moved)) << "the file holds the destination at " << moved->DestPosition.x << ", "
+                            << moved->DestPosition.y << ", not where the drag ended: " << endX << ", " << endY;
   after->CalculateWarpPoints();
   // The line's points the mesh moved by more than the line's spread.
   std::vector<QPoint> there;
