@@ -31,6 +31,7 @@ void TExportDialogTakeOver::Take(IExportRunEngine& Engine, QSize OutputClient) {
   if (FTakenOver) return;
   FTakenOver = true;
   Merker_AudioChannelMixingMode = Engine.ChannelModeOfPlayer0();
+  Merker_VSyncON = Engine.VSync();
   mStretchOutput = Engine.StretchOutput();
   Engine.SetIndependentBackbuffer(true, OutputClient.width(), OutputClient.height());
   mKeepWindowAspectRatio = Engine.KeepAspectRatio();
@@ -50,10 +51,12 @@ void TExportDialogTakeOver::GiveBack(IExportRunEngine& Engine, bool StopTranspor
   if (StopTransport) Engine.SetTransportStatus(msStopped);
   // While the program closes, renderer and mixer may already be going.
   if (ProgramNotRunning.load()) return;
+  Engine.ActivateProjectSettings();
   if (Merker_WaitFor_UpdatedAndWaiting_Event_SET) {
     Merker_WaitFor_UpdatedAndWaiting_Event_SET = false;
     Engine.SetFrameStepping(false);
   }
+  Engine.SetVSync(Merker_VSyncON);
   Engine.RestoreMixer(Merker_AudioChannelMixingMode);
 }
 

@@ -24,13 +24,13 @@ struct TExportDialogTakeOver {
   // output is enabled; then an independent back buffer of the output window's size, no kept
   // aspect ratio, the output enabled. A second call before GiveBack does nothing.
   void Take(IExportRunEngine& Engine, QSize OutputClient);
-  // The saved states again; with StopTransport the transport stops. Unless the program is
-  // closing, frame stepping left on by a run ends and the mixer takes the project's settings and
-  // the saved mode.
+  // The saved states again and the timeline's project settings activated; with StopTransport the
+  // transport stops. Unless the program is closing, frame stepping left on by a run ends, vsync is
+  // as it was and the mixer takes the project's settings and the saved mode.
   void GiveBack(IExportRunEngine& Engine, bool StopTransport);
   bool TakenOver() const { return FTakenOver; }
 
-  bool mStretchOutput = false, mKeepWindowAspectRatio = false, mScreenEnabled = false;
+  bool mStretchOutput = false, mKeepWindowAspectRatio = false, mScreenEnabled = false, Merker_VSyncON = true;
   int32_t Merker_AudioChannelMixingMode = 0;
   bool Merker_WaitFor_UpdatedAndWaiting_Event_SET = false;
 

@@ -219,6 +219,17 @@ class TProgramExportRunEngine final : public IExportRunEngine {
     if (On) r->SetIndependantBackbufferWidth(Width), r->SetIndependantBackbufferHeight(Height);
     r->SetUseIndependantBackbufferSize(On);
   }
+  bool VSync() override {
+    TQMT_D3D_Renderer* r = Renderer();
+    return !r || r->FVSync;
+  }
+  void SetVSync(bool On) override {
+    if (TQMT_D3D_Renderer* r = Renderer()) r->SetVSync(On);
+  }
+  void ActivateProjectSettings() override {
+    TGlobalMediaManager* t = GlobalMediaManager.load();
+    if (TProjektSettingsClass* p = t ? t->GetProjectSettingsOfActiveProject() : nullptr) p->Activate(false);
+  }
   bool KeepAspectRatio() override {
     TLumaVISOManager* m = GlobalLumaVISOManager.load();
     return m && m->FKeepAspectRatioInWindowMode;

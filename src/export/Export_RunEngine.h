@@ -90,6 +90,10 @@ class IExportRunEngine {
   virtual bool KeepAspectRatio() = 0;
   virtual void SetKeepAspectRatio(bool On) = 0;
   virtual bool VisualEnabled() = 0;
+  virtual bool VSync() { return true; }
+  virtual void SetVSync(bool /*On*/) {}
+  // The timeline's project settings applied again, not forced: what a run changed goes back.
+  virtual void ActivateProjectSettings() {}
 
   // ---- the audio settings the dialog points to (main thread)
   // The mixer's current output format, as the operator reads it.
