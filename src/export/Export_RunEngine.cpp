@@ -1,6 +1,7 @@
 #include "export/Export_RunEngine.h"
 
 #include "audio/WaveMixer.h"
+#include "core/Globale_Definitionen_Log.h"
 #include "main_window/Form_MehrspurEditor.h"
 #include "main_window/GlobalSettingsDLG.h"
 #include "main_window/ProjektSettingsDialog.h"
@@ -29,6 +30,25 @@ int32_t RowBytes(int32_t Format, int32_t Width) {
   }
 }
 bool TwoPlanes(int32_t Format) { return Format == 103 || Format == 105; }
+
+// Packed BGRA rows to YUY2 (BT.601, studio range: what the writer's pipeline assumes at these
+// sizes); each pair of pixels shares its chroma.
+void BGRAToYUY2(const uint8_t* In, int32_t Width, int32_t Height, uint8_t* Out) {
+  auto y = [](const uint8_t* P) { return uint8_t(16 + ((66 * P[2] + 129 * P[1] + 25 * P[0] + 128) >> 8)); };
+  for (int32_t r = 0; r < Height; ++r) {
+    const uint8_t* in = In + size_t(r) * size_t(Width) * 4;
+    uint8_t* out = Out + size_t(r) * size_t(Width) * 2;
+    for (int32_t x = 0; x + 1 < Width + 1; x += 2) {
+      const uint8_t* a = in + size_t(x) * 4;
+      const uint8_t* b = x + 1 < Width ? a + 4 : a;
+      const int R = (a[2] + b[2]) / 2, G = (a[1] + b[1]) / 2, B = (a[0] + b[0]) / 2;
+      out[size_t(x) * 2] = y(a);
+      out[size_t(x) * 2 + 1] = uint8_t(128 + ((-38 * R - 74 * G + 112 * B + 128) >> 8));
+      if (x + 1 < Width) out[size_t(x) * 2 + 2] = y(b);
+      out[size_t(x) * 2 + 3] = uint8_t(128 + ((112 * R - 94 * G - 18 * B + 128) >> 8));
+    }
+  }
+}
 
 class TProgramExportRunEngine final : public IExportRunEngine {
  public:
@@ -111,8 +131,22 @@ class TProgramExportRunEngine final : public IExportRunEngine {
     return f;
   }
   bool ReadFrame(int32_t Width, int32_t Height, int32_t Format, bool Flip, std::vector<uint8_t>& Data) override {
+    // A device without YUY2 textures (lavapipe has none) reads BGRA, turned into YUY2 here.
+    if (Format == 107 && FNoYUY2) {
+      if (!ReadFrame(Width, Height, 87, Flip, FConverted)) return false;
+      Data.resize(size_t(Width) * size_t(Height) * 2);
+      BGRAToYUY2(FConverted.data(), Width, Height, Data.data());
+      return true;
+    }
     TQMT_D3D_Renderer* r = Renderer();
-    if (!r || !r->GetCurrentRenderTargetData(FTexture, Width, Height, DXGI_FORMAT(Format), nullptr, nullptr, true, Flip)) {
+    if (Format == 107 && r && !FNoYUY2 &&
+        !r->GetCurrentRenderTargetData(FTexture, Width, Height, DXGI_FORMAT(Format), nullptr, nullptr, true, Flip)) {
+      FNoYUY2 = true;
+      LogEntry(QStringLiteral("Export: the renderer reads back no YUY2 frames here; they are converted from BGRA"));
+      return ReadFrame(Width, Height, Format, Flip, Data);
+    }
+    if (!r || (Format != 107 &&
+               !r->GetCurrentRenderTargetData(FTexture, Width, Height, DXGI_FORMAT(Format), nullptr, nullptr, true, Flip))) {
       if (FTexture.IsNil()) Data.clear();
       return false;
     }
@@ -273,6 +307,8 @@ class TProgramExportRunEngine final : public IExportRunEngine {
     return a ? a->Control() : nullptr;
   }
   TQMT_Renderer_Texture FTexture;  // reused for every frame
+  bool FNoYUY2 = false;            // the device made no YUY2 read-back
+  std::vector<uint8_t> FConverted;
 };
 
 }  // namespace

@@ -20,7 +20,9 @@
 #include <QImage>
 #include <QThread>
 
+#include <cctype>
 #include <span>
+#include <tuple>
 
 namespace {
 
@@ -235,5 +237,65 @@ INSTANTIATE_TEST_SUITE_P(
                     TEncoderCase{"H265Aac", ".mp4", "H265", "AAC", "video/x-h265", "audio/mpeg", false},
                     TEncoderCase{"Yuy2Pcm", ".avi", "YUY2", "PCM", "video/x-raw", "audio/x-raw", true}),
     [](const auto& I) { return std::string(I.param.Name); });
+
+// GO for each read-back pixel format the dialog offers, through the renderer on lavapipe: the
+// file's first frame has the colours the Screen window shows (top and bottom of the picture).
+class ExportRunsSources : public ExportRuns, public testing::WithParamInterface<size_t> {};
+
+TEST_P(ExportRunsSources, TheWrittenFrameHasTheScreensColours) {
+  const TExportSourceFormat& source = ExportSourceFormats()[GetParam()];
+  const QString out = Home + QStringLiteral("/Source.avi");
+  apptest::WriteProgramSettings(Home, [&] {
+    const QString s = QStringLiteral("Export_AudioVideoFile");
+    GlobalSettings_WriteString(s, QStringLiteral("FileName"), out);
+    GlobalSettings_WriteString(s, QStringLiteral("VideoSize"), QStringLiteral("320 x 240"));
+    GlobalSettings_WriteFloat(s, QStringLiteral("FPS"), 25.0);
+    GlobalSettings_WriteBool(s, QStringLiteral("Audio_Included"), false);
+    GlobalSettings_WriteString(s, QStringLiteral("Video_Codec"), FormatDescription(ExportVideoFormats(), "YUY2"));
+    GlobalSettings_WriteString(s, QStringLiteral("VideoSourceSurfaceFormat"), QLatin1String(source.ItemText));
+  });
+  const QString show = WriteShow();
+  Display = QSize(1280, 800);
+  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing Screen OK")));
+  apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+  ASSERT_TRUE(input) << "no XTest connection to the program's X server";
+  const QRect screen = input.MappedWindowRect(QStringLiteral("Screen"));
+  ASSERT_FALSE(screen.isEmpty()) << "no Screen window";
+  const QRect picture = SettledPictureOnScreen(screen);
+  ASSERT_FALSE(picture.isEmpty()) << "the picture is not on the Screen window";
+  const QImage shot = Shot();
+  const QRgb shownTop = shot.pixel(picture.center().x(), picture.top() + picture.height() / 4);
+  const QRgb shownBottom = shot.pixel(picture.center().x(), picture.top() + picture.height() * 3 / 4);
+
+  ASSERT_NO_FATAL_FAILURE(ExportThroughTheMenu(input));
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("FINISHED OK"), 120000));
+  input.Disconnect();
+  Terminate();
+
+  const exporttest::TReadBack r = exporttest::ReadBack(out);
+  ASSERT_EQ(r.VideoWidth, 320);
+  ASSERT_EQ(r.FirstRGB.size(), size_t(320 * 240 * 3));
+  const QImage frame(r.FirstRGB.data(), 320, 240, 320 * 3, QImage::Format_RGB888);
+  const QRect inFile = PictureBox(frame, frame.rect());
+  ASSERT_FALSE(inFile.isEmpty()) << "no picture in the file's first frame";
+  // 4:2:0 and 4:2:2 formats blur the edge between the halves; the middles keep their colour.
+  const QRgb top = frame.pixel(inFile.center().x(), inFile.top() + inFile.height() / 4);
+  const QRgb bottom = frame.pixel(inFile.center().x(), inFile.top() + inFile.height() * 3 / 4);
+  for (const auto& [inFrame, shown, where] : {std::tuple{top, shownTop, "top"}, std::tuple{bottom, shownBottom, "bottom"}}) {
+    EXPECT_NEAR(qRed(inFrame), qRed(shown), 24) << where;
+    EXPECT_NEAR(qGreen(inFrame), qGreen(shown), 24) << where;
+    EXPECT_NEAR(qBlue(inFrame), qBlue(shown), 24) << where;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ExportRunsSources, testing::Range<size_t>(0, ExportSourceFormats().size()),
+                         [](const auto& I) {
+                           std::string name;
+                           for (const char* c = ExportSourceFormats()[I.param].ItemText; *c; ++c)
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           return name;
+                         });
 
 }  // namespace
