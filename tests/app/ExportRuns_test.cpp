@@ -21,6 +21,7 @@
 #include <QThread>
 
 #include <cctype>
+#include <functional>
 #include <span>
 #include <tuple>
 
@@ -68,8 +69,8 @@ class ExportRuns : public apptest::TXvfbProgram {
     }
     return QRect();
   }
-  // The Project menu's audio/video export, then GO in its dialog.
-  void ExportThroughTheMenu(apptest::TXvfbInput& input) {
+  // The Project menu's audio/video export, then GO in its dialog; BeforeGo runs once it is ready.
+  void ExportThroughTheMenu(apptest::TXvfbInput& input, const std::function<void()>& BeforeGo = {}) {
     ASSERT_TRUE(apptest::OpenProjectMenuEntryFromEnd(input, 3, QStringLiteral("Audio / Video export...")))
         << "the export dialog did not open";
     ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing elements..."), 30000))
@@ -80,6 +81,7 @@ class ExportRuns : public apptest::TXvfbProgram {
     const QRect window = input.MappedWindowRect(QStringLiteral("Audio / Video export..."));
     EXPECT_TRUE(QRect(QPoint(0, 0), Display).contains(window))
         << window.x() << "," << window.y() << " " << window.width() << "x" << window.height();
+    if (BeforeGo) BeforeGo();
     QThread::msleep(500);
     ASSERT_TRUE(input.FocusWindow(QStringLiteral("Audio / Video export...")));
     QThread::msleep(300);
@@ -133,8 +135,15 @@ TEST_F(ExportRuns, AFileOfAnotherAspectRatioKeepsThePicturesShapeAndTheScreenSho
   const QRect before = SettledPictureOnScreen(screen);
   ASSERT_FALSE(before.isEmpty()) << "the picture is not on the Screen window";
 
-  ASSERT_NO_FATAL_FAILURE(ExportThroughTheMenu(input));
+  // While the dialog is open, before and after GO, the Screen window shows the picture as the
+  // export frames it (the dialog moved aside, off the Screen window).
+  QRect opened;
+  ASSERT_NO_FATAL_FAILURE(ExportThroughTheMenu(input, [&] {
+    EXPECT_TRUE(input.MoveWindow(QStringLiteral("Audio / Video export..."), Display.width() - 4, 0));
+    opened = SettledPictureOnScreen(screen);
+  }));
   ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("FINISHED OK"), 120000));
+  const QRect during = SettledPictureOnScreen(screen);
 
   const exporttest::TReadBack r = exporttest::ReadBack(out);
   ASSERT_EQ(r.VideoWidth, 512);
@@ -155,6 +164,11 @@ TEST_F(ExportRuns, AFileOfAnotherAspectRatioKeepsThePicturesShapeAndTheScreenSho
   const QRgb bottom = frame.pixel(inFile.center().x(), inFile.top() + inFile.height() * 3 / 4);
   EXPECT_TRUE(qRed(top) > 180 && qBlue(top) < 80) << "the picture's top is not red";
   EXPECT_TRUE(qBlue(bottom) > 180 && qRed(bottom) < 80) << "the picture's bottom is not blue";
+  for (const QRect& shown : {opened, during}) {
+    ASSERT_FALSE(shown.isEmpty()) << "the Screen window shows no picture while the dialog is open";
+    EXPECT_NEAR(Aspect(shown), Aspect(inFile), 0.06)
+        << "picture " << shown.width() << "x" << shown.height() << " on the Screen window while the dialog is open";
+  }
 
   // GO is disabled during the run, which hands the focus on to CANCEL: the dialog closes and gives
   // the screen back.
