@@ -3,6 +3,7 @@
 // from memory through the bare writer pipeline.
 
 #include "BenchFloor.h"
+#include "BenchRenderer.h"
 #include "export/ExportMemoryEngine.h"  // tests/export
 
 #include "core/Globale_Definitionen_Settings.h"
@@ -15,6 +16,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -29,11 +32,12 @@ class TNoDialog final : public IExportRunHost {
  public:
   void PumpMessages() override {}
   bool BreakRequested() override { return false; }
+  void Information(const QString& Line) override { Lines << Line; }
+  QStringList Lines;  // why a run broke
 };
 
-// The same frames and blocks through the writer alone.
-void BarePipeline(const QString& File, const std::vector<uint8_t>& Frame) {
-  TExport_SinkWriter w(File);
+// The writer's H264/AAC streams at the bench's size, writing.
+bool BeginWriting(TExport_SinkWriter& W) {
   TExportVideoStream v;
   v.Subtype = QStringLiteral("H264");
   v.Width = kW640;
@@ -43,7 +47,13 @@ void BarePipeline(const QString& File, const std::vector<uint8_t>& Frame) {
   v.SourceFormat = kExportSource_BGRA;
   TExportAudioStream a;
   a.Subtype = QStringLiteral("AAC");
-  if (w.AddStream_Audio(a) < 0 || w.AddStream_Video(v) < 0 || w.BeginWriting() < 0) return;
+  return W.AddStream_Audio(a) >= 0 && W.AddStream_Video(v) >= 0 && W.BeginWriting() >= 0;
+}
+
+// The same frames and blocks through the writer alone.
+void BarePipeline(const QString& File, const std::vector<uint8_t>& Frame) {
+  TExport_SinkWriter w(File);
+  if (!BeginWriting(w)) return;
   int64_t audioFrame = 0;
   for (int i = 0; i < kFrames; ++i) {
     const int64_t t = int64_t(i) * Sec / kFps;
@@ -62,16 +72,7 @@ void BarePipeline(const QString& File, const std::vector<uint8_t>& Frame) {
 // One run of the area into a fresh writer, as GO makes it.
 int RunOnce(IExportRunEngine& Engine, const QString& File) {
   TExport_SinkWriter w(File);
-  TExportVideoStream v;
-  v.Subtype = QStringLiteral("H264");
-  v.Width = kW640;
-  v.Height = kH360;
-  v.FpsNumerator = kFps * 100;
-  v.FpsDenominator = 100;
-  v.SourceFormat = kExportSource_BGRA;
-  TExportAudioStream a;
-  a.Subtype = QStringLiteral("AAC");
-  if (w.AddStream_Audio(a) < 0 || w.AddStream_Video(v) < 0 || w.BeginWriting() < 0) return 0;
+  if (!BeginWriting(w)) return 0;
   TExportSinkWriterOutput out(w);
   TNoDialog host;
   TExportRun run(Engine, out, host, TExportRunStyle::SinkWriter());
@@ -91,7 +92,10 @@ int RunOnce(IExportRunEngine& Engine, const QString& File) {
   bool stepping = false;
   run.Execute(u, stepping);
   Engine.SetFrameStepping(false);
-  if (run.UserBreak || FAILED(run.Finish(60000))) return 0;
+  if (run.UserBreak || FAILED(run.Finish(60000))) {
+    fprintf(stderr, "run broke after %d frames: %s\n", run.Progress().Frames, qPrintable(host.Lines.join(QLatin1Char('|'))));
+    return 0;
+  }
   return run.Progress().Frames;
 }
 
@@ -121,6 +125,86 @@ void BM_ExportRun_H264_AAC_10s(benchmark::State& State) {
   State.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ExportRun_H264_AAC_10s)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The memory engine's blocks, but each frame drawn by an offscreen renderer on this thread (the
+// render thread idle) at the export's size and read back as the program reads it.
+class TRendererEngine final : public TMemoryExportEngine {
+ public:
+  TRendererEngine(TQMT_D3D_Renderer& Renderer, benchmark::State& State) : R(Renderer), S(State) {}
+  bool HasRenderer() override { return true; }
+  void SetFrameStepping(bool On) override { FStepping = On; }
+  void SetVisualPosition(int64_t P) override {
+    TMemoryExportEngine::SetVisualPosition(P);
+    FAt = P;
+  }
+  bool WaitForRendererUpdated(uint32_t) override {
+    if (!FStepping) return false;
+    if (!FDrawn) {
+      DriveFrame(R, S, [&] { RenderEveryHead(R); });
+      FDrawnAt = FAt;
+      FDrawn = true;
+    }
+    return true;
+  }
+  TExportRenderedFrame RenderedFrame() override { return {int64_t(R.RenderFrameNr.load()), FDrawnAt, true}; }
+  bool ReadFrame(int32_t Width, int32_t Height, int32_t Format, bool Flip, std::vector<uint8_t>& Data) override {
+    return FReadBack.Read(&R, Width, Height, Format, Flip, Data);
+  }
+  void ReleaseRenderer() override { FDrawn = false; }
+
+ private:
+  TQMT_D3D_Renderer& R;
+  benchmark::State& S;
+  TExportRendererReadBack FReadBack;
+  bool FStepping = false, FDrawn = false;
+  int64_t FAt = 0, FDrawnAt = -1;
+};
+
+// The same run with its frames from the renderer on this machine's device (lavapipe here), next
+// to the same floor; reported without a goal.
+void BM_ExportRun_H264_AAC_10s_Renderer(benchmark::State& State) {
+  QTemporaryDir dir;
+  if (!ExportHasVideoEncoder(QStringLiteral("H264")) || !ExportHasAudioEncoder(QStringLiteral("AAC"))) {
+    State.SkipWithError("no H264/AAC encoder: run scripts/install-deps.sh");
+    return;
+  }
+  TQMT_D3D_Renderer renderer(nullptr);
+  renderer.SetIndependantBackbufferWidth(kW640);
+  renderer.SetIndependantBackbufferHeight(kH360);
+  renderer.SetUseIndependantBackbufferSize(true);
+  StartIdle(renderer);
+  if (!renderer.FRenderer_Initialized || !renderer.FD3D12_Device) {
+    State.SkipWithError("no offscreen renderer");
+    return;
+  }
+  // The scene's composition and the read-back's copy.
+  TBaseTechniques base(renderer, {{&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_BackbufferRendertarget,
+                                   &TQMT_D3D_Renderer::FD3D12_RootSignature_Backbuffer_RenderTarget_Rendering},
+                                  {&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_Quad_Blur, &TQMT_D3D_Renderer::FD3D12_RootSignature_Quad}});
+  if (!base) {
+    State.SkipWithError("the base techniques did not compile");
+    return;
+  }
+  const QString runFile = dir.filePath(QStringLiteral("run.mp4")), bareFile = dir.filePath(QStringLiteral("bare.mp4"));
+  const std::vector<uint8_t> frame = MakeFrame(kExportSource_BGRA, kW640, kH360);
+  int frames = 0;
+  RunAgainstFloor(
+      State,
+      [&] {
+        TRendererEngine engine(renderer, State);
+        const int n = RunOnce(engine, runFile);
+        if (n != kFrames) State.SkipWithError("the run did not write every frame");
+        frames += n;
+      },
+      [&] { BarePipeline(bareFile, frame); },
+      [&] {
+        QFile::remove(runFile);
+        QFile::remove(bareFile);
+      });
+  State.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
+  State.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ExportRun_H264_AAC_10s_Renderer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

@@ -20,10 +20,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <thread>
 
@@ -58,6 +60,11 @@ void TExportDialogTakeOver::GiveBack(IExportRunEngine& Engine, bool StopTranspor
   }
   Engine.SetVSync(Merker_VSyncON);
   Engine.RestoreMixer(Merker_AudioChannelMixingMode);
+}
+
+void ShowExportStepProgress(QProgressBar* Bar, QLabel* Label, float Progress, int32_t Count, const QString& Tail) {
+  Bar->setValue(int(std::lround(std::clamp(Progress, 0.0f, 1.0f) * 1000)));
+  Label->setText(QStringLiteral("  %1%       Frame: %2").arg(100.0 * Progress, 0, 'f', 1).arg(Count) + Tail);
 }
 
 QSize ExportVideoSizeChoice(const QString& Text, QSize Fallback, bool Align, int AlignItem) {

@@ -15,6 +15,7 @@ class QLabel;
 class QCheckBox;
 class QGroupBox;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QWidget;
 class TFormORVDialog;
@@ -68,6 +69,10 @@ bool WaitForExportScreen(IExportRunEngine& Engine, QLabel* Label, const std::fun
 QWidget* MakeExportScrollingSettings(QWidget* Panel);
 // The dialog at most as big as the free area of its screen, and inside it.
 void FitExportDialogToScreen(QWidget* Form);
+
+// A stream's progress after a run's step: the bar in thousandths, the label "  n%       Frame: c"
+// followed by Tail.
+void ShowExportStepProgress(QProgressBar* Bar, QLabel* Label, float Progress, int32_t Count, const QString& Tail);
 
 // Removes a file the run could not end (no reader opens a half-written container): logged, and
 // the text for the information list returned; empty when there was no file.

@@ -52,7 +52,6 @@ void BGRAToYUY2(const uint8_t* In, int32_t Width, int32_t Height, uint8_t* Out) 
 
 class TProgramExportRunEngine final : public IExportRunEngine {
  public:
-  ~TProgramExportRunEngine() override { FTexture.SetToNil(true); }
 
   bool ProjectOpen() override {
     TGlobalMediaManager* t = GlobalMediaManager.load();
@@ -131,41 +130,9 @@ class TProgramExportRunEngine final : public IExportRunEngine {
     return f;
   }
   bool ReadFrame(int32_t Width, int32_t Height, int32_t Format, bool Flip, std::vector<uint8_t>& Data) override {
-    // A device without YUY2 textures (lavapipe has none) reads BGRA, turned into YUY2 here.
-    if (Format == 107 && FNoYUY2) {
-      if (!ReadFrame(Width, Height, 87, Flip, FConverted)) return false;
-      Data.resize(size_t(Width) * size_t(Height) * 2);
-      BGRAToYUY2(FConverted.data(), Width, Height, Data.data());
-      return true;
-    }
-    TQMT_D3D_Renderer* r = Renderer();
-    if (Format == 107 && r && !FNoYUY2 &&
-        !r->GetCurrentRenderTargetData(FTexture, Width, Height, DXGI_FORMAT(Format), nullptr, nullptr, true, Flip)) {
-      FNoYUY2 = true;
-      LogEntry(QStringLiteral("Export: the renderer reads back no YUY2 frames here; they are converted from BGRA"));
-      return ReadFrame(Width, Height, Format, Flip, Data);
-    }
-    if (!r || (Format != 107 &&
-               !r->GetCurrentRenderTargetData(FTexture, Width, Height, DXGI_FORMAT(Format), nullptr, nullptr, true, Flip))) {
-      if (FTexture.IsNil()) Data.clear();
-      return false;
-    }
-    // The readback heap's rows are padded to its pitch; the writer takes them packed.
-    const int32_t row = RowBytes(Format, Width);
-    const int32_t planes = TwoPlanes(Format) ? 2 : 1;
-    Data.resize(size_t(row) * Height * (planes == 2 ? 3 : 2) / 2);
-    uint8_t* out = Data.data();
-    for (int32_t p = 0; p < planes; ++p) {
-      _D3DLOCKED_RECT l;
-      if (FAILED(FTexture.LockRect(&l, p)) || !l.pBits) return false;
-      const int32_t rows = p == 0 ? Height : Height / 2;
-      for (int32_t y = 0; y < rows; ++y, out += row)
-        std::memcpy(out, static_cast<const uint8_t*>(l.pBits) + size_t(y) * size_t(l.Pitch), size_t(row));
-      FTexture.UnlockRect(p);
-    }
-    return true;
+    return FReadBack.Read(Renderer(), Width, Height, Format, Flip, Data);
   }
-  void ReleaseFrame() override { FTexture.SetToNil(true); }
+  void ReleaseFrame() override { FReadBack.Release(); }
   void ReleaseRenderer() override {
     if (TQMT_D3D_Renderer* r = Renderer()) {
       r->WaitForRendererUpdated_Reset();
@@ -306,11 +273,49 @@ class TProgramExportRunEngine final : public IExportRunEngine {
     auto* a = t ? dynamic_cast<TGMMMehrSpurControlAdapter*>(t->MehrSpurControl()) : nullptr;
     return a ? a->Control() : nullptr;
   }
-  TQMT_Renderer_Texture FTexture;  // reused for every frame
-  bool FNoYUY2 = false;            // the device made no YUY2 read-back
-  std::vector<uint8_t> FConverted;
+  TExportRendererReadBack FReadBack;
 };
 
 }  // namespace
 
 std::unique_ptr<IExportRunEngine> MakeProgramExportRunEngine() { return std::make_unique<TProgramExportRunEngine>(); }
+
+TExportRendererReadBack::TExportRendererReadBack() : FTexture(std::make_unique<TQMT_Renderer_Texture>()) {}
+TExportRendererReadBack::~TExportRendererReadBack() { Release(); }
+void TExportRendererReadBack::Release() { FTexture->SetToNil(true); }
+
+bool TExportRendererReadBack::Read(TQMT_D3D_Renderer* R, int32_t Width, int32_t Height, int32_t Format, bool Flip,
+                                   std::vector<uint8_t>& Data) {
+  // A device without YUY2 textures (lavapipe has none) reads BGRA, turned into YUY2 here.
+  if (Format == 107 && FNoYUY2) {
+    if (!Read(R, Width, Height, 87, Flip, FConverted)) return false;
+    Data.resize(size_t(Width) * size_t(Height) * 2);
+    BGRAToYUY2(FConverted.data(), Width, Height, Data.data());
+    return true;
+  }
+  if (Format == 107 && R && !FNoYUY2 &&
+      !R->GetCurrentRenderTargetData(*FTexture, Width, Height, DXGI_FORMAT(Format), nullptr, nullptr, true, Flip)) {
+    FNoYUY2 = true;
+    LogEntry(QStringLiteral("Export: the renderer reads back no YUY2 frames here; they are converted from BGRA"));
+    return Read(R, Width, Height, Format, Flip, Data);
+  }
+  if (!R || (Format != 107 &&
+             !R->GetCurrentRenderTargetData(*FTexture, Width, Height, DXGI_FORMAT(Format), nullptr, nullptr, true, Flip))) {
+    if (FTexture->IsNil()) Data.clear();
+    return false;
+  }
+  // The readback heap's rows are padded to its pitch; the writer takes them packed.
+  const int32_t row = RowBytes(Format, Width);
+  const int32_t planes = TwoPlanes(Format) ? 2 : 1;
+  Data.resize(size_t(row) * Height * (planes == 2 ? 3 : 2) / 2);
+  uint8_t* out = Data.data();
+  for (int32_t p = 0; p < planes; ++p) {
+    _D3DLOCKED_RECT l;
+    if (FAILED(FTexture->LockRect(&l, p)) || !l.pBits) return false;
+    const int32_t rows = p == 0 ? Height : Height / 2;
+    for (int32_t y = 0; y < rows; ++y, out += row)
+      std::memcpy(out, static_cast<const uint8_t*>(l.pBits) + size_t(y) * size_t(l.Pitch), size_t(row));
+    FTexture->UnlockRect(p);
+  }
+  return true;
+}

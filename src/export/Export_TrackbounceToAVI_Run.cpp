@@ -130,17 +130,11 @@ class TForm_TrackbounceToAVI_DLG::TRunHost final : public IExportRunHost {
   bool Preview() override { return F.CheckBox_Preview->isChecked(); }
   void Progress(int Kind, const TProgress& P) override {
     if (Kind == 1) {
-      F.ProgressBar_Audio->setValue(int(std::lround(std::clamp(P.AudioProgress, 0.0f, 1.0f) * 1000)));
-      F.Label_Audio_Infos->setText(QStringLiteral("  %1%       Frame: %2\r\n\r\n  Bytes per frame: %3")
-                                       .arg(100.0 * P.AudioProgress, 0, 'f', 1)
-                                       .arg(P.Blocks)
-                                       .arg(Thousands(P.BlockBytes)));
+      ShowExportStepProgress(F.ProgressBar_Audio, F.Label_Audio_Infos, P.AudioProgress, P.Blocks,
+                             QStringLiteral("\r\n\r\n  Bytes per frame: ") + Thousands(P.BlockBytes));
     } else if (Kind == 2) {
-      F.ProgressBar_Video->setValue(int(std::lround(std::clamp(P.VideoProgress, 0.0f, 1.0f) * 1000)));
-      F.Label_Video_Infos->setText(QStringLiteral("  %1%       Frame: %2\r\n\r\n  Bytes per frame: %3")
-                                       .arg(100.0 * P.VideoProgress, 0, 'f', 1)
-                                       .arg(P.Frames)
-                                       .arg(Thousands(int64_t(P.FrameBytes))));
+      ShowExportStepProgress(F.ProgressBar_Video, F.Label_Video_Infos, P.VideoProgress, P.Frames,
+                             QStringLiteral("\r\n\r\n  Bytes per frame: ") + Thousands(int64_t(P.FrameBytes)));
     } else {
       F.UpdateStatusText(R, P);
     }

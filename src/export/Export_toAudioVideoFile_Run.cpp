@@ -100,17 +100,11 @@ class TForm_Export_toAudioVideoFile_DLG::TRunHost final : public IExportRunHost 
   void StepBegins(int Kind) override { F.HighlightStreamInfo(Kind); }
   void Progress(int Kind, const TProgress& P) override {
     if (Kind == 1) {
-      F.ProgressBar_Audio->setValue(int(std::lround(std::clamp(P.AudioProgress, 0.0f, 1.0f) * 1000)));
-      F.Label_Audio_Infos->setText(QStringLiteral("  %1%       Frame: %2\r\n  Position: %3")
-                                       .arg(100.0 * P.AudioProgress, 0, 'f', 1)
-                                       .arg(P.Blocks)
-                                       .arg(PositionText(P.AudioPosition)));
+      ShowExportStepProgress(F.ProgressBar_Audio, F.Label_Audio_Infos, P.AudioProgress, P.Blocks,
+                             QStringLiteral("\r\n  Position: ") + PositionText(P.AudioPosition));
     } else if (Kind == 2) {
-      F.ProgressBar_Video->setValue(int(std::lround(std::clamp(P.VideoProgress, 0.0f, 1.0f) * 1000)));
-      F.Label_Video_Infos->setText(QStringLiteral("  %1%       Frame: %2\r\n  Position: %3")
-                                       .arg(100.0 * P.VideoProgress, 0, 'f', 1)
-                                       .arg(P.Frames)
-                                       .arg(PositionText(P.VideoPosition)));
+      ShowExportStepProgress(F.ProgressBar_Video, F.Label_Video_Infos, P.VideoProgress, P.Frames,
+                             QStringLiteral("\r\n  Position: ") + PositionText(P.VideoPosition));
     } else {
       F.UpdateStatusText(P);
     }

@@ -58,6 +58,12 @@ class ExportRuns : public apptest::TXvfbProgram {
     });
   }
   QString WriteShow(double Scale = 1.0) { return apptest::WriteRedBlueShow(Home, Scale); }
+  // The program on Show, its project open and its Screen up.
+  void StartShow(const QString& Show) {
+    ASSERT_NO_FATAL_FAILURE(StartProgram({Show}));
+    ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + Show + QStringLiteral("...OK")));
+    ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing Screen OK")));
+  }
   // The picture's place on the Screen window once two shots agree; empty when it never settles.
   QRect SettledPictureOnScreen(const QRect& Screen) {
     QRect last;
@@ -95,9 +101,7 @@ TEST_F(ExportRuns, TheMenuEntryOpensTheDialogAndGoWritesTheProjectsTwoSeconds) {
   WriteSettings(out);
   const QString show = WriteShow();
   Display = QSize(1280, 800);  // a laptop's screen
-  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing Screen OK")));
+  ASSERT_NO_FATAL_FAILURE(StartShow(show));
   apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
   ASSERT_TRUE(input) << "no XTest connection to the program's X server";
 
@@ -123,9 +127,7 @@ TEST_F(ExportRuns, AFileOfAnotherAspectRatioKeepsThePicturesShapeAndTheScreenSho
   WriteSettings(out, QStringLiteral("512 x 288"));
   // Half its size: the picture's shape shows, and black around it.
   const QString show = WriteShow(0.5);
-  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing Screen OK")));
+  ASSERT_NO_FATAL_FAILURE(StartShow(show));
   apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
   ASSERT_TRUE(input) << "no XTest connection to the program's X server";
 
@@ -224,9 +226,7 @@ TEST_P(ExportRunsEncoders, GoWritesTheChosenStreams) {
   const QString tone = lvtest::WriteWav(Home + QStringLiteral("/tone.wav"), lvtest::Sine(48000, 2, 3.0, 440.0, 0.4), lvtest::wk16);
   const QString show = apptest::WriteRedBlueShow(Home, 1.0, tone);
   Display = QSize(1280, 800);
-  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing Screen OK")));
+  ASSERT_NO_FATAL_FAILURE(StartShow(show));
   apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
   ASSERT_TRUE(input) << "no XTest connection to the program's X server";
   ASSERT_NO_FATAL_FAILURE(ExportThroughTheMenu(input));
@@ -270,9 +270,7 @@ TEST_P(ExportRunsSources, TheWrittenFrameHasTheScreensColours) {
   });
   const QString show = WriteShow();
   Display = QSize(1280, 800);
-  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing Screen OK")));
+  ASSERT_NO_FATAL_FAILURE(StartShow(show));
   apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
   ASSERT_TRUE(input) << "no XTest connection to the program's X server";
   const QRect screen = input.MappedWindowRect(QStringLiteral("Screen"));
