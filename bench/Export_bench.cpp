@@ -18,6 +18,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -99,20 +101,17 @@ int RunOnce(IExportRunEngine& Engine, const QString& File) {
   return run.Progress().Frames;
 }
 
-void BM_ExportRun_H264_AAC_10s(benchmark::State& State) {
+// Runs against the bare pipeline in every iteration, the run's engine made anew for each.
+void AgainstTheBarePipeline(benchmark::State& State, const std::function<std::unique_ptr<IExportRunEngine>()>& MakeEngine) {
   QTemporaryDir dir;
-  if (!ExportHasVideoEncoder(QStringLiteral("H264")) || !ExportHasAudioEncoder(QStringLiteral("AAC"))) {
-    State.SkipWithError("no H264/AAC encoder: run scripts/install-deps.sh");
-    return;
-  }
   const QString runFile = dir.filePath(QStringLiteral("run.mp4")), bareFile = dir.filePath(QStringLiteral("bare.mp4"));
   const std::vector<uint8_t> frame = MakeFrame(kExportSource_BGRA, kW640, kH360);
   int frames = 0;
   RunAgainstFloor(
       State,
       [&] {
-        TMemoryExportEngine engine;
-        const int n = RunOnce(engine, runFile);
+        const std::unique_ptr<IExportRunEngine> engine = MakeEngine();
+        const int n = RunOnce(*engine, runFile);
         if (n != kFrames) State.SkipWithError("the run did not write every frame");
         frames += n;
       },
@@ -123,6 +122,17 @@ void BM_ExportRun_H264_AAC_10s(benchmark::State& State) {
       });
   State.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
   State.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+}
+
+bool HasEncoders(benchmark::State& State) {
+  if (ExportHasVideoEncoder(QStringLiteral("H264")) && ExportHasAudioEncoder(QStringLiteral("AAC"))) return true;
+  State.SkipWithError("no H264/AAC encoder: run scripts/install-deps.sh");
+  return false;
+}
+
+void BM_ExportRun_H264_AAC_10s(benchmark::State& State) {
+  if (!HasEncoders(State)) return;
+  AgainstTheBarePipeline(State, [] { return std::make_unique<TMemoryExportEngine>(); });
 }
 BENCHMARK(BM_ExportRun_H264_AAC_10s)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -163,11 +173,7 @@ class TRendererEngine final : public TMemoryExportEngine {
 // The same run with its frames from the renderer on this machine's device (lavapipe here), next
 // to the same floor; reported without a goal.
 void BM_ExportRun_H264_AAC_10s_Renderer(benchmark::State& State) {
-  QTemporaryDir dir;
-  if (!ExportHasVideoEncoder(QStringLiteral("H264")) || !ExportHasAudioEncoder(QStringLiteral("AAC"))) {
-    State.SkipWithError("no H264/AAC encoder: run scripts/install-deps.sh");
-    return;
-  }
+  if (!HasEncoders(State)) return;
   TQMT_D3D_Renderer renderer(nullptr);
   renderer.SetIndependantBackbufferWidth(kW640);
   renderer.SetIndependantBackbufferHeight(kH360);
@@ -185,24 +191,7 @@ void BM_ExportRun_H264_AAC_10s_Renderer(benchmark::State& State) {
     State.SkipWithError("the base techniques did not compile");
     return;
   }
-  const QString runFile = dir.filePath(QStringLiteral("run.mp4")), bareFile = dir.filePath(QStringLiteral("bare.mp4"));
-  const std::vector<uint8_t> frame = MakeFrame(kExportSource_BGRA, kW640, kH360);
-  int frames = 0;
-  RunAgainstFloor(
-      State,
-      [&] {
-        TRendererEngine engine(renderer, State);
-        const int n = RunOnce(engine, runFile);
-        if (n != kFrames) State.SkipWithError("the run did not write every frame");
-        frames += n;
-      },
-      [&] { BarePipeline(bareFile, frame); },
-      [&] {
-        QFile::remove(runFile);
-        QFile::remove(bareFile);
-      });
-  State.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
-  State.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+  AgainstTheBarePipeline(State, [&] { return std::make_unique<TRendererEngine>(renderer, State); });
 }
 BENCHMARK(BM_ExportRun_H264_AAC_10s_Renderer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
