@@ -3,6 +3,9 @@
 // when a dialog opens or takes a new engine, given back when it closes), the video size rule and
 // the two audio buttons with the idle step behind them.
 
+#include "export/Export_Run.h"
+#include "ui/Form_ORVDialog.h"
+
 #include <QSize>
 #include <QString>
 
@@ -96,3 +99,23 @@ void UpdateExportAreaFromTimeline(IExportRunEngine* Engine, const TExportAreaBox
                                   int64_t& Duration);
 // Closing with Restore ticked: the timeline gets back the area the dialog found at opening.
 void RestoreExportArea(IExportRunEngine& Engine, const TExportAreaBox& Box, int64_t Start, int64_t Stop);
+
+// What both dialogs answer their run alike: the break check, a dismissed form, the action label,
+// the information list and the preview switch (TForm is the dialog, instantiated where its
+// widgets are known).
+template <class TForm>
+class TExportDialogRunHost : public IExportRunHost {
+ public:
+  explicit TExportDialogRunHost(TForm& Form) : F(Form) {}
+  bool BreakRequested() override {
+    F.CheckUserBreak();
+    return F.UserBreak;
+  }
+  bool Dismissed() override { return F.ModalResult() != mrNone; }
+  void Action(const QString& Text) override { F.Label_CurrentAction->setText(Text); }
+  void AddToInformation(const QString& Text) override { F.AddToInformations(Text, false); }
+  bool Preview() override { return F.CheckBox_Preview->isChecked(); }
+
+ protected:
+  TForm& F;
+};

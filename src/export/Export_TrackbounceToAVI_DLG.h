@@ -175,6 +175,7 @@ class TForm_TrackbounceToAVI_DLG final : public TForm_DododizeDLG {
   void DoProcessMessages();
   bool PrepareOutputFile();
   class TRunHost;
+  friend class TExportDialogRunHost<TForm_TrackbounceToAVI_DLG>;
   void UpdateStatusText(const TRun& R, const IExportRunHost::TProgress& P);
   void ApplyEncoderOptions();
   int& RememberedAudioIndex();

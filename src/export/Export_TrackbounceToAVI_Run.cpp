@@ -112,22 +112,14 @@ struct TForm_TrackbounceToAVI_DLG::TRun {
 };
 
 // The dialog's side of its run: its pump, its questions and its labels.
-class TForm_TrackbounceToAVI_DLG::TRunHost final : public IExportRunHost {
+class TForm_TrackbounceToAVI_DLG::TRunHost final : public TExportDialogRunHost<TForm_TrackbounceToAVI_DLG> {
  public:
-  TRunHost(TForm_TrackbounceToAVI_DLG& Form, const TRun& Run) : F(Form), R(Run) {}
+  TRunHost(TForm_TrackbounceToAVI_DLG& Form, const TRun& Run) : TExportDialogRunHost(Form), R(Run) {}
   void PumpMessages() override { F.DoProcessMessages(); }
-  bool BreakRequested() override {
-    F.CheckUserBreak();
-    return F.UserBreak;
-  }
-  bool Dismissed() override { return F.ModalResult() != mrNone; }
   bool AskToCancel(const QString& Text) override {
     return TORVDialogWithTimeOut::MessageBox(Text, kCancelQuestion, MB_YESNO, 20000) == IDYES;
   }
-  void Action(const QString& Text) override { F.Label_CurrentAction->setText(Text); }
   void Information(const QString& Line) override { F.SetInformations(Line); }
-  void AddToInformation(const QString& Text) override { F.AddToInformations(Text, false); }
-  bool Preview() override { return F.CheckBox_Preview->isChecked(); }
   void Progress(int Kind, const TProgress& P) override {
     if (Kind == 1) {
       ShowExportStepProgress(F.ProgressBar_Audio, F.Label_Audio_Infos, P.AudioProgress, P.Blocks,
@@ -141,7 +133,6 @@ class TForm_TrackbounceToAVI_DLG::TRunHost final : public IExportRunHost {
   }
 
  private:
-  TForm_TrackbounceToAVI_DLG& F;
   const TRun& R;
 };
 

@@ -178,6 +178,7 @@ class TForm_Export_toAudioVideoFile_DLG final : public TForm_DododizeDLG {
   void GiveBack();
   void EndOfRun(bool Stepping);
   class TRunHost;
+  friend class TExportDialogRunHost<TForm_Export_toAudioVideoFile_DLG>;
   void UpdateStatusText(const IExportRunHost::TProgress& S);
 
   TExportInformations FInfos;

@@ -83,20 +83,12 @@ class TRunMouseFilter final : public QObject {
 }  // namespace
 
 // The dialog's side of its run: its pump, its questions and its labels.
-class TForm_Export_toAudioVideoFile_DLG::TRunHost final : public IExportRunHost {
+class TForm_Export_toAudioVideoFile_DLG::TRunHost final : public TExportDialogRunHost<TForm_Export_toAudioVideoFile_DLG> {
  public:
-  explicit TRunHost(TForm_Export_toAudioVideoFile_DLG& Form) : F(Form) {}
+  explicit TRunHost(TForm_Export_toAudioVideoFile_DLG& Form) : TExportDialogRunHost(Form) {}
   void PumpMessages() override { F.DoProcessMessages(true); }
-  bool BreakRequested() override {
-    F.CheckUserBreak();
-    return F.UserBreak;
-  }
-  bool Dismissed() override { return F.ModalResult() != mrNone; }
   bool EscapeHeld() override { return EscHeld(); }
-  void Action(const QString& Text) override { F.Label_CurrentAction->setText(Text); }
   void Information(const QString& Line) override { F.SetInformations(QLatin1Char(' ') + Line); }
-  void AddToInformation(const QString& Text) override { F.AddToInformations(Text, false); }
-  bool Preview() override { return F.CheckBox_Preview->isChecked(); }
   void StepBegins(int Kind) override { F.HighlightStreamInfo(Kind); }
   void Progress(int Kind, const TProgress& P) override {
     if (Kind == 1) {
@@ -110,8 +102,6 @@ class TForm_Export_toAudioVideoFile_DLG::TRunHost final : public IExportRunHost 
     }
   }
 
- private:
-  TForm_Export_toAudioVideoFile_DLG& F;
 };
 
 void TForm_Export_toAudioVideoFile_DLG::DoProcessMessages(bool StopTransport) {
