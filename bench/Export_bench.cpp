@@ -1,24 +1,25 @@
-// Exporting 10 s at 640 x 360, 25 fps, H264/AAC through the dialog's run, against the sum of its
-// two floors in the same iteration: the area stepped and read back with every sample dropped, and
-// the same frames and blocks pushed from memory through the bare writer pipeline.
+// Exporting 10 s at 640 x 360, 25 fps, H264/AAC through the export run with the memory engine's
+// frames and blocks, against its floor in the same iteration: the same frames and blocks pushed
+// from memory through the bare writer pipeline.
 
 #include "BenchFloor.h"
+#include "BenchRenderer.h"
 #include "export/ExportMemoryEngine.h"  // tests/export
 
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "core/Global_StartupManager_State.h"
+#include "export/Export_Run.h"
 #include "export/Export_SinkWriter.h"
-#include "export/Export_toAudioVideoFile_DLG.h"
-#include "export/Export_toAudioVideoFile_Formats.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLineEdit>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -28,32 +29,17 @@ constexpr int kW640 = 640, kH360 = 360, kSeconds = 10, kFps = 25;
 constexpr int kFrames = kSeconds * kFps + 1;  // the frame at the area's end is written too
 constexpr int kBlockFrames = kRate * 96 / 1000;
 
-void Pick(QComboBox* Combo, std::span<const TMFSubMTFormatsArrayElement> Formats, const char* Name) {
-  for (size_t i = 0; i < Formats.size(); ++i)
-    if (qstrcmp(Formats[i].Name, Name) == 0) Combo->setCurrentIndex(int(i));
-}
+// The dialog's side of a bench run: nothing to pump, nobody breaks.
+class TNoDialog final : public IExportRunHost {
+ public:
+  void PumpMessages() override {}
+  bool BreakRequested() override { return false; }
+  void Information(const QString& Line) override { Lines << Line; }
+  QStringList Lines;  // why a run broke
+};
 
-// The stepping alone: each frame read back and each block mixed, then dropped.
-void SteppedAndDropped(TMemoryExportEngine& E) {
-  std::vector<uint8_t> frame, block(size_t(kBlockFrames) * 4);
-  E.SetFrameStepping(true);
-  for (int i = 0; i < kFrames; ++i) {
-    E.SetVisualPosition(int64_t(i) * Sec / kFps);
-    E.ReadFrame(kW640, kH360, kExportSource_BGRA, true, frame);
-    E.ReleaseRenderer();
-    benchmark::DoNotOptimize(frame.data());
-  }
-  E.SetFrameStepping(false);
-  int32_t frames = 0, bytes = 0;
-  for (int64_t done = 0; done < int64_t(kSeconds) * kRate; done += frames)
-    E.FillBlock(block.data(), int32_t(std::min<int64_t>(kBlockFrames, int64_t(kSeconds) * kRate - done)) * 4, done == 0,
-                frames, bytes);
-  benchmark::DoNotOptimize(block.data());
-}
-
-// The same frames and blocks through the writer alone.
-void BarePipeline(const QString& File, const std::vector<uint8_t>& Frame) {
-  TExport_SinkWriter w(File);
+// The writer's H264/AAC streams at the bench's size, writing.
+bool BeginWriting(TExport_SinkWriter& W) {
   TExportVideoStream v;
   v.Subtype = QStringLiteral("H264");
   v.Width = kW640;
@@ -63,7 +49,13 @@ void BarePipeline(const QString& File, const std::vector<uint8_t>& Frame) {
   v.SourceFormat = kExportSource_BGRA;
   TExportAudioStream a;
   a.Subtype = QStringLiteral("AAC");
-  if (w.AddStream_Audio(a) < 0 || w.AddStream_Video(v) < 0 || w.BeginWriting() < 0) return;
+  return W.AddStream_Audio(a) >= 0 && W.AddStream_Video(v) >= 0 && W.BeginWriting() >= 0;
+}
+
+// The same frames and blocks through the writer alone.
+void BarePipeline(const QString& File, const std::vector<uint8_t>& Frame) {
+  TExport_SinkWriter w(File);
+  if (!BeginWriting(w)) return;
   int64_t audioFrame = 0;
   for (int i = 0; i < kFrames; ++i) {
     const int64_t t = int64_t(i) * Sec / kFps;
@@ -79,52 +71,129 @@ void BarePipeline(const QString& File, const std::vector<uint8_t>& Frame) {
   w.Finalize(60000);
 }
 
-void BM_ExportRun_H264_AAC_10s(benchmark::State& State) {
-  QTemporaryDir dir;
-  SetGlobalSettingsFolder(dir.path() + QLatin1Char('/'), QStringLiteral("lumaVISO_bench"));
-  ExportFolder = dir.path();
-  AudioVideoExportPresetsFolder = dir.path() + QStringLiteral("/presets/");
-  if (!ExportHasVideoEncoder(QStringLiteral("H264")) || !ExportHasAudioEncoder(QStringLiteral("AAC"))) {
-    State.SkipWithError("no H264/AAC encoder: run scripts/install-deps.sh");
-    return;
+// One run of the area into a fresh writer, as GO makes it.
+int RunOnce(IExportRunEngine& Engine, const QString& File) {
+  TExport_SinkWriter w(File);
+  if (!BeginWriting(w)) return 0;
+  TExportSinkWriterOutput out(w);
+  TNoDialog host;
+  TExportRun run(Engine, out, host, TExportRunStyle::SinkWriter());
+  TExportRunSetup u;
+  u.Stop = kSeconds * Sec;
+  u.FPS = kFps;
+  u.Width = kW640;
+  u.Height = kH360;
+  u.Format = kExportSource_BGRA;
+  u.Flip = true;
+  u.Video = u.Audio = true;
+  u.Output = Engine.MixerFormat().Format;
+  u.Output.wFormatTag = 1;
+  u.Output.cbSize = 0;
+  u.OutputBytes = size_t(kBlockFrames) * 4;
+  Engine.SetVisualPosition(0);
+  bool stepping = false;
+  run.Execute(u, stepping);
+  Engine.SetFrameStepping(false);
+  if (run.UserBreak || FAILED(run.Finish(60000))) {
+    fprintf(stderr, "run broke after %d frames: %s\n", run.Progress().Frames, qPrintable(host.Lines.join(QLatin1Char('|'))));
+    return 0;
   }
-  TForm_Export_toAudioVideoFile_DLG form;
-  auto engine = std::make_unique<TMemoryExportEngine>();
-  TMemoryExportEngine* e = engine.get();
-  e->AreaStop = kSeconds * Sec;
-  form.SetRunEngine(std::move(engine));
-  form.ComboBox_VideoSize->setEditText(QStringLiteral("640 x 360"));
-  form.MouseUpDownEdit_Framerate->setText(QStringLiteral("25"));
-  form.AssignVideoSize();
-  Pick(form.ComboBox_VideoCodec, ExportVideoFormats(), "H264");
-  Pick(form.ComboBox_AudioCodec, ExportAudioFormats(), "AAC");
-  form.ComboBox_SourceFormat->setCurrentIndex(0);
-  form.ComboBox_FileExtension->setEditText(QStringLiteral(" Auto"));
+  return run.Progress().Frames;
+}
+
+// Runs against the bare pipeline in every iteration, the run's engine made anew for each.
+void AgainstTheBarePipeline(benchmark::State& State, const std::function<std::unique_ptr<IExportRunEngine>()>& MakeEngine) {
+  QTemporaryDir dir;
   const QString runFile = dir.filePath(QStringLiteral("run.mp4")), bareFile = dir.filePath(QStringLiteral("bare.mp4"));
-  TMemoryExportEngine floorEngine;
   const std::vector<uint8_t> frame = MakeFrame(kExportSource_BGRA, kW640, kH360);
   int frames = 0;
   RunAgainstFloor(
       State,
       [&] {
-        form.Edit_Filename->setText(runFile);
-        form.Button_OKClick();
-        frames += form.FramesDelivered;
-        if (form.FramesDelivered == 0) State.SkipWithError(form.Informations().join(QLatin1Char('|')).remove(QLatin1Char('\r')).replace(QLatin1Char('\n'), QLatin1Char(' ')).toStdString().c_str());
+        const std::unique_ptr<IExportRunEngine> engine = MakeEngine();
+        const int n = RunOnce(*engine, runFile);
+        if (n != kFrames) State.SkipWithError("the run did not write every frame");
+        frames += n;
       },
-      [&] {
-        SteppedAndDropped(floorEngine);
-        BarePipeline(bareFile, frame);
-      },
+      [&] { BarePipeline(bareFile, frame); },
       [&] {
         QFile::remove(runFile);
         QFile::remove(bareFile);
       });
   State.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
   State.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-  SetGlobalSettingsFolder(QString(), QString());
+}
+
+bool HasEncoders(benchmark::State& State) {
+  if (ExportHasVideoEncoder(QStringLiteral("H264")) && ExportHasAudioEncoder(QStringLiteral("AAC"))) return true;
+  State.SkipWithError("no H264/AAC encoder: run scripts/install-deps.sh");
+  return false;
+}
+
+void BM_ExportRun_H264_AAC_10s(benchmark::State& State) {
+  if (!HasEncoders(State)) return;
+  AgainstTheBarePipeline(State, [] { return std::make_unique<TMemoryExportEngine>(); });
 }
 BENCHMARK(BM_ExportRun_H264_AAC_10s)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The memory engine's blocks, but each frame drawn by an offscreen renderer on this thread (the
+// render thread idle) at the export's size and read back as the program reads it.
+class TRendererEngine final : public TMemoryExportEngine {
+ public:
+  TRendererEngine(TQMT_D3D_Renderer& Renderer, benchmark::State& State) : R(Renderer), S(State) {}
+  bool HasRenderer() override { return true; }
+  void SetFrameStepping(bool On) override { FStepping = On; }
+  void SetVisualPosition(int64_t P) override {
+    TMemoryExportEngine::SetVisualPosition(P);
+    FAt = P;
+  }
+  bool WaitForRendererUpdated(uint32_t) override {
+    if (!FStepping) return false;
+    if (!FDrawn) {
+      DriveFrame(R, S, [&] { RenderEveryHead(R); });
+      FDrawnAt = FAt;
+      FDrawn = true;
+    }
+    return true;
+  }
+  TExportRenderedFrame RenderedFrame() override { return {int64_t(R.RenderFrameNr.load()), FDrawnAt, true}; }
+  bool ReadFrame(int32_t Width, int32_t Height, int32_t Format, bool Flip, std::vector<uint8_t>& Data) override {
+    return FReadBack.Read(&R, Width, Height, Format, Flip, Data);
+  }
+  void ReleaseRenderer() override { FDrawn = false; }
+
+ private:
+  TQMT_D3D_Renderer& R;
+  benchmark::State& S;
+  TExportRendererReadBack FReadBack;
+  bool FStepping = false, FDrawn = false;
+  int64_t FAt = 0, FDrawnAt = -1;
+};
+
+// The same run with its frames from the renderer on this machine's device (lavapipe here), next
+// to the same floor; reported without a goal.
+void BM_ExportRun_H264_AAC_10s_Renderer(benchmark::State& State) {
+  if (!HasEncoders(State)) return;
+  TQMT_D3D_Renderer renderer(nullptr);
+  renderer.SetIndependantBackbufferWidth(kW640);
+  renderer.SetIndependantBackbufferHeight(kH360);
+  renderer.SetUseIndependantBackbufferSize(true);
+  StartIdle(renderer);
+  if (!renderer.FRenderer_Initialized || !renderer.FD3D12_Device) {
+    State.SkipWithError("no offscreen renderer");
+    return;
+  }
+  // The scene's composition and the read-back's copy.
+  TBaseTechniques base(renderer, {{&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_BackbufferRendertarget,
+                                   &TQMT_D3D_Renderer::FD3D12_RootSignature_Backbuffer_RenderTarget_Rendering},
+                                  {&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_Quad_Blur, &TQMT_D3D_Renderer::FD3D12_RootSignature_Quad}});
+  if (!base) {
+    State.SkipWithError("the base techniques did not compile");
+    return;
+  }
+  AgainstTheBarePipeline(State, [&] { return std::make_unique<TRendererEngine>(renderer, State); });
+}
+BENCHMARK(BM_ExportRun_H264_AAC_10s_Renderer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

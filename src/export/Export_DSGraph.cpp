@@ -602,20 +602,33 @@ QStringList TQMT_DS_ExportGraph::ReadBus() {
 }
 
 HRESULT TQMT_DS_ExportGraph::Finish(int32_t TimeoutMS) {
-  if (!FSource) return E_UNEXPECTED;
+  if (!EndStreams()) return E_UNEXPECTED;
+  const HRESULT hr = PollFinish(TimeoutMS);
+  if (hr != S_FALSE) return hr;
+  AbandonFinish(TimeoutMS);
+  return E_FAIL;
+}
+
+bool TQMT_DS_ExportGraph::EndStreams() {
+  if (!FSource) return false;
   FSource->EndOfStream();
+  return true;
+}
+
+HRESULT TQMT_DS_ExportGraph::PollFinish(int32_t WaitMS) {
   const gstown::TBus bus(gstown::Adopt, gst_element_get_bus(FPipeline.get()));
   // An error logs itself on the way and stays for ReadBus.
-  const gstown::TMessage m = FBus.WaitFor(bus.get(), GST_MESSAGE_EOS, GstClockTime(std::max(0, TimeoutMS)) * GST_MSECOND);
-  HRESULT hr = E_FAIL;
-  if (m) {
-    if (GST_MESSAGE_TYPE(m.get()) == GST_MESSAGE_EOS) hr = S_OK;
-  } else {
-    LogEntry(QStringLiteral("Export graph: no end of stream within %1 ms").arg(TimeoutMS));
-  }
+  const gstown::TMessage m = FBus.WaitFor(bus.get(), GST_MESSAGE_EOS, GstClockTime(std::max(0, WaitMS)) * GST_MSECOND);
+  if (!m) return S_FALSE;
+  HRESULT hr = GST_MESSAGE_TYPE(m.get()) == GST_MESSAGE_EOS ? S_OK : E_FAIL;
   Stop();
   if (SUCCEEDED(hr) && FWaveDest && FAILED(FWaveDest->StreamResult())) hr = FWaveDest->StreamResult();
   return hr;
+}
+
+void TQMT_DS_ExportGraph::AbandonFinish(int32_t TimeoutMS) {
+  LogEntry(QStringLiteral("Export graph: no end of stream within %1 ms").arg(TimeoutMS));
+  Stop();
 }
 
 void TQMT_DS_ExportGraph::Stop() {

@@ -67,6 +67,11 @@ class TQMT_DS_ExportGraph final {
   HRESULT Start();
   // End of stream, waits for the muxer (at most TimeoutMS), then stops; the file is complete.
   HRESULT Finish(int32_t TimeoutMS);
+  // The same in parts: the end of stream sent (false: no source), then S_FALSE while it has not
+  // come out within WaitMS, and the give-up of an end that did not come.
+  bool EndStreams();
+  HRESULT PollFinish(int32_t WaitMS);
+  void AbandonFinish(int32_t TimeoutMS);
   // Stops at once (a break); the wave destination still writes its header.
   void Stop();
   // Everything out of the graph.

@@ -20,10 +20,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <thread>
 
@@ -31,6 +33,7 @@ void TExportDialogTakeOver::Take(IExportRunEngine& Engine, QSize OutputClient) {
   if (FTakenOver) return;
   FTakenOver = true;
   Merker_AudioChannelMixingMode = Engine.ChannelModeOfPlayer0();
+  Merker_VSyncON = Engine.VSync();
   mStretchOutput = Engine.StretchOutput();
   Engine.SetIndependentBackbuffer(true, OutputClient.width(), OutputClient.height());
   mKeepWindowAspectRatio = Engine.KeepAspectRatio();
@@ -50,11 +53,18 @@ void TExportDialogTakeOver::GiveBack(IExportRunEngine& Engine, bool StopTranspor
   if (StopTransport) Engine.SetTransportStatus(msStopped);
   // While the program closes, renderer and mixer may already be going.
   if (ProgramNotRunning.load()) return;
+  Engine.ActivateProjectSettings();
   if (Merker_WaitFor_UpdatedAndWaiting_Event_SET) {
     Merker_WaitFor_UpdatedAndWaiting_Event_SET = false;
     Engine.SetFrameStepping(false);
   }
+  Engine.SetVSync(Merker_VSyncON);
   Engine.RestoreMixer(Merker_AudioChannelMixingMode);
+}
+
+void ShowExportStepProgress(QProgressBar* Bar, QLabel* Label, float Progress, int32_t Count, const QString& Tail) {
+  Bar->setValue(int(std::lround(std::clamp(Progress, 0.0f, 1.0f) * 1000)));
+  Label->setText(QStringLiteral("  %1%       Frame: %2").arg(100.0 * Progress, 0, 'f', 1).arg(Count) + Tail);
 }
 
 QSize ExportVideoSizeChoice(const QString& Text, QSize Fallback, bool Align, int AlignItem) {

@@ -3,6 +3,9 @@
 // when a dialog opens or takes a new engine, given back when it closes), the video size rule and
 // the two audio buttons with the idle step behind them.
 
+#include "export/Export_Run.h"
+#include "ui/Form_ORVDialog.h"
+
 #include <QSize>
 #include <QString>
 
@@ -15,6 +18,7 @@ class QLabel;
 class QCheckBox;
 class QGroupBox;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QWidget;
 class TFormORVDialog;
@@ -24,13 +28,13 @@ struct TExportDialogTakeOver {
   // output is enabled; then an independent back buffer of the output window's size, no kept
   // aspect ratio, the output enabled. A second call before GiveBack does nothing.
   void Take(IExportRunEngine& Engine, QSize OutputClient);
-  // The saved states again; with StopTransport the transport stops. Unless the program is
-  // closing, frame stepping left on by a run ends and the mixer takes the project's settings and
-  // the saved mode.
+  // The saved states again and the timeline's project settings activated; with StopTransport the
+  // transport stops. Unless the program is closing, frame stepping left on by a run ends, vsync is
+  // as it was and the mixer takes the project's settings and the saved mode.
   void GiveBack(IExportRunEngine& Engine, bool StopTransport);
   bool TakenOver() const { return FTakenOver; }
 
-  bool mStretchOutput = false, mKeepWindowAspectRatio = false, mScreenEnabled = false;
+  bool mStretchOutput = false, mKeepWindowAspectRatio = false, mScreenEnabled = false, Merker_VSyncON = true;
   int32_t Merker_AudioChannelMixingMode = 0;
   bool Merker_WaitFor_UpdatedAndWaiting_Event_SET = false;
 
@@ -69,6 +73,10 @@ QWidget* MakeExportScrollingSettings(QWidget* Panel);
 // The dialog at most as big as the free area of its screen, and inside it.
 void FitExportDialogToScreen(QWidget* Form);
 
+// A stream's progress after a run's step: the bar in thousandths, the label "  n%       Frame: c"
+// followed by Tail.
+void ShowExportStepProgress(QProgressBar* Bar, QLabel* Label, float Progress, int32_t Count, const QString& Tail);
+
 // Removes a file the run could not end (no reader opens a half-written container): logged, and
 // the text for the information list returned; empty when there was no file.
 QString RemoveIncompleteExportFile(const QString& FileName);
@@ -91,3 +99,23 @@ void UpdateExportAreaFromTimeline(IExportRunEngine* Engine, const TExportAreaBox
                                   int64_t& Duration);
 // Closing with Restore ticked: the timeline gets back the area the dialog found at opening.
 void RestoreExportArea(IExportRunEngine& Engine, const TExportAreaBox& Box, int64_t Start, int64_t Stop);
+
+// What both dialogs answer their run alike: the break check, a dismissed form, the action label,
+// the information list and the preview switch (TForm is the dialog, instantiated where its
+// widgets are known).
+template <class TForm>
+class TExportDialogRunHost : public IExportRunHost {
+ public:
+  explicit TExportDialogRunHost(TForm& Form) : F(Form) {}
+  bool BreakRequested() override {
+    F.CheckUserBreak();
+    return F.UserBreak;
+  }
+  bool Dismissed() override { return F.ModalResult() != mrNone; }
+  void Action(const QString& Text) override { F.Label_CurrentAction->setText(Text); }
+  void AddToInformation(const QString& Text) override { F.AddToInformations(Text, false); }
+  bool Preview() override { return F.CheckBox_Preview->isChecked(); }
+
+ protected:
+  TForm& F;
+};

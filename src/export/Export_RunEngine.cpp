@@ -1,6 +1,7 @@
 #include "export/Export_RunEngine.h"
 
 #include "audio/WaveMixer.h"
+#include "core/Globale_Definitionen_Log.h"
 #include "main_window/Form_MehrspurEditor.h"
 #include "main_window/GlobalSettingsDLG.h"
 #include "main_window/ProjektSettingsDialog.h"
@@ -30,9 +31,27 @@ int32_t RowBytes(int32_t Format, int32_t Width) {
 }
 bool TwoPlanes(int32_t Format) { return Format == 103 || Format == 105; }
 
+// Packed BGRA rows to YUY2 (BT.601, studio range: what the writer's pipeline assumes at these
+// sizes); each pair of pixels shares its chroma.
+void BGRAToYUY2(const uint8_t* In, int32_t Width, int32_t Height, uint8_t* Out) {
+  auto y = [](const uint8_t* P) { return uint8_t(16 + ((66 * P[2] + 129 * P[1] + 25 * P[0] + 128) >> 8)); };
+  for (int32_t r = 0; r < Height; ++r) {
+    const uint8_t* in = In + size_t(r) * size_t(Width) * 4;
+    uint8_t* out = Out + size_t(r) * size_t(Width) * 2;
+    for (int32_t x = 0; x + 1 < Width + 1; x += 2) {
+      const uint8_t* a = in + size_t(x) * 4;
+      const uint8_t* b = x + 1 < Width ? a + 4 : a;
+      const int R = (a[2] + b[2]) / 2, G = (a[1] + b[1]) / 2, B = (a[0] + b[0]) / 2;
+      out[size_t(x) * 2] = y(a);
+      out[size_t(x) * 2 + 1] = uint8_t(128 + ((-38 * R - 74 * G + 112 * B + 128) >> 8));
+      if (x + 1 < Width) out[size_t(x) * 2 + 2] = y(b);
+      out[size_t(x) * 2 + 3] = uint8_t(128 + ((112 * R - 94 * G - 18 * B + 128) >> 8));
+    }
+  }
+}
+
 class TProgramExportRunEngine final : public IExportRunEngine {
  public:
-  ~TProgramExportRunEngine() override { FTexture.SetToNil(true); }
 
   bool ProjectOpen() override {
     TGlobalMediaManager* t = GlobalMediaManager.load();
@@ -111,27 +130,9 @@ class TProgramExportRunEngine final : public IExportRunEngine {
     return f;
   }
   bool ReadFrame(int32_t Width, int32_t Height, int32_t Format, bool Flip, std::vector<uint8_t>& Data) override {
-    TQMT_D3D_Renderer* r = Renderer();
-    if (!r || !r->GetCurrentRenderTargetData(FTexture, Width, Height, DXGI_FORMAT(Format), nullptr, nullptr, true, Flip)) {
-      if (FTexture.IsNil()) Data.clear();
-      return false;
-    }
-    // The readback heap's rows are padded to its pitch; the writer takes them packed.
-    const int32_t row = RowBytes(Format, Width);
-    const int32_t planes = TwoPlanes(Format) ? 2 : 1;
-    Data.resize(size_t(row) * Height * (planes == 2 ? 3 : 2) / 2);
-    uint8_t* out = Data.data();
-    for (int32_t p = 0; p < planes; ++p) {
-      _D3DLOCKED_RECT l;
-      if (FAILED(FTexture.LockRect(&l, p)) || !l.pBits) return false;
-      const int32_t rows = p == 0 ? Height : Height / 2;
-      for (int32_t y = 0; y < rows; ++y, out += row)
-        std::memcpy(out, static_cast<const uint8_t*>(l.pBits) + size_t(y) * size_t(l.Pitch), size_t(row));
-      FTexture.UnlockRect(p);
-    }
-    return true;
+    return FReadBack.Read(Renderer(), Width, Height, Format, Flip, Data);
   }
-  void ReleaseFrame() override { FTexture.SetToNil(true); }
+  void ReleaseFrame() override { FReadBack.Release(); }
   void ReleaseRenderer() override {
     if (TQMT_D3D_Renderer* r = Renderer()) {
       r->WaitForRendererUpdated_Reset();
@@ -219,6 +220,17 @@ class TProgramExportRunEngine final : public IExportRunEngine {
     if (On) r->SetIndependantBackbufferWidth(Width), r->SetIndependantBackbufferHeight(Height);
     r->SetUseIndependantBackbufferSize(On);
   }
+  bool VSync() override {
+    TQMT_D3D_Renderer* r = Renderer();
+    return !r || r->FVSync;
+  }
+  void SetVSync(bool On) override {
+    if (TQMT_D3D_Renderer* r = Renderer()) r->SetVSync(On);
+  }
+  void ActivateProjectSettings() override {
+    TGlobalMediaManager* t = GlobalMediaManager.load();
+    if (TProjektSettingsClass* p = t ? t->GetProjectSettingsOfActiveProject() : nullptr) p->Activate(false);
+  }
   bool KeepAspectRatio() override {
     TLumaVISOManager* m = GlobalLumaVISOManager.load();
     return m && m->FKeepAspectRatioInWindowMode;
@@ -261,9 +273,49 @@ class TProgramExportRunEngine final : public IExportRunEngine {
     auto* a = t ? dynamic_cast<TGMMMehrSpurControlAdapter*>(t->MehrSpurControl()) : nullptr;
     return a ? a->Control() : nullptr;
   }
-  TQMT_Renderer_Texture FTexture;  // reused for every frame
+  TExportRendererReadBack FReadBack;
 };
 
 }  // namespace
 
 std::unique_ptr<IExportRunEngine> MakeProgramExportRunEngine() { return std::make_unique<TProgramExportRunEngine>(); }
+
+TExportRendererReadBack::TExportRendererReadBack() : FTexture(std::make_unique<TQMT_Renderer_Texture>()) {}
+TExportRendererReadBack::~TExportRendererReadBack() { Release(); }
+void TExportRendererReadBack::Release() { FTexture->SetToNil(true); }
+
+bool TExportRendererReadBack::Read(TQMT_D3D_Renderer* R, int32_t Width, int32_t Height, int32_t Format, bool Flip,
+                                   std::vector<uint8_t>& Data) {
+  // A device without YUY2 textures (lavapipe has none) reads BGRA, turned into YUY2 here.
+  if (Format == 107 && FNoYUY2) {
+    if (!Read(R, Width, Height, 87, Flip, FConverted)) return false;
+    Data.resize(size_t(Width) * size_t(Height) * 2);
+    BGRAToYUY2(FConverted.data(), Width, Height, Data.data());
+    return true;
+  }
+  if (Format == 107 && R && !FNoYUY2 &&
+      !R->GetCurrentRenderTargetData(*FTexture, Width, Height, DXGI_FORMAT(Format), nullptr, nullptr, true, Flip)) {
+    FNoYUY2 = true;
+    LogEntry(QStringLiteral("Export: the renderer reads back no YUY2 frames here; they are converted from BGRA"));
+    return Read(R, Width, Height, Format, Flip, Data);
+  }
+  if (!R || (Format != 107 &&
+             !R->GetCurrentRenderTargetData(*FTexture, Width, Height, DXGI_FORMAT(Format), nullptr, nullptr, true, Flip))) {
+    if (FTexture->IsNil()) Data.clear();
+    return false;
+  }
+  // The readback heap's rows are padded to its pitch; the writer takes them packed.
+  const int32_t row = RowBytes(Format, Width);
+  const int32_t planes = TwoPlanes(Format) ? 2 : 1;
+  Data.resize(size_t(row) * Height * (planes == 2 ? 3 : 2) / 2);
+  uint8_t* out = Data.data();
+  for (int32_t p = 0; p < planes; ++p) {
+    _D3DLOCKED_RECT l;
+    if (FAILED(FTexture->LockRect(&l, p)) || !l.pBits) return false;
+    const int32_t rows = p == 0 ? Height : Height / 2;
+    for (int32_t y = 0; y < rows; ++y, out += row)
+      std::memcpy(out, static_cast<const uint8_t*>(l.pBits) + size_t(y) * size_t(l.Pitch), size_t(row));
+    FTexture->UnlockRect(p);
+  }
+  return true;
+}

@@ -90,6 +90,10 @@ class IExportRunEngine {
   virtual bool KeepAspectRatio() = 0;
   virtual void SetKeepAspectRatio(bool On) = 0;
   virtual bool VisualEnabled() = 0;
+  virtual bool VSync() { return true; }
+  virtual void SetVSync(bool /*On*/) {}
+  // The timeline's project settings applied again, not forced: what a run changed goes back.
+  virtual void ActivateProjectSettings() {}
 
   // ---- the audio settings the dialog points to (main thread)
   // The mixer's current output format, as the operator reads it.
@@ -107,6 +111,24 @@ class IExportRunEngine {
   virtual void ShowMainWindowLocator(int64_t /*Position*/) {}
   // The main window's explorer shows the file.
   virtual void ShowFileInExplorer(const QString& /*FileName*/) {}
+};
+
+class TQMT_D3D_Renderer;
+class TQMT_Renderer_Texture;
+
+// The renderer's finished frame read back into memory as ReadFrame gives it; the texture is kept
+// for the next frame. A device without YUY2 textures gives BGRA, turned into YUY2 here.
+class TExportRendererReadBack final {
+ public:
+  TExportRendererReadBack();
+  ~TExportRendererReadBack();
+  bool Read(TQMT_D3D_Renderer* Renderer, int32_t Width, int32_t Height, int32_t Format, bool Flip, std::vector<uint8_t>& Data);
+  void Release();
+
+ private:
+  std::unique_ptr<TQMT_Renderer_Texture> FTexture;
+  bool FNoYUY2 = false;  // the device made no YUY2 read-back
+  std::vector<uint8_t> FConverted;
 };
 
 // The running program's engine; every call is neutral while its object is missing.

@@ -466,24 +466,42 @@ HRESULT TExport_SinkWriter::DeliverAudioSample(const uint8_t* Data, size_t Bytes
 }
 
 HRESULT TExport_SinkWriter::Finalize(int32_t TimeoutMS) {
-  const QString step = QStringLiteral("sinkWriter.Finalize()");
-  if (!FWriting) return Fail(step, QStringLiteral("not writing"), E_UNEXPECTED);
+  if (const HRESULT hr = SendEndOfStream(); hr < 0) return hr;
+  const HRESULT hr = PollEnd(TimeoutMS);
+  if (hr != S_FALSE) return hr;
+  AbandonEnd(TimeoutMS);
+  return E_FAIL;
+}
+
+HRESULT TExport_SinkWriter::SendEndOfStream() {
+  if (!FWriting) return Fail(QStringLiteral("sinkWriter.Finalize()"), QStringLiteral("not writing"), E_UNEXPECTED);
   FWriting = false;
   FFinished = true;
   if (FVideoSrc) gst_app_src_end_of_stream(GST_APP_SRC(FVideoSrc.get()));
   if (FAudioSrc) gst_app_src_end_of_stream(GST_APP_SRC(FAudioSrc.get()));
+  return S_OK;
+}
+
+HRESULT TExport_SinkWriter::PollEnd(int32_t WaitMS) {
+  const QString step = QStringLiteral("sinkWriter.Finalize()");
+  if (!FFinished) return Fail(step, QStringLiteral("not writing"), E_UNEXPECTED);
   const gstown::TBus bus(gstown::Adopt, gst_element_get_bus(FPipeline.get()));
-  const gstown::TMessage m = FBus.WaitFor(bus.get(), GST_MESSAGE_EOS, GstClockTime(std::max(0, TimeoutMS)) * GST_MSECOND);
+  const gstown::TMessage m = FBus.WaitFor(bus.get(), GST_MESSAGE_EOS, GstClockTime(std::max(0, WaitMS)) * GST_MSECOND);
+  if (!m) return S_FALSE;
   HRESULT hr = S_OK;
-  if (!m) {
-    hr = Fail(step, QStringLiteral("no end of stream within %1 ms").arg(TimeoutMS));
-  } else if (GST_MESSAGE_TYPE(m.get()) == GST_MESSAGE_ERROR) {
+  if (GST_MESSAGE_TYPE(m.get()) == GST_MESSAGE_ERROR) {
     gstown::TError err;
     gst_message_parse_error(m.get(), err.out(), nullptr);
     hr = Fail(step, QString::fromUtf8(err ? err.get()->message : "error"));
   }
+  FLastStep = step;
   gst_element_set_state(FPipeline.get(), GST_STATE_NULL);
   return hr;
+}
+
+void TExport_SinkWriter::AbandonEnd(int32_t TimeoutMS) {
+  Fail(QStringLiteral("sinkWriter.Finalize()"), QStringLiteral("no end of stream within %1 ms").arg(TimeoutMS));
+  gst_element_set_state(FPipeline.get(), GST_STATE_NULL);
 }
 
 uint32_t TExport_SinkWriter::VideoQueuedFrames() const {

@@ -82,6 +82,11 @@ class TExport_SinkWriter final {
   HRESULT DeliverAudioSample(const uint8_t* Data, size_t Bytes, int64_t SampleTime);
   // End of stream, then waits for the muxer to write its index (at most TimeoutMS).
   HRESULT Finalize(int32_t TimeoutMS);
+  // The same in parts: the end of stream sent, then S_FALSE while the muxer has not ended within
+  // WaitMS, and the give-up of an end that did not come.
+  HRESULT SendEndOfStream();
+  HRESULT PollEnd(int32_t WaitMS);
+  void AbandonEnd(int32_t TimeoutMS);
 
   // Frames waiting in "Out0"; the run waits while this is high to bound memory.
   uint32_t VideoQueuedFrames() const;

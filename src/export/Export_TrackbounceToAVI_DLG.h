@@ -6,6 +6,7 @@
 #include "export/Export_AVI10Output.h"
 #include "export/Export_DSGraph.h"
 #include "export/Export_DialogShared.h"
+#include "export/Export_Run.h"
 #include "export/Export_RunEngine.h"
 #include "export/Export_TrackbounceToAVI_Lists.h"
 #include "export/Export_toAudioVideoFile_Formats.h"
@@ -173,9 +174,9 @@ class TForm_TrackbounceToAVI_DLG final : public TForm_DododizeDLG {
   void CheckUserBreak();
   void DoProcessMessages();
   bool PrepareOutputFile();
-  bool AudioStep(TRun& R);
-  void VideoStep(TRun& R);
-  void UpdateStatusText(const TRun& R);
+  class TRunHost;
+  friend class TExportDialogRunHost<TForm_TrackbounceToAVI_DLG>;
+  void UpdateStatusText(const TRun& R, const IExportRunHost::TProgress& P);
   void ApplyEncoderOptions();
   int& RememberedAudioIndex();
   int& RememberedVideoIndex();

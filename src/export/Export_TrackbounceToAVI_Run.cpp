@@ -3,6 +3,8 @@
 // both streams reach the area's end.
 #include "export/Export_TrackbounceToAVI_DLG.h"
 
+#include "export/Export_Run.h"
+
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_System.h"
@@ -25,6 +27,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <functional>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -104,18 +107,104 @@ struct TForm_TrackbounceToAVI_DLG::TRun {
   bool HasAudio = false;  // the file has an audio stream (silent for WMV without audio)
   bool Video = false;
   bool AVI10 = false;
-  int64_t AudioPosition = 0, VideoPosition = 0, RenderedPosition = -1, LastFrameNr = -1;
-  double AudioPositionSum = 0;
-  int32_t FrameCount = 0, BlockCount = 0;
-  std::vector<uint8_t> Output, Mixing, Frame;
-  int32_t PendingBytes = 0, PendingFrames = 0;  // a refused block, delivered again
-  bool FirstBlock = true, Delivered = false;
-  int64_t VideoBytes = 0, AudioBytes = 0;
-  int64_t RunStart = 0, LastStep = 0, StepInterval = 1, Elapsed = 1;
-  float AudioProgress = 0, VideoProgress = 0;
-  QString PassError;
+  size_t OutputBytes = 0, MixingBytes = 0;
   std::unique_ptr<TExport_AVI10Output> AVI;
 };
+
+// The dialog's side of its run: its pump, its questions and its labels.
+class TForm_TrackbounceToAVI_DLG::TRunHost final : public TExportDialogRunHost<TForm_TrackbounceToAVI_DLG> {
+ public:
+  TRunHost(TForm_TrackbounceToAVI_DLG& Form, const TRun& Run) : TExportDialogRunHost(Form), R(Run) {}
+  void PumpMessages() override { F.DoProcessMessages(); }
+  bool AskToCancel(const QString& Text) override {
+    return TORVDialogWithTimeOut::MessageBox(Text, kCancelQuestion, MB_YESNO, 20000) == IDYES;
+  }
+  void Information(const QString& Line) override { F.SetInformations(Line); }
+  void Progress(int Kind, const TProgress& P) override {
+    if (Kind == 1) {
+      ShowExportStepProgress(F.ProgressBar_Audio, F.Label_Audio_Infos, P.AudioProgress, P.Blocks,
+                             QStringLiteral("\r\n\r\n  Bytes per frame: ") + Thousands(P.BlockBytes));
+    } else if (Kind == 2) {
+      ShowExportStepProgress(F.ProgressBar_Video, F.Label_Video_Infos, P.VideoProgress, P.Frames,
+                             QStringLiteral("\r\n\r\n  Bytes per frame: ") + Thousands(int64_t(P.FrameBytes)));
+    } else {
+      F.UpdateStatusText(R, P);
+    }
+  }
+
+ private:
+  const TRun& R;
+};
+
+namespace {
+
+// The chain's push source, or the AVI (1.0) writer, as the run's output.
+class TLegacyOutput final : public IExportRunOutput {
+ public:
+  TLegacyOutput(TQMT_DS_ExportGraph& Graph, TExport_AVI10Output* AVI, int32_t Width, int32_t AudioAlign,
+                std::function<void(const QString&)> Info)
+      : G(Graph), FInfo(std::move(Info)) {
+    Set(AVI, Width, AudioAlign);
+  }
+  void Set(TExport_AVI10Output* AVI, int32_t Width, int32_t AudioAlign) {
+    A = AVI;
+    FPitch = uint32_t(Width) * 4;
+    FAlign = AudioAlign;
+  }
+
+  TExportDelivery DeliverAudio(const uint8_t* Data, int32_t Bytes, int32_t Frames, int64_t Start, int64_t End) override {
+    TExportDelivery d;
+    d.Bytes = int64_t(Frames) * FAlign;
+    if (A) {
+      A->WriteBlock(Data, uint32_t(Bytes), &d.Bytes);
+      return d;
+    }
+    d.Result = G.Source()->DeliverNewData(Data, Bytes, Bytes, false, Start, End);
+    if (d.Result < 0) {
+      const HRESULT pin = G.Source()->AudioPin().LastResult();
+      FInfo(QStringLiteral("Deliver audio data to filter: ") + DSExportResultText(d.Result));
+      if (pin != 0) FInfo(QStringLiteral("Deliver audio data to audio pin: ") + DSExportResultText(pin));
+      d.PassError = QStringLiteral("Deliver audio data failed: ") + DSExportResultText(d.Result);
+      d.Question = d.PassError + QStringLiteral(" (Pin: ") + DSExportResultText(pin) + QStringLiteral(")");
+      G.Source()->ResetLastResult();
+    }
+    return d;
+  }
+  TExportDelivery DeliverVideo(const uint8_t* Data, size_t Bytes, int32_t FrameNr, int64_t Start, int64_t Duration) override {
+    TExportDelivery d;
+    if (A) {
+      // The AVI writer counts frames, not time.
+      A->WriteFrame(Data, FPitch, FrameNr, &d.Bytes);
+      return d;
+    }
+    d.Result = G.Source()->DeliverNewData(Data, int32_t(Bytes), int32_t(FPitch), true, Start, Start + Duration);
+    if (d.Result < 0) {
+      d.PassError = QStringLiteral("Deliver video data: ") + DSExportResultText(d.Result);
+      d.Question = QStringLiteral("Deliver video-data failed: ") + DSExportResultText(d.Result);
+      d.Fatal = G.Source()->VideoPin().LastResult() != 0;
+      if (d.Fatal) FInfo(d.PassError);
+    } else {
+      d.Bytes = int64_t(Bytes);
+    }
+    return d;
+  }
+  QString Full() override {
+    return A && A->ReachedLimit() ? QStringLiteral("The AVI 1.0 file reached its size limit") : QString();
+  }
+  bool EndStreams() override { return !A && G.EndStreams(); }
+  HRESULT PollEnd(int32_t WaitMS) override { return G.PollFinish(WaitMS); }
+  void AbandonEnd() override { G.AbandonFinish(FFinishMS); }
+  int32_t FFinishMS = 30000;
+
+ private:
+  TQMT_DS_ExportGraph& G;
+  TExport_AVI10Output* A = nullptr;
+  uint32_t FPitch = 0;
+  int32_t FAlign = 1;
+  std::function<void(const QString&)> FInfo;
+};
+
+}  // namespace
 
 void TForm_TrackbounceToAVI_DLG::DoProcessMessages() {
   try {
@@ -183,6 +272,11 @@ void TForm_TrackbounceToAVI_DLG::Button_OKClick() {
   bool started = false, stepping = false, ended = false;
   TListChoosers plain(this);
   TAVI10RememberingChoosers remembering(AVI10Choosers ? *AVI10Choosers : plain, AVIVideoStreamOptions, AVIAudioCompressorPreset);
+  TRunHost host(*this, r);
+  TLegacyOutput output(FGraph, nullptr, 0, 1, [this](const QString& Line) { SetInformations(Line); });
+  TExportRunStyle style = TExportRunStyle::Legacy();
+  style.FrameDeadlineMS = FrameDeadlineMS;
+  TExportRun run(*FEngine, output, host, style);
   try {
     AssignVideoSize();
     if (r.Video) {
@@ -201,8 +295,6 @@ void TForm_TrackbounceToAVI_DLG::Button_OKClick() {
     UserBreak = false;
     Edit_AVI_Filename->setText(SetFileExtensionForTechnique(Edit_AVI_Filename->text(), FTechnique));
     if (PrepareOutputFile() && Position_Duration > 0) {
-      r.AudioPosition = r.VideoPosition = Position_Stop;
-      r.AudioPositionSum = double(Position_Stop);
       const int32_t bufferMS = std::max(1, MouseUpDownEdit_AudioBufferSize->text().trimmed().toInt());
       if (r.Audio) {
         const bool set = CheckBox_AdjustAudioSettings->isChecked();
@@ -215,15 +307,15 @@ void TForm_TrackbounceToAVI_DLG::Button_OKClick() {
         FEngine->ConfigureMixer(setup);
         UpdateAudioFormat();
         const TWAVEFORMATEXTENSIBLE mixer = FEngine->MixerFormat();
-        r.Output.assign(size_t(BlockBytes(WaveFormatEx_Used.Format, bufferMS)), 0);
+        r.OutputBytes = size_t(BlockBytes(WaveFormatEx_Used.Format, bufferMS));
         if (mixer.Format.nChannels != WaveFormatEx_Used.Format.nChannels)
-          r.Mixing.assign(size_t(BlockBytes(mixer.Format, bufferMS)), 0);
+          r.MixingBytes = size_t(BlockBytes(mixer.Format, bufferMS));
       } else if (r.HasAudio) {
         // The silent stream of a video file without sound.
         TWAVEFORMATEXTENSIBLE p{};
         p.Format = {1, 2, 44100, 44100 * 4, 4, 16, 0};
         WaveFormatEx_Used = p;
-        r.Output.assign(size_t(BlockBytes(WaveFormatEx_Used.Format, bufferMS)), 0);
+        r.OutputBytes = size_t(BlockBytes(WaveFormatEx_Used.Format, bufferMS));
       }
       HRESULT hr = S_OK;
       if (r.AVI10) {
@@ -236,7 +328,7 @@ void TForm_TrackbounceToAVI_DLG::Button_OKClick() {
         s.Height = FVideoHeight;
         s.VideoFPS = VideoFPS;
         s.Mixed = WaveFormatEx_Used;
-        s.AudioBufferBytes = uint32_t(r.Output.size());
+        s.AudioBufferBytes = uint32_t(r.OutputBytes);
         if (!r.AVI->Setup(s)) hr = E_FAIL;
       } else {
         TDSExportChoices c = Choices();
@@ -253,56 +345,29 @@ void TForm_TrackbounceToAVI_DLG::Button_OKClick() {
         }
       }
       if (SUCCEEDED(hr)) {
-        if (r.Video) r.VideoPosition = Position_Start;
-        if (r.HasAudio) r.AudioPosition = Position_Start, r.AudioPositionSum = double(Position_Start);
         stepping = true;
-        FEngine->PrepareMixerForRun();
-        FEngine->SetSoundOnline(false);
-        FEngine->SetPresentRenderedFrames(CheckBox_Preview->isChecked());
+        output.Set(r.AVI.get(), FVideoWidth, std::max<int32_t>(1, WaveFormatEx_Used.Format.nBlockAlign));
         FEngine->SetTransportPosition(Position_Start);
         FEngine->SetVisualPosition(Position_Start);
-        FEngine->SetVisualStatus(msPlaying);
-        r.RunStart = r.LastStep = GetGlobalMSecClock();
         SetInformations(QStringLiteral(" Press ESC to break..."));
         Button_CANCEL->setText(QStringLiteral("BREAK"));
-        if (r.Video && !TakeOverStates.Merker_WaitFor_UpdatedAndWaiting_Event_SET) {
-          TakeOverStates.Merker_WaitFor_UpdatedAndWaiting_Event_SET = true;
-          FEngine->SetFrameStepping(true);
-        }
-        bool passFinished = false;
-        while (!passFinished && !UserBreak) {
-          passFinished = true;
-          r.Delivered = false;
-          r.PassError.clear();
-          bool stepDone = false;
-          try {
-            if (r.HasAudio && !UserBreak && r.AudioPosition < Position_Stop && !(r.Video && r.AudioPosition > r.VideoPosition)) {
-              try {
-                AudioStep(r);
-              } catch (...) {
-                // The sound would miss this block: the run cannot end as complete.
-                UserBreak = true;
-                throw;
-              }
-              stepDone = true;
-              passFinished = false;
-            }
-            if (r.Video && !UserBreak && r.VideoPosition <= Position_Stop && !(r.Audio && r.VideoPosition > r.AudioPosition)) {
-              VideoStep(r);
-              passFinished = false;
-            }
-          } catch (const std::exception& e) {
-            AddToInformations(QStringLiteral("\r\n Exception: ") + QString::fromUtf8(e.what()), false);
-            passFinished = !(stepDone && !UserBreak);
-          }
-          if (r.AVI && r.AVI->ReachedLimit() && !UserBreak) {
-            SetInformations(QStringLiteral("The AVI 1.0 file reached its size limit"));
-            UserBreak = true;
-          }
-          DoProcessMessages();
-          CheckUserBreak();
-          if (r.Delivered) UpdateStatusText(r);
-        }
+        TExportRunSetup u;
+        u.Start = Position_Start;
+        u.Stop = Position_Stop;
+        u.FPS = VideoFPS;
+        u.Width = FVideoWidth;
+        u.Height = FVideoHeight;
+        u.Format = DxgiOf(FSourceSurfaceFormat);
+        u.Flip = false;  // the push source turns the rows itself
+        u.Video = r.Video;
+        u.Audio = r.Audio;
+        u.SilentAudio = r.HasAudio && !r.Audio;
+        u.Output = WaveFormatEx_Used.Format;
+        u.OutputBytes = r.OutputBytes;
+        u.MixingBytes = r.MixingBytes;
+        u.VisualStatus = msPlaying;
+        run.Execute(u, TakeOverStates.Merker_WaitFor_UpdatedAndWaiting_Event_SET);
+        UserBreak = UserBreak || run.UserBreak;
       }
       ended = stepping;
     }
@@ -315,8 +380,8 @@ void TForm_TrackbounceToAVI_DLG::Button_OKClick() {
     FGraph.CompleteClearGraph();
     UserBreak = true;
   }
-  FramesDelivered = r.FrameCount;
-  BlocksDelivered = r.BlockCount;
+  FramesDelivered = run.Progress().Frames;
+  BlocksDelivered = run.Progress().Blocks;
   const bool closing = ProgramNotRunning.load();
   if (stepping && !closing) {
     FEngine->ReleaseFrame();
@@ -327,11 +392,12 @@ void TForm_TrackbounceToAVI_DLG::Button_OKClick() {
   QString removed;
   if (started) {
     // A break ends the streams too: the muxer writes its index, so the file holds what came.
-    if (FAILED(FGraph.Finish(UserBreak ? 10000 : 30000))) {
+    output.FFinishMS = UserBreak ? 10000 : 30000;
+    if (FAILED(run.Finish(output.FFinishMS))) {
       for (const QString& e : FGraph.ReadBus()) SetInformations(e);
       UserBreak = true;
       removed = RemoveIncompleteExportFile(Edit_AVI_Filename->text());
-    } else if ((r.Video && r.FrameCount == 0) || (r.HasAudio && r.BlockCount == 0)) {
+    } else if ((r.Video && run.Progress().Frames == 0) || (r.HasAudio && run.Progress().Blocks == 0)) {
       // A stream without a sample: some containers cannot be read at all then.
       removed = RemoveIncompleteExportFile(Edit_AVI_Filename->text());
     }
@@ -372,167 +438,12 @@ void TForm_TrackbounceToAVI_DLG::Button_OKClick() {
   }
 }
 
-bool TForm_TrackbounceToAVI_DLG::AudioStep(TRun& r) {
-  const TWAVEFORMATEXTENSIBLE mixer = FEngine->MixerFormat();
-  const int32_t rate = std::max<int32_t>(1, int32_t(r.Audio ? mixer.Format.nSamplesPerSec : WaveFormatEx_Used.Format.nSamplesPerSec));
-  const int32_t align = std::max<int32_t>(1, WaveFormatEx_Used.Format.nBlockAlign);
-  int32_t frames = 0, bytes = 0;
-  if (r.PendingBytes > 0) {
-    // A block the chain refused and the operator chose to go on with: it is sent again.
-    bytes = r.PendingBytes, frames = r.PendingFrames;
-  } else if (!r.Audio) {
-    bytes = int32_t(r.Output.size());
-    frames = bytes / align;
-  } else {
-    Label_CurrentAction->setText(QStringLiteral("Getting audio data..."));
-    const bool mixing = !r.Mixing.empty();
-    std::vector<uint8_t>& target = mixing ? r.Mixing : r.Output;
-    const int32_t mixAlign = std::max<int32_t>(1, mixing ? mixer.Format.nBlockAlign : align);
-    const int64_t left = (Position_Stop - r.AudioPosition) * rate / kPositionsPerSecond;
-    const int32_t want = int32_t(std::clamp<int64_t>(left * mixAlign, mixAlign, int64_t(target.size()) / mixAlign * mixAlign));
-    int32_t delivered = 0;
-    while (!FEngine->FillBlock(target.data(), want, r.FirstBlock, frames, delivered) &&
-           GetGlobalMSecClock() - r.RunStart < 10000) {
-    }
-    r.FirstBlock = false;
-    if (mixing && frames > 0)
-      delivered = std::min<int32_t>(FEngine->ChannelDownMix(2, frames, r.Mixing.data(), r.Output.data()), int32_t(r.Output.size()));
-    bytes = std::max(0, delivered);
-    if (frames <= 0) {
-      // A mixer that gives nothing ends the stream.
-      r.AudioPosition = Position_Stop;
-      return false;
-    }
-  }
-  r.Delivered = true;
-  Label_CurrentAction->setText(QStringLiteral("Delivering audio data..."));
-  int64_t encoded = int64_t(frames) * align;
-  const int64_t start = r.AudioPosition - Position_Start;
-  const int64_t end = start + int64_t(frames) * kPositionsPerSecond / rate;
-  if (r.AVI) {
-    r.AVI->WriteBlock(r.Output.data(), uint32_t(bytes), &encoded);
-  } else {
-    const HRESULT hr = FGraph.Source()->DeliverNewData(r.Output.data(), bytes, bytes, false, start, end);
-    if (hr < 0) {
-      const HRESULT pin = FGraph.Source()->AudioPin().LastResult();
-      SetInformations(QStringLiteral("Deliver audio data to filter: ") + DSExportResultText(hr));
-      if (pin != 0) SetInformations(QStringLiteral("Deliver audio data to audio pin: ") + DSExportResultText(pin));
-      r.PassError = QStringLiteral("Deliver audio data failed: ") + DSExportResultText(hr);
-      if (!UserBreak)
-        UserBreak = TORVDialogWithTimeOut::MessageBox(QStringLiteral("Deliver audio data failed: ") + DSExportResultText(hr) +
-                                                          QStringLiteral(" (Pin: ") + DSExportResultText(pin) + QStringLiteral(")"),
-                                                      kCancelQuestion, MB_YESNO, 20000) == IDYES;
-      // The audio stays continuous: the same block goes again in the next pass.
-      r.PendingBytes = bytes, r.PendingFrames = frames;
-      FGraph.Source()->ResetLastResult();
-      return true;
-    }
-  }
-  r.PendingBytes = r.PendingFrames = 0;
-  ++r.BlockCount;
-  r.AudioBytes += encoded;
-  r.AudioPositionSum += double(frames) * kPositionsPerSecond / rate;
-  r.AudioPosition = int64_t(r.AudioPositionSum);
-  if (r.Audio) {
-    if (!r.Video) {
-      const int64_t now = GetGlobalMSecClock();
-      r.StepInterval = std::max<int64_t>(1, now - r.LastStep);
-      r.LastStep = now;
-      r.Elapsed = std::max<int64_t>(1, now - r.RunStart);
-    }
-    r.AudioProgress = float(r.AudioPosition - Position_Start) / float(std::max<int64_t>(1, Position_Duration));
-    ProgressBar_Audio->setValue(int(std::lround(std::clamp(r.AudioProgress, 0.0f, 1.0f) * 1000)));
-    Label_Audio_Infos->setText(QStringLiteral("  %1%       Frame: %2\r\n\r\n  Bytes per frame: %3")
-                                   .arg(100.0 * r.AudioProgress, 0, 'f', 1)
-                                   .arg(r.BlockCount)
-                                   .arg(Thousands(bytes)));
-  }
-  return true;
-}
-
-void TForm_TrackbounceToAVI_DLG::VideoStep(TRun& r) {
-  Label_CurrentAction->setText(QStringLiteral("Getting video data..."));
-  const int64_t deadline = GetGlobalMSecClock() + FrameDeadlineMS;
-  bool take = false;
-  for (;;) {
-    const bool updated = FEngine->WaitForRendererUpdated(100);
-    if (updated) {
-      const TExportRenderedFrame f = FEngine->RenderedFrame();
-      take = (r.LastFrameNr < 0 || f.RenderFrameNr > r.LastFrameNr) && f.ActualPlayPosition > r.RenderedPosition &&
-             f.ActualPlayPosition == r.VideoPosition && f.FrameWillBeComplete;
-    }
-    CheckUserBreak();
-    if (GetGlobalMSecClock() >= deadline) UserBreak = true;
-    if (take || UserBreak) break;
-    DoProcessMessages();
-    if (updated) FEngine->ReleaseRenderer();
-  }
-  if (ModalResult() != mrNone) UserBreak = true;
-  if (!take || UserBreak) return;
-  const bool read = FEngine->ReadFrame(FVideoWidth, FVideoHeight, DxgiOf(FSourceSurfaceFormat), false, r.Frame);
-  const TExportRenderedFrame f = FEngine->RenderedFrame();
-  if (!read || r.Frame.empty()) {
-    FEngine->ReleaseRenderer();
-    SetInformations(QStringLiteral("aLockableRendererContentSurface.LockRect() FAILED: ") + DSExportResultText(E_FAIL));
-    UserBreak = true;
-    return;
-  }
-  r.Delivered = true;
-  r.RenderedPosition = f.ActualPlayPosition;
-  r.LastFrameNr = f.RenderFrameNr;
-  ++r.FrameCount;
-  r.VideoPosition = std::llround(double(Position_Start) + double(r.FrameCount) / VideoFPS * kPositionsPerSecond);
-  FEngine->SetVisualPosition(r.VideoPosition);
-  FEngine->ReleaseRenderer();
-  Label_CurrentAction->setText(QStringLiteral("Delivering video data..."));
-  const uint32_t pitch = uint32_t(FVideoWidth) * 4;
-  bool ok = true;
-  if (r.AVI) {
-    int64_t written = 0;
-    // The AVI writer counts frames, not time.
-    r.AVI->WriteFrame(r.Frame.data(), pitch, r.FrameCount - 1, &written);
-    r.VideoBytes += written;
-  } else {
-    const HRESULT hr = FGraph.Source()->DeliverNewData(r.Frame.data(), int32_t(r.Frame.size()), int32_t(pitch), true,
-                                                       r.RenderedPosition - Position_Start, r.VideoPosition - Position_Start);
-    ok = hr >= 0;
-    if (!ok) {
-      r.PassError = QStringLiteral("Deliver video data: ") + DSExportResultText(hr);
-      if (FGraph.Source()->VideoPin().LastResult() != 0) {
-        SetInformations(r.PassError);
-        UserBreak = true;
-      } else {
-        UserBreak = TORVDialogWithTimeOut::MessageBox(QStringLiteral("Deliver video-data failed: ") + DSExportResultText(hr),
-                                                      kCancelQuestion, MB_YESNO, 20000) == IDYES;
-      }
-    } else {
-      r.VideoBytes += int64_t(r.Frame.size());
-    }
-  }
-  if (ok) {
-    // Moving the transport seeks the wave players, which the run's mixer reads ahead of the
-    // frames: the sound would jump at every frame.
-    if (!r.Audio) FEngine->SetTransportPosition(r.VideoPosition);
-    FEngine->ShowMainWindowLocator(r.VideoPosition);
-  }
-  const int64_t now = GetGlobalMSecClock();
-  r.StepInterval = std::max<int64_t>(1, now - r.LastStep);
-  r.LastStep = now;
-  r.Elapsed = std::max<int64_t>(1, now - r.RunStart);
-  r.VideoProgress = float(r.VideoPosition - Position_Start) / float(std::max<int64_t>(1, Position_Duration));
-  ProgressBar_Video->setValue(int(std::lround(std::clamp(r.VideoProgress, 0.0f, 1.0f) * 1000)));
-  Label_Video_Infos->setText(QStringLiteral("  %1%       Frame: %2\r\n\r\n  Bytes per frame: %3")
-                                 .arg(100.0 * r.VideoProgress, 0, 'f', 1)
-                                 .arg(r.FrameCount)
-                                 .arg(Thousands(int64_t(r.Frame.size()))));
-}
-
-void TForm_TrackbounceToAVI_DLG::UpdateStatusText(const TRun& r) {
-  const double p = std::max(1e-6, double(r.Video ? r.VideoProgress : r.AudioProgress));
-  const QString text = QStringLiteral("Time needed: ") + MSText(r.Elapsed) + QStringLiteral("\r\n...remaining: ") +
-                       MSText(std::llround(double(r.Elapsed) / p) - r.Elapsed) + QStringLiteral("\r\n\r\nSpeed (FPS): ") +
-                       QString::number(1000.0 / double(r.StepInterval), 'f', 1) + QStringLiteral("\r\nTotal Kbytes: ") +
-                       Thousands((r.VideoBytes + r.AudioBytes) / 1024) + QStringLiteral("\r\n\r\n") + r.PassError +
+void TForm_TrackbounceToAVI_DLG::UpdateStatusText(const TRun& r, const IExportRunHost::TProgress& P) {
+  const double p = std::max(1e-6, double(r.Video ? P.VideoProgress : P.AudioProgress));
+  const QString text = QStringLiteral("Time needed: ") + MSText(P.Elapsed) + QStringLiteral("\r\n...remaining: ") +
+                       MSText(std::llround(double(P.Elapsed) / p) - P.Elapsed) + QStringLiteral("\r\n\r\nSpeed (FPS): ") +
+                       QString::number(1000.0 / double(P.StepInterval), 'f', 1) + QStringLiteral("\r\nTotal Kbytes: ") +
+                       Thousands((P.VideoBytes + P.AudioBytes) / 1024) + QStringLiteral("\r\n\r\n") + P.PassError +
                        QStringLiteral("\r\nPress ESC to break...");
   ListBox_EscapeInfo->clear();
   ListBox_EscapeInfo->addItem(text);

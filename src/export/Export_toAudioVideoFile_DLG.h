@@ -3,6 +3,7 @@
 // bitrates and writer options; remembered in the settings, stored and loaded as presets.
 
 #include "export/Export_DialogShared.h"
+#include "export/Export_Run.h"
 #include "export/Export_RunEngine.h"
 #include "export/Export_SinkWriter.h"
 #include "export/Export_toAudioVideoFile_Formats.h"
@@ -176,9 +177,9 @@ class TForm_Export_toAudioVideoFile_DLG final : public TForm_DododizeDLG {
   void TakeOver();
   void GiveBack();
   void EndOfRun(bool Stepping);
-  bool AudioStep(struct TExportRunState& S);
-  void VideoStep(struct TExportRunState& S);
-  void UpdateStatusText(const struct TExportRunState& S);
+  class TRunHost;
+  friend class TExportDialogRunHost<TForm_Export_toAudioVideoFile_DLG>;
+  void UpdateStatusText(const IExportRunHost::TProgress& S);
 
   TExportInformations FInfos;
   TExportAreaBox FArea;

@@ -2,6 +2,8 @@
 // block at a time, each handed to the sink writer, until both streams reach the area's end.
 #include "export/Export_toAudioVideoFile_DLG.h"
 
+#include "export/Export_Run.h"
+
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_System.h"
@@ -23,6 +25,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -32,9 +35,6 @@ namespace {
 const QString kLogTag = QStringLiteral("Audio/Video export dialog");
 const QString kCancelQuestion = QStringLiteral("Do you want to cancel the trackbouncing?");
 constexpr int64_t kPositionsPerSecond = 10'000'000;
-// Frames the video source may hold before the run waits for the encoder: a blocking push from
-// this one thread would deadlock the muxer, so memory is bounded here.
-constexpr uint32_t kMaxQueuedFrames = 32;
 
 bool EscHeld() { return GetAsyncKeyStateIfActive(VK_ESCAPE) < 0; }
 
@@ -82,23 +82,26 @@ class TRunMouseFilter final : public QObject {
 
 }  // namespace
 
-struct TExportRunState {
-  int64_t AudioPosition = 0;
-  double AudioPositionSum = 0;
-  int64_t VideoPosition = 0;
-  int64_t RenderedPosition = -1;
-  int64_t LastFrameNr = -1;
-  int32_t FrameCount = 0;
-  int32_t BlockCount = 0;
-  int64_t FrameDuration = 0;
-  std::vector<uint8_t> Output, Mixing, Frame;
-  bool FirstBlock = true;
-  bool DeliveredInPass = false;
-  bool FrameTextureEmpty = true;
-  HRESULT Result = S_OK;
-  int64_t RunStart = 0, LastStep = 0, StepInterval = 1, Elapsed = 1;
-  float AudioProgress = 0, VideoProgress = 0;
-  TExport_SinkWriter* Writer = nullptr;
+// The dialog's side of its run: its pump, its questions and its labels.
+class TForm_Export_toAudioVideoFile_DLG::TRunHost final : public TExportDialogRunHost<TForm_Export_toAudioVideoFile_DLG> {
+ public:
+  explicit TRunHost(TForm_Export_toAudioVideoFile_DLG& Form) : TExportDialogRunHost(Form) {}
+  void PumpMessages() override { F.DoProcessMessages(true); }
+  bool EscapeHeld() override { return EscHeld(); }
+  void Information(const QString& Line) override { F.SetInformations(QLatin1Char(' ') + Line); }
+  void StepBegins(int Kind) override { F.HighlightStreamInfo(Kind); }
+  void Progress(int Kind, const TProgress& P) override {
+    if (Kind == 1) {
+      ShowExportStepProgress(F.ProgressBar_Audio, F.Label_Audio_Infos, P.AudioProgress, P.Blocks,
+                             QStringLiteral("\r\n  Position: ") + PositionText(P.AudioPosition));
+    } else if (Kind == 2) {
+      ShowExportStepProgress(F.ProgressBar_Video, F.Label_Video_Infos, P.VideoProgress, P.Frames,
+                             QStringLiteral("\r\n  Position: ") + PositionText(P.VideoPosition));
+    } else {
+      F.UpdateStatusText(P);
+    }
+  }
+
 };
 
 void TForm_Export_toAudioVideoFile_DLG::DoProcessMessages(bool StopTransport) {
@@ -182,7 +185,30 @@ void TForm_Export_toAudioVideoFile_DLG::Button_OKClick() {
   if (!CheckBox_IncludeAudio->isChecked() && !CheckBox_IncludeVideo->isChecked()) return;
   const bool audio = CheckBox_IncludeAudio->isChecked();
   const bool video = CheckBox_IncludeVideo->isChecked();
-  TExportRunState s;
+  // A format this computer has no encoder for is refused before anything changes.
+  {
+    QStringList missing;
+    auto check = [&](bool Used, QComboBox* Combo, std::span<const TMFSubMTFormatsArrayElement> Formats, bool VideoKind) {
+      const int i = Combo->currentIndex();
+      if (!Used || i < 0 || size_t(i) >= Formats.size()) return;
+      const QString name = QString::fromLatin1(Formats[size_t(i)].Name);
+      if (!(VideoKind ? ExportHasVideoEncoder(name) : ExportHasAudioEncoder(name)))
+        missing << QStringLiteral(" %1: no encoder on this computer, choose another %2 format")
+                       .arg(QString::fromLatin1(Formats[size_t(i)].Description), VideoKind ? QStringLiteral("video") : QStringLiteral("audio"));
+    };
+    check(video, ComboBox_VideoCodec, ExportVideoFormats(), true);
+    check(audio, ComboBox_AudioCodec, ExportAudioFormats(), false);
+    if (!missing.isEmpty()) {
+      SetInformations(QString());
+      for (const QString& m : missing) SetInformations(m);
+      return;
+    }
+  }
+  struct {
+    std::vector<uint8_t> Output, Mixing;
+    HRESULT Result = S_OK;
+    int32_t FrameCount = 0, BlockCount = 0;
+  } s;
   bool stepping = false;
   IsProcessing = true;
   PushScreenCursor(Qt::BusyCursor);
@@ -212,11 +238,7 @@ void TForm_Export_toAudioVideoFile_DLG::Button_OKClick() {
         Position_Duration = Position_Stop - Position_Start;
       }
       FEngine->SetTransportStatus(msStopped);
-      s.AudioPosition = s.VideoPosition = Position_Stop;
-      s.FrameDuration = int64_t(1.0 / VideoFPS * kPositionsPerSecond);
-
       TExport_SinkWriter writer(Edit_Filename->text());
-      s.Writer = &writer;
       auto step = [&](HRESULT hr, const QString& Category) {
         s.Result = hrCheck(hr, hr < 0 ? writer.LastStepText() + QStringLiteral(": ") + writer.LastErrorText() : writer.LastStepText(),
                            Category);
@@ -254,24 +276,21 @@ void TForm_Export_toAudioVideoFile_DLG::Button_OKClick() {
                               WaveFormatEx_Used.Format.wBitsPerSample);
         a.FloatSamples = IsFloatFormat(WaveFormatEx_Used);
         step(writer.AddStream_Audio(a), QStringLiteral("Audio"));
-        s.AudioPosition = Position_Start;
-        s.AudioPositionSum = double(Position_Start);
       }
       if (video && s.Result >= 0) {
         step(writer.AddStream_Video(VideoStreamChoice()), QStringLiteral("Video"));
-        s.VideoPosition = Position_Start;
       }
       if (s.Result >= 0) step(writer.BeginWriting(), QStringLiteral("Writer"));
       if (s.Result < 0) UserBreak = true;
       for (const QString& n : writer.Notes()) SetInformations(QLatin1Char(' ') + n);
 
+      TRunHost host(*this);
+      TExportSinkWriterOutput output(writer, [&](HRESULT hr, const QString& Category) {
+        return hrCheck(hr, writer.LastStepText(), Category);
+      });
+      TExportRun run(*FEngine, output, host, TExportRunStyle::SinkWriter());
       if (!UserBreak) {
         stepping = true;
-        FEngine->PrepareMixerForRun();
-        FEngine->SetSoundOnline(false);
-        FEngine->SetPresentRenderedFrames(CheckBox_Preview->isChecked());
-        FEngine->SetVisualStatus(msPaused);
-        s.RunStart = s.LastStep = GetGlobalMSecClock();
         ProgressBar_Audio->setRange(0, 1000);
         ProgressBar_Video->setRange(0, 1000);
         Label_Video_Infos->clear();
@@ -280,36 +299,30 @@ void TForm_Export_toAudioVideoFile_DLG::Button_OKClick() {
         Button_CANCEL->setText(QStringLiteral("BREAK"));
         Label_CurrentAction->setText(QStringLiteral("Starting..."));
         Label_CurrentAction->repaint();
-        if (!TakeOverStates.Merker_WaitFor_UpdatedAndWaiting_Event_SET && video) {
-          TakeOverStates.Merker_WaitFor_UpdatedAndWaiting_Event_SET = true;
-          FEngine->SetFrameStepping(true);
-        }
-        bool passFinished = false;
-        while (!passFinished && !UserBreak) {
-          passFinished = true;
-          s.DeliveredInPass = false;
-          try {
-            if (audio && !UserBreak && s.AudioPosition < Position_Stop && !(video && s.AudioPosition > s.VideoPosition)) {
-              AudioStep(s);
-              passFinished = false;
-            }
-            if (video && !UserBreak && s.VideoPosition <= Position_Stop && !(audio && s.VideoPosition > s.AudioPosition)) {
-              VideoStep(s);
-              passFinished = false;
-            }
-            if (s.DeliveredInPass && !UserBreak) UpdateStatusText(s);
-          } catch (const std::exception& e) {
-            AddToInformations(QStringLiteral("\r\n Exception: ") + QString::fromUtf8(e.what()), false);
-            passFinished = false;
-          }
-          DoProcessMessages(true);
-          CheckUserBreak();
-        }
+        TExportRunSetup u;
+        u.Start = Position_Start;
+        u.Stop = Position_Stop;
+        u.FPS = VideoFPS;
+        u.Width = FVideoWidth;
+        u.Height = FVideoHeight;
+        u.Format = FVideoSourceSurfaceFormat;
+        u.Flip = scCheckBox_Video_Flip->isChecked();
+        u.Video = video;
+        u.Audio = audio;
+        u.Output = WaveFormatEx_Used.Format;
+        u.OutputBytes = s.Output.size();
+        u.MixingBytes = s.Mixing.size();
+        u.VisualStatus = msPaused;
+        run.Execute(u, TakeOverStates.Merker_WaitFor_UpdatedAndWaiting_Event_SET);
+        UserBreak = UserBreak || run.UserBreak;
+        if (run.Result < 0) s.Result = run.Result;
       }
       // A break keeps what was written; a file that could not be ended, or holds nothing, goes.
       bool complete = false;
+      s.FrameCount = run.Progress().Frames;
+      s.BlockCount = run.Progress().Blocks;
       if (stepping) {
-        const HRESULT fin = writer.Finalize(s.Result >= 0 ? 30000 : 5000);
+        const HRESULT fin = run.Finish(s.Result >= 0 ? TExportSinkWriterOutput::kFinishMS : 5000);
         if (s.Result >= 0) step(fin, QStringLiteral("Writer"));
         // A stream without a sample: an MP4 then cannot be read at all.
         complete = SUCCEEDED(fin) && (!video || s.FrameCount > 0) && (!audio || s.BlockCount > 0);
@@ -337,135 +350,7 @@ void TForm_Export_toAudioVideoFile_DLG::Button_OKClick() {
   SetInformations(UserBreak ? QStringLiteral(" break!") : QStringLiteral(" FINISHED OK"));
 }
 
-bool TForm_Export_toAudioVideoFile_DLG::AudioStep(TExportRunState& s) {
-  const TWAVEFORMATEXTENSIBLE mixer = FEngine->MixerFormat();
-  const int32_t rate = std::max<int32_t>(1, int32_t(mixer.Format.nSamplesPerSec));
-  const int64_t samples = (Position_Stop - s.AudioPosition) * rate / kPositionsPerSecond;
-  if (samples < 1) {
-    // Less than one sample left: the stream is at its end.
-    s.AudioPosition = Position_Stop;
-    return false;
-  }
-  s.DeliveredInPass = true;
-  HighlightStreamInfo(1);
-  const bool mixing = !s.Mixing.empty();
-  std::vector<uint8_t>& target = mixing ? s.Mixing : s.Output;
-  const int32_t align = std::max<int32_t>(1, mixing ? mixer.Format.nBlockAlign : WaveFormatEx_Used.Format.nBlockAlign);
-  const int32_t bytes = int32_t(std::clamp<int64_t>(samples * align, align, int64_t(target.size()) / align * align));
-  Label_CurrentAction->setText(QStringLiteral("Getting audio data..."));
-  int32_t frames = 0, delivered = 0;
-  for (;;) {
-    const bool ok = FEngine->FillBlock(target.data(), bytes, s.FirstBlock, frames, delivered);
-    DoProcessMessages(true);
-    if (ok || GetGlobalMSecClock() - s.RunStart >= 10000 || EscHeld()) break;
-  }
-  if (mixing && frames > 0)
-    delivered = std::min<int32_t>(FEngine->ChannelDownMix(2, frames, s.Mixing.data(), s.Output.data()), int32_t(s.Output.size()));
-  s.FirstBlock = false;
-  s.AudioProgress = float(FEngine->MixPosition() - Position_Start) / float(std::max<int64_t>(1, Position_Duration));
-  Label_CurrentAction->setText(QStringLiteral("Delivering audio data..."));
-  s.Result = hrCheck(s.Writer->DeliverAudioSample(s.Output.data(), size_t(std::max(0, delivered)), s.AudioPosition - Position_Start),
-                     s.Writer->LastStepText(), QStringLiteral("Audio"));
-  if (s.Result < 0) {
-    UserBreak = true;
-    return false;
-  }
-  ++s.BlockCount;
-  s.AudioPositionSum += double(frames) * kPositionsPerSecond / rate;
-  s.AudioPosition = int64_t(s.AudioPositionSum);
-  if (frames <= 0) s.AudioPosition = Position_Stop;  // a mixer that gives nothing ends the stream
-  if (!CheckBox_IncludeVideo->isChecked()) {
-    const int64_t now = GetGlobalMSecClock();
-    s.StepInterval = std::max<int64_t>(1, now - s.LastStep);
-    s.LastStep = now;
-    s.Elapsed = std::max<int64_t>(1, now - s.RunStart);
-  }
-  ProgressBar_Audio->setValue(int(std::lround(std::clamp(s.AudioProgress, 0.0f, 1.0f) * 1000)));
-  const double percent = 100.0 * double(s.AudioPosition - Position_Start) / double(std::max<int64_t>(1, Position_Duration));
-  Label_Audio_Infos->setText(QStringLiteral("  %1%       Frame: %2\r\n  Position: %3")
-                                 .arg(percent, 0, 'f', 1)
-                                 .arg(s.BlockCount)
-                                 .arg(PositionText(s.AudioPosition - Position_Start)));
-  return true;
-}
-
-void TForm_Export_toAudioVideoFile_DLG::VideoStep(TExportRunState& s) {
-  HighlightStreamInfo(2);
-  Label_CurrentAction->setText(QStringLiteral("Getting video data..."));
-  bool take = false;
-  for (;;) {
-    const bool updated = FEngine->WaitForRendererUpdated(1000);
-    if (updated) {
-      const TExportRenderedFrame f = FEngine->RenderedFrame();
-      take = (s.LastFrameNr < 0 || f.RenderFrameNr > s.LastFrameNr) && f.ActualPlayPosition > s.RenderedPosition &&
-             f.ActualPlayPosition == s.VideoPosition && f.FrameWillBeComplete;
-    }
-    CheckUserBreak();
-    DoProcessMessages(true);
-    if (take || UserBreak || EscHeld()) break;
-    // A finished frame of another position: the renderer draws the one asked for next.
-    if (updated) FEngine->ReleaseRenderer();
-  }
-  if (ModalResult() != mrNone || UserBreak) {
-    UserBreak = true;
-    take = false;
-  }
-  if (take) {
-    const bool read = FEngine->ReadFrame(FVideoWidth, FVideoHeight, FVideoSourceSurfaceFormat,
-                                         scCheckBox_Video_Flip->isChecked(), s.Frame);
-    s.FrameTextureEmpty = s.Frame.empty();
-    take = read && !s.FrameTextureEmpty;
-  }
-  if (s.FrameTextureEmpty) {
-    // Nothing was ever read back: the first frame never came.
-    UserBreak = true;
-    take = false;
-  }
-  const TExportRenderedFrame f = FEngine->RenderedFrame();
-  if (!take) {
-    FEngine->ReleaseRenderer();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  } else {
-    s.DeliveredInPass = true;
-    s.RenderedPosition = f.ActualPlayPosition;
-    s.LastFrameNr = f.RenderFrameNr;
-    ++s.FrameCount;
-    s.FrameDuration = int64_t(1.0 / VideoFPS * kPositionsPerSecond);
-    s.VideoPosition = int64_t(double(Position_Start) + double(s.FrameCount) / VideoFPS * kPositionsPerSecond);
-    FEngine->SetVisualPosition(s.VideoPosition);
-    FEngine->ReleaseRenderer();
-    // The writer's queue is bounded here, never by a blocking push.
-    while (s.Writer->VideoQueuedFrames() > kMaxQueuedFrames && !UserBreak) {
-      DoProcessMessages(true);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    Label_CurrentAction->setText(QStringLiteral("Delivering video data..."));
-    s.Result = hrCheck(s.Writer->DeliverVideoSample(s.Frame.data(), s.Frame.size(), s.RenderedPosition - Position_Start,
-                                                    s.FrameDuration),
-                       s.Writer->LastStepText(), QStringLiteral("Video"));
-    if (s.Result < 0) {
-      UserBreak = true;
-    } else {
-      // Moving the transport seeks the wave players, which the run's mixer reads ahead of the
-      // frames: the sound would jump at every frame.
-      if (!CheckBox_IncludeAudio->isChecked()) FEngine->SetTransportPosition(s.VideoPosition);
-      FEngine->ShowMainWindowLocator(s.VideoPosition);
-    }
-  }
-  s.VideoProgress = float(s.VideoPosition - Position_Start) / float(std::max<int64_t>(1, Position_Duration));
-  FEngine->SetPresentRenderedFrames(CheckBox_Preview->isChecked());
-  const int64_t now = GetGlobalMSecClock();
-  s.StepInterval = std::max<int64_t>(1, now - s.LastStep);
-  s.LastStep = now;
-  s.Elapsed = std::max<int64_t>(1, now - s.RunStart);
-  ProgressBar_Video->setValue(int(std::lround(std::clamp(s.VideoProgress, 0.0f, 1.0f) * 1000)));
-  Label_Video_Infos->setText(QStringLiteral("  %1%       Frame: %2\r\n  Position: %3")
-                                 .arg(100.0 * s.VideoProgress, 0, 'f', 1)
-                                 .arg(s.FrameCount)
-                                 .arg(PositionText(s.VideoPosition - Position_Start)));
-}
-
-void TForm_Export_toAudioVideoFile_DLG::UpdateStatusText(const TExportRunState& s) {
+void TForm_Export_toAudioVideoFile_DLG::UpdateStatusText(const IExportRunHost::TProgress& s) {
   const double p = std::max(1e-6, double(CheckBox_IncludeVideo->isChecked() ? s.VideoProgress : s.AudioProgress));
   const QStringList lines{QStringLiteral("Time needed: ") + MSText(s.Elapsed),
                           QStringLiteral("...remaining: ") + MSText(std::llround(double(s.Elapsed) / p) - s.Elapsed),

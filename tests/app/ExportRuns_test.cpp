@@ -20,7 +20,10 @@
 #include <QImage>
 #include <QThread>
 
+#include <cctype>
+#include <functional>
 #include <span>
+#include <tuple>
 
 namespace {
 
@@ -55,6 +58,12 @@ class ExportRuns : public apptest::TXvfbProgram {
     });
   }
   QString WriteShow(double Scale = 1.0) { return apptest::WriteRedBlueShow(Home, Scale); }
+  // The program on Show, its project open and its Screen up.
+  void StartShow(const QString& Show) {
+    ASSERT_NO_FATAL_FAILURE(StartProgram({Show}));
+    ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + Show + QStringLiteral("...OK")));
+    ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing Screen OK")));
+  }
   // The picture's place on the Screen window once two shots agree; empty when it never settles.
   QRect SettledPictureOnScreen(const QRect& Screen) {
     QRect last;
@@ -66,8 +75,8 @@ class ExportRuns : public apptest::TXvfbProgram {
     }
     return QRect();
   }
-  // The Project menu's audio/video export, then GO in its dialog.
-  void ExportThroughTheMenu(apptest::TXvfbInput& input) {
+  // The Project menu's audio/video export, then GO in its dialog; BeforeGo runs once it is ready.
+  void ExportThroughTheMenu(apptest::TXvfbInput& input, const std::function<void()>& BeforeGo = {}) {
     ASSERT_TRUE(apptest::OpenProjectMenuEntryFromEnd(input, 3, QStringLiteral("Audio / Video export...")))
         << "the export dialog did not open";
     ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing elements..."), 30000))
@@ -78,6 +87,7 @@ class ExportRuns : public apptest::TXvfbProgram {
     const QRect window = input.MappedWindowRect(QStringLiteral("Audio / Video export..."));
     EXPECT_TRUE(QRect(QPoint(0, 0), Display).contains(window))
         << window.x() << "," << window.y() << " " << window.width() << "x" << window.height();
+    if (BeforeGo) BeforeGo();
     QThread::msleep(500);
     ASSERT_TRUE(input.FocusWindow(QStringLiteral("Audio / Video export...")));
     QThread::msleep(300);
@@ -91,9 +101,7 @@ TEST_F(ExportRuns, TheMenuEntryOpensTheDialogAndGoWritesTheProjectsTwoSeconds) {
   WriteSettings(out);
   const QString show = WriteShow();
   Display = QSize(1280, 800);  // a laptop's screen
-  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing Screen OK")));
+  ASSERT_NO_FATAL_FAILURE(StartShow(show));
   apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
   ASSERT_TRUE(input) << "no XTest connection to the program's X server";
 
@@ -119,9 +127,7 @@ TEST_F(ExportRuns, AFileOfAnotherAspectRatioKeepsThePicturesShapeAndTheScreenSho
   WriteSettings(out, QStringLiteral("512 x 288"));
   // Half its size: the picture's shape shows, and black around it.
   const QString show = WriteShow(0.5);
-  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing Screen OK")));
+  ASSERT_NO_FATAL_FAILURE(StartShow(show));
   apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
   ASSERT_TRUE(input) << "no XTest connection to the program's X server";
 
@@ -131,8 +137,15 @@ TEST_F(ExportRuns, AFileOfAnotherAspectRatioKeepsThePicturesShapeAndTheScreenSho
   const QRect before = SettledPictureOnScreen(screen);
   ASSERT_FALSE(before.isEmpty()) << "the picture is not on the Screen window";
 
-  ASSERT_NO_FATAL_FAILURE(ExportThroughTheMenu(input));
+  // While the dialog is open, before and after GO, the Screen window shows the picture as the
+  // export frames it (the dialog moved aside, off the Screen window).
+  QRect opened;
+  ASSERT_NO_FATAL_FAILURE(ExportThroughTheMenu(input, [&] {
+    EXPECT_TRUE(input.MoveWindow(QStringLiteral("Audio / Video export..."), Display.width() - 4, 0));
+    opened = SettledPictureOnScreen(screen);
+  }));
   ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("FINISHED OK"), 120000));
+  const QRect during = SettledPictureOnScreen(screen);
 
   const exporttest::TReadBack r = exporttest::ReadBack(out);
   ASSERT_EQ(r.VideoWidth, 512);
@@ -153,6 +166,11 @@ TEST_F(ExportRuns, AFileOfAnotherAspectRatioKeepsThePicturesShapeAndTheScreenSho
   const QRgb bottom = frame.pixel(inFile.center().x(), inFile.top() + inFile.height() * 3 / 4);
   EXPECT_TRUE(qRed(top) > 180 && qBlue(top) < 80) << "the picture's top is not red";
   EXPECT_TRUE(qBlue(bottom) > 180 && qRed(bottom) < 80) << "the picture's bottom is not blue";
+  for (const QRect& shown : {opened, during}) {
+    ASSERT_FALSE(shown.isEmpty()) << "the Screen window shows no picture while the dialog is open";
+    EXPECT_NEAR(Aspect(shown), Aspect(inFile), 0.06)
+        << "picture " << shown.width() << "x" << shown.height() << " on the Screen window while the dialog is open";
+  }
 
   // GO is disabled during the run, which hands the focus on to CANCEL: the dialog closes and gives
   // the screen back.
@@ -208,9 +226,7 @@ TEST_P(ExportRunsEncoders, GoWritesTheChosenStreams) {
   const QString tone = lvtest::WriteWav(Home + QStringLiteral("/tone.wav"), lvtest::Sine(48000, 2, 3.0, 440.0, 0.4), lvtest::wk16);
   const QString show = apptest::WriteRedBlueShow(Home, 1.0, tone);
   Display = QSize(1280, 800);
-  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing Screen OK")));
+  ASSERT_NO_FATAL_FAILURE(StartShow(show));
   apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
   ASSERT_TRUE(input) << "no XTest connection to the program's X server";
   ASSERT_NO_FATAL_FAILURE(ExportThroughTheMenu(input));
@@ -235,5 +251,63 @@ INSTANTIATE_TEST_SUITE_P(
                     TEncoderCase{"H265Aac", ".mp4", "H265", "AAC", "video/x-h265", "audio/mpeg", false},
                     TEncoderCase{"Yuy2Pcm", ".avi", "YUY2", "PCM", "video/x-raw", "audio/x-raw", true}),
     [](const auto& I) { return std::string(I.param.Name); });
+
+// GO for each read-back pixel format the dialog offers, through the renderer on lavapipe: the
+// file's first frame has the colours the Screen window shows (top and bottom of the picture).
+class ExportRunsSources : public ExportRuns, public testing::WithParamInterface<size_t> {};
+
+TEST_P(ExportRunsSources, TheWrittenFrameHasTheScreensColours) {
+  const TExportSourceFormat& source = ExportSourceFormats()[GetParam()];
+  const QString out = Home + QStringLiteral("/Source.avi");
+  apptest::WriteProgramSettings(Home, [&] {
+    const QString s = QStringLiteral("Export_AudioVideoFile");
+    GlobalSettings_WriteString(s, QStringLiteral("FileName"), out);
+    GlobalSettings_WriteString(s, QStringLiteral("VideoSize"), QStringLiteral("320 x 240"));
+    GlobalSettings_WriteFloat(s, QStringLiteral("FPS"), 25.0);
+    GlobalSettings_WriteBool(s, QStringLiteral("Audio_Included"), false);
+    GlobalSettings_WriteString(s, QStringLiteral("Video_Codec"), FormatDescription(ExportVideoFormats(), "YUY2"));
+    GlobalSettings_WriteString(s, QStringLiteral("VideoSourceSurfaceFormat"), QLatin1String(source.ItemText));
+  });
+  const QString show = WriteShow();
+  Display = QSize(1280, 800);
+  ASSERT_NO_FATAL_FAILURE(StartShow(show));
+  apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+  ASSERT_TRUE(input) << "no XTest connection to the program's X server";
+  const QRect screen = input.MappedWindowRect(QStringLiteral("Screen"));
+  ASSERT_FALSE(screen.isEmpty()) << "no Screen window";
+  const QRect picture = SettledPictureOnScreen(screen);
+  ASSERT_FALSE(picture.isEmpty()) << "the picture is not on the Screen window";
+  const QImage shot = Shot();
+  const QRgb shownTop = shot.pixel(picture.center().x(), picture.top() + picture.height() / 4);
+  const QRgb shownBottom = shot.pixel(picture.center().x(), picture.top() + picture.height() * 3 / 4);
+
+  ASSERT_NO_FATAL_FAILURE(ExportThroughTheMenu(input));
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("FINISHED OK"), 120000));
+  input.Disconnect();
+  Terminate();
+
+  const exporttest::TReadBack r = exporttest::ReadBack(out);
+  ASSERT_EQ(r.VideoWidth, 320);
+  ASSERT_EQ(r.FirstRGB.size(), size_t(320 * 240 * 3));
+  const QImage frame(r.FirstRGB.data(), 320, 240, 320 * 3, QImage::Format_RGB888);
+  const QRect inFile = PictureBox(frame, frame.rect());
+  ASSERT_FALSE(inFile.isEmpty()) << "no picture in the file's first frame";
+  // 4:2:0 and 4:2:2 formats blur the edge between the halves; the middles keep their colour.
+  const QRgb top = frame.pixel(inFile.center().x(), inFile.top() + inFile.height() / 4);
+  const QRgb bottom = frame.pixel(inFile.center().x(), inFile.top() + inFile.height() * 3 / 4);
+  for (const auto& [inFrame, shown, where] : {std::tuple{top, shownTop, "top"}, std::tuple{bottom, shownBottom, "bottom"}}) {
+    EXPECT_NEAR(qRed(inFrame), qRed(shown), 24) << where;
+    EXPECT_NEAR(qGreen(inFrame), qGreen(shown), 24) << where;
+    EXPECT_NEAR(qBlue(inFrame), qBlue(shown), 24) << where;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ExportRunsSources, testing::Range<size_t>(0, ExportSourceFormats().size()),
+                         [](const auto& I) {
+                           std::string name;
+                           for (const char* c = ExportSourceFormats()[I.param].ItemText; *c; ++c)
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           return name;
+                         });
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "CommandEditorsTestSupport.h"
 #include "common/GstPipeline.h"
+#include "common/LogCapture.h"
 
 #include "core/Globale_Definitionen_Text.h"
 #include "editors/CommandEditors_Hooks.h"
@@ -23,7 +24,9 @@
 #include <QFileDialog>
 #include <QTimer>
 
+#include <future>
 #include <string_view>
+#include <thread>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -1099,6 +1102,32 @@ TEST_F(LoadObjectShaderPage, AnEmptyFileNameShowsNotFoundAndTheCounterIsCheckedE
   f->Label_EffectAction->setText(QStringLiteral("seen"));
   f->IdleAction(nullptr, 3000);
   EXPECT_EQ(f->Label_EffectAction->text(), QStringLiteral("seen"));
+}
+
+// The page takes the manager's lock as a reader, as every caller but the manager itself does:
+// another reader holding it (a draw, another editor) never makes the page wait out its 10 s.
+TEST_F(LoadObjectShaderPage, AnotherReaderOfTheManagersLockDoesNotHoldThePageBack) {
+  Manager = std::make_unique<TQMT_D3D12_Shader_Manager>(nullptr);
+  Open(Object(1, Sec, Sec));
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  f->New_ShaderFile.clear();
+  std::promise<void> held, done;
+  bool locked = false;
+  std::thread reader([&] {
+    locked = Manager->Lock(0xFFFFFFFF);
+    held.set_value();
+    done.get_future().wait();
+    if (locked) Manager->Unlock();
+  });
+  held.get_future().wait();
+  EXPECT_TRUE(locked) << "the reader got no lock";
+  lvtest::TLogCapture log;
+  Manager->IncChangedTAG();
+  Show();
+  done.set_value();
+  reader.join();
+  EXPECT_FALSE(log.Contains(QStringLiteral("the shader manager stayed locked"))) << log.Texts().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(f->FmShaderChangedTAG, Manager->ChangedTAG());
 }
 
 // The display reads the shader state again when the counter moved or the lists do not show the

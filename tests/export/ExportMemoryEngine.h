@@ -40,6 +40,8 @@ class TMemoryExportEngine : public IExportRunEngine {
        Visual = false;
   int32_t Mode = 2;
   bool MixerRestored = false;
+  bool VSyncOn = true;
+  int ProjectActivations = 0;
   TMediaStatus Transport = msStopped;
 
   bool ProjectOpen() override { return true; }
@@ -122,6 +124,9 @@ class TMemoryExportEngine : public IExportRunEngine {
   void SetIndependentBackbuffer(bool On, int32_t, int32_t) override { Independent = On; }
   bool KeepAspectRatio() override { return Keep; }
   void SetKeepAspectRatio(bool On) override { Keep = On; }
+  bool VSync() override { return VSyncOn; }
+  void SetVSync(bool On) override { VSyncOn = On; }
+  void ActivateProjectSettings() override { ++ProjectActivations; }
   QString MixerOutputFormatDescription() override { return FormatDescription; }
   void EditUserMatrix() override { ++UserMatrixEdits; }
   void EditProjectSoundSettings() override { ++ProjectSoundEdits; }

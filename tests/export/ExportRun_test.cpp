@@ -289,6 +289,36 @@ TEST_F(ExportRun, ABreakBeforeTheFirstFrameLeavesNoFile) {
       << Form->Informations().join(QLatin1Char('|')).toStdString();
 }
 
+// Formats the list offers that no encoder here makes are refused at GO with their reason,
+// before the screen or the mixer change.
+struct TRefusedCase {
+  const char* Video;
+  const char* Audio;
+  const char* Named;
+};
+class ExportRunRefuses : public ExportRun, public testing::WithParamInterface<TRefusedCase> {};
+
+TEST_P(ExportRunRefuses, AFormatWithoutAnEncoderHereBeforeAnythingChanges) {
+  const QString file = FDir + QStringLiteral("/refused.mp4");
+  Choose(GetParam().Video, GetParam().Audio, 87, file);
+  const size_t positions = Engine->VisualPositions.size();
+  Form->Button_OKClick();
+  EXPECT_FALSE(QFile::exists(file));
+  EXPECT_EQ(Engine->Reads, 0);
+  EXPECT_EQ(Engine->VisualPositions.size(), positions);
+  EXPECT_TRUE(InfosHave(QString::fromLatin1(GetParam().Named) + QStringLiteral(": no encoder on this computer")))
+      << Form->Informations().join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(Form->Button_OK->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ExportRunRefuses,
+                         testing::Values(TRefusedCase{"WMV3", "PCM", "Windows Media Video3"},
+                                         TRefusedCase{"H264_HDCP", "PCM", "H264_HDCP"},
+                                         TRefusedCase{"YUY2", "WMAudioV9", "Windows Media Audio 9"},
+                                         TRefusedCase{"YUY2", "WMAudio_Lossless", "Windows Media Audio Lossless"},
+                                         TRefusedCase{"YUY2", "Dolby_AC3_SPDIF", "Dolby_AC3 SPDIF"},
+                                         TRefusedCase{"YUY2", "AAC_HDCP", "AAC HDCP"}));
+
 TEST_F(ExportRun, ACloseRequestIsRefusedAndStopsTheRunAndASecondGoDoesNothing) {
   const QString file = FDir + QStringLiteral("/close.avi");
   Choose("YUY2", "PCM", 87, file);
@@ -343,7 +373,7 @@ TEST_F(ExportRun, AWriterFailureStopsBeforeAnyFrame) {
     const char* File;
     const char* Line;
   };
-  for (const TRow& row : {TRow{"WMV3", "WMAudioV8", 87, "/fail.wmv", "sinkWriter.AddStream(mediaTypeOut_V, streamIndex_V)"},
+  for (const TRow& row : {TRow{"YUY2", "Opus", 87, "/fail.avi", "sinkWriter.AddStream(mediaTypeOut_A, streamIndex_A)"},
                           TRow{"H264", "AAC", 20, "/fail.mp4", "unsupported VideoIn_MFFormat"}}) {
     Choose(row.Video, row.Audio, row.Source, FDir + QLatin1String(row.File));
     Form->FVideoSourceSurfaceFormat = row.Source;  // 20 is no item of the list
@@ -372,10 +402,14 @@ TEST_F(ExportRun, ScreenTransportAndMixerAreGivenBackAfterARunAndAfterClose) {
   check("after the run");
   EXPECT_TRUE(Engine->Independent);  // still the dialog's until it closes
   Engine->MixerRestored = false;
+  Engine->VSyncOn = false;  // as the renderer may have been switched meanwhile
+  const int activations = Engine->ProjectActivations;
   TForm_Export_toAudioVideoFile_DLG* form = Form.get();
   TCloseAction action = caHide;
   form->FormClose(form, action);
   check("after close");
+  EXPECT_TRUE(Engine->VSyncOn);
+  EXPECT_EQ(Engine->ProjectActivations, activations + 1);
   EXPECT_FALSE(Engine->Independent);
   EXPECT_TRUE(Engine->Stretch);
   EXPECT_TRUE(Engine->Keep);
