@@ -11,6 +11,8 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 std::atomic<bool> QMT_PresentationWatchdog_LastBringToFrontOK{true};
 
@@ -192,7 +194,8 @@ uint32_t TQMT_D3D_Renderer::SwapChainImageCount(uint32_t Wanted, uint32_t Surfac
   return n;
 }
 
-HRESULT TQMT_D3D_Renderer::D3D12_SwapChain_CreateForWindow() {
+HRESULT TQMT_D3D_Renderer::D3D12_SwapChain_CreateForWindow(
+    std::unique_ptr<TQMT_D3D_Renderer_SwapChain> Retiring) {
   if (FDXGI_SwapChain) return S_FALSE;
   const QString check = QStringLiteral("Renderer_Initialize: CreateSwapChainForHwnd()");
   if (!FDXGI_Factory || !FDXGI_Factory->SurfaceExtensions || !FD3D12_Device->SwapchainExtension) {
@@ -217,6 +220,7 @@ HRESULT TQMT_D3D_Renderer::D3D12_SwapChain_CreateForWindow() {
   if (w->vulkanInstance() != FQtVulkanInstance.get() || w->surfaceType() != QSurface::VulkanSurface) {
     const bool visible = w->isVisible() || FRenderWindowHiddenByFactoryRelease;
     FRenderWindowHiddenByFactoryRelease = false;
+    Retiring.reset();  // before the surface it was made on
     if (w->handle()) w->destroy();
     w->setSurfaceType(QSurface::VulkanSurface);
     w->setVulkanInstance(FQtVulkanInstance.get());
@@ -285,10 +289,15 @@ HRESULT TQMT_D3D_Renderer::D3D12_SwapChain_CreateForWindow() {
       QMT_SwapchainCreateInfo(surface, caps, chosen, sc->Extent,
                               SwapChainImageCount(uint32_t(FTriplebuffering ? 3 : 2), caps.minImageCount, caps.maxImageCount),
                               sc->PresentMode);
-  DXCheckResult(vkCreateSwapchainKHR(sc->Device, &ci, nullptr, &sc->Swapchain), false, true, check, true);
-  vkGetSwapchainImagesKHR(sc->Device, sc->Swapchain, &n, nullptr);
+  // A swap chain made again for the same surface takes over from the one it replaces.
+  if (Retiring && Retiring->Surface == surface && Retiring->Device == sc->Device)
+    ci.oldSwapchain = Retiring->Swapchain.Get();
+  VkSwapchainKHR made = VK_NULL_HANDLE;
+  DXCheckResult(vkCreateSwapchainKHR(sc->Device, &ci, nullptr, &made), false, true, check, true);
+  sc->Swapchain.Adopt(sc->Device, made);
+  vkGetSwapchainImagesKHR(sc->Device, made, &n, nullptr);
   sc->Images.resize(n);
-  vkGetSwapchainImagesKHR(sc->Device, sc->Swapchain, &n, sc->Images.data());
+  vkGetSwapchainImagesKHR(sc->Device, made, &n, sc->Images.data());
   FDXGI_BackbufferCount = int32_t(n);
   FRenderWindowClientWidth = int32_t(sc->Extent.width);
   FRenderWindowClientHeight = int32_t(sc->Extent.height);
@@ -327,16 +336,21 @@ HRESULT TQMT_D3D_Renderer::D3D12_SwapChain_WrapImages() {
   return S_OK;
 }
 
-void TQMT_D3D_Renderer::D3D12_SwapChain_Destroy() {
-  TQMT_D3D_Renderer_SwapChain* sc = FDXGI_SwapChain;
-  FDXGI_SwapChain = nullptr;
-  if (!sc) return;
+std::unique_ptr<TQMT_D3D_Renderer_SwapChain> TQMT_D3D_Renderer::D3D12_SwapChain_Detach() {
+  std::unique_ptr<TQMT_D3D_Renderer_SwapChain> sc(std::exchange(FDXGI_SwapChain, nullptr));
+  if (!sc) return sc;
   // The images' views go before the images (with the deferred list, once the GPU is idle).
   vkDeviceWaitIdle(sc->Device);
   if (FInterfacesToReleaseList) FInterfacesToReleaseList->ReleaseAllAndClear();
-  if (sc->AcquireFence) vkDestroyFence(sc->Device, sc->AcquireFence, nullptr);
-  if (sc->Swapchain) vkDestroySwapchainKHR(sc->Device, sc->Swapchain, nullptr);
-  delete sc;
+  return sc;
+}
+
+void TQMT_D3D_Renderer::D3D12_SwapChain_Destroy() { D3D12_SwapChain_Detach().reset(); }
+
+HRESULT TQMT_D3D_Renderer::D3D12_SwapChain_Recreate() {
+  // The old swap chain goes only once the new one is made from it.
+  std::unique_ptr<TQMT_D3D_Renderer_SwapChain> old = D3D12_SwapChain_Detach();
+  return D3D12_SwapChain_CreateForWindow(std::move(old));
 }
 
 void TQMT_D3D_Renderer::DXGI_ReleaseFactory() {

@@ -92,8 +92,7 @@ bool TQMT_D3D_Renderer::CheckBackBufferRect(HRESULT& FrameResult, bool OnlyCheck
         try {
           // A window's swap chain is made again at the new size; without one the ring is.
           if (FDXGI_SwapChain) {
-            D3D12_SwapChain_Destroy();
-            result = D3D12_SwapChain_CreateForWindow();
+            result = D3D12_SwapChain_Recreate();
             DXCheckResult(result, false, false, QStringLiteral("CheckBackBufferRect().DXGI_SwapChain.ResizeBuffers(Windowed)"));
           }
           if (SUCCEEDED(result)) result = D3D12_SwapChainRenderTargets_Create();
