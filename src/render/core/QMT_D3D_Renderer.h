@@ -582,14 +582,8 @@ class TQMT_D3D_Renderer {
   void Renderer_BuildBaseInformationsString();
   void D3D12_UpdateRenderWindowClientSize();
   HRESULT D3D12_SwapChain_Setup();
-  // Retiring: the swap chain this one replaces on the same window, handed to its creation and
-  // freed after it.
-  HRESULT D3D12_SwapChain_CreateForWindow(std::unique_ptr<TQMT_D3D_Renderer_SwapChain> Retiring = nullptr);
-  // The swap chain taken off the renderer once the GPU is idle and its images' views are gone.
-  std::unique_ptr<TQMT_D3D_Renderer_SwapChain> D3D12_SwapChain_Detach();
+  HRESULT D3D12_SwapChain_CreateForWindow();
   void D3D12_SwapChain_Destroy();
-  // Made again (a new size) from the one it replaces.
-  HRESULT D3D12_SwapChain_Recreate();
   HRESULT D3D12_SwapChain_CreateOffscreenRing();
   HRESULT D3D12_SwapChain_WrapImages();
   // Borderless full screen: the output window covers the selected item's rectangle without a

@@ -194,8 +194,7 @@ uint32_t TQMT_D3D_Renderer::SwapChainImageCount(uint32_t Wanted, uint32_t Surfac
   return n;
 }
 
-HRESULT TQMT_D3D_Renderer::D3D12_SwapChain_CreateForWindow(
-    std::unique_ptr<TQMT_D3D_Renderer_SwapChain> Retiring) {
+HRESULT TQMT_D3D_Renderer::D3D12_SwapChain_CreateForWindow() {
   if (FDXGI_SwapChain) return S_FALSE;
   const QString check = QStringLiteral("Renderer_Initialize: CreateSwapChainForHwnd()");
   if (!FDXGI_Factory || !FDXGI_Factory->SurfaceExtensions || !FD3D12_Device->SwapchainExtension) {
@@ -220,7 +219,6 @@ HRESULT TQMT_D3D_Renderer::D3D12_SwapChain_CreateForWindow(
   if (w->vulkanInstance() != FQtVulkanInstance.get() || w->surfaceType() != QSurface::VulkanSurface) {
     const bool visible = w->isVisible() || FRenderWindowHiddenByFactoryRelease;
     FRenderWindowHiddenByFactoryRelease = false;
-    Retiring.reset();  // before the surface it was made on
     if (w->handle()) w->destroy();
     w->setSurfaceType(QSurface::VulkanSurface);
     w->setVulkanInstance(FQtVulkanInstance.get());
@@ -289,9 +287,6 @@ HRESULT TQMT_D3D_Renderer::D3D12_SwapChain_CreateForWindow(
       QMT_SwapchainCreateInfo(surface, caps, chosen, sc->Extent,
                               SwapChainImageCount(uint32_t(FTriplebuffering ? 3 : 2), caps.minImageCount, caps.maxImageCount),
                               sc->PresentMode);
-  // A swap chain made again for the same surface takes over from the one it replaces.
-  if (Retiring && Retiring->Surface == surface && Retiring->Device == sc->Device)
-    ci.oldSwapchain = Retiring->Swapchain.Get();
   VkSwapchainKHR made = VK_NULL_HANDLE;
   DXCheckResult(vkCreateSwapchainKHR(sc->Device, &ci, nullptr, &made), false, true, check, true);
   sc->Swapchain.Adopt(sc->Device, made);
@@ -336,21 +331,13 @@ HRESULT TQMT_D3D_Renderer::D3D12_SwapChain_WrapImages() {
   return S_OK;
 }
 
-std::unique_ptr<TQMT_D3D_Renderer_SwapChain> TQMT_D3D_Renderer::D3D12_SwapChain_Detach() {
-  std::unique_ptr<TQMT_D3D_Renderer_SwapChain> sc(std::exchange(FDXGI_SwapChain, nullptr));
-  if (!sc) return sc;
-  // The images' views go before the images (with the deferred list, once the GPU is idle).
+void TQMT_D3D_Renderer::D3D12_SwapChain_Destroy() {
+  const std::unique_ptr<TQMT_D3D_Renderer_SwapChain> sc(std::exchange(FDXGI_SwapChain, nullptr));
+  if (!sc) return;
+  // The images' views go before the images (with the deferred list, once the GPU is idle); the
+  // record's owners then free its fence and swap chain.
   vkDeviceWaitIdle(sc->Device);
   if (FInterfacesToReleaseList) FInterfacesToReleaseList->ReleaseAllAndClear();
-  return sc;
-}
-
-void TQMT_D3D_Renderer::D3D12_SwapChain_Destroy() { D3D12_SwapChain_Detach().reset(); }
-
-HRESULT TQMT_D3D_Renderer::D3D12_SwapChain_Recreate() {
-  // The old swap chain goes only once the new one is made from it.
-  std::unique_ptr<TQMT_D3D_Renderer_SwapChain> old = D3D12_SwapChain_Detach();
-  return D3D12_SwapChain_CreateForWindow(std::move(old));
 }
 
 void TQMT_D3D_Renderer::DXGI_ReleaseFactory() {

@@ -90,9 +90,12 @@ bool TQMT_D3D_Renderer::CheckBackBufferRect(HRESULT& FrameResult, bool OnlyCheck
       D3D12_SwapChainRenderTargets_Release();
       if (FRenderer_Initializing == 0) {
         try {
-          // A window's swap chain is made again at the new size; without one the ring is.
+          // A window's swap chain is made again at the new size; without one the ring is. The old
+          // one goes first: handed to the new one's creation instead, the window showed a
+          // wrong picture for a while on the software presenter.
           if (FDXGI_SwapChain) {
-            result = D3D12_SwapChain_Recreate();
+            D3D12_SwapChain_Destroy();
+            result = D3D12_SwapChain_CreateForWindow();
             DXCheckResult(result, false, false, QStringLiteral("CheckBackBufferRect().DXGI_SwapChain.ResizeBuffers(Windowed)"));
           }
           if (SUCCEEDED(result)) result = D3D12_SwapChainRenderTargets_Create();

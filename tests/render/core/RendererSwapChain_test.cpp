@@ -67,8 +67,8 @@ void SwapChainInner::TestBody() {
     EXPECT_EQ(R.SwapChainPresentMode(), int32_t(VK_PRESENT_MODE_FIFO_KHR));  // with vertical sync
     EXPECT_EQ(R.FUsed_SwapChains, 1);
 
-    // A new window size makes the swap chain again from the old one (the validation layer
-    // counts a wrong hand-over); the images have the new width.
+    // A new window size makes the swap chain again (the validation layer counts a wrong order of
+    // the old one's release); the images have the new width.
     window.resize(400, 300);
     t.restart();
     while (window.width() != 400 && t.elapsed() < 5000)
