@@ -14,6 +14,7 @@
 #include "audio/XAudio2_Manager.h"
 #include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Clock.h"
+#include "media_types/QMT_GStreamer_Owners.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 
 #include <gst/app/gstappsink.h>
@@ -145,13 +146,12 @@ void BareDecode(const QString& File) {
   const QByteArray d = (QStringLiteral("filesrc location=\"") + File +
                         QStringLiteral("\" ! decodebin ! appsink name=s sync=false"))
                            .toUtf8();
-  GstElement* p = gst_parse_launch(d.constData(), nullptr);
-  GstElement* s = gst_bin_get_by_name(GST_BIN(p), "s");
-  gst_element_set_state(p, GST_STATE_PLAYING);
-  while (GstSample* x = gst_app_sink_pull_sample(GST_APP_SINK(s))) gst_sample_unref(x);
-  gst_element_set_state(p, GST_STATE_NULL);
-  gst_object_unref(s);
-  gst_object_unref(p);
+  const gstown::TElement p(gstown::Sink, gst_parse_launch(d.constData(), nullptr));
+  const gstown::TElement s(gstown::Adopt, gst_bin_get_by_name(GST_BIN(p.get()), "s"));
+  gst_element_set_state(p.get(), GST_STATE_PLAYING);
+  while (const gstown::TSample x{gstown::Adopt, gst_app_sink_pull_sample(GST_APP_SINK(s.get()))}) {
+  }
+  gst_element_set_state(p.get(), GST_STATE_NULL);
 }
 
 // Arg: whether the reader thread reads its bus (0 off, 1 on), for the cost of the drain.

@@ -3,6 +3,7 @@
 
 #include "BenchFloor.h"
 
+#include "media_types/QMT_GStreamer_Owners.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Inspection.h"
 
@@ -47,16 +48,14 @@ QString MakeWebm() {
                         "deadline=1 ! webmmux name=m ! filesink location=\"%1\" audiotestsrc num-buffers=86 ! "
                         "audioconvert ! vorbisenc ! m.")
                         .arg(p);
-  GstElement* pipe = gst_parse_launch(d.toUtf8().constData(), nullptr);
+  const gstown::TElement pipe(gstown::Sink, gst_parse_launch(d.toUtf8().constData(), nullptr));
   if (!pipe) return p;
-  gst_element_set_state(pipe, GST_STATE_PLAYING);
-  GstBus* bus = gst_element_get_bus(pipe);
-  if (GstMessage* m = gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND,
-                                                 GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)))
-    gst_message_unref(m);
-  gst_object_unref(bus);
-  gst_element_set_state(pipe, GST_STATE_NULL);
-  gst_object_unref(pipe);
+  gst_element_set_state(pipe.get(), GST_STATE_PLAYING);
+  const gstown::TBus bus(gstown::Adopt, gst_element_get_bus(pipe.get()));
+  const gstown::TMessage done(
+      gstown::Adopt, gst_bus_timed_pop_filtered(bus.get(), 60 * GST_SECOND,
+                                                GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
+  gst_element_set_state(pipe.get(), GST_STATE_NULL);
   return p;
 }
 

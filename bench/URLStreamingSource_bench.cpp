@@ -36,9 +36,8 @@ const TMedia& Media() {
         "webmmux name=m ! filesink location=" + out->File +
         " audiotestsrc num-buffers=470 samplesperbuffer=1024 ! audio/x-raw,rate=48000,channels=2 ! audioconvert ! "
         "vorbisenc ! m.";
-    GError* err = nullptr;
-    gstown::TElement p(gstown::Sink, gst_parse_launch(launch.c_str(), &err));
-    if (err) g_error_free(err);
+    gstown::TError err;
+    gstown::TElement p(gstown::Sink, gst_parse_launch(launch.c_str(), err.out()));
     if (!p) return out;
     gst_element_set_state(p.get(), GST_STATE_PLAYING);
     const gstown::TBus bus(gstown::Adopt, gst_element_get_bus(p.get()));
@@ -62,18 +61,17 @@ bool RunToEnd(GstElement* Pipeline) {
 }
 
 void LinkPadsToFakesinks(GstElement* Pipeline, GstElement* From) {
-  GstIterator* it = gst_element_iterate_src_pads(From);
-  GValue v = G_VALUE_INIT;
-  while (gst_iterator_next(it, &v) == GST_ITERATOR_OK) {
-    GstElement* sink = gst_element_factory_make("fakesink", nullptr);
-    g_object_set(sink, "sync", FALSE, nullptr);
-    gst_bin_add(GST_BIN(Pipeline), sink);
-    const gstown::TPad in(gstown::Adopt, gst_element_get_static_pad(sink, "sink"));
-    gst_pad_link(GST_PAD(g_value_get_object(&v)), in.get());
-    g_value_reset(&v);
-  }
-  g_value_unset(&v);
-  gst_iterator_free(it);
+  gstown::ForEachPad(
+      From,
+      [Pipeline](gstown::TPad Out) {
+        const gstown::TElement sink = gstown::MakeElement("fakesink");
+        if (!sink) return;
+        g_object_set(sink.get(), "sync", FALSE, nullptr);
+        gst_bin_add(GST_BIN(Pipeline), sink.get());
+        const gstown::TPad in(gstown::Adopt, gst_element_get_static_pad(sink.get(), "sink"));
+        gst_pad_link(Out.get(), in.get());
+      },
+      true);
 }
 
 bool ThroughURLSource(const std::string& URL) {
@@ -87,38 +85,32 @@ bool ThroughURLSource(const std::string& URL) {
 }
 
 void OnDecodedPad(GstElement* Decode, GstPad* Pad, gpointer) {
-  GstElement* pipeline = GST_ELEMENT(gst_element_get_parent(Decode));
-  GstElement* sink = gst_element_factory_make("fakesink", nullptr);
-  g_object_set(sink, "sync", FALSE, nullptr);
-  gst_bin_add(GST_BIN(pipeline), sink);
-  gst_element_sync_state_with_parent(sink);
-  const gstown::TPad in(gstown::Adopt, gst_element_get_static_pad(sink, "sink"));
+  const gstown::TElement pipeline(gstown::Adopt, GST_ELEMENT(gst_element_get_parent(Decode)));
+  const gstown::TElement sink = gstown::MakeElement("fakesink");
+  if (!pipeline || !sink) return;
+  g_object_set(sink.get(), "sync", FALSE, nullptr);
+  gst_bin_add(GST_BIN(pipeline.get()), sink.get());
+  gst_element_sync_state_with_parent(sink.get());
+  const gstown::TPad in(gstown::Adopt, gst_element_get_static_pad(sink.get(), "sink"));
   gst_pad_link(Pad, in.get());
-  gst_object_unref(pipeline);
 }
 
 // The source's bytes decoded by decodebin into fakesinks.
-bool DecodedFrom(GstElement* Src) {
+bool DecodedFrom(const char* Source, const std::string& Location) {
   gstown::TElement p(gstown::Sink, gst_pipeline_new(nullptr));
-  GstElement* decode = gst_element_factory_make("decodebin", nullptr);
-  if (!Src || !decode) return false;
-  gst_bin_add_many(GST_BIN(p.get()), Src, decode, nullptr);
-  gst_element_link(Src, decode);
-  g_signal_connect(decode, "pad-added", G_CALLBACK(OnDecodedPad), nullptr);
+  const gstown::TElement src = gstown::MakeElement(Source);
+  const gstown::TElement decode = gstown::MakeElement("decodebin");
+  if (!src || !decode) return false;
+  g_object_set(src.get(), "location", Location.c_str(), nullptr);
+  gst_bin_add_many(GST_BIN(p.get()), src.get(), decode.get(), nullptr);
+  gst_element_link(src.get(), decode.get());
+  g_signal_connect(decode.get(), "pad-added", G_CALLBACK(OnDecodedPad), nullptr);
   return RunToEnd(p.get());
 }
 
-bool DecodedFromDisk(const std::string& File) {
-  GstElement* src = gst_element_factory_make("filesrc", nullptr);
-  if (src) g_object_set(src, "location", File.c_str(), nullptr);
-  return DecodedFrom(src);
-}
+bool DecodedFromDisk(const std::string& File) { return DecodedFrom("filesrc", File); }
 
-bool DecodedOverHTTP(const std::string& URL) {
-  GstElement* src = gst_element_factory_make("souphttpsrc", nullptr);
-  if (src) g_object_set(src, "location", URL.c_str(), nullptr);
-  return DecodedFrom(src);
-}
+bool DecodedOverHTTP(const std::string& URL) { return DecodedFrom("souphttpsrc", URL); }
 
 template <class Floor>
 void Against(benchmark::State& State, Floor&& RunFloor) {

@@ -4,6 +4,7 @@
 // byte, when the rest does not parse, builds a header of raw fields instead.
 
 #include "core/Globale_Definitionen_Log.h"
+#include "media_types/QMT_GStreamer_Owners.h"
 #include "video/QMT_DSVideoRenderer_MediaTypes.h"
 
 #include <cstddef>
@@ -38,11 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   }();
   (void)init;
   const std::string text(reinterpret_cast<const char*>(Data), Size);
-  if (GstCaps* caps = gst_caps_from_string(text.c_str())) {
+  if (const gstown::TCaps caps(gstown::Adopt, gst_caps_from_string(text.c_str())); caps) {
     TQMT_OwnedVideoMediaType mt;
-    if (!gst_caps_is_any(caps) && gst_caps_is_fixed(caps) && VideoMediaTypeFromCaps(caps, mt))
-      CheckLayout(caps, mt.MediaType);
-    gst_caps_unref(caps);
+    if (!gst_caps_is_any(caps.get()) && gst_caps_is_fixed(caps.get()) &&
+        VideoMediaTypeFromCaps(caps.get(), mt))
+      CheckLayout(caps.get(), mt.MediaType);
     return 0;
   }
   // A hand-made header: subtype FOURCC, width and height straight from the bytes.

@@ -353,7 +353,8 @@ TWaveVolumeCommand* TWaveSpurControl::InsertVolumePointAt(const QPoint& P, bool 
   }
   DragStartRow = P.y();
   MausMoved = true;
-  if (FMSControl != nullptr) FMSControl->Undo_Merken(QStringLiteral("Wave-track: Create volume-point command"), false);
+  if (FMSControl != nullptr)
+    FMSControl->Undo_MerkenAfter(QStringLiteral("Wave-track: Create volume-point command"));
   RepaintAddress();
   return point;
 }
@@ -412,7 +413,7 @@ bool TWaveSpurControl::AutoFadeDown(TCustomCommand* Command, const TProjectSetti
       store->Select(v);
     }
   }
-  if (FMSControl != nullptr) FMSControl->Undo_Merken(QStringLiteral("Volume auto-fade-down function"), false);
+  if (FMSControl != nullptr) FMSControl->Undo_MerkenAfter(QStringLiteral("Volume auto-fade-down function"));
   store->BuildGroup(true, QStringLiteral("Volume auto-fade-down function (Grouping)"));
   RepaintAddress();
   return true;
@@ -421,29 +422,24 @@ bool TWaveSpurControl::AutoFadeDown(TCustomCommand* Command, const TProjectSetti
 void TWaveSpurControl::BeginWaveEdit(TMehrSpurmodus Mode) {
   SetMehrSpurModus(Mode);
   const QString text = WaveMouseStateDescription(Mode);
-  if (!text.isEmpty() && FMSControl != nullptr && !FEditUndoRecorded) {
-    FMSControl->Undo_Merken(text, true);
-    FEditUndoRecorded = true;
-  }
+  if (!text.isEmpty() && FMSControl != nullptr && !FEditStep) FEditStep.emplace(FMSControl->Store(), text);
 }
 
 void TWaveSpurControl::mouseMoveEvent(QMouseEvent* Event) {
   FMausModifiers = Event->modifiers();
   const QString text = WaveMouseStateDescription(GetMehrSpurModus());
-  if (!text.isEmpty() && !FEditUndoRecorded && FMSControl != nullptr && (Event->buttons() & Qt::LeftButton)) {
-    FMSControl->Undo_Merken(text, true);
-    FEditUndoRecorded = true;
-  }
+  if (!text.isEmpty() && !FEditStep && FMSControl != nullptr && (Event->buttons() & Qt::LeftButton))
+    FEditStep.emplace(FMSControl->Store(), text);
   TCustomSubTracksSpurControl::mouseMoveEvent(Event);
 }
 
 void TWaveSpurControl::mouseReleaseEvent(QMouseEvent* Event) {
   FMausModifiers = Event->modifiers();
   const QString text = WaveMouseStateDescription(GetMehrSpurModus());
-  if (!text.isEmpty() && FEditUndoRecorded && FMSControl != nullptr) {
+  if (!text.isEmpty() && FEditStep) {
     if (TCommandListmanager* store = Store()) store->OwnerServices().CheckProjectLength(false);
-    FMSControl->Undo_Merken(text, false);
-    FEditUndoRecorded = false;
+    FEditStep->SetAfterDescription(text);
+    FEditStep.reset();
   }
   TCustomSubTracksSpurControl::mouseReleaseEvent(Event);
 }
@@ -511,7 +507,7 @@ void TWaveSpurControl::mousePressEvent(QMouseEvent* Event) {
       if (file.isEmpty()) return;
       InsertWaveReference(file, PixelToPosition(p.x()), true);
       if (!(Event->modifiers() & Qt::ControlModifier)) FMSControl->SetSpurBearbeitungsModus(SBM_Normal);
-      FMSControl->Undo_Merken(QStringLiteral("Wave-track: Create wave-reference command"), false);
+      FMSControl->Undo_MerkenAfter(QStringLiteral("Wave-track: Create wave-reference command"));
       return;
     }
     // Shift picks one channel on the wave handles; elsewhere it starts the base's area selection.
@@ -645,7 +641,7 @@ bool TWaveSpurControl::DropAudioFile(const QString& File, int32_t X, int32_t Y, 
     const int64_t at = PixelToPosition(X);
     const QString step = prefix + QStringLiteral(" at position") + QString::number(double(at) / 1e7, 'f', 3);
     if (InsertWaveReference(File, at, true) == nullptr) return false;
-    if (FMSControl != nullptr) FMSControl->Undo_Merken(step, false);
+    if (FMSControl != nullptr) FMSControl->Undo_MerkenAfter(step);
   }
   if (TCommandListmanager* s = Store()) s->OwnerServices().CheckProjectLength(false);
   if (FMSControl != nullptr) FMSControl->Invalidate_TracksOfClassAndAddress(SpurClass(), FAddress);

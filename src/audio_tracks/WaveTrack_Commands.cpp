@@ -794,20 +794,23 @@ TWaveReferenceCommand* SplitWaveReferenceAtLocator(TWaveReferenceCommand* Comman
   }
 
   store->UnSelectAll();
-  // By hand: the after step's text ends with a blank the before's has not.
-  owner.Undo_Merken(QStringLiteral("Splitting at locatorposition (creating new command)"), true, true, false);
-  auto* part = TCustomCommand::CreateCommand<TWaveReferenceCommand>(store);
-  part->SetAddress(Command->Address());
-  part->SetStartZeit(Locator);
-  part->SetWaveDateiName(Command->WaveDateiName());
-  part->SetPlayFromPosition(playFrom + (Locator - start));
-  part->SetDauer(rest);
-  part->SetFadeIn(0);
-  part->SetFadeOut(fadeOut);
-  part->SetVolumeL(Command->VolumeL());
-  part->SetVolumeR(Command->VolumeR());
-  part->SetSelected(true);
-  owner.Undo_Merken(QStringLiteral("Splitting at locatorposition (creating new command) "), false, true, false);
+  TWaveReferenceCommand* part = nullptr;
+  {
+    TUndoStep step(&owner, QStringLiteral("Splitting at locatorposition (creating new command)"));
+    // The after step's text ends with a blank the before's has not.
+    step.SetAfterDescription(QStringLiteral("Splitting at locatorposition (creating new command) "));
+    part = TCustomCommand::CreateCommand<TWaveReferenceCommand>(store);
+    part->SetAddress(Command->Address());
+    part->SetStartZeit(Locator);
+    part->SetWaveDateiName(Command->WaveDateiName());
+    part->SetPlayFromPosition(playFrom + (Locator - start));
+    part->SetDauer(rest);
+    part->SetFadeIn(0);
+    part->SetFadeOut(fadeOut);
+    part->SetVolumeL(Command->VolumeL());
+    part->SetVolumeR(Command->VolumeR());
+    part->SetSelected(true);
+  }
   TimelineHook().Invalidate_TracksOfClassAndAddress(store, Command->ClassType()->SpurControlClass(), Command->Address());
   return part;
 }

@@ -295,7 +295,7 @@ void TDMXSpurControl::mousePressEvent(QMouseEvent* Event) {
   TakeMouse(Event->position().toPoint(), Event->buttons());
   MausMoved = false;
   FMSControl->ActualSpurControl = this;
-  FEditUndoRecorded = false;
+  FEditStep.reset();
   MehrSpurModusVerarbeitung_Idle();
   MausMoved = true;
   FMSControl->Invalidate_Tracks();

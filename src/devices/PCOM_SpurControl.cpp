@@ -784,7 +784,7 @@ void TPCOMSpurControl::mousePressEvent(QMouseEvent* Event) {
     TakeMouse(Event->position().toPoint(), Event->buttons());
     MausMoved = false;
     FMSControl->ActualSpurControl = this;
-    FEditUndoRecorded = false;
+    FEditStep.reset();
     MehrSpurModusVerarbeitung_Idle();
     FMSControl->Invalidate_Tracks();
   } catch (const std::exception& e) {

@@ -188,9 +188,9 @@ void TCommandListmanager::DeleteAllSelected(bool RequestDLG, bool UndoMerken) {
         ClearCommandsInProgress(nullptr);
         UpdateLists(false, true);
         if (UndoMerken) {
-          const QString descr = QStringLiteral("Delete all selected commands");
-          OwnerServices().Undo_Merken(descr, true, true, false);
-          OwnerServices().Undo_Merken(descr, false, true, true);
+          // Both snapshots ahead of the deletion: the after one records the selection as gone.
+          TUndoStep step(&OwnerServices(), QStringLiteral("Delete all selected commands"));
+          step.Finish(true);
         }
         std::vector<TCustomCommand*> victims;
         const int32_t n = FSelectedCommandsList->Count();
@@ -451,7 +451,7 @@ void TCommandListmanager::BuildGroup(bool Undo_Merken, const QString& Undo_Descr
       std::optional<TUndoStep> step;  // its after snapshot also when the grouping throws
       if (Undo_Merken) {
         if (FCurrentUndoCommandsList->Count() > 0) {
-          OwnerServices().Undo_Merken(descr + QStringLiteral(" [Save new commands]"), false, true, false);
+          RecordUndoAfter(this, descr + QStringLiteral(" [Save new commands]"));
           FCurrentUndoCommandsList->Clear();
         }
         step.emplace(&OwnerServices(), descr);

@@ -10,6 +10,7 @@
 #include "project/CommandList_Manager_Store.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/MehrSpurProjekt_Hooks.h"
+#include "project/Undo_Step.h"
 
 #include <QFile>
 
@@ -210,7 +211,10 @@ bool TGlobalMehrspurProjektDateiManager::PasteCommandsFromClipboard(TMehrSpurPro
   const bool result =
       MehrSpurProjekt->LoadMacro(ClipboardMacroFileName(), Dest_Position, Dest_Address, Dest_Track, false,
                                  ProjektServicesHook().Action_Modes_AbsoluteConnection());
-  MehrSpurProjekt->Undo_Merken(QStringLiteral("Paste clipboard"), true, true, true);
-  MehrSpurProjekt->Undo_Merken(QStringLiteral("Paste clipboard"), false, true, false);
+  {
+    // Both snapshots after the paste: the before one records the pasted (selected) commands as
+    // not there.
+    TUndoStep step(MehrSpurProjekt, QStringLiteral("Paste clipboard"), true);
+  }
   return result;
 }

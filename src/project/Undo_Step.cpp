@@ -7,6 +7,10 @@
 #include <exception>
 #include <utility>
 
+void RecordUndoAfter(TCommandListmanager* Store, const QString& Description) {
+  if (Store) Store->OwnerServices().Undo_Merken(Description, false, true, false);
+}
+
 TUndoStep::TUndoStep(ICommandListManagerOwner* Owner, QString Description, bool SaveAsDeleted)
     : FOwner(Owner), FDescription(std::move(Description)) {
   if (FOwner) FOwner->Undo_Merken(FDescription, true, true, SaveAsDeleted);
@@ -25,8 +29,9 @@ TUndoStep::~TUndoStep() {
   }
 }
 
-void TUndoStep::Finish() {
-  if (ICommandListManagerOwner* o = std::exchange(FOwner, nullptr)) o->Undo_Merken(FDescription, false, true, false);
+void TUndoStep::Finish(bool SaveAsDeleted) {
+  if (ICommandListManagerOwner* o = std::exchange(FOwner, nullptr))
+    o->Undo_Merken(FDescription, false, true, SaveAsDeleted);
 }
 
 void TUndoStep::Drop() {

@@ -6,8 +6,14 @@
 
 #include <QString>
 
+#include <utility>
+
 class ICommandListManagerOwner;
 class TCommandListmanager;
+
+// A single after snapshot, not one half of a step: the last step takes the store's new state
+// (commands made without a step of their own, a dialog's later changes). Nothing without a store.
+void RecordUndoAfter(TCommandListmanager* Store, const QString& Description);
 
 class TUndoStep {
  public:
@@ -20,13 +26,16 @@ class TUndoStep {
   TUndoStep(const TUndoStep&) = delete;
   TUndoStep& operator=(const TUndoStep&) = delete;
 
+  // The after snapshot's text, where it is not the before's (a count known only at the end).
+  void SetAfterDescription(QString Description) { FDescription = std::move(Description); }
   // Records the after snapshot now (before work that is not part of the step); the destructor
-  // then does nothing.
-  void Finish();
+  // then does nothing. SaveAsDeleted: the selected commands are recorded as gone (a deletion
+  // that follows).
+  void Finish(bool SaveAsDeleted = false);
   // The edit did nothing: the before snapshot is dropped, no step is recorded.
   void Drop();
 
  private:
   ICommandListManagerOwner* FOwner;
-  QString FDescription;
+  QString FDescription;  // the before's, then the after's
 };

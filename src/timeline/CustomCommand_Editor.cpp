@@ -578,11 +578,6 @@ TForm_CustomCommandEditor* TCustomCommandEditor::EditorFormClass(QWidget* AOwner
 
 TCommandListmanager* TCustomCommandEditor::Store() const { return FStore; }
 
-void TCustomCommandEditor::RecordUndo(const QString& Infos, bool IsBeforeAction) {
-  if (TCommandListmanager* store = Store())
-    store->OwnerServices().Undo_Merken(Infos, IsBeforeAction, true, false);
-}
-
 bool TCustomCommandEditor::Execute(TCustomCommand* ACommand) {
   if (ACommand == nullptr || CustomCommandEditor_IsExecuting()) return false;
   // Made before counting: a form that cannot be made must not leave an editor counted open.
@@ -633,6 +628,7 @@ bool TCustomCommandEditor::Execute(TCustomCommand* ACommand) {
 void TCustomCommandEditor::Execute_Finished() {
   if (FExecute_Finished) return;
   FExecute_Finished = true;
+  FEditStep.reset();  // ends before a cancel's undo reaches back
   TForm_CustomCommandEditor* form = EditorForm;
   if (form != nullptr && form->isVisible() && gActiveEditorForm == form && form->FCommand != nullptr) {
     form->FDisableUpdateToProject = true;
@@ -665,6 +661,7 @@ void TCustomCommandEditor::CloseEditor() {
     FCounted = false;
     --gOpenEditors;
   }
+  FEditStep.reset();
   if (form == nullptr) return;
   if (form->isVisible()) {
     mBoundsRect = form->geometry();
@@ -804,9 +801,12 @@ void TCustomCommandEditor::SomeParameterChanged_Check(TCustomCommand* ACommand,
   }
   if (FirstUpdate) {
     FirstUpdate = false;
-    RecordUndo(
-        ActualUndo_InfoString + (ActualUndo_UpdateSelected ? QStringLiteral(" [+selected]") : QString()),
-        IsBeforeAction);
+    const QString text =
+        ActualUndo_InfoString + (ActualUndo_UpdateSelected ? QStringLiteral(" [+selected]") : QString());
+    if (IsBeforeAction)
+      FEditStep.emplace(Store(), text);
+    else
+      RecordUndoAfter(Store(), text);
   }
   FSomeParameterChanged = true;
   MerkeUndo = true;
@@ -893,11 +893,15 @@ bool TCustomCommandEditor::TransferToCommands() {
   shared.Release();
   if (MerkeUndo && !FirstUpdate && form->isVisible()) {
     const int32_t k = ActualUndo_nCommandsEdited;
-    RecordUndo(
+    const QString text =
         ActualUndo_InfoString +
-            (k > 0 ? QStringLiteral(" [+") + QString::number(k) + QStringLiteral(" selected]") : QString()),
-        false);
+        (k > 0 ? QStringLiteral(" [+") + QString::number(k) + QStringLiteral(" selected]") : QString());
+    if (FEditStep)
+      FEditStep->SetAfterDescription(text);
+    else
+      RecordUndoAfter(Store(), text);  // a later transfer of the same dialog
   }
+  FEditStep.reset();
   ActualUndo_InfoString.clear();
   FSomeParameterChanged = anyChanged;
   FTransferRunning = false;

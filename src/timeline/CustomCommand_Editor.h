@@ -9,6 +9,7 @@
 // Main thread only. Positions are int64_t counts of 100 ns.
 
 #include "project/CommandList_Manager_Command.h"
+#include "project/Undo_Step.h"
 #include "ui/Form_ORVDialog.h"
 
 #include <QRect>
@@ -16,6 +17,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -239,6 +241,8 @@ class TCustomCommandEditor {
   bool FirstUpdate = false;
   bool FSomeParameterChanged = false;
   bool MerkeUndo = false;
+  // The dialog's undo step from its first change to the end of that transfer (or the close).
+  std::optional<TUndoStep> FEditStep;
   bool FExecute_Finished = false;
   QString ActualUndo_InfoString;
   int32_t ActualUndo_nCommandsEdited = 0;
@@ -249,7 +253,6 @@ class TCustomCommandEditor {
 
  protected:
   TCommandListmanager* Store() const;
-  void RecordUndo(const QString& Infos, bool IsBeforeAction);
 
  private:
   // An undo or redo restored a snapshot: the edited command is found again by GUID.

@@ -5,9 +5,11 @@
 
 #include "core/Datei_SectionItem.h"
 #include "core/Globale_Definitionen_Log.h"
+#include "core/ScopeExit.h"
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Store.h"
 #include "project/CommandList_Manager_StoreAccess.h"
+#include "project/Undo_Step.h"
 #include "timeline/CustomSubTrack_Commands.h"
 #include "timeline/MehrSpur_Component.h"
 
@@ -23,6 +25,7 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -30,6 +33,12 @@ const QString kTag = QStringLiteral("Timeline");
 THookSlot<TCustomSubTracksSpurControl::TInitNewSubTrackCommand> g_InitNewCommand{"InitNewSubTrackCommand"};
 // Nested creations record one undo step at the outermost call.
 int32_t g_CreateDepth = 0;
+
+// The step of a track's command creation; its after snapshot is marked as behind it.
+void BeginCreateStep(std::optional<TUndoStep>& Step, TMehrSpurControl* Control) {
+  Step.emplace(Control->Store(), QStringLiteral("lumaVISO-track: Create command(s)"));
+  Step->SetAfterDescription(QStringLiteral("lumaVISO-track: Create command(s) [behind]"));
+}
 
 bool IsSubtrackInsertMode(TSBMModus Mode) {
   return Mode == SBM_InsertSubTrackCommands_Single || Mode == SBM_InsertSubtrackCommands_Group ||
@@ -534,8 +543,8 @@ TCustomCommand* TCustomSubTracksSpurControl::CreateCommandAtPosition(
   if (prev && !AClass->UsesChannels() && prev->MinPosition() <= pos &&
       (prev->MaxPosition() > pos || prev->MinPosition() == pos))
     return nullptr;
-  if (UndoMerken && FMSControl)
-    FMSControl->Undo_Merken(QStringLiteral("lumaVISO-track: Create command(s)"), true);
+  std::optional<TUndoStep> step;
+  if (UndoMerken && FMSControl) BeginCreateStep(step, FMSControl);
   TCustomCommand* c = nullptr;
   if (TStoreAccess access(store, true); access.Held()) {
     try {
@@ -563,8 +572,6 @@ TCustomCommand* TCustomSubTracksSpurControl::CreateCommandAtPosition(
     store->Select(c);
     ASC_NeedsRebuild = true;
   }
-  if (UndoMerken && FMSControl)
-    FMSControl->Undo_Merken(QStringLiteral("lumaVISO-track: Create command(s) [behind]"), false);
   return c;
 }
 
@@ -578,8 +585,10 @@ TCustomCommand* TCustomSubTracksSpurControl::CreateSubtrackCommand(
       InsertValuesMode == ivEditor ? TimelineServicesHook().InsertValuesMode() : InsertValuesMode;
   const bool outer = g_CreateDepth == 0;
   ++g_CreateDepth;
+  const TScopeExit depth([] { --g_CreateDepth; });
   TCustomCommand* result = nullptr;
-  if (outer && UndoMerken) FMSControl->Undo_Merken(QStringLiteral("lumaVISO-track: Create command(s)"), true);
+  std::optional<TUndoStep> step;
+  if (outer && UndoMerken) BeginCreateStep(step, FMSControl);
   if (TStoreAccess access(store, true); access.Held()) {
     try {
       const TSBMModus mode = FMSControl->SpurBearbeitungsModus();
@@ -624,9 +633,7 @@ TCustomCommand* TCustomSubTracksSpurControl::CreateSubtrackCommand(
     }
   }
   store->UpdateLists(true, false);
-  if (outer && UndoMerken)
-    FMSControl->Undo_Merken(QStringLiteral("lumaVISO-track: Create command(s) [behind]"), false);
-  --g_CreateDepth;
+  step.reset();
   FMSControl->Invalidate_Tracks();
   return result;
 }

@@ -9,6 +9,7 @@
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Store.h"
 #include "project/CommandList_Manager_StoreAccess.h"
+#include "project/Undo_Step.h"
 #include "timeline/MehrSpur_Component_Registry.h"
 #include "ui/ScrollZoomBereichBar.h"
 
@@ -923,10 +924,7 @@ void TMehrSpurControl::SetDragDrop_Insert_Command(TCustomCommand* Value) {
 
 void TMehrSpurControl::ResetUndoMerkerSelectedCommand() { MerkeUndoVersion = false; }
 
-void TMehrSpurControl::Undo_Merken(const QString& Description, bool IsBeforeAction, bool SaveAsDeleted) {
-  if (TCommandListmanager* s = Store())
-    s->OwnerServices().Undo_Merken(Description, IsBeforeAction, true, SaveAsDeleted);
-}
+void TMehrSpurControl::Undo_MerkenAfter(const QString& Description) { RecordUndoAfter(Store(), Description); }
 
 const QImage* TMehrSpurControl::DragActionImage(TCommandsInProgressAction Action) const {
   return Action == cipaIsDropTarget ? &TrackGraphics().Anfasser_DropTarget : nullptr;

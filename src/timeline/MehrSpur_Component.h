@@ -183,9 +183,9 @@ class TMehrSpurControl : public QWidget, public TBaseCustomMehrSpurControl {
   void SetDragDrop_Insert_Command(TCustomCommand* Value);
   TCustomCommand* DragDrop_Insert_Command() const { return FDragDrop_Insert_Command; }
   void ResetUndoMerkerSelectedCommand();
-  // Records one undo step of the bound project (nothing without one); SaveAsDeleted records the
-  // selected commands as not existing in that state (a before step of new commands).
-  void Undo_Merken(const QString& Description, bool IsBeforeAction, bool SaveAsDeleted = false);
+  // A single after snapshot of the bound project (nothing without one): commands made without a
+  // step of their own join the last step's after state. A step of its own is a TUndoStep.
+  void Undo_MerkenAfter(const QString& Description);
   // The level the main meter of wave player 0..3 shows, as the services report it (0 .. 1).
   double GetMainWaveAussteuerung(int32_t Player) const;
   // The main level meter of wave player 0..3 in the corner below the track headers; the audio

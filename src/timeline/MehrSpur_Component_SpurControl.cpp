@@ -920,8 +920,7 @@ void TCustomSpurControl::mousePressEvent(QMouseEvent* Event) {
         // so the undo takes them away again.
         store->UnSelectAll();
         if (FMSControl->Project().InsertMacroFile(ClipboardMacroFileName(), pos, SpurClass(), FAddress)) {
-          FMSControl->Undo_Merken(QStringLiteral("Paste clipboard data"), true, true);
-          FMSControl->Undo_Merken(QStringLiteral("Paste clipboard data"), false);
+          TUndoStep step(FMSControl->Store(), QStringLiteral("Paste clipboard data"), true);
         }
       }
       FMSControl->SetSpurBearbeitungsModus(SBM_Normal);
@@ -951,7 +950,7 @@ void TCustomSpurControl::mousePressEvent(QMouseEvent* Event) {
       store->Select(hit);
     }
     FMehrSpurModus = msmIdle;
-    FEditUndoRecorded = false;
+    FEditStep.reset();  // an edit whose release was missed ends here
     hit->CalcCommandMehrSpurModus(this, ScanAllModi);
     FMSControl->Invalidate_Tracks();
   } catch (const std::exception& e) {
@@ -973,11 +972,8 @@ void TCustomSpurControl::mouseMoveEvent(QMouseEvent* Event) {
       return;
     }
     if (!MausMoved || FMSControl->SpurBearbeitungsModus() == SBM_Locked) return;
-    if (!FEditUndoRecorded) {
-      // The before step goes in once per edit, just ahead of the first change.
-      FMSControl->Undo_Merken(MehrSpurmodusDescription(FMehrSpurModus), true);
-      FEditUndoRecorded = true;
-    }
+    // The before step goes in once per edit, just ahead of the first change.
+    if (!FEditStep) FEditStep.emplace(FMSControl->Store(), MehrSpurmodusDescription(FMehrSpurModus));
     MehrSpurModusVerarbeitung();
     FMSControl->Invalidate_Tracks();
   } catch (const std::exception& e) {
@@ -1004,11 +1000,11 @@ void TCustomSpurControl::FinishMouseEdit() {
   if (mode == msmIdle) return;
   TCommandListmanager* store = Store();
   if (store && mode == msmScaleCommand) store->Scaler_Reset();
-  if (FEditUndoRecorded && FMSControl) {
+  if (FEditStep) {
     if (store) store->OwnerServices().CheckProjectLength(false);
-    FMSControl->Undo_Merken(MehrSpurmodusDescription(mode), false);
+    FEditStep->SetAfterDescription(MehrSpurmodusDescription(mode));
   }
-  FEditUndoRecorded = false;
+  FEditStep.reset();
   SetMehrSpurModus(msmIdle);
   if (FMSControl) FMSControl->Invalidate_Tracks();
 }

@@ -26,6 +26,7 @@
 // client area (x 0 is the timeline's first visible position).
 
 #include "core/ORV_ThemeManager.h"
+#include "project/Undo_Step.h"
 #include "timeline/MehrSpur_Component_Types.h"
 #include "ui/Form_ORVBaseClass.h"
 
@@ -42,6 +43,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -374,7 +376,7 @@ class TCustomSpurControl : public QWidget,
   int32_t FDefaultCursor = 0;
   QString FTrackName;
   bool FContainsSelectedCommands = false;
-  bool FEditUndoRecorded = false;  // the before step of the running mouse edit
+  std::optional<TUndoStep> FEditStep;  // the running mouse edit's undo step, from its first change
   TFileDropMechanism FDropMechanism = fdmNone;
   QPointer<THeaderPanel> FHeaderPanelGuard;
 

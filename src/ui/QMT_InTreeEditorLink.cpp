@@ -4,6 +4,7 @@
 #include "project/CommandList_Manager_Command.h"
 #include "project/CommandList_Manager_Store.h"
 #include "project/CommandList_Manager_StoreHooks.h"
+#include "project/Undo_Step.h"
 
 #include <QKeyEvent>
 
@@ -120,16 +121,18 @@ void TQMTCommand_InTreeEditorLink::CommitChange(bool& BeforeRecorded, const TApp
   TVirtualTreeNodeData_Command_InTreeEditor* record = NodeData();
   if (!record || !record->Command) return;
   TCustomCommand* command = record->Command;
-  const auto merken = [&](bool IsBeforeAction) {
-    if (TCommandListmanager* store = command->ParentCommandListManager())
-      store->OwnerServices().Undo_Merken(UndoDescription(), IsBeforeAction, true, false);
-  };
+  TCommandListmanager* store = command->ParentCommandListManager();
+  // The after snapshot names the cell as the change left it; a throw from the change still ends
+  // the step.
   if (!BeforeRecorded) {
-    merken(true);
     BeforeRecorded = true;
+    TUndoStep step(store, UndoDescription());
+    TScopeExit named([&] { step.SetAfterDescription(UndoDescription()); });
+    if (Apply) Apply(command, record);
+    return;
   }
-  // A throw from the change still ends the step.
-  TScopeExit after([&] { merken(false); });
+  // A later change of the same edit records the step's after snapshot again: it stays one step.
+  TScopeExit after([&] { RecordUndoAfter(store, UndoDescription()); });
   if (Apply) Apply(command, record);
 }
 

@@ -5,56 +5,51 @@
 
 namespace lvtest {
 
+namespace {
+
+// The description's graph; empty (and a test failure) when it does not parse.
+gstown::TElement Parse(const QString& Description) {
+  gstown::TError err;
+  gstown::TElement p(gstown::Sink, gst_parse_launch(Description.toUtf8().constData(), err.out()));
+  if (err) {
+    ADD_FAILURE() << err.get()->message;
+    return {};
+  }
+  return p;
+}
+
+}  // namespace
+
 bool RunPipeline(const QString& Description) {
   static const bool init = [] {
     gst_init(nullptr, nullptr);
     return true;
   }();
   (void)init;
-  GError* err = nullptr;
-  GstElement* p = gst_parse_launch(Description.toUtf8().constData(), &err);
-  if (err) {
-    ADD_FAILURE() << err->message;
-    g_error_free(err);
-    if (p) gst_object_unref(p);
-    return false;
-  }
+  gstown::TElement p = Parse(Description);
   if (!p) return false;
-  gst_element_set_state(p, GST_STATE_PLAYING);
-  GstBus* bus = gst_element_get_bus(p);
-  GstMessage* m =
-      gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-  const bool ok = m && GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS;
-  if (m) gst_message_unref(m);
-  gst_object_unref(bus);
-  gst_element_set_state(p, GST_STATE_NULL);
-  gst_object_unref(p);
+  gst_element_set_state(p.get(), GST_STATE_PLAYING);
+  const gstown::TBus bus(gstown::Adopt, gst_element_get_bus(p.get()));
+  const gstown::TMessage m(gstown::Adopt,
+                           gst_bus_timed_pop_filtered(bus.get(), 60 * GST_SECOND,
+                                                      GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
+  const bool ok = m && GST_MESSAGE_TYPE(m.get()) == GST_MESSAGE_EOS;
+  gst_element_set_state(p.get(), GST_STATE_NULL);
   return ok;
 }
 
 TRunningPipeline::TRunningPipeline(const QString& Description) {
   gst_init(nullptr, nullptr);
-  GError* err = nullptr;
-  GstElement* p = gst_parse_launch(Description.toUtf8().constData(), &err);
-  if (err) {
-    ADD_FAILURE() << err->message;
-    g_error_free(err);
-    if (p) gst_object_unref(p);
+  gstown::TElement p = Parse(Description);
+  if (p && gst_element_set_state(p.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    gst_element_set_state(p.get(), GST_STATE_NULL);
     return;
   }
-  if (p && gst_element_set_state(p, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-    gst_element_set_state(p, GST_STATE_NULL);
-    gst_object_unref(p);
-    p = nullptr;
-  }
-  FPipeline = p;
+  FPipeline = std::move(p);
 }
 
 TRunningPipeline::~TRunningPipeline() {
-  if (!FPipeline) return;
-  auto* p = static_cast<GstElement*>(FPipeline);
-  gst_element_set_state(p, GST_STATE_NULL);
-  gst_object_unref(p);
+  if (FPipeline) gst_element_set_state(FPipeline.get(), GST_STATE_NULL);
 }
 
 }  // namespace lvtest

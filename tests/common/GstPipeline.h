@@ -1,6 +1,8 @@
 #pragma once
 // Test media made with GStreamer: runs a gst-launch description to its end.
 
+#include "media_types/QMT_GStreamer_Owners.h"
+
 #include <QString>
 
 namespace lvtest {
@@ -16,10 +18,10 @@ class TRunningPipeline {
   ~TRunningPipeline();
   TRunningPipeline(const TRunningPipeline&) = delete;
   TRunningPipeline& operator=(const TRunningPipeline&) = delete;
-  bool Ok() const { return FPipeline != nullptr; }
+  bool Ok() const { return static_cast<bool>(FPipeline); }
 
  private:
-  void* FPipeline = nullptr;  // GstElement
+  gstown::TElement FPipeline;
 };
 
 }  // namespace lvtest

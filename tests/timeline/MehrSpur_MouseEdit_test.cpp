@@ -68,6 +68,25 @@ TEST_F(MouseEdit, ClickWithoutMoveRecordsNothing) {
   EXPECT_TRUE(Project->Steps.isEmpty());
 }
 
+// A drag whose release never came (the mouse was taken away) ends its step at the next press on
+// a command: no before snapshot stays open, and undo takes back just that drag.
+TEST_F(MouseEdit, ADragWithoutItsReleaseEndsItsStepAtTheNextPress) {
+  TTLCommand* a = Make(0, 2 * Sec, 1 * Sec);
+  const int32_t guid = a->CommandGUID();
+  const QPoint p(X(2 * Sec + Sec / 2), MidY(Track0));
+  Press(Track0, p);
+  for (int dx = 20; dx <= 60; dx += 20) Move(Track0, p + QPoint(dx, 0));
+  const int64_t moved = StartOf(guid);
+  ASSERT_NE(moved, 2 * Sec);
+  const QPoint q(X(moved + Sec / 2), MidY(Track0));
+  Press(Track0, q);
+  EXPECT_EQ(Project->Steps, QStringList({"before:Move command(s)", "after:Move command(s)"}));
+  EXPECT_FALSE(Project->Undo.BeforePending());
+  Release(Track0, q);
+  ASSERT_TRUE(Project->Undo.Undo(1));
+  EXPECT_EQ(StartOf(guid), 2 * Sec);
+}
+
 // The wave commands' mouse states record their own undo texts, whichever track runs the edit.
 struct WaveStateText {
   TMehrSpurmodus Mode;

@@ -5,6 +5,7 @@
 #include "video/QMT_DSVideoRenderer_MediaTypes.h"
 
 #include "common/LogCapture.h"
+#include "media_types/QMT_GStreamer_Owners.h"
 
 #include <gtest/gtest.h>
 
@@ -107,11 +108,10 @@ class CapsToMediaType : public testing::TestWithParam<CapsCase> {};
 
 TEST_P(CapsToMediaType, MapsOrRefuses) {
   InitGst();
-  GstCaps* caps = gst_caps_from_string(GetParam().Caps);
-  ASSERT_NE(caps, nullptr);
+  const gstown::TCaps caps(gstown::Adopt, gst_caps_from_string(GetParam().Caps));
+  ASSERT_TRUE(caps);
   TQMT_OwnedVideoMediaType m;
-  const bool ok = VideoMediaTypeFromCaps(caps, m);
-  gst_caps_unref(caps);
+  const bool ok = VideoMediaTypeFromCaps(caps.get(), m);
   ASSERT_EQ(ok, GetParam().Accepted);
   if (!ok) return;
   TQMT_VideoRendererInputPinConnectionData d;

@@ -5,6 +5,7 @@
 #include "video/QMT_DSVideoRenderer.h"
 
 #include "common/LogCapture.h"
+#include "media_types/QMT_GStreamer_Owners.h"
 #include "render/foundation/VulkanTestDevice.h"
 
 #include <gst/app/gstappsink.h>
@@ -22,6 +23,20 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+// The source element every test graph names "src_end".
+gstown::TElement SourceOf(GstElement* Pipeline) {
+  return gstown::TElement(gstown::Adopt, gst_bin_get_by_name(GST_BIN(Pipeline), "src_end"));
+}
+
+// Sets the appsrc's caps; their layout.
+GstVideoInfo SetCaps(GstElement* Src, const char* Caps) {
+  const gstown::TCaps caps(gstown::Adopt, gst_caps_from_string(Caps));
+  GstVideoInfo info;
+  gst_video_info_from_caps(&info, caps.get());
+  g_object_set(Src, "caps", caps.get(), nullptr);
+  return info;
+}
 
 class TFakePlayer : public IQMT_VideoRendererPlayer {
  public:
@@ -83,46 +98,39 @@ class TPacingPlayer : public TFakePlayer {
 class VideoSink : public testing::Test {
  protected:
   static void SetUpTestSuite() { gst_init(nullptr, nullptr); }
-  void TearDown() override {
-    if (FPipeline) {
-      gst_element_set_state(FPipeline, GST_STATE_NULL);
-      gst_object_unref(FPipeline);
-    }
+  void TearDown() override { StopPipeline(); }
+  void StopPipeline() {
+    if (FPipeline) gst_element_set_state(FPipeline.get(), GST_STATE_NULL);
+    FPipeline.reset();
   }
   // Source description (ending in an element named "src_end") into the sink.
   GstElement* Build(const char* Source, TQMT_VideoRendererOptions Options) {
-    GError* err = nullptr;
-    FPipeline = gst_parse_launch(Source, &err);
-    EXPECT_EQ(err, nullptr) << (err ? err->message : "");
-    if (err) g_error_free(err);
+    gstown::TError err;
+    FPipeline = gstown::TElement(gstown::Sink, gst_parse_launch(Source, err.out()));
+    EXPECT_FALSE(err) << (err ? err.get()->message : "");
     if (!FPipeline) return nullptr;
-    if (!GST_IS_PIPELINE(FPipeline)) {  // a lone element comes back bare
-      GstElement* p = gst_pipeline_new(nullptr);
-      gst_bin_add(GST_BIN(p), FPipeline);
-      FPipeline = p;
+    if (!GST_IS_PIPELINE(FPipeline.get())) {  // a lone element comes back bare
+      gstown::TElement p(gstown::Sink, gst_pipeline_new(nullptr));
+      gst_bin_add(GST_BIN(p.get()), FPipeline.get());  // the bin takes a reference of its own
+      FPipeline = std::move(p);
     }
     if (!Options.Player) Options.Player = &Player;
     GstElement* sink = QMT_CreateVideoRendererElement(Options);
-    gst_bin_add(GST_BIN(FPipeline), sink);
-    GstElement* end = gst_bin_get_by_name(GST_BIN(FPipeline), "src_end");
-    EXPECT_TRUE(gst_element_link(end, sink));
-    gst_object_unref(end);
+    gst_bin_add(GST_BIN(FPipeline.get()), sink);
+    EXPECT_TRUE(gst_element_link(SourceOf(FPipeline.get()).get(), sink));
     return sink;
   }
   bool RunToEos() {
-    gst_element_set_state(FPipeline, GST_STATE_PLAYING);
-    GstBus* bus = gst_element_get_bus(FPipeline);
-    GstMessage* m =
-        gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    const bool eos = m && GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS;
+    gst_element_set_state(FPipeline.get(), GST_STATE_PLAYING);
+    const gstown::TMessage m(gstown::Adopt,
+                             gst_bus_timed_pop_filtered(Bus().get(), 60 * GST_SECOND,
+                                                        GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
+    const bool eos = m && GST_MESSAGE_TYPE(m.get()) == GST_MESSAGE_EOS;
     if (m && !eos) {
-      GError* e = nullptr;
-      gst_message_parse_error(m, &e, nullptr);
-      ADD_FAILURE() << e->message;
-      g_error_free(e);
+      gstown::TError e;
+      gst_message_parse_error(m.get(), e.out(), nullptr);
+      ADD_FAILURE() << e.get()->message;
     }
-    if (m) gst_message_unref(m);
-    gst_object_unref(bus);
     return eos;
   }
   // An appsrc into the sink, frames handed to Paced as they come.
@@ -139,23 +147,26 @@ class VideoSink : public testing::Test {
     }
     return false;
   }
+  gstown::TBus Bus() const { return gstown::TBus(gstown::Adopt, gst_element_get_bus(FPipeline.get())); }
+  // The first message of Type within a minute (empty after that).
+  gstown::TMessage Pop(GstMessageType Type) const {
+    return gstown::TMessage(gstown::Adopt, gst_bus_timed_pop_filtered(Bus().get(), 60 * GST_SECOND, Type));
+  }
   // Players outlive the pipeline: TearDown stops it first.
   TFakePlayer Player;
   TPacingPlayer Paced;
-  GstElement* FPipeline = nullptr;
+  gstown::TElement FPipeline;
 };
 
 // The first frame of the same source as GStreamer lays it out.
-GstSample* ReferenceFrame(const std::string& Caps) {
+gstown::TSample ReferenceFrame(const std::string& Caps) {
   const std::string d =
       "videotestsrc num-buffers=1 pattern=smpte ! " + Caps + " ! appsink name=ref sync=false";
-  GstElement* p = gst_parse_launch(d.c_str(), nullptr);
-  GstElement* ref = gst_bin_get_by_name(GST_BIN(p), "ref");
-  gst_element_set_state(p, GST_STATE_PLAYING);
-  GstSample* s = gst_app_sink_try_pull_sample(GST_APP_SINK(ref), 60 * GST_SECOND);
-  gst_element_set_state(p, GST_STATE_NULL);
-  gst_object_unref(ref);
-  gst_object_unref(p);
+  const gstown::TElement p(gstown::Sink, gst_parse_launch(d.c_str(), nullptr));
+  const gstown::TElement ref(gstown::Adopt, gst_bin_get_by_name(GST_BIN(p.get()), "ref"));
+  gst_element_set_state(p.get(), GST_STATE_PLAYING);
+  gstown::TSample s(gstown::Adopt, gst_app_sink_try_pull_sample(GST_APP_SINK(ref.get()), 60 * GST_SECOND));
+  gst_element_set_state(p.get(), GST_STATE_NULL);
   return s;
 }
 
@@ -214,10 +225,9 @@ TEST_P(VideoSinkFormats, DecoderWritesIntoUploadMemoryAtPaddedStride) {
   EXPECT_EQ(f.Pitch % 256, 0u);
   EXPECT_EQ(uint32_t(Player.FirstData.FLocalBmiHeader.biWidth),
             std::max<uint32_t>(c.WantTextureWidth, uint32_t(c.Width)));
-  GstSample* ref = ReferenceFrame(caps);
-  ASSERT_NE(ref, nullptr);
-  ExpectSamePixels(ref, Player.FirstBytes, c.Gst, Player.FirstData, f.TextureWidth);
-  gst_sample_unref(ref);
+  const gstown::TSample ref = ReferenceFrame(caps);
+  ASSERT_TRUE(ref);
+  ExpectSamePixels(ref.get(), Player.FirstBytes, c.Gst, Player.FirstData, f.TextureWidth);
 }
 
 INSTANTIATE_TEST_SUITE_P(Raw, VideoSinkFormats,
@@ -262,28 +272,29 @@ TEST_F(VideoSink, ProducerWithoutMetaIsCopiedAndWarned) {
   GstElement* sink = Build(
       "appsrc name=src_end format=time caps=video/x-raw,format=NV12,width=320,height=8,framerate=25/1", o);
   ASSERT_NE(sink, nullptr);
-  gst_element_set_state(FPipeline, GST_STATE_PLAYING);
-  GstCaps* caps = gst_caps_from_string("video/x-raw,format=NV12,width=320,height=8,framerate=25/1");
-  GstQuery* q = gst_query_new_allocation(caps, TRUE);
-  GstPad* pad = gst_element_get_static_pad(sink, "sink");
-  ASSERT_TRUE(gst_pad_query(pad, q));
-  gst_object_unref(pad);
-  ASSERT_GE(gst_query_get_n_allocation_pools(q), 1u);
-  GstBufferPool* pool = nullptr;
-  guint size = 0, minB = 0, maxB = 0;
-  gst_query_parse_nth_allocation_pool(q, 0, &pool, &size, &minB, &maxB);
-  ASSERT_NE(pool, nullptr);
-  GstStructure* config = gst_buffer_pool_get_config(pool);
-  gst_buffer_pool_config_set_params(config, caps, size, minB, maxB);  // no video-meta option
-  gst_structure_remove_field(config, "options");
-  EXPECT_TRUE(gst_buffer_pool_set_config(pool, config));
-  EXPECT_TRUE(log.Contains(
-      QStringLiteral("WARNING: Adjusting surface-stride (320 to 512) denied -> performance non-optimal...")));
-  gst_object_unref(pool);
-  gst_query_unref(q);
+  gst_element_set_state(FPipeline.get(), GST_STATE_PLAYING);
+  const gstown::TCaps caps(gstown::Adopt,
+                           gst_caps_from_string("video/x-raw,format=NV12,width=320,height=8,framerate=25/1"));
+  {
+    const gstown::TQuery q(gstown::Adopt, gst_query_new_allocation(caps.get(), TRUE));
+    const gstown::TPad pad(gstown::Adopt, gst_element_get_static_pad(sink, "sink"));
+    ASSERT_TRUE(gst_pad_query(pad.get(), q.get()));
+    ASSERT_GE(gst_query_get_n_allocation_pools(q.get()), 1u);
+    GstBufferPool* got = nullptr;
+    guint size = 0, minB = 0, maxB = 0;
+    gst_query_parse_nth_allocation_pool(q.get(), 0, &got, &size, &minB, &maxB);
+    const gstown::TGstObject<GstBufferPool> pool(gstown::Adopt, got);
+    ASSERT_TRUE(pool);
+    GstStructure* config = gst_buffer_pool_get_config(pool.get());
+    gst_buffer_pool_config_set_params(config, caps.get(), size, minB, maxB);  // no video-meta option
+    gst_structure_remove_field(config, "options");
+    EXPECT_TRUE(gst_buffer_pool_set_config(pool.get(), config));  // takes the config
+    EXPECT_TRUE(log.Contains(QStringLiteral(
+        "WARNING: Adjusting surface-stride (320 to 512) denied -> performance non-optimal...")));
+  }
 
   GstVideoInfo info;
-  gst_video_info_from_caps(&info, caps);
+  gst_video_info_from_caps(&info, caps.get());
   GstBuffer* b = gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr);
   GstMapInfo m;
   gst_buffer_map(b, &m, GST_MAP_WRITE);
@@ -291,38 +302,31 @@ TEST_F(VideoSink, ProducerWithoutMetaIsCopiedAndWarned) {
   gst_buffer_unmap(b, &m);
   GST_BUFFER_PTS(b) = 0;
   GST_BUFFER_DURATION(b) = 40 * GST_MSECOND;
-  GstBuffer* keep = gst_buffer_ref(b);
-  GstElement* src = gst_bin_get_by_name(GST_BIN(FPipeline), "src_end");
-  EXPECT_EQ(gst_app_src_push_buffer(GST_APP_SRC(src), b), GST_FLOW_OK);
-  gst_app_src_end_of_stream(GST_APP_SRC(src));
-  gst_object_unref(src);
+  const gstown::TBuffer keep(gstown::AddRef, b);
+  {
+    const gstown::TElement src = SourceOf(FPipeline.get());
+    EXPECT_EQ(gst_app_src_push_buffer(GST_APP_SRC(src.get()), b), GST_FLOW_OK);
+    gst_app_src_end_of_stream(GST_APP_SRC(src.get()));
+  }
   ASSERT_TRUE(Player.WaitForFrames(1));
   EXPECT_TRUE(Player.Frames[0].Copied);
-  GstSample* ref = gst_sample_new(keep, caps, nullptr, nullptr);
-  ExpectSamePixels(ref, Player.FirstBytes, GST_VIDEO_FORMAT_NV12, Player.FirstData,
+  const gstown::TSample ref(gstown::Adopt, gst_sample_new(keep.get(), caps.get(), nullptr, nullptr));
+  ExpectSamePixels(ref.get(), Player.FirstBytes, GST_VIDEO_FORMAT_NV12, Player.FirstData,
                    Player.Frames[0].TextureWidth);
-  gst_sample_unref(ref);
-  gst_buffer_unref(keep);
-  gst_caps_unref(caps);
 }
 
 // N appsrc frames of 40 ms, the first at First x 40 ms.
 void PushFrames(GstElement* Pipeline, const char* Caps, int N, bool Eos, int First = 0) {
-  GstElement* src = gst_bin_get_by_name(GST_BIN(Pipeline), "src_end");
-  GstCaps* caps = gst_caps_from_string(Caps);
-  GstVideoInfo info;
-  gst_video_info_from_caps(&info, caps);
-  g_object_set(src, "caps", caps, nullptr);
-  gst_caps_unref(caps);
+  const gstown::TElement src = SourceOf(Pipeline);
+  GstVideoInfo info = SetCaps(src.get(), Caps);
   for (int i = 0, frame = First; i < N; ++i, ++frame) {
     GstBuffer* b = gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr);
     gst_buffer_memset(b, 0, 0x40, GST_VIDEO_INFO_SIZE(&info));
     GST_BUFFER_PTS(b) = GstClockTime(frame) * 40 * GST_MSECOND;
     GST_BUFFER_DURATION(b) = 40 * GST_MSECOND;
-    gst_app_src_push_buffer(GST_APP_SRC(src), b);
+    gst_app_src_push_buffer(GST_APP_SRC(src.get()), b);
   }
-  if (Eos) gst_app_src_end_of_stream(GST_APP_SRC(src));
-  gst_object_unref(src);
+  if (Eos) gst_app_src_end_of_stream(GST_APP_SRC(src.get()));
 }
 
 // A frame goes on as it arrives and holds the next one until its own end: a position standing
@@ -331,8 +335,8 @@ TEST_F(VideoSink, FrameGoesOnAtOnceAndHoldsTheNextUntilItsEnd) {
   TQMT_VideoRendererOptions o;
   Player.Position = 200'000;
   ASSERT_NE(Build("appsrc name=src_end format=time", o), nullptr);
-  gst_element_set_state(FPipeline, GST_STATE_PLAYING);
-  PushFrames(FPipeline, "video/x-raw,format=BGRx,width=64,height=16,framerate=25/1", 2, true);
+  gst_element_set_state(FPipeline.get(), GST_STATE_PLAYING);
+  PushFrames(FPipeline.get(), "video/x-raw,format=BGRx,width=64,height=16,framerate=25/1", 2, true);
   ASSERT_TRUE(Player.WaitForFrames(1));
   EXPECT_EQ(Player.Frames[0].StartTime, 0);
   EXPECT_EQ(Player.Frames[0].EndTime, 400'000);
@@ -351,15 +355,11 @@ TEST_F(VideoSink, StopReleasesAWaitingFrame) {
   Player.Position = 0;
   GstElement* sink = Build("appsrc name=src_end format=time", o);
   ASSERT_NE(sink, nullptr);
-  gst_element_set_state(FPipeline, GST_STATE_PLAYING);
-  PushFrames(FPipeline, "video/x-raw,format=BGRx,width=64,height=16,framerate=25/1", 2, true);
+  gst_element_set_state(FPipeline.get(), GST_STATE_PLAYING);
+  PushFrames(FPipeline.get(), "video/x-raw,format=BGRx,width=64,height=16,framerate=25/1", 2, true);
   ASSERT_TRUE(Player.WaitForFrames(1));  // the first is shown and waits for its end
   QMT_VideoRendererStop(QMT_VideoRenderFilterOf(sink));
-  GstBus* bus = gst_element_get_bus(FPipeline);
-  GstMessage* m = gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND, GST_MESSAGE_EOS);
-  EXPECT_NE(m, nullptr);  // the streaming thread went on to the end
-  if (m) gst_message_unref(m);
-  gst_object_unref(bus);
+  EXPECT_TRUE(Pop(GST_MESSAGE_EOS));  // the streaming thread went on to the end
   EXPECT_EQ(Player.Count(), 1u);  // the frame after the stop is dropped
 }
 
@@ -368,12 +368,12 @@ TEST_F(VideoSink, ShutdownReleasesAWaitingFrame) {
   TQMT_VideoRendererOptions o;
   Player.Position = 0;
   ASSERT_NE(Build("appsrc name=src_end format=time", o), nullptr);
-  gst_element_set_state(FPipeline, GST_STATE_PLAYING);
-  PushFrames(FPipeline, "video/x-raw,format=BGRx,width=64,height=16,framerate=25/1", 1, false);
+  gst_element_set_state(FPipeline.get(), GST_STATE_PLAYING);
+  PushFrames(FPipeline.get(), "video/x-raw,format=BGRx,width=64,height=16,framerate=25/1", 1, false);
   ASSERT_TRUE(Player.WaitForFrames(1));
   for (int i = 0; i < 60'000 && Player.PositionReads == 0; ++i) std::this_thread::sleep_for(1ms);
   ASSERT_GT(Player.PositionReads, 0);  // the frame is waiting
-  EXPECT_EQ(gst_element_set_state(FPipeline, GST_STATE_NULL), GST_STATE_CHANGE_SUCCESS);
+  EXPECT_EQ(gst_element_set_state(FPipeline.get(), GST_STATE_NULL), GST_STATE_CHANGE_SUCCESS);
   EXPECT_EQ(Player.Count(), 1u);
 }
 
@@ -381,19 +381,16 @@ TEST_F(VideoSink, SizeChangeReachesThePlayerOnce) {
   TQMT_VideoRendererOptions o;
   o.Pacing = false;
   ASSERT_NE(Build("appsrc name=src_end format=time", o), nullptr);
-  gst_element_set_state(FPipeline, GST_STATE_PLAYING);
-  PushFrames(FPipeline, "video/x-raw,format=NV12,width=320,height=240,framerate=25/1", 1, false);
+  gst_element_set_state(FPipeline.get(), GST_STATE_PLAYING);
+  PushFrames(FPipeline.get(), "video/x-raw,format=NV12,width=320,height=240,framerate=25/1", 1, false);
   ASSERT_TRUE(Player.WaitForFrames(1));
-  PushFrames(FPipeline, "video/x-raw,format=NV12,width=640,height=480,framerate=25/1", 2, false, 1);
-  PushFrames(FPipeline, "video/x-raw,format=NV12,width=640,height=480,framerate=30/1", 1, true, 3);
+  PushFrames(FPipeline.get(), "video/x-raw,format=NV12,width=640,height=480,framerate=25/1", 2, false, 1);
+  PushFrames(FPipeline.get(), "video/x-raw,format=NV12,width=640,height=480,framerate=30/1", 1, true, 3);
   ASSERT_TRUE(Player.WaitForFrames(4));
-  GstBus* bus = gst_element_get_bus(FPipeline);
+  const gstown::TBus bus = Bus();
   int sizeMessages = 0;
-  while (GstMessage* m = gst_bus_pop_filtered(bus, GST_MESSAGE_ELEMENT)) {
-    if (gst_message_has_name(m, "video-size-changed")) ++sizeMessages;
-    gst_message_unref(m);
-  }
-  gst_object_unref(bus);
+  while (const gstown::TMessage m{gstown::Adopt, gst_bus_pop_filtered(bus.get(), GST_MESSAGE_ELEMENT)})
+    if (gst_message_has_name(m.get(), "video-size-changed")) ++sizeMessages;
   EXPECT_EQ(sizeMessages, 1);
   std::scoped_lock l(Player.Lock);
   ASSERT_EQ(Player.Adjusted.size(), 1u);
@@ -416,11 +413,11 @@ TEST_F(VideoSink, LiveSourceIsNotHeldAndAveragesItsFrameTime) {
   o.Clock = &FakeClock;
   GstElement* sink = Build("appsrc name=src_end format=time", o);
   ASSERT_NE(sink, nullptr);
-  gst_element_set_state(FPipeline, GST_STATE_PLAYING);
+  gst_element_set_state(FPipeline.get(), GST_STATE_PLAYING);
   int64_t previous = INT64_MAX;
   for (int i = 0; i < 20; ++i) {
     g_ClockMS += 40;
-    PushFrames(FPipeline, kSmall, 1, false, i);
+    PushFrames(FPipeline.get(), kSmall, 1, false, i);
     ASSERT_TRUE(live.WaitForFrames(size_t(i) + 1));
     const TQMT_VideoRendererTimes t = QMT_VideoRendererTimesOf(QMT_VideoRenderFilterOf(sink));
     EXPECT_TRUE(t.FIsLiveDevice);
@@ -443,13 +440,9 @@ TEST_F(VideoSink, FramesBeforeStartUpOnlyMarkTheFirstPosition) {
   o.Pacing = false;
   GstElement* sink = Build("appsrc name=src_end format=time", o);
   ASSERT_NE(sink, nullptr);
-  gst_element_set_state(FPipeline, GST_STATE_PLAYING);
-  PushFrames(FPipeline, kSmall, 2, true, 5);
-  GstBus* bus = gst_element_get_bus(FPipeline);
-  GstMessage* m = gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND, GST_MESSAGE_EOS);
-  ASSERT_NE(m, nullptr);
-  gst_message_unref(m);
-  gst_object_unref(bus);
+  gst_element_set_state(FPipeline.get(), GST_STATE_PLAYING);
+  PushFrames(FPipeline.get(), kSmall, 2, true, 5);
+  ASSERT_TRUE(Pop(GST_MESSAGE_EOS));
   EXPECT_EQ(p.Count(), 0u);
   EXPECT_EQ(QMT_VideoRendererTimesOf(QMT_VideoRenderFilterOf(sink)).FFirstFramePosition, 5 * 400'000);
 }
@@ -462,10 +455,11 @@ TEST_F(VideoSink, RenderNewFrameIdlesOnlyAfterAFailedCall) {
   int32_t wait = 5;
   EXPECT_EQ(QMT_VideoRendererRenderNewFrame(f, wait, false, 1.0f), int32_t(0x80040402));  // stopped
   EXPECT_EQ(wait, 5);
-  gst_element_set_state(FPipeline, GST_STATE_PLAYING);
-  PushFrames(FPipeline, kSmall, 1, false);
+  gst_element_set_state(FPipeline.get(), GST_STATE_PLAYING);
+  PushFrames(FPipeline.get(), kSmall, 1, false);
   ASSERT_TRUE(p.WaitForFrames(1));
-  ASSERT_EQ(gst_element_get_state(FPipeline, nullptr, nullptr, 60 * GST_SECOND), GST_STATE_CHANGE_SUCCESS);
+  ASSERT_EQ(gst_element_get_state(FPipeline.get(), nullptr, nullptr, 60 * GST_SECOND),
+            GST_STATE_CHANGE_SUCCESS);
 
   EXPECT_EQ(QMT_VideoRendererRenderNewFrame(f, wait, false, 1.0f), S_OK);
   EXPECT_EQ(wait, 1);                                                      // the budget shrinks once used
@@ -487,13 +481,14 @@ TEST_F(VideoSink, StatisticsLineCountsFramesAndTellsDelays) {
   GstElement* sink = BuildUnpacedAppsrc();
   ASSERT_NE(sink, nullptr);
   TQMT_VideoRenderFilter* f = QMT_VideoRenderFilterOf(sink);
-  gst_element_set_state(FPipeline, GST_STATE_PLAYING);
-  PushFrames(FPipeline, kSmall, 3, false);  // none taken by a render pass in between: two dropped
+  gst_element_set_state(FPipeline.get(), GST_STATE_PLAYING);
+  PushFrames(FPipeline.get(), kSmall, 3, false);  // none taken by a render pass in between: two dropped
   ASSERT_TRUE(p.WaitForFrames(3));
   // The sink counts a frame right after its player took it.
   for (int i = 0; i < 60'000 && QMT_VideoRendererTimesOf(f).FActualStartTime < 2 * 400'000; ++i)
     std::this_thread::sleep_for(1ms);
-  ASSERT_EQ(gst_element_get_state(FPipeline, nullptr, nullptr, 60 * GST_SECOND), GST_STATE_CHANGE_SUCCESS);
+  ASSERT_EQ(gst_element_get_state(FPipeline.get(), nullptr, nullptr, 60 * GST_SECOND),
+            GST_STATE_CHANGE_SUCCESS);
   TQMT_VideoRendererFinishArgs a;
   a.TimeStr = [](int64_t MS, bool, bool) { return QString::number(MS) + QStringLiteral("t"); };
   int32_t wait = 0;
@@ -533,17 +528,18 @@ TEST_F(VideoSink, AFrameThePlayerCannotKeepIsRejectedAndTheStreamGoesOn) {
   GstElement* sink = BuildUnpacedAppsrc();
   ASSERT_NE(sink, nullptr);
   TQMT_VideoRenderFilter* f = QMT_VideoRenderFilterOf(sink);
-  gst_element_set_state(FPipeline, GST_STATE_PLAYING);
+  gst_element_set_state(FPipeline.get(), GST_STATE_PLAYING);
   p.KeepResult = E_FAIL;
-  PushFrames(FPipeline, kSmall, 2, false);
+  PushFrames(FPipeline.get(), kSmall, 2, false);
   ASSERT_TRUE(WaitForRejected(sink, 2));
   TQMT_VideoRendererFinishArgs a;
   a.InfoMode = true;
   EXPECT_TRUE(QMT_VideoRendererRenderNewFrameFinish(f, a).RenderInfoStr.startsWith(QStringLiteral("#0 (0)")));
   p.KeepResult = S_OK;
-  PushFrames(FPipeline, kSmall, 1, false, 2);
+  PushFrames(FPipeline.get(), kSmall, 1, false, 2);
   ASSERT_TRUE(p.WaitForFrames(3));
-  ASSERT_EQ(gst_element_get_state(FPipeline, nullptr, nullptr, 60 * GST_SECOND), GST_STATE_CHANGE_SUCCESS);
+  ASSERT_EQ(gst_element_get_state(FPipeline.get(), nullptr, nullptr, 60 * GST_SECOND),
+            GST_STATE_CHANGE_SUCCESS);
   for (int i = 0; i < 60'000 && !QMT_VideoRendererRenderNewFrameFinish(f, a).RenderInfoStr.startsWith(
                                     QStringLiteral("#1 (0)"));
        ++i)
@@ -557,14 +553,14 @@ TEST_F(VideoSink, DropNextVideoFrameRejectsUntilTheNextRender) {
   GstElement* sink = BuildUnpacedAppsrc();
   ASSERT_NE(sink, nullptr);
   TQMT_VideoRenderFilter* f = QMT_VideoRenderFilterOf(sink);
-  gst_element_set_state(FPipeline, GST_STATE_PLAYING);
+  gst_element_set_state(FPipeline.get(), GST_STATE_PLAYING);
   QMT_VideoRendererDropNextVideoFrame(f);
-  PushFrames(FPipeline, kSmall, 2, false, 0);
+  PushFrames(FPipeline.get(), kSmall, 2, false, 0);
   ASSERT_TRUE(WaitForRejected(sink, 2));
   EXPECT_EQ(p.Count(), 0u);
   int32_t wait = 0;
   QMT_VideoRendererRenderNewFrame(f, wait, false, 1.0f);  // the render pass clears the flag
-  PushFrames(FPipeline, kSmall, 1, false, 2);
+  PushFrames(FPipeline.get(), kSmall, 1, false, 2);
   ASSERT_TRUE(p.WaitForFrames(1));
   std::scoped_lock l(p.Lock);
   ASSERT_FALSE(p.Frames.empty());
@@ -589,19 +585,14 @@ class TBufferingPlayer : public TPacingPlayer {
 
 // Frame n is filled with 0x10 + n; DecodeOnly marks one as decoded only to reach a seek target.
 void PushNumberedFrame(GstElement* Pipeline, int N, bool DecodeOnly = false) {
-  GstElement* src = gst_bin_get_by_name(GST_BIN(Pipeline), "src_end");
-  GstCaps* caps = gst_caps_from_string(kSmall);
-  GstVideoInfo info;
-  gst_video_info_from_caps(&info, caps);
-  g_object_set(src, "caps", caps, nullptr);
-  gst_caps_unref(caps);
+  const gstown::TElement src = SourceOf(Pipeline);
+  GstVideoInfo info = SetCaps(src.get(), kSmall);
   GstBuffer* b = gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr);
   gst_buffer_memset(b, 0, uint8_t(0x10 + N), GST_VIDEO_INFO_SIZE(&info));
   GST_BUFFER_PTS(b) = GstClockTime(N) * 40 * GST_MSECOND;
   GST_BUFFER_DURATION(b) = 40 * GST_MSECOND;
   if (DecodeOnly) GST_BUFFER_FLAG_SET(b, GST_BUFFER_FLAG_DECODE_ONLY);
-  gst_app_src_push_buffer(GST_APP_SRC(src), b);
-  gst_object_unref(src);
+  gst_app_src_push_buffer(GST_APP_SRC(src.get()), b);
 }
 
 // The decoder's sample goes back to the pool at once, so a buffered frame must be a copy: each
@@ -618,10 +609,10 @@ TEST_F(VideoSink, MultibufferFilesCopiesAndShowsTheFrameAtThePosition) {
   TQMT_DS_MultibufferSampleList* mb = QMT_VideoRendererMultibuffer(f);
   ASSERT_NE(mb, nullptr);
   mb->SetNumSamplesTotalSoll(20);
-  gst_element_set_state(FPipeline, GST_STATE_PLAYING);
-  for (int n : {0, 1, 3, 2, 4}) PushNumberedFrame(FPipeline, n);
-  PushNumberedFrame(FPipeline, 5, true);
-  PushNumberedFrame(FPipeline, 6);
+  gst_element_set_state(FPipeline.get(), GST_STATE_PLAYING);
+  for (int n : {0, 1, 3, 2, 4}) PushNumberedFrame(FPipeline.get(), n);
+  PushNumberedFrame(FPipeline.get(), 5, true);
+  PushNumberedFrame(FPipeline.get(), 6);
   ASSERT_TRUE(WaitForRejected(sink, 1));
   for (int i = 0; i < 60'000 && mb->BufferedCount() < 6; ++i) std::this_thread::sleep_for(1ms);
   ASSERT_EQ(mb->BufferedCount(), 6);
@@ -663,12 +654,12 @@ TEST_F(VideoSink, MultibufferFilesCopiesAndShowsTheFrameAtThePosition) {
   }
 
   mb->SetClearAtNextSeeking(true);
-  PushNumberedFrame(FPipeline, 9);
+  PushNumberedFrame(FPipeline.get(), 9);
   for (int i = 0; i < 60'000 && mb->FClearAtNextSeeking; ++i) std::this_thread::sleep_for(1ms);
   for (int i = 0; i < 60'000 && mb->BufferedCount() != 1; ++i) std::this_thread::sleep_for(1ms);
   EXPECT_EQ(mb->BufferedCount(), 1);
   EXPECT_EQ(mb->GetBufferSample(0)->FData->FStartTime, 9 * 400'000);
-  gst_element_set_state(FPipeline, GST_STATE_NULL);  // the streaming thread lets go of p first
+  gst_element_set_state(FPipeline.get(), GST_STATE_NULL);  // the streaming thread lets go of p first
 }
 
 // A buffering decoder runs ahead only by the read-ahead offset: unheld it would fill the whole
@@ -685,8 +676,8 @@ TEST_F(VideoSink, MultibufferHoldsTheDecoderAtTheReadAheadOffset) {
   ASSERT_NE(sink, nullptr);
   TQMT_DS_MultibufferSampleList* mb = QMT_VideoRendererMultibuffer(QMT_VideoRenderFilterOf(sink));
   mb->SetNumSamplesTotalSoll(20);
-  gst_element_set_state(FPipeline, GST_STATE_PLAYING);
-  for (int n = 0; n < 5; ++n) PushNumberedFrame(FPipeline, n);
+  gst_element_set_state(FPipeline.get(), GST_STATE_PLAYING);
+  for (int n = 0; n < 5; ++n) PushNumberedFrame(FPipeline.get(), n);
   for (int i = 0; i < 60'000 && mb->BufferedCount() < 3; ++i) std::this_thread::sleep_for(1ms);
   // Frames 0 and 1 lie within the offset; frame 2 is filed and then held.
   std::this_thread::sleep_for(50ms);  // only shows nothing more arrives
@@ -695,7 +686,7 @@ TEST_F(VideoSink, MultibufferHoldsTheDecoderAtTheReadAheadOffset) {
   for (int i = 0; i < 60'000 && mb->BufferedCount() < 4; ++i) std::this_thread::sleep_for(1ms);
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(mb->BufferedCount(), 4);
-  gst_element_set_state(FPipeline, GST_STATE_NULL);  // the streaming thread lets go of p first
+  gst_element_set_state(FPipeline.get(), GST_STATE_NULL);  // the streaming thread lets go of p first
 }
 
 // The end of the stream lies just after the last frame taken; a buffering player hears of it
@@ -714,11 +705,9 @@ TEST_F(VideoSink, EndOfStreamRecordsItsStartAndTellsABufferingPlayer) {
   TQMT_VideoRenderFilter* f = QMT_VideoRenderFilterOf(sink);
   QMT_VideoRendererMultibuffer(f)->SetNumSamplesTotalSoll(20);
   EXPECT_EQ(QMT_VideoRendererTimesOf(f).FEOSStartTime, 0);
-  gst_element_set_state(FPipeline, GST_STATE_PLAYING);
-  for (int n = 0; n < 4; ++n) PushNumberedFrame(FPipeline, n);
-  GstElement* src = gst_bin_get_by_name(GST_BIN(FPipeline), "src_end");
-  gst_app_src_end_of_stream(GST_APP_SRC(src));
-  gst_object_unref(src);
+  gst_element_set_state(FPipeline.get(), GST_STATE_PLAYING);
+  for (int n = 0; n < 4; ++n) PushNumberedFrame(FPipeline.get(), n);
+  gst_app_src_end_of_stream(GST_APP_SRC(SourceOf(FPipeline.get()).get()));
   ASSERT_TRUE(RunToEos());
   const TQMT_VideoRendererTimes t = QMT_VideoRendererTimesOf(f);
   EXPECT_EQ(t.FEOSStartTime, 3 * 400'000 + 1);
@@ -729,7 +718,7 @@ TEST_F(VideoSink, EndOfStreamRecordsItsStartAndTellsABufferingPlayer) {
   EXPECT_EQ(r.FEOSStartTime, 0);
   EXPECT_FALSE(r.EndOfStream);
   EXPECT_EQ(r.FFirstFramePosition, -1);
-  gst_element_set_state(FPipeline, GST_STATE_NULL);
+  gst_element_set_state(FPipeline.get(), GST_STATE_NULL);
 }
 
 // A player that claims the renderer's pacing: the rates it reports and the claims the sink made.
@@ -771,11 +760,9 @@ class VideoSinkPacing : public VideoSink, public testing::WithParamInterface<Pac
     if (!sink) return {};
     TQMT_VideoRenderFilter* f = QMT_VideoRenderFilterOf(sink);
     QMT_VideoRendererMultibuffer(f)->SetNumSamplesTotalSoll(20);
-    gst_element_set_state(FPipeline, GST_STATE_PLAYING);
-    for (int n = 0; n < 4; ++n) PushNumberedFrame(FPipeline, n);
-    GstElement* src = gst_bin_get_by_name(GST_BIN(FPipeline), "src_end");
-    gst_app_src_end_of_stream(GST_APP_SRC(src));
-    gst_object_unref(src);
+    gst_element_set_state(FPipeline.get(), GST_STATE_PLAYING);
+    for (int n = 0; n < 4; ++n) PushNumberedFrame(FPipeline.get(), n);
+    gst_app_src_end_of_stream(GST_APP_SRC(SourceOf(FPipeline.get()).get()));
     EXPECT_TRUE(RunToEos());
     return QMT_VideoRendererTimesOf(f);
   }
@@ -830,17 +817,13 @@ TEST_F(VideoSink, ALiveFrameIsShownLaterThroughTheMultibuffer) {
     ASSERT_NE(sink, nullptr);
     TQMT_VideoRenderFilter* f = QMT_VideoRenderFilterOf(sink);
     QMT_VideoRendererMultibuffer(f)->SetNumSamplesTotalSoll(20);
-    gst_element_set_state(FPipeline, GST_STATE_PLAYING);
-    PushNumberedFrame(FPipeline, 0);
-    GstElement* src = gst_bin_get_by_name(GST_BIN(FPipeline), "src_end");
-    gst_app_src_end_of_stream(GST_APP_SRC(src));
-    gst_object_unref(src);
+    gst_element_set_state(FPipeline.get(), GST_STATE_PLAYING);
+    PushNumberedFrame(FPipeline.get(), 0);
+    gst_app_src_end_of_stream(GST_APP_SRC(SourceOf(FPipeline.get()).get()));
     ASSERT_TRUE(RunToEos());
     EXPECT_EQ(QMT_VideoRendererTimesOf(f).FActualStartTime, (g_ClockMS.load() + c.LaterMS) * 10'000)
         << c.Multibuffer << " " << c.Announced;
-    gst_element_set_state(FPipeline, GST_STATE_NULL);
-    gst_object_unref(FPipeline);
-    FPipeline = nullptr;
+    StopPipeline();
   }
 }
 
@@ -849,9 +832,9 @@ TEST_F(VideoSink, AFormatChangeAlsoReachesThePlayer) {
   TQMT_VideoRendererOptions o;
   o.Pacing = false;
   ASSERT_NE(Build("appsrc name=src_end format=time", o), nullptr);
-  gst_element_set_state(FPipeline, GST_STATE_PLAYING);
-  PushFrames(FPipeline, "video/x-raw,format=NV12,width=320,height=240,framerate=25/1", 2, false);
-  PushFrames(FPipeline, "video/x-raw,format=BGRx,width=320,height=240,framerate=25/1", 1, true, 2);
+  gst_element_set_state(FPipeline.get(), GST_STATE_PLAYING);
+  PushFrames(FPipeline.get(), "video/x-raw,format=NV12,width=320,height=240,framerate=25/1", 2, false);
+  PushFrames(FPipeline.get(), "video/x-raw,format=BGRx,width=320,height=240,framerate=25/1", 1, true, 2);
   ASSERT_TRUE(RunToEos());
   std::scoped_lock l(Player.Lock);
   ASSERT_EQ(Player.AdjustedFormats.size(), 1u);
@@ -897,15 +880,12 @@ TEST_F(VideoSink, NV12FrameIsWrittenIntoMappedUploadMemory) {
   ASSERT_EQ(check.Count(), 1u);
   EXPECT_FALSE(check.Frames[0].Copied);
   EXPECT_TRUE(check.SameMemory);
-  GstSample* ref = ReferenceFrame("video/x-raw,format=NV12,width=1920,height=1080");
-  ASSERT_NE(ref, nullptr);
-  ExpectSamePixels(ref, check.FirstBytes, GST_VIDEO_FORMAT_NV12, check.FirstData,
+  const gstown::TSample ref = ReferenceFrame("video/x-raw,format=NV12,width=1920,height=1080");
+  ASSERT_TRUE(ref);
+  ExpectSamePixels(ref.get(), check.FirstBytes, GST_VIDEO_FORMAT_NV12, check.FirstData,
                    check.Frames[0].TextureWidth);
-  gst_sample_unref(ref);
   // The pool's upload buffers go before the device does.
-  gst_element_set_state(FPipeline, GST_STATE_NULL);
-  gst_object_unref(FPipeline);
-  FPipeline = nullptr;
+  StopPipeline();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "VideoClip.h"
 #include "common/LogCapture.h"
+#include "media_types/QMT_GStreamer_Owners.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_FilterConfiguration.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Informator.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 
 namespace {
@@ -42,7 +44,7 @@ void SetStuck(bool Value) {
 struct TStuckSrc {
   GstPushSrc Parent;
   FILE* File;
-  gchar* Path;
+  gstown::TText Path;  // made in the instance init, destroyed in finalize
 };
 struct TStuckSrcClass {
   GstPushSrcClass ParentClass;
@@ -57,13 +59,12 @@ static void StuckUriInit(gpointer Iface, gpointer) {
   };
   i->get_uri = [](GstURIHandler* H) -> gchar* {
     auto* s = reinterpret_cast<TStuckSrc*>(H);
-    return s->Path ? g_filename_to_uri(s->Path, nullptr, nullptr) : nullptr;
+    return s->Path ? g_filename_to_uri(s->Path.get(), nullptr, nullptr) : nullptr;
   };
   i->set_uri = [](GstURIHandler* H, const gchar* Uri, GError**) -> gboolean {
     auto* s = reinterpret_cast<TStuckSrc*>(H);
-    g_free(s->Path);
-    s->Path = g_filename_from_uri(Uri, nullptr, nullptr);
-    return s->Path != nullptr;
+    s->Path = gstown::TText(gstown::Adopt, g_filename_from_uri(Uri, nullptr, nullptr));
+    return static_cast<bool>(s->Path);
   };
 }
 
@@ -84,13 +85,13 @@ static void lv_stuck_src_class_init(TStuckSrcClass* Klass) {
     return GST_ELEMENT_CLASS(lv_stuck_src_parent_class)->change_state(E, T);
   };
   G_OBJECT_CLASS(Klass)->finalize = [](GObject* O) {
-    g_free(reinterpret_cast<TStuckSrc*>(O)->Path);
+    std::destroy_at(&reinterpret_cast<TStuckSrc*>(O)->Path);
     G_OBJECT_CLASS(lv_stuck_src_parent_class)->finalize(O);
   };
   GstBaseSrcClass* b = GST_BASE_SRC_CLASS(Klass);
   b->start = [](GstBaseSrc* B) -> gboolean {
     auto* s = reinterpret_cast<TStuckSrc*>(B);
-    s->File = s->Path ? std::fopen(s->Path, "rb") : nullptr;
+    s->File = s->Path ? std::fopen(s->Path.get(), "rb") : nullptr;
     return s->File != nullptr;
   };
   b->stop = [](GstBaseSrc* B) -> gboolean {
@@ -101,23 +102,18 @@ static void lv_stuck_src_class_init(TStuckSrcClass* Klass) {
   };
   GST_PUSH_SRC_CLASS(Klass)->create = [](GstPushSrc* P, GstBuffer** Out) -> GstFlowReturn {
     auto* s = reinterpret_cast<TStuckSrc*>(P);
-    GstBuffer* b = gst_buffer_new_allocate(nullptr, 65536, nullptr);
-    GstMapInfo m;
-    gst_buffer_map(b, &m, GST_MAP_WRITE);
-    const size_t n = std::fread(m.data, 1, m.size, s->File);
-    gst_buffer_unmap(b, &m);
-    if (n == 0) {
-      gst_buffer_unref(b);
-      return GST_FLOW_EOS;
-    }
-    gst_buffer_set_size(b, gssize(n));
-    *Out = b;
+    gstown::TBuffer b(gstown::Adopt, gst_buffer_new_allocate(nullptr, 65536, nullptr));
+    size_t n = 0;
+    if (gstown::TBufferMap m(b.get(), GST_MAP_WRITE); m) n = std::fread(m.data(), 1, m.size(), s->File);
+    if (n == 0) return GST_FLOW_EOS;
+    gst_buffer_set_size(b.get(), gssize(n));
+    *Out = b.release();
     return GST_FLOW_OK;
   };
 }
 static void lv_stuck_src_init(TStuckSrc* S) {
   S->File = nullptr;
-  S->Path = nullptr;
+  new (&S->Path) gstown::TText;
   gst_base_src_set_format(GST_BASE_SRC(S), GST_FORMAT_BYTES);
 }
 

@@ -1,5 +1,7 @@
 #include "VideoClip.h"
 
+#include "media_types/QMT_GStreamer_Owners.h"
+
 #include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
 
@@ -11,10 +13,10 @@ bool WriteNumberedClip(const QString& Path, int Frames, int GapFrom, int GapTo) 
                         "framerate=25/1 ! matroskamux ! filesink location=" +
                         Path)
                            .toUtf8();
-  GstElement* p = gst_parse_launch(d.constData(), nullptr);
+  const gstown::TElement p(gstown::Sink, gst_parse_launch(d.constData(), nullptr));
   if (!p) return false;
-  GstElement* src = gst_bin_get_by_name(GST_BIN(p), "src");
-  gst_element_set_state(p, GST_STATE_PLAYING);
+  const gstown::TElement src(gstown::Adopt, gst_bin_get_by_name(GST_BIN(p.get()), "src"));
+  gst_element_set_state(p.get(), GST_STATE_PLAYING);
   const gsize size = 160 * 120 * 3 / 2;
   for (int n = 0; n < Frames; ++n) {
     if (n >= GapFrom && n < GapTo) continue;
@@ -22,18 +24,13 @@ bool WriteNumberedClip(const QString& Path, int Frames, int GapFrom, int GapTo) 
     gst_buffer_memset(b, 0, uint8_t(n * 3), size);
     GST_BUFFER_PTS(b) = GstClockTime(n) * 40 * GST_MSECOND;
     GST_BUFFER_DURATION(b) = 40 * GST_MSECOND;
-    gst_app_src_push_buffer(GST_APP_SRC(src), b);
+    gst_app_src_push_buffer(GST_APP_SRC(src.get()), b);
   }
-  gst_app_src_end_of_stream(GST_APP_SRC(src));
-  GstBus* bus = gst_element_get_bus(p);
-  GstMessage* m =
-      gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-  const bool ok = m && GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS;
-  if (m) gst_message_unref(m);
-  gst_object_unref(bus);
-  gst_object_unref(src);
-  gst_element_set_state(p, GST_STATE_NULL);
-  gst_object_unref(p);
+  gst_app_src_end_of_stream(GST_APP_SRC(src.get()));
+  const gstown::TBus bus(gstown::Adopt, gst_element_get_bus(p.get()));
+  const gstown::TMessage m = gstown::TBusDrain().WaitFor(bus.get(), GST_MESSAGE_EOS, 60 * GST_SECOND);
+  const bool ok = m && GST_MESSAGE_TYPE(m.get()) == GST_MESSAGE_EOS;
+  gst_element_set_state(p.get(), GST_STATE_NULL);
   return ok;
 }
 

@@ -8,6 +8,7 @@
 
 #include "VideoClip.h"
 #include "common/LogCapture.h"
+#include "media_types/QMT_GStreamer_Owners.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "render/objects/QMT_D3D_Image.h"
 #include "video/QMT_DSVideoRenderer.h"
@@ -79,14 +80,13 @@ TEST(VideoSourceMethod, EveryLayoutOfTheSinkHasItsConversion) {
   };
   for (const Row& r : rows) {
     const std::string s = std::string("video/x-raw,format=") + r.Caps + ",width=64,height=32,framerate=25/1";
-    GstCaps* caps = gst_caps_from_string(s.c_str());
+    const gstown::TCaps caps(gstown::Adopt, gst_caps_from_string(s.c_str()));
     TQMT_OwnedVideoMediaType mt;
     TQMT_VideoRendererInputPinConnectionData d;
-    ASSERT_TRUE(VideoMediaTypeFromCaps(caps, mt, QMT_MaxVideoTextureDimension)) << r.Caps;
+    ASSERT_TRUE(VideoMediaTypeFromCaps(caps.get(), mt, QMT_MaxVideoTextureDimension)) << r.Caps;
     ASSERT_EQ(CheckMediaTypeData(&mt.MediaType, &d, QMT_MaxVideoTextureDimension), S_OK) << r.Caps;
     EXPECT_EQ(QMT_VideoSourceMethod(d), r.Method) << r.Caps;
     EXPECT_EQ(MFMapDX9FormatToDXGIFormat(d.FVideoTextureFormat), r.Texture) << r.Caps;
-    gst_caps_unref(caps);
   }
   TQMT_VideoRendererInputPinConnectionData none;
   none.FVideoFormat = MakeFourCC('v', '2', '1', '0');
@@ -318,12 +318,12 @@ template <typename LineColour>
 bool LayOutFrame(const char* Format, int W, int H, LineColour Line, TLaidOutFrame& Out, ID3D12Device* Device = nullptr) {
   const std::string s = std::string("video/x-raw,format=") + Format + ",width=" + std::to_string(W) +
                         ",height=" + std::to_string(H) + ",framerate=25/1";
-  GstCaps* caps = gst_caps_from_string(s.c_str());
+  const gstown::TCaps caps(gstown::Adopt, gst_caps_from_string(s.c_str()));
   TQMT_OwnedVideoMediaType mt;
   GstVideoInfo info;
-  bool ok = gst_video_info_from_caps(&info, caps) && VideoMediaTypeFromCaps(caps, mt, QMT_MaxVideoTextureDimension) &&
+  bool ok = caps && gst_video_info_from_caps(&info, caps.get()) &&
+            VideoMediaTypeFromCaps(caps.get(), mt, QMT_MaxVideoTextureDimension) &&
             CheckMediaTypeData(&mt.MediaType, &Out.Data, QMT_MaxVideoTextureDimension) == S_OK;
-  gst_caps_unref(caps);
   if (!ok) return false;
   const uint32_t width = PaddedTextureWidth(Out.Data.FVideoTextureWidth, Out.Data.FVideoTextureFormat);
   TQMT_VideoPlaneLayout layout;

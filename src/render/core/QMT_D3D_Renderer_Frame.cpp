@@ -40,13 +40,15 @@ HRESULT TQMT_D3D_Renderer::D3D12_RenderFrame_Begin() {
       if (!sc->AcquireFence) {
         VkFenceCreateInfo fi{};
         fi.sType = VK_STRUCTURE_TYPE_FENCE_CREATE_INFO;
-        DXCheckResult(vkCreateFence(sc->Device, &fi, nullptr, &sc->AcquireFence), false, true,
+        VkFence fence = VK_NULL_HANDLE;
+        DXCheckResult(vkCreateFence(sc->Device, &fi, nullptr, &fence), false, true,
                       QStringLiteral("D3D12_RenderFrame_Begin.vkCreateFence"));
+        sc->AcquireFence.Adopt(sc->Device, fence);
       }
       if (!sc->ImageAcquired) {
         uint32_t index = 0;
-        const VkResult r = vkAcquireNextImageKHR(sc->Device, sc->Swapchain, 1000ull * 1000 * 1000, VK_NULL_HANDLE,
-                                                 sc->AcquireFence, &index);
+        const VkResult r = vkAcquireNextImageKHR(sc->Device, sc->Swapchain.Get(), 1000ull * 1000 * 1000,
+                                                 VK_NULL_HANDLE, sc->AcquireFence.Get(), &index);
         if (r == VK_ERROR_OUT_OF_DATE_KHR || r == VK_NOT_READY || r == VK_TIMEOUT) {
           // The swap chain is left to the next back-buffer check; no frame this pass (and no
           // busy turn of the loop while it stays so).
@@ -60,8 +62,8 @@ HRESULT TQMT_D3D_Renderer::D3D12_RenderFrame_Begin() {
           return DXGI_ERROR_DEVICE_REMOVED;
         }
         DXCheckResult(r, false, true, QStringLiteral("D3D12_RenderFrame_Begin.DXGI_SwapChain.AcquireNextImage"));
-        vkWaitForFences(sc->Device, 1, &sc->AcquireFence, VK_TRUE, UINT64_MAX);
-        vkResetFences(sc->Device, 1, &sc->AcquireFence);
+        vkWaitForFences(sc->Device, 1, sc->AcquireFence.Address(), VK_TRUE, UINT64_MAX);
+        vkResetFences(sc->Device, 1, sc->AcquireFence.Address());
         sc->ImageAcquired = true;
         FDXGI_BackbufferIndex = int32_t(index);
       }
@@ -164,7 +166,7 @@ HRESULT TQMT_D3D_Renderer::Internal_Present(bool& Presented) {
     VkPresentInfoKHR pi{};
     pi.sType = VK_STRUCTURE_TYPE_PRESENT_INFO_KHR;
     pi.swapchainCount = 1;
-    pi.pSwapchains = &sc->Swapchain;
+    pi.pSwapchains = sc->Swapchain.Address();
     const uint32_t index = uint32_t(FDXGI_BackbufferIndex);
     pi.pImageIndices = &index;
     VkResult r;

@@ -11,6 +11,8 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 std::atomic<bool> QMT_PresentationWatchdog_LastBringToFrontOK{true};
 
@@ -285,10 +287,12 @@ HRESULT TQMT_D3D_Renderer::D3D12_SwapChain_CreateForWindow() {
       QMT_SwapchainCreateInfo(surface, caps, chosen, sc->Extent,
                               SwapChainImageCount(uint32_t(FTriplebuffering ? 3 : 2), caps.minImageCount, caps.maxImageCount),
                               sc->PresentMode);
-  DXCheckResult(vkCreateSwapchainKHR(sc->Device, &ci, nullptr, &sc->Swapchain), false, true, check, true);
-  vkGetSwapchainImagesKHR(sc->Device, sc->Swapchain, &n, nullptr);
+  VkSwapchainKHR made = VK_NULL_HANDLE;
+  DXCheckResult(vkCreateSwapchainKHR(sc->Device, &ci, nullptr, &made), false, true, check, true);
+  sc->Swapchain.Adopt(sc->Device, made);
+  vkGetSwapchainImagesKHR(sc->Device, made, &n, nullptr);
   sc->Images.resize(n);
-  vkGetSwapchainImagesKHR(sc->Device, sc->Swapchain, &n, sc->Images.data());
+  vkGetSwapchainImagesKHR(sc->Device, made, &n, sc->Images.data());
   FDXGI_BackbufferCount = int32_t(n);
   FRenderWindowClientWidth = int32_t(sc->Extent.width);
   FRenderWindowClientHeight = int32_t(sc->Extent.height);
@@ -328,15 +332,12 @@ HRESULT TQMT_D3D_Renderer::D3D12_SwapChain_WrapImages() {
 }
 
 void TQMT_D3D_Renderer::D3D12_SwapChain_Destroy() {
-  TQMT_D3D_Renderer_SwapChain* sc = FDXGI_SwapChain;
-  FDXGI_SwapChain = nullptr;
+  const std::unique_ptr<TQMT_D3D_Renderer_SwapChain> sc(std::exchange(FDXGI_SwapChain, nullptr));
   if (!sc) return;
-  // The images' views go before the images (with the deferred list, once the GPU is idle).
+  // The images' views go before the images (with the deferred list, once the GPU is idle); the
+  // record's owners then free its fence and swap chain.
   vkDeviceWaitIdle(sc->Device);
   if (FInterfacesToReleaseList) FInterfacesToReleaseList->ReleaseAllAndClear();
-  if (sc->AcquireFence) vkDestroyFence(sc->Device, sc->AcquireFence, nullptr);
-  if (sc->Swapchain) vkDestroySwapchainKHR(sc->Device, sc->Swapchain, nullptr);
-  delete sc;
 }
 
 void TQMT_D3D_Renderer::DXGI_ReleaseFactory() {

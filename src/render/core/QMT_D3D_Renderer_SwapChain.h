@@ -1,6 +1,7 @@
 #pragma once
 // A window's swap chain on this backend (the renderer's FDXGI_SwapChain).
 
+#include "render/core/QMT_D3D_Renderer_VkOwners.h"
 #include "render/foundation/QMT_D3D_Renderer_Device.h"
 
 #include <vulkan/vulkan_core.h>
@@ -11,7 +12,7 @@ class TQMT_D3D12_Renderer_CommandManager;
 
 struct TQMT_D3D_Renderer_SwapChain {
   VkDevice Device = VK_NULL_HANDLE;
-  VkSwapchainKHR Swapchain = VK_NULL_HANDLE;
+  TVkSwapchainObject Swapchain;
   VkSurfaceKHR Surface = VK_NULL_HANDLE;  // belongs to the window
   VkFormat Format = VK_FORMAT_UNDEFINED;
   DXGI_FORMAT DXGIFormat = 0;
@@ -20,7 +21,7 @@ struct TQMT_D3D_Renderer_SwapChain {
   std::vector<VkImage> Images;
   // The frame begin acquires with this fence and waits on it: the frame's recordings wait on the
   // CPU for their completion, so the present needs no semaphore.
-  VkFence AcquireFence = VK_NULL_HANDLE;
+  TVkFenceObject AcquireFence;
   bool ImageAcquired = false;  // an image is held since the last present
 };
 

@@ -90,7 +90,9 @@ bool TQMT_D3D_Renderer::CheckBackBufferRect(HRESULT& FrameResult, bool OnlyCheck
       D3D12_SwapChainRenderTargets_Release();
       if (FRenderer_Initializing == 0) {
         try {
-          // A window's swap chain is made again at the new size; without one the ring is.
+          // A window's swap chain is made again at the new size; without one the ring is. The old
+          // one goes first: handed to the new one's creation instead, the window showed a
+          // wrong picture for a while on the software presenter.
           if (FDXGI_SwapChain) {
             D3D12_SwapChain_Destroy();
             result = D3D12_SwapChain_CreateForWindow();

@@ -67,6 +67,23 @@ void SwapChainInner::TestBody() {
     EXPECT_EQ(R.SwapChainPresentMode(), int32_t(VK_PRESENT_MODE_FIFO_KHR));  // with vertical sync
     EXPECT_EQ(R.FUsed_SwapChains, 1);
 
+    // A new window size makes the swap chain again (the validation layer counts a wrong order of
+    // the old one's release); the images have the new width.
+    window.resize(400, 300);
+    t.restart();
+    while (window.width() != 400 && t.elapsed() < 5000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_EQ(window.width(), 400);
+    HRESULT frame = S_OK;
+    EXPECT_TRUE(R.CheckBackBufferRect(frame));
+    EXPECT_TRUE(SUCCEEDED(frame));
+    ASSERT_NE(R.FDXGI_SwapChain, nullptr);
+    ASSERT_EQ(int32_t(R.FD3D12_SwapChainRenderTargets.size()), R.FDXGI_BackbufferCount);
+    for (TQMT_Renderer_Surface& s : R.FD3D12_SwapChainRenderTargets) {
+      ASSERT_TRUE(s.Resource() && s.Resource()->GPUResource);
+      EXPECT_EQ(s.Resource()->GPUResource->Desc.Width, uint64_t(400 * window.devicePixelRatio()));
+    }
+
     // A re-initialisation that keeps device and swap chain wraps the same images in new records;
     // the old records, released later through the deferred list, take only their own views along:
     // the images are still drawn to through the new records' views (the validation layer counts
