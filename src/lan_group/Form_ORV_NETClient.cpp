@@ -20,6 +20,8 @@
 #include "playback/GlobalMedia_Manager_LiveClock.h"
 #include "remote/QMT_RemoteCommands_Manager.h"
 #include "render/core/QMT_D3D_Renderer.h"
+#include "timeline/MehrSpur_Component.h"
+#include "timeline/MehrSpur_Component_SpurControl.h"
 #include "visual/LumaVISO_Manager.h"
 #include "visual/LumaVISO_ObjectDevice.h"
 #include "core/Globale_Definitionen_Log.h"
@@ -189,6 +191,12 @@ struct TProgramClientServices final : ILANClientServices {
     auto flags = ReadProgramDevicesStatus();
     TORV_LANConnectionManager::EvaluateDevicesONOFFStatusText(Text, flags);
     ApplyProgramDevicesStatus(flags);
+    // The devices changed under the tracks: their header switches show the device again (no
+    // change on the device, so nothing is sent back).
+    TMehrspurEditorProjekte* p = TMehrspurEditorProjekte::Current();
+    if (TMehrSpurControl* timeline = p ? p->AssignedMehrSpurControl() : nullptr)
+      for (int32_t i = 0; i < timeline->GetTrackCount(); ++i)
+        if (TCustomSpurControl* t = timeline->GetTrack(i)) t->Enable_Track(t->GetTrackEnabled());
   }
   bool UpdateWarpIfUsed(const QString& FileName) override {
     TQMT_D3D_Renderer* r = Renderer();

@@ -808,6 +808,7 @@ void TFrame_ORVLANServer::IdleAction(QObject*, int64_t IdleTime) {
     SendGlobalColorManagementStatus();
   }
   CaptureTimeOutStep(IdleTime);
+  DevicesStatusStep(IdleTime);
   FCapture->IdentificationStep();
   FIdleRekursion = false;
 }
@@ -1275,8 +1276,22 @@ void TFrame_ORVLANServer::ForceReloadObjectsToAllClients() {
   }
 }
 
+namespace {
+std::vector<bool> ProgramDevicesStatus() {
+  const auto flags = ReadProgramDevicesStatus();
+  return std::vector<bool>(flags.begin(), flags.end());
+}
+}  // namespace
+
+void TFrame_ORVLANServer::DevicesStatusStep(int64_t now) {
+  if (now < NextDevicesStatusCheckTime || !ORVLAN_TCPServer->Listen() || FClientsConnected <= 0) return;
+  NextDevicesStatusCheckTime = now + 100;
+  if (FSentDevicesStatus != ProgramDevicesStatus()) ForceUpdateDevicesONOFFStatus();
+}
+
 void TFrame_ORVLANServer::ForceUpdateDevicesONOFFStatus() {
   if (!ORVLAN_TCPServer->Listen() || !FDefinedClients) return;
+  FSentDevicesStatus = ProgramDevicesStatus();
   for (int i = 0; i < FDefinedClients->ClientsCount(); ++i) {
     TORVLANServerClientsListItem* r = FDefinedClients->GetORVLANServerClientsListItem(i);
     if (r->Identified()) r->ForceDevicesStatus();

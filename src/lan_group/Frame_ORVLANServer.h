@@ -144,6 +144,8 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   QString UsedMotionCapturePort() const;
 
   int ConnectionsCount() const;
+  // The "Enabled" setting (any thread).
+  bool ServerEnabled() const { return FServerEnabled.load(); }
   int CaptureConnectionsCount() const;
   TORVLANServerClientsList* DefinedClients() const { return FDefinedClients.get(); }
   // The server's own multi-head preset manager (current preset "LAN_Server_Current"), which the
@@ -325,6 +327,11 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   bool FIsDEInitialized = false;
   bool FIdleRekursion = false;
   int64_t NextUpdateClientsStatusTime = 0;
+  // The devices status last sent: a switch made where no track tells the group (the control
+  // track's, a remote command's) is sent by the idle step's comparison.
+  std::optional<std::vector<bool>> FSentDevicesStatus;
+  int64_t NextDevicesStatusCheckTime = 0;
+  void DevicesStatusStep(int64_t now);
   int64_t NextAllowedEnableListenTime = 0;
   int64_t NextAllowedEnableListenTimeStreamTransfer = 0;
   uint32_t UpdateStatusCounter = 0;

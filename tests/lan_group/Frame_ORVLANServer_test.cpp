@@ -37,6 +37,7 @@
 #include "visual/QMT_InteractivityManagementClasses.h"
 #include "visual/QMT_InteractivityManagementClasses_CaptureInput.h"
 #include "visual/QMT_InteractivityManagementClasses_CaptureMotion.h"
+#include "SwitchOnlyTransport.h"
 
 #include <gtest/gtest.h>
 
@@ -1344,6 +1345,19 @@ TEST_F(LANFollow, SwitchesAndClosedProjectsReachTheClient) {
   F().ForceUpdateDevicesONOFFStatus();
   ASSERT_TRUE(BothUntil([&] { return !Services.DevicesTexts.isEmpty(); }));
   EXPECT_EQ(Services.DevicesTexts.front().count(u';'), TORV_LANConnectionManager::kDevicesStatusCount);
+  // The control track's switch has no track to tell the group: the server's idle step sees it.
+  {
+    TSwitchOnlyTransport transport;
+    for (bool on : {false, true}) {
+      SCOPED_TRACE(on);
+      transport.Control().S.Enabled = on;
+      Services.DevicesTexts.clear();
+      Clock += 200;
+      ASSERT_TRUE(BothUntil([&] { return !Services.DevicesTexts.isEmpty(); }));
+      EXPECT_TRUE(Services.DevicesTexts.last().startsWith(on ? u"-1;-1;" : u"-1;0;"))
+          << Services.DevicesTexts.last().left(20).toStdString();
+    }
+  }
   const QString project = Served.Folder + QStringLiteral("/Closed show.ORV_Project_lumaVISO_dedovodedada");
   F().Send_CloseProject(project);
   ASSERT_TRUE(BothUntil([&] { return !Services.ClosedProjects.isEmpty(); }));
