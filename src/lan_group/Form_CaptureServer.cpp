@@ -230,6 +230,8 @@ void TFormCaptureServer::BuildControls() {
   configForm->addRow(CheckBox_ReAssignIDs, Label_Info_OutfilteredInputs);
   layout->addWidget(config);
 
+  connect(CheckBox_ServerEnabled, &QCheckBox::toggled, this, [this](bool On) { FEnabled = On; });
+  connect(ComboBox_Host, &QComboBox::editTextChanged, this, [this](const QString& Text) { FHost = Text.trimmed(); });
   connect(CheckBox_ServerEnabled, &QCheckBox::clicked, this, [this] { CheckBox_ServerEnabledClick(); });
   connect(ComboBox_Port->lineEdit(), &QLineEdit::editingFinished, this,
           [this] { FPort = CapturePortFor(ComboBox_Port->currentText(), FPort); });
@@ -274,7 +276,7 @@ void TFormCaptureServer::ReadSettings() {
   FPort = CapturePortFor(ComboBox_Port->currentText(), FPort);
   CheckBox_ReAssignIDs->setChecked(GlobalSettings_ReadBool(kSection, QStringLiteral("ReAssignIDs"), false));
   CheckBox_ServerEnabled->setChecked(GlobalSettings_ReadBool(kSection, QStringLiteral("Enabled"), false));
-  if (CheckBox_ServerEnabled->isChecked()) CheckBox_ServerEnabledClick();
+  if (FEnabled.load()) CheckBox_ServerEnabledClick();
 }
 
 void TFormCaptureServer::WriteSettings() {
@@ -289,10 +291,10 @@ void TFormCaptureServer::WriteSettings() {
   GlobalSettings_WriteFloat(kSection, QStringLiteral("MaxDelta_Object"), t.MaxDelta_Object);
   GlobalSettings_WriteFloat(kSection, QStringLiteral("ObjectSize_Min"), t.ObjectSize_Min);
   GlobalSettings_WriteFloat(kSection, QStringLiteral("ObjectSize_Max"), t.ObjectSize_Max);
-  GlobalSettings_WriteString(kSection, QStringLiteral("Host"), ComboBox_Host->currentText());
+  GlobalSettings_WriteString(kSection, QStringLiteral("Host"), FHost);
   GlobalSettings_WriteString(kSection, QStringLiteral("Port"), ComboBox_Port->currentText());
-  GlobalSettings_WriteBool(kSection, QStringLiteral("Enabled"), CheckBox_ServerEnabled->isChecked());
-  GlobalSettings_WriteBool(kSection, QStringLiteral("ReAssignIDs"), CheckBox_ReAssignIDs->isChecked());
+  GlobalSettings_WriteBool(kSection, QStringLiteral("Enabled"), FEnabled.load());
+  GlobalSettings_WriteBool(kSection, QStringLiteral("ReAssignIDs"), t.ReAssignIDs);
 }
 
 void TFormCaptureServer::FormWillBeClosed() {
@@ -340,7 +342,7 @@ void TFormCaptureServer::Send(const QString& Text) {
 void TFormCaptureServer::CheckBox_ServerEnabledClick() {
   SetConnected(false);
   FMotionCaptureSocketEnabled_Soll = false;
-  if (!CheckBox_ServerEnabled->isChecked()) return;
+  if (!FEnabled.load()) return;
   FPort = CapturePortFor(ComboBox_Port->currentText(), FPort);
   NextTimeToTryConnect = GetGlobalMSecClock();
   SetConnected(true);
@@ -349,7 +351,7 @@ void TFormCaptureServer::CheckBox_ServerEnabledClick() {
 void TFormCaptureServer::SetConnected(bool Connect) {
   if (Connect) {
     if (FConnection->state() != QAbstractSocket::UnconnectedState) return;
-    const QString host = ComboBox_Host->currentText().trimmed();
+    const QString host = FHost;
     if (host.isEmpty()) return;
     FDecoder.Reset();
     FPendingText.clear();
@@ -486,10 +488,10 @@ void TFormCaptureServer::IdleAction(QObject* Sender, int64_t IdleTime) {
     if (IdleTime >= NextIdleActionTime) {
       const int64_t now = GetGlobalMSecClock();
       const bool connected = Connected();
-      if (CheckBox_ServerEnabled->isChecked() != connected && now > NextTimeToTryConnect &&
+      if (FEnabled.load() != connected && now > NextTimeToTryConnect &&
           FConnection->state() != QAbstractSocket::ConnectingState) {
         NextTimeToTryConnect = now + kRetryConnectMS;
-        SetConnected(CheckBox_ServerEnabled->isChecked());
+        SetConnected(FEnabled.load());
       }
       CheckBox_ServerConnected->setChecked(connected);
       const QString caption = !connected        ? QStringLiteral("Connected")
@@ -498,7 +500,7 @@ void TFormCaptureServer::IdleAction(QObject* Sender, int64_t IdleTime) {
                                                  : QStringLiteral("Connected (Timeout: ") +
                                                        QString::number(kPingTimeoutMS - FPingTime) + QStringLiteral("ms)");
       if (caption != FShownConnectedCaption) CheckBox_ServerConnected->setText(FShownConnectedCaption = caption);
-      const bool enabled = CheckBox_ServerEnabled->isChecked();
+      const bool enabled = FEnabled.load();
       const int state = (connected ? 2 : 0) + (enabled ? 1 : 0);
       if (state != FShownCaptionState) {
         FShownCaptionState = state;

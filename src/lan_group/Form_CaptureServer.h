@@ -117,6 +117,9 @@ class TFormCaptureServer : public TFormORVToolsWindow {
   QString FNonce;
   QString FStatusText;
   uint16_t FPort = 47003;
+  // The settings the controls set; the connection steps read these, never the controls.
+  std::atomic<bool> FEnabled{false};
+  QString FHost;
   bool FClosed = false;
 
   int64_t NextTimeToTryConnect = 0;

@@ -101,7 +101,7 @@ struct TLANGroupInteractivity final : IInteractivityLANGroup {
   void Client_Request_SurfaceFont_TextData(int32_t Address) override { LANClient_Request_SurfaceFont_TextData(Address); }
   void Send_SurfaceFont_TextData(int32_t Address, const QString& Text) override {
     OnServerFrame([Address, Text](TFrame_ORVLANServer& f) {
-      if (f.CheckBox_ServerEnabled->isChecked()) f.Send_SurfaceFont_TextData(Address, Text);
+      if (f.ServerEnabled()) f.Send_SurfaceFont_TextData(Address, Text);
     });
   }
   void ForceUpdateGlobalColorManagementStatus() override {
@@ -220,7 +220,7 @@ void TForm_ORV_NETServer::IdleAction(QObject* Sender, int64_t IdleTime) {
   Frame_ORVLANServer1->CaptionChanged = false;
   NextCaptionUpdateTime = IdleTime + kCaptionIntervalMS;
   QString caption = QStringLiteral("ORV-NET Server");
-  if (Frame_ORVLANServer1->CheckBox_ServerEnabled->isChecked())
+  if (Frame_ORVLANServer1->ServerEnabled())
     caption += QStringLiteral(" (ON ") + QString::number(Frame_ORVLANServer1->ConnectionsCount()) + u')';
   if (windowTitle() != caption) setWindowTitle(caption);
 }
@@ -254,7 +254,7 @@ QWidget* CreateLANServerToolWindow(QWidget* Owner) {
   w->Frame()->SetLiveClocks(&TransportLiveClocks());
   g_Server = w;
   QCheckBox* enabled = w->Frame()->CheckBox_ServerEnabled;
-  g_ServerEnabled = enabled->isChecked();
+  g_ServerEnabled = w->Frame()->ServerEnabled();
   QObject::connect(enabled, &QCheckBox::toggled, w, [](bool On) { g_ServerEnabled = On; });
   QObject::connect(w, &QObject::destroyed, [] { g_ServerEnabled = false; });
   return w;
