@@ -12,6 +12,7 @@
 #include "core/Globale_Definitionen_Setup.h"
 #include "lan_group/Frame_ORVLANClient.h"
 #include "lan_group/Frame_ORVLANServer.h"
+#include "lan_group/LANServerEngine.h"
 #include "lan_group/LANServingRule.h"
 #include "lan_group/ORV_LANConnectionManager.h"
 #include "lan_group/LANIdentification.h"
@@ -265,8 +266,8 @@ void BM_Push64MiBIntoAClientFolder(benchmark::State& State) {
 }
 BENCHMARK(BM_Push64MiBIntoAClientFolder)->UseManualTime()->Iterations(3);
 
-// The server asks an identified client frame for its name and the client answers; each side's
-// reader takes the other's message (a round trip ends when the server's record has the name),
+// The server engine (no window) asks an identified client for its name and the client answers;
+// each side's reader takes the other's message (a round trip ends when the server's record has the name),
 // against a raw loopback pair where one side writes the question's bytes and the other, once
 // they all came, writes back the answer's bytes.
 void BM_QuestionAndAnswerRoundTrip(benchmark::State& State) {
@@ -285,18 +286,19 @@ void BM_QuestionAndAnswerRoundTrip(benchmark::State& State) {
   int64_t clock = 1'000'000;
   {
     TNoServices services;
-    TFrame_ORVLANServer frame;
+    TLANServerEngine engine;
     TFrame_ORVLANClient follower;
-    frame.SetClock([&] { return clock; });
+    engine.SetClock([&] { return clock; });
     follower.SetClock([&] { return clock; });
     follower.SetServices(&services);
     follower.SetInstanceID(78);
     TORVLANServerClientsListItem* record = nullptr;
     const bool ready = Until([&] {
-      frame.IdleAction(nullptr, clock);
+      engine.ListenAndStatusStep(clock);
+      engine.RecordsStep(clock, false);
       follower.IdleAction(clock);
-      record = frame.DefinedClients()->ClientsCount() > 0 ? frame.DefinedClients()->GetORVLANServerClientsListItem(0)
-                                                           : nullptr;
+      record = engine.DefinedClients()->ClientsCount() > 0 ? engine.DefinedClients()->GetORVLANServerClientsListItem(0)
+                                                            : nullptr;
       return follower.Identified() && record && record->Identified();
     });
     TORV_LANConnectionManager* m = Get_ORV_LANConnectionManager();

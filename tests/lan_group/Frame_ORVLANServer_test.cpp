@@ -19,6 +19,7 @@
 #include "lan_group/LANCaptureInput.h"
 #include "lan_group/LANIdentification.h"
 #include "lan_group/LANProtocol.h"
+#include "lan_group/LANServerEngine.h"
 #include "lan_group/LANServingRule.h"
 #include "lan_group/ORV_LANConnectionManager.h"
 #include "multihead/QMT_MultiheadPresentationPreset.h"
@@ -1153,6 +1154,47 @@ struct TFakeClientServices final : ILANClientServices {
 
 // A real server frame and a client frame of "another program" on loopback, the client from
 // 127.0.0.2 into its own client-projects folder.
+// The server engine alone, no window made: it listens from its settings, identifies a client,
+// keeps it in step (a play position reaches it), and "Enabled" off closes the ports.
+TEST_F(LANServer, TheEngineWithoutAWindowIdentifiesAClientAndKeepsItInStep) {
+  TLANServerEngine engine;
+  engine.SetClock([this] { return Clock; });
+  const auto step = [&] {
+    engine.ListenAndStatusStep(Clock);
+    engine.RecordsStep(Clock, false);
+  };
+  engine.Initialize();
+  ASSERT_TRUE(engine.Enabled());
+  ASSERT_TRUE(Until([&] {
+    step();
+    return engine.ORVLAN_TCPServer->Listen() && engine.ORVLAN_TCPServer_StreamTransfer->Listen();
+  }));
+  EXPECT_EQ(engine.CommandPort(), Port);
+  TPeer peer(Port);
+  ASSERT_TRUE(peer.Connected);
+  std::optional<QString> answer;
+  ASSERT_TRUE(Until([&] {
+    step();
+    return (answer = IdentificationAnswerFor(peer.Text, 77, QStringLiteral("ab"))).has_value();
+  }));
+  peer.Send(*answer);
+  ASSERT_TRUE(Until([&] {
+    step();
+    return engine.DefinedClients()->ClientsCount() == 1 &&
+           engine.DefinedClients()->GetORVLANServerClientsListItem(0)->Identified();
+  }));
+  engine.UpdateClientsStatus();
+  EXPECT_TRUE(engine.IsAnyClientConnected());
+  engine.Send_PlayPosition(4242);
+  EXPECT_TRUE(Until([&] {
+    step();
+    return peer.Text.contains(lan::Message(u"^SendPlayPosition=", u"4242"));
+  })) << peer.Text.right(400).toStdString();
+  engine.SetEnabled(false);
+  EXPECT_FALSE(engine.ORVLAN_TCPServer->Listen());
+  EXPECT_FALSE(engine.ORVLAN_TCPServer_StreamTransfer->Listen());
+}
+
 class LANFollow : public LANServer {
  protected:
   void SetUp() override {
