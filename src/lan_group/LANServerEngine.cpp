@@ -35,6 +35,7 @@
 #include <QTime>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -82,20 +83,18 @@ bool SameKey(const QString& Name, const QString& Key) {
   return !Name.isEmpty() && QFileInfo(Name).completeBaseName().compare(Key, Qt::CaseInsensitive) == 0;
 }
 
-TLANServerEngine* g_ProgramEngine = nullptr;
+// Read by the hooks on any thread; set and cleared by the wiring while no other thread runs.
+std::atomic<TLANServerEngine*> g_ProgramEngine{nullptr};
 
 }  // namespace
 
-TLANServerEngine* ProgramLANServerEngine() { return g_ProgramEngine; }
+TLANServerEngine* ProgramLANServerEngine() { return g_ProgramEngine.load(); }
 
 void MakeProgramLANEngines() {
-  if (!g_ProgramEngine) g_ProgramEngine = new TLANServerEngine();
+  if (!g_ProgramEngine.load()) g_ProgramEngine = new TLANServerEngine();
 }
 
-void FreeProgramLANEngines() {
-  delete g_ProgramEngine;
-  g_ProgramEngine = nullptr;
-}
+void FreeProgramLANEngines() { delete g_ProgramEngine.exchange(nullptr); }
 
 TLANServerEngine::TLANServerEngine(QObject* Parent) : QObject(Parent) {
   FCapture = std::make_unique<TLANCaptureServer>(TLANCaptureServer::TLinks{
