@@ -196,6 +196,7 @@ void TLANServerEngine::SetLiveClocks(const ILANLiveClocks* Clocks) {
   FCapture->SetLiveClocks(Clocks);
 }
 
+TLANCaptureServer& TLANServerEngine::Capture() const { return *FCapture; }
 TLANCaptureInput* TLANServerEngine::CaptureInput() const { return FCapture->Input(); }
 QString TLANServerEngine::UsedMotionCaptureIP() const { return FCapture->UsedIP(); }
 QString TLANServerEngine::UsedMotionCapturePort() const { return FCapture->UsedPort(); }

@@ -80,7 +80,7 @@ class TLANServerEngine : public QObject, public ILANServerFrame {
   void SetPreviewAllHeads(bool On) { SetFlag(FPreviewAllHeads, On); }
   void SetSimulateWindowed(bool On) { SetFlag(FSimulateWindowed, On); }
   void SetLocalScreenPreviewSetting(bool On) { SetFlag(FLocalScreenPreviewSetting, On); }
-  TLANCaptureServer& Capture() const { return *FCapture; }
+  TLANCaptureServer& Capture() const;
 
   // The idle step in two halves: listening and the status pass (true when the pass ran) before
   // the window's preview; the records (their head configurations again with ForceHeadConfigs),
