@@ -12,6 +12,7 @@
 #include "core/Globale_Definitionen_Setup.h"
 #include "lan_group/Frame_ORVLANClient.h"
 #include "lan_group/Frame_ORVLANServer.h"
+#include "lan_group/LANClientEngine.h"
 #include "lan_group/LANServerEngine.h"
 #include "lan_group/LANServingRule.h"
 #include "lan_group/ORV_LANConnectionManager.h"
@@ -266,8 +267,9 @@ void BM_Push64MiBIntoAClientFolder(benchmark::State& State) {
 }
 BENCHMARK(BM_Push64MiBIntoAClientFolder)->UseManualTime()->Iterations(3);
 
-// The server engine (no window) asks an identified client for its name and the client answers;
-// each side's reader takes the other's message (a round trip ends when the server's record has the name),
+// The server engine asks an identified client engine for its name (no window on either side) and
+// the client answers; each side's reader takes the other's message (a round trip ends when the
+// server's record has the name),
 // against a raw loopback pair where one side writes the question's bytes and the other, once
 // they all came, writes back the answer's bytes.
 void BM_QuestionAndAnswerRoundTrip(benchmark::State& State) {
@@ -287,7 +289,7 @@ void BM_QuestionAndAnswerRoundTrip(benchmark::State& State) {
   {
     TNoServices services;
     TLANServerEngine engine;
-    TFrame_ORVLANClient follower;
+    TLANClientEngine follower;
     engine.SetClock([&] { return clock; });
     follower.SetClock([&] { return clock; });
     follower.SetServices(&services);
@@ -304,7 +306,7 @@ void BM_QuestionAndAnswerRoundTrip(benchmark::State& State) {
     TORV_LANConnectionManager* m = Get_ORV_LANConnectionManager();
     const QByteArray question = lan::TextToWire(lan::MessageNoParams(u"^RequestClientName"));
     const QByteArray answer = lan::TextToWire(lan::Message(
-        u"^SendClientName=", follower.ComboBox_ClientName->currentText() + u';' + m->ComputerName() + u';' + m->ComputerIP()));
+        u"^SendClientName=", follower.ClientName() + u';' + m->ComputerName() + u';' + m->ComputerIP()));
     QTcpServer raw;
     raw.listen(QHostAddress::LocalHost);
     QTcpSocket asking;

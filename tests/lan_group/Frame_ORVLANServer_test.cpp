@@ -19,6 +19,7 @@
 #include "lan_group/LANCaptureInput.h"
 #include "lan_group/LANIdentification.h"
 #include "lan_group/LANProtocol.h"
+#include "lan_group/LANClientEngine.h"
 #include "lan_group/LANServerEngine.h"
 #include "lan_group/LANServingRule.h"
 #include "lan_group/ORV_LANConnectionManager.h"
@@ -1236,6 +1237,44 @@ class LANFollow : public LANServer {
   TFakeClientServices Services;
   std::unique_ptr<TFrame_ORVLANClient> Client;
 };
+
+// Both roles as engines, no window made: the client engine identifies with the server engine on
+// loopback, takes the server's play and pause and closes a project the server closed.
+TEST_F(LANFollow, TwoEnginesWithoutWindowsIdentifyAndKeepInStep) {
+  TLANServerEngine server;
+  server.SetClock([this] { return Clock; });
+  TLANClientEngine client;
+  client.SetClock([this] { return Clock; });
+  client.SetServices(&Services);
+  client.SetInstanceID(0x5EC9);
+  const auto step = [&] {
+    server.ListenAndStatusStep(Clock);
+    server.RecordsStep(Clock, false);
+    client.IdleAction(Clock);
+  };
+  ASSERT_TRUE(Until([&] {
+    step();
+    return client.Identified() && server.DefinedClients()->ClientsCount() == 1 &&
+           server.DefinedClients()->GetORVLANServerClientsListItem(0)->Identified();
+  })) << client.StatusText().toStdString();
+  EXPECT_EQ(client.ClientName(), Get_ORV_LANConnectionManager()->ComputerName());
+  server.UpdateClientsStatus();
+  for (int status : {3, 2}) {
+    SCOPED_TRACE(status);
+    Services.Status.clear();
+    server.Send_NewPlaybackStatus(status, 0);
+    ASSERT_TRUE(Until([&] {
+      step();
+      return Services.Status.contains(status);
+    })) << client.StatusText().toStdString();
+  }
+  const QString project = Served.Folder + QStringLiteral("/Closed show.ORV_Project_lumaVISO_dedovodedada");
+  server.Send_CloseProject(project);
+  EXPECT_TRUE(Until([&] {
+    step();
+    return !Services.ClosedProjects.isEmpty();
+  }));
+}
 
 // NET editing end to end: the server's first step reaches a client with NET editing off, which
 // turns it on, asks for the base level and replays up to the server's position; a later step
