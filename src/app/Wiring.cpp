@@ -362,7 +362,8 @@ const TWiringStep kProgramSteps[] = {
     // A computer following a LAN server shows no serial-port message boxes: nobody is at it.
     {"RS232 LAN client", [] { SetRS232LANClientIdentifiedHook(&LANClientIdentified); },
      [] { SetRS232LANClientIdentifiedHook(nullptr); }},
-    // The LAN group's server engine, made before the tool windows that show it, freed after them.
+    // The LAN group's server and client engines, made before the tool windows that show them and
+    // freed after them.
     {"LAN engines", &MakeProgramLANEngines, &FreeProgramLANEngines},
     // The first instance makes the LAN connection manager; the transport reaches the server window.
     // The row also installs the client's search-path hook (SetSearchPathLANGroupHook, lan_group).

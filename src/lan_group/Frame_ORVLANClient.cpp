@@ -1,5 +1,6 @@
 #include "lan_group/Frame_ORVLANClient.h"
 
+#include "lan_group/LANServerEngine.h"
 #include "lan_group/LANWheel.h"
 #include "lan_group/ORV_LANConnectionManager.h"
 #include "core/Globale_Definitionen_System.h"
@@ -18,7 +19,10 @@ namespace {
 const QString kCaption = QStringLiteral("ORV-NET Client");
 }  // namespace
 
-TFrame_ORVLANClient::TFrame_ORVLANClient(QWidget* AOwner) : QWidget(AOwner) {
+TFrame_ORVLANClient::TFrame_ORVLANClient(QWidget* AOwner, TLANClientEngine* Engine)
+    : QWidget(AOwner),
+      FOwnEngine(Engine || ProgramLANClientEngine() ? nullptr : std::make_unique<TLANClientEngine>()),
+      FEngine(Engine ? *Engine : FOwnEngine ? *FOwnEngine : *ProgramLANClientEngine()) {
   setObjectName(QStringLiteral("Frame_ORVLANClient"));
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
@@ -85,6 +89,7 @@ TFrame_ORVLANClient::TFrame_ORVLANClient(QWidget* AOwner) : QWidget(AOwner) {
 TFrame_ORVLANClient::~TFrame_ORVLANClient() {
   disconnect(&FEngine, nullptr, this, nullptr);
   FEngine.DeInitialize();
+  FOwnEngine.reset();
 }
 
 void TFrame_ORVLANClient::ShowSettings() {

@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -17,7 +19,9 @@ class QWheelEvent;
 
 class TFrame_ORVLANClient : public QWidget {
   Q_OBJECT
-  TLANClientEngine FEngine;
+  // The engine shown: the program's, else one of the frame's own.
+  std::unique_ptr<TLANClientEngine> FOwnEngine;
+  TLANClientEngine& FEngine;
 
  public:
   static constexpr int64_t kDeadConnectionMS = TLANClientEngine::kDeadConnectionMS;
@@ -28,7 +32,8 @@ class TFrame_ORVLANClient : public QWidget {
   static inline const QString kDownloadFileName = TLANClientEngine::kDownloadFileName;
   using TReaderRow = TLANClientEngine::TReaderRow;
 
-  explicit TFrame_ORVLANClient(QWidget* AOwner = nullptr);
+  // Engine nullptr: the program's engine, or one of its own when there is none.
+  explicit TFrame_ORVLANClient(QWidget* AOwner = nullptr, TLANClientEngine* Engine = nullptr);
   ~TFrame_ORVLANClient() override;
 
   TLANClientEngine& Engine() { return FEngine; }

@@ -9,6 +9,7 @@
 #include "core/Globale_Definitionen_Text.h"
 #include "core/Global_StartupManager_State.h"
 #include "lan_group/LANCaptureServer.h"
+#include "lan_group/LANClientEngine.h"
 #include "lan_group/LANFilePusher.h"
 #include "lan_group/LANIdentification.h"
 #include "lan_group/LANServingRule.h"
@@ -85,16 +86,22 @@ bool SameKey(const QString& Name, const QString& Key) {
 
 // Read by the hooks on any thread; set and cleared by the wiring while no other thread runs.
 std::atomic<TLANServerEngine*> g_ProgramEngine{nullptr};
+std::atomic<TLANClientEngine*> g_ProgramClientEngine{nullptr};
 
 }  // namespace
 
 TLANServerEngine* ProgramLANServerEngine() { return g_ProgramEngine.load(); }
+TLANClientEngine* ProgramLANClientEngine() { return g_ProgramClientEngine.load(); }
 
 void MakeProgramLANEngines() {
   if (!g_ProgramEngine.load()) g_ProgramEngine = new TLANServerEngine();
+  if (!g_ProgramClientEngine.load()) g_ProgramClientEngine = new TLANClientEngine();
 }
 
-void FreeProgramLANEngines() { delete g_ProgramEngine.exchange(nullptr); }
+void FreeProgramLANEngines() {
+  delete g_ProgramClientEngine.exchange(nullptr);
+  delete g_ProgramEngine.exchange(nullptr);
+}
 
 TLANServerEngine::TLANServerEngine(QObject* Parent) : QObject(Parent) {
   FCapture = std::make_unique<TLANCaptureServer>(TLANCaptureServer::TLinks{

@@ -262,8 +262,11 @@ class TLANServerEngine : public QObject, public ILANServerFrame {
   std::function<int64_t()> FClock;
 };
 
-// The program's server engine, made by the wiring before the tool windows and freed after them;
-// nullptr outside the program (a window then makes its own).
+class TLANClientEngine;
+
+// The program's server and client engines, made by the wiring before the tool windows and freed
+// after them; nullptr outside the program (a window then makes its own).
 TLANServerEngine* ProgramLANServerEngine();
+TLANClientEngine* ProgramLANClientEngine();
 void MakeProgramLANEngines();
 void FreeProgramLANEngines();
