@@ -19,6 +19,7 @@
 #include "lan_group/LANCaptureInput.h"
 #include "lan_group/LANIdentification.h"
 #include "lan_group/LANProtocol.h"
+#include "lan_group/LANCapturePeer.h"
 #include "lan_group/LANClientEngine.h"
 #include "lan_group/LANServerEngine.h"
 #include "lan_group/LANServingRule.h"
@@ -792,6 +793,40 @@ INSTANTIATE_TEST_SUITE_P(Secrets, CaptureSecrets,
                          ::testing::Values(TCaptureSecretCase{"stage", "stage", true},
                                            TCaptureSecretCase{"", "", true},
                                            TCaptureSecretCase{"stage", "other", false}));
+
+// The capture peer as an engine, no window made: it identifies with a server engine on loopback
+// and obeys the server's exit.
+TEST_F(LANServer, ACapturePeerEngineIdentifiesWithAServerEngineAndObeysItsExit) {
+  GlobalSettings_WriteBool(kSection, QStringLiteral("CaptureServer_Enabled"), true);
+  const QString section = QStringLiteral("FormCaptureServer");
+  GlobalSettings_WriteString(section, QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
+  GlobalSettings_WriteString(section, QStringLiteral("Port"), QString::number(Port));
+  GlobalSettings_WriteBool(section, QStringLiteral("Enabled"), true);
+  struct TServices final : ICaptureServerServices {
+    int Exits = 0;
+    void ExitProgram() override { ++Exits; }
+    void PowerOff() override {}
+  } services;
+  TLANServerEngine server;
+  server.SetClock([this] { return Clock; });
+  TLANCapturePeer peer(services, section);
+  peer.ReadSettings();
+  int64_t idle = 0;
+  const auto step = [&] {
+    server.ListenAndStatusStep(Clock);
+    server.RecordsStep(Clock, false);
+    peer.Step(idle += TLANCapturePeer::kIdleBlockMS);
+  };
+  ASSERT_TRUE(Until([&] {
+    step();
+    return peer.Identified();
+  })) << peer.StatusText().toStdString();
+  server.Send_ExitProgram();
+  EXPECT_TRUE(Until([&] {
+    step();
+    return services.Exits == 1;
+  }));
+}
 
 // The show's folder as the served files.
 struct TServedShow final : ILANServedFiles {
