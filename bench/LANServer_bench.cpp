@@ -12,6 +12,8 @@
 #include "core/Globale_Definitionen_Setup.h"
 #include "lan_group/Frame_ORVLANClient.h"
 #include "lan_group/Frame_ORVLANServer.h"
+#include "lan_group/LANClientEngine.h"
+#include "lan_group/LANServerEngine.h"
 #include "lan_group/LANServingRule.h"
 #include "lan_group/ORV_LANConnectionManager.h"
 #include "lan_group/LANIdentification.h"
@@ -265,8 +267,9 @@ void BM_Push64MiBIntoAClientFolder(benchmark::State& State) {
 }
 BENCHMARK(BM_Push64MiBIntoAClientFolder)->UseManualTime()->Iterations(3);
 
-// The server asks an identified client frame for its name and the client answers; each side's
-// reader takes the other's message (a round trip ends when the server's record has the name),
+// The server engine asks an identified client engine for its name (no window on either side) and
+// the client answers; each side's reader takes the other's message (a round trip ends when the
+// server's record has the name),
 // against a raw loopback pair where one side writes the question's bytes and the other, once
 // they all came, writes back the answer's bytes.
 void BM_QuestionAndAnswerRoundTrip(benchmark::State& State) {
@@ -285,24 +288,25 @@ void BM_QuestionAndAnswerRoundTrip(benchmark::State& State) {
   int64_t clock = 1'000'000;
   {
     TNoServices services;
-    TFrame_ORVLANServer frame;
-    TFrame_ORVLANClient follower;
-    frame.SetClock([&] { return clock; });
+    TLANServerEngine engine;
+    TLANClientEngine follower;
+    engine.SetClock([&] { return clock; });
     follower.SetClock([&] { return clock; });
     follower.SetServices(&services);
     follower.SetInstanceID(78);
     TORVLANServerClientsListItem* record = nullptr;
     const bool ready = Until([&] {
-      frame.IdleAction(nullptr, clock);
+      engine.ListenAndStatusStep(clock);
+      engine.RecordsStep(clock, false);
       follower.IdleAction(clock);
-      record = frame.DefinedClients()->ClientsCount() > 0 ? frame.DefinedClients()->GetORVLANServerClientsListItem(0)
-                                                           : nullptr;
+      record = engine.DefinedClients()->ClientsCount() > 0 ? engine.DefinedClients()->GetORVLANServerClientsListItem(0)
+                                                            : nullptr;
       return follower.Identified() && record && record->Identified();
     });
     TORV_LANConnectionManager* m = Get_ORV_LANConnectionManager();
     const QByteArray question = lan::TextToWire(lan::MessageNoParams(u"^RequestClientName"));
     const QByteArray answer = lan::TextToWire(lan::Message(
-        u"^SendClientName=", follower.ComboBox_ClientName->currentText() + u';' + m->ComputerName() + u';' + m->ComputerIP()));
+        u"^SendClientName=", follower.ClientName() + u';' + m->ComputerName() + u';' + m->ComputerIP()));
     QTcpServer raw;
     raw.listen(QHostAddress::LocalHost);
     QTcpSocket asking;

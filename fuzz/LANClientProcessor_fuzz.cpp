@@ -4,7 +4,7 @@
 // the temporary client-projects, warp and mask folders.
 
 #include "core/Globale_Definitionen_Setup.h"
-#include "lan_group/Frame_ORVLANClient.h"
+#include "lan_group/LANClientEngine.h"
 #include "lan_group/LANProtocol.h"
 
 #include <QApplication>
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  TFrame_ORVLANClient client;
+  TLANClientEngine client;
   client.SetServices(&g_Services);
   client.SetInstanceID(1);
   client.ProcessNewData(QStringLiteral("^Authentification:505;") + lan::EndTag());

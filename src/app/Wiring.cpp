@@ -22,6 +22,7 @@
 #include "lan_group/Form_CaptureServer.h"
 #include "lan_group/Form_ORV_NETClient.h"
 #include "lan_group/Form_ORV_NETServer.h"
+#include "lan_group/LANServerEngine.h"
 #include "lan_group/ORV_LANConnectionManager.h"
 #include "editors/CommandEditors_Hooks.h"
 #include "editors/Form_CurveEditor.h"
@@ -361,6 +362,9 @@ const TWiringStep kProgramSteps[] = {
     // A computer following a LAN server shows no serial-port message boxes: nobody is at it.
     {"RS232 LAN client", [] { SetRS232LANClientIdentifiedHook(&LANClientIdentified); },
      [] { SetRS232LANClientIdentifiedHook(nullptr); }},
+    // The LAN group's server and client engines, made before the tool windows that show them and
+    // freed after them.
+    {"LAN engines", &MakeProgramLANEngines, &FreeProgramLANEngines},
     // The first instance makes the LAN connection manager; the transport reaches the server window.
     // The row also installs the client's search-path hook (SetSearchPathLANGroupHook, lan_group).
     {"LAN group", &InstallLANGroupHooks, &RemoveLANGroupHooks},

@@ -45,7 +45,13 @@ bool IsWavName(const QString& Name) { return Name.endsWith(QStringLiteral(".WAV"
 
 // The wave document opens 16-bit PCM files of one or two channels only; other wave files still
 // play through the media source and draw a centre line, without the document's refusal box.
-bool WaveDocumentCanOpen(const QString& Name) {
+// A missing file is looked for first (a LAN-group client fetches it from its server), so the
+// format decides alike on every computer; Name becomes the file found.
+bool WaveDocumentCanOpen(QString& Name) {
+  if (!QFileInfo::exists(Name) && SearchPathManager != nullptr) {
+    QString found = Name;
+    if (SearchPathManager->SearchFile(found, true, true, false, true)) Name = found;
+  }
   QFile f(Name);
   if (!f.exists()) return true;  // the document's lookup asks for a missing file
   if (!f.open(QIODevice::ReadOnly)) return false;
@@ -153,9 +159,10 @@ void TWaveReferenceCommand::SetWaveDateiName(const QString& Value) {
   if (Value == FWaveDateiName) return;
   QString name = Value;
   ReleaseWaveDatei();
-  if (IsWavName(name) && WaveDocumentCanOpen(name)) {
+  QString found = name;
+  if (IsWavName(name) && WaveDocumentCanOpen(found)) {
     if (TGlobalWaveDateiManager* m = GlobalWaveDateiManager()) {
-      if (TWaveDatei* d = m->Get_WaveDatei(name, 0, 0, false)) {
+      if (TWaveDatei* d = m->Get_WaveDatei(found, 0, 0, false)) {
         d->AddReference(this);
         FWaveDateiReference = d;
       }

@@ -4,7 +4,6 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Text.h"
-#include "lan_group/LANIdentification.h"
 #include "lan_group/ORV_LANConnectionManager.h"
 #include "remote/QMT_RemoteCommands_Manager.h"
 
@@ -18,11 +17,8 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QSpinBox>
-#include <QTcpSocket>
-#include <QThread>
 #include <QTime>
 #include <QTimer>
-#include <QUdpSocket>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -81,51 +77,15 @@ TProgramCaptureServices g_Services;
 
 QString Fixed4(float V) { return FloatToStrFixed(V, false, 4, true); }
 
-// The server's messages this window reads, for text still arriving.
-struct TServerMessage {
-  const char16_t* Name;
-  bool HasEndTag;
-};
-constexpr TServerMessage kServerMessages[] = {
-    {u"^RequestPing=", true},
-    {u"^DeliverInteractivityServerConnectionData=", true},
-    {u"^DeliverMotionCaptureServerConnectionData=", true},
-    {u"^SendPING=", true},
-    {u"^RequestIdentification=", true},
-    {u"^Authentification:", true},
-    {u"^SendSystemPowerOFF\uFFFD", false},
-    {u"^SendExitProgram\uFFFD", false},
-    {u"^Deliver_LiveClockStreamTimes=", true},
-};
-constexpr qsizetype kMaxPendingChars = 64 * 1024;
-
-bool ServerMessageStillArriving(QStringView Text) {
-  for (const TServerMessage& m : kServerMessages)
-    if (lan::MessageStillArriving(Text, QStringView(m.Name), m.HasEndTag)) return true;
-  return false;
-}
-
 }  // namespace
 
 TFormCaptureServer::TFormCaptureServer(QWidget* AOwner, ICaptureServerServices* Services)
-    : TFormORVToolsWindow(AOwner), FServices(Services ? Services : &g_Services) {
+    : TFormORVToolsWindow(AOwner), FPeer(Services ? *Services : g_Services, kSection) {
   setObjectName(kSection);
   setWindowTitle(kCaption);
   BuildControls();
-  FConnection = new QTcpSocket(this);
-  connect(FConnection, &QTcpSocket::connected, this, [this] { SocketConnected(); });
-  connect(FConnection, &QTcpSocket::disconnected, this, [this] { SocketDisconnected(); });
-  connect(FConnection, &QTcpSocket::readyRead, this, [this] {
-    // Whole messages per read; an odd byte waits for the next one.
-    ProcessServerText(FDecoder.Decode(FConnection->readAll()));
-  });
-  connect(FConnection, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
-    Log(QStringLiteral(" ERROR Socket[") + QString::number(FConnection->socketDescriptor()) + QStringLiteral("]: ") +
-        FConnection->errorString());
-  });
-  FMotionCaptureSendSocket = new QUdpSocket(this);
-  FSharedSecret = lan::LANSharedSecret(kSection);
-  ReadSettings();
+  FPeer.ReadSettings();
+  ShowSettings();
   FIdleTimer = new QTimer(this);
   FIdleTimer->setInterval(kIdleIntervalMS);
   connect(FIdleTimer, &QTimer::timeout, this, [this] { IdleAction(this, GetGlobalMSecClock()); });
@@ -180,8 +140,8 @@ void TFormCaptureServer::BuildControls() {
   textureForm->addRow(QStringLiteral("Address:"), SpinEdit_CaptureTexture_Address);
   textureForm->addRow(QStringLiteral("Level:"), SpinEdit_CaptureTexture_Level);
   layout->addWidget(texture);
-  connect(SpinEdit_CaptureTexture_Address, &QSpinBox::valueChanged, this, [this](int v) { FProcessingAddress = v; });
-  connect(SpinEdit_CaptureTexture_Level, &QSpinBox::valueChanged, this, [this](int v) { FProcessingTexLevel = v; });
+  connect(SpinEdit_CaptureTexture_Address, &QSpinBox::valueChanged, this, [this](int v) { FPeer.SetProcessingAddress(v); });
+  connect(SpinEdit_CaptureTexture_Level, &QSpinBox::valueChanged, this, [this](int v) { FPeer.SetProcessingTexLevel(v); });
 
   auto* config = new QGroupBox(QStringLiteral("Capture configuration"), this);
   auto* configForm = new QFormLayout(config);
@@ -198,10 +158,9 @@ void TFormCaptureServer::BuildControls() {
     auto* reset = new QAction(QStringLiteral("Default"), self);
     self->addAction(reset);
     connect(reset, &QAction::triggered, this, [this, self, field, def] {
-      {
-        std::scoped_lock lock(FThresholdsLock);
-        FThresholds.*field = def;
-      }
+      lan::TCaptureThresholds t = FPeer.Thresholds();
+      t.*field = def;
+      FPeer.SetThresholds(t);
       self->setText(Fixed4(def));
     });
   };
@@ -222,77 +181,50 @@ void TFormCaptureServer::BuildControls() {
   CheckBox_ReAssignIDs = new QCheckBox(QStringLiteral("Re-assign ID\u00B4s"), config);
   CheckBox_ReAssignIDs->setToolTip(QStringLiteral("If input with ID-0 disappears, set input ID-1 to ID-0..."));
   connect(CheckBox_ReAssignIDs, &QCheckBox::toggled, this, [this](bool on) {
-    std::scoped_lock lock(FThresholdsLock);
-    FThresholds.ReAssignIDs = on;
+    lan::TCaptureThresholds t = FPeer.Thresholds();
+    t.ReAssignIDs = on;
+    FPeer.SetThresholds(t);
   });
   Label_Info_OutfilteredInputs = new QLabel(QStringLiteral("[0,0]"), config);
   Label_Info_OutfilteredInputs->setToolTip(QStringLiteral("Number of ignored inputs [too small, too big]"));
   configForm->addRow(CheckBox_ReAssignIDs, Label_Info_OutfilteredInputs);
   layout->addWidget(config);
 
+  // Each control's change goes to the peer; the view shows the peer's state in the idle step.
+  connect(ComboBox_Host, &QComboBox::editTextChanged, this, [this](const QString& Text) { FPeer.SetHost(Text); });
   connect(CheckBox_ServerEnabled, &QCheckBox::clicked, this, [this] { CheckBox_ServerEnabledClick(); });
   connect(ComboBox_Port->lineEdit(), &QLineEdit::editingFinished, this,
-          [this] { FPort = CapturePortFor(ComboBox_Port->currentText(), FPort); });
+          [this] { FPeer.SetPortText(ComboBox_Port->currentText()); });
+  connect(&FPeer, &TLANCapturePeer::StatusChanged, this, [this](const QString& Line) {
+    Label_Status->setText(Line);
+    Label_Status->repaint();
+  });
 }
 
 void TFormCaptureServer::ApplyThreshold(QLineEdit* Edit, float lan::TCaptureThresholds::*Field) {
   double value = 0;
   if (!StrToFloatFixedSettings(Edit->text().trimmed(), value)) return;  // unparsed text keeps the value
-  std::scoped_lock lock(FThresholdsLock);
-  FThresholds.*Field = static_cast<float>(value);
+  lan::TCaptureThresholds t = FPeer.Thresholds();
+  t.*Field = static_cast<float>(value);
+  FPeer.SetThresholds(t);
 }
 
 void TFormCaptureServer::ShowThresholds() {
-  lan::TCaptureThresholds t;
-  {
-    std::scoped_lock lock(FThresholdsLock);
-    t = FThresholds;
-  }
+  const lan::TCaptureThresholds t = FPeer.Thresholds();
   MouseUpDownEdit_MaxObjectDelta->setText(Fixed4(t.MaxDelta_Object));
   MouseUpDownEdit_MaxObjectDistance->setText(Fixed4(t.MaxDelta_Distance));
   MouseUpDownEdit_ObjectSize_Min->setText(Fixed4(t.ObjectSize_Min));
   MouseUpDownEdit_ObjectSize_Max->setText(Fixed4(t.ObjectSize_Max));
 }
 
-void TFormCaptureServer::ReadSettings() {
-  SetProcessingAddress(GlobalSettings_ReadInteger(kSection, QStringLiteral("ProcessingAddress"), 0));
-  SetProcessingTexLevel(GlobalSettings_ReadInteger(kSection, QStringLiteral("ProcessingTexLevel"), 0));
-  {
-    std::scoped_lock lock(FThresholdsLock);
-    FThresholds.MaxDelta_Distance = static_cast<float>(
-        GlobalSettings_ReadFloat(kSection, QStringLiteral("MaxDelta_Distance"), kDefaultMaxDeltaDistance));
-    FThresholds.MaxDelta_Object = static_cast<float>(
-        GlobalSettings_ReadFloat(kSection, QStringLiteral("MaxDelta_Object"), kDefaultMaxDeltaObject));
-    FThresholds.ObjectSize_Min =
-        static_cast<float>(GlobalSettings_ReadFloat(kSection, QStringLiteral("ObjectSize_Min"), kDefaultSizeMin));
-    FThresholds.ObjectSize_Max =
-        static_cast<float>(GlobalSettings_ReadFloat(kSection, QStringLiteral("ObjectSize_Max"), kDefaultSizeMax));
-  }
+void TFormCaptureServer::ShowSettings() {
+  SetProcessingAddress(FPeer.ProcessingAddress());
+  SetProcessingTexLevel(FPeer.ProcessingTexLevel());
   ShowThresholds();
-  ComboBox_Host->setEditText(GlobalSettings_ReadString(kSection, QStringLiteral("Host"), QString()));
-  ComboBox_Port->setEditText(GlobalSettings_ReadString(kSection, QStringLiteral("Port"), QStringLiteral("47001")));
-  FPort = CapturePortFor(ComboBox_Port->currentText(), FPort);
-  CheckBox_ReAssignIDs->setChecked(GlobalSettings_ReadBool(kSection, QStringLiteral("ReAssignIDs"), false));
-  CheckBox_ServerEnabled->setChecked(GlobalSettings_ReadBool(kSection, QStringLiteral("Enabled"), false));
-  if (CheckBox_ServerEnabled->isChecked()) CheckBox_ServerEnabledClick();
-}
-
-void TFormCaptureServer::WriteSettings() {
-  GlobalSettings_WriteInteger(kSection, QStringLiteral("ProcessingAddress"), FProcessingAddress.load());
-  GlobalSettings_WriteInteger(kSection, QStringLiteral("ProcessingTexLevel"), FProcessingTexLevel.load());
-  lan::TCaptureThresholds t;
-  {
-    std::scoped_lock lock(FThresholdsLock);
-    t = FThresholds;
-  }
-  GlobalSettings_WriteFloat(kSection, QStringLiteral("MaxDelta_Distance"), t.MaxDelta_Distance);
-  GlobalSettings_WriteFloat(kSection, QStringLiteral("MaxDelta_Object"), t.MaxDelta_Object);
-  GlobalSettings_WriteFloat(kSection, QStringLiteral("ObjectSize_Min"), t.ObjectSize_Min);
-  GlobalSettings_WriteFloat(kSection, QStringLiteral("ObjectSize_Max"), t.ObjectSize_Max);
-  GlobalSettings_WriteString(kSection, QStringLiteral("Host"), ComboBox_Host->currentText());
-  GlobalSettings_WriteString(kSection, QStringLiteral("Port"), ComboBox_Port->currentText());
-  GlobalSettings_WriteBool(kSection, QStringLiteral("Enabled"), CheckBox_ServerEnabled->isChecked());
-  GlobalSettings_WriteBool(kSection, QStringLiteral("ReAssignIDs"), CheckBox_ReAssignIDs->isChecked());
+  ComboBox_Host->setEditText(FPeer.Host());
+  ComboBox_Port->setEditText(FPeer.PortText());
+  CheckBox_ReAssignIDs->setChecked(FPeer.Thresholds().ReAssignIDs);
+  CheckBox_ServerEnabled->setChecked(FPeer.Enabled());
 }
 
 void TFormCaptureServer::FormWillBeClosed() {
@@ -300,233 +232,50 @@ void TFormCaptureServer::FormWillBeClosed() {
   TFormORVToolsWindow::FormWillBeClosed();
   FClosed = true;
   FIdleTimer->stop();
-  WriteSettings();
-  FConnection->abort();
-  FMotionCaptureSendSocket->close();
-  FConnectedFlag = false;
-  FMotionCaptureSocketEnabled_Ist = false;
+  FPeer.WriteSettings();
+  FPeer.Close();
 }
 
 void TFormCaptureServer::SetProcessingAddress(int32_t Value) {
   if (Value != SpinEdit_CaptureTexture_Address->value()) SpinEdit_CaptureTexture_Address->setValue(Value);
-  FProcessingAddress = SpinEdit_CaptureTexture_Address->value();
+  FPeer.SetProcessingAddress(SpinEdit_CaptureTexture_Address->value());
 }
 
 void TFormCaptureServer::SetProcessingTexLevel(int32_t Value) {
   if (Value != SpinEdit_CaptureTexture_Level->value()) SpinEdit_CaptureTexture_Level->setValue(Value);
-  FProcessingTexLevel = SpinEdit_CaptureTexture_Level->value();
-}
-
-uint16_t TFormCaptureServer::CapturePortFor(const QString& PortText, uint16_t Current) {
-  bool ok = false;
-  const int port = PortText.trimmed().toInt(&ok);
-  return ok ? static_cast<uint16_t>(port + 2) : Current;
-}
-
-bool TFormCaptureServer::Connected() const { return FConnection->state() == QAbstractSocket::ConnectedState; }
-
-void TFormCaptureServer::Log(const QString& Text) { LogEntry(Text, true, false, kLogTag); }
-
-void TFormCaptureServer::SetStatus(const QString& Text) {
-  FStatusText = Text;
-  Label_Status->setText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral(": ") + Text);
-}
-
-void TFormCaptureServer::Send(const QString& Text) {
-  if (!Connected()) return;
-  FConnection->write(lan::TextToWire(Text));
+  FPeer.SetProcessingTexLevel(SpinEdit_CaptureTexture_Level->value());
 }
 
 void TFormCaptureServer::CheckBox_ServerEnabledClick() {
-  SetConnected(false);
-  FMotionCaptureSocketEnabled_Soll = false;
-  if (!CheckBox_ServerEnabled->isChecked()) return;
-  FPort = CapturePortFor(ComboBox_Port->currentText(), FPort);
-  NextTimeToTryConnect = GetGlobalMSecClock();
-  SetConnected(true);
-}
-
-void TFormCaptureServer::SetConnected(bool Connect) {
-  if (Connect) {
-    if (FConnection->state() != QAbstractSocket::UnconnectedState) return;
-    const QString host = ComboBox_Host->currentText().trimmed();
-    if (host.isEmpty()) return;
-    FDecoder.Reset();
-    FPendingText.clear();
-    FConnection->connectToHost(host, FPort);
-  } else if (FConnection->state() != QAbstractSocket::UnconnectedState) {
-    FConnection->abort();
-    SocketDisconnected();
-  }
-}
-
-void TFormCaptureServer::SocketConnected() {
-  Log(QStringLiteral("Connected"));
-  FConnectedFlag = true;
-  FIdentified = false;
-  FNonce.clear();
-  FPingInProgress = false;
-  FPingNextPingTime = GetGlobalMSecClock();
-  FPingTime = -1;
-  Log(QStringLiteral(" -> Requesting motion-capture socket connection data"));
-  Send(lan::MessageNoParams(u"^RequestMotionCaptureServerConnectionData"));
-}
-
-void TFormCaptureServer::SocketDisconnected() {
-  if (!FConnectedFlag.exchange(false)) return;
-  Log(QStringLiteral("Disconnected"));
-  FIdentified = false;
-  FNonce.clear();
-  FMotionCaptureSocketEnabled_Soll = false;
-  FMotionCaptureSendSocket->close();
-  FMotionCaptureSocketEnabled_Ist = false;
-}
-
-void TFormCaptureServer::ProcessServerText(QString Text) {
-  QString params;
-  Text.prepend(std::exchange(FPendingText, QString()));
-  while (!Text.isEmpty()) {
-    if (lan::ExtractCommandString(u"^RequestPing=", Text, params, true)) {
-      Send(lan::Message(u"^RequestPing=", params));
-    } else if (lan::ExtractCommandString(u"^DeliverInteractivityServerConnectionData=", Text, params, true)) {
-      FUsedMulticastIP = lan::ExtractToNextSpacer_A(params, true);
-      FUsedMulticastPort = lan::ExtractToNextSpacer_A(params, true);
-      Log(QStringLiteral("Received multicast socket connection data: [") + lan::CutForLog(FUsedMulticastIP) + u':' +
-          lan::CutForLog(FUsedMulticastPort) + u']');
-    } else if (lan::ExtractCommandString(u"^DeliverMotionCaptureServerConnectionData=", Text, params, true)) {
-      FMotionCaptureSendSocketIP = lan::ExtractToNextSpacer_A(params, true);
-      FMotionCaptureSendSocketPort = lan::ExtractToNextSpacer_A(params, true);
-      Log(QStringLiteral("Received motion-capture socket connection data: [") +
-          lan::CutForLog(FMotionCaptureSendSocketIP) + u':' + lan::CutForLog(FMotionCaptureSendSocketPort) + u']');
-      FMotionCaptureSocketEnabled_Soll = !FMotionCaptureSendSocketIP.isEmpty() && !FMotionCaptureSendSocketPort.isEmpty();
-      // Closed, so the next step opens it with the new target.
-      FMotionCaptureSendSocket->close();
-      FMotionCaptureSocketEnabled_Ist = false;
-      UpdateMotionSocket();
-    } else if (lan::ExtractCommandString(u"^SendPING=", Text, params, true)) {
-      const int64_t now = GetGlobalMSecClock();
-      FPingInProgress = false;
-      FPingNextPingTime = now;
-      FPingTime = static_cast<int32_t>(now - FPingStartTime);
-    } else if (lan::ExtractCommandString(QString::fromLatin1(lan::kRequestIdentification), Text, params, true)) {
-      lan::TLANIdentificationRequest request;
-      if (lan::ParseIdentificationRequest(params, request)) {
-        FServerID = request.ServerID;
-        FNonce = lan::NewNonce();
-        Send(lan::BuildIdentificationAnswer(
-            lan::AnswerIdentificationRequest(request, FSharedSecret, lan::InstanceID(), FNonce)));
-      }
-    } else if (lan::ExtractCommandString(QString::fromLatin1(lan::kAuthentification), Text, params, true)) {
-      int version = 0;
-      const bool ok = lan::VerifyAuthentification(params, FSharedSecret, FServerID, lan::InstanceID(), FNonce, &version);
-      // Only an answer to our own answered request identifies.
-      if (version == lan::kProtocolVersion && ok && !FNonce.isEmpty() && Connected()) {
-        if (!FIdentified) Log(QStringLiteral("Connected and authentified..."));
-        FIdentified = true;
-        SetStatus(QStringLiteral("Connected and authentified..."));
-      } else {
-        FIdentified = false;
-        if (version == lan::kProtocolVersion)
-          SetStatus(QStringLiteral("Identification failed: the server's proof does not match"));
-        else
-          SetStatus(QStringLiteral("Version mismatch [Self: 5.80  Server: ") +
-                    QString::number(double(version) / 100.0, 'f', 1) + QStringLiteral("] disconnecting..."));
-        Log(FStatusText);
-        Label_Status->repaint();
-        SetConnected(false);
-        NextIdleActionTime = 0;
-        return;
-      }
-    } else if (lan::ExtractCommandString(u"^SendSystemPowerOFF\uFFFD", Text, params, false)) {
-      if (Identified())
-        FServices->PowerOff();
-      else
-        Log(QStringLiteral("Dropped power-off from an unidentified server"));
-    } else if (lan::ExtractCommandString(u"^SendExitProgram\uFFFD", Text, params, false)) {
-      if (Identified())
-        FServices->ExitProgram();
-      else
-        Log(QStringLiteral("Dropped exit from an unidentified server"));
-    } else if (lan::ExtractCommandString(u"^Deliver_LiveClockStreamTimes=", Text, params, true)) {
-      // This window follows no live clocks of its own.
-    } else if (ServerMessageStillArriving(Text)) {
-      // A message cut between two reads: its rest comes with the next one.
-      if (Text.size() <= kMaxPendingChars)
-        FPendingText = Text;
-      else
-        Log(QStringLiteral("Dropped an overlong message: [") + lan::CutForLog(Text) + u']');
-      return;
-    } else {
-      Log(QStringLiteral("Received unknown command: [") + lan::CutForLog(Text) + u']');
-      return;
-    }
-  }
-}
-
-void TFormCaptureServer::UpdateMotionSocket() {
-  if (FMotionCaptureSocketEnabled_Soll == FMotionCaptureSocketEnabled_Ist) return;
-  if (FMotionCaptureSocketEnabled_Soll) {
-    // Bound to any free port: the server's own P+4 may live on this computer.
-    const bool ok = FMotionCaptureSendSocket->bind(QHostAddress(QHostAddress::AnyIPv4), 0);
-    FMotionCaptureSendSocket->setSocketOption(QAbstractSocket::MulticastTtlOption, 1);
-    Log(QStringLiteral("MotionCapture socket initialized to: ") + lan::CutForLog(FMotionCaptureSendSocketIP) + u':' +
-        lan::CutForLog(FMotionCaptureSendSocketPort) + QStringLiteral(" (") +
-        QString::number(FMotionCaptureSendSocket->socketDescriptor()) + u')');
-    FMotionCaptureSocketEnabled_Ist = ok;
-  } else {
-    FMotionCaptureSendSocket->close();
-    Log(QStringLiteral("MotionCapture socket closed"));
-    FMotionCaptureSocketEnabled_Ist = false;
-  }
+  FPeer.SetPortText(ComboBox_Port->currentText());
+  FPeer.SetEnabled(CheckBox_ServerEnabled->isChecked());
 }
 
 void TFormCaptureServer::IdleAction(QObject* Sender, int64_t IdleTime) {
   TFormORVToolsWindow::IdleAction(Sender, IdleTime);
   try {
-    if (IdleTime >= NextIdleActionTime) {
-      const int64_t now = GetGlobalMSecClock();
-      const bool connected = Connected();
-      if (CheckBox_ServerEnabled->isChecked() != connected && now > NextTimeToTryConnect &&
-          FConnection->state() != QAbstractSocket::ConnectingState) {
-        NextTimeToTryConnect = now + kRetryConnectMS;
-        SetConnected(CheckBox_ServerEnabled->isChecked());
-      }
-      CheckBox_ServerConnected->setChecked(connected);
-      const QString caption = !connected        ? QStringLiteral("Connected")
-                              : FPingTime < 2000 ? QStringLiteral("Connected (Ping: ") + QString::number(FPingTime) +
-                                                       QStringLiteral("ms)")
-                                                 : QStringLiteral("Connected (Timeout: ") +
-                                                       QString::number(kPingTimeoutMS - FPingTime) + QStringLiteral("ms)");
-      if (caption != FShownConnectedCaption) CheckBox_ServerConnected->setText(FShownConnectedCaption = caption);
-      const bool enabled = CheckBox_ServerEnabled->isChecked();
-      const int state = (connected ? 2 : 0) + (enabled ? 1 : 0);
-      if (state != FShownCaptionState) {
-        FShownCaptionState = state;
-        setWindowTitle(state == 3 ? kCaption + QStringLiteral(" (ON)")
-                       : enabled  ? kCaption + QStringLiteral(" (connecting...)")
-                                  : kCaption);
-      }
-      UpdateMotionSocket();
-      if (connected && now - FPingNextPingTime > kPingIntervalMS) {
-        if (!FPingInProgress) {
-          if (FConnection->write(lan::TextToWire(lan::MessageNoParams(u"^RequestPING"))) > 0) {
-            FPingInProgress = true;
-            FPingStartTime = now;
-          }
-        } else if (now - FPingNextPingTime < kPingTimeoutMS + 1) {
-          FPingTime = static_cast<int32_t>(now - FPingStartTime);
-        } else {
-          SetConnected(false);
-          FPingInProgress = false;
-          FPingTime = -1;
-        }
-      }
-      NextIdleActionTime = IdleTime + kIdleBlockMS;
+    FPeer.Step(IdleTime);
+    const bool connected = FPeer.Connected();
+    CheckBox_ServerConnected->setChecked(connected);
+    const int32_t ping = FPeer.PingTime();
+    const QString caption = !connected    ? QStringLiteral("Connected")
+                            : ping < 2000 ? QStringLiteral("Connected (Ping: ") + QString::number(ping) + QStringLiteral("ms)")
+                                          : QStringLiteral("Connected (Timeout: ") +
+                                                QString::number(TLANCapturePeer::kPingTimeoutMS - ping) +
+                                                QStringLiteral("ms)");
+    if (caption != FShownConnectedCaption) CheckBox_ServerConnected->setText(FShownConnectedCaption = caption);
+    const bool enabled = FPeer.Enabled();
+    const int state = (connected ? 2 : 0) + (enabled ? 1 : 0);
+    if (state != FShownCaptionState) {
+      FShownCaptionState = state;
+      setWindowTitle(state == 3 ? kCaption + QStringLiteral(" (ON)")
+                     : enabled  ? kCaption + QStringLiteral(" (connecting...)")
+                                : kCaption);
     }
-    const int32_t frames = FCapturedFrameNr.load();
+    const int32_t frames = FPeer.CapturedFrameNr();
     if (frames != FCapturedFrameNr_Merker) {
       FCapturedFrameNr_Merker = frames;
-      const auto counts = FCapturedObjectList.Counts();
+      const auto counts = FPeer.Counts();
       Label_CaptureNumFrames->setText(QStringLiteral("Nr=") + QString::number(frames));
       Label_Capture_NumInputs->setText(QStringLiteral("In=") + QString::number(counts.NumObjects));
       Label_Info_OutfilteredInputs->setText(QStringLiteral("Filtered[S=") + QString::number(counts.FilteredOut_ToSmall) +
@@ -534,53 +283,13 @@ void TFormCaptureServer::IdleAction(QObject* Sender, int64_t IdleTime) {
       if (!ListBox_CapturedObjects->hasFocus() && IdleTime >= ListBox_CapturedObjects_NextUpdateTime) {
         ListBox_CapturedObjects_NextUpdateTime = IdleTime + 100;
         ListBox_CapturedObjects->clear();
-        ListBox_CapturedObjects->addItems(InfoLines());
+        ListBox_CapturedObjects->addItems(FPeer.InfoLines());
       }
     }
   } catch (const std::exception& e) {
-    Log(QStringLiteral("TFormCaptureServer.IdleAction exception: ") + QString::fromUtf8(e.what()));
+    LogEntry(QStringLiteral("TFormCaptureServer.IdleAction exception: ") + QString::fromUtf8(e.what()), true, false,
+             kLogTag);
   }
-}
-
-QStringList TFormCaptureServer::InfoLines() const {
-  std::scoped_lock lock(FCapturedObjectStringList_CS);
-  return FCapturedObjectInfoStringList;
-}
-
-bool TFormCaptureServer::ProcessThisPicture(int32_t SourceAddress, const lan::TCapturePicture& Picture,
-                                            bool FormatIsB8G8R8A8) {
-  if (!FConnectedFlag || !FMotionCaptureSocketEnabled_Ist || SourceAddress != FProcessingAddress.load()) return false;
-  if (!FormatIsB8G8R8A8) {
-    std::scoped_lock lock(FCapturedObjectStringList_CS);
-    FCapturedObjectInfoStringList = QStringList{lan::InvalidCaptureFormatText()};
-    return false;
-  }
-  lan::TCaptureThresholds t;
-  {
-    std::scoped_lock lock(FThresholdsLock);
-    t = FThresholds;
-  }
-  FCapturedObjectList.ProcessPicture(Picture, t);
-  QStringList records, info;
-  FCapturedObjectList.BuildSendingStringList(records, &info, int64_t(Picture.Width) * Picture.Height);
-  {
-    std::scoped_lock lock(FCapturedObjectStringList_CS);
-    FCapturedObjectInfoStringList.swap(info);
-  }
-  if (QThread::currentThread() == thread())
-    SendRecords(records);
-  else
-    QMetaObject::invokeMethod(this, [this, records] { SendRecords(records); }, Qt::QueuedConnection);
-  ++FCapturedFrameNr;
-  return true;
-}
-
-void TFormCaptureServer::SendRecords(const QStringList& Records) {
-  if (!FMotionCaptureSocketEnabled_Ist) return;
-  const QHostAddress target(FMotionCaptureSendSocketIP);
-  const auto port = static_cast<quint16>(FMotionCaptureSendSocketPort.toUShort());
-  // UTF-8, as the server reads them, so the end mark survives.
-  for (const QString& r : Records) FMotionCaptureSendSocket->writeDatagram(r.toUtf8(), target, port);
 }
 
 TFormCaptureServer* FormCaptureServer() { return g_Capture.data(); }

@@ -1,12 +1,10 @@
 #pragma once
-// TFormCaptureServer ("ORV-Capture server"): connects to a LAN-group server's capture port
-// (base port + 2), identifies itself, keeps the line alive with pings, learns where motion data
-// goes, and sends one "^CaptureMotionData=" datagram per object found in each processed
-// picture. Sockets, idle step and messages on the main thread; ProcessThisPicture may run on
-// the render thread (the tracking has its own lock, the datagrams go out on the main thread).
+// TFormCaptureServer ("ORV-Capture server"): the capture window, the view of the LAN group's
+// capture peer (TLANCapturePeer): host, port, "Enabled", the processed object and the tracking
+// thresholds set the peer's settings; the idle step runs the peer and shows its state. Main
+// thread; ProcessThisPicture may run on the render thread.
 
-#include "lan_group/CapturedObjectList.h"
-#include "lan_group/LANProtocol.h"
+#include "lan_group/LANCapturePeer.h"
 #include "visual/Visual_CaptureFeed.h"
 
 #include <QStringList>
@@ -22,25 +20,16 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QSpinBox;
-class QTcpSocket;
 class QTimer;
-class QUdpSocket;
-
-// What the window orders from the program; the program's executor by default.
-struct ICaptureServerServices {
-  virtual ~ICaptureServerServices() = default;
-  virtual void ExitProgram() = 0;
-  virtual void PowerOff() = 0;
-};
 
 class TFormCaptureServer : public TFormORVToolsWindow {
   Q_OBJECT
  public:
   static constexpr int kIdleIntervalMS = 20;
-  static constexpr int64_t kIdleBlockMS = 2000;
-  static constexpr int64_t kRetryConnectMS = 10000;
-  static constexpr int64_t kPingIntervalMS = 2000;
-  static constexpr int64_t kPingTimeoutMS = 30000;
+  static constexpr int64_t kIdleBlockMS = TLANCapturePeer::kIdleBlockMS;
+  static constexpr int64_t kRetryConnectMS = TLANCapturePeer::kRetryConnectMS;
+  static constexpr int64_t kPingIntervalMS = TLANCapturePeer::kPingIntervalMS;
+  static constexpr int64_t kPingTimeoutMS = TLANCapturePeer::kPingTimeoutMS;
 
   explicit TFormCaptureServer(QWidget* AOwner = nullptr, ICaptureServerServices* Services = nullptr);
   ~TFormCaptureServer() override;
@@ -49,28 +38,27 @@ class TFormCaptureServer : public TFormORVToolsWindow {
   // Settings written, sockets closed; once.
   void FormWillBeClosed() override;
 
-  // One processed picture of object SourceAddress; nothing unless connected with a motion target
-  // and SourceAddress is the processed one. False when nothing was processed.
-  bool ProcessThisPicture(int32_t SourceAddress, const lan::TCapturePicture& Picture, bool FormatIsB8G8R8A8);
-
-  // Connected with a motion-data target: pictures are processed (any thread).
-  bool WantsPictures() const { return FConnectedFlag && FMotionCaptureSocketEnabled_Ist; }
-  int32_t ProcessingAddress() const { return FProcessingAddress.load(); }
-  int32_t ProcessingTexLevel() const { return FProcessingTexLevel.load(); }
+  TLANCapturePeer& Peer() { return FPeer; }
+  // The peer's (see TLANCapturePeer).
+  bool ProcessThisPicture(int32_t SourceAddress, const lan::TCapturePicture& Picture, bool FormatIsB8G8R8A8) {
+    return FPeer.ProcessThisPicture(SourceAddress, Picture, FormatIsB8G8R8A8);
+  }
+  bool WantsPictures() const { return FPeer.WantsPictures(); }
+  int32_t ProcessingAddress() const { return FPeer.ProcessingAddress(); }
+  int32_t ProcessingTexLevel() const { return FPeer.ProcessingTexLevel(); }
+  // The spin boxes show the value, and the peer takes it.
   void SetProcessingAddress(int32_t Value);
   void SetProcessingTexLevel(int32_t Value);
-
-  bool Identified() const { return FIdentified && Connected(); }
-  bool Connected() const;
-  int32_t CapturedFrameNr() const { return FCapturedFrameNr.load(); }
-  QStringList InfoLines() const;
-  const QString& StatusText() const { return FStatusText; }
-  // Characters of a message read in part, kept for the next read.
-  qsizetype PendingChars() const { return FPendingText.size(); }
-  // The capture port for a port box text: number + 2; other text keeps the current one.
-  static uint16_t CapturePortFor(const QString& PortText, uint16_t Current);
-  // Texts taken from the server (main thread); public for the fuzz target and tests.
-  void ProcessServerText(QString Text);
+  bool Identified() const { return FPeer.Identified(); }
+  bool Connected() const { return FPeer.Connected(); }
+  int32_t CapturedFrameNr() const { return FPeer.CapturedFrameNr(); }
+  QStringList InfoLines() const { return FPeer.InfoLines(); }
+  const QString& StatusText() const { return FPeer.StatusText(); }
+  qsizetype PendingChars() const { return FPeer.PendingChars(); }
+  static uint16_t CapturePortFor(const QString& PortText, uint16_t Current) {
+    return TLANCapturePeer::CapturePortFor(PortText, Current);
+  }
+  void ProcessServerText(QString Text) { FPeer.ProcessServerText(std::move(Text)); }
 
   QComboBox* ComboBox_Host = nullptr;
   QComboBox* ComboBox_Port = nullptr;
@@ -93,56 +81,17 @@ class TFormCaptureServer : public TFormORVToolsWindow {
 
  private:
   void BuildControls();
-  void ReadSettings();
-  void WriteSettings();
+  // The controls show the peer's settings.
+  void ShowSettings();
   void ShowThresholds();
   void ApplyThreshold(QLineEdit* Edit, float lan::TCaptureThresholds::*Field);
-  void Log(const QString& Text);
-  void SetStatus(const QString& Text);
-  void Send(const QString& Text);
-  void SocketConnected();
-  void SocketDisconnected();
-  void SetConnected(bool Connect);
-  void SendRecords(const QStringList& Records);
-  void UpdateMotionSocket();
 
-  ICaptureServerServices* FServices = nullptr;
-  QTcpSocket* FConnection = nullptr;
-  QUdpSocket* FMotionCaptureSendSocket = nullptr;
+  TLANCapturePeer FPeer;
   QTimer* FIdleTimer = nullptr;
-  lan::TLANWireDecoder FDecoder;
-  QString FPendingText;  // the front of a message whose rest has not arrived
-  QString FSharedSecret;
-  uint64_t FServerID = 0;
-  QString FNonce;
-  QString FStatusText;
-  uint16_t FPort = 47003;
   bool FClosed = false;
-
-  int64_t NextTimeToTryConnect = 0;
-  int64_t NextIdleActionTime = 0;
   int64_t ListBox_CapturedObjects_NextUpdateTime = 0;
-  bool FIdentified = false;
-  bool FPingInProgress = false;
-  int64_t FPingNextPingTime = 0;
-  int64_t FPingStartTime = 0;
-  int32_t FPingTime = -1;
-  QString FUsedMulticastIP, FUsedMulticastPort;
-  bool FMotionCaptureSocketEnabled_Soll = false;
-  std::atomic<bool> FMotionCaptureSocketEnabled_Ist{false};
-  std::atomic<bool> FConnectedFlag{false};
-  QString FMotionCaptureSendSocketIP, FMotionCaptureSendSocketPort;
   QString FShownConnectedCaption;
   int FShownCaptionState = -1;
-
-  std::atomic<int32_t> FProcessingAddress{0};
-  std::atomic<int32_t> FProcessingTexLevel{0};
-  lan::TCapturedObjectList FCapturedObjectList;
-  std::mutex FThresholdsLock;
-  lan::TCaptureThresholds FThresholds;
-  mutable std::mutex FCapturedObjectStringList_CS;
-  QStringList FCapturedObjectInfoStringList;
-  std::atomic<int32_t> FCapturedFrameNr{0};
   int32_t FCapturedFrameNr_Merker = 0;
 };
 

@@ -20,6 +20,8 @@
 #include "playback/GlobalMedia_Manager_LiveClock.h"
 #include "remote/QMT_RemoteCommands_Manager.h"
 #include "render/core/QMT_D3D_Renderer.h"
+#include "timeline/MehrSpur_Component.h"
+#include "timeline/MehrSpur_Component_SpurControl.h"
 #include "visual/LumaVISO_Manager.h"
 #include "visual/LumaVISO_ObjectDevice.h"
 #include "core/Globale_Definitionen_Log.h"
@@ -47,8 +49,9 @@ namespace {
 
 QPointer<TForm_ORV_NETClient> g_Client;
 // The frame as other threads reach it; cleared under the lock before the window goes.
-std::mutex g_FrameLock;
-TFrame_ORVLANClient* g_Frame = nullptr;
+// The client window's engine, for the hooks on any thread.
+std::mutex g_EngineLock;
+TLANClientEngine* g_Engine = nullptr;
 // The client's server is this program's own listening server, for other threads; kept by the
 // window's idle step.
 std::atomic<bool> g_ToOwnServer{false};
@@ -189,6 +192,12 @@ struct TProgramClientServices final : ILANClientServices {
     auto flags = ReadProgramDevicesStatus();
     TORV_LANConnectionManager::EvaluateDevicesONOFFStatusText(Text, flags);
     ApplyProgramDevicesStatus(flags);
+    // The devices changed under the tracks: their header switches show the device again (no
+    // change on the device, so nothing is sent back).
+    TMehrspurEditorProjekte* p = TMehrspurEditorProjekte::Current();
+    if (TMehrSpurControl* timeline = p ? p->AssignedMehrSpurControl() : nullptr)
+      for (int32_t i = 0; i < timeline->GetTrackCount(); ++i)
+        if (TCustomSpurControl* t = timeline->GetTrack(i)) t->Enable_Track(t->GetTrackEnabled());
   }
   bool UpdateWarpIfUsed(const QString& FileName) override {
     TQMT_D3D_Renderer* r = Renderer();
@@ -319,8 +328,8 @@ TForm_ORV_NETClient::TForm_ORV_NETClient(QWidget* AOwner) : TFormORVToolsWindow(
 
 TForm_ORV_NETClient::~TForm_ORV_NETClient() {
   {
-    std::scoped_lock lock(g_FrameLock);
-    if (g_Frame == Frame_ORVLANClient1) g_Frame = nullptr;
+    std::scoped_lock lock(g_EngineLock);
+    if (g_Engine == &Frame_ORVLANClient1->Engine()) g_Engine = nullptr;
   }
   ShutDown();
 }
@@ -385,8 +394,8 @@ QWidget* CreateLANClientToolWindow(QWidget* Owner) {
   auto* w = new TForm_ORV_NETClient(Owner);
   w->Frame()->SetServices(&g_Services);
   g_Client = w;
-  std::scoped_lock lock(g_FrameLock);
-  g_Frame = w->Frame();
+  std::scoped_lock lock(g_EngineLock);
+  g_Engine = &w->Frame()->Engine();
   return w;
 }
 
@@ -396,43 +405,43 @@ void RemoveLANClientHooks() { SetSearchPathLANGroupHook(nullptr); }
 bool LANClientIdentified() { return LANClient_IsIdentified(); }
 
 bool LANClient_IsIdentified() {
-  std::scoped_lock lock(g_FrameLock);
-  return g_Frame && g_Frame->IsIdentifiedAnyThread();
+  std::scoped_lock lock(g_EngineLock);
+  return g_Engine && g_Engine->IsIdentifiedAnyThread();
 }
 
 void LANClient_Request_DevicesONOFFStatus() {
-  std::scoped_lock lock(g_FrameLock);
-  if (g_Frame) g_Frame->Request_DevicesONOFFStatus();
+  std::scoped_lock lock(g_EngineLock);
+  if (g_Engine) g_Engine->Request_DevicesONOFFStatus();
 }
 
 bool LANClient_IsEnabled() {
-  std::scoped_lock lock(g_FrameLock);
-  return g_Frame && g_Frame->IsEnabledAnyThread();
+  std::scoped_lock lock(g_EngineLock);
+  return g_Engine && g_Engine->IsEnabledAnyThread();
 }
 
 bool LANClient_IsConnectedAndInSlaveMode() {
-  std::scoped_lock lock(g_FrameLock);
-  return g_Frame && g_Frame->IsConnectedAndInSlaveModeAnyThread() && !g_ToOwnServer.load();
+  std::scoped_lock lock(g_EngineLock);
+  return g_Engine && g_Engine->IsConnectedAndInSlaveModeAnyThread() && !g_ToOwnServer.load();
 }
 
 bool LANClient_IsConnectedAndInSlaveModeAndNotDisabledByServer() {
-  std::scoped_lock lock(g_FrameLock);
-  return g_Frame && g_Frame->IsConnectedAndInSlaveModeAndNotDisabledByServerAnyThread() && !g_ToOwnServer.load();
+  std::scoped_lock lock(g_EngineLock);
+  return g_Engine && g_Engine->IsConnectedAndInSlaveModeAndNotDisabledByServerAnyThread() && !g_ToOwnServer.load();
 }
 
 int64_t LANClient_ClientDelay() {
-  std::scoped_lock lock(g_FrameLock);
-  return g_Frame ? g_Frame->ClientDelayAnyThread() : 0;
+  std::scoped_lock lock(g_EngineLock);
+  return g_Engine ? g_Engine->ClientDelayAnyThread() : 0;
 }
 
 void LANClient_Request_SurfaceFont_TextData(int32_t Address) {
-  std::scoped_lock lock(g_FrameLock);
-  if (g_Frame) g_Frame->Request_SurfaceFont_TextData(Address);
+  std::scoped_lock lock(g_EngineLock);
+  if (g_Engine) g_Engine->Request_SurfaceFont_TextData(Address);
 }
 
 void LANClient_Send_ClientTrigger_End(int32_t ListID, int32_t ListIndex) {
-  std::scoped_lock lock(g_FrameLock);
-  if (g_Frame) g_Frame->Send_ClientTrigger_End(ListID, ListIndex);
+  std::scoped_lock lock(g_EngineLock);
+  if (g_Engine) g_Engine->Send_ClientTrigger_End(ListID, ListIndex);
 }
 
 void ShutDownLANClientWindow() {

@@ -44,6 +44,26 @@ void OnServerFrame(F&& Fn) {
   }, Qt::QueuedConnection);
 }
 
+// The engine the hooks talk to: the program's, else the server window's own.
+TLANServerEngine* ServerEngine() {
+  if (TLANServerEngine* e = ProgramLANServerEngine()) return e;
+  TForm_ORV_NETServer* w = g_Server.data();
+  return w ? &w->Frame()->Engine() : nullptr;
+}
+
+// Runs Fn with the server engine on the main thread: at once there, queued from other threads.
+template <typename F>
+void OnServerEngine(F&& Fn) {
+  QObject* app = QCoreApplication::instance();
+  if (!app || QThread::currentThread() == app->thread()) {
+    if (TLANServerEngine* e = ServerEngine()) Fn(*e);
+    return;
+  }
+  QMetaObject::invokeMethod(app, [fn = std::forward<F>(Fn)]() mutable {
+    if (TLANServerEngine* e = ServerEngine()) fn(*e);
+  }, Qt::QueuedConnection);
+}
+
 int64_t LiveClockPosition() {
   TGlobalMediaManager* t = GlobalMediaManager.load();
   TLiveClockStreamManager* m = t ? t->LiveClockStreamManager() : nullptr;
@@ -59,7 +79,10 @@ TFrame_ORVLANClient* ClientFrame() {
 // The program's server window's "Enabled" box, for every thread; off once the window goes.
 std::atomic<bool> g_ServerEnabled{false};
 
-bool ServerEnabledAnyThread() { return g_ServerEnabled.load(); }
+bool ServerEnabledAnyThread() {
+  if (const TLANServerEngine* e = ProgramLANServerEngine()) return e->Enabled();
+  return g_ServerEnabled.load();
+}
 
 // The transport's door into the group: the client window's state, the server window's sends.
 struct TLANGroupTransport final : IGMM_LANGroup {
@@ -67,17 +90,17 @@ struct TLANGroupTransport final : IGMM_LANGroup {
   bool Client_GetIsIdentified() override { return LANClient_IsIdentified(); }
   bool Server_GetIsEnabled() override { return ServerEnabledAnyThread(); }
   void Send_CommandStrToClients(const QString& Text) override {
-    OnServerFrame([Text](TFrame_ORVLANServer& f) { f.Send_CommandStrToClients(Text); });
+    OnServerEngine([Text](TLANServerEngine& f) { f.Send_CommandStrToClients(Text); });
   }
   void Send_NewPlaybackStatus(TMediaStatus Status, bool) override {
     const int64_t position = LiveClockPosition();
-    OnServerFrame([Status, position](TFrame_ORVLANServer& f) { f.Send_NewPlaybackStatus(int(Status), position); });
+    OnServerEngine([Status, position](TLANServerEngine& f) { f.Send_NewPlaybackStatus(int(Status), position); });
   }
   void Send_PlaybackRate(float Rate) override {
-    OnServerFrame([Rate](TFrame_ORVLANServer& f) { f.Send_PlaybackRate(Rate); });
+    OnServerEngine([Rate](TLANServerEngine& f) { f.Send_PlaybackRate(Rate); });
   }
   void Send_PlayPosition(int64_t Position) override {
-    OnServerFrame([Position](TFrame_ORVLANServer& f) { f.Send_PlayPosition(Position); });
+    OnServerEngine([Position](TLANServerEngine& f) { f.Send_PlayPosition(Position); });
   }
   void Client_SendCommandString(const QString& Text) override {
     QObject* app = QCoreApplication::instance();
@@ -100,23 +123,23 @@ struct TLANGroupInteractivity final : IInteractivityLANGroup {
   bool Client_GetIsEnabled() override { return LANClient_IsEnabled(); }
   void Client_Request_SurfaceFont_TextData(int32_t Address) override { LANClient_Request_SurfaceFont_TextData(Address); }
   void Send_SurfaceFont_TextData(int32_t Address, const QString& Text) override {
-    OnServerFrame([Address, Text](TFrame_ORVLANServer& f) {
-      if (f.CheckBox_ServerEnabled->isChecked()) f.Send_SurfaceFont_TextData(Address, Text);
+    OnServerEngine([Address, Text](TLANServerEngine& f) {
+      if (f.Enabled()) f.Send_SurfaceFont_TextData(Address, Text);
     });
   }
   void ForceUpdateGlobalColorManagementStatus() override {
-    OnServerFrame([](TFrame_ORVLANServer& f) { f.ForceUpdateGlobalColorManagementStatus(); });
+    OnServerEngine([](TLANServerEngine& f) { f.ForceUpdateGlobalColorManagementStatus(); });
   }
   int32_t Server_StartSyncOffsetTime() override { return 0; }
   void Send_Interactivity_InputData(int32_t Destination, int32_t Address, const TQMT_InteractivityInput& Request) override {
-    OnServerFrame([Destination, Address, Request](TFrame_ORVLANServer& f) {
+    OnServerEngine([Destination, Address, Request](TLANServerEngine& f) {
       f.Send_Interactivity_InputData(Destination, Address, Request);
     });
   }
   void Send_Interactivity_InputLiveCorrectionData(int32_t Destination, int32_t Address, int64_t StartTime,
                                                   int64_t Offset,
                                                   const std::vector<TQMT_InteractivityValueData>& Values) override {
-    OnServerFrame([=](TFrame_ORVLANServer& f) {
+    OnServerEngine([=](TLANServerEngine& f) {
       f.Send_Interactivity_InputLiveCorrectionData(Destination, Address, StartTime, Offset, Values);
     });
   }
@@ -129,26 +152,26 @@ struct TLANGroupFiles final : ILANGroupHook, IMultiheadLANGroupHook {
   bool ClientIsEnabled() override { return LANClient_IsEnabled(); }
   void ForceUpdateDevicesONOFFStatus() override {
     if (!ServerEnabledAnyThread()) return;
-    OnServerFrame([](TFrame_ORVLANServer& f) { f.ForceUpdateDevicesONOFFStatus(); });
+    OnServerEngine([](TLANServerEngine& f) { f.ForceUpdateDevicesONOFFStatus(); });
   }
   void Send_CloseProject(const QString& FileName) override {
-    OnServerFrame([FileName](TFrame_ORVLANServer& f) { f.Send_CloseProject(FileName); });
+    OnServerEngine([FileName](TLANServerEngine& f) { f.Send_CloseProject(FileName); });
   }
   void Request_DevicesONOFFStatus() override { LANClient_Request_DevicesONOFFStatus(); }
   void ForceUpdateFileToClients(const QString& FileName) override {
-    OnServerFrame([FileName](TFrame_ORVLANServer& f) { f.ForceUpdateFileToClients(FileName); });
+    OnServerEngine([FileName](TLANServerEngine& f) { f.ForceUpdateFileToClients(FileName); });
   }
   void Undo_Execute(int32_t NewUndoCount, int32_t NewEndingIndex, int32_t NrEditings, bool ForceDownload) override {
-    OnServerFrame([=](TFrame_ORVLANServer& f) { f.Undo_Execute(NewUndoCount, NewEndingIndex, NrEditings, ForceDownload); });
+    OnServerEngine([=](TLANServerEngine& f) { f.Undo_Execute(NewUndoCount, NewEndingIndex, NrEditings, ForceDownload); });
   }
   bool ReceiveFileFromServer(const QString& FileName, int32_t TimeOutMSec) override {
     return LANClientReceiveFileFromServer(FileName, TimeOutMSec);
   }
   void ForceUpdateWarpFileToClientsUsingIt(const QString& FileName) override {
-    OnServerFrame([FileName](TFrame_ORVLANServer& f) { f.ForceUpdateWarpFileToClientsUsingIt(FileName); });
+    OnServerEngine([FileName](TLANServerEngine& f) { f.ForceUpdateWarpFileToClientsUsingIt(FileName); });
   }
   void ForceUpdateSoftedgeMaskFileToClientsUsingIt(const QString& FileName) override {
-    OnServerFrame([FileName](TFrame_ORVLANServer& f) { f.ForceUpdateSoftedgeMaskFileToClientsUsingIt(FileName); });
+    OnServerEngine([FileName](TLANServerEngine& f) { f.ForceUpdateSoftedgeMaskFileToClientsUsingIt(FileName); });
   }
 };
 
@@ -157,13 +180,13 @@ TLANGroupFiles g_Files;
 // The renderer's black and freeze screen to the clients, and the per-frame capture input.
 struct TLANGroupRenderer final : IQMT_RendererLANGroup {
   void Send_BlackScreenMode(bool On, int64_t FadeTimeMS) override {
-    OnServerFrame([On, FadeTimeMS](TFrame_ORVLANServer& f) { f.Send_BlackScreenMode(On, FadeTimeMS); });
+    OnServerEngine([On, FadeTimeMS](TLANServerEngine& f) { f.Send_BlackScreenMode(On, FadeTimeMS); });
   }
   void BeginFreezeScreen(int32_t TimeOutMS, int32_t FadeDurationMS) override {
-    OnServerFrame([=](TFrame_ORVLANServer& f) { f.BeginFreezeScreen(TimeOutMS, FadeDurationMS); });
+    OnServerEngine([=](TLANServerEngine& f) { f.BeginFreezeScreen(TimeOutMS, FadeDurationMS); });
   }
   void EndFreezeScreen(int32_t FadeDurationMS) override {
-    OnServerFrame([=](TFrame_ORVLANServer& f) { f.EndFreezeScreen(FadeDurationMS); });
+    OnServerEngine([=](TLANServerEngine& f) { f.EndFreezeScreen(FadeDurationMS); });
   }
   bool LocalScreen_PreviewMode() override { return TFrame_ORVLANServer::LocalScreenPreviewModeActive(); }
   bool AnyClientScreenBusy() override {
@@ -188,10 +211,10 @@ struct TLANServerRemote final : IRemoteLANServer {
     OnServerFrame([](TFrame_ORVLANServer& f) { f.ForceUpdateMultiheadPreset(); });
   }
   void Send_ExitProgram() override {
-    OnServerFrame([](TFrame_ORVLANServer& f) { f.Send_ExitProgram(); });
+    OnServerEngine([](TLANServerEngine& f) { f.Send_ExitProgram(); });
   }
   void Send_SystemPowerOFF() override {
-    OnServerFrame([](TFrame_ORVLANServer& f) { f.Send_SystemPowerOFF(); });
+    OnServerEngine([](TLANServerEngine& f) { f.Send_SystemPowerOFF(); });
   }
 };
 
@@ -220,7 +243,7 @@ void TForm_ORV_NETServer::IdleAction(QObject* Sender, int64_t IdleTime) {
   Frame_ORVLANServer1->CaptionChanged = false;
   NextCaptionUpdateTime = IdleTime + kCaptionIntervalMS;
   QString caption = QStringLiteral("ORV-NET Server");
-  if (Frame_ORVLANServer1->CheckBox_ServerEnabled->isChecked())
+  if (Frame_ORVLANServer1->ServerEnabled())
     caption += QStringLiteral(" (ON ") + QString::number(Frame_ORVLANServer1->ConnectionsCount()) + u')';
   if (windowTitle() != caption) setWindowTitle(caption);
 }
@@ -254,7 +277,7 @@ QWidget* CreateLANServerToolWindow(QWidget* Owner) {
   w->Frame()->SetLiveClocks(&TransportLiveClocks());
   g_Server = w;
   QCheckBox* enabled = w->Frame()->CheckBox_ServerEnabled;
-  g_ServerEnabled = enabled->isChecked();
+  g_ServerEnabled = w->Frame()->ServerEnabled();
   QObject::connect(enabled, &QCheckBox::toggled, w, [](bool On) { g_ServerEnabled = On; });
   QObject::connect(w, &QObject::destroyed, [] { g_ServerEnabled = false; });
   return w;

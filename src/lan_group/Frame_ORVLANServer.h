@@ -1,14 +1,10 @@
 #pragma once
-// TFrame_ORVLANServer: the server role of the LAN group. Listens for client computers on the
-// command port P and the stream-transfer port P+1, and for capture windows on P+2; ties each
-// connection to a client record and keeps every identified client in step with the server's
-// transport. Only peers "AllowedPeers" lets in get a record, at most kMaxClientRecords of them
-// from connections. Main thread.
+// TFrame_ORVLANServer: the server window's view of the LAN group's server engine
+// (TLANServerEngine): the listening switch and port, the status line, the capture group, one row
+// per client record and the multi-head editor with the local screen's preview. Each control sets
+// the engine's setting; the engine's signals refresh the view. Main thread.
 
-#include "lan_group/LANProtocol.h"
-#include "lan_group/ORVLANServerClientsList.h"
-#include "remote/AllowedPeers.h"
-#include "remote/SimpleTCP.h"
+#include "lan_group/LANServerEngine.h"
 
 #include <QHash>
 #include <QWidget>
@@ -20,61 +16,48 @@
 #include <optional>
 #include <vector>
 
-struct TQMT_InteractivityInput;
-struct TQMT_InteractivityValueData;
 class QCheckBox;
-class TQMT_MultiAdapterPresentationConfiguration_Preset;
-class TQMT_MultiAdapterPresentationConfiguration_Preset_Manager;
 class TFrame_MultiheadEditor;
 class QPushButton;
-struct TQMT_SingleAdapterPresentationConfiguration;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QTabWidget;
 class TMouseUpDownEdit;
-class QTcpSocket;
 class QVBoxLayout;
 class QScrollArea;
 class QWheelEvent;
 class TFrame_ORVLANServerConnection;
-class TLANCaptureInput;
-class TLANCaptureServer;
-class TLANFilePusher;
 
-// The open project as NET editing reads it: file name, last save time and the undo state.
-struct TLANNETEditProject {
-  QString FileName;
-  int64_t LastSaveTime = 0;
-  int32_t NrEditings = 0, BaseUndoCount = 0, BaseEndingIndex = 0, CurrentEndingIndex = 0, UndoCount = 0,
-          RedoCount = 0;
-};
-
-class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
+class TFrame_ORVLANServer : public QWidget {
   Q_OBJECT
- public:
-  // Records made from connections; a connection from a new address beyond this is refused.
-  static constexpr int kMaxClientRecords = 64;
-  // A refused peer is logged at most this often.
-  static constexpr int64_t kRefusalLogIntervalMS = 60000;
-  static constexpr int32_t kStreamTransferSendBuffer = 524288;
 
-  explicit TFrame_ORVLANServer(QWidget* AOwner = nullptr);
+  // The engine shown: the program's, else one of the frame's own (declared first: the server
+  // pointers below refer into it).
+  std::unique_ptr<TLANServerEngine> FOwnEngine;
+  TLANServerEngine* E;
+
+ public:
+  static constexpr int kMaxClientRecords = TLANServerEngine::kMaxClientRecords;
+  static constexpr int64_t kRefusalLogIntervalMS = TLANServerEngine::kRefusalLogIntervalMS;
+  static constexpr int32_t kStreamTransferSendBuffer = TLANServerEngine::kStreamTransferSendBuffer;
+
+  // Engine nullptr: the program's engine, or one of its own when there is none.
+  explicit TFrame_ORVLANServer(QWidget* AOwner = nullptr, TLANServerEngine* Engine = nullptr);
   ~TFrame_ORVLANServer() override;
 
-  // The program clock (ms) of the idle step and the records; nullptr: the program clock.
-  void SetClock(std::function<int64_t()> Clock) { FClock = std::move(Clock); }
-  // The networks "local" stands for; nullptr: this computer's interfaces.
-  void SetInterfaceNetworks(TInterfaceNetworksSource Source);
+  TLANServerEngine& Engine() const { return *E; }
+  void SetClock(std::function<int64_t()> Clock) { E->SetClock(std::move(Clock)); }
+  void SetInterfaceNetworks(TInterfaceNetworksSource Source) { E->SetInterfaceNetworks(std::move(Source)); }
 
   void Initialize();
   void DeInitialize();
   bool Initialized() const { return FInitialized; }
   void IdleAction(QObject* Sender, int64_t IdleTime);
-  void UpdateClientsStatus();
-  bool IsAnyClientConnected() const;
-  void ForceSocketReset();
+  void UpdateClientsStatus() { E->UpdateClientsStatus(); }
+  bool IsAnyClientConnected() const { return E->IsAnyClientConnected(); }
+  void ForceSocketReset() { E->ForceSocketReset(); }
   bool ChangeMultiheadPreset(const QString&) { return false; }
   // The preset changed elsewhere (a remote command, the screen's aspect): the clients get their
   // head configurations again and the local preview follows.
@@ -83,114 +66,88 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   bool LocalScreen_PreviewMode() const { return FLocalScreenPreviewMode; }
   // The same for the renderer's thread: the program's server frame's state, false without one.
   static bool LocalScreenPreviewModeActive();
-  bool LocalScreen_SimulateMode() const;
+  bool LocalScreen_SimulateMode() const { return E->Enabled() && E->Preview(); }
 
+  // The "Enabled" box's and the port edit's slots.
   void CheckBox_ServerEnabledClick();
+  void Edit_PortExit();
   // A wheel turn the window got: the "Clients" tab scrolls the rows; on "Multihead" it goes to
   // the editor. True when handled.
   bool FrameMouseWheel(QWheelEvent* Event);
-  void Edit_PortExit();
 
-  // Broadcasts to the identified, enabled clients elsewhere.
-  void Send_CommandStrToClients(const QString& Text);
-  // A loaded text object's text.
-  void Send_SurfaceFont_TextData(int32_t Address, const QString& Text);
-  // An undo step was recorded, undone or redone: the live-editing clients replay it.
-  void Undo_Execute(int32_t NewUndoCount, int32_t NewEndingIndex, int32_t NrEditings, bool ForceDownload);
-  QString NETEditBaseLevel() override;
-  // The open project; nullopt when none is open (the program's by default).
-  void SetNETEditProjectSource(std::function<std::optional<TLANNETEditProject>()> Source) {
-    FNETEditProject = std::move(Source);
+  // The engine's broadcasts and pushes (see TLANServerEngine).
+  void Send_CommandStrToClients(const QString& Text) { E->Send_CommandStrToClients(Text); }
+  void Send_SurfaceFont_TextData(int32_t Address, const QString& Text) { E->Send_SurfaceFont_TextData(Address, Text); }
+  void Undo_Execute(int32_t NewUndoCount, int32_t NewEndingIndex, int32_t NrEditings, bool ForceDownload) {
+    E->Undo_Execute(NewUndoCount, NewEndingIndex, NrEditings, ForceDownload);
   }
-  // "U" and "R": every identified client (with media sync) scans its project's files, or
-  // reloads its objects, at its next step without a file push.
-  void ForceUpdateCurrentProjectFilesToClients();
-  void ForceReloadObjectsToAllClients();
-  // A track or device was switched: every identified client gets the devices' on/off state.
-  void ForceUpdateDevicesONOFFStatus();
-  // The project (its name here) was closed or renamed: the clients close their copy.
-  void Send_CloseProject(const QString& FileName);
-  // The visual engine's global colour management; the forced form goes with the next idle step.
-  void SendGlobalColorManagementStatus();
-  void ForceUpdateGlobalColorManagementStatus();
-  // "^SendGlobalColorManagementStatus" with the visual engine's status (the default without one).
-  static QString GlobalColorManagementStatusMessage();
-  void Send_PlayPosition(int64_t Position);
-  void Send_NewPlaybackStatus(int Status, int64_t LiveClockPosition);
-  void Send_PlaybackRate(float Rate);
-  void Send_BlackScreenMode(bool On, int64_t FadeTimeMS);
-  // Interactivity requests and live corrections, to every target client.
-  void Send_Interactivity_InputData(int32_t Destination, int32_t Address, const TQMT_InteractivityInput& Request);
+  QString NETEditBaseLevel() { return E->NETEditBaseLevel(); }
+  void SetNETEditProjectSource(std::function<std::optional<TLANNETEditProject>()> Source) {
+    E->SetNETEditProjectSource(std::move(Source));
+  }
+  void ForceUpdateCurrentProjectFilesToClients() { E->ForceUpdateCurrentProjectFilesToClients(); }
+  void ForceReloadObjectsToAllClients() { E->ForceReloadObjectsToAllClients(); }
+  void ForceUpdateDevicesONOFFStatus() { E->ForceUpdateDevicesONOFFStatus(); }
+  void Send_CloseProject(const QString& FileName) { E->Send_CloseProject(FileName); }
+  void SendGlobalColorManagementStatus() { E->SendGlobalColorManagementStatus(); }
+  void ForceUpdateGlobalColorManagementStatus() { E->ForceUpdateGlobalColorManagementStatus(); }
+  static QString GlobalColorManagementStatusMessage() { return TLANServerEngine::GlobalColorManagementStatusMessage(); }
+  void Send_PlayPosition(int64_t Position) { E->Send_PlayPosition(Position); }
+  void Send_NewPlaybackStatus(int Status, int64_t LiveClockPosition) { E->Send_NewPlaybackStatus(Status, LiveClockPosition); }
+  void Send_PlaybackRate(float Rate) { E->Send_PlaybackRate(Rate); }
+  void Send_BlackScreenMode(bool On, int64_t FadeTimeMS) { E->Send_BlackScreenMode(On, FadeTimeMS); }
+  void Send_Interactivity_InputData(int32_t Destination, int32_t Address, const TQMT_InteractivityInput& Request) {
+    E->Send_Interactivity_InputData(Destination, Address, Request);
+  }
   void Send_Interactivity_InputLiveCorrectionData(int32_t Destination, int32_t Address, int64_t StartTime,
-                                                  int64_t Offset, const std::vector<TQMT_InteractivityValueData>& Values);
-  // Every identified client with media sync is asked to fetch the file, when it may be served.
-  void ForceUpdateFileToClients(const QString& FileName);
-  // A saved warp or mask goes at once to each identified client one of whose heads uses it
-  // (name compared without folder, extension and case).
-  void ForceUpdateWarpFileToClientsUsingIt(const QString& FileName);
-  void ForceUpdateSoftedgeMaskFileToClientsUsingIt(const QString& FileName);
-  void BeginFreezeScreen(int32_t TimeOutMS, int32_t FadeDurationMS);
-  void EndFreezeScreen(int32_t FadeDurationMS);
-  // An identified client reported its screen busy.
-  bool AnyClientScreenBusy() const;
-  void Send_ExitProgram();
-  void Send_SystemPowerOFF();
+                                                  int64_t Offset, const std::vector<TQMT_InteractivityValueData>& Values) {
+    E->Send_Interactivity_InputLiveCorrectionData(Destination, Address, StartTime, Offset, Values);
+  }
+  void ForceUpdateFileToClients(const QString& FileName) { E->ForceUpdateFileToClients(FileName); }
+  void ForceUpdateWarpFileToClientsUsingIt(const QString& FileName) { E->ForceUpdateWarpFileToClientsUsingIt(FileName); }
+  void ForceUpdateSoftedgeMaskFileToClientsUsingIt(const QString& FileName) {
+    E->ForceUpdateSoftedgeMaskFileToClientsUsingIt(FileName);
+  }
+  void BeginFreezeScreen(int32_t TimeOutMS, int32_t FadeDurationMS) { E->BeginFreezeScreen(TimeOutMS, FadeDurationMS); }
+  void EndFreezeScreen(int32_t FadeDurationMS) { E->EndFreezeScreen(FadeDurationMS); }
+  bool AnyClientScreenBusy() const { return E->AnyClientScreenBusy(); }
+  void Send_ExitProgram() { E->Send_ExitProgram(); }
+  void Send_SystemPowerOFF() { E->Send_SystemPowerOFF(); }
 
   // Render thread, once per frame: the capture records that came in since, to the capture rules.
   // Answers false, as callers expect.
   static bool ReceiveAndProcessDataFromMotionCaptureSocket(int64_t FrameNr);
-  TLANCaptureInput* CaptureInput() const;
-  QString UsedMotionCaptureIP() const;
-  QString UsedMotionCapturePort() const;
+  TLANCaptureInput* CaptureInput() const { return E->CaptureInput(); }
+  QString UsedMotionCaptureIP() const { return E->UsedMotionCaptureIP(); }
+  QString UsedMotionCapturePort() const { return E->UsedMotionCapturePort(); }
 
-  int ConnectionsCount() const;
-  int CaptureConnectionsCount() const;
-  TORVLANServerClientsList* DefinedClients() const { return FDefinedClients.get(); }
+  int ConnectionsCount() const { return E->ConnectionsCount(); }
+  // The "Enabled" setting (any thread).
+  bool ServerEnabled() const { return E->Enabled(); }
+  int CaptureConnectionsCount() const { return E->CaptureConnectionsCount(); }
+  TORVLANServerClientsList* DefinedClients() const { return E->DefinedClients(); }
   // The server's own multi-head preset manager (current preset "LAN_Server_Current"), which the
   // "Multihead" tab edits and the clients' head configurations come from; made by Initialize.
   TQMT_MultiAdapterPresentationConfiguration_Preset_Manager* AdapterConfigurator() const {
-    return FAdapterConfigurator.get();
+    return E->AdapterConfigurator();
   }
   // Its current preset, or nullptr before Initialize.
-  TQMT_MultiAdapterPresentationConfiguration_Preset* ServerPreset() const;
+  TQMT_MultiAdapterPresentationConfiguration_Preset* ServerPreset() const { return E->ServerPreset(); }
   // The server computer's own screen: which heads of the server's preset it shows.
-  TORVLANServerClientsListItem* PrivateClient() const { return FPrivateClient.get(); }
-  // Bytes of one push chunk: the stream-transfer send buffer less one, at least 1024.
-  int32_t PushChunkSize() const;
-  uint16_t CommandPort() const;
+  TORVLANServerClientsListItem* PrivateClient() const { return E->PrivateClient(); }
+  int32_t PushChunkSize() const { return E->PushChunkSize(); }
+  uint16_t CommandPort() const { return E->CommandPort(); }
   // The command server listens on Port at Host: its bound address or, bound to every
   // interface, this computer's IP (Host as a client's host box holds it, any case).
-  bool ListensAt(const QString& Host, uint16_t Port) const;
-  uint16_t StreamTransferPort() const;
-  uint16_t CaptureConnectPort() const;
+  bool ListensAt(const QString& Host, uint16_t Port) const { return E->ListensAt(Host, Port); }
+  uint16_t StreamTransferPort() const { return E->StreamTransferPort(); }
+  uint16_t CaptureConnectPort() const { return E->CaptureConnectPort(); }
   // The row showing a record, or nullptr.
   TFrame_ORVLANServerConnection* ConnectionFrame(const TORVLANServerClientsListItem& Record) const;
-  // The last text of a record's row.
-  QString RowInfo(const TORVLANServerClientsListItem& Record) const;
-
-  // ILANServerFrame
-  void SetStatusText(const QString& Text) override;
-  QString ServerHost() const override;
-  QString CompleteStatusAnswer(const TORVLANServerClientsListItem& Record) override;
-  int64_t BlackScreenFadeMS() const override;
-  QString ProjectNameAnswer() override;
-  void SendGlobalColorManagementStatus(TORVLANServerClientsListItem& Record) override;
-  QString SurfaceFontTextData(int32_t Address) override;
-  void DropConnections(TORVLANServerClientsListItem& Record) override;
-  QString HeadConfigurationMessage(const TORVLANServerClientsListItem& Record) override;
-  QString DevicesStatusMessage() override;
-  bool TransportPlaying() const override { return FTransportStatus == 3; }
-  const ILANLiveClocks* LiveClocks() const override { return FLiveClocks; }
-  // The transport's live clocks the clients follow; nullptr answers no times.
-  void SetLiveClocks(const ILANLiveClocks* Clocks);
-  bool Send_FileToClient(TORVLANServerClientsListItem& Record, const QString& FileName) override;
-  bool PushPossible() const override;
-  void FullscreenModesReceived(const TORVLANServerClientsListItem& Record) override;
-  void ClientTriggered(bool Begin, int32_t ListID, int32_t ListIndex) override;
-  void SetClientStatusInfo(const TORVLANServerClientsListItem& Record, const QString& Text) override {
-    SetRowInfo(Record, Text);
-  }
-  void PingMeasured(const TORVLANServerClientsListItem& Record) override;
+  QString RowInfo(const TORVLANServerClientsListItem& Record) const { return E->RowInfo(Record); }
+  QString ServerHost() const { return E->ServerHost(); }
+  QString HeadConfigurationMessage(const TORVLANServerClientsListItem& Record) { return E->HeadConfigurationMessage(Record); }
+  void SetLiveClocks(const ILANLiveClocks* Clocks) { E->SetLiveClocks(Clocks); }
   QString GetStatusText() const;
 
   QGroupBox* GroupBox_ORVLANServer = nullptr;
@@ -245,54 +202,26 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   QCheckBox* CheckBox_LocalScreen_PreviewMode = nullptr;
   QPushButton* Button_MultiheadPreview_Heads = nullptr;
   QPushButton* Button_Open_GlobalColorManagement = nullptr;
-  TSimpleTCPServer* ORVLAN_TCPServer = nullptr;
-  TSimpleTCPServer* ORVLAN_TCPServer_StreamTransfer = nullptr;
-  // The capture engine's connect server.
-  TSimpleTCPServer* SimpleTCPServer_MotionCaptureConnect = nullptr;
+  // The engine's servers.
+  TSimpleTCPServer* const& ORVLAN_TCPServer;
+  TSimpleTCPServer* const& ORVLAN_TCPServer_StreamTransfer;
+  TSimpleTCPServer* const& SimpleTCPServer_MotionCaptureConnect;
 
   // Set when the window's caption should follow the frame.
   bool CaptionChanged = false;
 
  private:
-  int64_t Now() const;
   void Log(const QString& Text);
-  // False when the peer may not reach the server; the refusal is logged once a minute per host.
-  bool PeerAllowed(TSimpleTCPClient* Client);
-  bool FindOrAssignClientOfConnection(TSimpleTCPClient* Connection, bool Streaming,
-                                      TORVLANServerClientsListItem*& Record);
-  void ORVLAN_TCPServerAccept(TSimpleTCPClient* Client, bool& Accept);
-  void ORVLAN_TCPServerClientConnected(TSimpleTCPClient* Client);
-  void ORVLAN_TCPServerClientDisconnected(TSimpleTCPClient* Client);
-  void ORVLAN_TCPServerClientRead(TSimpleTCPClient* Client, QBuffer& Stream);
-  void StreamTransferAccept(TSimpleTCPClient* Client, bool& Accept);
-  void StreamTransferClientConnected(TSimpleTCPClient* Client);
-  void StreamTransferClientDisconnected(TSimpleTCPClient* Client);
-  void ServerError(TSimpleTCPServer* Server, TSocketHandle Socket, int32_t ErrorCode, const QString& Message);
-  void TCPClientDestroyed(TSimpleTCPClient* Client);
-  void SendShutdownCommand(const QString& Kind, QStringView Name);
-  void ListeningStep(int64_t Now);
-  // A client reporting the name of a record without connections moves to that record.
-  void CheckClientNames();
+  // The boxes and edits show the engine's settings.
+  void ShowSettings();
+  // "Enabled" applied: the caption, the port edit and the local screen's controls follow.
+  void EnabledApplied(bool On);
+  // The status pass ran: the connected boxes, the caption and the rows.
+  void ShowClientsStatus();
   void RefreshCaption();
   void RefreshRows();
   // The ALL boxes show whether all, none or some records have their flag.
   void RefreshAllBoxes();
-  void Button_Client_AddClick();
-  void Button_DeleteSelectedClick();
-  // Each identified, enabled record of another computer.
-  template <typename F>
-  void ForEachTarget(F&& Fn);
-  void SetUpRecord(TORVLANServerClientsListItem& Record);
-  void SetRowInfo(const TORVLANServerClientsListItem& Record, const QString& Text);
-  void ApplyAccessSettings();
-  // The capture engine's time-out check, its silence shown.
-  void CaptureTimeOutStep(int64_t Now);
-
-  // Sends FileName to each identified record one of whose heads Uses it.
-  void PushPresetFileToClientsUsingIt(const QString& FileName,
-                                      const std::function<bool(const TQMT_SingleAdapterPresentationConfiguration&,
-                                                               const QString& Key)>& Uses);
-  void SetPushInfo(const TORVLANServerClientsListItem& Record, const QString& Text);
   void Button_MultiheadPreview_HeadsClick();
   void Button_Open_GlobalColorManagementClick();
   void ForceEditorFrameDataChanged();
@@ -305,40 +234,12 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   void RestoreLocalPreview();
 
   bool FInitialized = false;
-  std::unique_ptr<TLANFilePusher> FPusher;
-  // The settings the server runs with; their boxes show them and set them.
-  std::atomic<bool> FServerEnabled{false}, FLiveEditing{true}, FPreview{false}, FPreviewAllHeads{false},
-      FSimulateWindowed{false}, FLocalScreenPreviewSetting{false};
-  QString FServerHost;  // this computer as the clients reach it; its box shows it
-  // A connection on the command port at the last status pass.
-  std::atomic<bool> FAnyConnection{false};
-  std::unique_ptr<TQMT_MultiAdapterPresentationConfiguration_Preset_Manager> FAdapterConfigurator;
-  std::unique_ptr<TORVLANServerClientsListItem> FPrivateClient;
+  bool FIdleRekursion = false;
   bool NeedsUpdateMultiheadConfiguration = true;
-  bool NeedsUpdateGlobalColorManagementStatus = true;
-  std::function<std::optional<TLANNETEditProject>()> FNETEditProject;
   bool NeedsUpdateLocalMultiheadConfiguration = false;
   bool ForceSendMHConfig = false;
   int32_t FLastChangeTAG_FromPreset = 0;
   bool FLocalScreenPreviewMode = false;
-  std::unique_ptr<TLANCaptureServer> FCapture;
-  bool FIsDEInitialized = false;
-  bool FIdleRekursion = false;
-  int64_t NextUpdateClientsStatusTime = 0;
-  int64_t NextAllowedEnableListenTime = 0;
-  int64_t NextAllowedEnableListenTimeStreamTransfer = 0;
-  uint32_t UpdateStatusCounter = 0;
   int FCaptionSum = -1;
-  int32_t FClientsConnected = 0;
-  int FTransportStatus = 0;
-  int32_t FBuffersize_DataUploads = kStreamTransferSendBuffer;
-  std::unique_ptr<TORVLANServerClientsList> FDefinedClients;
-  TAllowedPeers FAllowedPeers;
-  TInterfaceNetworksSource FInterfaces;
-  QHash<QString, int64_t> FRefusalLogged;
-  const ILANLiveClocks* FLiveClocks = nullptr;
-  QHash<const TORVLANServerClientsListItem*, QString> FRowInfo;
-  QString FSharedSecret;
   QVBoxLayout* FRowsLayout = nullptr;
-  std::function<int64_t()> FClock;
 };

@@ -18,19 +18,27 @@
 #include <QThread>
 
 #include <csignal>
+#include <cstring>
 #include <functional>
 
 namespace {
 
 
-// One second of 16-bit stereo at 48 kHz, a ramp, so a wrong byte shows.
-QByteArray SmallWav() {
-  QByteArray data(48000 * 4, '\0');
+// One second of stereo at 48 kHz, a ramp, so a wrong byte shows: 16-bit PCM, or 32-bit float
+// (which the wave document refuses and the media source plays).
+QByteArray SmallWav(uint16_t Bits = 16) {
+  const uint16_t block = uint16_t(2 * Bits / 8);
+  QByteArray data(48000 * block, '\0');
   for (qsizetype i = 0; i < data.size(); ++i) data[i] = char(i * 31);
+  if (Bits == 32)
+    for (qsizetype i = 0; i < data.size(); i += 4) {
+      const float v = float((i / 4) % 200) / 400.0f - 0.25f;
+      std::memcpy(data.data() + i, &v, 4);
+    }
   auto u32 = [](uint32_t v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
   auto u16 = [](uint16_t v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
-  return "RIFF" + u32(uint32_t(36 + data.size())) + "WAVEfmt " + u32(16) + u16(1) + u16(2) + u32(48000) +
-         u32(48000 * 4) + u16(4) + u16(16) + "data" + u32(uint32_t(data.size())) + data;
+  return "RIFF" + u32(uint32_t(36 + data.size())) + "WAVEfmt " + u32(16) + u16(Bits == 32 ? 3 : 1) + u16(2) +
+         u32(48000) + u32(48000u * block) + u16(block) + u16(Bits) + "data" + u32(uint32_t(data.size())) + data;
 }
 
 QString Config(const QString& Home) { return Home + QStringLiteral("/Documents/lumaVISO/lumaVISO server/Configuration/"); }
@@ -66,7 +74,11 @@ void Terminate(QProcess& P) {
   EXPECT_EQ(P.exitCode(), 0);
 }
 
-TEST(LANClientFollows, TheClientFetchesTheShowAndFollowsStartAndStop) {
+// The show's wave: 16-bit, and a 32-bit file the follower must treat as the server does (no
+// refusal box, no question) so that it follows the start and the stop at once.
+class LANClientFollowsWave : public ::testing::TestWithParam<uint16_t> {};
+
+TEST_P(LANClientFollowsWave, TheClientFetchesTheShowAndFollowsStartAndStop) {
   const uint16_t port = FreePortTriple();
   ASSERT_NE(port, 0);
   const QString serverHome = lvtest::NewTempDir(QStringLiteral("lanleader"));
@@ -87,7 +99,7 @@ TEST(LANClientFollows, TheClientFetchesTheShowAndFollowsStartAndStop) {
   // A show of one minute on the computer's clock (the host has no sound device) with one wave.
   const QString shows = serverHome + QStringLiteral("/shows");
   const QString wav = shows + QStringLiteral("/tone.wav");
-  ASSERT_TRUE(lvtest::WriteFile(wav, SmallWav()));
+  ASSERT_TRUE(lvtest::WriteFile(wav, SmallWav(GetParam())));
   const QString show = shows + QStringLiteral("/Lead show.ORV_Project_lumaVISO_dedovodedada");
   const QByteArray showBytes =
       (QStringLiteral("[ORV Caldrix 2 Multitrack Project]\r\nFiletype=lumaVISO server-Project \r\nVersion=5.13\r\n\r\n"
@@ -131,7 +143,12 @@ TEST(LANClientFollows, TheClientFetchesTheShowAndFollowsStartAndStop) {
   }
   Terminate(client);
   Terminate(server);
+  for (const QString& log : {LogOf(serverHome), LogOf(clientHome)})
+    for (const char* asked : {"Wrong WAVE-format", "could not be found/created/opened", "Cancel ??"})
+      EXPECT_FALSE(apptest::ReadUtf16(log).contains(QLatin1String(asked))) << asked << " in " << log.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Bits, LANClientFollowsWave, ::testing::Values(uint16_t(16), uint16_t(32)));
 
 // The capture window of a second program connects to the server's capture port, identifies
 // itself, learns where its records go, and goes when the server sends its clients away.

@@ -247,6 +247,7 @@ TEST_F(LivePlayerLAN, AnObjectTrackSwitchedOffOnTheServerGoesOffOnTheClientsScre
   };
   const QRect glyph = switchOn(Shot());
   ASSERT_FALSE(glyph.isEmpty()) << "no track switch on the server's screen";
+  ASSERT_FALSE(switchOn(ClientShot()).isEmpty()) << "no track switch on the client's screen";
   ASSERT_LT(glyph.width(), 20) << "more than the track's switch is green";
   apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
   ASSERT_TRUE(input) << "no XTest connection to the server's X server";
@@ -258,6 +259,9 @@ TEST_F(LivePlayerLAN, AnObjectTrackSwitchedOffOnTheServerGoesOffOnTheClientsScre
   EXPECT_TRUE(apptest::WaitUntil([&] { return apptest::RedArea(clientOutput(), black) < kPictureArea / 10; }, 10000))
       << apptest::RedArea(clientOutput(), black) << " red pixels still on the client's output\n"
       << GroupLines(ClientLog()).toStdString() << "\n" << GroupLines(LogFile()).toStdString();
+  // And the client's own header shows the track off.
+  EXPECT_TRUE(apptest::WaitUntil([&] { return switchOn(ClientShot()).isEmpty(); }, 10000))
+      << "the client's track switch stayed on";
   TerminateClient();
   Terminate();
 }

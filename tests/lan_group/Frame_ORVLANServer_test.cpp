@@ -19,6 +19,9 @@
 #include "lan_group/LANCaptureInput.h"
 #include "lan_group/LANIdentification.h"
 #include "lan_group/LANProtocol.h"
+#include "lan_group/LANCapturePeer.h"
+#include "lan_group/LANClientEngine.h"
+#include "lan_group/LANServerEngine.h"
 #include "lan_group/LANServingRule.h"
 #include "lan_group/ORV_LANConnectionManager.h"
 #include "multihead/QMT_MultiheadPresentationPreset.h"
@@ -37,6 +40,7 @@
 #include "visual/QMT_InteractivityManagementClasses.h"
 #include "visual/QMT_InteractivityManagementClasses_CaptureInput.h"
 #include "visual/QMT_InteractivityManagementClasses_CaptureMotion.h"
+#include "SwitchOnlyTransport.h"
 
 #include <gtest/gtest.h>
 
@@ -790,6 +794,40 @@ INSTANTIATE_TEST_SUITE_P(Secrets, CaptureSecrets,
                                            TCaptureSecretCase{"", "", true},
                                            TCaptureSecretCase{"stage", "other", false}));
 
+// The capture peer as an engine, no window made: it identifies with a server engine on loopback
+// and obeys the server's exit.
+TEST_F(LANServer, ACapturePeerEngineIdentifiesWithAServerEngineAndObeysItsExit) {
+  GlobalSettings_WriteBool(kSection, QStringLiteral("CaptureServer_Enabled"), true);
+  const QString section = QStringLiteral("FormCaptureServer");
+  GlobalSettings_WriteString(section, QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
+  GlobalSettings_WriteString(section, QStringLiteral("Port"), QString::number(Port));
+  GlobalSettings_WriteBool(section, QStringLiteral("Enabled"), true);
+  struct TServices final : ICaptureServerServices {
+    int Exits = 0;
+    void ExitProgram() override { ++Exits; }
+    void PowerOff() override {}
+  } services;
+  TLANServerEngine server;
+  server.SetClock([this] { return Clock; });
+  TLANCapturePeer peer(services, section);
+  peer.ReadSettings();
+  int64_t idle = 0;
+  const auto step = [&] {
+    server.ListenAndStatusStep(Clock);
+    server.RecordsStep(Clock, false);
+    peer.Step(idle += TLANCapturePeer::kIdleBlockMS);
+  };
+  ASSERT_TRUE(Until([&] {
+    step();
+    return peer.Identified();
+  })) << peer.StatusText().toStdString();
+  server.Send_ExitProgram();
+  EXPECT_TRUE(Until([&] {
+    step();
+    return services.Exits == 1;
+  }));
+}
+
 // The show's folder as the served files.
 struct TServedShow final : ILANServedFiles {
   QString Folder;
@@ -1152,6 +1190,47 @@ struct TFakeClientServices final : ILANClientServices {
 
 // A real server frame and a client frame of "another program" on loopback, the client from
 // 127.0.0.2 into its own client-projects folder.
+// The server engine alone, no window made: it listens from its settings, identifies a client,
+// keeps it in step (a play position reaches it), and "Enabled" off closes the ports.
+TEST_F(LANServer, TheEngineWithoutAWindowIdentifiesAClientAndKeepsItInStep) {
+  TLANServerEngine engine;
+  engine.SetClock([this] { return Clock; });
+  const auto step = [&] {
+    engine.ListenAndStatusStep(Clock);
+    engine.RecordsStep(Clock, false);
+  };
+  engine.Initialize();
+  ASSERT_TRUE(engine.Enabled());
+  ASSERT_TRUE(Until([&] {
+    step();
+    return engine.ORVLAN_TCPServer->Listen() && engine.ORVLAN_TCPServer_StreamTransfer->Listen();
+  }));
+  EXPECT_EQ(engine.CommandPort(), Port);
+  TPeer peer(Port);
+  ASSERT_TRUE(peer.Connected);
+  std::optional<QString> answer;
+  ASSERT_TRUE(Until([&] {
+    step();
+    return (answer = IdentificationAnswerFor(peer.Text, 77, QStringLiteral("ab"))).has_value();
+  }));
+  peer.Send(*answer);
+  ASSERT_TRUE(Until([&] {
+    step();
+    return engine.DefinedClients()->ClientsCount() == 1 &&
+           engine.DefinedClients()->GetORVLANServerClientsListItem(0)->Identified();
+  }));
+  engine.UpdateClientsStatus();
+  EXPECT_TRUE(engine.IsAnyClientConnected());
+  engine.Send_PlayPosition(4242);
+  EXPECT_TRUE(Until([&] {
+    step();
+    return peer.Text.contains(lan::Message(u"^SendPlayPosition=", u"4242"));
+  })) << peer.Text.right(400).toStdString();
+  engine.SetEnabled(false);
+  EXPECT_FALSE(engine.ORVLAN_TCPServer->Listen());
+  EXPECT_FALSE(engine.ORVLAN_TCPServer_StreamTransfer->Listen());
+}
+
 class LANFollow : public LANServer {
  protected:
   void SetUp() override {
@@ -1193,6 +1272,44 @@ class LANFollow : public LANServer {
   TFakeClientServices Services;
   std::unique_ptr<TFrame_ORVLANClient> Client;
 };
+
+// Both roles as engines, no window made: the client engine identifies with the server engine on
+// loopback, takes the server's play and pause and closes a project the server closed.
+TEST_F(LANFollow, TwoEnginesWithoutWindowsIdentifyAndKeepInStep) {
+  TLANServerEngine server;
+  server.SetClock([this] { return Clock; });
+  TLANClientEngine client;
+  client.SetClock([this] { return Clock; });
+  client.SetServices(&Services);
+  client.SetInstanceID(0x5EC9);
+  const auto step = [&] {
+    server.ListenAndStatusStep(Clock);
+    server.RecordsStep(Clock, false);
+    client.IdleAction(Clock);
+  };
+  ASSERT_TRUE(Until([&] {
+    step();
+    return client.Identified() && server.DefinedClients()->ClientsCount() == 1 &&
+           server.DefinedClients()->GetORVLANServerClientsListItem(0)->Identified();
+  })) << client.StatusText().toStdString();
+  EXPECT_EQ(client.ClientName(), Get_ORV_LANConnectionManager()->ComputerName());
+  server.UpdateClientsStatus();
+  for (int status : {3, 2}) {
+    SCOPED_TRACE(status);
+    Services.Status.clear();
+    server.Send_NewPlaybackStatus(status, 0);
+    ASSERT_TRUE(Until([&] {
+      step();
+      return Services.Status.contains(status);
+    })) << client.StatusText().toStdString();
+  }
+  const QString project = Served.Folder + QStringLiteral("/Closed show.ORV_Project_lumaVISO_dedovodedada");
+  server.Send_CloseProject(project);
+  EXPECT_TRUE(Until([&] {
+    step();
+    return !Services.ClosedProjects.isEmpty();
+  }));
+}
 
 // NET editing end to end: the server's first step reaches a client with NET editing off, which
 // turns it on, asks for the base level and replays up to the server's position; a later step
@@ -1344,6 +1461,19 @@ TEST_F(LANFollow, SwitchesAndClosedProjectsReachTheClient) {
   F().ForceUpdateDevicesONOFFStatus();
   ASSERT_TRUE(BothUntil([&] { return !Services.DevicesTexts.isEmpty(); }));
   EXPECT_EQ(Services.DevicesTexts.front().count(u';'), TORV_LANConnectionManager::kDevicesStatusCount);
+  // The control track's switch has no track to tell the group: the server's idle step sees it.
+  {
+    TSwitchOnlyTransport transport;
+    for (bool on : {false, true}) {
+      SCOPED_TRACE(on);
+      transport.Control().S.Enabled = on;
+      Services.DevicesTexts.clear();
+      Clock += 200;
+      ASSERT_TRUE(BothUntil([&] { return !Services.DevicesTexts.isEmpty(); }));
+      EXPECT_TRUE(Services.DevicesTexts.last().startsWith(on ? u"-1;-1;" : u"-1;0;"))
+          << Services.DevicesTexts.last().left(20).toStdString();
+    }
+  }
   const QString project = Served.Folder + QStringLiteral("/Closed show.ORV_Project_lumaVISO_dedovodedada");
   F().Send_CloseProject(project);
   ASSERT_TRUE(BothUntil([&] { return !Services.ClosedProjects.isEmpty(); }));

@@ -10,6 +10,7 @@
 #include "multihead/QMT_MultiheadPresentationPreset.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
+#include "SwitchOnlyTransport.h"
 
 #include <gtest/gtest.h>
 
@@ -210,52 +211,23 @@ TEST(FieldLoops, DevicesStatusStopsAtItsCountAndKeepsBadFields) {
   EXPECT_TRUE(got[0]);
 }
 
-// A transport whose only sub-manager is a control track with a switch.
-struct TSwitchOnlyFactory final : IGMM_SubManagerFactory {
-  struct TControl final : IGMM_ControlManager {
-    TControlManagerSettings S;
-    TControlManagerSettings Settings() const override { return S; }
-    void SetSettings(const TControlManagerSettings& Value) override { S = Value; }
-    void SaveValues(TSectionItemDatei&) override {}
-    void LoadValues(TSectionItemDatei&) override {}
-    bool LastCommandFound_Execute_OnJumpHereExecuteCommand() override { return false; }
-  };
-  TControl* Control = nullptr;
-  IGMM_AudioEngineManager* CreateAudioEngineManager() override { return nullptr; }
-  IGMM_WaveMixer* CreateWaveMixer(IGMM_AudioEngineManager*) override { return nullptr; }
-  IGMM_PComManager* CreatePComManager(std::function<void()>) override { return nullptr; }
-  IGMM_ControlManager* CreateControlManager() override { return Control = new TControl; }
-  IGMM_DMXManager* CreateDMXManager() override { return nullptr; }
-  IGMM_LumaVISOManager* CreateLumaVISOManager() override { return nullptr; }
-  IGMM_CaptureInputCommandsManager* CreateCaptureInputCommandsManager() override { return nullptr; }
-  bool LumaVISOManager_CheckSystemSettings(QString&) override { return true; }
-};
-
 // The devices status' second field is the control track's switch: read from the transport,
 // carried through the text and applied on the other side.
 TEST(DevicesStatus, TheControlTracksSwitchTravelsAsTheSecondField) {
-  TSwitchOnlyFactory factory;
-  IGMM_SubManagerFactory* before = GMMSubManagerFactory();
-  SetGMMSubManagerFactory(&factory);
-  auto transport = std::make_unique<TGlobalMediaManager>(true, false);
-  GlobalMediaManager = transport.get();
-  ASSERT_NE(factory.Control, nullptr);
+  TSwitchOnlyTransport transport;
+  ASSERT_NE(transport.Factory.Control, nullptr);
 
-  factory.Control->S.Enabled = false;
+  transport.Control().S.Enabled = false;
   const QString text = TORV_LANConnectionManager::DevicesONOFFStatusText(ReadProgramDevicesStatus());
   EXPECT_TRUE(text.startsWith(QStringLiteral("-1;0;"))) << text.left(20).toStdString();
 
   std::array<bool, TORV_LANConnectionManager::kDevicesStatusCount> flags = ReadProgramDevicesStatus();
   TORV_LANConnectionManager::EvaluateDevicesONOFFStatusText(QStringLiteral("-1;-1;"), flags);
   ApplyProgramDevicesStatus(flags);
-  EXPECT_TRUE(factory.Control->S.Enabled);
+  EXPECT_TRUE(transport.Control().S.Enabled);
   TORV_LANConnectionManager::EvaluateDevicesONOFFStatusText(QStringLiteral("-1;0;"), flags);
   ApplyProgramDevicesStatus(flags);
-  EXPECT_FALSE(factory.Control->S.Enabled);
-
-  GlobalMediaManager = nullptr;
-  transport.reset();
-  SetGMMSubManagerFactory(before);
+  EXPECT_FALSE(transport.Control().S.Enabled);
 }
 
 TEST(FieldLoops, FullscreenModesEndAtALastFieldWithoutSeparator) {
