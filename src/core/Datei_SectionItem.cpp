@@ -18,6 +18,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__linux__)
+#include <fcntl.h>
+#endif
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -558,6 +562,7 @@ bool TSectionItemDatei::CommitSideFile() {
   QSaveFile target(FDateiName);
   if (!target.open(QIODevice::WriteOnly)) return fail(target.errorString());
   QByteArray chunk(qsizetype(std::clamp<qint64>(source.size(), 1, 1 << 20)), Qt::Uninitialized);
+  qint64 copied = 0;
   for (;;) {
     const qint64 n = source.read(chunk.data(), chunk.size());
     if (n < 0) {
@@ -565,10 +570,16 @@ bool TSectionItemDatei::CommitSideFile() {
       return fail(source.errorString());
     }
     if (n == 0) break;
-    if (target.write(chunk.constData(), n) != n) {
+    if (target.write(chunk.constData(), n) != n || !target.flush()) {
       target.cancelWriting();
       return fail(target.errorString());
     }
+#if defined(__linux__)
+    // The disk starts on each chunk while the next is copied: the commit's sync then waits for
+    // the last chunk only, not for the whole file.
+    ::sync_file_range(target.handle(), copied, n, SYNC_FILE_RANGE_WRITE);
+#endif
+    copied += n;
   }
   if (!target.commit()) return fail(target.errorString());
   return true;
