@@ -19,7 +19,9 @@
 #include <string_view>
 
 #if defined(__linux__)
+#include <cerrno>
 #include <fcntl.h>
+#include <unistd.h>
 #endif
 
 #if defined(__SSE2__)
@@ -129,10 +131,16 @@ QString DecodeValueLineBreaks(QStringView S) {
 
 // Decimal digits of an integer as UTF-16 units; Out holds at least 24 units.
 qsizetype IntText(int64_t Value, char16_t* Out) {
-  char b[24];
-  const auto r = std::to_chars(b, b + sizeof b, Value);
-  const qsizetype n = r.ptr - b;
-  for (qsizetype i = 0; i < n; ++i) Out[i] = char16_t(b[i]);
+  char16_t t[24];
+  qsizetype i = 24;
+  uint64_t u = Value < 0 ? 0 - uint64_t(Value) : uint64_t(Value);
+  do {
+    t[--i] = char16_t(u'0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  if (Value < 0) t[--i] = u'-';
+  const qsizetype n = 24 - i;
+  std::memcpy(Out, t + i, size_t(n) * sizeof(char16_t));
   return n;
 }
 
@@ -561,8 +569,28 @@ bool TSectionItemDatei::CommitSideFile() {
   if (!source.open(QIODevice::ReadOnly)) return fail(source.errorString());
   QSaveFile target(FDateiName);
   if (!target.open(QIODevice::WriteOnly)) return fail(target.errorString());
-  QByteArray chunk(qsizetype(std::clamp<qint64>(source.size(), 1, 1 << 20)), Qt::Uninitialized);
+  constexpr qint64 kChunk = 1 << 20;
   qint64 copied = 0;
+#if defined(__linux__)
+  // In the kernel where the file system allows it: the bytes do not pass through this process.
+  // The disk starts on each chunk while the next is copied, so the commit's sync waits for the
+  // last chunk only, not for the whole file.
+  for (loff_t in = 0, out = 0;;) {
+    const ssize_t n = ::copy_file_range(source.handle(), &in, target.handle(), &out, size_t(kChunk), 0);
+    if (n < 0) {
+      const int e = errno;
+      if (out == 0 && (e == EXDEV || e == ENOSYS || e == EINVAL || e == EOPNOTSUPP)) break;  // copied below
+      target.cancelWriting();
+      return fail(QString::fromLocal8Bit(std::strerror(e)));
+    }
+    if (n == 0) {
+      if (!target.commit()) return fail(target.errorString());
+      return true;
+    }
+    ::sync_file_range(target.handle(), out - n, n, SYNC_FILE_RANGE_WRITE);
+  }
+#endif
+  QByteArray chunk(qsizetype(std::clamp<qint64>(source.size(), 1, kChunk)), Qt::Uninitialized);
   for (;;) {
     const qint64 n = source.read(chunk.data(), chunk.size());
     if (n < 0) {
@@ -575,8 +603,6 @@ bool TSectionItemDatei::CommitSideFile() {
       return fail(target.errorString());
     }
 #if defined(__linux__)
-    // The disk starts on each chunk while the next is copied: the commit's sync then waits for
-    // the last chunk only, not for the whole file.
     ::sync_file_range(target.handle(), copied, n, SYNC_FILE_RANGE_WRITE);
 #endif
     copied += n;
@@ -733,10 +759,7 @@ bool TSectionItemDatei::FindSection(const QString& Section, uint32_t SearchRange
       }
       if (ProgressWanted())
         ShowProgressText(QStringLiteral("Writing Section") + QLatin1Char('[') + Section + QLatin1Char(']'));
-      AppendOutput(u"[");
-      AppendOutput(Section);
-      AppendOutput(u"]");
-      EndOutputLine();
+      AppendLine(u"[", Section, u"]");
       ActualSection = Section;
       return false;
     }
@@ -1021,14 +1044,18 @@ void TSectionItemDatei::ReadFont(const QString& Section, TORVFont& Font) {
 // ---------------------------------------------------------------------------------------------
 // writing
 
-void TSectionItemDatei::AppendOutput(QStringView Text) {
-  const auto* p = reinterpret_cast<const char16_t*>(Text.utf16());
-  WriteBuf.insert(WriteBuf.end(), p, p + Text.size());
-}
-
-void TSectionItemDatei::EndOutputLine() {
-  WriteBuf.push_back(kCR);
-  WriteBuf.push_back(kLF);
+void TSectionItemDatei::AppendLine(QStringView A, QStringView B, QStringView C) {
+  // One step for the whole line: a document holds a million of them.
+  const size_t at = WriteBuf.size(), a = size_t(A.size()), b = size_t(B.size()), c = size_t(C.size());
+  WriteBuf.resize(at + a + b + c + 2);
+  char16_t* p = WriteBuf.data() + at;
+  if (a) std::memcpy(p, A.utf16(), a * sizeof(char16_t));
+  p += a;
+  if (b) std::memcpy(p, B.utf16(), b * sizeof(char16_t));
+  p += b;
+  if (c) std::memcpy(p, C.utf16(), c * sizeof(char16_t));
+  p[c] = kCR;
+  p[c + 1] = kLF;
   if (WriteBuf.size() >= kWriteFlushUnits) FlushOutput();
 }
 
@@ -1059,10 +1086,7 @@ void TSectionItemDatei::WriteItemLine(const QString& Section, const QString& Ite
     return;
   }
   FindSection(Section, kWriteSearchLines, NoLimit);
-  AppendOutput(Item);
-  AppendOutput(u"=");
-  AppendOutput(Value);
-  EndOutputLine();
+  AppendLine(Item, u"=", Value);
 }
 
 void TSectionItemDatei::WriteBoolean(const QString& Section, const QString& Item, bool Value) {

@@ -164,8 +164,8 @@ class TSectionItemDatei {
   // Logs binary data or a file cut inside a line, once per pass.
   void NoteOddInput(bool CutByEnd);
 
-  void AppendOutput(QStringView Text);
-  void EndOutputLine();
+  // A, B and C as one line of the side file, with its line end.
+  void AppendLine(QStringView A, QStringView B, QStringView C);
   bool FlushOutput();
   bool CommitSideFile();
 
