@@ -131,13 +131,24 @@ QString DecodeValueLineBreaks(QStringView S) {
 
 // Decimal digits of an integer as UTF-16 units; Out holds at least 24 units.
 qsizetype IntText(int64_t Value, char16_t* Out) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
   char16_t t[24];
   qsizetype i = 24;
   uint64_t u = Value < 0 ? 0 - uint64_t(Value) : uint64_t(Value);
-  do {
-    t[--i] = char16_t(u'0' + u % 10);
-    u /= 10;
-  } while (u != 0);
+  for (; u >= 100; u /= 100) {
+    const size_t k = size_t(u % 100) * 2;
+    t[--i] = char16_t(kPairs[k + 1]);
+    t[--i] = char16_t(kPairs[k]);
+  }
+  if (u >= 10) {
+    t[--i] = char16_t(kPairs[u * 2 + 1]);
+    t[--i] = char16_t(kPairs[u * 2]);
+  } else {
+    t[--i] = char16_t(u'0' + u);
+  }
   if (Value < 0) t[--i] = u'-';
   const qsizetype n = 24 - i;
   std::memcpy(Out, t + i, size_t(n) * sizeof(char16_t));
@@ -502,8 +513,8 @@ bool TSectionItemDatei::PrepareWriting() {
       FMode = pdmWriting;
       FWideStringMode = true;
       WriteFailed = false;
-      WriteBuf.clear();
-      WriteBuf.reserve(4096);  // grows to the flush size only for large documents
+      WriteLen = 0;
+      if (WriteBuf.size() < 4096) WriteBuf.resize(4096);  // grows to the flush size only for large documents
       WriteBoolean(kFileSettingsSection, kWideStringKey, true);
       return true;
     }
@@ -534,7 +545,7 @@ void TSectionItemDatei::ResetMode() {
   ActualContents.clear();
   SectionText.clear();
   CloseStream();
-  WriteBuf.clear();
+  WriteLen = 0;
 
   if (wasWriting && QFileInfo::exists(SavingDateiName)) {
     bool saved = false;
@@ -1044,35 +1055,43 @@ void TSectionItemDatei::ReadFont(const QString& Section, TORVFont& Font) {
 // ---------------------------------------------------------------------------------------------
 // writing
 
+namespace {
+// Short texts without a library call: four units a step, then the rest one by one.
+inline char16_t* PutUnits(char16_t* To, QStringView Text) {
+  const char16_t* from = Text.utf16();
+  size_t n = size_t(Text.size());
+  for (; n >= 4; n -= 4, from += 4, To += 4) std::memcpy(To, from, 4 * sizeof(char16_t));
+  for (; n > 0; --n) *To++ = *from++;
+  return To;
+}
+}  // namespace
+
 void TSectionItemDatei::AppendLine(QStringView A, QStringView B, QStringView C) {
-  // One step for the whole line: a document holds a million of them.
-  const size_t at = WriteBuf.size(), a = size_t(A.size()), b = size_t(B.size()), c = size_t(C.size());
-  WriteBuf.resize(at + a + b + c + 2);
-  char16_t* p = WriteBuf.data() + at;
-  if (a) std::memcpy(p, A.utf16(), a * sizeof(char16_t));
-  p += a;
-  if (b) std::memcpy(p, B.utf16(), b * sizeof(char16_t));
-  p += b;
-  if (c) std::memcpy(p, C.utf16(), c * sizeof(char16_t));
-  p[c] = kCR;
-  p[c + 1] = kLF;
-  if (WriteBuf.size() >= kWriteFlushUnits) FlushOutput();
+  // One step for the whole line: a document holds a million of them. The buffer's whole length
+  // is storage; WriteLen of it is in use.
+  const size_t need = WriteLen + size_t(A.size()) + size_t(B.size()) + size_t(C.size()) + 2;
+  if (need > WriteBuf.size()) WriteBuf.resize(std::max(need, 2 * WriteBuf.size()));
+  char16_t* p = PutUnits(PutUnits(PutUnits(WriteBuf.data() + WriteLen, A), B), C);
+  p[0] = kCR;
+  p[1] = kLF;
+  WriteLen = need;
+  if (WriteLen >= kWriteFlushUnits) FlushOutput();
 }
 
 bool TSectionItemDatei::FlushOutput() {
-  if (WriteBuf.empty()) return true;
+  if (WriteLen == 0) return true;
   if (!FileStream) {
-    WriteBuf.clear();
+    WriteLen = 0;
     WriteFailed = true;
     return false;
   }
   if constexpr (Q_BYTE_ORDER == Q_BIG_ENDIAN) {
-    for (char16_t& c : WriteBuf) c = qToLittleEndian(c);
+    for (size_t i = 0; i < WriteLen; ++i) WriteBuf[i] = qToLittleEndian(WriteBuf[i]);
   }
-  const auto bytes = uint32_t(WriteBuf.size() * sizeof(char16_t));
+  const auto bytes = uint32_t(WriteLen * sizeof(char16_t));
   const bool ok = FileStream->WriteBuffer(WriteBuf.data(), bytes) == bytes;  // the stream logs a failure
   if (!ok) WriteFailed = true;
-  WriteBuf.clear();
+  WriteLen = 0;
   return ok;
 }
 

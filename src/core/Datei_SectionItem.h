@@ -213,7 +213,8 @@ class TSectionItemDatei {
   QString Line8;  // the last line of the 8-bit form
   bool OddInputLogged = false;
 
-  // Writing: lines not yet handed to the side file.
+  // Writing: lines not yet handed to the side file, the first WriteLen units of WriteBuf.
   std::vector<char16_t> WriteBuf;
+  size_t WriteLen = 0;
   bool WriteFailed = false;
 };
