@@ -408,20 +408,18 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TMixFrames WaveData, in
   const double gainBase = VolumeFactor * (FManualControl ? 1.0 : own->AudioMasterVolumeFactor());
   const int64_t fadeIn = FFadeInTime.load(), fadeOut = FFadeOutTime.load();
   TCommandList* points = FVolumePointsCommandList.load();
-  // The matrix covers 11 channels; further channels pass one to one.
-  float M[21][21] = {};
-  for (int32_t c = 0; c < 21; ++c)
-    for (int32_t o = 0; o < 21; ++o)
-      M[c][o] = (c < 11 && o < 11) ? own->AudioChannelMixer_Factor(c, o) : (c == o ? 1.0f : 0.0f);
-  // Only the non-zero factors are visited: a 1:1 matrix costs one product per channel.
+  // The matrix covers 11 channels; further channels pass one to one. Only the non-zero factors
+  // are visited: a 1:1 matrix costs one product per channel.
   struct TEntry {
     int32_t In, Out;
     double Factor;
   } entries[21 * 21];
   int32_t numEntries = 0;
   for (int32_t c = 0; c < cin; ++c)
-    for (int32_t o = 0; o < COut; ++o)
-      if (M[c][o] != 0.0f) entries[numEntries++] = TEntry{c, o, double(M[c][o])};
+    for (int32_t o = 0; o < COut; ++o) {
+      const float m = (c < 11 && o < 11) ? own->AudioChannelMixer_Factor(c, o) : (c == o ? 1.0f : 0.0f);
+      if (m != 0.0f) entries[numEntries++] = TEntry{c, o, double(m)};
+    }
   // Each output fed by its own input alone and no volume points: the common 1:1 case.
   bool diagonal = points == nullptr;
   for (int32_t e = 0; e < numEntries; ++e) diagonal = diagonal && entries[e].In == entries[e].Out;
