@@ -468,11 +468,11 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TMixFrames WaveData, in
             const __m128d sc = _mm_set_pd(scaled[1] / 32768.0, scaled[0] / 32768.0);
             __m128i hiIn = _mm_set1_epi16(0), loIn = _mm_set1_epi16(0);
             int64_t k = 0;
-            // Kept local: the stores below could otherwise alias it and force a reload a frame.
-            const int64_t step = stride;
+            // Kept local: the stores below could otherwise alias them and force reloads a step.
+            const int64_t step = stride, four = 4 * frameBytes;
             double* to = To;
             if (to) {
-              for (; k + 4 <= Count; k += 4, From += 4 * frameBytes) {
+              for (; k + 4 <= Count; k += 4, From += four) {
                 const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(From));
                 if constexpr (kPeaks) {
                   hiIn = _mm_max_epi16(hiIn, x);
@@ -489,7 +489,7 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TMixFrames WaveData, in
                 to += 4 * step;
               }
             } else if constexpr (kPeaks) {
-              for (; k + 4 <= Count; k += 4, From += 4 * frameBytes) {
+              for (; k + 4 <= Count; k += 4, From += four) {
                 const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(From));
                 hiIn = _mm_max_epi16(hiIn, x);
                 loIn = _mm_min_epi16(loIn, x);
