@@ -69,7 +69,7 @@ struct TBenchProject : ITimelineProject {
 };
 
 void Fill(TCommandListmanager& S, int32_t Commands, int32_t Addresses, int32_t Points, const QString& File,
-          int64_t Span) {
+          int64_t Span, std::vector<TWaveReferenceCommand*>* Made = nullptr) {
   S.Enter_CS_CommandListManager(true);
   const int64_t step = Span / Commands;
   for (int32_t i = 0; i < Commands; ++i) {
@@ -80,6 +80,7 @@ void Fill(TCommandListmanager& S, int32_t Commands, int32_t Addresses, int32_t P
     w->SetWaveDateiName(File);
     w->SetFadeIn(kSec / 5);
     w->SetFadeOut(kSec / 5);
+    if (Made) Made->push_back(w);
   }
   for (int32_t i = 0; i < Points; ++i) {
     auto* p = TCustomCommand::CreateCommand<TWaveVolumeCommand>(&S);
@@ -163,7 +164,11 @@ QString PrepareOfflineMix(const QString& Name, TCommandListmanager& Store, TWave
   CreateGlobalSyncThreadAccessManager();
   RegisterWaveCommandClasses();
   const QString file = MakeWave(Name, 48000, 60.0);
-  Fill(Store, 8, 8, 20, file, 60 * kSec);
+  std::vector<TWaveReferenceCommand*> made;
+  Fill(Store, 8, 8, 20, file, 60 * kSec, &made);
+  // The references know their source's streams, as a project's do once its readers looked: a
+  // description without them differs from its reader's copy, and every pass would reload it.
+  for (TWaveReferenceCommand* w : made) w->StreamingMediaData_Force_CheckForUpdate();
   TWaveMixerSettings s;
   s.SampleRate = 48000;
   s.Channels = 2;
@@ -231,6 +236,7 @@ void BM_OfflineMix8Commands20Points60s(benchmark::State& State) {
     }
   }
   if (filled == 0) State.SkipWithError("the mixer filled no block");
+  else if (filled < blocks) State.SkipWithError("the mixer left blocks incomplete");
   State.counters["blocks_filled"] = blocks > 0 ? double(filled) / double(blocks) : 0;
   State.counters["blocks_sounding"] = blocks > 0 ? double(loud) / double(blocks) : 0;
 }

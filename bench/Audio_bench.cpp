@@ -248,7 +248,8 @@ struct TBenchMixer {
 };
 
 // One 500 ms block of sixteen voices through the mixer's fill (what FTimeForMixing measures);
-// "block_fraction" is its share of the block's length (wanted: at most 0.1).
+// "block_fraction" is its share of the block's length (wanted: at most 0.1). Arg 0: the block as
+// in play; 1: after a jump to it, which first waits for the scheduler's pass.
 void BM_FillBlock16Voices(benchmark::State& State) {
   std::vector<int16_t> samples;
   TBenchMixer b(16, &samples);
@@ -256,11 +257,13 @@ void BM_FillBlock16Voices(benchmark::State& State) {
   b.Fill(kSec, out);  // warm: the readers hold the range now
   TMixBuffer block(24000, 2);
   double total = 0;
+  const bool jump = State.range(0) != 0;
+  State.SetLabel(jump ? "after a jump" : "in play");
   RunAgainstFloor(
       State,
       [&] {
         const auto t0 = std::chrono::steady_clock::now();
-        b.Fill(kSec, out);
+        b.Fill(kSec, out, jump);
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
       },
       [&] {
@@ -336,7 +339,7 @@ BENCHMARK(BM_Mix8Voices_44k1To48)->UseManualTime()->Unit(benchmark::kMillisecond
 BENCHMARK(BM_DecodeTenMinutesAsTheFillAsks)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
 BENCHMARK(BM_BuildTenMinuteOverview)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-BENCHMARK(BM_FillBlock16Voices)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillBlock16Voices)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AudioClockRead)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullPreparationThroughAPlayer)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -113,7 +113,7 @@ size_t ReadLinesFloor(const QString& Name) {
   return lines.size();
 }
 
-// Next to writing the same bytes to a file beside it.
+// Next to writing the same bytes to a file beside it and putting them on the disk.
 // The save's file-system steps as the document numbers them, timed: the counters give each
 // part's share (keeping the previous file, writing the side file, putting it over the document,
 // the read-back check and the numbered backup).
@@ -135,7 +135,7 @@ void BM_SaveProjekt(benchmark::State& state) {
   // over the document, 6 read back, 7 backup made.
   constexpr int kSteps = 8;
   std::vector<double> part(kSteps, 0.0);
-  double synced = 0;
+  double unsynced = 0;
   SetProjectSaveStepObserver(&NoteSaveStep);
   RunAgainstFloor(
       state,
@@ -148,20 +148,20 @@ void BM_SaveProjekt(benchmark::State& state) {
             part[size_t(k)] += std::chrono::duration<double>(gSaveSteps[size_t(k)] - gSaveSteps[size_t(k - 1)]).count();
       },
       [&] {
-        if (!WriteAll(floorFile, bytes)) state.SkipWithError("floor write failed");
+        // The same bytes written and put on the disk, as the save's copy over the document is:
+        // the save gives that durability, so the floor does too.
+        if (!WriteAll(floorFile, bytes, true)) state.SkipWithError("floor write failed");
       },
       [&] {
-        // The same bytes written and put on the disk, as the save's copy over the document is.
+        // For the reader: the same bytes left in the page cache only.
         const auto t0 = TSaveClock::now();
-        if (!WriteAll(floorFile, bytes, true)) state.SkipWithError("floor write failed");
-        synced += std::chrono::duration<double>(TSaveClock::now() - t0).count();
+        if (!WriteAll(floorFile, bytes)) state.SkipWithError("floor write failed");
+        unsynced += std::chrono::duration<double>(TSaveClock::now() - t0).count();
       });
   SetProjectSaveStepObserver(nullptr);
   const double n = double(std::max<int64_t>(1, state.iterations()));
-  state.counters["floor_synced_ms"] = synced / n * 1e3;
-  double total = 0;
-  for (int k = 1; k < kSteps; ++k) total += part[size_t(k)];
-  if (synced > 0) state.counters["ratio_synced"] = total / synced;
+  state.counters["floor_unsynced_ms"] = unsynced / n * 1e3;
+  state.counters["bytes"] = double(bytes.size());
   const char* names[kSteps] = {"", "", "keep_ms", "", "sections_ms", "commit_ms", "readback_ms", "backup_ms"};
   for (int k = 1; k < kSteps; ++k)
     if (names[k][0] != 0) state.counters[names[k]] = part[size_t(k)] / n * 1e3;

@@ -50,13 +50,16 @@ int64_t BytesAt(int64_t t, int64_t Rate, int64_t Frame) {
 struct TQMT_ReaderGraph {
   TQMT_AudioStreamReader* Reader = nullptr;
   bool Linked = false;
+  // Between a flush's start and its stop (the sink pad's probe): a paced sample gives way.
   std::atomic<bool> Flushing{false};
   bool NamedStreamingThread = false;
   // Streaming thread only: the caps last read and their format (a stream keeps one caps
-  // object, and reading it costs more than appending the samples), and the sink's pad.
+  // object, and reading it costs more than appending the samples).
   gstown::TCaps LastCaps;
   TWAVEFORMATEXTENSIBLE LastFormat{};
+  // The sink's pad and its flush probe.
   gstown::TPad SinkPad;
+  gulong FlushProbe = 0;
   gstown::TElement Pipeline;
   gstown::TBus Bus;
   gstown::TBusDrain BusDrain;
@@ -65,6 +68,7 @@ struct TQMT_ReaderGraph {
 
   ~TQMT_ReaderGraph() {
     if (Pipeline) gst_element_set_state(Pipeline.get(), GST_STATE_NULL);
+    if (SinkPad && FlushProbe) gst_pad_remove_probe(SinkPad.get(), FlushProbe);
   }
 };
 
@@ -137,12 +141,7 @@ GstFlowReturn OnNewSample(GstAppSink* Sink, gpointer User) {
   const int64_t start = b ? StreamTime(s.get(), b) : -1;
   if (b && start >= 0) {
     g->Reader->Renderer_FirstSample(start);
-    // The pad's flushing flag is set before a flushing seek waits for this thread to leave.
-    if (!g->SinkPad) g->SinkPad = gstown::TPad(gstown::Adopt, gst_element_get_static_pad(GST_ELEMENT(Sink), "sink"));
-    GstPad* pad = g->SinkPad.get();
-    std::atomic<bool> flushing{GST_PAD_IS_FLUSHING(pad) != 0};
-    g->Flushing.store(false);
-    if (g->Reader->Renderer_WaitForRenderTime(flushing, pad)) {
+    if (g->Reader->Renderer_WaitForRenderTime(g->Flushing, g->SinkPad.get())) {
       const gstown::TBufferMap map(b, GST_MAP_READ);
       if (map)
         g->Reader->Renderer_DoRenderSample(start, map.data(), int64_t(map.size()),
@@ -153,6 +152,19 @@ GstFlowReturn OnNewSample(GstAppSink* Sink, gpointer User) {
 }
 
 void OnEos(GstAppSink*, gpointer User) { static_cast<TQMT_ReaderGraph*>(User)->Reader->Renderer_EndOfStream(); }
+
+// On the thread that flushes (a seek, before it waits for the streaming thread to leave).
+GstPadProbeReturn OnFlush(GstPad*, GstPadProbeInfo* Info, gpointer User) {
+  auto* g = static_cast<TQMT_ReaderGraph*>(User);
+  GstEvent* e = GST_PAD_PROBE_INFO_EVENT(Info);
+  if (e && GST_EVENT_TYPE(e) == GST_EVENT_FLUSH_START) {
+    g->Flushing.store(true);
+    g->Reader->WakePacing();
+  } else if (e && GST_EVENT_TYPE(e) == GST_EVENT_FLUSH_STOP) {
+    g->Flushing.store(false);
+  }
+  return GST_PAD_PROBE_OK;
+}
 
 }  // namespace
 
@@ -206,8 +218,7 @@ TQMT_AudioStreamReader::~TQMT_AudioStreamReader() {
     FUpdateGraphEvent = true;
   }
   FThreadWake.notify_all();
-  FPacingSerial.fetch_add(1, std::memory_order_release);
-  FPacingWake.notify_all();
+  WakePacing();
   if (FThread.joinable()) FThread.join();
   {
     std::scoped_lock l(FAssigned_StreamingMediaDataObject_CS);
@@ -255,7 +266,16 @@ void TQMT_AudioStreamReader::RequestUnload() {
     FUpdateGraphEvent = true;
   }
   FThreadWake.notify_all();
-  FPacingSerial.fetch_add(1, std::memory_order_release);
+  WakePacing();
+}
+
+void TQMT_AudioStreamReader::WakePacing() {
+  // Counted under the buffer's lock, under which a paced thread looks before it sleeps: no wake
+  // falls between its look and its sleep.
+  {
+    std::scoped_lock l(FPreparedSamplebuffer_CS);
+    FPacingSerial.fetch_add(1, std::memory_order_release);
+  }
   FPacingWake.notify_all();
 }
 
@@ -389,8 +409,8 @@ int32_t TQMT_AudioStreamReader::SetPosition(int64_t Position) {
     FFirstSampleAfterSeek = -1;
     FCurrentSamplebufferStartPos = FCurrentSamplebufferEndPos = s;
     FSeekInProgress = true;
+    FPacingSerial.fetch_add(1, std::memory_order_release);
   }
-  FPacingSerial.fetch_add(1, std::memory_order_release);
   FPacingWake.notify_all();
   Log(QStringLiteral("SetPosition(") + TimeText(s) + QStringLiteral(")..."));
   const gboolean ok = gst_element_seek_simple(FGraph->Pipeline.get(), GST_FORMAT_TIME,
@@ -511,6 +531,9 @@ bool TQMT_AudioStreamReader::BuildGraph() {
     cb.new_sample = OnNewSample;
     gst_app_sink_set_callbacks(GST_APP_SINK(sink.get()), &cb, g.get(), nullptr);
   }
+  g->SinkPad = gstown::TPad(gstown::Adopt, gst_element_get_static_pad(sink.get(), "sink"));
+  if (!g->SinkPad) return false;
+  g->FlushProbe = gst_pad_add_probe(g->SinkPad.get(), GST_PAD_PROBE_TYPE_EVENT_FLUSH, OnFlush, g.get(), nullptr);
   // The bin takes its own reference; ours goes at the end of this scope.
   gst_bin_add(GST_BIN(g->Pipeline.get()), sink.get());
   g->Sink = sink.get();
@@ -562,8 +585,8 @@ void TQMT_AudioStreamReader::Unload() {
   {
     std::scoped_lock l(FPreparedSamplebuffer_CS);
     FDropSamples = true;  // lets a paced streaming thread go
+    FPacingSerial.fetch_add(1, std::memory_order_release);
   }
-  FPacingSerial.fetch_add(1, std::memory_order_release);
   FPacingWake.notify_all();
   {
     std::scoped_lock graphLock(FGraphLock);
@@ -797,41 +820,23 @@ void TQMT_AudioStreamReader::Renderer_FirstSample(int64_t StartTime) {
   if (wake) FThreadWake.notify_all();
 }
 
-bool TQMT_AudioStreamReader::Renderer_WaitForRenderTime(std::atomic<bool>& Flushing, GstPad* Pad) {
+bool TQMT_AudioStreamReader::Renderer_WaitForRenderTime(const std::atomic<bool>& Flushing, GstPad* Pad) {
   std::unique_lock l(FPreparedSamplebuffer_CS);
   while (!ProgramClosing.load() && !FFinished.load() && !FTerminated.load()) {
-    Flushing.store(GST_PAD_IS_FLUSHING(Pad) != 0);
-    if (Flushing.load()) return false;
-    if (FDropSamples) return false;
-    // A seek in progress: a sample from before it is flushed (above), one after it waits.
-    if (FSeekInProgress) {
-      FPacingWake.wait_for(l, std::chrono::milliseconds(1));
-      continue;
-    }
-    const int64_t R = FLastAbsolutePositionRendered;
-    const bool requested = FRequestedSourceEndPos > FRequestedSourceStartPos || FRequestedSourceEndPos > 0;
-    if (requested && !FNeedsSeeking) {
-      if (R > -1 && R < FRequestedSourceEndPos) return true;
-      FFinishedReadingNewDataEvent = true;
-    }
-    // A fill that asks block after block (a bounce, an overview) asks again within microseconds:
-    // a short look before sleeping saves a wake-up per block. Only two readers look at a time:
-    // many looking at once took the CPU from the fill itself.
+    if (Flushing.load() || GST_PAD_IS_FLUSHING(Pad) || FDropSamples) return false;
     const uint32_t seen = FPacingSerial.load(std::memory_order_acquire);
-    if (FRunning) {
-      static std::atomic<int32_t> s_Looking{0};
-      if (s_Looking.fetch_add(1, std::memory_order_relaxed) < 2) {
-        l.unlock();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
-        while (FPacingSerial.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < until)
-          std::this_thread::yield();
-        l.lock();
+    // A seek in progress: a sample from before it is flushed (above), one after it waits.
+    if (!FSeekInProgress) {
+      const int64_t R = FLastAbsolutePositionRendered;
+      const bool requested = FRequestedSourceEndPos > FRequestedSourceStartPos || FRequestedSourceEndPos > 0;
+      if (requested && !FNeedsSeeking) {
+        if (R > -1 && R < FRequestedSourceEndPos) return true;
+        FFinishedReadingNewDataEvent = true;
       }
-      s_Looking.fetch_sub(1, std::memory_order_relaxed);
-      if (FPacingSerial.load(std::memory_order_acquire) != seen) continue;
     }
-    // A request wakes this wait; the time-out only bounds how late a flush or a shutdown is seen.
-    FPacingWake.wait_for(l, std::chrono::milliseconds(FRunning ? 1 : 5),
+    // Sleeps until a request, a seek, a flush or an unload counts the serial on; the time-out
+    // only bounds how late the program's closing is seen.
+    FPacingWake.wait_for(l, std::chrono::milliseconds(100),
                          [&] { return FPacingSerial.load(std::memory_order_acquire) != seen; });
   }
   return false;

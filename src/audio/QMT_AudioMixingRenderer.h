@@ -141,9 +141,12 @@ class TQMT_AudioStreamReader final : public TQMT_streamingMEDIA_Player_BaseClass
   bool Renderer_AcceptFormat(const TWAVEFORMATEXTENSIBLE& Format);
   void Renderer_FirstSample(int64_t StartTime);
   // Holds the streaming thread until the sample may be appended; false: drop it.
-  bool Renderer_WaitForRenderTime(std::atomic<bool>& Flushing, GstPad* Pad);
+  // Flushing: set while a flush runs through the sink.
+  bool Renderer_WaitForRenderTime(const std::atomic<bool>& Flushing, GstPad* Pad);
   void Renderer_DoRenderSample(int64_t StartTime, const uint8_t* Data, int64_t SizeBytes, bool Discontinuity);
   void Renderer_EndOfStream();
+  // Lets a paced streaming thread look again (any thread).
+  void WakePacing();
 
  private:
   struct TPlayerRequest {
@@ -202,9 +205,10 @@ class TQMT_AudioStreamReader final : public TQMT_streamingMEDIA_Player_BaseClass
   bool FUpdateGraphEvent = true, FRequestNewDataEvent = false;
   TSyncEvent FGraphReadyEvent{true, false};
   std::atomic<bool> FFinishedReadingNewDataEvent{true};
-  // Wakes a paced streaming thread at once when a request reaches further or a seek begins.
+  // Wakes a paced streaming thread at once when a request reaches further, a seek or a flush
+  // begins or the graph goes; counted under FPreparedSamplebuffer_CS.
   std::condition_variable_any FPacingWake;
-  std::atomic<uint32_t> FPacingSerial{0};  // counts the wakes of the pacing
+  std::atomic<uint32_t> FPacingSerial{0};
   // Counted by the streaming thread on each append and at the end of the stream: a waiting fill
   // looks at the buffer again only when it moved.
   std::atomic<uint32_t> FAppendCount{0};

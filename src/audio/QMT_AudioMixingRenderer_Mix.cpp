@@ -145,10 +145,7 @@ void TQMT_AudioStreamReader::WakeForRequest(bool Wake, bool WakePacing) {
     }
     FThreadWake.notify_all();
   }
-  if (Wake || WakePacing) {
-    FPacingSerial.fetch_add(1, std::memory_order_release);
-    FPacingWake.notify_all();
-  }
+  if (Wake || WakePacing) this->WakePacing();
 }
 
 bool TQMT_AudioStreamReader::Request_ReadSamplesAndMixIntoBuffer(int32_t WavePlayerNr, int64_t FromPosition,
@@ -411,20 +408,18 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TMixFrames WaveData, in
   const double gainBase = VolumeFactor * (FManualControl ? 1.0 : own->AudioMasterVolumeFactor());
   const int64_t fadeIn = FFadeInTime.load(), fadeOut = FFadeOutTime.load();
   TCommandList* points = FVolumePointsCommandList.load();
-  // The matrix covers 11 channels; further channels pass one to one.
-  float M[21][21] = {};
-  for (int32_t c = 0; c < 21; ++c)
-    for (int32_t o = 0; o < 21; ++o)
-      M[c][o] = (c < 11 && o < 11) ? own->AudioChannelMixer_Factor(c, o) : (c == o ? 1.0f : 0.0f);
-  // Only the non-zero factors are visited: a 1:1 matrix costs one product per channel.
+  // The matrix covers 11 channels; further channels pass one to one. Only the non-zero factors
+  // are visited: a 1:1 matrix costs one product per channel.
   struct TEntry {
     int32_t In, Out;
     double Factor;
   } entries[21 * 21];
   int32_t numEntries = 0;
   for (int32_t c = 0; c < cin; ++c)
-    for (int32_t o = 0; o < COut; ++o)
-      if (M[c][o] != 0.0f) entries[numEntries++] = TEntry{c, o, double(M[c][o])};
+    for (int32_t o = 0; o < COut; ++o) {
+      const float m = (c < 11 && o < 11) ? own->AudioChannelMixer_Factor(c, o) : (c == o ? 1.0f : 0.0f);
+      if (m != 0.0f) entries[numEntries++] = TEntry{c, o, double(m)};
+    }
   // Each output fed by its own input alone and no volume points: the common 1:1 case.
   bool diagonal = points == nullptr;
   for (int32_t e = 0; e < numEntries; ++e) diagonal = diagonal && entries[e].In == entries[e].Out;
@@ -467,32 +462,49 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TMixFrames WaveData, in
 #if defined(__SSE2__)
         if constexpr (kC == 2) {
           if (bits == 16) {
-            // 16-bit stereo, four frames per step; the same products as below, in pairs.
-            const __m128d unit = _mm_set1_pd(1.0 / 32768.0);
-            const __m128d sc = _mm_set_pd(scaled[1], scaled[0]);
-            const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFLL));
-            __m128d pk = _mm_loadu_pd(peak);
+            // 16-bit stereo, four frames per step; the same products as below, in pairs (the
+            // unit is a power of two, so folding it into the factors rounds alike). The peak is
+            // the largest input magnitude times the factor's, which rounds as the largest product.
+            const __m128d sc = _mm_set_pd(scaled[1] / 32768.0, scaled[0] / 32768.0);
+            __m128i hiIn = _mm_set1_epi16(0), loIn = _mm_set1_epi16(0);
             int64_t k = 0;
+            // Kept local: the stores below could otherwise alias them and force reloads a step.
+            const int64_t step = stride, four = 4 * frameBytes;
             double* to = To;
-            // One frame: its products added in and its peak kept, all in registers.
-            auto put = [&](__m128i Pair) {
-              const __m128d y = _mm_mul_pd(_mm_mul_pd(_mm_cvtepi32_pd(Pair), unit), sc);
-              if (to) {
-                _mm_storeu_pd(to, _mm_add_pd(_mm_loadu_pd(to), y));
-                to += stride;
+            if (to) {
+              for (; k + 4 <= Count; k += 4, From += four) {
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(From));
+                if constexpr (kPeaks) {
+                  hiIn = _mm_max_epi16(hiIn, x);
+                  loIn = _mm_min_epi16(loIn, x);
+                }
+                const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16);
+                const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(x, x), 16);
+                _mm_storeu_pd(to, _mm_add_pd(_mm_loadu_pd(to), _mm_mul_pd(_mm_cvtepi32_pd(lo), sc)));
+                _mm_storeu_pd(to + step, _mm_add_pd(_mm_loadu_pd(to + step),
+                                                    _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(lo, 0xEE)), sc)));
+                _mm_storeu_pd(to + 2 * step, _mm_add_pd(_mm_loadu_pd(to + 2 * step), _mm_mul_pd(_mm_cvtepi32_pd(hi), sc)));
+                _mm_storeu_pd(to + 3 * step, _mm_add_pd(_mm_loadu_pd(to + 3 * step),
+                                                        _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(hi, 0xEE)), sc)));
+                to += 4 * step;
               }
-              if constexpr (kPeaks) pk = _mm_max_pd(pk, _mm_and_pd(y, absMask));
-            };
-            for (; k + 4 <= Count; k += 4, From += 4 * frameBytes) {
-              const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(From));
-              const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16);
-              const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(x, x), 16);
-              put(lo);
-              put(_mm_shuffle_epi32(lo, 0xEE));
-              put(hi);
-              put(_mm_shuffle_epi32(hi, 0xEE));
+            } else if constexpr (kPeaks) {
+              for (; k + 4 <= Count; k += 4, From += four) {
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(From));
+                hiIn = _mm_max_epi16(hiIn, x);
+                loIn = _mm_min_epi16(loIn, x);
+              }
             }
-            _mm_storeu_pd(peak, pk);
+            if constexpr (kPeaks) {
+              int16_t h[8], l[8];
+              _mm_storeu_si128(reinterpret_cast<__m128i*>(h), hiIn);
+              _mm_storeu_si128(reinterpret_cast<__m128i*>(l), loIn);
+              for (int32_t c = 0; c < 2; ++c) {
+                int32_t m = 0;
+                for (int32_t j = c; j < 8; j += 2) m = std::max({m, int32_t(h[j]), -int32_t(l[j])});
+                peak[c] = std::max(peak[c], double(m) * std::fabs(scaled[c] / 32768.0));
+              }
+            }
             for (; k < Count; ++k, From += frameBytes)
               for (int32_t c = 0; c < 2; ++c) {
                 const double y = Fetch(From + c * bytesPerSample) * scaled[c];

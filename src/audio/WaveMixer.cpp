@@ -23,6 +23,10 @@
 #include <cstring>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 std::atomic<TWaveMixer*> gMixer{nullptr};
@@ -46,6 +50,50 @@ QString MSToTimeText(int64_t MS) {
 
 TQMT_AudioBitsPerSampleFormat ToFormat(int64_t V) {
   return TQMT_AudioBitsPerSampleFormat(std::clamp<int64_t>(V, abps32bitFloat, abps16bitInt));
+}
+
+// Count mixed values (Channels a frame, 1 or 2) to 16-bit samples, each Factor x value, and the
+// largest magnitude per channel into Peak: what the general loop below does, two values a step.
+// Non-finite values give silence, the rest are clipped to +-32767 and cut toward zero.
+void MixToInt16(const double* From, uint8_t* Out, int64_t Count, int32_t Channels, double Factor, double* Peak) {
+  int16_t* To = reinterpret_cast<int16_t*>(Out);
+  int64_t k = 0;
+#if defined(__SSE2__)
+  const __m128d factor = _mm_set1_pd(Factor), full = _mm_set1_pd(32768.0);
+  const __m128d top = _mm_set1_pd(32767.0), bottom = _mm_set1_pd(-32767.0);
+  const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFLL));
+  const __m128d inf = _mm_set1_pd(HUGE_VAL);
+  __m128d pk = Channels == 2 ? _mm_loadu_pd(Peak) : _mm_set1_pd(Peak[0]);
+  auto one = [&](__m128d X) {
+    const __m128d y = _mm_mul_pd(factor, X);
+    // As std::max(peak, |y|): a NaN leaves the peak as it was.
+    pk = _mm_max_pd(_mm_and_pd(y, absMask), pk);
+    const __m128d v = _mm_mul_pd(y, full);
+    const __m128d finite = _mm_cmplt_pd(_mm_and_pd(v, absMask), inf);
+    return _mm_cvttpd_epi32(_mm_and_pd(finite, _mm_max_pd(_mm_min_pd(v, top), bottom)));
+  };
+  for (; k + 4 <= Count; k += 4) {
+    const __m128i a = one(_mm_loadu_pd(From + k)), b = one(_mm_loadu_pd(From + k + 2));
+    const __m128i w = _mm_packs_epi32(_mm_unpacklo_epi64(a, b), _mm_setzero_si128());
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(To + k), w);
+  }
+  double lanes[2];
+  _mm_storeu_pd(lanes, pk);
+  if (Channels == 2) {
+    Peak[0] = lanes[0];
+    Peak[1] = lanes[1];
+  } else {
+    Peak[0] = std::max(lanes[0], lanes[1]);
+  }
+#endif
+  for (; k < Count; ++k) {
+    const int32_t c = Channels == 2 ? int32_t(k & 1) : 0;
+    const double y = Factor * From[k];
+    Peak[c] = std::max(Peak[c], std::fabs(y));
+    const double v = y * 32768.0;
+    const int16_t t = std::isfinite(v) ? int16_t(int64_t(std::clamp(v, -32767.0, 32767.0))) : int16_t(0);
+    std::memcpy(To + k, &t, 2);
+  }
 }
 
 }  // namespace
@@ -847,41 +895,62 @@ bool TWaveMixer::FillWaveDataBlock(QObject* /*Sender*/, void* WaveData, int32_t 
         const double S = bits == 16 ? 32768.0 : bits == 24 ? 8388608.0 : 2147483648.0;
         const int64_t P = bits == 16 ? 32767 : bits == 24 ? 8388607 : 2147483647;
         const int32_t nm = std::min(n, 21);
-        for (int32_t f = 0; f < neueSamples; ++f) {
-          const double* fr = mix.Frames()[MixInBackwards ? neueSamples - 1 - f : f];
-          for (int32_t c = 0; c < nm; ++c) {
-            double y;
-            if (s.Mode == acmmOneToOne) {
-              y = s.Factor * fr[c];
-            } else {
-              y = 0;
-              for (int32_t k = 0; k < std::min(nm, 11); ++k)
-                y += fr[k] * s.Factor * (c < 11 ? s.Matrix.Factor[k][c] : 0.0f);
-            }
-            uint8_t* dst = out + (int64_t(f) * n + c) * bytesPerSample;
-            if (isFloat) {
-              const float v = float(y);
-              std::memcpy(dst, &v, 4);
-            } else {
-              const double scaled = y * S;
-              const int64_t t = std::isfinite(scaled) ? int64_t(std::clamp(scaled, -double(P), double(P))) : 0;
-              if (bits == 16) {
-                const int16_t v = int16_t(t);
-                std::memcpy(dst, &v, 2);
-              } else if (bits == 24) {
-                const uint32_t v = uint32_t(int32_t(t));
-                dst[0] = uint8_t(v);
-                dst[1] = uint8_t(v >> 8);
-                dst[2] = uint8_t(v >> 16);
-              } else {
-                const int32_t v = int32_t(t);
-                std::memcpy(dst, &v, 4);
-              }
-            }
-            double& pk = own->Data()->PeakSampleWorker.F[c];
-            pk = std::max(pk, std::fabs(y));
+        if (s.Mode == acmmOneToOne && bits == 16 && !MixInBackwards && (n == 1 || n == 2)) {
+          // Channel for channel the block's values in order are the output's samples: converted
+          // in runs up to each peak slot the meters take.
+          TWavePeakData* pd = own->Data();
+          const bool ring = peaks && pd->PEAK_BUFFERSIZE_Samples > 0;
+          const int32_t slot = ring ? std::max(1, int32_t(std::ceil(double(own->Settings()->Peak_SampleRaster)))) : 0;
+          const double* values = mix.Frames()[0];
+          for (int32_t f = 0; f < neueSamples;) {
+            const int32_t m = ring ? std::min(neueSamples - f, std::max(1, slot - pd->PeakPosInRasterCounter))
+                                   : neueSamples - f;
+            double peak[2] = {0.0, 0.0};
+            MixToInt16(values + int64_t(f) * n, out + int64_t(f) * n * 2, int64_t(m) * n, n, s.Factor, peak);
+            for (int32_t c = 0; c < n; ++c) pd->PeakSampleWorker.F[c] = std::max(pd->PeakSampleWorker.F[c], peak[c]);
+            f += m;
+            if (!ring) continue;
+            pd->PeakPosInRasterCounter += m;
+            if (float(pd->PeakPosInRasterCounter) >= own->Settings()->Peak_SampleRaster)
+              own->PushPeakSample(Start, End, f - 1, forward);
           }
-          if (peaks) own->CheckProcessPeakSample(Start, End, f, forward);
+        } else {
+          for (int32_t f = 0; f < neueSamples; ++f) {
+            const double* fr = mix.Frames()[MixInBackwards ? neueSamples - 1 - f : f];
+            for (int32_t c = 0; c < nm; ++c) {
+              double y;
+              if (s.Mode == acmmOneToOne) {
+                y = s.Factor * fr[c];
+              } else {
+                y = 0;
+                for (int32_t k = 0; k < std::min(nm, 11); ++k)
+                  y += fr[k] * s.Factor * (c < 11 ? s.Matrix.Factor[k][c] : 0.0f);
+              }
+              uint8_t* dst = out + (int64_t(f) * n + c) * bytesPerSample;
+              if (isFloat) {
+                const float v = float(y);
+                std::memcpy(dst, &v, 4);
+              } else {
+                const double scaled = y * S;
+                const int64_t t = std::isfinite(scaled) ? int64_t(std::clamp(scaled, -double(P), double(P))) : 0;
+                if (bits == 16) {
+                  const int16_t v = int16_t(t);
+                  std::memcpy(dst, &v, 2);
+                } else if (bits == 24) {
+                  const uint32_t v = uint32_t(int32_t(t));
+                  dst[0] = uint8_t(v);
+                  dst[1] = uint8_t(v >> 8);
+                  dst[2] = uint8_t(v >> 16);
+                } else {
+                  const int32_t v = int32_t(t);
+                  std::memcpy(dst, &v, 4);
+                }
+              }
+              double& pk = own->Data()->PeakSampleWorker.F[c];
+              pk = std::max(pk, std::fabs(y));
+            }
+            if (peaks) own->CheckProcessPeakSample(Start, End, f, forward);
+          }
         }
       }
       unlock.Dismiss();

@@ -18,6 +18,12 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__linux__)
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -125,10 +131,27 @@ QString DecodeValueLineBreaks(QStringView S) {
 
 // Decimal digits of an integer as UTF-16 units; Out holds at least 24 units.
 qsizetype IntText(int64_t Value, char16_t* Out) {
-  char b[24];
-  const auto r = std::to_chars(b, b + sizeof b, Value);
-  const qsizetype n = r.ptr - b;
-  for (qsizetype i = 0; i < n; ++i) Out[i] = char16_t(b[i]);
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char16_t t[24];
+  qsizetype i = 24;
+  uint64_t u = Value < 0 ? 0 - uint64_t(Value) : uint64_t(Value);
+  for (; u >= 100; u /= 100) {
+    const size_t k = size_t(u % 100) * 2;
+    t[--i] = char16_t(kPairs[k + 1]);
+    t[--i] = char16_t(kPairs[k]);
+  }
+  if (u >= 10) {
+    t[--i] = char16_t(kPairs[u * 2 + 1]);
+    t[--i] = char16_t(kPairs[u * 2]);
+  } else {
+    t[--i] = char16_t(u'0' + u);
+  }
+  if (Value < 0) t[--i] = u'-';
+  const qsizetype n = 24 - i;
+  std::memcpy(Out, t + i, size_t(n) * sizeof(char16_t));
   return n;
 }
 
@@ -490,8 +513,8 @@ bool TSectionItemDatei::PrepareWriting() {
       FMode = pdmWriting;
       FWideStringMode = true;
       WriteFailed = false;
-      WriteBuf.clear();
-      WriteBuf.reserve(4096);  // grows to the flush size only for large documents
+      WriteLen = 0;
+      if (WriteBuf.size() < 4096) WriteBuf.resize(4096);  // grows to the flush size only for large documents
       WriteBoolean(kFileSettingsSection, kWideStringKey, true);
       return true;
     }
@@ -522,7 +545,7 @@ void TSectionItemDatei::ResetMode() {
   ActualContents.clear();
   SectionText.clear();
   CloseStream();
-  WriteBuf.clear();
+  WriteLen = 0;
 
   if (wasWriting && QFileInfo::exists(SavingDateiName)) {
     bool saved = false;
@@ -557,7 +580,28 @@ bool TSectionItemDatei::CommitSideFile() {
   if (!source.open(QIODevice::ReadOnly)) return fail(source.errorString());
   QSaveFile target(FDateiName);
   if (!target.open(QIODevice::WriteOnly)) return fail(target.errorString());
-  QByteArray chunk(qsizetype(std::clamp<qint64>(source.size(), 1, 1 << 20)), Qt::Uninitialized);
+  constexpr qint64 kChunk = 1 << 20;
+  qint64 copied = 0;
+#if defined(__linux__)
+  // In the kernel where the file system allows it: the bytes do not pass through this process.
+  // The disk starts on each chunk while the next is copied, so the commit's sync waits for the
+  // last chunk only, not for the whole file.
+  for (loff_t in = 0, out = 0;;) {
+    const ssize_t n = ::copy_file_range(source.handle(), &in, target.handle(), &out, size_t(kChunk), 0);
+    if (n < 0) {
+      const int e = errno;
+      if (out == 0 && (e == EXDEV || e == ENOSYS || e == EINVAL || e == EOPNOTSUPP)) break;  // copied below
+      target.cancelWriting();
+      return fail(QString::fromLocal8Bit(std::strerror(e)));
+    }
+    if (n == 0) {
+      if (!target.commit()) return fail(target.errorString());
+      return true;
+    }
+    ::sync_file_range(target.handle(), out - n, n, SYNC_FILE_RANGE_WRITE);
+  }
+#endif
+  QByteArray chunk(qsizetype(std::clamp<qint64>(source.size(), 1, kChunk)), Qt::Uninitialized);
   for (;;) {
     const qint64 n = source.read(chunk.data(), chunk.size());
     if (n < 0) {
@@ -565,10 +609,14 @@ bool TSectionItemDatei::CommitSideFile() {
       return fail(source.errorString());
     }
     if (n == 0) break;
-    if (target.write(chunk.constData(), n) != n) {
+    if (target.write(chunk.constData(), n) != n || !target.flush()) {
       target.cancelWriting();
       return fail(target.errorString());
     }
+#if defined(__linux__)
+    ::sync_file_range(target.handle(), copied, n, SYNC_FILE_RANGE_WRITE);
+#endif
+    copied += n;
   }
   if (!target.commit()) return fail(target.errorString());
   return true;
@@ -722,10 +770,7 @@ bool TSectionItemDatei::FindSection(const QString& Section, uint32_t SearchRange
       }
       if (ProgressWanted())
         ShowProgressText(QStringLiteral("Writing Section") + QLatin1Char('[') + Section + QLatin1Char(']'));
-      AppendOutput(u"[");
-      AppendOutput(Section);
-      AppendOutput(u"]");
-      EndOutputLine();
+      AppendLine(u"[", Section, u"]");
       ActualSection = Section;
       return false;
     }
@@ -1010,31 +1055,43 @@ void TSectionItemDatei::ReadFont(const QString& Section, TORVFont& Font) {
 // ---------------------------------------------------------------------------------------------
 // writing
 
-void TSectionItemDatei::AppendOutput(QStringView Text) {
-  const auto* p = reinterpret_cast<const char16_t*>(Text.utf16());
-  WriteBuf.insert(WriteBuf.end(), p, p + Text.size());
+namespace {
+// Short texts without a library call: four units a step, then the rest one by one.
+inline char16_t* PutUnits(char16_t* To, QStringView Text) {
+  const char16_t* from = Text.utf16();
+  size_t n = size_t(Text.size());
+  for (; n >= 4; n -= 4, from += 4, To += 4) std::memcpy(To, from, 4 * sizeof(char16_t));
+  for (; n > 0; --n) *To++ = *from++;
+  return To;
 }
+}  // namespace
 
-void TSectionItemDatei::EndOutputLine() {
-  WriteBuf.push_back(kCR);
-  WriteBuf.push_back(kLF);
-  if (WriteBuf.size() >= kWriteFlushUnits) FlushOutput();
+void TSectionItemDatei::AppendLine(QStringView A, QStringView B, QStringView C) {
+  // One step for the whole line: a document holds a million of them. The buffer's whole length
+  // is storage; WriteLen of it is in use.
+  const size_t need = WriteLen + size_t(A.size()) + size_t(B.size()) + size_t(C.size()) + 2;
+  if (need > WriteBuf.size()) WriteBuf.resize(std::max(need, 2 * WriteBuf.size()));
+  char16_t* p = PutUnits(PutUnits(PutUnits(WriteBuf.data() + WriteLen, A), B), C);
+  p[0] = kCR;
+  p[1] = kLF;
+  WriteLen = need;
+  if (WriteLen >= kWriteFlushUnits) FlushOutput();
 }
 
 bool TSectionItemDatei::FlushOutput() {
-  if (WriteBuf.empty()) return true;
+  if (WriteLen == 0) return true;
   if (!FileStream) {
-    WriteBuf.clear();
+    WriteLen = 0;
     WriteFailed = true;
     return false;
   }
   if constexpr (Q_BYTE_ORDER == Q_BIG_ENDIAN) {
-    for (char16_t& c : WriteBuf) c = qToLittleEndian(c);
+    for (size_t i = 0; i < WriteLen; ++i) WriteBuf[i] = qToLittleEndian(WriteBuf[i]);
   }
-  const auto bytes = uint32_t(WriteBuf.size() * sizeof(char16_t));
+  const auto bytes = uint32_t(WriteLen * sizeof(char16_t));
   const bool ok = FileStream->WriteBuffer(WriteBuf.data(), bytes) == bytes;  // the stream logs a failure
   if (!ok) WriteFailed = true;
-  WriteBuf.clear();
+  WriteLen = 0;
   return ok;
 }
 
@@ -1048,10 +1105,7 @@ void TSectionItemDatei::WriteItemLine(const QString& Section, const QString& Ite
     return;
   }
   FindSection(Section, kWriteSearchLines, NoLimit);
-  AppendOutput(Item);
-  AppendOutput(u"=");
-  AppendOutput(Value);
-  EndOutputLine();
+  AppendLine(Item, u"=", Value);
 }
 
 void TSectionItemDatei::WriteBoolean(const QString& Section, const QString& Item, bool Value) {

@@ -164,8 +164,8 @@ class TSectionItemDatei {
   // Logs binary data or a file cut inside a line, once per pass.
   void NoteOddInput(bool CutByEnd);
 
-  void AppendOutput(QStringView Text);
-  void EndOutputLine();
+  // A, B and C as one line of the side file, with its line end.
+  void AppendLine(QStringView A, QStringView B, QStringView C);
   bool FlushOutput();
   bool CommitSideFile();
 
@@ -213,7 +213,8 @@ class TSectionItemDatei {
   QString Line8;  // the last line of the 8-bit form
   bool OddInputLogged = false;
 
-  // Writing: lines not yet handed to the side file.
+  // Writing: lines not yet handed to the side file, the first WriteLen units of WriteBuf.
   std::vector<char16_t> WriteBuf;
+  size_t WriteLen = 0;
   bool WriteFailed = false;
 };

@@ -61,7 +61,8 @@ void TSyncEvent::ResetEvent() {
 
 bool TSyncEvent::WaitForSignal(uint32_t TimeOutMs) {
   std::unique_lock lock(fLock);
-  if (!WaitMs(fChanged, lock, TimeOutMs, [this] { return fSignaled; })) return false;
+  // A look without a wait: a timed wait that is already over still sleeps until the timer fires.
+  if (TimeOutMs == 0 ? !fSignaled : !WaitMs(fChanged, lock, TimeOutMs, [this] { return fSignaled; })) return false;
   if (!fManualReset) {
     fSignaled = false;
     fSignaledFast.store(false, std::memory_order_release);
