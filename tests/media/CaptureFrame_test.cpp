@@ -3,9 +3,8 @@
 
 #include "common/TestEnv.h"
 #include "media/FakeFactories.h"
-#include "core/Globale_Definitionen_Setup.h"
 #include "media/QMT_DSFilterConfiguration_Frame.h"
-#include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
+#include "media/RunningCatalogue.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_FilterConfiguration.h"
 #include "ui/QMT_Components.h"
 
@@ -50,16 +49,7 @@ TEST_F(CaptureFrame, AnAbsentDeviceIsNamedAsMissing) {
 // The additional-filter page: a configuration chosen in the codec lists names the filter category
 // by index only; the page lists the picture converters there (never every filter) and selects it.
 TEST_F(CaptureFrame, TheFilterCategoryListsThePictureConvertersAndSelectsTheChosenOne) {
-  const QString oldConfig = ConfigurationFolder;
-  ConfigurationFolder = NewTempDir(QStringLiteral("catalogue"));
-  StreamingMediaObjectsManager_StartUp();
-  struct TStop {
-    QString Old;
-    ~TStop() {
-      StreamingMediaObjectsManager_ShutDown();
-      ConfigurationFolder = Old;
-    }
-  } stop{oldConfig};
+  const TRunningCatalogue catalogue;
   TFrame_QMT_DSFilterConfiguration frame;
   TQMT_DShowFilterConfiguration config;
   config.SetCategoryIndex(0);

@@ -32,6 +32,15 @@ bool Has(const TIndexedNames& L, const QString& Name, int32_t Index = -2) {
   return std::any_of(L.begin(), L.end(), [&](const auto& E) { return E.first == Name && (Index == -2 || E.second == Index); });
 }
 
+// A catalogue a whole table shares, over a Configuration folder of its own.
+TGlobal_streamingMEDIAObjectsManager* MakeInFolder(const char* Folder) {
+  const QString old = ConfigurationFolder;
+  ConfigurationFolder = NewTempDir(QString::fromLatin1(Folder));
+  auto* m = new TGlobal_streamingMEDIAObjectsManager();
+  ConfigurationFolder = old;
+  return m;
+}
+
 // Each test gets a Configuration folder of its own.
 class Catalogue : public testing::Test {
  protected:
@@ -58,11 +67,8 @@ class CatalogueNames : public testing::TestWithParam<TNameCase> {
  protected:
   static void SetUpTestSuite() {
     RegisterFakeFactories();
-    const QString old = ConfigurationFolder;
-    ConfigurationFolder = NewTempDir(QStringLiteral("names"));
-    M = new TGlobal_streamingMEDIAObjectsManager();
+    M = MakeInFolder("names");
     M->AddToUnusedFilters(QStringLiteral("Some Video Decoder"), false);
-    ConfigurationFolder = old;
   }
   static void TearDownTestSuite() { delete M; }
   static TGlobal_streamingMEDIAObjectsManager* M;
@@ -441,10 +447,7 @@ class CatalogueFilters : public testing::TestWithParam<TFilterCase> {
  protected:
   static void SetUpTestSuite() {
     EnsureGStreamer();
-    const QString old = ConfigurationFolder;
-    ConfigurationFolder = NewTempDir(QStringLiteral("filters"));
-    M = new TGlobal_streamingMEDIAObjectsManager();
-    ConfigurationFolder = old;
+    M = MakeInFolder("filters");
   }
   static void TearDownTestSuite() { delete M; }
   static TGlobal_streamingMEDIAObjectsManager* M;

@@ -3,9 +3,8 @@
 
 #include "common/GstPipeline.h"
 #include "common/TestEnv.h"
-#include "core/Globale_Definitionen_Setup.h"
 #include "media/QMT_DSFilterConfiguration_FileSource_Frame.h"
-#include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
+#include "media/RunningCatalogue.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_RenderGraph.h"
 #include "media_types/QMT_GStreamer_Owners.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
@@ -94,16 +93,7 @@ TEST_F(FileSourceFrame, AUsedLineClearsThePreferenceTheSecondAudioListChangesNot
 // A numbered line of the second video list names its filter after the number: choosing it must
 // store the filter, and the rebuild runs it after the decoder.
 TEST_F(FileSourceFrame, TheSecondVideoListOffersTheConvertersAndAChosenOneRuns) {
-  const QString oldConfig = ConfigurationFolder;
-  ConfigurationFolder = NewTempDir(QStringLiteral("catalogue"));
-  StreamingMediaObjectsManager_StartUp();
-  struct TStop {
-    QString Old;
-    ~TStop() {
-      StreamingMediaObjectsManager_ShutDown();
-      ConfigurationFolder = Old;
-    }
-  } stop{oldConfig};
+  const TRunningCatalogue catalogue;
   ASSERT_TRUE(GlobalStreamingMediaObjectsManager());
   Frame.SetAssigned_StreamingMediaData(&Data);
   QComboBox* second = Frame.ComboBox_StreamingMediaFile_FilterVideo_Second;
