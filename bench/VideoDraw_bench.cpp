@@ -89,11 +89,10 @@ bool StartRenderer(TQMT_D3D_Renderer& R, benchmark::State& State) {
 bool NV12Layout(const char* Caps, TQMT_VideoRendererInputPinConnectionData& Data, TQMT_VideoPlaneLayout& Layout,
                 uint32_t& Width, benchmark::State& State) {
   gst_init(nullptr, nullptr);
-  GstCaps* caps = gst_caps_from_string(Caps);
+  const gstown::TCaps caps(gstown::Adopt, gst_caps_from_string(Caps));
   TQMT_OwnedVideoMediaType mt;
-  const bool ok = VideoMediaTypeFromCaps(caps, mt, QMT_MaxVideoTextureDimension) &&
+  const bool ok = VideoMediaTypeFromCaps(caps.get(), mt, QMT_MaxVideoTextureDimension) &&
                   CheckMediaTypeData(&mt.MediaType, &Data, QMT_MaxVideoTextureDimension) == S_OK;
-  gst_caps_unref(caps);
   Width = PaddedTextureWidth(Data.FVideoTextureWidth, Data.FVideoTextureFormat);
   if (ok && VideoPlaneLayout(GST_VIDEO_FORMAT_NV12, Data, Width, Layout)) return true;
   State.SkipWithError("no NV12 layout");
@@ -259,16 +258,14 @@ const std::string& Clip720p() {
     const std::string file = (QDir::tempPath() + QStringLiteral("/lv_bench_720p_%1.webm").arg(QCoreApplication::applicationPid())).toStdString();
     const std::string d = "videotestsrc num-buffers=50 pattern=smpte ! video/x-raw,format=I420,width=1280,height=720,"
                           "framerate=25/1 ! vp8enc deadline=1 ! webmmux ! filesink location=" + file;
-    GstElement* p = gst_parse_launch(d.c_str(), nullptr);
+    const gstown::TElement p(gstown::Sink, gst_parse_launch(d.c_str(), nullptr));
     if (!p) return std::string();
-    gst_element_set_state(p, GST_STATE_PLAYING);
-    GstBus* bus = gst_element_get_bus(p);
-    GstMessage* m = gst_bus_timed_pop_filtered(bus, 120 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    const bool ok = m && GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS;
-    if (m) gst_message_unref(m);
-    gst_object_unref(bus);
-    gst_element_set_state(p, GST_STATE_NULL);
-    gst_object_unref(p);
+    gst_element_set_state(p.get(), GST_STATE_PLAYING);
+    const gstown::TBus bus(gstown::Adopt, gst_element_get_bus(p.get()));
+    const gstown::TMessage m(gstown::Adopt, gst_bus_timed_pop_filtered(bus.get(), 120 * GST_SECOND,
+                                                                        GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
+    const bool ok = m && GST_MESSAGE_TYPE(m.get()) == GST_MESSAGE_EOS;
+    gst_element_set_state(p.get(), GST_STATE_NULL);
     return ok ? file : std::string();
   }();
   return path;
@@ -286,15 +283,9 @@ void DecodeInto(GstElement* Sink) {
 struct TUploadingFloor {
   static GstFlowReturn OnSample(GstAppSink* Sink, gpointer Self) {
     auto* f = static_cast<TUploadingFloor*>(Self);
-    GstSample* sample = gst_app_sink_pull_sample(Sink);
+    const gstown::TSample sample(gstown::Adopt, gst_app_sink_pull_sample(Sink));
     if (!sample) return GST_FLOW_EOS;
-    GstMapInfo map;
-    GstBuffer* b = gst_sample_get_buffer(sample);
-    if (gst_buffer_map(b, &map, GST_MAP_READ)) {
-      f->Draw(map.data, map.size);
-      gst_buffer_unmap(b, &map);
-    }
-    gst_sample_unref(sample);
+    if (const gstown::TBufferMap map(gst_sample_get_buffer(sample.get()), GST_MAP_READ); map) f->Draw(map.data(), map.size());
     return GST_FLOW_OK;
   }
   void Draw(const uint8_t* Data, size_t Size) {
@@ -410,24 +401,21 @@ struct TPacedPlayer : IQMT_VideoRendererPlayer {
 };
 
 // The clip's decode into Sink, started; the caller waits for its end.
-GstElement* StartDecode(GstElement* Sink) {
+gstown::TElement StartDecode(GstElement* Sink) {
   const std::string d = "filesrc location=" + Clip720p() +
                         " ! matroskademux ! vp8dec ! videoconvert ! capsfilter name=src_end caps=video/x-raw,format=NV12";
-  GstElement* p = gst_parse_launch(d.c_str(), nullptr);
-  gst_bin_add(GST_BIN(p), Sink);
-  GstElement* end = gst_bin_get_by_name(GST_BIN(p), "src_end");
-  gst_element_link(end, Sink);
-  gst_object_unref(end);
-  gst_element_set_state(p, GST_STATE_PLAYING);
+  gstown::TElement p(gstown::Sink, gst_parse_launch(d.c_str(), nullptr));
+  gst_bin_add(GST_BIN(p.get()), Sink);
+  const gstown::TElement end(gstown::Adopt, gst_bin_get_by_name(GST_BIN(p.get()), "src_end"));
+  gst_element_link(end.get(), Sink);
+  gst_element_set_state(p.get(), GST_STATE_PLAYING);
   return p;
 }
-void EndDecode(GstElement* P) {
-  GstBus* bus = gst_element_get_bus(P);
-  if (GstMessage* m = gst_bus_timed_pop_filtered(bus, 120 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)))
-    gst_message_unref(m);
-  gst_object_unref(bus);
-  gst_element_set_state(P, GST_STATE_NULL);
-  gst_object_unref(P);
+void EndDecode(const gstown::TElement& P) {
+  const gstown::TBus bus(gstown::Adopt, gst_element_get_bus(P.get()));
+  const gstown::TMessage m(gstown::Adopt, gst_bus_timed_pop_filtered(bus.get(), 120 * GST_SECOND,
+                                                                      GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
+  gst_element_set_state(P.get(), GST_STATE_NULL);
 }
 
 // Four players each decoding the clip, their frames drawn into their destinations in one list per
@@ -470,7 +458,7 @@ void BM_Decode4ToDestinations_720p(benchmark::State& state) {
       [&] {
         position = 0;
         for (TPacedPlayer& p : paced) p.Frames = 0;
-        std::vector<GstElement*> pipes;
+        std::vector<gstown::TElement> pipes;
         for (TPacedPlayer& p : paced) {
           TQMT_VideoRendererOptions o;
           o.Device = &renderer.FD3D12_Device->D3D12;
@@ -501,10 +489,10 @@ void BM_Decode4ToDestinations_720p(benchmark::State& state) {
           if (FAILED(batch.Finish())) ++failed;
         }
         position = INT64_MAX;
-        for (GstElement* p : pipes) EndDecode(p);
+        for (const gstown::TElement& p : pipes) EndDecode(p);
       },
       [&] {
-        std::vector<GstElement*> pipes;
+        std::vector<gstown::TElement> pipes;
         std::vector<GstElement*> sinks;
         for (int32_t i = 0; i < kPlayers; ++i) {
           GstElement* f = gst_element_factory_make("appsink", nullptr);
@@ -514,14 +502,14 @@ void BM_Decode4ToDestinations_720p(benchmark::State& state) {
         }
         TQMT_D3D12_Renderer_CommandManager* g = renderer.FD3D12_CommandManager_Graphics;
         for (int n = 0; n < kClipFrames; ++n) {
-          std::vector<GstSample*> samples;
-          for (GstElement* s : sinks) samples.push_back(gst_app_sink_pull_sample(GST_APP_SINK(s)));
+          std::vector<gstown::TSample> samples;
+          for (GstElement* s : sinks) samples.emplace_back(gstown::Adopt, gst_app_sink_pull_sample(GST_APP_SINK(s)));
           renderer.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;
           renderer.D3D12_CommandManager_EnterBeginRecording(g, false);
           for (int32_t i = 0; i < kPlayers; ++i) {
-            GstSample* sample = samples[size_t(i)];
-            GstMapInfo map;
-            if (!sample || !gst_buffer_map(gst_sample_get_buffer(sample), &map, GST_MAP_READ)) {
+            GstSample* sample = samples[size_t(i)].get();
+            const gstown::TBufferMap map(sample ? gst_sample_get_buffer(sample) : nullptr, GST_MAP_READ);
+            if (!map) {
               ++failed;
               continue;
             }
@@ -539,8 +527,7 @@ void BM_Decode4ToDestinations_720p(benchmark::State& state) {
             const HRESULT hr = renderer.D3D12_CreateOrUpdate_Texture(
                 QStringLiteral("FloorFrame%1").arg(i), frames[size_t(i)], desc, srv, D3D12_HEAP_TYPE_DEFAULT,
                 renderer.FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, nullptr, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, g,
-                map.data, std::min<size_t>(map.size, size_t(kW) * kH * 3 / 2), kW);
-            gst_buffer_unmap(gst_sample_get_buffer(sample), &map);
+                map.data(), std::min<size_t>(map.size(), size_t(kW) * kH * 3 / 2), kW);
             if (FAILED(hr)) ++failed;
             else
               renderer.D3D12_DrawTexturedQuadOnSurface(&surfaces[size_t(i)], 1.0f, frames[size_t(i)], false,
@@ -549,10 +536,8 @@ void BM_Decode4ToDestinations_720p(benchmark::State& state) {
           }
           for (TQMT_Renderer_Surface*& s : g->Renderer_CommandList().ActiveRenderTargets) s = nullptr;
           renderer.D3D12_CommandManager_EndExecuteAndLeave(g);
-          for (GstSample* sample : samples)
-            if (sample) gst_sample_unref(sample);
         }
-        for (GstElement* p : pipes) EndDecode(p);
+        for (const gstown::TElement& p : pipes) EndDecode(p);
       });
   int64_t lost = 0;
   for (TPacedPlayer& p : paced) lost += p.Failed;

@@ -84,11 +84,10 @@ void BM_OpenToFirstFrame(benchmark::State& State) {
         ++opens;
       },
       [&] {
-        GstElement* p = gst_parse_launch(floor.constData(), nullptr);
-        gst_element_set_state(p, GST_STATE_PAUSED);
-        gst_element_get_state(p, nullptr, nullptr, 20 * GST_SECOND);
-        gst_element_set_state(p, GST_STATE_NULL);
-        gst_object_unref(p);
+        const gstown::TElement p(gstown::Sink, gst_parse_launch(floor.constData(), nullptr));
+        gst_element_set_state(p.get(), GST_STATE_PAUSED);
+        gst_element_get_state(p.get(), nullptr, nullptr, 20 * GST_SECOND);
+        gst_element_set_state(p.get(), GST_STATE_NULL);
       },
       [&] { player.SetEnabled(false); });
   State.counters["opens"] = benchmark::Counter(double(opens));
@@ -118,9 +117,9 @@ void BM_SeekToFrame(benchmark::State& State) {
   player.SetAssigned_StreamingMediaDataObject(&media);
   player.SetEnabled(true);
   const QByteArray floorDesc = ("filesrc location=" + clip + " ! decodebin ! fakesink").toUtf8();
-  GstElement* floor = gst_parse_launch(floorDesc.constData(), nullptr);
-  gst_element_set_state(floor, GST_STATE_PAUSED);
-  gst_element_get_state(floor, nullptr, nullptr, 20 * GST_SECOND);
+  const gstown::TElement floor(gstown::Sink, gst_parse_launch(floorDesc.constData(), nullptr));
+  gst_element_set_state(floor.get(), GST_STATE_PAUSED);
+  gst_element_get_state(floor.get(), nullptr, nullptr, 20 * GST_SECOND);
   int64_t seeks = 0, target = 0;
   bool lost = false;
   RunAgainstFloor(
@@ -140,14 +139,13 @@ void BM_SeekToFrame(benchmark::State& State) {
         ++seeks;
       },
       [&] {
-        gst_element_seek_simple(floor, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+        gst_element_seek_simple(floor.get(), GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
                                 target * 100);
-        gst_element_get_state(floor, nullptr, nullptr, 20 * GST_SECOND);
+        gst_element_get_state(floor.get(), nullptr, nullptr, 20 * GST_SECOND);
       });
   if (lost) State.SkipWithError("the frame never came");
   State.counters["seeks"] = benchmark::Counter(double(seeks));
-  gst_element_set_state(floor, GST_STATE_NULL);
-  gst_object_unref(floor);
+  gst_element_set_state(floor.get(), GST_STATE_NULL);
   player.SetEnabled(false);
   player.Destroy();
 }

@@ -41,9 +41,10 @@ QComboBox* AddPanelRow(QVBoxLayout* Into, const QString& Label, QWidget*& Panel,
 
 void AddLine(QComboBox* C, const QString& Text, int32_t Number) { C->addItem(Text, Number); }
 
-// Preference lines, then the used line (selected), for one list.
+// Preference lines, then the used line (selected), for one list. The additional filter's used
+// line never counts as its preference.
 void AddPreferenceAndUsed(QComboBox* C, const QString& PrefPrefix, const TQMT_DShowFilterConfiguration* Pref,
-                          const TQMT_DSFilterID* Used) {
+                          const TQMT_DSFilterID* Used, bool UsedMayBePref = true) {
   const QString pref = Pref ? Pref->FilterName() : QString();
   if (!pref.isEmpty()) {
     AddLine(C, PrefPrefix + pref, Pref->FilterIndex());
@@ -51,7 +52,7 @@ void AddPreferenceAndUsed(QComboBox* C, const QString& PrefPrefix, const TQMT_DS
   }
   if (!Used || Used->Name.isEmpty()) {
     AddLine(C, QStringLiteral("None"), -1);
-  } else if (!pref.isEmpty() && Used->Name.compare(pref, Qt::CaseInsensitive) == 0) {
+  } else if (UsedMayBePref && !pref.isEmpty() && Used->Name.compare(pref, Qt::CaseInsensitive) == 0) {
     AddLine(C, QStringLiteral("- Used (=Pref): ") + Used->Name, Used->DevEnumIndex);
   } else {
     AddLine(C, QStringLiteral("- Used: ") + Used->Name, -1);
@@ -153,7 +154,12 @@ void TFrame_QMT_DSFilterConfiguration_FileSource::UpdateAssignedData() {
                          inf->UsedFilters_Video(0));
     AddCandidates(ComboBox_StreamingMediaFile_FilterVideo, compatible("Video"));
     AddPreferenceAndUsed(ComboBox_StreamingMediaFile_FilterVideo_Second, QStringLiteral("- Wanted: "),
-                         inf->Preferred_Additional_VideoFilter(), inf->UsedFilters_Video(1));
+                         inf->Preferred_Additional_VideoFilter(), inf->UsedFilters_Video(1), false);
+    if (cat) {
+      TIndexedNames additional;
+      cat->AddUncompressedVideoInOutFiltersToStrings(cat->DevEnum_DirectShowFilters(), additional);
+      AddCandidates(ComboBox_StreamingMediaFile_FilterVideo_Second, additional);
+    }
   }
   Panel_AudioDecoders->setVisible(d->StreamAudio());
   if (d->StreamAudio()) {
@@ -173,8 +179,11 @@ void TFrame_QMT_DSFilterConfiguration_FileSource::ApplySelectedFilter(QComboBox*
   d->BeginUpdate();
   bool changed = false;
   if (List->currentIndex() >= 0) {
-    const QString text = List->currentText();
+    QString text = List->currentText();
     const int32_t number = List->currentData().toInt();
+    // A numbered line ("12.  name") names the filter after its number.
+    const QString numbered = QString::number(number) + QStringLiteral(".  ");
+    if (number >= 0 && text.startsWith(numbered)) text = text.mid(numbered.size());
     gstown::TElement filter;
     TGUID clsid{};
     int32_t index = -1;

@@ -1,4 +1,5 @@
 #include "media/QMT_DSFilterConfiguration_Frame.h"
+#include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
 
 #include "media/QMT_StreamingMEDIA_BaseClasses_DevEnum.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_FilterConfiguration.h"
@@ -165,13 +166,20 @@ void TFrame_QMT_DSFilterConfiguration::Assign(TQMT_DShowFilterConfiguration* Con
   ComboBox_Filter->setPlaceholderText(Config->FilterName().isEmpty()
                                           ? QStringLiteral("select filter...")
                                           : QStringLiteral("DEVICE NOT FOUND: ") + Config->FilterName());
-  // The capture devices unless the configuration names another category.
-  const TGUID category = Config->CategoryCLSID() == TGUID{} ? MediaCategories::CLSID_VideoInputDeviceCategory
-                                                            : Config->CategoryCLSID();
+  // The capture devices unless the configuration names another category (by class ID, else by
+  // its index, as a choice in the codec lists stores it).
+  TGUID category = Config->CategoryCLSID();
+  if (category == TGUID{}) category = TSysDevEnum::CategoryGUID(Config->CategoryIndex());
+  if (category == TGUID{}) category = MediaCategories::CLSID_VideoInputDeviceCategory;
   if (!DevEnum) DevEnum = std::make_unique<TSysDevEnum>(category);
   else DevEnum->SelectGUIDCategory(category);
   TIndexedStrings filters;
-  AddDevEnumFiltersToStrings(*DevEnum, filters);
+  // Among all filters only the picture deinterlacers and converters can stand after a decoder.
+  TGlobal_streamingMEDIAObjectsManager* cat = GlobalStreamingMediaObjectsManager();
+  if (category == MediaCategories::CLSID_LegacyAmFilterCategory && cat)
+    cat->AddUncompressedVideoInOutFiltersToStrings(*DevEnum, filters);
+  else
+    AddDevEnumFiltersToStrings(*DevEnum, filters);
   for (const auto& [text, number] : filters) ComboBox_Filter->addItem(text, number);
   const int32_t index = Config->FilterName().isEmpty() ? -1 : FindFilterConfigurationIndex(*DevEnum, *Config);
   SelectNumber(ComboBox_Filter, index);

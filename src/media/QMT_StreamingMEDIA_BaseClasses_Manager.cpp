@@ -17,6 +17,8 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cfenv>
+#include <cstring>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -516,6 +518,131 @@ void TGlobal_streamingMEDIAObjectsManager::AddCompatibleFiltersForMediaMajortype
                          [](const auto& A, const auto& B) { return A.first.compare(B.first, Qt::CaseInsensitive) == 0; }),
              kept.end());
   Strings.insert(Strings.end(), kept.begin(), kept.end());
+}
+
+namespace {
+// Outside plugins may change the floating-point exception mask; ours keeps all of them masked.
+void MaskAllFloatExceptions() { fedisableexcept(FE_ALL_EXCEPT); }
+
+QString NumberedName(int32_t Index, const QString& Name) { return QString::number(Index) + QStringLiteral(".  ") + Name; }
+
+// The wave format tag of a raw or compressed audio structure; 0 when it has none.
+uint32_t WaveFormatTag(const GstStructure* S, const char* Format) {
+  const char* name = gst_structure_get_name(S);
+  if (!strcmp(name, "audio/x-raw")) {
+    if (!Format) return 0;
+    return Format[0] == 'F' ? 3u : 1u;  // IEEE float, else PCM
+  }
+  if (!strcmp(name, "audio/x-alaw")) return 6;
+  if (!strcmp(name, "audio/x-mulaw")) return 7;
+  int layer = 0, version = 0;
+  if (!strcmp(name, "audio/mpeg") && gst_structure_get_int(S, "mpegversion", &version)) {
+    if (version == 1 && gst_structure_get_int(S, "layer", &layer)) return layer == 3 ? 0x55u : 0x50u;
+    return 0xFFu;  // AAC
+  }
+  return 0;
+}
+
+// Any format of the structure's format field (one value or a list) has the tag.
+bool StructureHasFormatTag(const GstStructure* S, uint32_t Tag) {
+  const GValue* v = gst_structure_get_value(S, "format");
+  if (v && GST_VALUE_HOLDS_LIST(v)) {
+    for (guint i = 0; i < gst_value_list_get_size(v); ++i) {
+      const GValue* e = gst_value_list_get_value(v, i);
+      if (G_VALUE_HOLDS_STRING(e) && WaveFormatTag(S, g_value_get_string(e)) == Tag) return true;
+    }
+    return false;
+  }
+  return WaveFormatTag(S, v && G_VALUE_HOLDS_STRING(v) ? g_value_get_string(v) : nullptr) == Tag;
+}
+
+bool StructureCounts(const GstStructure* S, const QString& MediaType, const QString& MediaSubType, uint32_t FormatTag) {
+  const QString name = QString::fromUtf8(gst_structure_get_name(S));
+  if (!MediaType.isEmpty() && !name.startsWith(MediaType + QLatin1Char('/'), Qt::CaseInsensitive)) return false;
+  if (!MediaSubType.isEmpty() && name.compare(MediaSubType, Qt::CaseInsensitive) != 0) return false;
+  if (FormatTag == 0) return true;
+  if (MediaType.compare(QLatin1String("audio"), Qt::CaseInsensitive) == 0) return StructureHasFormatTag(S, FormatTag);
+  // Any other kind: a readable picture format.
+  return name.startsWith(QLatin1String("video/")) || name.startsWith(QLatin1String("image/"));
+}
+}  // namespace
+
+void TGlobal_streamingMEDIAObjectsManager::AddUncompressedVideoInOutFiltersToStrings(const TSysDevEnum& DevEnum,
+                                                                                   TIndexedNames& Strings) const {
+  for (int32_t i = 0; i < DevEnum.CountFilters(); ++i) {
+    const TSysDevEnumEntry& f = *DevEnum.Entry(i);
+    const QString name = f.FriendlyName();
+    const QString lower = name.toLower();
+    // The audio converters share the names; only picture filters can stand in a video chain.
+    if (!name.isEmpty() && IsNotForbiddenFilter(name, false) &&
+        (lower.contains(QLatin1String("deinterlace")) || lower.contains(QLatin1String("converter")) ||
+         lower.contains(QLatin1String("ffdshow raw"))) &&
+        f.Klass().contains(QLatin1String("Video")))
+      Strings.emplace_back(NumberedName(i, name), i);
+    MaskAllFloatExceptions();
+  }
+}
+
+void TGlobal_streamingMEDIAObjectsManager::AddMediaFormatCompatibleFiltersToStrings(const GstCaps* MediaType,
+                                                                                  const TSysDevEnum& DevEnum,
+                                                                                  TIndexedNames& Strings) const {
+  if (!MediaType || gst_caps_is_empty(MediaType)) return;
+  const QString kind = QString::fromUtf8(gst_structure_get_name(gst_caps_get_structure(MediaType, 0)));
+  for (int32_t i = 0; i < DevEnum.CountFilters(); ++i) {
+    const TSysDevEnumEntry& f = *DevEnum.Entry(i);
+    const QString name = f.FriendlyName();
+    if (!f.Factory || name.isEmpty() || !IsNotForbiddenFilter(name, false)) continue;
+    MaskAllFloatExceptions();
+    // The factory's input templates answer as its input pads would, without making the element.
+    if (gst_element_factory_can_sink_all_caps(f.Factory, MediaType)) {
+      Strings.emplace_back(NumberedName(i, name), i);
+    } else if ((kind.startsWith(QLatin1String("audio/")) &&
+                name.compare(QLatin1String("ffdshow Audio Decoder"), Qt::CaseInsensitive) == 0) ||
+               (kind.startsWith(QLatin1String("video/")) &&
+                name.compare(QLatin1String("ffdshow Video Decoder"), Qt::CaseInsensitive) == 0)) {
+      Strings.emplace_back(NumberedName(i, name) + QString(QChar(0xB0)), i);
+    }
+  }
+  MaskAllFloatExceptions();
+}
+
+bool TGlobal_streamingMEDIAObjectsManager::FilterSupportsFormat(GstElement* aFilter, const QString& MediaType,
+                                                                const QString& MediaSubType, uint32_t FormatTag,
+                                                                GstPadDirection PinDir) {
+  if (!aFilter) return false;
+  auto capsAnswer = [&](GstCaps* Caps, GstPad* Pad) {
+    if (!MediaSubType.isEmpty() && Pad) {
+      gstown::TCaps asked(gstown::Adopt, gst_caps_new_empty_simple(MediaSubType.toUtf8().constData()));
+      if (gst_pad_query_accept_caps(Pad, asked.get())) return true;
+    }
+    for (guint i = 0; Caps && i < gst_caps_get_size(Caps); ++i)
+      if (StructureCounts(gst_caps_get_structure(Caps, i), MediaType, MediaSubType, FormatTag)) return true;
+    return false;
+  };
+  bool found = false, anyPad = false;
+  GstIterator* it = gst_element_iterate_pads(aFilter);
+  GValue item = G_VALUE_INIT;
+  while (!found && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+    auto* pad = GST_PAD(g_value_get_object(&item));
+    if (GST_PAD_DIRECTION(pad) == PinDir) {
+      anyPad = true;
+      gstown::TCaps caps(gstown::Adopt, gst_pad_query_caps(pad, nullptr));
+      found = capsAnswer(caps.get(), pad);
+    }
+    g_value_reset(&item);
+  }
+  g_value_unset(&item);
+  gst_iterator_free(it);
+  if (found || anyPad) return found;
+  // Pads made on demand: their templates say what they will take.
+  GstElementClass* klass = GST_ELEMENT_GET_CLASS(aFilter);
+  for (GList* l = gst_element_class_get_pad_template_list(klass); l && !found; l = l->next) {
+    auto* t = GST_PAD_TEMPLATE(l->data);
+    if (GST_PAD_TEMPLATE_DIRECTION(t) != PinDir) continue;
+    gstown::TCaps caps(gstown::Adopt, gst_pad_template_get_caps(t));
+    found = capsAnswer(caps.get(), nullptr);
+  }
+  return found;
 }
 
 // ---- lookups ----

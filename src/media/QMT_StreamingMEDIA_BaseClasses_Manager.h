@@ -78,6 +78,18 @@ class TGlobal_streamingMEDIAObjectsManager {
   void AddCompatibleFiltersForMediaMajortype_ToStrings(TIndexedNames& Strings, const QString& Majortype,
                                                        bool ListSources) const;
 
+  // The switched-on deinterlacers and converters of DevEnum (by name) that work on pictures,
+  // as "i.  name" with their index, in enumeration order.
+  void AddUncompressedVideoInOutFiltersToStrings(const TSysDevEnum& DevEnum, TIndexedNames& Strings) const;
+  // The switched-on filters of DevEnum whose input takes MediaType, as "i.  name"; none is created.
+  void AddMediaFormatCompatibleFiltersToStrings(const GstCaps* MediaType, const TSysDevEnum& DevEnum,
+                                                TIndexedNames& Strings) const;
+  // Whether a pad of that direction takes (MediaType, MediaSubType): "video"/"audio" or empty for
+  // any kind, a caps name ("audio/x-raw") or empty for any. A non-zero FormatTag asks an audio
+  // format for that wave format tag.
+  static bool FilterSupportsFormat(GstElement* aFilter, const QString& MediaType, const QString& MediaSubType,
+                                   uint32_t FormatTag, GstPadDirection PinDir);
+
   // ---- lookups ----
   // Index of the name among the filters, -1 when absent (no filter is created).
   int32_t IndexOfFilterName_DSFilters(const QString& FilterName) const;

@@ -84,7 +84,7 @@ QString KlassOf(GstElement* E) {
   return f ? Klass(f) : QString();
 }
 
-enum class TRole { Source, Splitter, VideoCodec, AudioCodec };
+enum class TRole { Source, Splitter, VideoCodec, AudioCodec, VideoFilter };
 
 // A stored or preferred name only ever names a factory of its own role.
 bool FitsRole(GstElementFactory* F, TRole Role) {
@@ -98,6 +98,11 @@ bool FitsRole(GstElementFactory* F, TRole Role) {
     case TRole::AudioCodec:
       return k.contains(QLatin1String("Decoder")) || k.contains(QLatin1String("Filter")) ||
              k.contains(QLatin1String("Converter"));
+    case TRole::VideoFilter:
+      // A picture in, a picture out: never a source or a sink a project could name.
+      return k.contains(QLatin1String("Video")) &&
+             (k.contains(QLatin1String("Filter")) || k.contains(QLatin1String("Effect"))) &&
+             !k.contains(QLatin1String("Source")) && !k.contains(QLatin1String("Sink"));
   }
   return false;
 }
@@ -105,8 +110,8 @@ bool FitsRole(GstElementFactory* F, TRole Role) {
 // The factory whose long name (the filter's friendly name) is Name, of the role; nullptr else.
 gstown::TGstObject<GstElementFactory> FindFactory(const QString& Name, TRole Role) {
   if (Name.isEmpty()) return {};
-  const gstown::TFeatureList all(gstown::Adopt,
-                                 gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_ANY, GST_RANK_NONE));
+  // The whole registry: the factory-type list leaves out the effects ("Filter/Effect/Video").
+  const gstown::TFeatureList all(gstown::Adopt, gst_registry_get_feature_list(gst_registry_get(), GST_TYPE_ELEMENT_FACTORY));
   for (GList* it = all.get(); it; it = it->next) {
     auto* f = GST_ELEMENT_FACTORY(it->data);
     if (LongName(f) == Name && FitsRole(f, Role))
@@ -186,12 +191,15 @@ struct TBuild {
   TQMT_WMFStreamingSourceFilter* URLSource = nullptr;  // the source when it decodes itself
   GstElement* VideoRenderer = nullptr;
   GstElement* AudioRenderer = nullptr;
+  GstElement* AdditionalVideoFilter = nullptr;  // after the decoder, owned by the graph
+  GstElement* AdditionalVideoConverter = nullptr;  // between that filter and the renderer
 
   std::mutex Lock;  // the fields below are written on streaming threads
   std::vector<TStreamPad> Pads;
   int32_t VideoSeen = 0, AudioSeen = 0;
   bool NoMorePads = false;
   std::vector<GstElement*> Added;  // sinks and converters the build put in the graph
+  bool AdditionalVideoFilterLinked = false, AdditionalVideoFilterFailed = false;
 
   // What the source said: a web server's status (0: no answer, -1: no web source) and whether
   // it offered byte ranges; a live source never prerolls. Build thread only.
@@ -310,6 +318,7 @@ void OnPadAdded(GstElement*, GstPad* Pad, TBuild* B) {
   const int32_t wanted = std::max(0, s.Video ? B->Inf.Preferred_VideoStreamIndex() : B->Inf.Preferred_AudioStreamIndex());
   const bool ask = s.Video ? B->Args.RenderVideo : s.Audio && B->Args.RenderAudio;
   GstElement* renderer = nullptr;
+  GstElement* direct = nullptr;  // the renderer itself, when a filter stands before it
   if (ask && raw && index == wanted) {
     GstElement*& r = s.Video ? B->VideoRenderer : B->AudioRenderer;
     if (!r && !B->Args.Player) {
@@ -324,8 +333,35 @@ void OnPadAdded(GstElement*, GstPad* Pad, TBuild* B) {
       }
     }
     renderer = r;
+    if (renderer && s.Video && B->AdditionalVideoFilter && !B->AdditionalVideoFilterLinked) {
+      // The filter feeds the renderer through a converter, as the renderer may take none of its formats.
+      GstElement* conv = gst_element_factory_make("videoconvert", nullptr);
+      if (conv) {
+        gst_bin_add(GST_BIN(B->Pipeline.get()), conv);
+        B->Added.push_back(conv);
+        gst_element_sync_state_with_parent(conv);
+      }
+      if (conv && gst_element_link(B->AdditionalVideoFilter, conv) && gst_element_link(conv, renderer)) {
+        B->AdditionalVideoFilterLinked = true;
+        B->AdditionalVideoConverter = conv;
+        direct = renderer;
+        renderer = B->AdditionalVideoFilter;
+      } else {
+        if (conv) gst_element_unlink(B->AdditionalVideoFilter, conv);
+        B->AdditionalVideoFilterFailed = true;
+      }
+    }
   }
-  if (renderer && LinkToRenderer(B, Pad, renderer, s.Video ? "videoconvert" : "audioconvert", &s.Converter)) {
+  bool linked = renderer && LinkToRenderer(B, Pad, renderer, s.Video ? "videoconvert" : "audioconvert", &s.Converter);
+  if (!linked && direct) {
+    // The filter refused the decoded picture: the picture goes on without it.
+    B->AdditionalVideoFilterLinked = false;
+    B->AdditionalVideoFilterFailed = true;
+    renderer = direct;
+    gst_element_unlink(B->AdditionalVideoConverter, renderer);
+    linked = LinkToRenderer(B, Pad, renderer, "videoconvert", &s.Converter);
+  }
+  if (linked) {
     s.Linked = true;
     if (!B->Args.Player) gst_element_sync_state_with_parent(renderer);
   } else {
@@ -541,6 +577,7 @@ class TBuilderRun {
   bool AddCaptureSource();
   bool AddDecoder();
   void AddURLSourcePads();
+  void AddAdditionalVideoFilter();
   void WaitForPreroll();
   void Record();
   void TearDown();
@@ -813,6 +850,8 @@ void TBuilderRun::Record() {
     const TGUID sub = BaseFormGUID(CodeOfCaps(c.Compressed.get()));
     for (GstElement* e : c.Elements)
       s.Video ? b.Inf.AddUsedFilter_Video(FilterIDOf(e, major, sub)) : b.Inf.AddUsedFilter_Audio(FilterIDOf(e, major, sub));
+    if (s.Video && b.AdditionalVideoFilterLinked)
+      b.Inf.AddUsedFilter_Video(FilterIDOf(b.AdditionalVideoFilter, major, sub));
     if (s.Converter)
       s.Video ? b.Inf.AddUsedFilter_Video(FilterIDOf(s.Converter, major, sub))
               : b.Inf.AddUsedFilter_Audio(FilterIDOf(s.Converter, major, sub));
@@ -869,6 +908,21 @@ bool TBuilderRun::AddDecoder() {
   return true;
 }
 
+void TBuilderRun::AddAdditionalVideoFilter() {
+  const QString name = b.Inf.Preferred_Additional_VideoFilter()->FilterName();
+  if (name.isEmpty()) return;
+  gstown::TGstObject<GstElementFactory> f = FindFactory(name, TRole::VideoFilter);
+  GstElement* e = f && (!b.Cat.Allowed || b.Cat.Allowed(name)) ? gst_element_factory_create(f.get(), nullptr) : nullptr;
+  if (!e) {
+    b.Log(QStringLiteral("Additional video-filter: ") + name + QLatin1Char(' ') + BuildStepResultText(REGDB_E_CLASSNOTREG));
+    b.Inf.Preferred_Additional_VideoFilter()->Reset();
+    return;
+  }
+  gst_bin_add(GST_BIN(b.Pipeline.get()), e);
+  b.Added.push_back(e);
+  b.AdditionalVideoFilter = e;
+}
+
 void TBuilderRun::AddURLSourcePads() {
   // Its streams are known once it is loaded: they come decoded, one pad each.
   b.Log(QStringLiteral("1.1. Adding Splitter:"));
@@ -901,6 +955,7 @@ void TBuilderRun::Run() {
   }
   if (!b.Pipeline || !(b.Capture ? AddCaptureSource() : AddSource())) return;
 
+  if (b.Args.RenderVideo) AddAdditionalVideoFilter();
   if (b.URLSource) {
     AddURLSourcePads();
   } else if (!AddDecoder()) {
@@ -931,6 +986,11 @@ void TBuilderRun::Run() {
   }
 
   WaitForPreroll();
+  if (b.AdditionalVideoFilterFailed) {
+    b.Log(QStringLiteral("Additional video-filter: ") + inf.Preferred_Additional_VideoFilter()->FilterName() +
+          QLatin1Char(' ') + BuildStepResultText(VFW_E_CANNOT_CONNECT));
+    inf.Preferred_Additional_VideoFilter()->Reset();
+  }
   bool videoPad = false, audioPad = false, videoRendered = false, audioRendered = false;
   {
     std::scoped_lock l(b.Lock);

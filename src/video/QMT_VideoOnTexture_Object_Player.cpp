@@ -295,9 +295,8 @@ QString DownloadStatusLine(GstElement* Graph) {
   gstown::TElement source;
   gstown::ForEachElement(GST_BIN(Graph), [&](gstown::TElement E) {
     if (source || !GST_OBJECT_FLAG_IS_SET(E.get(), GST_ELEMENT_FLAG_SOURCE) || !GST_IS_URI_HANDLER(E.get())) return;
-    gchar* uri = gst_uri_handler_get_uri(GST_URI_HANDLER(E.get()));
-    const QString u = QString::fromUtf8(uri ? uri : "");
-    g_free(uri);
+    const gstown::TText uri(gstown::Adopt, gst_uri_handler_get_uri(GST_URI_HANDLER(E.get())));
+    const QString u = QString::fromUtf8(uri ? uri.get() : "");
     if (u.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive) ||
         u.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive))
       source = std::move(E);

@@ -9,6 +9,7 @@
 #include "XvfbSupport.h"
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Settings.h"
+#include "media_types/QMT_GStreamer_Owners.h"
 #include "visual/LumaVISO_DeviceCommandValues.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ constexpr int32_t kAddress = 5;
 // false when an encoder is missing.
 bool WriteRedClip(const QString& Path, bool Tone = false) {
   gst_init(nullptr, nullptr);
-  GError* error = nullptr;
+  gstown::TError error;
   const QByteArray desc = QStringLiteral(
                               "webmmux name=mux ! filesink location=\"%1\" "
                               "videotestsrc pattern=red num-buffers=100 ! video/x-raw,width=160,height=120,"
@@ -47,21 +48,14 @@ bool WriteRedClip(const QString& Path, bool Tone = false) {
                                                                "audioconvert ! vorbisenc quality=0.9 ! mux.")
                                               : QString())
                               .toUtf8();
-  GstElement* p = gst_parse_launch(desc.constData(), &error);
-  if (error) {
-    g_error_free(error);
-    if (p) gst_object_unref(p);
-    return false;
-  }
-  gst_element_set_state(p, GST_STATE_PLAYING);
-  GstBus* bus = gst_element_get_bus(p);
-  GstMessage* msg =
-      gst_bus_timed_pop_filtered(bus, 120 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-  const bool ok = msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS;
-  if (msg) gst_message_unref(msg);
-  gst_object_unref(bus);
-  gst_element_set_state(p, GST_STATE_NULL);
-  gst_object_unref(p);
+  const gstown::TElement p(gstown::Sink, gst_parse_launch(desc.constData(), error.out()));
+  if (error || !p) return false;
+  gst_element_set_state(p.get(), GST_STATE_PLAYING);
+  const gstown::TBus bus(gstown::Adopt, gst_element_get_bus(p.get()));
+  const gstown::TMessage msg(gstown::Adopt, gst_bus_timed_pop_filtered(bus.get(), 120 * GST_SECOND,
+                                                                        GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
+  const bool ok = msg && GST_MESSAGE_TYPE(msg.get()) == GST_MESSAGE_EOS;
+  gst_element_set_state(p.get(), GST_STATE_NULL);
   return ok;
 }
 
@@ -72,24 +66,19 @@ double DecodedRms(const QString& Path) {
                                          "audio/x-raw,format=F32LE,channels=2 ! appsink name=out sync=false")
                               .arg(Path)
                               .toUtf8();
-  GstElement* p = gst_parse_launch(desc.constData(), nullptr);
+  const gstown::TElement p(gstown::Sink, gst_parse_launch(desc.constData(), nullptr));
   if (!p) return 0;
-  GstElement* out = gst_bin_get_by_name(GST_BIN(p), "out");
-  gst_element_set_state(p, GST_STATE_PLAYING);
+  const gstown::TElement out(gstown::Adopt, gst_bin_get_by_name(GST_BIN(p.get()), "out"));
+  gst_element_set_state(p.get(), GST_STATE_PLAYING);
   double sum = 0;
   int64_t frames = 0;
-  while (GstSample* s = gst_app_sink_pull_sample(GST_APP_SINK(out))) {
-    GstMapInfo m;
-    if (gst_buffer_map(gst_sample_get_buffer(s), &m, GST_MAP_READ)) {
-      const auto* f = reinterpret_cast<const float*>(m.data);
-      for (size_t i = 0; i + 1 < m.size / sizeof(float); i += 2, ++frames) sum += double(f[i]) * f[i];
-      gst_buffer_unmap(gst_sample_get_buffer(s), &m);
-    }
-    gst_sample_unref(s);
+  while (const gstown::TSample s{gstown::Adopt, gst_app_sink_pull_sample(GST_APP_SINK(out.get()))}) {
+    const gstown::TBufferMap m(gst_sample_get_buffer(s.get()), GST_MAP_READ);
+    if (!m) continue;
+    const auto* f = reinterpret_cast<const float*>(m.data());
+    for (size_t i = 0; i + 1 < m.size() / sizeof(float); i += 2, ++frames) sum += double(f[i]) * f[i];
   }
-  gst_element_set_state(p, GST_STATE_NULL);
-  gst_object_unref(out);
-  gst_object_unref(p);
+  gst_element_set_state(p.get(), GST_STATE_NULL);
   return frames > 0 ? std::sqrt(sum / double(frames)) : 0;
 }
 

@@ -13,6 +13,7 @@
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "media/LoopbackStreamServer.h"
+#include "media_types/QMT_GStreamer_Owners.h"
 #include "visual/LumaVISO_DeviceCommandValues.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPoint>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -53,45 +55,37 @@ struct TYUV {
 template <typename ColourOf>
 bool WriteClip(const QString& Path, ColourOf Colour, const QString& Audio = QString()) {
   gst_init(nullptr, nullptr);
-  GError* error = nullptr;
+  gstown::TError error;
   const QByteArray desc = (QStringLiteral("appsrc name=src format=time caps=video/x-raw,format=I420,width=160,"
                                           "height=120,framerate=25/1 ! vp8enc deadline=1 keyframe-max-dist=10 "
                                           "target-bitrate=2000000 ! webmmux name=mux ! filesink location=\"%1\" ")
                                .arg(Path) +
                            Audio)
                               .toUtf8();
-  GstElement* p = gst_parse_launch(desc.constData(), &error);
-  if (error) {
-    g_error_free(error);
-    if (p) gst_object_unref(p);
-    return false;
-  }
-  GstElement* src = gst_bin_get_by_name(GST_BIN(p), "src");
-  gst_element_set_state(p, GST_STATE_PLAYING);
+  const gstown::TElement p(gstown::Sink, gst_parse_launch(desc.constData(), error.out()));
+  if (error || !p) return false;
+  const gstown::TElement src(gstown::Adopt, gst_bin_get_by_name(GST_BIN(p.get()), "src"));
+  gst_element_set_state(p.get(), GST_STATE_PLAYING);
   const gsize luma = 160 * 120, chroma = 80 * 60;
   for (int i = 0; i < kFrames; ++i) {
     const TYUV c = Colour(i);
     GstBuffer* b = gst_buffer_new_allocate(nullptr, luma + 2 * chroma, nullptr);
-    GstMapInfo m;
-    gst_buffer_map(b, &m, GST_MAP_WRITE);
-    std::memset(m.data, c.Y, luma);
-    std::memset(m.data + luma, c.U, chroma);
-    std::memset(m.data + luma + chroma, c.V, chroma);
-    gst_buffer_unmap(b, &m);
+    {
+      gstown::TBufferMap m(b, GST_MAP_WRITE);
+      std::memset(m.data(), c.Y, luma);
+      std::memset(m.data() + luma, c.U, chroma);
+      std::memset(m.data() + luma + chroma, c.V, chroma);
+    }
     GST_BUFFER_PTS(b) = GstClockTime(i) * 40 * GST_MSECOND;
     GST_BUFFER_DURATION(b) = 40 * GST_MSECOND;
-    gst_app_src_push_buffer(GST_APP_SRC(src), b);
+    gst_app_src_push_buffer(GST_APP_SRC(src.get()), b);  // takes the buffer
   }
-  gst_app_src_end_of_stream(GST_APP_SRC(src));
-  GstBus* bus = gst_element_get_bus(p);
-  GstMessage* msg =
-      gst_bus_timed_pop_filtered(bus, 120 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-  const bool ok = msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS;
-  if (msg) gst_message_unref(msg);
-  gst_object_unref(bus);
-  gst_element_set_state(p, GST_STATE_NULL);
-  gst_object_unref(src);
-  gst_object_unref(p);
+  gst_app_src_end_of_stream(GST_APP_SRC(src.get()));
+  const gstown::TBus bus(gstown::Adopt, gst_element_get_bus(p.get()));
+  const gstown::TMessage msg(gstown::Adopt, gst_bus_timed_pop_filtered(bus.get(), 120 * GST_SECOND,
+                                                                        GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
+  const bool ok = msg && GST_MESSAGE_TYPE(msg.get()) == GST_MESSAGE_EOS;
+  gst_element_set_state(p.get(), GST_STATE_NULL);
   return ok;
 }
 
@@ -312,10 +306,7 @@ TEST_P(VideoPlaysDead, ADeadAddressLogsWhyAndTheShowGoesOn) {
   const QString dead = QString::fromLatin1(GetParam()).arg(FreePort());
   if (dead.startsWith(QLatin1String("rtmp"))) {
     gst_init(nullptr, nullptr);
-    GstElementFactory* f = gst_element_factory_find("rtmp2src");
-    if (!f) f = gst_element_factory_find("rtmpsrc");
-    if (!f) GTEST_SKIP() << "no rtmp source";
-    gst_object_unref(f);
+    if (!gstown::HasFactory("rtmp2src") && !gstown::HasFactory("rtmpsrc")) GTEST_SKIP() << "no rtmp source";
   }
   ScreenFollowsTheColours(false, TWeb::None, dead);
   if (IsSkipped() || HasFatalFailure()) return;
@@ -363,11 +354,8 @@ TEST_F(VideoPlays, AStreamAddressPlaysOnWhileThePositionStands) {
 // the show's clock: its pictures keep coming while the transport is paused.
 TEST_F(VideoPlays, AUdpStreamPlaysFreeRunningAlsoWhilePaused) {
   gst_init(nullptr, nullptr);
-  for (const char* f : {"x264enc", "mpegtsmux", "tsdemux", "udpsrc", "udpsink"}) {
-    GstElementFactory* k = gst_element_factory_find(f);
-    if (!k) GTEST_SKIP() << f << " is absent";
-    gst_object_unref(k);
-  }
+  for (const char* f : {"x264enc", "mpegtsmux", "tsdemux", "udpsrc", "udpsink"})
+    if (!gstown::HasFactory(f)) GTEST_SKIP() << f << " is absent";
   const uint16_t udp = FreePort();
   lvtest::TRunningPipeline sender(
       QStringLiteral("videotestsrc is-live=true pattern=ball foreground-color=0xffff0000 ! video/x-raw,width=160,height=120,framerate=25/1 ! "
@@ -538,7 +526,8 @@ INSTANTIATE_TEST_SUITE_P(FirstSample, VideoWithSound,
 struct TEngineCase {
   const char* Name;
   bool Multibuffer, Pull;
-  const char* Seek;  // the log line of the seek to frame 50
+  const char* Seek;  // the log line of a seek, before its target time
+  int64_t SeekMS;    // the target while the decoding runs forwards
 };
 class VideoPlaysEngine : public VideoPlays, public testing::WithParamInterface<TEngineCase> {};
 
@@ -598,12 +587,34 @@ TEST_P(VideoPlaysEngine, PictureAndToneFollowThePlayPosition) {
   EXPECT_GT(rate, 15.0);
   EXPECT_LT(rate, 35.0);
 
-  // Paused and moved to 3 s, 2 s into the video: frame 50, standing still.
+  // Paused and moved to 3 s, 2 s into the video: frame 50, standing still. Each command comes on
+  // a connection of its own, which the program may read in either order: the move waits for the
+  // pause (else the position runs on from 3 s until the pause).
   ASSERT_NO_FATAL_FAILURE(Send(".PAUSE"));
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("Set playback status[Paused]...done")));
+  const qsizetype logBefore = apptest::ReadUtf16(LogFile()).size();
   ASSERT_NO_FATAL_FAILURE(Send(".GOTO_TIME=0:00:03.000"));
   // Without the multibuffer the decoder goes half a frame before frame 50; with it the buffer
-  // refills from two frames before it.
-  EXPECT_TRUE(WaitForText(LogFile(), QString::fromLatin1(GetParam().Seek)));
+  // refills from two frames before it while it still decodes forwards, and from further back once
+  // the jump back has held 100 ms (the decoding turns then): a player thread that comes later than
+  // that plans backwards. Either way the seek lands at or before frame 50.
+  const TEngineCase& c = GetParam();
+  const QRegularExpression seekLine(QRegularExpression::escape(QString::fromLatin1(c.Seek)) +
+                                    QStringLiteral("(\\d+):(\\d\\d):(\\d\\d)\\.(\\d{3})"));
+  std::vector<int64_t> seeks;  // ms
+  const auto seeked = [&] {
+    seeks.clear();
+    const QString log = apptest::ReadUtf16(LogFile()).mid(logBefore);
+    for (auto it = seekLine.globalMatch(log); it.hasNext();) {
+      const QRegularExpressionMatch m = it.next();
+      seeks.push_back(((m.captured(1).toLongLong() * 60 + m.captured(2).toLongLong()) * 60 + m.captured(3).toLongLong()) *
+                          1000 +
+                      m.captured(4).toLongLong());
+    }
+    if (c.Multibuffer) return std::any_of(seeks.begin(), seeks.end(), [&](int64_t t) { return t <= c.SeekMS; });
+    return std::find(seeks.begin(), seeks.end(), c.SeekMS) != seeks.end();
+  };
+  EXPECT_TRUE(apptest::WaitUntil(seeked, 30000)) << "seeks: " << testing::PrintToString(seeks);
   // The seek lands and the paused screen is drawn again: loose on a busy host.
   double paused = -1;
   for (int i = 0; i < 200 && std::abs(paused - 50) > 2; ++i) {
@@ -645,9 +656,9 @@ TEST_P(VideoPlaysEngine, PictureAndToneFollowThePlayPosition) {
 
 INSTANTIATE_TEST_SUITE_P(
     Engines, VideoPlaysEngine,
-    testing::Values(TEngineCase{"BackBuffersOnly", false, false, "[SetPositions(0:00:01.980"},
-                    TEngineCase{"Multibuffer", true, false, "[SetPositions(0:00:01.920"},
-                    TEngineCase{"PullMultibuffer", true, true, ".MF_SourceReader.SetCurrentPosition(0:00:01.920)"}),
+    testing::Values(TEngineCase{"BackBuffersOnly", false, false, "[SetPositions(", 1980},
+                    TEngineCase{"Multibuffer", true, false, "[SetPositions(", 1920},
+                    TEngineCase{"PullMultibuffer", true, true, ".MF_SourceReader.SetCurrentPosition(", 1920}),
     [](const testing::TestParamInfo<TEngineCase>& I) { return std::string(I.param.Name); });
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "common/TestEnv.h"
 #include "media/FakeFactories.h"
 #include "media/QMT_DSFilterConfiguration_Frame.h"
+#include "media/RunningCatalogue.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_FilterConfiguration.h"
 #include "ui/QMT_Components.h"
 
@@ -43,6 +44,27 @@ TEST_F(CaptureFrame, AnAbsentDeviceIsNamedAsMissing) {
   EXPECT_EQ(frame.ComboBox_Filter->placeholderText(), QStringLiteral("DEVICE NOT FOUND: Gone Camera"));
   EXPECT_EQ(frame.ComboBox_Filter->count(), 1) << "the device that is there stays choosable";
   EXPECT_FALSE(frame.Button_CodecConfigDialog_Capture->isEnabled());
+}
+
+// The additional-filter page: a configuration chosen in the codec lists names the filter category
+// by index only; the page lists the picture converters there (never every filter) and selects it.
+TEST_F(CaptureFrame, TheFilterCategoryListsThePictureConvertersAndSelectsTheChosenOne) {
+  const TRunningCatalogue catalogue;
+  TFrame_QMT_DSFilterConfiguration frame;
+  TQMT_DShowFilterConfiguration config;
+  config.SetCategoryIndex(0);
+  config.SetFilterName(QStringLiteral("Video colorspace converter"));
+  frame.SetAssigned_Configuration(&config);
+  QComboBox* filters = frame.ComboBox_Filter;
+  ASSERT_GE(filters->currentIndex(), 0);
+  EXPECT_EQ(filters->currentText(), QString::number(config.FilterIndex()) + QStringLiteral(".  Video colorspace converter"));
+  bool deinterlacer = false;
+  for (int i = 0; i < filters->count(); ++i) {
+    const QString t = filters->itemText(i).toLower();
+    EXPECT_TRUE(t.contains(QLatin1String("converter")) || t.contains(QLatin1String("deinterlace"))) << t.toStdString();
+    deinterlacer = deinterlacer || t.endsWith(QLatin1String("deinterlacer"));
+  }
+  EXPECT_TRUE(deinterlacer || !gstown::HasFactory("deinterlace"));
 }
 
 TEST_F(CaptureFrame, ReturnStoresAChangedOutputWidthAPlainFocusChangeDoesNot) {

@@ -32,6 +32,15 @@ bool Has(const TIndexedNames& L, const QString& Name, int32_t Index = -2) {
   return std::any_of(L.begin(), L.end(), [&](const auto& E) { return E.first == Name && (Index == -2 || E.second == Index); });
 }
 
+// A catalogue a whole table shares, over a Configuration folder of its own.
+TGlobal_streamingMEDIAObjectsManager* MakeInFolder(const char* Folder) {
+  const QString old = ConfigurationFolder;
+  ConfigurationFolder = NewTempDir(QString::fromLatin1(Folder));
+  auto* m = new TGlobal_streamingMEDIAObjectsManager();
+  ConfigurationFolder = old;
+  return m;
+}
+
 // Each test gets a Configuration folder of its own.
 class Catalogue : public testing::Test {
  protected:
@@ -58,11 +67,8 @@ class CatalogueNames : public testing::TestWithParam<TNameCase> {
  protected:
   static void SetUpTestSuite() {
     RegisterFakeFactories();
-    const QString old = ConfigurationFolder;
-    ConfigurationFolder = NewTempDir(QStringLiteral("names"));
-    M = new TGlobal_streamingMEDIAObjectsManager();
+    M = MakeInFolder("names");
     M->AddToUnusedFilters(QStringLiteral("Some Video Decoder"), false);
-    ConfigurationFolder = old;
   }
   static void TearDownTestSuite() { delete M; }
   static TGlobal_streamingMEDIAObjectsManager* M;
@@ -423,6 +429,68 @@ TEST(CatalogueMediaFileDialog, EveryEndingFirstThenOneFilterPerStreamingMediaKin
                          QStringLiteral("MPEG-4 video (*.mp4)"), QStringLiteral("Ogg (Vorbis) (*.ogg)")}));
   EXPECT_TRUE(MediaFileDialogFilters({group}).isEmpty());
 }
+
+// The video filter lists and the format question on elements every install has. A row whose
+// element is missing here is skipped by name.
+struct TFilterCase {
+  const char* Factory;
+  bool InUncompressedVideoList;  // a deinterlacer or converter of pictures
+  const char* Kind;               // what its input takes
+  const char* SubType;
+  uint32_t FormatTag;
+  bool SinkTakes;
+  bool TakesI420Picture;
+};
+void PrintTo(const TFilterCase& C, std::ostream* Os) { *Os << C.Factory << " " << C.Kind << " " << C.FormatTag; }
+
+class CatalogueFilters : public testing::TestWithParam<TFilterCase> {
+ protected:
+  static void SetUpTestSuite() {
+    EnsureGStreamer();
+    M = MakeInFolder("filters");
+  }
+  static void TearDownTestSuite() { delete M; }
+  static TGlobal_streamingMEDIAObjectsManager* M;
+};
+TGlobal_streamingMEDIAObjectsManager* CatalogueFilters::M = nullptr;
+
+TEST_P(CatalogueFilters, ListsAndFormatQuestionsFollowTheElementsPads) {
+  const TFilterCase& c = GetParam();
+  const TSysDevEnum& all = M->DevEnum_DirectShowFilters();
+  const int32_t i = all.IndexOfFactory(c.Factory);
+  if (i < 0) GTEST_SKIP() << c.Factory << " is not installed";
+  const QString entry = QString::number(i) + QStringLiteral(".  ") + all.FilterFriendlyName(i);
+
+  TIndexedNames uncompressed;
+  M->AddUncompressedVideoInOutFiltersToStrings(all, uncompressed);
+  EXPECT_EQ(Has(uncompressed, entry, i), c.InUncompressedVideoList) << entry.toStdString();
+
+  gstown::TElement e = gstown::MakeElement(c.Factory);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(TGlobal_streamingMEDIAObjectsManager::FilterSupportsFormat(e.get(), QString::fromLatin1(c.Kind),
+                                                                       QString::fromLatin1(c.SubType), c.FormatTag,
+                                                                       GST_PAD_SINK),
+            c.SinkTakes);
+  // Nothing takes a picture on the side that sends sound, nor sound where pictures leave.
+  const bool video = QByteArray(c.Kind) == "video";
+  EXPECT_FALSE(TGlobal_streamingMEDIAObjectsManager::FilterSupportsFormat(
+      e.get(), QString::fromLatin1(video ? "audio" : "video"), QString(), 0, GST_PAD_SRC));
+
+  gstown::TCaps picture(gstown::Adopt,
+                        gst_caps_from_string("video/x-raw,format=I420,width=320,height=240,framerate=25/1"));
+  TIndexedNames takesPicture;
+  M->AddMediaFormatCompatibleFiltersToStrings(picture.get(), all, takesPicture);
+  EXPECT_EQ(Has(takesPicture, entry, i), c.TakesI420Picture) << entry.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Installed, CatalogueFilters,
+    testing::Values(TFilterCase{"videoconvert", true, "video", "video/x-raw", 0, true, true},
+                    TFilterCase{"deinterlace", true, "video", "video/x-raw", 0, true, true},
+                    TFilterCase{"videoflip", false, "video", "", 0, true, true},
+                    TFilterCase{"videoconvert", true, "video", "audio/x-raw", 0, false, true},
+                    TFilterCase{"audioconvert", false, "audio", "audio/x-raw", 3, true, false},
+                    TFilterCase{"audioconvert", false, "audio", "", 0x55, false, false}));
 
 }  // namespace
 }  // namespace lvtest

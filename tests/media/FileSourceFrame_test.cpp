@@ -4,6 +4,7 @@
 #include "common/GstPipeline.h"
 #include "common/TestEnv.h"
 #include "media/QMT_DSFilterConfiguration_FileSource_Frame.h"
+#include "media/RunningCatalogue.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_RenderGraph.h"
 #include "media_types/QMT_GStreamer_Owners.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
@@ -87,6 +88,29 @@ TEST_F(FileSourceFrame, AUsedLineClearsThePreferenceTheSecondAudioListChangesNot
   EXPECT_TRUE(Inf().Preferred_Codec_Audio()->FilterName().isEmpty());
   Choose(Frame.ComboBox_StreamingMediaFile_FilterVideo, Row(Frame.ComboBox_StreamingMediaFile_FilterVideo, QStringLiteral("- Used: ")));
   EXPECT_TRUE(Inf().Preferred_Codec_Video()->FilterName().isEmpty());
+}
+
+// A numbered line of the second video list names its filter after the number: choosing it must
+// store the filter, and the rebuild runs it after the decoder.
+TEST_F(FileSourceFrame, TheSecondVideoListOffersTheConvertersAndAChosenOneRuns) {
+  const TRunningCatalogue catalogue;
+  ASSERT_TRUE(GlobalStreamingMediaObjectsManager());
+  Frame.SetAssigned_StreamingMediaData(&Data);
+  QComboBox* second = Frame.ComboBox_StreamingMediaFile_FilterVideo_Second;
+  const int32_t index = GlobalStreamingMediaObjectsManager()->IndexOfFilterName_DSFilters(
+      QStringLiteral("Video colorspace converter"));
+  ASSERT_GE(index, 0);
+  const QString line = QString::number(index) + QStringLiteral(".  Video colorspace converter");
+  const int row = Row(second, line);
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(second->itemData(row).toInt(), index);
+  EXPECT_LT(Row(second, QString()), row);  // "None" or the used line first
+  Choose(second, row);
+  EXPECT_EQ(Inf().Preferred_Additional_VideoFilter()->FilterName(), QStringLiteral("Video colorspace converter"));
+  EXPECT_EQ(Inf().Preferred_Additional_VideoFilter()->FilterIndex(), index);
+  ASSERT_GE(Inf().UsedFiltersCount_Video(), 2);
+  EXPECT_EQ(Inf().UsedFilters_Video(1)->Name, QStringLiteral("Video colorspace converter"));
+  EXPECT_EQ(second->currentText(), QStringLiteral("- Used: Video colorspace converter"));
 }
 
 TEST_F(FileSourceFrame, ResetClearsTheFivePreferencesAndRebuilds) {

@@ -272,6 +272,28 @@ TEST_F(RenderGraph, AFailingPreferredVideoCodecIsResetAndNotTriedAgain) {
   EXPECT_EQ(Video(inf), QStringList{QStringLiteral("On2 VP8 Decoder")});
 }
 
+// The additional video filter stands after the decoder and counts as the second video filter;
+// a name that makes no picture filter (a source, nothing) is reset with the decoder chain left whole.
+TEST_F(RenderGraph, TheAdditionalVideoFilterRunsAfterTheDecoderOrIsResetWhenItCannot) {
+  struct TRow {
+    const char* Filter;
+    bool Runs;
+  };
+  for (const TRow& r : {TRow{"Video flipper", true}, TRow{"File Source", false}, TRow{"No such filter", false}}) {
+    SCOPED_TRACE(r.Filter);
+    TLogCapture log;
+    TQMT_MediaInformator inf(nullptr, smstFileNameURL, Files().WebM, -1);
+    inf.Preferred_Additional_VideoFilter()->SetFilterName(QString::fromLatin1(r.Filter));
+    ASSERT_GE(Builder.BuildRenderGraph(inf), 0) << log.All().toStdString();
+    const QStringList used = Video(inf);
+    ASSERT_GE(used.size(), 1);
+    EXPECT_EQ(used[0], QStringLiteral("On2 VP8 Decoder"));
+    EXPECT_EQ(used.size() > 1 && used[1] == QLatin1String(r.Filter), r.Runs) << log.All().toStdString();
+    EXPECT_EQ(inf.Preferred_Additional_VideoFilter()->FilterName().isEmpty(), !r.Runs);
+    EXPECT_EQ(inf.VideoStreamCount(), 1);
+  }
+}
+
 TEST_F(RenderGraph, TheDefaultAudioCodecIsTriedWhenNothingIsPreferred) {
   TLogCapture log;
   View.DefaultAudioCodec = QStringLiteral("Test failing audio decoder");
