@@ -4,17 +4,21 @@
 #include "audio/QMT_AudioStreamReaderManager.h"
 #include "audio/WaveDatei.h"
 #include "audio_tracks/WaveTrack_Commands.h"
+#include "common/LogCapture.h"
 #include "common/StoreFixture.h"
 #include "common/TestEnv.h"
 #include "core/Datei_SectionItem.h"
 #include "core/Datei_Stream.h"
+#include "core/SearchPath_Manager.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
+#include "project/CommandList_Manager_Hooks.h"
 #include "project/CommandList_Manager_Registry.h"
 #include "project/CommandList_Manager_StoreHooks.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
 #include <atomic>
@@ -255,6 +259,63 @@ TEST_F(WaveCommands, OnlyWavFilesGetAWaveDocument) {
   QStringList used;
   EXPECT_TRUE(m->UsedFileNamesToStringList(used));
   EXPECT_TRUE(used.contains(other));
+}
+
+// A LAN-group client: nobody at it, and a missing file comes from its server on first look.
+struct TFetchingClient final : ILANGroupHook, ISearchPathLANGroupHook {
+  QString ClientFolder;
+  QByteArray ServerBytes;
+  int Fetches = 0;
+  bool ClientIsEnabled() override { return true; }
+  bool ClientIsEnabled() const override { return true; }
+  bool ClientIsConnectedToLocalServer() const override { return false; }
+  bool ServerIsEnabled() const override { return false; }
+  QString AdjustFileNameFromDUDEVOPath(const QString& aFileName) override { return aFileName; }
+  QString AdjustFileNameToDUDEVOPath(const QString& aFileName, bool, bool) override {
+    return ClientFolder + QFileInfo(aFileName).fileName();
+  }
+  bool ReceiveFileFromServer(QString& FileName, int32_t, bool, bool DefaultResult) override {
+    if (!FileName.startsWith(ClientFolder)) return DefaultResult;
+    if (!QFileInfo::exists(FileName)) {
+      ++Fetches;
+      EXPECT_TRUE(WriteFile(FileName, ServerBytes));
+    }
+    return true;
+  }
+};
+
+// Fault: a client's reference took a missing wave for a 16-bit one, so the file its server
+// sent went to the wave document, which refused it ("Wrong WAVE-format", then a question)
+// while the server keeps the same file off the document without a word.
+TEST_F(WaveCommands, AFetchedFloatWaveIsKeptOffTheDocumentAsOnTheServer) {
+  const QByteArray floatWave = WavBytes(Sine(48000, 2, 0.05, 440), wkFloat);
+  const QString serverName = Dir + QStringLiteral("/server/float.wav");
+  ASSERT_TRUE(WriteFile(serverName, floatWave));
+  TFetchingClient client;
+  client.ClientFolder = Dir + QStringLiteral("/client/");
+  client.ServerBytes = floatWave;
+  for (bool onClient : {false, true}) {
+    SCOPED_TRACE(onClient ? "client" : "server");
+    TSearchPathManager search;
+    TSearchPathManager* before = SearchPathManager;
+    SearchPathManager = &search;
+    if (onClient) {
+      SetLANGroupHook(&client);
+      SetSearchPathLANGroupHook(&client);
+    }
+    TLogCapture log;
+    const QString name = onClient ? QStringLiteral("/gone/server/float.wav") : serverName;
+    TWaveReferenceCommand* w = Ref(0, 0, kSec, name);
+    SetSearchPathLANGroupHook(nullptr);
+    SetLANGroupHook(nullptr);
+    SearchPathManager = before;
+    EXPECT_EQ(w->WaveDatei(), nullptr);
+    EXPECT_EQ(w->WaveDateiName(), name);
+    for (const char* refusal : {"Wrong WAVE-format", "could not be found/created/opened"})
+      EXPECT_FALSE(log.Contains(QLatin1String(refusal))) << refusal;
+    Drop(w);
+  }
+  EXPECT_EQ(client.Fetches, 1);
 }
 
 // ---- project file and snapshot ----------------------------------------------------------------------
