@@ -238,6 +238,8 @@ void TFormMehrspurEditor::FormWillBeClosed() {
     GlobalSettings_WriteBool(kSection, QStringLiteral("Action_Modes_AbsoluteConnection_Down"), a->isChecked());
   GlobalSettings_WriteInteger(kSection, QStringLiteral("InsertValuesMode"), FMainLoop.FInsertValuesMode);
   GlobalSettings_WriteString(kSection, QStringLiteral("Project_FileName"), FProjectDialogFileName);
+  GlobalSettings_WriteString(kSection, QStringLiteral("Macro_FileName"), FMacroDialogFileName);
+  GlobalSettings_WriteString(kGlobalSection, QStringLiteral("Help_FileName"), FHelpFileName);
   GlobalSettings_WriteBool(kSection, QStringLiteral("PresenterMode"), FPresenterMode);
   GlobalSettings_WriteBool(kSection, QStringLiteral("PresenterModeAlwaysToggleESCF5"), FPresenterModeAlwaysToggleESCF5);
   for (const TPresenterKey& k : FPresenterKeys) GlobalSettings_WriteString(kSection, k.Setting, k.Command);
