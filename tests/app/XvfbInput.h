@@ -186,6 +186,12 @@ class TXvfbInput {
     FakeButton(FDisplay, 1, 0, 0);
     Flush(FDisplay, 0);
   }
+  void RightClick(int X, int Y) {
+    MoveTo(X, Y);
+    FakeButton(FDisplay, 3, 1, 0);
+    FakeButton(FDisplay, 3, 0, 0);
+    Flush(FDisplay, 0);
+  }
   // Both clicks go in one request batch: the server stamps them together, so a busy host cannot
   // stretch the pause between them past the double-click interval (two Clicks wait for a round
   // trip in between).
