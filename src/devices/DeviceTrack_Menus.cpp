@@ -198,21 +198,8 @@ void TDeviceTrackMenus::AddAreaMenu(QMenu* Menu) {
 
 void TDeviceTrackMenus::AddZoomBlock(QMenu* Menu) {
   Menu->addSeparator();
-  const auto item = [&](const char* Caption, void (*Step)(TMehrSpurControl&, int64_t Start, int64_t End)) {
-    connect(Menu->addAction(QString::fromLatin1(Caption)), &QAction::triggered, this, [this, Step] {
-      TMehrSpurControl* t = FActiveTimeline ? FActiveTimeline() : nullptr;
-      TCustomCommand* c = ActualCommand();
-      if (t == nullptr || c == nullptr) return;
-      Step(*t, c->StartZeit(), c->StartZeit() + c->Dauer());
-    });
-  };
-  // Zooming to an end shows 10 s about it.
-  constexpr int64_t kZoomRange = 10 * 10'000'000LL;
-  item("Fit to window", [](TMehrSpurControl& T, int64_t S, int64_t E) { T.ZoomToPositionBereich(S, E - S); });
-  item("Zoom to start", [](TMehrSpurControl& T, int64_t S, int64_t) { T.SetPositionBereich(S - kZoomRange / 2, kZoomRange); });
-  item("Zoom to end", [](TMehrSpurControl& T, int64_t, int64_t E) { T.SetPositionBereich(E - kZoomRange / 2, kZoomRange); });
-  item("Scroll to start", [](TMehrSpurControl& T, int64_t S, int64_t) { T.SetPosition(S - T.Bereich() / 2); });
-  item("Scroll to end", [](TMehrSpurControl& T, int64_t, int64_t E) { T.SetPosition(E - T.Bereich() / 2); });
+  trackmenus::AddZoomBlock(
+      Menu, this, [this] { return FActiveTimeline ? FActiveTimeline() : nullptr; }, [this] { return ActualCommand(); });
 }
 
 void TDeviceTrackMenus::AddCommandBlock(QMenu* Menu, bool CutCopies, bool Zoom) {

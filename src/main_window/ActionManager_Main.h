@@ -68,3 +68,7 @@ class TActionManager_Main {
   QHash<QString, QAction*> FByName;
   std::vector<std::unique_ptr<TEntry>> FEntries;
 };
+
+// The key left of "1" under each keyboard layout, with Modifiers held; Shift adds its shifted
+// symbols.
+QList<QKeySequence> LayoutKeySequences(bool Shift, Qt::KeyboardModifiers Modifiers = Qt::NoModifier);

@@ -532,6 +532,10 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   FProjectDialogFileName = GlobalSettings_ReadString(kSection, QStringLiteral("Project_FileName"), QString());
   if (!FProjectDialogFileName.isEmpty() && !QFileInfo::exists(FProjectDialogFileName)) FProjectDialogFileName.clear();
   if (FProjectDialogFileName.isEmpty()) FProjectDialogFileName = ProjectsFolder + QStringLiteral("/unnamed project");
+  FMacroDialogFileName = GlobalSettings_ReadString(kSection, QStringLiteral("Macro_FileName"), QString());
+  if (!FMacroDialogFileName.isEmpty() && !QFileInfo::exists(FMacroDialogFileName)) FMacroDialogFileName.clear();
+  if (FMacroDialogFileName.isEmpty()) FMacroDialogFileName = MacrosFolder + QStringLiteral("/unnamed macro");
+  FHelpFileName = GlobalSettings_ReadString(kGlobalSection, QStringLiteral("Help_FileName"), QString());
   FProjekte = std::make_unique<TMehrspurEditorProjekte>(*this, std::move(host));
   FProjekte->ReadProjectHistory();
   FWaveMenus = new TMehrspurEditorWaveMenus(this, *FProjekte);

@@ -177,6 +177,9 @@ class TFormMehrspurEditor : public TForm_Editor,
   // ---- presenter mode: a hand-held remote's keys (ESC, F5, ".", arrows, pages) ----
   bool PresenterMode() const { return FPresenterMode; }
   const QString& ProjectDialogFileName() const { return FProjectDialogFileName; }
+  // The macro dialog's file; the application's help file (kept across starts).
+  const QString& MacroDialogFileName() const { return FMacroDialogFileName; }
+  const QString& HelpFileName() const { return FHelpFileName; }
   void SetPresenterMode(bool Value);
   void SetPresenterModeAlwaysToggleESCF5(bool Value);
   // The remote-command text of a presenter key (Qt::Key_Period, _Left, _Right, _PageUp, _PageDown);
@@ -595,6 +598,8 @@ class TFormMehrspurEditor : public TForm_Editor,
   bool FSystemControlChangeRekursion = false;
   // The open dialog's file name (its folder and the name it offers).
   QString FProjectDialogFileName;
+  QString FMacroDialogFileName;
+  QString FHelpFileName;
   bool FPresenterMode = false;
   bool FPresenterModeAlwaysToggleESCF5 = false;
   bool FClosing_AllSheets = false;

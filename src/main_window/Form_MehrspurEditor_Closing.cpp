@@ -7,6 +7,7 @@
 #include "main_window/MainWindow_Hooks.h"
 
 #include "audio_tracks/Form_WaveEditor.h"
+#include "core/CachedFile_Manager.h"
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Edition.h"
@@ -23,6 +24,7 @@
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/MainWindowLog.h"
 #include "playback/Sys_Infos_Thread.h"
+#include "render/objects/QMT_Bitmap.h"
 #include "ui/Form_ORVBaseClass.h"
 #include "ui/Form_ORVDialog.h"
 #include "ui/ORVDialogMessage.h"
@@ -166,7 +168,9 @@ void TFormMehrspurEditor::ApplicationFormClose() {
       if (TMainWindowShutdownHook shutDown = g_ShutDownLANClient.Installed()) shutDown();
     });
     ShutdownStep(QStringLiteral("Saving explorer cache"), [] { CachedFileInfosWithThumbs_Save(); });
-    ShutdownStep(QStringLiteral("Saving texture cache"), [] {});
+    ShutdownStep(QStringLiteral("Saving texture cache"), [] {
+      if (TCachedFileAccessManager* cache = TextureCacheManager()) cache->Save();
+    });
     QList<QPointer<QWidget>>& list = ToolWindowList();
     for (qsizetype i = list.size() - 1; i >= 0; --i) {
       QWidget* w = list[i];
@@ -234,6 +238,8 @@ void TFormMehrspurEditor::FormWillBeClosed() {
     GlobalSettings_WriteBool(kSection, QStringLiteral("Action_Modes_AbsoluteConnection_Down"), a->isChecked());
   GlobalSettings_WriteInteger(kSection, QStringLiteral("InsertValuesMode"), FMainLoop.FInsertValuesMode);
   GlobalSettings_WriteString(kSection, QStringLiteral("Project_FileName"), FProjectDialogFileName);
+  GlobalSettings_WriteString(kSection, QStringLiteral("Macro_FileName"), FMacroDialogFileName);
+  GlobalSettings_WriteString(kGlobalSection, QStringLiteral("Help_FileName"), FHelpFileName);
   GlobalSettings_WriteBool(kSection, QStringLiteral("PresenterMode"), FPresenterMode);
   GlobalSettings_WriteBool(kSection, QStringLiteral("PresenterModeAlwaysToggleESCF5"), FPresenterModeAlwaysToggleESCF5);
   for (const TPresenterKey& k : FPresenterKeys) GlobalSettings_WriteString(kSection, k.Setting, k.Command);

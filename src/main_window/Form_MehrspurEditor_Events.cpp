@@ -179,6 +179,11 @@ bool TFormMehrspurEditor::ApplicationEventsMessage(QObject* Watched, QEvent* Eve
       }
       // A presenter key reaches the presenter handling as a key press, not a shortcut.
       const bool plainKey = !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+      // F5 plays there instead of bringing the main window forward.
+      if (FPresenterMode && plainKey && key->key() == Qt::Key_F5) {
+        Event->accept();
+        return false;
+      }
       if (FPresenterMode && plainKey && !IsTextEntry(QApplication::focusWidget()))
         for (const TPresenterKey& k : FPresenterKeys)
           if (k.Key == key->key()) {

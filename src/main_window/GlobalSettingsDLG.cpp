@@ -42,6 +42,29 @@ using settingsdialog::TFlagScope;
 
 QTabWidget* InnerPageControl(QWidget* Page) { return Page ? Page->findChild<QTabWidget*>() : nullptr; }
 
+// "ActivePage" counts the pages in this order, whatever order the tabs show: stored files of
+// other installations count so.
+const char* const kStoredPageOrder[] = {
+    "TabSheet_FileAssociations", "TabSheet_SearchPath", "TabSheet_FileCaching", "TabSheet_EditorSettings_UndoBackup",
+    "TabSheet_LumaVISOSettings", "TabSheet_Sound",      "TabSheet_PCOMSettings", "TabSheet_DirectShow_Settings",
+    "TabSheet_System",           "TabSheet_EditorSettings_Appearance",          "TabSheet_EditorSettings_Presenter"};
+
+// The stored index of the page shown, -1 for a page outside the list.
+int StoredPageIndex(const QTabWidget* Pages) {
+  const QWidget* page = Pages->currentWidget();
+  for (int i = 0; page && i < int(std::size(kStoredPageOrder)); ++i)
+    if (page->objectName() == QLatin1String(kStoredPageOrder[i])) return i;
+  return -1;
+}
+
+// The tab index of the page stored as Index, -1 when there is none.
+int TabOfStoredPage(const QTabWidget* Pages, int Index) {
+  if (Index < 0 || Index >= int(std::size(kStoredPageOrder))) return -1;
+  for (int tab = 0; tab < Pages->count(); ++tab)
+    if (Pages->widget(tab)->objectName() == QLatin1String(kStoredPageOrder[Index])) return tab;
+  return -1;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -71,7 +94,7 @@ TForm_GlobalSettingsDLG::TForm_GlobalSettingsDLG(TGlobalSettingsDLG* Holder, QWi
   BuildAppearancePage();
   BuildAssociationsPage();
   // The pages in the order the operator knows them.
-  const char* order[] = {"TabSheet_FileAssociations", "TabSheet_SearchPath", "TabSheet_Filters", "TabSheet_FileCaching", "TabSheet_EditorSettings_UndoBackup",
+  const char* order[] = {"TabSheet_FileAssociations", "TabSheet_SearchPath", "TabSheet_DirectShow_Settings", "TabSheet_FileCaching", "TabSheet_EditorSettings_UndoBackup",
                          "TabSheet_LumaVISOSettings", "TabSheet_Sound", "TabSheet_PCOMSettings", "TabSheet_System",
                          "TabSheet_EditorSettings_Presenter", "TabSheet_EditorSettings_Appearance"};
   for (int to = 0; to < int(std::size(order)); ++to)
@@ -168,8 +191,8 @@ bool TGlobalSettingsDLG::Execute(const QString& Name_TabSheetToShow, bool FirstS
       if (!Name_TabSheetToShow.isEmpty()) {
         f->BringTabSheetToFront(Name_TabSheetToShow);
       } else if (!showing) {
-        const int page = GlobalSettings_ReadInteger(kSection, QStringLiteral("ActivePage"), 0);
-        if (page >= 0 && page < f->PageControl->count() && f->PageControl->isTabVisible(page))
+        const int page = TabOfStoredPage(f->PageControl, GlobalSettings_ReadInteger(kSection, QStringLiteral("ActivePage"), 0));
+        if (page >= 0 && f->PageControl->isTabVisible(page))
           f->PageControl->setCurrentIndex(page);
       }
     } catch (const std::exception& E) {
@@ -223,7 +246,9 @@ void TGlobalSettingsDLG::SetData(bool Force, bool BelongsToOK) {
     // Without the Screen or Caching page the stored index is written back unchanged.
     GlobalSettings_WriteInteger(kSection, QStringLiteral("Width"), f->width());
     GlobalSettings_WriteInteger(kSection, QStringLiteral("Height"), f->height());
-    GlobalSettings_WriteInteger(kSection, QStringLiteral("ActivePage"), f->PageControl->currentIndex());
+    const int page = StoredPageIndex(f->PageControl);
+    GlobalSettings_WriteInteger(kSection, QStringLiteral("ActivePage"),
+                                page >= 0 ? page : GlobalSettings_ReadInteger(kSection, QStringLiteral("ActivePage"), 0));
     for (const auto& [key, name] : {std::pair{QStringLiteral("lumaVISO_Settings_ActivePage"), QStringLiteral("TabSheet_LumaVISOSettings")},
                                     std::pair{QStringLiteral("Caching_ActivePage"), QStringLiteral("TabSheet_FileCaching")}}) {
       QTabWidget* inner = InnerPageControl(f->PageControl->findChild<QWidget*>(name));

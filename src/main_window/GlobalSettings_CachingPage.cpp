@@ -4,10 +4,12 @@
 
 #include "main_window/GlobalSettingsDLG.h"
 
+#include "audio/QMT_AudioGraphicData.h"
 #include "explorer/CachedFileInfos_Manager.h"
 #include "main_window/CacheFileManager_Frame.h"
 #include "main_window/SettingsDialog_Controls.h"
 #include "playback/GlobalMedia_Manager.h"
+#include "render/objects/QMT_Bitmap.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -62,7 +64,6 @@ void TForm_GlobalSettingsDLG::BuildCachingPage() {
     if (TGlobalMediaManager* m = GlobalMediaManager.load()) m->AudioGraphicData_AllowedDrive_SetToDefault();
     FillAudioGraphicDataSources();
   });
-  // The texture and waveform overview caches bind here once their owners offer them.
   Frame_Cache[0]->ListModel->SetHeaderText(3, QStringLiteral("Size (source)"));
   Frame_Cache[1]->ListModel->SetHeaderText(3, QStringLiteral("Size (source)"));
   Frame_Cache[0]->VirtualStringTree_CachedFiles->setColumnWidth(5, 30);
@@ -82,7 +83,10 @@ void TForm_GlobalSettingsDLG::CachingPageShown() {
   if (!isVisible() || PageControl->currentWidget() != TabSheet_FileCaching) return;
   const int i = PageControl_Caching->currentIndex();
   if (i < 0 || i > 2) return;
-  TCachedFileAccessManager* manager = i == 0 ? CachedFileInfosWithThumbsManager : nullptr;
+  TQMT_AudioGraphicDataStreamReaderManager* waves = GlobalAudioGraphicDataStreamReaderManager();
+  TCachedFileAccessManager* const managers[3] = {CachedFileInfosWithThumbsManager, TextureCacheManager(),
+                                                 waves ? waves->CacheManager() : nullptr};
+  TCachedFileAccessManager* manager = managers[i];
   setWindowOpacity(1.0);
   Frame_Cache[i]->AssignManager(manager, Refresh_Cache[i]);
   Refresh_Cache[i] = false;

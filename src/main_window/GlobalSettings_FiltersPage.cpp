@@ -49,7 +49,7 @@ QStringList Names(const TIndexedNames& List) {
 
 void TForm_GlobalSettingsDLG::BuildFiltersPage() {
   TabSheet_Filters = new QWidget;
-  TabSheet_Filters->setObjectName(QStringLiteral("TabSheet_Filters"));
+  TabSheet_Filters->setObjectName(QStringLiteral("TabSheet_DirectShow_Settings"));
   auto* v = new QVBoxLayout(TabSheet_Filters);
   auto* split = new QSplitter(Qt::Vertical, TabSheet_Filters);
   auto* dbl = new TMemoDoubleClick(this, [this](QPlainTextEdit* Memo) { TryOpenFilterConfigDLG(Memo); });

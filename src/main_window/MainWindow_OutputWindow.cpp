@@ -255,7 +255,7 @@ void AskForMissingBaseEffectFile(QString& FileName) {
 void TFormMehrspurEditor::SetOutputForm() {
   TFormLumaVISOOutput* w = CreateOutputWindow(this);
   if (!w || ToolWindowList().contains(w)) return;
-  // Made after the others were placed: it joins the arrangements and takes its own place now.
+  // It joins the arrangements; made after the start-up arrangement, it takes its saved place now.
   ToolWindowList().append(w);
   SortToolWindowList();
   WindowManager().RestoreWindowFrom(-1, w);

@@ -109,7 +109,7 @@ void TFormMehrspurEditor::CreateWindowManagerActions() {
   const QString windows = QStringLiteral("MainMenu_Windows");
   // The key left of "1" on the operator's layout.
   am.Add(windows, QStringLiteral("Action_WindowManagerDododize"), QStringLiteral("...dododize arrangement"),
-         {QKeySequence(Qt::CTRL | Qt::Key_QuoteLeft)}, [this] { WindowManager_ArrangeWindows_Dododize(); });
+         LayoutKeySequences(false, Qt::ControlModifier), [this] { WindowManager_ArrangeWindows_Dododize(); });
   struct TActivation {
     const char* Name;
     const char* Caption;
@@ -118,8 +118,8 @@ void TFormMehrspurEditor::CreateWindowManagerActions() {
   };
   static const TActivation activations[] = {
       {"Action_ShortCut_ActivateLumaVISOOutputwindow", "Activate screen", QKeySequence(Qt::Key_F4), 2},
-      // F5 and Esc stay with the presenter mode and the typed ID until they are routed here.
-      {"Action_ShortCut_ActivateMultitrackEditor", "Activate MultitrackEditor", QKeySequence(), 1},
+      // Esc reaches it through the key handling; in presenter mode F5 plays instead.
+      {"Action_ShortCut_ActivateMultitrackEditor", "Activate MultitrackEditor", QKeySequence(Qt::Key_F5), 1},
       {"Action_ShortCut_ActivateExplorer", "Activate Explorer", QKeySequence(Qt::Key_F6), 100},
       {"Action_ShortCut_ActivateControlCenter", "Activate Control-center", QKeySequence(Qt::CTRL | Qt::Key_F6), 110},
       {"Action_ShortCut_ActivateWaveEditor", "Activate WaveEditor", QKeySequence(Qt::Key_F7), 120},

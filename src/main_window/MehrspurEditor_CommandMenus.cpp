@@ -340,39 +340,8 @@ void TMehrspurEditorCommandMenus::HeaderPopupMenu(TCustomSpurControl* Track, con
 void TMehrspurEditorCommandMenus::EditCommand(TCustomSpurControl*, TCustomCommand*) { FWindow->EditActualCommand(); }
 
 void TMehrspurEditorCommandMenus::Prepare(QMenu* Menu, TCustomCommand* Command) {
-  TMehrSpurControl* t = Timeline();
-  TCommandListmanager* store = t ? t->Store() : nullptr;
-  TMehrSpurProjekt* doc = t ? t->MehrSpurProjekt() : nullptr;
-  TGlobalMehrspurProjektDateiManager* list = GlobalMehrspurProjektDateiManager();
-  TStoreAccess access(store, false);
-  TCustomCommand* actual = access ? store->ActualCommand() : nullptr;
-  const bool anySelected = access && store->SelectedCommandsCount() > 0;
-  const bool canGroup = access && store->CanGroup();
-  const bool isGroup = access && store->CanUnGroup();
-  const bool canPaste = list != nullptr && doc != nullptr && list->CanPaste(doc);
   if (Command != nullptr) Menu->actions().first()->setText(QStringLiteral("- ") + Command->CommandDescription(false) + QStringLiteral(" -"));
-  const TSBMModus mode = t ? t->SpurBearbeitungsModus() : SBM_Normal;
-  const auto adjust = [&](QMenu* M, auto& Self) -> void {
-    for (QAction* a : M->actions()) {
-      if (a->menu() != nullptr) Self(a->menu(), Self);
-      const QString c = a->text();
-      if (c == QLatin1String("Edit...")) a->setEnabled(actual != nullptr && actual->Selected());
-      else if (c == QLatin1String("Group")) {
-        a->setEnabled(canGroup || isGroup);
-        a->setCheckable(true);
-        a->setChecked(isGroup);
-      } else if (c == QLatin1String("Save as macro...") || c == QLatin1String("Copy") || c == QLatin1String("Cut") ||
-                 c == QLatin1String("Delete"))
-        a->setEnabled(anySelected);
-      else if (c == QLatin1String("Paste"))
-        a->setEnabled(canPaste);
-      if (a->property(kModeProperty).isValid()) {
-        a->setCheckable(true);
-        a->setChecked(a->property(kModeProperty).toInt() == int32_t(mode));
-      }
-    }
-  };
-  adjust(Menu, adjust);
+  trackmenus::EnableCommandItems(Menu, Timeline(), kModeProperty);
 }
 
 void TMehrspurEditorCommandMenus::PrepareLoadObject(TCustomCommand* Command) {

@@ -25,6 +25,7 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QFileInfo>
 
 #include <exception>
 #include <limits>
@@ -224,10 +225,14 @@ void TFormMehrspurEditor::SaveSelectedAsMacro() {
   const QString ending = FileType_ORV_Macro.Ending;
   dialog.setNameFilters({FileType_ORV_Macro.Descr + QStringLiteral(" (*") + ending + QLatin1Char(')'), QStringLiteral("All files (*)")});
   dialog.setDefaultSuffix(ending.mid(1));
+  dialog.setDirectory(QFileInfo(FMacroDialogFileName).absolutePath());
+  dialog.selectFile(QFileInfo(FMacroDialogFileName).fileName());
   SetModalLoopActive(true);
   const bool ok = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
   SetModalLoopActive(false);
-  if (ok) doc->SaveMacro(dialog.selectedFiles().first());
+  if (!ok) return;
+  FMacroDialogFileName = dialog.selectedFiles().first();
+  doc->SaveMacro(FMacroDialogFileName);
 }
 
 void TFormMehrspurEditor::InstallEditActions() {

@@ -34,12 +34,18 @@ const char* const kEditParameterActions[5] = {"Action_EditParametersMode_XYZRedG
                                               "Action_EditParametersMode_WAlpha"};
 }  // namespace
 
-QList<QKeySequence> LayoutKeySequences(bool Shift) {
+QList<QKeySequence> LayoutKeySequences(bool Shift, Qt::KeyboardModifiers Modifiers) {
   // The key left of "1": its symbol depends on the keyboard layout.
-  if (!Shift) return {QKeySequence(Qt::Key_QuoteLeft), QKeySequence(Qt::Key_AsciiCircum), QKeySequence(Qt::Key_Dead_Circumflex)};
-  return {QKeySequence(Qt::SHIFT | Qt::Key_QuoteLeft), QKeySequence(Qt::SHIFT | Qt::Key_AsciiCircum),
-          QKeySequence(Qt::SHIFT | Qt::Key_Dead_Circumflex), QKeySequence(Qt::Key_AsciiTilde),
-          QKeySequence(Qt::SHIFT | Qt::Key_AsciiTilde), QKeySequence(Qt::Key_degree), QKeySequence(Qt::SHIFT | Qt::Key_degree)};
+  QList<QKeyCombination> keys;
+  if (!Shift) {
+    keys = {Qt::Key_QuoteLeft, Qt::Key_AsciiCircum, Qt::Key_Dead_Circumflex};
+  } else {
+    keys = {Qt::SHIFT | Qt::Key_QuoteLeft, Qt::SHIFT | Qt::Key_AsciiCircum, Qt::SHIFT | Qt::Key_Dead_Circumflex,
+            Qt::Key_AsciiTilde, Qt::SHIFT | Qt::Key_AsciiTilde, Qt::Key_degree, Qt::SHIFT | Qt::Key_degree};
+  }
+  QList<QKeySequence> out;
+  for (const QKeyCombination k : keys) out << QKeySequence(QKeyCombination(k.keyboardModifiers() | Modifiers, k.key()));
+  return out;
 }
 
 QAction* TFormMehrspurEditor::Action(const QString& Name) const { return FActions->Find(Name); }

@@ -9,6 +9,7 @@
 #include "project/CommandList_Manager_Store.h"
 #include "project/CommandList_Manager_StoreAccess.h"
 #include "timeline/MehrSpur_Component.h"
+#include "timeline/TrackMenuHelpers.h"
 
 #include <QAction>
 #include <QMenu>
@@ -72,6 +73,31 @@ void TMehrspurEditorWaveMenus::AddMainActions(const TActionManager_Main& Actions
   PopupMenu_WaveSpur->addSeparator();
   entry(PopupMenu_WaveSpur, QStringLiteral("WAVE export..."),
         Actions.Find(QStringLiteral("Action_Project_Export_WavetracksAsWaveFile")));
+  // The command popups: grouping, the reference's zoom block and the clipboard, enabled when
+  // they open.
+  const auto item = [&](QMenu* Menu, const char* Caption, const char* Name, const QKeySequence& Key) {
+    QAction* main = Actions.Find(QString::fromLatin1(Name));
+    QAction* a = Menu->addAction(QString::fromLatin1(Caption));
+    a->setShortcut(Key);
+    a->setEnabled(main != nullptr);
+    if (main != nullptr) connect(a, &QAction::triggered, main, &QAction::trigger);
+  };
+  for (QMenu* menu : {PopupMenu_WaveReferenceCommand, PopupMenu_WaveVolumeCommand}) {
+    menu->addSeparator();
+    item(menu, "Group", "Action_Edit_Group", QKeySequence(Qt::Key_G));
+    item(menu, "Total UnGroup", "Action_Edit_TotalUngroup", QKeySequence(Qt::CTRL | Qt::Key_G));
+    menu->addSeparator();
+    if (menu == PopupMenu_WaveReferenceCommand) {
+      trackmenus::AddZoomBlock(menu, this, [this] { return Timeline(); }, [this] { return ActualCommand(); });
+      menu->addSeparator();
+    }
+    item(menu, "Save as macro...", "Action_Edit_SaveAsMacro", QKeySequence());
+    item(menu, "Cut", "Action_Edit_Cut", QKeySequence(Qt::CTRL | Qt::Key_X));
+    item(menu, "Copy", "Action_Edit_Copy", QKeySequence(Qt::CTRL | Qt::Key_C));
+    item(menu, "Paste", "Action_Edit_Paste", QKeySequence(Qt::CTRL | Qt::Key_V));
+    menu->addSeparator();
+    item(menu, "Delete", "Action_Edit_Delete", QKeySequence(Qt::Key_Delete));
+  }
 }
 
 TMehrspurEditorWaveMenus::TMehrspurEditorWaveMenus(QWidget* Owner, TMehrspurEditorProjekte& Projekte)
@@ -205,9 +231,11 @@ void TMehrspurEditorWaveMenus::PopupMenu(TWaveSpurControl* /*Track*/, TCustomCom
 void TMehrspurEditorWaveMenus::PrepareCommandPopupMenu(QMenu* Menu, TCustomCommand* Command) {
   const QList<QAction*> items = Menu->actions();
   if (Command && !items.isEmpty()) items.first()->setText(QStringLiteral("- ") + Command->CommandDescription(false) + QStringLiteral(" -"));
+  trackmenus::EnableCommandItems(Menu, Timeline(), kModeProperty);
+  // The volume point's "Edit.." as the reference's "Edit...".
   TCustomCommand* actual = ActualCommand();
   for (QAction* a : items)
-    if (a->text().startsWith(QStringLiteral("Edit.."))) a->setEnabled(actual && actual->Selected());
+    if (a->text() == QLatin1String("Edit..")) a->setEnabled(actual && actual->Selected());
 }
 
 void TMehrspurEditorWaveMenus::PrepareWaveReferenceCommandPopup(TCustomCommand* Command) {

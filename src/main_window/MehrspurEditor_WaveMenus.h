@@ -1,7 +1,7 @@
 #pragma once
 // The popup menus of the wave tracks and their commands: a wave reference's ("Edit...",
-// "Unselect", "Split at locator", "Auto volume reduction", "Show in wave-editor"), a volume
-// point's ("Edit..", "Unselect"), the track's own (its edit modes, the "Area" submenu, the macro
+// "Unselect", "Split at locator", "Auto volume reduction", "Show in wave-editor", grouping, the
+// zoom block, the clipboard), a volume point's ("Edit..", "Unselect", grouping, the clipboard), the track's own (its edit modes, the "Area" submenu, the macro
 // and clipboard entries, the wave export) and its header's (sizes, selection, the track
 // configurator). Each menu is prepared when it opens and works on the active tab's timeline.
 // Main thread only.
@@ -28,7 +28,7 @@ class TMehrspurEditorWaveMenus final : public QObject, public IWaveTrackMenus {
   void PopupMenu(TWaveSpurControl* Track, TCustomCommand* Command, const QPoint& GlobalPos) override;
   void HeaderPopupMenu(TWaveSpurControl* Track, const QPoint& GlobalPos) override;
   // The track's menu gets the main window's "Area" submenu and its macro and clipboard entries
-  // (disabled where the main action is).
+  // (disabled where the main action is); the command menus their group and clipboard items.
   void AddMainActions(const TActionManager_Main& Actions);
   // The track configurator the header's "Add / Remove tracks..." opens.
   QAction* ConfigureTracksAction = nullptr;
@@ -48,7 +48,7 @@ class TMehrspurEditorWaveMenus final : public QObject, public IWaveTrackMenus {
  private:
   TMehrSpurControl* Timeline() const;
   TCustomCommand* ActualCommand() const;
-  // The title becomes the command's description; "Edit..." needs a selected current command.
+  // The title becomes the command's description; the items are enabled by the selection.
   void PrepareCommandPopupMenu(QMenu* Menu, TCustomCommand* Command);
   void PrepareWaveReferenceCommandPopup(TCustomCommand* Command);
   void PrepareWaveSpurPopup();

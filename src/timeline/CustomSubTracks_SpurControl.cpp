@@ -326,16 +326,55 @@ QRect TCustomSubTracksSpurControl::CommandRect(TCustomCommand* ACommand) {
 
 void TCustomSubTracksSpurControl::ArrangeHeaderSymbols() {
   TCustomSpurControl::ArrangeHeaderSymbols();
-  // The enable button sits right of the address field.
-  AddressField->setGeometry(std::max(4, HeaderPanel->width() - 60), 2, 36, 16);
-  if (EnabledButton) EnabledButton->setGeometry(std::max(4, HeaderPanel->width() - 20), 2, 16, 16);
-  int32_t x = 4;
-  for (QToolButton* b : FGroupButtons) {
-    b->setGeometry(x, 20, 26, 14);
-    b->setVisible(HeaderPanel->height() >= 34);
-    x += 28;
+  // The header's own symbols keep to the column left of the rows' captions, each in its own place:
+  // the symbol, the address and the enable button in the first row.
+  const int32_t right = HeaderTextRight();
+  int32_t x = right;
+  if (EnabledButton) {
+    x = std::max(4, x - 16);
+    EnabledButton->setGeometry(x, 2, 16, 16);
+    x -= 2;
   }
+  const int32_t addressWidth = AddressField->fontMetrics().horizontalAdvance(QStringLiteral("888")) + 2;
+  x = std::max(4, x - addressWidth);
+  AddressField->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  AddressField->setGeometry(x, 2, addressWidth, 16);
+  TrackSymbol->setGeometry(4, 2, std::max(0, x - 2 - 4), 16);
+  TrackNameField->setGeometry(4, 18, std::max(0, right - 4), 16);
   if (!FGroupButtons.empty()) TrackNameField->setVisible(false);
+  ElideHeaderLabels();
+  ArrangeGroupButtons(4);
+}
+
+void TCustomSubTracksSpurControl::ArrangeGroupButtons(int32_t Left) {
+  // The second row (and a third for many groups), shared out; each caption shortened to its
+  // button, to its first letter where nothing more fits.
+  const int32_t count = int32_t(FGroupButtons.size());
+  if (count == 0) return;
+  const int32_t perRow = count <= 3 ? count : (count + 1) / 2;
+  const int32_t width = std::clamp((HeaderTextRight() - Left + 2) / perRow - 2, 8, 26);
+  for (int32_t i = 0; i < count; ++i) {
+    QToolButton* b = FGroupButtons[size_t(i)];
+    const bool own = b->text() == b->property("lvShownText").toString();
+    const QString full = own ? b->property("lvFullText").toString() : b->text();
+    QString shown = b->fontMetrics().elidedText(full, Qt::ElideRight, std::max(0, width - 4));
+    if (shown.isEmpty() || shown == QStringLiteral("\u2026")) shown = full.left(1);
+    b->setProperty("lvFullText", full);
+    b->setProperty("lvShownText", shown);
+    b->setText(shown);
+    const int32_t row = i / perRow;
+    b->setGeometry(Left + (i % perRow) * (width + 2), 20 + row * 16, width, 14);
+    b->setVisible(HeaderPanel->height() >= 34 + row * 16);
+  }
+}
+
+int32_t TCustomSubTracksSpurControl::HeaderTextRight() const { return SubTrackInfoSectionXPos() - 2; }
+
+int32_t TCustomSubTracksSpurControl::HeaderRowsBottom() const {
+  int32_t bottom = 18;
+  for (const QToolButton* b : FGroupButtons)
+    if (b->isVisibleTo(HeaderPanel)) bottom = std::max(bottom, b->geometry().bottom() + 1);
+  return bottom;
 }
 
 void TCustomSubTracksSpurControl::PaintHeaderPanel(QPainter* Graphics) {
@@ -355,8 +394,8 @@ void TCustomSubTracksSpurControl::PaintHeaderPanel(QPainter* Graphics) {
       Graphics->setPen(TrackThemeColor(i == FHoveredSubTrack
                                            ? TThemeColor::clFont_InHeaderPanelSubtrackHighlighted
                                            : TThemeColor::clFont_InHeaderPanelSubtrack));
-      Graphics->drawText(QRect(x + 2, top, HeaderPanel->width() - x - 4, bottom - top),
-                         Qt::AlignVCenter | Qt::AlignLeft, FSubTrackSettings.GetSubtrackData(i)->Caption);
+      HeaderPanel_DrawText(Graphics, QRect(x + 2, top, HeaderPanel->width() - x - 4, bottom - top),
+                           Qt::AlignVCenter | Qt::AlignLeft, FSubTrackSettings.GetSubtrackData(i)->Caption);
     }
   }
 }

@@ -134,6 +134,12 @@ class TCustomSubTracksSpurControl : public TCustomSpurControl {
   static void SetInitNewSubTrackCommandHook(TInitNewSubTrackCommand Hook);
 
   void ArrangeHeaderSymbols() override;
+  // The group buttons in the header's second row from Left on, within the captions' left column.
+  void ArrangeGroupButtons(int32_t Left);
+  // The header's texts end left of the rows' captions.
+  int32_t HeaderTextRight() const override;
+  // Below the header's rows of symbols and buttons.
+  int32_t HeaderRowsBottom() const;
   void PaintHeaderPanel(QPainter* Graphics) override;
   void PaintTrackBackground(QPainter* Graphics, const QRect& ClipRect) override;
   int32_t PredefinedTrackHeight(int32_t Kind) const override;

@@ -264,6 +264,12 @@ const TSpurControlClassInfo* FindSpurControlClass(TSpurControlClass Identity) {
 
 // ---- header panel -------------------------------------------------------------------------------
 
+namespace {
+// A header label's whole text; the label shows it shortened to its width.
+constexpr const char* kFullTextProperty = "lvFullText";
+constexpr const char* kShownTextProperty = "lvShownText";
+}  // namespace
+
 THeaderPanel::THeaderPanel(TCustomSpurControl* ASpurControl, QWidget* AParent)
     : QWidget(AParent), FSpurControl(ASpurControl) {
   setObjectName(QStringLiteral("HeaderPanel"));
@@ -315,7 +321,7 @@ TCustomSpurControl::TCustomSpurControl(TMehrSpurControl* AMSControl, const TSpur
   }
   HeaderPanelHintText = SpurTypeDescription() + QStringLiteral("-track");
   HeaderPanel->setToolTip(HeaderPanelHintText);
-  TrackSymbol->setText(SpurTypeDescription());
+  SetHeaderLabelText(TrackSymbol, SpurTypeDescription());
   FAddress = std::max(MinAddress(), 0);
   DisplaySettings();
   RegisterSpurControl(this);
@@ -343,6 +349,23 @@ void TCustomSpurControl::ArrangeHeaderSymbols() {
   AddressField->setGeometry(std::max(4, w - 44), 2, 40, 16);
   TrackNameField->setGeometry(4, 18, std::max(10, w - 8), 16);
   TrackNameField->setVisible(HeaderPanel->height() >= 34);
+  ElideHeaderLabels();
+}
+
+void TCustomSpurControl::SetHeaderLabelText(QLabel* Label, const QString& Text) {
+  const QString shown = Label->fontMetrics().elidedText(Text, Qt::ElideRight, std::max(0, Label->contentsRect().width()));
+  Label->setProperty(kFullTextProperty, Text);
+  Label->setProperty(kShownTextProperty, shown);
+  Label->setText(shown);
+}
+
+void TCustomSpurControl::ElideHeaderLabels() {
+  for (QLabel* l : {TrackSymbol, AddressField, TrackNameField}) {
+    if (!l) continue;
+    // A text set on the label itself is its whole text.
+    const bool own = l->text() == l->property(kShownTextProperty).toString();
+    SetHeaderLabelText(l, own ? l->property(kFullTextProperty).toString() : l->text());
+  }
 }
 
 void TCustomSpurControl::SetAddress(int32_t Value) {
@@ -362,8 +385,8 @@ void TCustomSpurControl::SetTrackSelected(bool Value) {
 }
 
 void TCustomSpurControl::DisplaySettings() {
-  AddressField->setText(QString::number(FAddress + 1));
-  TrackNameField->setText(FTrackName);
+  SetHeaderLabelText(AddressField, QString::number(FAddress + 1));
+  SetHeaderLabelText(TrackNameField, FTrackName);
   RedrawHeaderPanel();
 }
 
@@ -618,11 +641,50 @@ void TCustomSpurControl::PaintHeaderPanel(QPainter* Graphics) {
   Graphics->setPen(QColor(0, 0, 0, 0x80));
   Graphics->drawLine(0, r.height() - 1, r.width(), r.height() - 1);
   HeaderPanel_TextY = 36;
+  FPaintedHeaderTexts.clear();
 }
 
+int32_t TCustomSpurControl::HeaderTextRight() const { return HeaderPanel->width() - 4; }
+
 void TCustomSpurControl::HeaderPanel_TextOut(QPainter* Graphics, const QString& Text) {
-  DrawShadowedText(Graphics, HeaderPanel->rect(), 4, HeaderPanel_TextY + 10, Text, 8, true, QColor());
-  HeaderPanel_TextY += 13;
+  Graphics->save();
+  QFont f = TrackFonts().HeaderPanel;
+  f.setPointSize(8);
+  Graphics->setFont(f);
+  const QFontMetrics fm = Graphics->fontMetrics();
+  const QRect place(4, HeaderPanel_TextY, std::max(0, HeaderTextRight() - 4), std::max(13, fm.height()));
+  const QString shown = fm.elidedText(Text, Qt::ElideRight, place.width());
+  const int baseline = place.top() + fm.ascent();
+  if (!shown.isEmpty()) {
+    DrawShadowedText(Graphics, place, place.left(), baseline, shown, 8, true, QColor());
+    FPaintedHeaderTexts.append({shown, QRect(place.left(), place.top(), std::min(fm.horizontalAdvance(shown), place.width()),
+                                             fm.height())});
+  }
+  HeaderPanel_TextY += place.height();
+  Graphics->restore();
+}
+
+void TCustomSpurControl::HeaderPanel_DrawText(QPainter* Graphics, const QRect& Place, int Flags, const QString& Text) {
+  const QFontMetrics fm = Graphics->fontMetrics();
+  const QString shown = fm.elidedText(Text, Qt::ElideRight, std::max(0, Place.width()));
+  if (shown.isEmpty()) return;
+  Graphics->drawText(Place, Flags, shown);
+  FPaintedHeaderTexts.append({shown, fm.boundingRect(Place, Flags, shown).intersected(Place)});
+}
+
+QList<TCustomSpurControl::THeaderText> TCustomSpurControl::HeaderTexts() const {
+  QList<THeaderText> out = FPaintedHeaderTexts;
+  for (const QObject* child : HeaderPanel->children()) {
+    const auto* w = qobject_cast<const QWidget*>(child);
+    if (!w || !w->isVisibleTo(HeaderPanel)) continue;
+    if (const auto* label = qobject_cast<const QLabel*>(w); label && !label->text().isEmpty()) {
+      const QRect inside = label->contentsRect().translated(label->pos());
+      out.append({label->text(), label->fontMetrics().boundingRect(inside, int(label->alignment()), label->text()).intersected(inside)});
+    } else if (const auto* button = qobject_cast<const QAbstractButton*>(w); button && !button->text().isEmpty()) {
+      out.append({button->text(), button->geometry()});
+    }
+  }
+  return out;
 }
 
 void TCustomSpurControl::HeaderPanelMouseDown(QMouseEvent* Event) {

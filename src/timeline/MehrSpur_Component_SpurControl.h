@@ -195,6 +195,9 @@ class TCustomSpurControl : public QWidget,
 
   // ---- virtual operations a track type overrides (in slot order) ----
   virtual void ArrangeHeaderSymbols();
+  // Label shows Text shortened with "..." to its width; the whole text comes back at each arrangement.
+  static void SetHeaderLabelText(QLabel* Label, const QString& Text);
+  void ElideHeaderLabels();
   virtual void SetAddress(int32_t Value);
   virtual void SetTrackSelected(bool Value);
   virtual bool GetTrackSelected() const { return FTrackSelected; }
@@ -321,8 +324,23 @@ class TCustomSpurControl : public QWidget,
                                int32_t Size, bool HeaderPanel, const QColor& Colour);
   static void DrawImageStretched(QPainter* Graphics, const QImage& Picture, int32_t X1, int32_t Y1,
                                  int32_t X2, int32_t Y2, bool Mirrored);
-  // Draws one line at HeaderPanel_TextY and moves it down a line.
+  // Draws one line at HeaderPanel_TextY, shortened with "..." to end at HeaderTextRight, and
+  // moves it down a line.
   void HeaderPanel_TextOut(QPainter* Graphics, const QString& Text);
+  // Draws Text in the painter's font, shortened with "..." to fit Place, and keeps the rectangle
+  // it took.
+  void HeaderPanel_DrawText(QPainter* Graphics, const QRect& Place, int Flags, const QString& Text);
+  // Where the header's text lines end (base: its right edge less a margin).
+  virtual int32_t HeaderTextRight() const;
+
+  // A text of the header as the operator sees it, in the header's pixels.
+  struct THeaderText {
+    QString Text;
+    QRect Rect;
+  };
+  // The texts the last paint drew (with the painter's font metrics), then those of the labels and
+  // buttons on the header as they show now.
+  QList<THeaderText> HeaderTexts() const;
 
   // ---- fields (the timeline and the command classes read them) ----
   TMehrSpurControl* FMSControl;
@@ -347,6 +365,7 @@ class TCustomSpurControl : public QWidget,
   int32_t LengthPixel = 0;
   QRect SpurClipRect;
   int32_t HeaderPanel_TextY = 0;
+  QList<THeaderText> FPaintedHeaderTexts;
   // Commands handed to PaintCommand in the last paint (shows that only visible ones are).
   int32_t LastPaint_CommandsPainted = 0;
 

@@ -7,6 +7,7 @@
 #include "ui/UIFoundation_Hooks.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QPointer>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -234,6 +235,14 @@ void TORVDialogWithTimeOut::showEvent(QShowEvent* Event) {
       if (g_ShownHook && !FAnswered) g_ShownHook(this);
     });
   }
+}
+
+void TORVDialogWithTimeOut::closeEvent(QCloseEvent* Event) {
+  if (Event->spontaneous() && FTimer && FTimer->isActive() && !FAnswered) {
+    Event->ignore();
+    return;
+  }
+  QDialog::closeEvent(Event);
 }
 
 void TORVDialogWithTimeOut::reject() {

@@ -61,6 +61,9 @@ class TORVDialogWithTimeOut : public QDialog {
 
  protected:
   void showEvent(QShowEvent* Event) override;
+  // A close from the window system while the count-down runs (the desktop closing every window
+  // at logout) leaves the box open: the count-down answers it.
+  void closeEvent(QCloseEvent* Event) override;
 
  private:
   void Tick();

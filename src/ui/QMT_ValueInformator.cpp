@@ -142,8 +142,13 @@ void TQMTSingleValueInformator::paintEvent(QPaintEvent*) {
   }
   p.setPen(palette().color(QPalette::Text));
   const TLabelPlaces labels = LabelPlaces();
+  // The labels keep their places clear of the bars.
+  p.fillRect(labels.Caption, palette().color(QPalette::Base));
   p.drawText(labels.Caption, Qt::AlignLeft | Qt::AlignTop, labels.CaptionText);
-  if (!labels.MaxText.isEmpty()) p.drawText(labels.Max, Qt::AlignLeft | Qt::AlignTop, labels.MaxText);
+  if (!labels.MaxText.isEmpty()) {
+    p.fillRect(labels.Max, palette().color(QPalette::Base));
+    p.drawText(labels.Max, Qt::AlignLeft | Qt::AlignTop, labels.MaxText);
+  }
 }
 
 // ---------------------------------------------------------------------------------------

@@ -109,11 +109,11 @@ TCustom_Device* TLumaVISOGlobalSpurControl::Device() const { return VisualTracks
 
 void TLumaVISOGlobalSpurControl::ArrangeHeaderSymbols() {
   TLumaVISOCustomSpurControl::ArrangeHeaderSymbols();
-  if (!AddressField || !EnabledButton) return;
-  EnabledButton->move(AddressField->geometry().right() + 2, EnabledButton->y());
-  if (DrawToBackbufferTexture_Button)
-    DrawToBackbufferTexture_Button->setGeometry(EnabledButton->geometry().right() + 2, EnabledButton->y(), 20,
-                                                EnabledButton->height());
+  // "BT" opens the second row, the group buttons follow it.
+  if (!DrawToBackbufferTexture_Button) return;
+  DrawToBackbufferTexture_Button->setGeometry(4, 20, 20, 14);
+  DrawToBackbufferTexture_Button->setVisible(HeaderPanel->height() >= 34);
+  ArrangeGroupButtons(26);
 }
 
 void TLumaVISOGlobalSpurControl::DisplaySettings() {
@@ -300,17 +300,8 @@ void TLumaVISOObjectSpurControl::GroupButtonCreated(QToolButton* Button, int32_t
 
 void TLumaVISOObjectSpurControl::ArrangeHeaderSymbols() {
   TLumaVISOCustomSpurControl::ArrangeHeaderSymbols();
-  if (!EnabledButton || !HeaderPanel) return;
-  if (AddressField) EnabledButton->move(AddressField->geometry().right() + 2, EnabledButton->y());
-  const auto& buttons = GroupButtons();
-  const int32_t right = EnabledButton->geometry().right() + 1;
-  int32_t w = buttons.empty() ? 12 : (HeaderPanel->width() - right) / int32_t(buttons.size());
-  w = std::clamp(w, 12, 20);
-  for (size_t i = 0; i < buttons.size(); ++i)
-    buttons[i]->setGeometry(right + int32_t(i) * w, 0, w, EnabledButton->height());
   if (FMultiAudioSamplePeakDataViewer)
-    FMultiAudioSamplePeakDataViewer->setGeometry(FMultiAudioSamplePeakDataViewer->x(),
-                                                 EnabledButton->geometry().bottom() + 2,
+    FMultiAudioSamplePeakDataViewer->setGeometry(FMultiAudioSamplePeakDataViewer->x(), HeaderRowsBottom() + 2,
                                                  std::max(10, HeaderPanel->width() - 2), 20);
 }
 
@@ -417,9 +408,10 @@ void TLumaVISOObjectSpurControl::PaintHeaderPanel(QPainter* Graphics) {
     const bool dataMode = HeaderInformationsMode ? HeaderInformationsMode() == 1 : true;
     const bool commentsMode = HeaderInformationsMode && HeaderInformationsMode() == 2;
     int32_t T = SubTrackInfoSectionXPos() - 4;
+    // Below the header's symbols and buttons (and the meters where they show).
     const int32_t y0 = FMultiAudioSamplePeakDataViewer && FMultiAudioSamplePeakDataViewer->isVisible()
                            ? FMultiAudioSamplePeakDataViewer->geometry().bottom() + 1 + 6
-                           : 22;
+                           : HeaderRowsBottom() + 4;
     const int32_t iconSize = 16;
     const QRect label(3, y0, std::max(0, T - 6), HeaderPanel->height() - y0);
     HeaderPanel_TextY = y0 + iconSize;

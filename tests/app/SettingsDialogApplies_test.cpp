@@ -1,7 +1,8 @@
 // The operator changes a program setting as a user does: the real program under Xvfb, the
 // Screen menu's "Settings..." opens the global settings dialog, a value is changed and "OK"
-// applies it; the program's settings file holds it after the program ended. Fault guarded: the
-// menu entry was missing and the dialog's screen values never reached their owners.
+// applies it; the program's settings file holds it and the page shown after the program ended.
+// Faults guarded: the menu entry was missing and the dialog's screen values never reached their
+// owners; the page was stored by its tab's place.
 
 #include "ProgramTestSupport.h"
 #include "ScreenMenuSupport.h"
@@ -106,6 +107,9 @@ TEST_F(SettingsDialogApplies, ScreenSettingsFromTheMenuAreWrittenWithOK) {
   const std::optional<QString> stored = StoredValue(QStringLiteral("ColormanagementShaderStatus_Brightness_Master"));
   ASSERT_TRUE(stored.has_value()) << "the settings file holds no colour management";
   EXPECT_NEAR(stored->toDouble(), 0.5, 1e-6) << stored->toStdString();
+  // The page it showed, the Screen page, is stored by its place in the stored page order (the
+  // fifth), not by its tab's place (the sixth).
+  EXPECT_EQ(StoredValue(QStringLiteral("ActivePage")).value_or(QString()), QStringLiteral("4"));
 }
 
 }  // namespace

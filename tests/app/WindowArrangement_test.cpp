@@ -15,6 +15,7 @@
 #include <QRect>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -25,7 +26,7 @@ namespace {
 
 using apptest::WaitForText;
 
-constexpr unsigned long kXK_F6 = 0xFFC3, kXK_F8 = 0xFFC5, kXK_Return = 0xFF0D;
+constexpr unsigned long kXK_F5 = 0xFFC2, kXK_F6 = 0xFFC3, kXK_F8 = 0xFFC5, kXK_Return = 0xFF0D;
 const QString kMain = QStringLiteral("lumaVISO");
 
 // Polls until Done holds (a busy host maps windows late).
@@ -127,7 +128,8 @@ TEST_F(WindowArrangement, F8BringsToolsForwardAndSlotOneComesBackOnTheNextStart)
 }
 
 // Ctrl+F6 brings up the control-track commander, F6 the explorer (a page of Tools): both are
-// windows of the arrangements. Fault guarded: neither was a managed window, so the keys did nothing.
+// windows of the arrangements; F5 brings the main window back. Faults guarded: neither was a
+// managed window, so the keys did nothing; F5 had no key.
 TEST_F(WindowArrangement, CtrlF6BringsTheCommanderAndF6TheExplorerInTools) {
   ASSERT_NO_FATAL_FAILURE(Start());
   {
@@ -146,6 +148,10 @@ TEST_F(WindowArrangement, CtrlF6BringsTheCommanderAndF6TheExplorerInTools) {
     x.Press(kXK_F6);
     EXPECT_TRUE(WaitFor([&] { return x.FocusedTitle() == QStringLiteral("Tools"); }))
         << "F6 did not bring the explorer's Tools forward; focus on [" << x.FocusedTitle().toStdString() << "]";
+    // F5 there brings the main window back (outside presenter mode).
+    x.Press(kXK_F5);
+    EXPECT_TRUE(WaitFor([&] { return x.FocusedTitle().startsWith(kMain); }))
+        << "F5 did not bring the main window forward; focus on [" << x.FocusedTitle().toStdString() << "]";
     x.Disconnect();
   }
   ASSERT_NO_FATAL_FAILURE(Terminate());
@@ -185,8 +191,9 @@ void ExpectInside(const std::vector<std::pair<QString, QRect>>& Windows, QSize S
     EXPECT_TRUE(screen.contains(rect)) << title.toStdString() << " leaves the screen: " << Describe(Windows);
 }
 
-// A first start arranges the main window and Tools side by side on the screen. Fault guarded:
-// the status line's text made the main window wider than a 1280 px screen, so it lay under Tools.
+// A first start arranges the main window, Screen and Tools side by side on the screen. Faults
+// guarded: the status line's text made the main window wider than a 1280 px screen, so it lay
+// under Tools; the Screen window was made after the arrangement and lay over both.
 TEST_F(WindowArrangement, TheFirstStartPutsEveryWindowOnTheScreenAndTheMainWindowBesideTools) {
   for (const QSize screen : {QSize(1280, 800), QSize(1400, 1050)}) {
     SCOPED_TRACE(screen.width());
@@ -201,13 +208,15 @@ TEST_F(WindowArrangement, TheFirstStartPutsEveryWindowOnTheScreenAndTheMainWindo
       const std::vector<std::pair<QString, QRect>> windows = SettledWindows(x);
       EXPECT_GE(windows.size(), 3u) << Describe(windows);
       ExpectInside(windows, Display);
-      // The Screen window is made after the arrangement and keeps a place of its own for now.
+      // The Screen window among them: it exists before the arrangement runs.
+      EXPECT_TRUE(std::any_of(windows.begin(), windows.end(),
+                              [](const auto& W) { return W.first.startsWith(QStringLiteral("Screen")); }))
+          << Describe(windows);
       for (size_t i = 0; i < windows.size(); ++i)
         for (size_t j = i + 1; j < windows.size(); ++j)
-          if (!windows[i].first.startsWith(QStringLiteral("Screen")) && !windows[j].first.startsWith(QStringLiteral("Screen")))
-            EXPECT_FALSE(windows[i].second.intersects(windows[j].second))
-                << windows[i].first.toStdString() << " overlaps " << windows[j].first.toStdString() << ": "
-                << Describe(windows);
+          EXPECT_FALSE(windows[i].second.intersects(windows[j].second))
+              << windows[i].first.toStdString() << " overlaps " << windows[j].first.toStdString() << ": "
+              << Describe(windows);
       x.Disconnect();
     }
     ASSERT_NO_FATAL_FAILURE(Terminate());

@@ -186,6 +186,12 @@ class TXvfbInput {
     FakeButton(FDisplay, 1, 0, 0);
     Flush(FDisplay, 0);
   }
+  void RightClick(int X, int Y) {
+    MoveTo(X, Y);
+    FakeButton(FDisplay, 3, 1, 0);
+    FakeButton(FDisplay, 3, 0, 0);
+    Flush(FDisplay, 0);
+  }
   // Both clicks go in one request batch: the server stamps them together, so a busy host cannot
   // stretch the pause between them past the double-click interval (two Clicks wait for a round
   // trip in between).
@@ -196,6 +202,25 @@ class TXvfbInput {
       FakeButton(FDisplay, 1, 0, 0);
     }
     Flush(FDisplay, 0);
+  }
+
+  // Asks the mapped top-level window titled Title to close (WM_DELETE_WINDOW), as a close box
+  // or the desktop at logout does; false when there is no such window.
+  bool AskToClose(const QString& Title) {
+    if (!FDisplay || !LoadDropFunctions()) return false;
+    const unsigned long target = MappedWindow(Title, nullptr);
+    if (!target) return false;
+    TClientMessage m{};
+    m.type = 33;  // ClientMessage
+    m.window = target;
+    m.message_type = InternAtom(FDisplay, "WM_PROTOCOLS", 0);
+    m.format = 32;
+    m.l[0] = long(InternAtom(FDisplay, "WM_DELETE_WINDOW", 0));
+    TEvent e{};
+    std::memcpy(&e, &m, sizeof m);
+    SendEvent(FDisplay, target, 0, 0, &e);
+    Flush(FDisplay, 0);
+    return true;
   }
 
   // Files dragged from another application and dropped at (X, Y) of the root window onto the

@@ -8,6 +8,9 @@
 #include "core/Globale_Definitionen_Clock.h"
 #include "ui/Form_ORV.h"
 #include "common/LogCapture.h"
+#include "common/TestEnv.h"
+#include "core/Globale_Definitionen_Settings.h"
+#include "core/Globale_Definitionen_Setup.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/Global_StartupManager.h"
 #include "playback/MainWindowLog.h"
@@ -376,3 +379,35 @@ TEST_F(MainWindow, ACheckedTransportButtonStandsInTheHighlightColour) {
   Window->Action_Playback_Start->setChecked(true);
   EXPECT_EQ(start->grab().toImage().pixelColor(corner), highlight);
 }
+
+namespace {
+
+// The macro dialog's file and the help file come back at the next start; a macro file that has
+// gone falls back to a new one in the macros folder.
+TEST(MainWindowFiles, TheMacroAndHelpFileNamesComeBackAndAMissingMacroFallsBack) {
+  const QString dir = lvtest::NewTempDir(QStringLiteral("macros"));
+  const QString macro = dir + QStringLiteral("/kept.ORV_Macro");
+  ASSERT_TRUE(lvtest::WriteFile(macro, "x"));
+  for (const bool present : {true, false}) {
+    SCOPED_TRACE(present);
+    GlobalSettings_WriteString(QStringLiteral("FormMehrspurEditor"), QStringLiteral("Macro_FileName"),
+                               present ? macro : dir + QStringLiteral("/gone.ORV_Macro"));
+    GlobalSettings_WriteString(QStringLiteral("Global Settings"), QStringLiteral("Help_FileName"), QStringLiteral("/opt/help.pdf"));
+    GlobalMediaManager = new TGlobalMediaManager(true, false);
+    {
+      TFormMehrspurEditor window(nullptr, false);
+      EXPECT_EQ(window.MacroDialogFileName(), present ? macro : MacrosFolder + QStringLiteral("/unnamed macro"));
+      EXPECT_EQ(window.HelpFileName(), QStringLiteral("/opt/help.pdf"));
+      GlobalSettings_WriteString(QStringLiteral("Global Settings"), QStringLiteral("Help_FileName"), QString());
+      window.FormWillBeClosed();
+      EXPECT_EQ(GlobalSettings_ReadString(QStringLiteral("FormMehrspurEditor"), QStringLiteral("Macro_FileName"), {}),
+                window.MacroDialogFileName());
+      EXPECT_EQ(GlobalSettings_ReadString(QStringLiteral("Global Settings"), QStringLiteral("Help_FileName"), {}),
+                QStringLiteral("/opt/help.pdf"));
+    }
+    FreeGlobalMediaManager();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+}  // namespace

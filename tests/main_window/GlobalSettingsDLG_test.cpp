@@ -158,8 +158,31 @@ TEST_F(GlobalSettingsDialogTest, SizeAndPagesAreWrittenToTheDialogsSection) {
   f->Button_Set->click();
   EXPECT_EQ(GlobalSettings_ReadInteger(section, QStringLiteral("Width"), 0), f->width());
   EXPECT_EQ(GlobalSettings_ReadInteger(section, QStringLiteral("Height"), 0), f->height());
-  EXPECT_EQ(GlobalSettings_ReadInteger(section, QStringLiteral("ActivePage"), -1), f->PageControl->currentIndex());
 }
+
+// "ActivePage" counts the pages in their stored order, not in the order the tabs show (which
+// puts "Filters and codecs" third): other installations' files read the same page.
+struct StoredPageCase {
+  const char* Page;
+  int Stored;
+};
+class GlobalSettingsStoredPage : public GlobalSettingsDialogTest, public testing::WithParamInterface<StoredPageCase> {};
+
+TEST_P(GlobalSettingsStoredPage, TheActivePageIsStoredAndRestoredByItsPlaceInTheStoredOrder) {
+  const QString section = QStringLiteral("GlobalSettingsDialog");
+  TForm_GlobalSettingsDLG* f = Open(QString::fromLatin1(GetParam().Page));
+  f->Button_Set->click();
+  EXPECT_EQ(GlobalSettings_ReadInteger(section, QStringLiteral("ActivePage"), -1), GetParam().Stored);
+  const QString shown = Current(f);
+  // A new form opens on the page stored.
+  FreeGlobalSettingsDLG();
+  GlobalSettings_WriteInteger(section, QStringLiteral("ActivePage"), GetParam().Stored);
+  EXPECT_EQ(Current(Open()), shown);
+}
+INSTANTIATE_TEST_SUITE_P(Pages, GlobalSettingsStoredPage,
+                         testing::Values(StoredPageCase{"Associations", 0}, StoredPageCase{"Screen", 4},
+                                         StoredPageCase{"Filters and codecs", 7}, StoredPageCase{"System", 8},
+                                         StoredPageCase{"Presenter", 10}));
 
 TEST_F(GlobalSettingsDialogTest, EditSearchPathInTheMissingFileDialogOpensTheSearchPathPage) {
   ASSERT_NE(FileNotFoundDLG(), nullptr);
@@ -394,7 +417,7 @@ TEST_F(GlobalSettingsDialogTest, TheDeviceListsShowTheRenderersAdapterAndFormats
 
 TEST_F(GlobalSettingsDialogTest, AddingThreeSelectedFilterLinesAppendsThemToTheUnusedList) {
   TForm_GlobalSettingsDLG* f = Open(QStringLiteral("Filters and codecs"));
-  EXPECT_EQ(Current(f), QStringLiteral("TabSheet_Filters"));
+  EXPECT_EQ(Current(f), QStringLiteral("TabSheet_DirectShow_Settings"));
   f->Memo_AvailableFilters->setPlainText(QStringLiteral("alpha\nbeta\ngamma\ndelta\nepsilon"));
   f->Memo_UnusedFilters->setPlainText(QStringLiteral("kept"));
   GlobalSettingsDLG()->UnusedFiltersChanged = false;

@@ -74,7 +74,12 @@ TEST_P(MainMenuRows, ShowTheirCaptionKeysAndWhetherTheyWork) {
   const TMenuRow& r = GetParam();
   QAction* a = Item(QString::fromLatin1(r.Top), QString::fromUtf8(r.Caption), QString::fromLatin1(r.Sub));
   ASSERT_NE(a, nullptr) << r.Top << " / " << r.Caption;
-  EXPECT_EQ(Keys(a), QString::fromLatin1(r.Keys));
+  // "..." stands for keys without a printable name (a layout's dead keys).
+  const QString keys = QString::fromLatin1(r.Keys);
+  if (keys.endsWith(QStringLiteral(", ...")))
+    EXPECT_TRUE(Keys(a).startsWith(keys.chopped(3))) << Keys(a).toStdString();
+  else
+    EXPECT_EQ(Keys(a), keys);
   EXPECT_EQ(a->isEnabled(), r.Enabled);
   EXPECT_EQ(Window->ActionManager_Main().IsNil(a), !r.Enabled) << "a shown entry does nothing, or a disabled one works";
 }
@@ -98,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TMenuRow{"Tracks", "Area", "Start to locator", "", true},
                     TMenuRow{"Tracks", "Area", "Over selected commands", "", true},
                     TMenuRow{"Windows", "", "Activate Explorer", "F6", true},
-                    TMenuRow{"Windows", "", "...dododize arrangement", "Ctrl+`", true},
+                    TMenuRow{"Windows", "", "...dododize arrangement", "Ctrl+`, Ctrl+^, ...", true},
                     TMenuRow{"Windows", "", "Screen only", "Ctrl+F4", true}, TMenuRow{"Help", "", "About...", "", true},
                     TMenuRow{"Help", "", "Help...", "", true},
                     TMenuRow{"Windows", "", "Lock all Tools windows", "", true}));

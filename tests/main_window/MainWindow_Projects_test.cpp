@@ -1039,6 +1039,23 @@ TEST_F(MainWindowProjects, TheWaveMenusSplitAtTheLocatorAndSwitchTheEditMode) {
   EXPECT_TRUE(item(menu, QStringLiteral("Auto volume reduction"))->isEnabled());
   EXPECT_TRUE(item(menu, QStringLiteral("Edit..."))->isEnabled());
   EXPECT_TRUE(item(menu, QStringLiteral("Show in wave-editor"))->isEnabled());
+  // Grouping, the zoom block and the clipboard follow, enabled by the selection.
+  QStringList captions;
+  for (QAction* a : menu->actions())
+    if (!a->isSeparator()) captions << a->text();
+  const QStringList tail = {QStringLiteral("Group"),         QStringLiteral("Total UnGroup"),   QStringLiteral("Fit to window"),
+                            QStringLiteral("Zoom to start"), QStringLiteral("Zoom to end"),     QStringLiteral("Scroll to start"),
+                            QStringLiteral("Scroll to end"), QStringLiteral("Save as macro..."), QStringLiteral("Cut"),
+                            QStringLiteral("Copy"),          QStringLiteral("Paste"),           QStringLiteral("Delete")};
+  EXPECT_EQ(captions.mid(captions.size() - tail.size()), tail);
+  for (const char* c : {"Copy", "Cut", "Delete", "Save as macro..."}) EXPECT_TRUE(item(menu, QString::fromLatin1(c))->isEnabled()) << c;
+  EXPECT_FALSE(item(menu, QStringLiteral("Group"))->isChecked());
+  // The reference (1 s to 3 s) fills the view, with the margins of a zoom.
+  item(menu, QStringLiteral("Fit to window"))->trigger();
+  EXPECT_LE(timeline->Position(), 1 * Sec);
+  EXPECT_GE(timeline->Position() + timeline->Bereich(), 3 * Sec);
+  EXPECT_LT(timeline->Bereich(), 3 * Sec);
+  timeline->ZoomToPositionBereich(0, 5 * Sec);
   item(menu, QStringLiteral("Split at locator"))->trigger();
   ASSERT_EQ(store->CommandsCount(), 2);
   EXPECT_EQ(ref->Dauer(), 1 * Sec);

@@ -1,12 +1,15 @@
 // The main window's information meters drew the maximum over the caption ("UPS 1234 /s" under
-// "Max: ..."): at every width each label now has its own place, shortened to fit it.
+// "Max: ..."), and the bars over both: at every width each label now has its own place,
+// shortened to fit it.
 
 #include "ui/QMT_ValueInformator.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
+#include <QResizeEvent>
 
 namespace {
 
@@ -40,9 +43,19 @@ TEST_P(MeterLabels, CaptionAndMaximumNeverShareAPixel) {
     EXPECT_EQ(p.MaxText, max);
   }
   EXPECT_FALSE(p.CaptionText.isEmpty());
-  // Painting at this size goes through the same places.
+  // Painting at this size goes through the same places, and the bars (full height here) keep
+  // out of them.
+  QResizeEvent resized(m.size(), QSize());  // a hidden widget hears of its size only when shown
+  QApplication::sendEvent(&m, &resized);
+  for (int i = 0; i < GetParam().Width; ++i) m.SetValue(1234);
+  ASSERT_EQ(m.SampleCount(), GetParam().Width);
   QImage shot(m.size(), QImage::Format_ARGB32);
   m.render(&shot);
+  const QRgb bar = m.palette().color(QPalette::Highlight).rgb();
+  for (const QRect& r : {p.Caption, p.Max})
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x)
+        ASSERT_NE(shot.pixel(x, y), bar) << "a bar over a label at " << x << "," << y;
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, MeterLabels,

@@ -138,3 +138,47 @@ TEST_F(ObjectTrackHeader, ShaderTrackCaptionsNameTheirVariables) {
 }
 
 }  // namespace
+
+// Every text of the global and the object track's header has its own place at the default header
+// width, as the painter's font metrics measure it: the symbols, the address, the buttons, the
+// status lines and the rows' captions (shortened with "..." where they must). Faults guarded: the
+// address was drawn over the track's symbol, the status lines over the captions, the buttons
+// over the first caption, the captions cut off.
+TEST_F(ObjectTrackHeader, NoTwoHeaderTextsOverlapAtTheDefaultWidth) {
+  auto* global = static_cast<TLumaVISOGlobalSpurControl*>(
+      Timeline->AddTrack(-1, TLumaVISOGlobalSpurControl::StaticClass(), false, true));
+  ASSERT_NE(global, nullptr);
+  global->FSpurPanel->Setze_Height(100);
+  T->ActualObjectDevice = [](int32_t) { return true; };
+  T->HeaderInformationsMode = [] { return 2; };
+  C->SetComment(QStringLiteral("A comment far too long for the header's left column"));
+  QApplication::processEvents();
+  ASSERT_EQ(Timeline->HeaderPanelWidth(), 160);
+  for (TCustomSubTracksSpurControl* track : std::initializer_list<TCustomSubTracksSpurControl*>{global, T}) {
+    SCOPED_TRACE(track->SpurTypeDescription().toStdString());
+    ASSERT_EQ(track->HeaderPanel->width(), 160);
+    track->HeaderPanel->grab();  // paints it
+    const QList<TCustomSpurControl::THeaderText> texts = track->HeaderTexts();
+    ASSERT_GE(texts.size(), 4);
+    const QRect panel = track->HeaderPanel->rect();
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+      EXPECT_TRUE(panel.contains(texts[i].Rect)) << texts[i].Text.toStdString();
+      for (qsizetype k = i + 1; k < texts.size(); ++k)
+        EXPECT_FALSE(texts[i].Rect.intersects(texts[k].Rect))
+            << "\"" << texts[i].Text.toStdString() << "\" and \"" << texts[k].Text.toStdString() << "\"";
+    }
+  }
+  const auto shown = [](TCustomSubTracksSpurControl* Track, const QString& Start) {
+    QStringList all;
+    for (const TCustomSpurControl::THeaderText& t : Track->HeaderTexts()) {
+      if (t.Text.startsWith(Start)) return testing::AssertionSuccess();
+      all << t.Text;
+    }
+    return testing::AssertionFailure() << all.join(QStringLiteral(" | ")).toStdString();
+  };
+  EXPECT_TRUE(shown(T, QStringLiteral("[Actual tr")));
+  EXPECT_TRUE(shown(T, QStringLiteral("A comm")));
+  EXPECT_TRUE(shown(T, QStringLiteral("Object: Load")));
+  EXPECT_TRUE(shown(global, QStringLiteral("lu")));
+  EXPECT_TRUE(shown(global, QStringLiteral("1")));
+}

@@ -83,7 +83,8 @@ TEST_F(VisualTrackControls, AGroupClickOnOneOfThreeSelectedTracksActsOnAll) {
   TLumaVISOObjectSpurControl* t[3] = {AddObjectTrack(0), AddObjectTrack(1), AddObjectTrack(2)};
   for (auto* x : t) x->SetTrackSelected(true);
   QToolButton* audio = t[1]->GroupButtons()[0];
-  ASSERT_EQ(audio->text(), QStringLiteral("Audio"));
+  // Its caption is shortened to the button.
+  ASSERT_TRUE(audio->toolTip().startsWith(QStringLiteral("Show/hide [Audio]")));
   audio->click();
   for (auto* x : t) EXPECT_TRUE(x->FSubTrackSettings.GetSubTrackVisible(2));
   audio->click();
