@@ -612,8 +612,15 @@ TEST_F(PullMultibuffer, AShortClipIsBufferedCompletelyAndNeverSeeksAgain) {
   const QString info = p->RenderInfoStr();
   EXPECT_TRUE(info.contains(QStringLiteral(" [MB:"))) << qPrintable(info);
   EXPECT_TRUE(info.contains(QStringLiteral(" T75 U75 R"))) << qPrintable(info);
-  // Short of memory, the video objects manager thins this list as the push side's.
-  EXPECT_GT(p->Multibuffer_ClearHalfBuffer(), 0);
+  // Short of memory, the video objects manager thins this list as the push side's. It only
+  // try-locks the list (its caller may be another player's streaming thread), so a look while
+  // this player's thread holds it frees nothing and is asked again.
+  int64_t freed = 0;
+  for (int i = 0; i < 2000 && freed == 0; ++i) {
+    freed = p->Multibuffer_ClearHalfBuffer();
+    if (freed == 0) std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_GT(freed, 0);
   ASSERT_TRUE(p->Destroy());
 }
 
