@@ -620,19 +620,14 @@ bool TGlobal_streamingMEDIAObjectsManager::FilterSupportsFormat(GstElement* aFil
     return false;
   };
   bool found = false, anyPad = false;
-  GstIterator* it = gst_element_iterate_pads(aFilter);
-  GValue item = G_VALUE_INIT;
-  while (!found && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-    auto* pad = GST_PAD(g_value_get_object(&item));
-    if (GST_PAD_DIRECTION(pad) == PinDir) {
+  gstown::ForEachPad(aFilter, [&](gstown::TPad pad) {
+    if (GST_PAD_DIRECTION(pad.get()) == PinDir) {
       anyPad = true;
-      gstown::TCaps caps(gstown::Adopt, gst_pad_query_caps(pad, nullptr));
-      found = capsAnswer(caps.get(), pad);
+      gstown::TCaps caps(gstown::Adopt, gst_pad_query_caps(pad.get(), nullptr));
+      found = capsAnswer(caps.get(), pad.get());
     }
-    g_value_reset(&item);
-  }
-  g_value_unset(&item);
-  gst_iterator_free(it);
+    return !found;
+  });
   if (found || anyPad) return found;
   // Pads made on demand: their templates say what they will take.
   GstElementClass* klass = GST_ELEMENT_GET_CLASS(aFilter);
