@@ -61,13 +61,8 @@ TEST_F(ObjectEffectShows, TheScreenShowsThePictureThroughItsEffectFile) {
                     "#include \"green.hlsl\"\n\ntechnique Green\n{\n pass P0\n {\n  ORV_Pass_3D\n"
                     "  VertexShader = compile vs_6_0 VS_Object();\n  PixelShader = compile ps_6_0 PS_Green();\n"
                     " }\n}\n"));
-  QImage picture(64, 64, QImage::Format_RGB32);
-  for (int y = 0; y < 64; ++y)
-    for (int x = 0; x < 64; ++x)
-      picture.setPixel(x, y, y < 32 ? (x < 32 ? qRgb(255, 0, 0) : qRgb(0, 255, 0))
-                                    : (x < 32 ? qRgb(0, 0, 255) : qRgb(255, 255, 0)));
-  const QString png = Home + QStringLiteral("/quarters.png");
-  ASSERT_TRUE(picture.save(png));
+  const QString png = apptest::WriteQuartersPicture(Home);
+  ASSERT_FALSE(png.isEmpty());
   apptest::TShowText show(1);
   show.Track(0, kAddress, QStringLiteral("picture"));
   show.Command(devclass::ObjectLoadObject, kAddress, 1 * Sec, 60 * Sec,
