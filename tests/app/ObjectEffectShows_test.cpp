@@ -78,8 +78,10 @@ TEST_F(ObjectEffectShows, TheScreenShowsThePictureThroughItsEffectFile) {
   ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
   const QImage before = Shot();
   ASSERT_TRUE(apptest::SendRemoteText(port, ".START"));
-  // The object loads at 1 s; a busy host starts late and compiles the effect slowly. Drawn
-  // without its effect, the picture's red quarter comes with its green one.
+  // The object loads at 1 s, its technique bound inside the load; the first frames after it
+  // build the effect's pipelines. Drawn without its effect, the picture's red quarter comes with
+  // its green one.
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("ms): OK")));
   QElapsedTimer waited;
   waited.start();
   int green = 0, red = 0;
