@@ -127,6 +127,11 @@ class TLumaVISO_ObjectDevice : public TCustom_Device {
   void Draw();
   // Reloads the current command's picture files that changed on disk; true when any did.
   bool Update_Changed_ImageFiles();
+  // Re-reads the shader variables of the technique the current command draws with (the
+  // renderer's base technique when it names no effect file) once the command was evaluated
+  // again; true when they were re-read. A file that cannot be parsed is tried at the next call.
+  bool Info_ShaderVarDescriptions_Update();
+  const TQMT_ShaderVarDescriptions& Info_ShaderVarDescriptions() const { return FInfo_ShaderVarDescriptions; }
 
   TQMT_Object_Drawer& LumaVISODrawer() { return *FLumaVISODrawer; }
   TQMT_D3D_Image* ScreenImage() const;
@@ -210,6 +215,7 @@ class TLumaVISO_ObjectDevice : public TCustom_Device {
   std::array<int32_t, 10> FActualTexCoordOp{};
   std::array<TLumaVISO_MaskCoordsDeviceStatus, 10> MaskCoords_CompleteDefaultStatus{};
   std::atomic<bool> FNeedsUpdate_Info_ShaderVarDescriptions{false};
+  TQMT_ShaderVarDescriptions FInfo_ShaderVarDescriptions;  // main thread
   std::atomic<int64_t> FMerker_LiveStreamBaseTime{-1};
   int64_t FMerker_LiveStreamStartZeit = -1;
   int64_t Update_Image_OldPosition = 0;

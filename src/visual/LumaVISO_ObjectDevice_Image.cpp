@@ -11,7 +11,10 @@
 #include "render/foundation/QMT_Renderer_Types_Defaults.h"
 #include "render/objects/QMT_Bitmap.h"
 #include "render/objects/QMT_D3D_Image.h"
+#include "render/shaders/QMT_D3D12_Shader_Manager.h"
+#include "render/shaders/QMT_D3D12_Shader_Parser.h"
 #include "visual/LumaVISO_DeviceCommandValues.h"
+#include "visual/Visual_EngineLinks.h"
 
 #include <exception>
 
@@ -316,6 +319,32 @@ void TLumaVISO_ObjectDevice::UpdateWebServerEntry(int64_t APosition) {
     }
   }
   if (changed) VisualWebCommandsChanged();
+}
+
+bool TLumaVISO_ObjectDevice::Info_ShaderVarDescriptions_Update() {
+  if (!FNeedsUpdate_Info_ShaderVarDescriptions.exchange(false)) return false;
+  FInfo_ShaderVarDescriptions.Reset();
+  const auto* l = dynamic_cast<const ILumaVISOObjectLoadObject*>(FActual_LoadObjectCommand);
+  if (l == nullptr) return true;
+  QString file, technique;
+  VisualEngineGraphicsBaseTechnique(file, technique);
+  if (!l->ShaderFile().isEmpty()) file = l->ShaderFile(), technique = l->ShaderTechniqueToUse();
+  TQMT_ShaderVarDescriptionsOfTechnique parsed;
+  if (!ReadShaderTechniqueVariablesOfFile(file, technique, parsed)) {
+    FNeedsUpdate_Info_ShaderVarDescriptions = true;
+    return false;
+  }
+  FInfo_ShaderVarDescriptions.ShaderFile = parsed.ShaderFile;
+  FInfo_ShaderVarDescriptions.ShaderFileName = parsed.ShaderFileName;
+  FInfo_ShaderVarDescriptions.ShaderTechnique = parsed.ShaderTechnique;
+  for (int32_t n = 0; n < kShaderVarCount; ++n) {
+    const auto id = static_cast<TQMT_ShaderVarID>(n);
+    // A variable the technique lacks keeps no name of the technique before.
+    TQMT_ShaderVarDescr v;
+    FInfo_ShaderVarDescriptions.SVDescr(id) =
+        FindShaderVariable(ShaderVariableName(id), parsed, v) ? v : TQMT_ShaderVarDescr{};
+  }
+  return true;
 }
 
 bool TLumaVISO_ObjectDevice::Update_Changed_ImageFiles() {

@@ -95,16 +95,8 @@ QString BasePart(TCustomSubTrackFadeValuesCommand* C, TMehrSpurmodus AMode, TGet
   return C->TCustomSubTrackFadeValuesCommand::GetModeDescription(AMode, GmdlSet(L));
 }
 
-// The technique's variables through the shader manager, or straight from the file while the
-// renderer has none (its defines taken from the same file).
 bool ReadVariables(const QString& File, const QString& Technique, TQMT_ShaderVarDescriptionsOfTechnique& Dest) {
-  if (ProcessShaderManager()) return ParseShaderVariables(File, Technique, Dest, false);
-  ResetShaderVarDescriptions(Dest, File, Technique);
-  QStringList lines, errors;
-  if (!OpenD3D12Shader(File, lines, false, false)) return false;
-  TShaderDefineList defines;
-  ReadShaderDefinesOfLines(lines, File, defines, errors);
-  return ParseShaderVariablesOfLines(lines, defines, File, Technique, Dest, false);
+  return ReadShaderTechniqueVariablesOfFile(File, Technique, Dest);
 }
 
 bool ReadPresets(const QString& File, const QString& Technique, TQMT_ShaderTechniqueParameterPresetList& Dest) {

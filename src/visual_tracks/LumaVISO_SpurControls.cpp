@@ -369,10 +369,18 @@ void TLumaVISOObjectSpurControl::UpdateShaderChannelCaptions(const TLumaVISOObje
     for (const auto& a : assign.ShaderTrackAssignedToShaderVar)
       key += QLatin1Char('|') + QString::number(a.DestVarID) + QString::number(int(a.DestVarCalcType));
   }
-  if (key == FShaderCaptionKey) return;
+  // The device re-reads the variables of the technique its command draws with once it has
+  // evaluated the command again; before it has read any, the command's own technique names them.
+  auto* device = dynamic_cast<TLumaVISO_ObjectDevice*>(Device());
+  const bool reread = device && device->Info_ShaderVarDescriptions_Update();
+  if (key == FShaderCaptionKey && !reread) return;
   FShaderCaptionKey = key;
+  const TQMT_ShaderVarDescriptions* ofDevice =
+      device && !device->Info_ShaderVarDescriptions().ShaderTechnique.isEmpty() ? &device->Info_ShaderVarDescriptions()
+                                                                                  : nullptr;
   TQMT_ShaderVarDescriptionsOfTechnique d;
-  const bool known = C && ReadShaderTechniqueVariables(C->ShaderFile(), C->ShaderTechniqueToUse(), d);
+  const bool known =
+      !ofDevice && C && ReadShaderTechniqueVariables(C->ShaderFile(), C->ShaderTechniqueToUse(), d);
   // The row keeps captions for the channels it has, so it gets its two first.
   if (FSubTrackSettings.GetSubTrackChannelCount(row) < 2) {
     FSubTrackSettings.BeginUpdate();
@@ -387,7 +395,8 @@ void TLumaVISOObjectSpurControl::UpdateShaderChannelCaptions(const TLumaVISOObje
     if (a.DestVarID != c) t += QStringLiteral(" > ") + QString::number(a.DestVarID);
     t += QStringLiteral("]: ");
     TQMT_ShaderVarDescr v;
-    if (known && FindShaderVariable(ShaderVariableName(a.DestVarID), d, v)) t += v.NameWithDefine;
+    if (ofDevice) t += ofDevice->SVDescr(a.DestVarID).NameWithDefine;
+    else if (known && FindShaderVariable(ShaderVariableName(a.DestVarID), d, v)) t += v.NameWithDefine;
     FSubTrackSettings.SetSubTrackChannelCaption(row, c, t);
   }
 }

@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -97,6 +98,18 @@ inline QString WritePeerSettings(const QString& Home, const QString& Section, in
     GlobalSettings_WriteInteger(Section, QStringLiteral("Port"), Port);
     GlobalSettings_WriteBool(Section, QStringLiteral("Enabled"), true);
   });
+}
+
+// A 64 x 64 picture of four quarters (red top left, green top right, blue bottom left, yellow
+// bottom right) saved as Home + "/quarters.png"; empty when it could not be written.
+inline QString WriteQuartersPicture(const QString& Home) {
+  QImage picture(64, 64, QImage::Format_RGB32);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x)
+      picture.setPixel(x, y, y < 32 ? (x < 32 ? qRgb(255, 0, 0) : qRgb(0, 255, 0))
+                                    : (x < 32 ? qRgb(0, 0, 255) : qRgb(255, 255, 0)));
+  const QString png = Home + QStringLiteral("/quarters.png");
+  return picture.save(png) ? png : QString();
 }
 
 // The remote server (TCP/IP) on a loopback port in the user's earlier session; OutputOff switches

@@ -168,7 +168,10 @@ TEST_F(ScreenRowsShow, TheWindowFollowsTheScreenRows) {
   Send(".SCREEN_SETSIZE=800x600");
   Send(".SCREEN_SETPOSITION=100,50");
   const QRect window(100, 50, 800, 600);
-  const TWhite placed = Until([&](const TWhite& A) { return lit(A) && window.contains(A.Box); });
+  // A frame drawn while the window takes its new size can stand inside it with the old layout:
+  // where the picture settles counts.
+  Until([&](const TWhite& A) { return lit(A) && window.contains(A.Box); });
+  const TWhite placed = Settled();
   EXPECT_TRUE(window.contains(placed.Box)) << "the picture is not inside the window sent: " << placed.Box.x() << ","
                                             << placed.Box.y() << " " << placed.Box.width() << "x" << placed.Box.height();
   // The picture keeps its ratio: it touches the window's top and bottom or its sides.

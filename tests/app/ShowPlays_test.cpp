@@ -83,13 +83,8 @@ class ShowPlays : public apptest::TXvfbProgram {
   // blue bottom left, yellow bottom right) from 1 s; white and opaque at 1 s; the colour fades
   // to a dark grey from 2 s to 4 s; at 5 s the picture moves right.
   QString WriteShow(int32_t Syncmode = 0) {
-    QImage picture(64, 64, QImage::Format_RGB32);
-    for (int y = 0; y < 64; ++y)
-      for (int x = 0; x < 64; ++x)
-        picture.setPixel(x, y, y < 32 ? (x < 32 ? qRgb(255, 0, 0) : qRgb(0, 255, 0))
-                                      : (x < 32 ? qRgb(0, 0, 255) : qRgb(255, 255, 0)));
-    const QString png = Home + QStringLiteral("/quarters.png");
-    EXPECT_TRUE(picture.save(png));
+    const QString png = apptest::WriteQuartersPicture(Home);
+    EXPECT_FALSE(png.isEmpty());
     apptest::TShowText show(1);
     show.Track(0, kAddress, QStringLiteral("picture"));
     show.Section(QStringLiteral("[GlobalMediaManager]\r\nSyncmode=%1\r\n\r\n").arg(Syncmode));

@@ -201,6 +201,31 @@ TEST_F(ObjectDevice, AChangedPictureFileIsReloadedAndTheObjectAskedToUpdate) {
     if (c.fileName().contains(tag)) QFile::remove(c.filePath());
 }
 
+// The shader variables of the command's technique are read once the command was evaluated, and
+// read again at each call while the file cannot be.
+TEST_F(ObjectDevice, TheShaderVariablesOfTheCommandsTechniqueAreReadAfterItsEvaluation) {
+  QTemporaryDir dir;
+  const QString fx = dir.filePath(QStringLiteral("fx.orvfx"));
+  TObjectLoadDouble* load = Make<TObjectLoadDouble>(5, 0, 10 * Sec);
+  load->Effect = fx, load->EffectTechnique = QStringLiteral("T");
+  TLumaVISO_ObjectDevice& d = Obj(5);
+  EXPECT_FALSE(d.Info_ShaderVarDescriptions_Update());  // nothing evaluated yet
+  Frame(5, Sec);
+  EXPECT_FALSE(d.Info_ShaderVarDescriptions_Update());  // no file yet
+  EXPECT_FALSE(d.Info_ShaderVarDescriptions_Update());
+  QFile f(fx);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("technique T\n#define SV[2]c 1.0 0.5 0.25 1.0 Tint\n pass A\n}\n");
+  f.close();
+  ASSERT_TRUE(d.Info_ShaderVarDescriptions_Update());
+  const TQMT_ShaderVarDescriptions& v = d.Info_ShaderVarDescriptions();
+  EXPECT_EQ(v.ShaderTechnique, QStringLiteral("T"));
+  EXPECT_EQ(v.SVDescr(2).Name, QStringLiteral("SV[2]"));
+  EXPECT_EQ(v.SVDescr(2).VarType, svtColor);
+  EXPECT_TRUE(v.SVDescr(3).Name.isEmpty());
+  EXPECT_FALSE(d.Info_ShaderVarDescriptions_Update());  // read already
+}
+
 TEST_F(ObjectDevice, EachShaderMaskTakesTheVideoRatioByItsOwnFlag) {
   TQMT_Bitmap picture;
   TObjectLoadDouble* load = Make<TObjectLoadDouble>(5, 0, 10 * Sec);

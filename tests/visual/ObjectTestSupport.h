@@ -71,11 +71,12 @@ class TObjectLoadDouble : public TCustomCommand, public ILumaVISOObjectLoadObjec
   float GetImageAspectRatio(int32_t) const override { return 1.5f; }
   float ImageWorldAspectRatio() const override { return 1.25f; }
   float VideoAspectRatio() const override { return VideoRatio; }
-  QString ShaderFile() const override { return QStringLiteral("fx.hlsl"); }
-  QString ShaderTechniqueToUse() const override { return QStringLiteral("Main"); }
+  QString ShaderFile() const override { return Effect; }
+  QString ShaderTechniqueToUse() const override { return EffectTechnique; }
   TQMT_ShaderSetParametersStatus ShaderSetParametersStatus() const override { return Shader; }
   std::vector<TLumaVISOShaderMaskSource> ShaderMasks() const override { return Masks; }
   float VideoRatio = 0;
+  QString Effect = QStringLiteral("fx.hlsl"), EffectTechnique = QStringLiteral("Main");
 
   int64_t Preload = 0;
   std::vector<TLumaVISOShaderMaskSource> Masks;

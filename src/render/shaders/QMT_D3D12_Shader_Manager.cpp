@@ -676,6 +676,17 @@ bool ParseShaderVariables(const QString& EffectFileName, const QString& Techniqu
                                      TrueWithoutVariables);
 }
 
+bool ReadShaderTechniqueVariablesOfFile(const QString& EffectFileName, const QString& TechniqueName,
+                                        TQMT_ShaderVarDescriptionsOfTechnique& Dest) {
+  if (ProcessShaderManager()) return ParseShaderVariables(EffectFileName, TechniqueName, Dest, false);
+  ResetShaderVarDescriptions(Dest, EffectFileName, TechniqueName);
+  QStringList lines, errors;
+  if (!OpenD3D12Shader(EffectFileName, lines, false, false)) return false;
+  TShaderDefineList defines;
+  ReadShaderDefinesOfLines(lines, EffectFileName, defines, errors);
+  return ParseShaderVariablesOfLines(lines, defines, EffectFileName, TechniqueName, Dest, false);
+}
+
 bool ParseShaderTechniquePresets(const QString& EffectFileName, const QString& TechniqueName,
                                  TQMT_ShaderTechniqueParameterPresetList& Dest) {
   Dest = {};

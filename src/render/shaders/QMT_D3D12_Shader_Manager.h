@@ -402,5 +402,9 @@ bool OpenD3D12Shader(const QString& Name, QStringList& Lines, bool UseManager, b
                      TQMT_D3D12_Shader_File** EffectFile = nullptr);
 bool ParseShaderVariables(const QString& EffectFileName, const QString& TechniqueName,
                           TQMT_ShaderVarDescriptionsOfTechnique& Dest, bool TrueWithoutVariables);
+// The technique's variables through the process's shader manager, or straight from the file
+// while none lives (its defines taken from the same file).
+bool ReadShaderTechniqueVariablesOfFile(const QString& EffectFileName, const QString& TechniqueName,
+                                        TQMT_ShaderVarDescriptionsOfTechnique& Dest);
 bool ParseShaderTechniquePresets(const QString& EffectFileName, const QString& TechniqueName,
                                  TQMT_ShaderTechniqueParameterPresetList& Dest);
