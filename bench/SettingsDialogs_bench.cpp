@@ -1,7 +1,7 @@
 // The settings dialogs' costs that grow with use: the global dialog's idle step with nothing
 // pending, next to the dialog base's idle step alone; and a cache frame filled with 100,000
 // entries (the log dropping its lines), next to taking the same entries under the same lock into
-// a plain table model.
+// a plain table model shown through a sort proxy in a tree view.
 
 #include "core/CachedFile_Manager.h"
 #include "core/Global_StartupManager_State.h"
@@ -15,7 +15,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QAbstractTableModel>
+#include <QSortFilterProxyModel>
 #include <QTemporaryDir>
+#include <QTreeView>
 
 #include <algorithm>
 #include <memory>
@@ -43,7 +45,8 @@ void BM_GlobalSettingsIdleNothingPending(benchmark::State& State) {
 BENCHMARK(BM_GlobalSettingsIdleNothingPending)->UseManualTime()->MinTime(0.5);
 
 // The floor takes the same entries under the same lock into a plain table model that answers
-// rows on demand, as the frame's model does.
+// rows on demand, as the frame's model does, shown the same way: through a sort proxy in a
+// tree view of uniform rows.
 class TPlainEntries : public QAbstractTableModel {
  public:
   void Set(std::vector<TCachedFileInfos*> E) {
@@ -68,6 +71,12 @@ void BM_CacheFrame100k(benchmark::State& State) {
     cache.GetFileInfos(folder.path() + QStringLiteral("/missing_%1.bin").arg(i), true);
   TFrame_CacheFileManager frame;
   TPlainEntries floor;
+  QSortFilterProxyModel floorSort;
+  floorSort.setSourceModel(&floor);
+  QTreeView floorView;
+  floorView.setRootIsDecorated(false);
+  floorView.setUniformRowHeights(true);
+  floorView.setModel(&floorSort);
   RunAgainstFloor(
       State, [&] { frame.AssignManager(&cache, true); },
       [&] {
@@ -81,8 +90,8 @@ void BM_CacheFrame100k(benchmark::State& State) {
         floor.Set(std::move(entries));
       });
   State.counters["entries"] = benchmark::Counter(double(frame.ListModel->rowCount()));
-  State.counters["floor_entries"] = benchmark::Counter(double(floor.rowCount()));
-  if (frame.ListModel->rowCount() != kEntries || floor.rowCount() != kEntries)
+  State.counters["floor_entries"] = benchmark::Counter(double(floorSort.rowCount()));
+  if (frame.ListModel->rowCount() != kEntries || floorSort.rowCount() != kEntries)
     State.SkipWithError("the frame or the floor did not take every entry");
   frame.AssignManager(nullptr, false);
 }

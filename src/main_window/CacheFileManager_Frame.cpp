@@ -224,12 +224,18 @@ void TFrame_CacheFileManager::AssignManager(TCachedFileAccessManager* Manager, b
   std::optional<TAccess> access(std::in_place, *Manager);
   const int32_t count = Manager->FileInfosCount();
   entries.reserve(size_t(std::max(count, 0)));
+  // The progress line's fixed parts are made once: on a large cache they cost more than the list.
+  const QString head = QStringLiteral("Reading cache-list: ") + Manager->CacheFilePrefix() + QStringLiteral(" (");
+  const QString tail = QStringLiteral(" of ") + QString::number(count) + QStringLiteral(" entries)");
+  QString line;
   for (int32_t i = 0; i < count; ++i) {
     if (TCachedFileInfos* e = Manager->GetFileInfos_ByIndex(i)) entries.push_back(e);
-    if (i == 0 || (i + 1) % 10 == 0 || i == count - 1)
-      LogEntry(QStringLiteral("Reading cache-list: ") + Manager->CacheFilePrefix() + QStringLiteral(" (") +
-                        QString::number(i + 1) + QStringLiteral(" of ") + QString::number(count) + QStringLiteral(" entries)"),
-               false, false, kTag);
+    if (i == 0 || (i + 1) % 10 == 0 || i == count - 1) {
+      line.reserve(head.size() + tail.size() + 11);
+      line.append(head).append(QString::number(i + 1)).append(tail);
+      LogEntry(line, false, false, kTag);
+      line.clear();
+    }
   }
   access.reset();
   LogEntry(QStringLiteral("Reading cache-list OK"), false, false, kTag);

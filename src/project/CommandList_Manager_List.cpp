@@ -371,15 +371,15 @@ int32_t TCommandList::IndexOfLastCommandInPosition(int64_t Position, int32_t Cha
             candidate = c + 1;
         }
         if (candidate < 0) {
-          int32_t lo = 0, hi = n - 1;
-          while (lo < hi) {
-            const int32_t mid = hi - (hi - lo) / 2;
-            if (MinKey(mid) > Position)
-              hi = mid - 1;
-            else
-              lo = mid;
+          // MinKey(0) <= Position here. Without a branch on the comparison: on positions that
+          // jump around, a taken-or-not guess fails every other step.
+          int32_t base = 0, len = n;
+          while (len > 1) {
+            const int32_t half = len / 2;
+            base = MinKey(base + half) <= Position ? base + half : base;
+            len -= half;
           }
-          candidate = lo;
+          candidate = base;
         }
         if (exact) {
           r = candidate;

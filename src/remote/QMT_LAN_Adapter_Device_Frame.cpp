@@ -425,22 +425,40 @@ void TFrame_ORV_LAN_Adapter_Device::ShowPendingLines() {
   if (FBoxUpdated && now >= FLastBoxUpdate && now - FLastBoxUpdate < BoxUpdateIntervalMS) return;
   FBoxUpdated = true;
   FLastBoxUpdate = now;
-  const QTime clock = QTime::currentTime();
+  // The wall clock is read once a second (each read loads the time zone); within that second
+  // the device clock places the stamps.
+  if (!FStampBaseSet || now < FStampBaseAt || now - FStampBaseAt >= 1000) {
+    FStampBase = QTime::currentTime();
+    FStampBaseAt = now;
+    FStampBaseSet = true;
+  }
+  const QTime clock = FStampBase.addMSecs(int(now - FStampBaseAt));
+  // One change of the box for the whole batch: each insert, remove or current-item change
+  // relays out the edit line's text, which costs more than the line itself.
+  QStringList added;  // newest first, as the box shows them
+  bool replaceTop = false;
   for (const TShownLine& l : FPendingShown) {
-    if (l.ReplaceTop && ComboBox_Adapter_Incoming->count() > 0) {
-      ComboBox_Adapter_Incoming->removeItem(0);
-    } else {
-      while (ComboBox_Adapter_Incoming->count() > MaxIncomingItems)
-        ComboBox_Adapter_Incoming->removeItem(ComboBox_Adapter_Incoming->count() - 1);
-    }
     QString stamp = TimeToStrProgram(clock.addMSecs(-int(std::clamp<int64_t>(now - l.At, 0, 86'400'000)))) +
                     QStringLiteral("  ");
     if (l.Repeat > 0) stamp = QStringLiteral(" (") + QString::number(l.Repeat) + QStringLiteral(") ") + stamp;
-    ComboBox_Adapter_Incoming->insertItem(0, stamp + Chopped(l.Text));
+    QString text = stamp + Chopped(l.Text);
+    if (l.ReplaceTop && !added.isEmpty())
+      added.front() = std::move(text);
+    else {
+      if (l.ReplaceTop && added.isEmpty()) replaceTop = true;
+      added.prepend(std::move(text));
+    }
   }
   FPendingShown.clear();
-  while (ComboBox_Adapter_Incoming->count() > MaxIncomingItems + 1)
-    ComboBox_Adapter_Incoming->removeItem(ComboBox_Adapter_Incoming->count() - 1);
+  if (replaceTop && ComboBox_Adapter_Incoming->count() > 0) {
+    ComboBox_Adapter_Incoming->setItemText(0, added.takeLast());
+  }
+  if (!added.isEmpty()) {
+    if (added.size() > MaxIncomingItems + 1) added.erase(added.begin() + MaxIncomingItems + 1, added.end());
+    ComboBox_Adapter_Incoming->insertItems(0, added);
+  }
+  if (const int excess = ComboBox_Adapter_Incoming->count() - (MaxIncomingItems + 1); excess > 0)
+    ComboBox_Adapter_Incoming->model()->removeRows(MaxIncomingItems + 1, excess);
   ComboBox_Adapter_Incoming->setToolTip(QStringLiteral("Last incoming data: ") + ComboBox_Adapter_Incoming->itemText(0));
   if (!ComboBox_Adapter_Incoming->hasFocus()) ComboBox_Adapter_Incoming->setCurrentIndex(0);
 }

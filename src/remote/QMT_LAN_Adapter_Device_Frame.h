@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTime>
 #include <QWidget>
 
 #include <cstdint>
@@ -204,4 +205,7 @@ class TFrame_ORV_LAN_Adapter_Device : public QWidget {
   std::deque<TShownLine> FPendingShown;
   int64_t FLastBoxUpdate = 0;
   bool FBoxUpdated = false;
+  QTime FStampBase;
+  int64_t FStampBaseAt = 0;
+  bool FStampBaseSet = false;
 };

@@ -6,6 +6,7 @@
 
 #include "core/CachedFile_Manager.h"
 #include "core/Global_StartupManager_State.h"
+#include "core/Globale_Definitionen_Log.h"
 #include "explorer/CachedFileInfos_Manager.h"
 #include "main_window/CacheFileManager_Frame.h"
 #include "main_window/GlobalSettingsDLG.h"
@@ -74,6 +75,25 @@ TEST_F(CacheFrameTest, SizesAboveTwoGiBSortAsValuesAndTwoHeaderDoubleClicksResto
   Q_EMIT header->sectionDoubleClicked(3);
   EXPECT_EQ(Column(3), up);
   EXPECT_EQ(Column(5), (QStringList{"-", "-", "-"}));  // none lies in the cache folder
+}
+
+// Guards the reading progress in the log: the first entry, every tenth and the last, each with
+// the cache's prefix and the whole count, then the closing line.
+TEST_F(CacheFrameTest, ReadingTheListLogsItsProgress) {
+  static QStringList logged;
+  logged.clear();
+  const TLogCallback previous = GetLogCallback();
+  SetLogCallback([](const QString& Text, bool, const QString&, bool) {
+    if (Text.startsWith(QLatin1String("Reading cache-list"))) logged << Text;
+  });
+  for (int i = 0; i < 25; ++i) ASSERT_NE(Cache->GetFileInfos(Folder + QStringLiteral("/gone_%1.bin").arg(i), true), nullptr);
+  Frame->AssignManager(Cache.get(), true);
+  SetLogCallback(previous);
+  EXPECT_EQ(logged, (QStringList{QStringLiteral("Reading cache-list: FT_ (1 of 25 entries)"),
+                                 QStringLiteral("Reading cache-list: FT_ (10 of 25 entries)"),
+                                 QStringLiteral("Reading cache-list: FT_ (20 of 25 entries)"),
+                                 QStringLiteral("Reading cache-list: FT_ (25 of 25 entries)"),
+                                 QStringLiteral("Reading cache-list OK")}));
 }
 
 TEST_F(CacheFrameTest, ALocationWithoutATrailingSlashUsesItsParent) {

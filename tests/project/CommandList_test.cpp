@@ -119,6 +119,30 @@ INSTANTIATE_TEST_SUITE_P(
                     SearchCase{"AfterTheShortTwinsEnd", 23 * Sec, 3, 3}, SearchCase{"AfterAll", 100 * Sec, 3, 3}),
     [](const testing::TestParamInfo<SearchCase>& i) { return std::string(i.param.name); });
 
+// Guards the bisection on lists of every shape (odd and even lengths, a power of two and one
+// past it): each answer agrees with std::upper_bound over the starts. Positions are asked from
+// after one at the very end, so the remembered last answer cannot give them.
+TEST_F(StoreTest, SearchAgreesWithUpperBoundOnEveryLength) {
+  int64_t next = 0;
+  std::vector<int64_t> starts;
+  for (const int32_t length : {1, 2, 3, 7, 64, 65}) {
+    while (int32_t(starts.size()) < length) {
+      next += int64_t(1 + starts.size() % 3) * Sec;
+      starts.push_back(next);
+      Make<TTestCommand>(4, next, Sec / 2);
+    }
+    TCommandList* l = ListOf(TTestCommand::StaticClass(), 4);
+    ASSERT_NE(l, nullptr);
+    ASSERT_EQ(l->CommandCount(), length);
+    for (int32_t i = 0; i < length; ++i)
+      for (const int64_t p : {starts[size_t(i)] + 1, starts[size_t(i)], starts[size_t(i)] - 1}) {
+        ASSERT_EQ(l->IndexOfLastCommandInPosition(starts.back() + 1), length - 1);
+        const auto want = int32_t(std::upper_bound(starts.begin(), starts.end(), p) - starts.begin()) - 1;
+        ASSERT_EQ(l->IndexOfLastCommandInPosition(p), want) << "length " << length << " at " << p;
+      }
+  }
+}
+
 using CommandListEdges = StoreTest;
 
 // Guards against searches that answer from an empty list, from a stale cache or while the list

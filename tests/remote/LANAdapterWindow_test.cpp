@@ -91,6 +91,9 @@ TEST_F(AdapterPage, RepeatedLineShowsOnceWithItsCountAndTheBoxesStayBounded) {
   Page->IdleAction(nullptr, gmmtest::g_Now.load());
   EXPECT_EQ(Page->ComboBox_Adapter_Incoming->count(), 51);
   EXPECT_TRUE(Top().endsWith(QStringLiteral("  IR_DevA:input=179"))) << "the newest line on top";
+  EXPECT_TRUE(Page->ComboBox_Adapter_Incoming->itemText(1).endsWith(QStringLiteral("  IR_DevA:input=178")));
+  EXPECT_TRUE(Page->ComboBox_Adapter_Incoming->itemText(50).endsWith(QStringLiteral("  IR_DevA:input=129")));
+  EXPECT_EQ(Page->ComboBox_Adapter_Incoming->currentText(), Top()) << "the edit line shows the newest line";
   EXPECT_FALSE(Top().startsWith(QLatin1Char(' ')));
   for (int i = 0; i < 130; ++i) Page->Adapter_ClientError(10061, QStringLiteral("refused ") + QString::number(i));
   Page->IdleAction(nullptr, gmmtest::g_Now.load());
