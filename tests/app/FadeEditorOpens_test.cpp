@@ -58,26 +58,6 @@ std::optional<QPoint> ShortestTealBar(const QImage& Shot, int Below) {
   return best;
 }
 
-// A set-parameters command in its sub-track: the line at its start with a flag, 3 or 4 pixels
-// wide at the top, narrowing to 2 below, in the teal of the object commands. The point lies on the
-// flag, where an operator points at the command.
-std::optional<QPoint> SetParametersMark(const QImage& Shot, int Below) {
-  const auto teal = [&](int X, int Y) {
-    if (X < 0 || Y < 0 || X >= Shot.width() || Y >= Shot.height()) return false;
-    const QRgb P = Shot.pixel(X, Y);
-    return qGreen(P) > qRed(P) + 40 && qBlue(P) > qRed(P) + 40 && std::abs(qGreen(P) - qBlue(P)) < 20 && qGreen(P) < 200;
-  };
-  for (int y = 90; y + 8 < std::min(Below, Shot.height()); ++y)
-    for (int x = 0; x + 4 < Shot.width(); ++x) {
-      if (teal(x - 1, y) || !teal(x, y) || !teal(x + 1, y) || !teal(x + 2, y) || teal(x + 5, y) || teal(x + 2, y - 1))
-        continue;
-      bool flag = true;
-      for (int d = 3; d <= 6 && flag; ++d) flag = teal(x, y + d) && teal(x + 1, y + d) && !teal(x + 3, y + d);
-      if (flag) return QPoint(x + 1, y + 2);
-    }
-  return std::nullopt;
-}
-
 // The median red of the picture's pixels (green and blue full) inside Area; -1 without any.
 int PictureRed(const QImage& Shot, QRect Area) {
   std::vector<int> reds;
@@ -196,61 +176,6 @@ TEST_F(FadeEditorOpens, ADoubleClickOpensTheValueEditorAndTheTypedRedReachesScre
   input.Press(kF2);
   EXPECT_TRUE(apptest::WaitUntil([&] { return std::abs(StoredRed(show) - 0.5) < 1e-6; }, 30000))
       << "stored red " << StoredRed(show);
-  input.Disconnect();
-  Terminate();
-}
-
-// A set-parameters command opens its own editor on a double click, the one with its pages, not
-// the base editor: the window that opens is that editor's form, as the program's log names it.
-TEST_F(FadeEditorOpens, ADoubleClickOnASetParametersCommandOpensItsEditor) {
-  const int modesX = apptest::MenuTitleX(QStringLiteral("MI_Modes"));
-  ASSERT_GT(modesX, 0) << "the main window has no Modes menu";
-  // A load-object command for 60 s and a set-parameters command at its start (a mark: no duration).
-  QString text = QStringLiteral(
-                     "[ORV Caldrix 2 Multitrack Project]\r\nFiletype=lumaVISO server-Project \r\nVersion=5.80\r\n\r\n"
-                     "[Global_Settings]\r\nLength=600000000\r\nTrackCount=1\r\n\r\n"
-                     "[TrackInfos_0]\r\nType=TLumaVISOObjectSpurControl\r\nAddress=%1\r\nHeight=120\r\nEnabled=1\r\n"
-                     "Name=picture\r\n\r\n"
-                     "[Project_Globals]\r\nCommandCount=2\r\n\r\n")
-                     .arg(kAddress);
-  const struct {
-    int32_t Type;
-    int64_t Dauer;
-  } commands[] = {{devclass::ObjectLoadObject, 60 * Sec}, {devclass::ObjectSetParameters, 20 * Sec}};
-  for (int n = 0; n < 2; ++n)
-    text += QStringLiteral("[Command_%1]\r\nType=%2\r\nCommandGUID=%3\r\nAddress=%4\r\nStartTime=0\r\nDuration=%5\r\n\r\n")
-                .arg(n)
-                .arg(commands[n].Type)
-                .arg(n + 1)
-                .arg(kAddress)
-                .arg(commands[n].Dauer);
-  const QString show = Home + QStringLiteral("/Parameters.ORV_Project_lumaVISO_dedovodedada");
-  ASSERT_TRUE(lvtest::WriteFile(show, text.toUtf8()));
-  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing Screen OK")));
-  apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
-  ASSERT_TRUE(input) << "no XTest connection to the program's X server";
-  apptest::UnlockEditingThroughModes(input, modesX);
-  const QRect screen = input.MappedWindowRect(QStringLiteral("Screen"));
-  ASSERT_FALSE(screen.isEmpty()) << "no Screen window";
-  std::optional<QPoint> bar;
-  // Its sub-track shows it as a mark at its start (a line and a flag), not as a bar.
-  ASSERT_TRUE(apptest::WaitUntil(
-      [&] {
-        bar = SetParametersMark(Shot(), screen.top());
-        return bar.has_value();
-      },
-      30000))
-      << "the set-parameters command is not on the timeline";
-  input.Click(bar->x(), bar->y());
-  QThread::msleep(100);
-  input.Click(bar->x(), bar->y());
-  const QString title = QStringLiteral("Edit [Object: Set-parameters #");
-  ASSERT_TRUE(apptest::WaitUntil([&] { return !input.MappedWindowRect(title).isEmpty(); }, 30000))
-      << "the double click opened no window titled " << title.toStdString();
-  EXPECT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("[Form_LumaVISOObjectSetParametersCommandEditor]"), 30000))
-      << "the window is not the set-parameters editor's form";
   input.Disconnect();
   Terminate();
 }

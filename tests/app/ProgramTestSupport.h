@@ -56,13 +56,14 @@ inline QProcessEnvironment ProgramEnvironment(const QString& Home, const QString
 }
 
 // The lines of a log that tell of an error (an exception, "ERROR", "FAILED"), less those that
-// hold one of Expected.
+// hold one of Expected. A load overtaken by its address's next load ends "FAILED (aborted)": no
+// error, the next load shows the object (a slow host sees it more often).
 inline QStringList UnexpectedErrorLines(const QString& Log, const QStringList& Expected = {}) {
   QStringList found;
   for (const QString& line : Log.split(QLatin1Char('\n'))) {
     const bool error = line.contains(QStringLiteral("exception"), Qt::CaseInsensitive) ||
                        line.contains(QStringLiteral("ERROR")) || line.contains(QStringLiteral("FAILED"));
-    if (!error) continue;
+    if (!error || line.contains(QStringLiteral("FAILED (aborted)"))) continue;
     bool expected = false;
     for (const QString& e : Expected) expected = expected || line.contains(e);
     if (!expected) found << line.trimmed();
