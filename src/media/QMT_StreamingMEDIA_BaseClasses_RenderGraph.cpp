@@ -110,8 +110,12 @@ bool FitsRole(GstElementFactory* F, TRole Role) {
 // The factory whose long name (the filter's friendly name) is Name, of the role; nullptr else.
 gstown::TGstObject<GstElementFactory> FindFactory(const QString& Name, TRole Role) {
   if (Name.isEmpty()) return {};
-  // The whole registry: the factory-type list leaves out the effects ("Filter/Effect/Video").
-  const gstown::TFeatureList all(gstown::Adopt, gst_registry_get_feature_list(gst_registry_get(), GST_TYPE_ELEMENT_FACTORY));
+  // A picture filter may be an effect, which the factory-type list leaves out
+  // ("Filter/Effect/Video"): those are looked up in the whole registry.
+  const gstown::TFeatureList all(
+      gstown::Adopt, Role == TRole::VideoFilter
+                         ? gst_registry_get_feature_list(gst_registry_get(), GST_TYPE_ELEMENT_FACTORY)
+                         : gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_ANY, GST_RANK_NONE));
   for (GList* it = all.get(); it; it = it->next) {
     auto* f = GST_ELEMENT_FACTORY(it->data);
     if (LongName(f) == Name && FitsRole(f, Role))
