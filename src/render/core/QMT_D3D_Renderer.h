@@ -488,6 +488,10 @@ class TQMT_D3D_Renderer {
     TQMT_Renderer_D3D12_RootSignature TQMT_D3D_Renderer::*RootSignature;
   };
   static const std::vector<TGlobalTechnique>& GlobalTechniques();
+  // The entry's base description; answers the effect file it binds to.
+  QString FillGlobalTechniqueDesc(const TGlobalTechnique& T, TQMT_D3D12_Shader_StateDesc& Desc);
+  // The base description of an object's drawing technique: the shared default object technique's.
+  void ObjectGraphicsTechniqueDesc(TQMT_D3D12_Shader_StateDesc& Desc);
   // False when the handle was bound already (or has no description to fill).
   bool BindGlobalTechnique(const TGlobalTechnique& T);
   // True when no handle exists or its last binding found no technique (file or technique

@@ -142,30 +142,14 @@ bool TQMT_D3D_Renderer::GlobalTechniqueCannotBecomeReady(IQMT_D3D12_ShaderTechni
          FGlobalTechniques_BindFailed.end();
 }
 
-bool TQMT_D3D_Renderer::BindGlobalTechnique(const TGlobalTechnique& T) {
-  IQMT_D3D12_ShaderTechnique_UserObject* h = this->*T.Handle;
-  if (!h) return false;
-  auto record = [&](bool Failed) {
-    std::scoped_lock lock(FGlobalTechniques_BindFailed_Lock);
-    std::vector<IQMT_D3D12_ShaderTechnique_UserObject*>& v = FGlobalTechniques_BindFailed;
-    v.erase(std::remove(v.begin(), v.end(), h), v.end());
-    if (Failed) v.push_back(h);
-  };
-  if (!h->CheckNeedsInitThenEnter()) {
-    record(false);
-    return false;
-  }
-  TScopeExit leave([h] { h->EndUsage(); });
-  h->DeInit(true);
-  TQMT_D3D12_Shader_StateDesc* d = h->BaseStateDesc();
-  if (!d) return false;
+QString TQMT_D3D_Renderer::FillGlobalTechniqueDesc(const TGlobalTechnique& T, TQMT_D3D12_Shader_StateDesc& Desc) {
+  TQMT_D3D12_Shader_StateDesc* d = &Desc;
   const QString& file = T.File == gtfCompute   ? FD3D12_BaseShaderTechniques_FileName_Compute
                         : T.File == gtfObjects ? FD3D12_BaseShaderTechniques_FileName_Graphics
                                                : FD3D12_BaseShaderTechniques_FileName_Graphics_Internal;
   if (T.File == gtfCompute) {
     d->Desc_Type = st_Compute;
     d->Compute.Flags = 0;
-    h->SetBaseRootSignature_Compute(&(this->*T.RootSignature));
   } else {
     D3D12_GRAPHICS_PIPELINE_STATE_DESC& g = d->Graphics;
     d->Desc_Type = st_Graphics;
@@ -188,8 +172,37 @@ bool TQMT_D3D_Renderer::BindGlobalTechnique(const TGlobalTechnique& T) {
       b.SrcBlendAlpha = T.SrcAlpha;
       b.DestBlendAlpha = T.DestAlpha;
     }
-    h->SetBaseRootSignature_Graphics(&(this->*T.RootSignature));
   }
+  return file;
+}
+
+void TQMT_D3D_Renderer::ObjectGraphicsTechniqueDesc(TQMT_D3D12_Shader_StateDesc& Desc) {
+  for (const TGlobalTechnique& t : GlobalTechniques())
+    if (t.Handle == &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_ObjectDraw_Default) FillGlobalTechniqueDesc(t, Desc);
+}
+
+bool TQMT_D3D_Renderer::BindGlobalTechnique(const TGlobalTechnique& T) {
+  IQMT_D3D12_ShaderTechnique_UserObject* h = this->*T.Handle;
+  if (!h) return false;
+  auto record = [&](bool Failed) {
+    std::scoped_lock lock(FGlobalTechniques_BindFailed_Lock);
+    std::vector<IQMT_D3D12_ShaderTechnique_UserObject*>& v = FGlobalTechniques_BindFailed;
+    v.erase(std::remove(v.begin(), v.end(), h), v.end());
+    if (Failed) v.push_back(h);
+  };
+  if (!h->CheckNeedsInitThenEnter()) {
+    record(false);
+    return false;
+  }
+  TScopeExit leave([h] { h->EndUsage(); });
+  h->DeInit(true);
+  TQMT_D3D12_Shader_StateDesc* d = h->BaseStateDesc();
+  if (!d) return false;
+  const QString file = FillGlobalTechniqueDesc(T, *d);
+  if (T.File == gtfCompute)
+    h->SetBaseRootSignature_Compute(&(this->*T.RootSignature));
+  else
+    h->SetBaseRootSignature_Graphics(&(this->*T.RootSignature));
   const bool bound = h->Init(file, QLatin1String(T.Technique), nullptr, 0xFFFFFFFF);
   if (!bound)
     RendererLog(QStringLiteral("BindGlobalTechnique: technique \"") + QLatin1String(T.Technique) +

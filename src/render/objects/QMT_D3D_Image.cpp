@@ -5,6 +5,7 @@
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/foundation/QMT_Renderer_Types_Log.h"
 #include "render/objects/QMT_Object_Drawer.h"
+#include "render/shaders/QMT_D3D12_Shader_Parser.h"
 
 #include <exception>
 

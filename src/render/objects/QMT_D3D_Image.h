@@ -469,6 +469,11 @@ class TQMT_D3D_Image : public TQMT_D3D_Object {
   void StopLoopAndPlaylistPlayer();
   // The model's animation pass: its technique handle and the technique it was bound to.
   std::unique_ptr<IQMT_D3D12_ShaderTechnique_UserObject> FD3D12Obj_ShaderTechnique_Compute;
+  // The object's own drawing technique, for an effect file of its own, and the pass settings its
+  // binding found; without one the object draws with the renderer's shared default handle.
+  std::unique_ptr<IQMT_D3D12_ShaderTechnique_UserObject> FD3D12Obj_ShaderTechnique_Graphics_Own;
+  std::unique_ptr<TQMT_D3D12_Shader_Technique_Settings> FD3D12Obj_ShaderTechniqueSettings_Own;
+  void D3D12_InitializeGraphicsTechnique();
   QString FD3D12Obj_ComputeTechniqueName;
   // The text renderer of a text object (one reference held).
   TQMT_SurfaceFont* FQMTFont = nullptr;

@@ -4,10 +4,13 @@
 
 #include "render/objects/QMT_D3D_Image.h"
 
+#include "core/ScopeExit.h"
 #include "render/core/QMT_D3D12_VkDevice.h"
 #include "render/core/QMT_D3D_Renderer.h"
+#include "render/core/QMT_D3D_Renderer_Hooks.h"
 #include "render/foundation/QMT_Renderer_Types_Log.h"
 #include "render/objects/QMT_Object_Drawer.h"
+#include "render/shaders/QMT_D3D12_Shader_UserObject.h"
 
 #include <exception>
 
@@ -67,6 +70,43 @@ void TQMT_D3D_Image::CreateGPUWrappers() {
             r->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master);
   FD3D12Obj_DescriptorHeap_GPU_SAMPLER =
       range("FD3D12Obj_DescriptorHeap_GPU_SAMPLER", r->FD3D12_DescriptorHeap_GPU_SAMPLER_Master);
+}
+
+void TQMT_D3D_Image::D3D12_InitializeGraphicsTechnique() {
+  TQMT_D3D_Renderer* r = FAssigned_Renderer;
+  const TQMT_D3D_ImageValues& V = FAssigned_Values;
+  auto* own = FD3D12Obj_ShaderTechnique_Graphics_Own.get();
+  // The base technique of the base file is the shared default handle's: an object without an
+  // effect file of its own draws with that handle and compiles nothing of its own.
+  if (V.ShaderFile.isEmpty() || !r) {
+    if (own && FD3D12Obj_ShaderTechnique_Graphics == own) {
+      FD3D12Obj_ShaderTechnique_Graphics = nullptr;
+      FD3D12Obj_ShaderTechniqueSettings = nullptr;
+    }
+    return;
+  }
+  if (!own)
+    if (IQMT_RendererSubsystemFactory* f = RendererSubsystemFactory())
+      FD3D12Obj_ShaderTechnique_Graphics_Own.reset(f->CreateTechnique(
+          r, r->FD3D12_Shader_Manager, QStringLiteral("ST_Obj_Graphics_") + QString::number(FAddress)));
+  auto* h = dynamic_cast<TQMT_D3D12_ShaderTechnique_UserObject*>(FD3D12Obj_ShaderTechnique_Graphics_Own.get());
+  if (!h) return;
+  if (!FD3D12Obj_ShaderTechniqueSettings_Own)
+    FD3D12Obj_ShaderTechniqueSettings_Own = std::make_unique<TQMT_D3D12_Shader_Technique_Settings>();
+  {
+    // The handle is its own lock; the render thread reads its description while drawing.
+    h->Acquire();
+    TScopeExit release([h] { h->Release(); });
+    r->ObjectGraphicsTechniqueDesc(*h->BaseStateDesc());
+    h->SetBaseRootSignature_Graphics(&r->FD3D12_RootSignature_Objects_Graphics);
+    h->SetBaseRootSignature_Compute(&r->FD3D12_RootSignature_Objects_Compute_ModelAnimation);
+    if (V.ShaderRendertargetData.Format != 0) h->SetQuad2DPass_RTVFormat(V.ShaderRendertargetData.Format);
+    // A file or technique that is not there leaves the handle invalid: the object draws nothing,
+    // and the shader manager has logged why.
+    h->Init(V.ShaderFile, V.ShaderTechniqueToUse, FD3D12Obj_ShaderTechniqueSettings_Own.get(), INFINITE);
+  }
+  FD3D12Obj_ShaderTechnique_Graphics = h;
+  FD3D12Obj_ShaderTechniqueSettings = FD3D12Obj_ShaderTechniqueSettings_Own.get();
 }
 
 HRESULT TQMT_D3D_Image::D3D12_Initialize() {
@@ -170,11 +210,19 @@ void TQMT_D3D_Image::D3D12_Release() {
   // root signature: an unloaded object lets them go, since the device may go before the object
   // does (the output is switched off, the program closes). The next model load binds it again.
   if (FD3D12Obj_ShaderTechnique_Compute) FD3D12Obj_ShaderTechnique_Compute->DeInit(true);
+  if (FD3D12Obj_ShaderTechnique_Graphics_Own) FD3D12Obj_ShaderTechnique_Graphics_Own->DeInit(true);
 }
 
 void TQMT_D3D_Image::D3D12_Finalize() {
   D3D12_Release();
   FD3D12Obj_ShaderTechnique_Compute.reset();
+  if (FD3D12Obj_ShaderTechnique_Graphics == FD3D12Obj_ShaderTechnique_Graphics_Own.get()) {
+    FD3D12Obj_ShaderTechnique_Graphics = nullptr;
+    FD3D12Obj_ShaderTechniqueSettings = nullptr;
+  }
+  if (FD3D12Obj_ShaderTechnique_Active == FD3D12Obj_ShaderTechnique_Graphics_Own.get())
+    FD3D12Obj_ShaderTechnique_Active = nullptr;
+  FD3D12Obj_ShaderTechnique_Graphics_Own.reset();
   FD3D12Obj_CommandManager_Graphics.reset();
   FD3D12Obj_CommandManager_Copy.reset();
   FD3D12Obj_DescriptorHeap_CPU_RTV_RTs.reset();

@@ -526,6 +526,7 @@ bool TQMT_D3D_Image::LoadObject() {
             if (V.LayoutType == lvlt3DModel && Internal_Load3DModel(L) < 0) L.Failed = true;
             if (V.LayoutType == lvltText && !LoadSurfaceFont(L)) L.Failed = true;
             // The technique's render targets and UAVs count into the object's descriptor range.
+            D3D12_InitializeGraphicsTechnique();
             FD3D12Obj_NumRTsUAVs = GetNumRTsUAVs();
             if (!L.Failed && LoadPicture(L)) {
               if (FAILED(D3D12_Initialize())) {

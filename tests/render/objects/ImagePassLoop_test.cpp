@@ -4,7 +4,9 @@
 // previous pass's result read through the root constants, each pass in its targets' formats, a
 // 2D pass on the picture, compute and shadow-map passes not drawn, and a technique without pass
 // settings drawn in one pass.
+#include "core/ScopeExit.h"
 #include "render/core/QMT_D3D_Renderer.h"
+#include "render/core/QMT_D3D_Renderer_Hooks.h"
 #include "render/objects/QMT_Bitmap.h"
 #include "render/objects/QMT_D3D_Image.h"
 #include "render/objects/QMT_Object_Drawer.h"
@@ -129,8 +131,10 @@ class PassLoop : public DrawnObjectFixture {
     Bitmap.reset();
     IdleRendererFixture::TearDown();
   }
-  // A Size x Size picture of the four quadrant colours, loaded in tiles of Square texels.
-  void LoadQuadrants(int Size, int32_t Square) {
+  // A Size x Size picture of the four quadrant colours, loaded in tiles of Square texels, with
+  // the effect file and technique the values name.
+  void LoadQuadrants(int Size, int32_t Square, const QString& ShaderFile = QString(),
+                     const QString& ShaderTechnique = QString()) {
     QImage im(Size, Size, QImage::Format_ARGB32);
     for (int y = 0; y < Size; ++y)
       for (int x = 0; x < Size; ++x) {
@@ -139,13 +143,15 @@ class PassLoop : public DrawnObjectFixture {
       }
     Bitmap = CachedPicture(im, Dir.filePath(QStringLiteral("quadrants.png")), R.get());
     ASSERT_TRUE(Bitmap && Bitmap->Ready());
-    Image->SetNext_Values(PictureValues(Bitmap.get(), Square));
-    ASSERT_TRUE(WaitFor([&] { return Loaded(Image); }));
+    TQMT_D3D_ImageValues v = PictureValues(Bitmap.get(), Square);
+    v.ShaderFile = ShaderFile, v.ShaderTechniqueToUse = ShaderTechnique;
+    Image->SetNext_Values(v);
+    // These values' own load, not the one before.
+    ASSERT_TRUE(WaitFor([&] { return Loaded(Image) && Image->FActualObjectID == Image->FForcedObjectID; }));
   }
-  // The object's own technique from the test effect, bound as the renderer binds its object
-  // technique; its pass settings go to the object unless Settings are given.
-  void UseEffect(const char* Technique, const TQMT_D3D12_Shader_Technique_Settings* Settings = nullptr) {
-    QFile code(Dir.filePath(QStringLiteral("passes.hlsl"))), file(Dir.filePath(QStringLiteral("passes.orvfx")));
+  // The test effect's files and a shader manager that compiles them.
+  void WriteEffect() {
+    QFile code(Dir.filePath(QStringLiteral("passes.hlsl"))), file(EffectFileName());
     ASSERT_TRUE(code.open(QIODevice::WriteOnly) && code.write(kEffectCode) > 0);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(EffectFile().toUtf8()) > 0);
     code.close(), file.close();
@@ -154,6 +160,13 @@ class PassLoop : public DrawnObjectFixture {
                             Dir.filePath(QStringLiteral("lumaVISO__Default.v01.hlsl"))));
     Manager = std::make_unique<TQMT_D3D12_Shader_Manager>(R.get());
     Manager->Shaders_Init(R->FD3D12_Device.get());
+  }
+  QString EffectFileName() const { return Dir.filePath(QStringLiteral("passes.orvfx")); }
+  // The object's own technique from the test effect, bound as the renderer binds its object
+  // technique; its pass settings go to the object unless Settings are given.
+  void UseEffect(const char* Technique, const TQMT_D3D12_Shader_Technique_Settings* Settings = nullptr) {
+    WriteEffect();
+    if (HasFatalFailure()) return;
     Effect = std::make_unique<TQMT_D3D12_ShaderTechnique_UserObject>(Manager.get(), QStringLiteral("Obj[3]"));
     TQMT_D3D12_Shader_StateDesc* d = Effect->BaseStateDesc();
     *d = *R->FD3D12_ShaderTechnique_ObjectDraw_Default->BaseStateDesc();
@@ -161,7 +174,7 @@ class PassLoop : public DrawnObjectFixture {
     TQMT_Renderer_D3D12_RootSignature* rs = &R->FD3D12_RootSignature_Objects_Graphics;
     Effect->SetBaseRootSignature_Graphics(rs);
     Effect->SetBaseRootSignature_Compute(&R->FD3D12_RootSignature_Objects_Compute_ModelAnimation);
-    ASSERT_TRUE(Effect->Init(file.fileName(), QLatin1String(Technique), nullptr, 0xFFFFFFFF));
+    ASSERT_TRUE(Effect->Init(EffectFileName(), QLatin1String(Technique), nullptr, 0xFFFFFFFF));
     bool ready = false;
     for (int i = 0; i < 6000 && !ready; ++i) {
       ready = Effect->BeginUsage_IfValid(nullptr, nullptr, rs, 0, true);
@@ -241,6 +254,47 @@ INSTANTIATE_TEST_SUITE_P(
         TEffectCase{"AComputePassDrawsNothing", "Compute", false, 2, false, {}},
         TEffectCase{"ShadowMapPassesAreNotDrawn", "Shadow", false, 1, false, {}}),
     [](const testing::TestParamInfo<TEffectCase>& I) { return std::string(I.param.Name); });
+
+// The program's handles: the real technique handles on the test's shader manager.
+struct TOwnTechniqueFactory : TQMT_ChainedRendererSubsystemFactory {
+  IQMT_D3D12_ShaderTechnique_UserObject* CreateTechnique(TQMT_D3D_Renderer*, IQMT_D3D12_Shader_Manager* Manager,
+                                                         const QString& Name) override {
+    return new TQMT_D3D12_ShaderTechnique_UserObject(dynamic_cast<TQMT_D3D12_Shader_Manager*>(Manager), Name);
+  }
+};
+
+// An effect file named by the object's values is bound by the load to the object's own handle
+// and drawn with its passes; loaded again without one, the object draws with the shared handle.
+TEST_F(PassLoop, TheEffectFileOfTheValuesIsBoundByTheLoadAndDrawn) {
+  WriteEffect();
+  if (HasFatalFailure()) return;
+  TOwnTechniqueFactory factory;
+  factory.Install();
+  IQMT_D3D12_Shader_Manager* const shared = R->FD3D12_Shader_Manager;
+  R->FD3D12_Shader_Manager = Manager.get();
+  TScopeExit restore([&] {
+    R->FD3D12_Shader_Manager = shared;
+    factory.Remove();
+  });
+  LoadQuadrants(64, 64, EffectFileName(), QStringLiteral("PassBefore"));
+  if (HasFatalFailure()) return;
+  auto* own = dynamic_cast<TQMT_D3D12_ShaderTechnique_UserObject*>(Image->FD3D12Obj_ShaderTechnique_Graphics);
+  ASSERT_NE(own, nullptr);
+  EXPECT_TRUE(own->Description().contains(QStringLiteral("[ST_Obj_Graphics_3, PassBefore, "))) << qPrintable(own->Description());
+  ASSERT_NE(Image->FD3D12Obj_ShaderTechniqueSettings, nullptr);
+  EXPECT_EQ(Image->FD3D12Obj_ShaderTechniqueSettings->NumPasses, 2);
+  std::vector<uint8_t> px = DrawnFrame();
+  EXPECT_EQ(Image->FDrawCallsLastDraw, 2);
+  for (int q = 0; q < 4; ++q) Expect(px, kCentre[q][0], kCentre[q][1], kGreen);
+
+  LoadQuadrants(64, 64);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(Image->FD3D12Obj_ShaderTechnique_Graphics, nullptr);
+  EXPECT_EQ(Image->FD3D12Obj_ShaderTechniqueSettings, nullptr);
+  px = DrawnFrame();
+  EXPECT_EQ(Image->FDrawCallsLastDraw, 1);
+  for (int q = 0; q < 4; ++q) Expect(px, kCentre[q][0], kCentre[q][1], kQuadrant[q]);
+}
 
 // B has a 64 x 64 render target on level 0, into which the picture object A draws. The scene
 // draws A twice for the left eye, then once for the right one, then B.
