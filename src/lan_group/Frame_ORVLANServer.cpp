@@ -241,14 +241,13 @@ TFrame_ORVLANServer::TFrame_ORVLANServer(QWidget* AOwner, TLANServerEngine* Engi
   CheckBox_LocalScreen_PreviewMode = new QCheckBox(QStringLiteral("Preview mode"), GroupBox_LocalScreen);
   CheckBox_LocalScreen_PreviewMode->setToolTip(QStringLiteral("Ignore Black- and Freeze-screen on the local screen "));
   // The boxes show the settings the server runs with; each change reaches its field first.
-  using TSetter = void (TLANServerEngine::*)(bool);
-  for (auto [box, set] : std::initializer_list<std::pair<QCheckBox*, TSetter>>{
-           {CheckBox_DUDEVO_LiveEditing, &TLANServerEngine::SetLiveEditing},
-           {CheckBox_MultiheadPreview, &TLANServerEngine::SetPreview},
-           {CheckBox_MultiheadPreviewALLHeads, &TLANServerEngine::SetPreviewAllHeads},
-           {CheckBox_SimulateMultiheadInWindowedMode, &TLANServerEngine::SetSimulateWindowed},
-           {CheckBox_LocalScreen_PreviewMode, &TLANServerEngine::SetLocalScreenPreviewSetting}})
-    connect(box, &QCheckBox::toggled, this, [this, s = set](bool On) { (E->*s)(On); });
+  connect(CheckBox_DUDEVO_LiveEditing, &QCheckBox::toggled, this, [this](bool On) { E->SetLiveEditing(On); });
+  connect(CheckBox_MultiheadPreview, &QCheckBox::toggled, this, [this](bool On) { E->SetPreview(On); });
+  connect(CheckBox_MultiheadPreviewALLHeads, &QCheckBox::toggled, this, [this](bool On) { E->SetPreviewAllHeads(On); });
+  connect(CheckBox_SimulateMultiheadInWindowedMode, &QCheckBox::toggled, this,
+          [this](bool On) { E->SetSimulateWindowed(On); });
+  connect(CheckBox_LocalScreen_PreviewMode, &QCheckBox::toggled, this,
+          [this](bool On) { E->SetLocalScreenPreviewSetting(On); });
   for (QWidget* w : std::initializer_list<QWidget*>{CheckBox_MultiheadPreview, CheckBox_MultiheadPreviewALLHeads,
                                                     Button_MultiheadPreview_Heads,
                                                     CheckBox_SimulateMultiheadInWindowedMode,
