@@ -96,6 +96,11 @@ class TXvfbProgram : public testing::Test {
 
   // The program with Arguments under xvfb-run, in Env.
   void StartProgram(const QStringList& Arguments) {
+    // xvfb-run ends without waiting for its X server; a server still shutting down removes its
+    // frame-buffer file after the next server made it under the same name.
+    if (Group && !lvtest::AwaitProcessGroup(Group, 10000)) {
+      EXPECT_TRUE(lvtest::EndProcessGroup(Group)) << "the last X server outlived a kill";
+    }
     P.setProcessEnvironment(Env);
     P.setProcessChannelMode(QProcess::ForwardedChannels);
     lvtest::EndsWithTest(P);

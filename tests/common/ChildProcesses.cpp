@@ -192,17 +192,33 @@ void EndsWithTest(QProcess& P) {
   });
 }
 
+namespace {
+bool GroupRuns(pid_t Group) {
+  bool any = false;
+  ForEachProcess([&](pid_t p) {
+    const TStat s = StatOf(p);
+    any = any || (s.Group == Group && s.State != 'Z' && s.State != 'X' && s.State != 0);
+  });
+  return any;
+}
+}  // namespace
+
+bool AwaitProcessGroup(pid_t Group, int TimeoutMs) {
+  if (Group <= 1) return true;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+  while (GroupRuns(Group)) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
 bool EndProcessGroup(pid_t Group) {
   if (Group <= 1) return true;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   for (;;) {
-    bool any = false;
-    ForEachProcess([&](pid_t p) {
-      const TStat s = StatOf(p);
-      any = any || (s.Group == Group && s.State != 'Z' && s.State != 'X' && s.State != 0);
-    });
     // Only while a member runs: an ended group's number may be another's later.
-    if (!any) return true;
+    if (!GroupRuns(Group)) return true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
     ::kill(-Group, SIGKILL);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -30,4 +30,7 @@ void EndsWithTest(QProcess& P);
 // Kills the process group Group and waits (bounded) until no member runs; false when one does.
 bool EndProcessGroup(pid_t Group);
 
+// Waits up to TimeoutMs for every member of Group to end by itself; true once none runs.
+bool AwaitProcessGroup(pid_t Group, int TimeoutMs);
+
 }  // namespace lvtest
