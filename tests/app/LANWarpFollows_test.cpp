@@ -147,23 +147,14 @@ TEST_F(LANWarpFollows, AWarpPointMovedOnTheServerMovesThePictureOnTheClientsScre
   ASSERT_FALSE(places.WarpEdit.isNull()) << "the preset editor built here shows no head";
 
   WriteSettings(Server.Home, [&] {
-    const QString s = QStringLiteral("ORV_LAN_SERVER_Settings");
-    GlobalSettings_WriteString(s, QStringLiteral("Port"), QString::number(port));
-    GlobalSettings_WriteString(s, QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
-    GlobalSettings_WriteBool(s, QStringLiteral("Enabled"), true);
-    GlobalSettings_WriteInteger(s, QStringLiteral("NumDefinedClients"), 1);
+    apptest::WriteLANServerKeys(port);
+    GlobalSettings_WriteInteger(QStringLiteral("ORV_LAN_SERVER_Settings"), QStringLiteral("NumDefinedClients"), 1);
     const QString record = QStringLiteral("ORV_LAN_SERVER_DefinedClient0");
     GlobalSettings_WriteString(record, QStringLiteral("Host"), QStringLiteral("127.0.0.2"));
     GlobalSettings_WriteInteger(record, QStringLiteral("NumHeads"), 1);
     GlobalSettings_WriteInteger(record, QStringLiteral("Head0_Assignment"), 0);
   });
-  WriteSettings(Home, [&] {
-    const QString s = QStringLiteral("ORV_LAN_CLIENT_Settings");
-    GlobalSettings_WriteString(s, QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
-    GlobalSettings_WriteString(s, QStringLiteral("Port"), QString::number(port));
-    GlobalSettings_WriteString(s, QStringLiteral("LocalAddress"), QStringLiteral("127.0.0.2"));
-    GlobalSettings_WriteBool(s, QStringLiteral("Enabled"), true);
-  });
+  WriteSettings(Home, [&] { apptest::WriteLANClientKeys(port); });
   for (const QString& home : {Server.Home, Home})
     ASSERT_TRUE(WritePresets(EditionFolder(home) + QStringLiteral("Presets/Multihead/")));
   const QString warp = EditionFolder(Server.Home) + QStringLiteral("Presets/Warp/Wall.ORV_Warp");
