@@ -660,6 +660,10 @@ QString TLANServerEngine::ProjectNameAnswer() {
 QString TLANServerEngine::HeadConfigurationMessage(const TORVLANServerClientsListItem& Record) {
   TQMT_MultiAdapterPresentationConfiguration_Preset* preset = ServerPreset();
   if (!preset) return QString();  // no preset here: nothing to configure
+  // A client draws its heads at the scaling the text carries: left at 0 (it is otherwise set only
+  // for the local preview), a client shows nothing.
+  if (TQMT_D3D_Renderer* r = Renderer())
+    preset->SetViewPortScalingFactorMerker(r->CalcViewportScalingFactorForMultiheadPreset(preset));
   std::vector<int> heads;
   for (int i = 0; i < Record.GetHeadsCount(); ++i) heads.push_back(Record.GetHeadsNr(i));
   return TORV_LANConnectionManager::BuildMultiheadConfigurationString(*preset, heads, Record.GetHeadsModeDescr(true));

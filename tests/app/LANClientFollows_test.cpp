@@ -84,18 +84,9 @@ TEST_P(LANClientFollowsWave, TheClientFetchesTheShowAndFollowsStartAndStop) {
   const QString serverHome = lvtest::NewTempDir(QStringLiteral("lanleader"));
   const QString clientHome = lvtest::NewTempDir(QStringLiteral("lanfollower"));
   WriteSettings(serverHome, [&] {
-    const QString s = QStringLiteral("ORV_LAN_SERVER_Settings");
-    GlobalSettings_WriteString(s, QStringLiteral("Port"), QString::number(port));
-    GlobalSettings_WriteString(s, QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
-    GlobalSettings_WriteBool(s, QStringLiteral("Enabled"), true);
+    apptest::WriteLANServerKeys(port);
   });
-  WriteSettings(clientHome, [&] {
-    const QString s = QStringLiteral("ORV_LAN_CLIENT_Settings");
-    GlobalSettings_WriteString(s, QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
-    GlobalSettings_WriteString(s, QStringLiteral("Port"), QString::number(port));
-    GlobalSettings_WriteString(s, QStringLiteral("LocalAddress"), QStringLiteral("127.0.0.2"));
-    GlobalSettings_WriteBool(s, QStringLiteral("Enabled"), true);
-  });
+  WriteSettings(clientHome, [&] { apptest::WriteLANClientKeys(port); });
   // A show of one minute on the computer's clock (the host has no sound device) with one wave.
   const QString shows = serverHome + QStringLiteral("/shows");
   const QString wav = shows + QStringLiteral("/tone.wav");
@@ -158,11 +149,8 @@ TEST(LANClientFollows, TheCaptureWindowIdentifiesAndObeysTheServersExit) {
   const QString serverHome = lvtest::NewTempDir(QStringLiteral("lancaptureleader"));
   const QString captureHome = lvtest::NewTempDir(QStringLiteral("lancapturer"));
   WriteSettings(serverHome, [&] {
-    const QString s = QStringLiteral("ORV_LAN_SERVER_Settings");
-    GlobalSettings_WriteString(s, QStringLiteral("Port"), QString::number(port));
-    GlobalSettings_WriteString(s, QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
-    GlobalSettings_WriteBool(s, QStringLiteral("Enabled"), true);
-    GlobalSettings_WriteBool(s, QStringLiteral("CaptureServer_Enabled"), true);
+    apptest::WriteLANServerKeys(port);
+    GlobalSettings_WriteBool(QStringLiteral("ORV_LAN_SERVER_Settings"), QStringLiteral("CaptureServer_Enabled"), true);
   });
   WriteSettings(captureHome, [&] {
     const QString s = QStringLiteral("FormCaptureServer");
@@ -206,18 +194,9 @@ TEST_F(LANClientAtItsScreen, ItsTimelineStaysLockedAndItsCopyClosesWithTheServer
   ASSERT_NE(port, 0);
   const QString serverHome = lvtest::NewTempDir(QStringLiteral("lanleader"));
   WriteSettings(serverHome, [&] {
-    const QString s = QStringLiteral("ORV_LAN_SERVER_Settings");
-    GlobalSettings_WriteString(s, QStringLiteral("Port"), QString::number(port));
-    GlobalSettings_WriteString(s, QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
-    GlobalSettings_WriteBool(s, QStringLiteral("Enabled"), true);
+    apptest::WriteLANServerKeys(port);
   });
-  WriteSettings(Home, [&] {
-    const QString s = QStringLiteral("ORV_LAN_CLIENT_Settings");
-    GlobalSettings_WriteString(s, QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
-    GlobalSettings_WriteString(s, QStringLiteral("Port"), QString::number(port));
-    GlobalSettings_WriteString(s, QStringLiteral("LocalAddress"), QStringLiteral("127.0.0.2"));
-    GlobalSettings_WriteBool(s, QStringLiteral("Enabled"), true);
-  });
+  WriteSettings(Home, [&] { apptest::WriteLANClientKeys(port); });
   const QString show = serverHome + QStringLiteral("/shows/Cues.ORV_Project_lumaVISO_dedovodedada");
   ASSERT_TRUE(lvtest::WriteFile(
       show, QByteArray("[ORV Caldrix 2 Multitrack Project]\r\nFiletype=lumaVISO server-Project \r\nVersion=5.80\r\n\r\n"

@@ -113,18 +113,9 @@ class LivePlayerLAN : public apptest::TXvfbProgram {
       GlobalSettings_WriteBool(remote, QStringLiteral("Enabled"), true);
       GlobalSettings_WriteInteger(remote, QStringLiteral("Port"), RemotePort);
       GlobalSettings_WriteString(remote, QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
-      const QString s = QStringLiteral("ORV_LAN_SERVER_Settings");
-      GlobalSettings_WriteString(s, QStringLiteral("Port"), QString::number(LANPort));
-      GlobalSettings_WriteString(s, QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
-      GlobalSettings_WriteBool(s, QStringLiteral("Enabled"), true);
+      apptest::WriteLANServerKeys(LANPort);
     });
-    apptest::WriteProgramSettings(ClientHome, [&] {
-      const QString s = QStringLiteral("ORV_LAN_CLIENT_Settings");
-      GlobalSettings_WriteString(s, QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
-      GlobalSettings_WriteString(s, QStringLiteral("Port"), QString::number(LANPort));
-      GlobalSettings_WriteString(s, QStringLiteral("LocalAddress"), QStringLiteral("127.0.0.2"));
-      GlobalSettings_WriteBool(s, QStringLiteral("Enabled"), true);
-    });
+    apptest::WriteProgramSettings(ClientHome, [&] { apptest::WriteLANClientKeys(LANPort); });
   }
   // A variable of the running client's environment (the display its xvfb-run gave it).
   QByteArray ClientVariable(const QByteArray& Name) const {

@@ -33,11 +33,9 @@ namespace apptest {
 // The settings dialog's size the tests store for it: wide enough for a head editor's mask column.
 inline const QSize kPresetDialogSize(1270, 760);
 
-inline void WritePresetDialogSize() {
-  GlobalSettings_WriteInteger(QStringLiteral("GlobalSettingsDialog"), QStringLiteral("Width"),
-                              kPresetDialogSize.width());
-  GlobalSettings_WriteInteger(QStringLiteral("GlobalSettingsDialog"), QStringLiteral("Height"),
-                              kPresetDialogSize.height());
+inline void WritePresetDialogSize(QSize Size = kPresetDialogSize) {
+  GlobalSettings_WriteInteger(QStringLiteral("GlobalSettingsDialog"), QStringLiteral("Width"), Size.width());
+  GlobalSettings_WriteInteger(QStringLiteral("GlobalSettingsDialog"), QStringLiteral("Height"), Size.height());
 }
 
 // The server edition's settings under Home for a run in windowed multi-head mode on a fresh
@@ -85,9 +83,10 @@ inline QRect OpenPresetEditor(TXvfbInput& Input, const std::function<QImage()>& 
 }
 
 // Places in the settings dialog opened on its multi-head page, from its top left: the editor's
-// "Settings" and "Heads" tabs, the head-count spin box, and head 0's right-side mask "Edit".
+// "Settings" and "Heads" tabs, the head-count spin box, head 0's right-side mask "Edit" and its
+// warp "Edit".
 struct TPresetEditorPlaces {
-  QPoint SettingsTab, HeadsTab, HeadCount, MaskEdit;
+  QPoint SettingsTab, HeadsTab, HeadCount, MaskEdit, WarpEdit;
   // Head 0's eye-type list (at the right end of its top rows), and whether the head list needs no
   // sideways scrolling, its colour-mode list (the right-most control) standing within the view's width.
   QRect EyeType;
@@ -96,7 +95,10 @@ struct TPresetEditorPlaces {
 
 inline QPoint CentreIn(QWidget* W, QWidget* Window) { return W->mapTo(Window, W->rect().center()); }
 
-inline TPresetEditorPlaces PresetEditorPlaces() {
+// In a settings dialog of the size Dialog, on a presets folder as a fresh one or as Fill writes
+// it (Fill gets the multi-head presets folder).
+inline TPresetEditorPlaces PresetEditorPlaces(QSize Dialog = kPresetDialogSize,
+                                              const std::function<void(const QString&)>& Fill = {}) {
   TPresetEditorPlaces p;
   const QString oldPresets = MultiheadPresetsFolder, oldMasks = SoftedgeMaskPresetsFolder,
                 oldWarps = WarpPresetsFolder;
@@ -104,12 +106,13 @@ inline TPresetEditorPlaces PresetEditorPlaces() {
   MultiheadPresetsFolder = scratch + QStringLiteral("Multihead/");
   SoftedgeMaskPresetsFolder = scratch + QStringLiteral("SoftedgeMask/");
   WarpPresetsFolder = scratch + QStringLiteral("Warp/");
+  if (Fill) Fill(MultiheadPresetsFolder);
   WithBuiltMainWindow([&](TFormMehrspurEditor&) {
     // A fresh presets folder, as the program's: the two-head soft-edge preset.
     TQMT_MultiAdapterPresentationConfiguration_Preset_Manager presets(nullptr, false);
     TGlobalSettingsDLG holder;
     TForm_GlobalSettingsDLG dialog(&holder, nullptr);
-    dialog.resize(kPresetDialogSize);
+    dialog.resize(Dialog);
     dialog.PageControl->setCurrentWidget(dialog.TabSheet_LumaVISOSettings);
     dialog.PageControl_LumaVISO->setCurrentWidget(dialog.TabSheet_lumaVISO_Multihead);
     TFrame_MultiheadEditor* frame = dialog.Frame_MultiheadEditor1;
@@ -133,6 +136,7 @@ inline TPresetEditorPlaces PresetEditorPlaces() {
     TFrame_Multihead_HeadList_Editor* list = frame->Frame_Multihead_HeadList_Editor1;
     if (list->HeadsCount() > 0) {
       p.MaskEdit = CentreIn(list->Head(0)->Button_SoftedgeMask_Edit[vsaRight], &dialog);
+      p.WarpEdit = CentreIn(list->Head(0)->Button_Warp_Edit, &dialog);
       QWidget* eye = list->Head(0)->ComboBox_EyeType;
       p.EyeType = QRect(eye->mapTo(&dialog, QPoint(0, 0)), eye->size());
       QWidget* mode = list->Head(0)->ComboBox_ColorManagement_Mode;

@@ -113,6 +113,24 @@ inline QString WriteQuartersPicture(const QString& Home) {
   return picture.save(png) ? png : QString();
 }
 
+// Within a settings write: the LAN server switched on, on loopback Port.
+inline void WriteLANServerKeys(uint16_t Port) {
+  const QString s = QStringLiteral("ORV_LAN_SERVER_Settings");
+  GlobalSettings_WriteString(s, QStringLiteral("Port"), QString::number(Port));
+  GlobalSettings_WriteString(s, QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
+  GlobalSettings_WriteBool(s, QStringLiteral("Enabled"), true);
+}
+
+// Within a settings write: the LAN client switched on, following the server on loopback Port
+// from 127.0.0.2.
+inline void WriteLANClientKeys(uint16_t Port) {
+  const QString s = QStringLiteral("ORV_LAN_CLIENT_Settings");
+  GlobalSettings_WriteString(s, QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
+  GlobalSettings_WriteString(s, QStringLiteral("Port"), QString::number(Port));
+  GlobalSettings_WriteString(s, QStringLiteral("LocalAddress"), QStringLiteral("127.0.0.2"));
+  GlobalSettings_WriteBool(s, QStringLiteral("Enabled"), true);
+}
+
 // The remote server (TCP/IP) on a loopback port in the user's earlier session; OutputOff switches
 // the visual output off.
 inline QString WriteRemoteServerSettings(const QString& Home, int Port, bool OutputOff = false) {

@@ -115,23 +115,7 @@ class WarpEditorDrags : public apptest::TXvfbProgram {
     return Plane.topLeft() + QPoint(int(std::lround((Plane.width() - 1) * (0.5f + P.x))),
                                     int(std::lround((Plane.height() - 1) * (0.5f - P.y))));
   }
-  // Hovers At (the editor picks what is under the pointer), presses, moves to To in steps and
-  // lets go.
-  static void Drag(apptest::TXvfbInput& Input, QPoint At, QPoint To) {
-    Input.MoveTo(At.x(), At.y());
-    QThread::msleep(200);
-    Input.MoveTo(At.x() + 1, At.y());
-    QThread::msleep(200);
-    Input.MoveTo(At.x(), At.y());
-    QThread::msleep(200);
-    Input.LeftButton(true);
-    QThread::msleep(200);
-    for (int i = 1; i <= 10; ++i) {
-      Input.MoveTo(At.x() + (To.x() - At.x()) * i / 10, At.y() + (To.y() - At.y()) * i / 10);
-      QThread::msleep(50);
-    }
-    Input.LeftButton(false);
-  }
+  static void Drag(apptest::TXvfbInput& Input, QPoint At, QPoint To) { Input.Drag(At, To); }
   // The warp as the file holds it now, read from a copy: the settings reader writes back what
   // it read when it goes, which would undo a save the program made meanwhile.
   std::unique_ptr<TQMT_WarpConfiguration> SavedWarp() {

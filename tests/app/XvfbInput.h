@@ -203,6 +203,21 @@ class TXvfbInput {
     }
     Flush(FDisplay, 0);
   }
+  // A press at From moved to To in ten steps and let go. The pointer hovers From first: the
+  // editors pick what lies under the pointer on a move, not on the press.
+  void Drag(QPoint From, QPoint To) {
+    for (QPoint at : {From, From + QPoint(1, 0), From}) {
+      MoveTo(at.x(), at.y());
+      QThread::msleep(200);
+    }
+    LeftButton(true);
+    QThread::msleep(200);
+    for (int i = 1; i <= 10; ++i) {
+      MoveTo(From.x() + (To.x() - From.x()) * i / 10, From.y() + (To.y() - From.y()) * i / 10);
+      QThread::msleep(50);
+    }
+    LeftButton(false);
+  }
 
   // Asks the mapped top-level window titled Title to close (WM_DELETE_WINDOW), as a close box
   // or the desktop at logout does; false when there is no such window.

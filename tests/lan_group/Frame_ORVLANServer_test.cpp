@@ -1120,6 +1120,32 @@ TEST_F(LANPreview, PickedHeadsBeyondThePresetShowItsLastHeadAndTheRendererGetsIt
   EXPECT_EQ(Rendered()->GetAdaptersCount(), 2);
 }
 
+// Without the local preview the heads a client is sent still carry the server's scaling: left at
+// 0, the client drew its heads at zero size and showed nothing.
+TEST_F(LANPreview, AClientsHeadConfigurationCarriesTheServersScaling) {
+  Start();
+  TQMT_MultiAdapterPresentationConfiguration_Preset* server = F().ServerPreset();
+  ASSERT_NE(server, nullptr);
+  const float scaling = R->CalcViewportScalingFactorForMultiheadPreset(server);
+  ASSERT_GT(scaling, 0.0f);
+  TORVLANServerClientsListItem* record = F().DefinedClients()->UpdateOrAddClient(nullptr, false, 0);
+  record->SetHeadsCount(1);
+  record->SetHeadsNr(0, 0);
+  QString text = F().HeadConfigurationMessage(*record).mid(QStringLiteral("^SendHeadConfig=").size());
+  text.chop(lan::EndTag().size());
+  struct TTarget final : ILANMultiheadTarget {
+    float Scaling = -1;
+    bool ApplyPreset(TQMT_MultiAdapterPresentationConfiguration_Preset& Preset) override {
+      Scaling = Preset.FViewPortScalingFactorMerker;
+      return true;
+    }
+    bool MultiheadOff() override { return false; }
+  } target;
+  TORV_LANConnectionManager client;
+  ASSERT_TRUE(client.EvaluateMultiheadConfigurationString(text, true, target));
+  EXPECT_FLOAT_EQ(target.Scaling, scaling);
+}
+
 struct TFakeClientServices final : ILANClientServices {
   QList<int> Status;
   QStringList Opened;
