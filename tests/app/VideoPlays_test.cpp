@@ -224,6 +224,37 @@ class VideoPlays : public apptest::TXvfbProgram {
     }
     return false;
   }
+  // Space on the main window, as the operator starts the show; back once the log says it plays.
+  void PlayBySpace() {
+    {
+      // Closed again before the X server ends: Xlib ends a process whose server goes away.
+      const apptest::TNoLeakCheck quiet;
+      apptest::TXvfbInput keyboard(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+      ASSERT_TRUE(keyboard) << "no X connection for the key press (libX11, libXtst)";
+      ASSERT_TRUE(keyboard.FocusWindow(QStringLiteral("lumaVISO"))) << "no main window on the X server";
+      QThread::msleep(300);  // the focus reaches the program before the key
+      keyboard.Press(0x20);  // Space
+    }
+    ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("Set playback status[Playing]...done"), 30000))
+        << "Space did not start the show";
+  }
+  // From now on, shots EveryMs apart: when the picture came on red, and when blue after it (ms
+  // from now; -1: never, within 40 s).
+  struct TColourTimes {
+    qint64 Red = -1, Blue = -1;
+  };
+  TColourTimes RedThenBlue(const QImage& Before, int EveryMs) {
+    TColourTimes c;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 40000 && c.Blue < 0) {
+      const QImage now = Shot();
+      if (c.Red < 0 && AreaOf(now, Before, true) >= kPictureArea) c.Red = t.elapsed();
+      if (c.Red >= 0 && AreaOf(now, Before, false) >= kPictureArea) c.Blue = t.elapsed();
+      QThread::msleep(EveryMs);
+    }
+    return c;
+  }
   uint16_t Port = 0;
 };
 
@@ -256,16 +287,8 @@ void VideoPlays::ScreenFollowsTheColours(bool Pull, TWeb Web, const QString& Oth
   EXPECT_LT(AreaOf(before, before, true), 1);  // the check's floor
 
   ASSERT_NO_FATAL_FAILURE(Send(".START"));
-  QElapsedTimer t;
-  t.start();
-  qint64 redAt = -1, blueAt = -1;
   // Loose bounds: a busy host plays late; the shots tell where the video stands.
-  while (t.elapsed() < 40000 && blueAt < 0) {
-    const QImage now = Shot();
-    if (redAt < 0 && AreaOf(now, before, true) >= kPictureArea) redAt = t.elapsed();
-    if (redAt >= 0 && AreaOf(now, before, false) >= kPictureArea) blueAt = t.elapsed();
-    QThread::msleep(100);
-  }
+  const auto [redAt, blueAt] = RedThenBlue(before, 100);
   EXPECT_TRUE(WaitForText(LogFile(), QStringLiteral("Created new videoplayer [1]")));
   ASSERT_GE(redAt, 0) << "the video's red frames never came on the screen";
   ASSERT_GE(blueAt, 0) << "the video never turned blue";
@@ -405,26 +428,8 @@ TEST_P(VideoPlaysRate, TheClipTurnsBlueAtItsRateAndPacesTheOutput) {
   ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
   QThread::msleep(2000);  // the windows settle before the reference shot
   const QImage before = Shot();
-  {
-    // Closed again before the X server ends: Xlib ends a process whose server goes away.
-    const apptest::TNoLeakCheck quiet;
-    apptest::TXvfbInput keyboard(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
-    ASSERT_TRUE(keyboard) << "no X connection for the key press (libX11, libXtst)";
-    ASSERT_TRUE(keyboard.FocusWindow(QStringLiteral("lumaVISO"))) << "no main window on the X server";
-    QThread::msleep(300);  // the focus reaches the program before the key
-    keyboard.Press(0x20);  // Space
-  }
-  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("Set playback status[Playing]...done"), 30000))
-      << "Space did not start the show";
-  QElapsedTimer t;
-  t.start();
-  qint64 redAt = -1, blueAt = -1;
-  while (t.elapsed() < 40000 && blueAt < 0) {
-    const QImage now = Shot();
-    if (redAt < 0 && AreaOf(now, before, true) >= kPictureArea) redAt = t.elapsed();
-    if (redAt >= 0 && AreaOf(now, before, false) >= kPictureArea) blueAt = t.elapsed();
-    QThread::msleep(50);
-  }
+  ASSERT_NO_FATAL_FAILURE(PlayBySpace());
+  const auto [redAt, blueAt] = RedThenBlue(before, 50);
   ASSERT_GE(redAt, 0) << "the video's red frames never came on the screen";
   ASSERT_GE(blueAt, 0) << "the video never turned blue";
   // The clip's blue starts at show time 1 s + 1 s / rate: never before (less the log's own
@@ -510,27 +515,8 @@ TEST_P(VideoWithSound, SpacePlaysThePictureAndTheToneFromItsFirstSample) {
   ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
   QThread::msleep(2000);
   const QImage before = Shot();
-
-  qint64 redAt = -1, blueAt = -1;
-  {
-    // Closed again before the X server ends: Xlib ends a process whose server goes away.
-    const apptest::TNoLeakCheck quiet;
-    apptest::TXvfbInput keyboard(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
-    ASSERT_TRUE(keyboard) << "no X connection for the key press (libX11, libXtst)";
-    ASSERT_TRUE(keyboard.FocusWindow(QStringLiteral("lumaVISO"))) << "no main window on the X server";
-    QThread::msleep(300);  // the focus reaches the program before the key
-    keyboard.Press(0x20);  // Space
-  }
-  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("Set playback status[Playing]...done"), 30000))
-      << "Space did not start the show";
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < 40000 && blueAt < 0) {
-    const QImage now = Shot();
-    if (redAt < 0 && AreaOf(now, before, true) >= kPictureArea) redAt = t.elapsed();
-    if (redAt >= 0 && AreaOf(now, before, false) >= kPictureArea) blueAt = t.elapsed();
-    QThread::msleep(100);
-  }
+  ASSERT_NO_FATAL_FAILURE(PlayBySpace());
+  const auto [redAt, blueAt] = RedThenBlue(before, 100);
   EXPECT_GE(redAt, 0) << "the video's red frames never came on the screen";
   EXPECT_GE(blueAt, 0) << "the video never turned blue";
   // The device writes from the project's opening on, in real time: once the click is on it,
