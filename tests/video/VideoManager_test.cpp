@@ -14,6 +14,7 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -110,6 +111,14 @@ TEST_F(VideoManager, ALoneActivePlayerIsTheSyncMasterElseTheLastClaim) {
   b->SetIsCurrentlySyncedPlayer(40);
   EXPECT_EQ(Log.Count(paces), 2);
   EXPECT_TRUE(Log.Contains(paces + QStringLiteral("40.00ms a frame")));
+  // The info text tags the master's line with "*" only.
+  const QString info = M->ActiveVideosInfoStr();
+  auto line = [](const QString& Tag, TQMT_VideoOnTexture_Player* P) {
+    return QRegularExpression(QStringLiteral("\r\n") + Tag + QStringLiteral("A?V? ") +
+                              QRegularExpression::escape(P->PlayerName() + QStringLiteral(": ")));
+  };
+  EXPECT_TRUE(info.contains(line(QStringLiteral("\\*"), b))) << info.toStdString();
+  EXPECT_TRUE(info.contains(line(QString(), a))) << info.toStdString();
   EXPECT_TRUE(M->RenderNewVideoFrames(0, false));
   EXPECT_FALSE(M->CurrentlySyncedPlayerDelayed());
   M->StopVideoOnTexturePlayer(b, true);
