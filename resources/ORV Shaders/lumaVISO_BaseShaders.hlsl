@@ -190,7 +190,7 @@ struct TVideoConstants {
 
 struct TVideoOut {
   float4 Pos : SV_Position;
-  float2 UV : TEXCOORD0;
+  float2 Texel : TEXCOORD0;  // in the frame's texels
 };
 // A, B, then their chroma views (t2, t3) where a frame comes as two views.
 Texture2D VideoTextures[4] : register(t0);
@@ -199,10 +199,17 @@ struct TVideoVertex {
   float3 Pos : POSITION;
   float2 T0 : TEXCOORD0;
 };
+// The frame's texel place, flipped and inside the eye's half of a stereo frame: all of it linear,
+// so worked out at the corners and interpolated instead of for every pixel.
 TVideoOut VS_Video(TVideoVertex V) {
   TVideoOut o;
   o.Pos = float4(V.Pos, 1);
-  o.UV = V.T0;
+  float2 uv = V.T0;
+  if (VC.bFlipVertical != 0) uv.y = 1 - uv.y;
+  // Side-by-side (1) and top-and-bottom (2) stereo: each eye reads its half.
+  if (VC.Stereo3D_Method == 1) uv.x = uv.x * VC.Stereo3D_TexCoordFactor + VC.Stereo3D_TexCoordOffset;
+  if (VC.Stereo3D_Method == 2) uv.y = uv.y * VC.Stereo3D_TexCoordFactor + VC.Stereo3D_TexCoordOffset;
+  o.Texel = uv * float2(VC.iWidthIn, VC.iHeightIn);
   return o;
 }
 
@@ -258,25 +265,18 @@ float4 VideoPixel(Texture2D VideoTexture, int X, int Y) {
   return float4(t.rgb, m == -1 ? 1 : t.a);  // RGB without alpha (-1) or with it
 }
 
-// The frame's texel the pixel shows: flipped, and inside the eye's half of a stereo frame.
-int2 VideoTexel(float2 UV) {
-  if (VC.bFlipVertical != 0) UV.y = 1 - UV.y;
-  // Side-by-side (1) and top-and-bottom (2) stereo: each eye reads its half.
-  if (VC.Stereo3D_Method == 1) UV.x = UV.x * VC.Stereo3D_TexCoordFactor + VC.Stereo3D_TexCoordOffset;
-  if (VC.Stereo3D_Method == 2) UV.y = UV.y * VC.Stereo3D_TexCoordFactor + VC.Stereo3D_TexCoordOffset;
-  return int2(clamp(int(UV.x * VC.iWidthIn), 0, max(VC.iWidthIn - 1, 0)),
-              clamp(int(UV.y * VC.iHeightIn), 0, max(VC.iHeightIn - 1, 0)));
-}
+// The frame's texel the pixel shows (never negative: the place is at least 0).
+int2 VideoTexel(float2 Texel) { return min(int2(Texel), max(int2(VC.iWidthIn, VC.iHeightIn) - 1, 0)); }
 
 // Pass 0: frame A alone. Pass 1: A and B mixed; a pass of its own, since the software
 // rasterizer would read B for every pixel even behind a branch that skips it.
 float4 PS_Video(TVideoOut I) : SV_Target {
-  const int2 p = VideoTexel(I.UV);
+  const int2 p = VideoTexel(I.Texel);
   const float4 c = VideoPixel(VideoTextures[0], p.x, p.y);
   return float4(c.rgb, c.a * VC.fMasterBlendFactor);
 }
 float4 PS_Video_Blend(TVideoOut I) : SV_Target {
-  const int2 p = VideoTexel(I.UV);
+  const int2 p = VideoTexel(I.Texel);
   const float4 c = VideoPixel(VideoTextures[0], p.x, p.y) * VC.fBlendFactor +
                    VideoPixel(VideoTextures[1], p.x, p.y) * (1 - VC.fBlendFactor);
   return float4(c.rgb, c.a * VC.fMasterBlendFactor);
@@ -290,12 +290,12 @@ float4 VideoPixelPlanes(Texture2D Luma, Texture2D Chroma, int X, int Y) {
   return float4(VideoYUVToRGB(float3(y, uv)), 1);
 }
 float4 PS_Video_Planes(TVideoOut I) : SV_Target {
-  const int2 p = VideoTexel(I.UV);
+  const int2 p = VideoTexel(I.Texel);
   const float4 c = VideoPixelPlanes(VideoTextures[0], VideoTextures[2], p.x, p.y);
   return float4(c.rgb, c.a * VC.fMasterBlendFactor);
 }
 float4 PS_Video_Planes_Blend(TVideoOut I) : SV_Target {
-  const int2 p = VideoTexel(I.UV);
+  const int2 p = VideoTexel(I.Texel);
   const float4 c = VideoPixelPlanes(VideoTextures[0], VideoTextures[2], p.x, p.y) * VC.fBlendFactor +
                    VideoPixelPlanes(VideoTextures[1], VideoTextures[3], p.x, p.y) * (1 - VC.fBlendFactor);
   return float4(c.rgb, c.a * VC.fMasterBlendFactor);

@@ -405,7 +405,7 @@ bool TQMT_VideoRenderFilter::UpdateSampleTimes(TQMT_VideoRendererFrame& Frame) {
   }
   // Asked outside the sink's lock: the claim takes the renderer's own.
   if (!multibuffer && p->SlowDownRendering(FContinueRenderingCheckTime, averageMS, sollMS) && running)
-    p->SetIsCurrentlySyncedPlayer();
+    p->SetIsCurrentlySyncedPlayer(sollMS);
   return true;
 }
 

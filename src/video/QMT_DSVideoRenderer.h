@@ -102,8 +102,9 @@ struct IQMT_VideoRendererPlayer {
     (void)CheckTime, (void)FrameTimeDeltaAverageMS, (void)FrameTimeDeltaSollMS;
     return false;
   }
-  // The claim held while the sink runs: the player becomes the video objects' sync master.
-  virtual void SetIsCurrentlySyncedPlayer() {}
+  // The claim held while the sink runs: the player becomes the video objects' sync master,
+  // pacing the output at FrameTimeDeltaSollMS a frame.
+  virtual void SetIsCurrentlySyncedPlayer(float FrameTimeDeltaSollMS) { (void)FrameTimeDeltaSollMS; }
   // Two buffered frames are mixed by the position between them.
   virtual bool FrameBlending() { return false; }
   // Render thread: draws the back buffers into the destination textures.

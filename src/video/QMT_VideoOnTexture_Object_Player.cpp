@@ -317,7 +317,9 @@ QString TQMT_VideoOnTexture_Player::ActiveVideoInfoStr() {
     if (!l) return QString();
   }
   const QString descr = CurrentSourceNameDescr();
-  const QString tag = FOwn->StreamVideo() ? QStringLiteral("V") : QString();
+  const QString tag = QString(IsCurrentlySyncedPlayer() ? QStringLiteral("*") : QString()) +
+                      (FOwn->StreamAudio() ? QStringLiteral("A") : QString()) +
+                      (FOwn->StreamVideo() ? QStringLiteral("V") : QString());
   return QStringLiteral("\r\n") + tag + QLatin1Char(' ') + FPlayerName + QStringLiteral(": ") + descr +
          QStringLiteral("\r\n ") + GetVideoInfoStr();
 }
@@ -374,6 +376,17 @@ HRESULT TQMT_VideoOnTexture_Player::RenderFrame(const TQMT_VideoRendererFrame& F
 double TQMT_VideoOnTexture_Player::PlaybackRate() {
   std::scoped_lock l(FCalcActualPositionCS);
   return FPositions.FPlaybackRate;
+}
+
+void TQMT_VideoOnTexture_Player::SetIsCurrentlySyncedPlayer(float FrameTimeDeltaSollMS) {
+  const bool was = IsCurrentlySyncedPlayer();
+  Env()->SetCurrentlySyncedPlayerID(FID);
+  // Once per new master or pace, not per frame: a live source's drifting average stays quiet.
+  const float last = FLoggedPaceMS.load();
+  if (was && std::abs(FrameTimeDeltaSollMS - last) <= last * 0.05f) return;
+  FLoggedPaceMS.store(FrameTimeDeltaSollMS);
+  Log(FPlayerName + QStringLiteral(" paces the output as sync master: ") + QString::number(FrameTimeDeltaSollMS, 'f', 2) +
+      QStringLiteral("ms a frame"));
 }
 
 bool TQMT_VideoOnTexture_Player::SlowDownRendering(uint32_t& CheckTime, float FrameTimeDeltaAverageMS,

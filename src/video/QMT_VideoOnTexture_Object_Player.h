@@ -179,7 +179,7 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   double PlaybackRate() override;
   double TransportPlaybackRate() override { return Env()->TransportPlaybackRate(); }
   bool SlowDownRendering(uint32_t& CheckTime, float FrameTimeDeltaAverageMS, float FrameTimeDeltaSollMS) override;
-  void SetIsCurrentlySyncedPlayer() override { Env()->SetCurrentlySyncedPlayerID(FID); }
+  void SetIsCurrentlySyncedPlayer(float FrameTimeDeltaSollMS) override;
   // This player's frames pace the renderer: the video objects' sync master.
   bool IsCurrentlySyncedPlayer() { return Env()->CurrentlySyncedPlayerID() == FID; }
   bool UsesClock() override { return FUsesClock.load(); }
@@ -393,6 +393,8 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   std::atomic<bool> FIsBusy{false}, FIsInSync{false}, FDelayed{false}, FBehind{false};
   std::atomic<TQMT_VideoPlayerStatus> FStatus{TQMT_VideoPlayerStatus::msClosed};
   std::atomic<double> FVideoAvgRasterTimeFromMediaMS{0};
+  // The output's pace last logged for this player as the sync master (ms a frame).
+  std::atomic<float> FLoggedPaceMS{0};
   std::atomic<int32_t> FFrames_Rendered{0};
   std::atomic<int64_t> FLastRenderedPosition{-1};
   std::atomic<int64_t> FSeeked_ActualPosition{-1};

@@ -184,8 +184,9 @@ class VideoPlays : public apptest::TXvfbProgram {
   // Pull: the description asks for the Media Foundation engine (the pull engine here).
   // OwnEngineOff: the command's own settings switch the multibuffer engine off; otherwise the
   // project's default (on) holds.
+  // Keys: further keys of the load-object command.
   QString WriteShow(const QString& Clip, bool Sound = false, bool Pull = false, bool OwnEngineOff = false,
-                    const QString& Other = QString()) {
+                    const QString& Other = QString(), const QString& Keys = QString()) {
     apptest::WriteRemoteServerSettings(Home, Port);
     apptest::TShowText show(Other.isEmpty() ? 1 : 2);
     show.Track(0, kAddress, QStringLiteral("video"));
@@ -193,7 +194,8 @@ class VideoPlays : public apptest::TXvfbProgram {
                  (Sound ? QStringLiteral("StreamVideo=1\r\nStreamAudio=1\r\n") : QStringLiteral("StreamVideo=1\r\nStreamAudio=0\r\n")) +
                      QStringLiteral("VideoPlayback_0=1\r\nSMOD_SourceFile=") + Clip + QStringLiteral("\r\n") +
                      (Pull ? QStringLiteral("SMOD_VideoUseMediaFoundationEngine=1\r\n") : QString()) +
-                     (OwnEngineOff ? QStringLiteral("SMOD_VMBE_UseGlobalSettings=0\r\nSMOD_VMBE_ON=0\r\n") : QString()));
+                     (OwnEngineOff ? QStringLiteral("SMOD_VMBE_UseGlobalSettings=0\r\nSMOD_VMBE_ON=0\r\n") : QString()) +
+                     Keys);
     show.Command(devclass::ObjectFadeColorRGB, kAddress, 1 * Sec, 0, QStringLiteral("Red=1.0\r\nGreen=1.0\r\nBlue=1.0\r\n"));
     show.Command(devclass::ObjectFadeColorA, kAddress, 1 * Sec, 0, QStringLiteral("Alpha=1.0\r\n"));
     // Another object loads Other from the same time on, with neither colour nor alpha of its own.
@@ -221,6 +223,37 @@ class VideoPlays : public apptest::TXvfbProgram {
       last = now;
     }
     return false;
+  }
+  // Space on the main window, as the operator starts the show; back once the log says it plays.
+  void PlayBySpace() {
+    {
+      // Closed again before the X server ends: Xlib ends a process whose server goes away.
+      const apptest::TNoLeakCheck quiet;
+      apptest::TXvfbInput keyboard(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+      ASSERT_TRUE(keyboard) << "no X connection for the key press (libX11, libXtst)";
+      ASSERT_TRUE(keyboard.FocusWindow(QStringLiteral("lumaVISO"))) << "no main window on the X server";
+      QThread::msleep(300);  // the focus reaches the program before the key
+      keyboard.Press(0x20);  // Space
+    }
+    ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("Set playback status[Playing]...done"), 30000))
+        << "Space did not start the show";
+  }
+  // From now on, shots EveryMs apart: when the picture came on red, and when blue after it (ms
+  // from now; -1: never, within 40 s).
+  struct TColourTimes {
+    qint64 Red = -1, Blue = -1;
+  };
+  TColourTimes RedThenBlue(const QImage& Before, int EveryMs) {
+    TColourTimes c;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 40000 && c.Blue < 0) {
+      const QImage now = Shot();
+      if (c.Red < 0 && AreaOf(now, Before, true) >= kPictureArea) c.Red = t.elapsed();
+      if (c.Red >= 0 && AreaOf(now, Before, false) >= kPictureArea) c.Blue = t.elapsed();
+      QThread::msleep(EveryMs);
+    }
+    return c;
   }
   uint16_t Port = 0;
 };
@@ -254,16 +287,8 @@ void VideoPlays::ScreenFollowsTheColours(bool Pull, TWeb Web, const QString& Oth
   EXPECT_LT(AreaOf(before, before, true), 1);  // the check's floor
 
   ASSERT_NO_FATAL_FAILURE(Send(".START"));
-  QElapsedTimer t;
-  t.start();
-  qint64 redAt = -1, blueAt = -1;
   // Loose bounds: a busy host plays late; the shots tell where the video stands.
-  while (t.elapsed() < 40000 && blueAt < 0) {
-    const QImage now = Shot();
-    if (redAt < 0 && AreaOf(now, before, true) >= kPictureArea) redAt = t.elapsed();
-    if (redAt >= 0 && AreaOf(now, before, false) >= kPictureArea) blueAt = t.elapsed();
-    QThread::msleep(100);
-  }
+  const auto [redAt, blueAt] = RedThenBlue(before, 100);
   EXPECT_TRUE(WaitForText(LogFile(), QStringLiteral("Created new videoplayer [1]")));
   ASSERT_GE(redAt, 0) << "the video's red frames never came on the screen";
   ASSERT_GE(blueAt, 0) << "the video never turned blue";
@@ -379,6 +404,53 @@ TEST_F(VideoPlays, AUdpStreamPlaysFreeRunningAlsoWhilePaused) {
   Terminate();
 }
 
+// A video at its own playback rate, played from the timeline by Space: a clip red for 1 s, then
+// blue, from 1 s on turns blue 1 s / rate after it came on. Without the multibuffer its frames
+// last their stream time divided by the rate and pace the output: the log names the lone player
+// as the sync master with that frame time. The multibuffer claims no pacing.
+struct TRateCase {
+  const char* Name;
+  double Rate;
+  bool Multibuffer;
+  const char* Pace;  // the frame time the player paces the output with; empty: none
+};
+class VideoPlaysRate : public VideoPlays, public testing::WithParamInterface<TRateCase> {};
+
+TEST_P(VideoPlaysRate, TheClipTurnsBlueAtItsRateAndPacesTheOutput) {
+  const TRateCase& c = GetParam();
+  const QString clip = Home + QStringLiteral("/redsecond.webm");
+  if (!WriteClip(clip, [](int i) { return i < 25 ? TYUV{81, 90, 240} : TYUV{41, 240, 110}; }))
+    GTEST_SKIP() << "no VP8 encoder";
+  const QString show = WriteShow(clip, false, false, !c.Multibuffer, QString(),
+                                 QStringLiteral("SMOD_PlaybackRate=%1\r\n").arg(c.Rate));
+  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
+  QThread::msleep(2000);  // the windows settle before the reference shot
+  const QImage before = Shot();
+  ASSERT_NO_FATAL_FAILURE(PlayBySpace());
+  const auto [redAt, blueAt] = RedThenBlue(before, 50);
+  ASSERT_GE(redAt, 0) << "the video's red frames never came on the screen";
+  ASSERT_GE(blueAt, 0) << "the video never turned blue";
+  // The clip's blue starts at show time 1 s + 1 s / rate: never before (less the log's own
+  // delay), and not much later (loose: a busy host draws late).
+  const qint64 wanted = 1000 + qint64(1000 / c.Rate);
+  EXPECT_GE(blueAt, wanted - 400) << "red came at " << redAt << " ms";
+  EXPECT_LT(blueAt, wanted + 1500) << "red came at " << redAt << " ms";
+  const QString paces = QStringLiteral("Videoplayer[3, GID: 0] paces the output as sync master: ");
+  if (*c.Pace) {
+    EXPECT_TRUE(WaitForText(LogFile(), paces + QString::fromLatin1(c.Pace) + QStringLiteral("ms a frame")));
+  } else {
+    EXPECT_FALSE(apptest::ReadUtf16(LogFile()).contains(paces));
+  }
+  Terminate();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, VideoPlaysRate,
+                         testing::Values(TRateCase{"Normal", 1.0, false, "40.00"}, TRateCase{"Half", 0.5, false, "80.00"},
+                                         TRateCase{"HalfMultibuffer", 0.5, true, ""}),
+                         [](const testing::TestParamInfo<TRateCase>& I) { return std::string(I.param.Name); });
+
 // A clip with its sound, as a user makes one: 320 x 240, red for 3 s then blue for 3 s, a 1 kHz
 // Vorbis tone at 44.1 kHz whose first sample lies AudioStartMs after zero (an encoder's delay:
 // ffmpeg's Vorbis starts 3 ms late). A load-object command at address 0 shows it from 1 s for
@@ -443,27 +515,8 @@ TEST_P(VideoWithSound, SpacePlaysThePictureAndTheToneFromItsFirstSample) {
   ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
   QThread::msleep(2000);
   const QImage before = Shot();
-
-  qint64 redAt = -1, blueAt = -1;
-  {
-    // Closed again before the X server ends: Xlib ends a process whose server goes away.
-    const apptest::TNoLeakCheck quiet;
-    apptest::TXvfbInput keyboard(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
-    ASSERT_TRUE(keyboard) << "no X connection for the key press (libX11, libXtst)";
-    ASSERT_TRUE(keyboard.FocusWindow(QStringLiteral("lumaVISO"))) << "no main window on the X server";
-    QThread::msleep(300);  // the focus reaches the program before the key
-    keyboard.Press(0x20);  // Space
-  }
-  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("Set playback status[Playing]...done"), 30000))
-      << "Space did not start the show";
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < 40000 && blueAt < 0) {
-    const QImage now = Shot();
-    if (redAt < 0 && AreaOf(now, before, true) >= kPictureArea) redAt = t.elapsed();
-    if (redAt >= 0 && AreaOf(now, before, false) >= kPictureArea) blueAt = t.elapsed();
-    QThread::msleep(100);
-  }
+  ASSERT_NO_FATAL_FAILURE(PlayBySpace());
+  const auto [redAt, blueAt] = RedThenBlue(before, 100);
   EXPECT_GE(redAt, 0) << "the video's red frames never came on the screen";
   EXPECT_GE(blueAt, 0) << "the video never turned blue";
   // The device writes from the project's opening on, in real time: once the click is on it,

@@ -735,7 +735,7 @@ class TClaimingPlayer : public TBufferingPlayer {
     CheckTime = 77;
     return Grant;
   }
-  void SetIsCurrentlySyncedPlayer() override { ++Synced; }
+  void SetIsCurrentlySyncedPlayer(float) override { ++Synced; }
   double Rate = 1, Transport = 1;
   bool Multibuffer = false, Grant = true;
   float Announced = 0;

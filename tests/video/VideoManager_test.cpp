@@ -14,6 +14,7 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -100,9 +101,24 @@ TEST_F(VideoManager, ALoneActivePlayerIsTheSyncMasterElseTheLastClaim) {
   auto* b = static_cast<TQMT_VideoOnTexture_Player*>(M->StartVideoOnTexturePlayer(&B, nullptr, 1, nullptr, false));
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(M->CurrentlySyncedPlayerID(), a->ID());  // kept until another one claims
-  b->SetIsCurrentlySyncedPlayer();
+  b->SetIsCurrentlySyncedPlayer(80);
   EXPECT_TRUE(b->IsCurrentlySyncedPlayer());
   EXPECT_FALSE(a->IsCurrentlySyncedPlayer());
+  // The log names the new master and its pace once, again when the pace changes.
+  const QString paces = b->PlayerName() + QStringLiteral(" paces the output as sync master: ");
+  b->SetIsCurrentlySyncedPlayer(81);
+  EXPECT_EQ(Log.Count(paces + QStringLiteral("80.00ms a frame")), 1);
+  b->SetIsCurrentlySyncedPlayer(40);
+  EXPECT_EQ(Log.Count(paces), 2);
+  EXPECT_TRUE(Log.Contains(paces + QStringLiteral("40.00ms a frame")));
+  // The info text tags the master's line with "*" only.
+  const QString info = M->ActiveVideosInfoStr();
+  auto line = [](const QString& Tag, TQMT_VideoOnTexture_Player* P) {
+    return QRegularExpression(QStringLiteral("\r\n") + Tag + QStringLiteral("A?V? ") +
+                              QRegularExpression::escape(P->PlayerName() + QStringLiteral(": ")));
+  };
+  EXPECT_TRUE(info.contains(line(QStringLiteral("\\*"), b))) << info.toStdString();
+  EXPECT_TRUE(info.contains(line(QString(), a))) << info.toStdString();
   EXPECT_TRUE(M->RenderNewVideoFrames(0, false));
   EXPECT_FALSE(M->CurrentlySyncedPlayerDelayed());
   M->StopVideoOnTexturePlayer(b, true);
