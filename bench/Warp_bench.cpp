@@ -32,8 +32,8 @@ const std::initializer_list<std::pair<TBaseTechniques::THandle, TBaseTechniques:
     {&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex,
      &TQMT_D3D_Renderer::FD3D12_RootSignature_SoftedgeWarp}};
 
-// One frame driven to its end on the GPU: the queues run a frame's work asynchronously, so
-// without the wait part of one figure's work would land in the time of the frame after it.
+// One frame driven to its end on the GPU, the graphics and the copy queue both drained: work
+// still running when a figure's time ends would land in the time of the frame after it.
 template <class TBody>
 void FrameToIdle(TQMT_D3D_Renderer& Renderer, benchmark::State& State, TBody&& Body) {
   DriveFrame(Renderer, State, Body);
