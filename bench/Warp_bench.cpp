@@ -32,6 +32,14 @@ const std::initializer_list<std::pair<TBaseTechniques::THandle, TBaseTechniques:
     {&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex,
      &TQMT_D3D_Renderer::FD3D12_RootSignature_SoftedgeWarp}};
 
+// One frame driven to its end on the GPU, the graphics and the copy queue both drained: work
+// still running when a figure's time ends would land in the time of the frame after it.
+template <class TBody>
+void FrameToIdle(TQMT_D3D_Renderer& Renderer, benchmark::State& State, TBody&& Body) {
+  DriveFrame(Renderer, State, Body);
+  if (FAILED(Renderer.D3D12_CommandManagers_WaitIdle(false))) State.SkipWithError("GPU wait failed");
+}
+
 // One 1920x1080 head's scene pass and composition, once through a 50 x 50 screen warp and once
 // plain (the body of BM_HeadSceneAndComposition_1080p), alternating in every iteration. The warp
 // is keystoned, which leaves its mesh one plane (drawn as its outline); with Bend an inner point
@@ -60,7 +68,7 @@ void WarpedHead(benchmark::State& state, bool Bend) {
   warp->ForceRecalcAll(true);
   auto frame = [&](bool Warped) {
     warps->SetGlobalWarpEnabled(Warped);
-    DriveFrame(renderer, state, [&] { RenderEveryHead(renderer); });
+    FrameToIdle(renderer, state, [&] { RenderEveryHead(renderer); });
   };
   frame(true);  // the mesh is built once, before the timing
   RunAgainstFloor(state, [&] { frame(true); }, [&] { frame(false); });
@@ -116,7 +124,7 @@ void TwoSoftedgedHeads(benchmark::State& state, TRun&& Run) {
     state.SkipWithError("base techniques not ready");
     return;
   }
-  auto frame = [&] { DriveFrame(renderer, state, [&] { RenderEveryHead(renderer); }); };
+  auto frame = [&] { FrameToIdle(renderer, state, [&] { RenderEveryHead(renderer); }); };
   p->SetDrawSoftedgeMasks(true);
   frame();  // asks for the masks, which the idle step loads
   masks->IdleAction();
