@@ -74,6 +74,11 @@ inline bool SameUnits(const char16_t* A, const char16_t* B, size_t N) {
   return true;
 }
 
+// The bit of a key in a section's key signs.
+inline uint64_t KeySign(const char16_t* Key, size_t N) {
+  return uint64_t(1) << ((N * 7 + (N > 0 ? Key[0] * 3u + Key[N - 1] : 0u)) & 63);
+}
+
 // As SkipPlainUnits, stopping at '=' too: a line's key and its line end in one pass.
 qsizetype SkipKeyUnits(const char16_t* P, qsizetype I, qsizetype Stop) {
 #if defined(__SSE2__)
@@ -881,7 +886,7 @@ void TSectionItemDatei::LoadSectionItems(int64_t Position) {
   ActualItems.clear();
   ItemCursor = 0;
   SectionKeysRepeat = false;
-  uint64_t keySigns = 0;  // a bit per key's length and outer units: a repeat is looked for on a hit
+  uint64_t keySigns = 0;
   SectionText.clear();
   SectionInReadBuf = false;
   SectionUnits = nullptr;
@@ -960,11 +965,12 @@ void TSectionItemDatei::LoadSectionItems(int64_t Position) {
       key.Length = uint32_t(eq - lineStart);
       value = TTextRange{uint32_t(eq - base) + 1, uint32_t(i - eq - 1)};
     }
-    if (ActualItems.size() < kLinearItemSearch && !SectionKeysRepeat) {
+    if (ActualItems.size() < kLinearItemSearch) {
+      // Equal keys have equal signs: only then are the entries before compared.
       const char16_t* k = ReadBuf.data() + lineStart;
       const uint32_t n = key.Length;
-      const uint64_t sign = uint64_t(1) << ((n * 7 + (n > 0 ? k[0] * 3 + k[n - 1] : 0)) & 63);
-      if ((keySigns & sign) != 0)
+      const uint64_t sign = KeySign(k, n);
+      if ((keySigns & sign) != 0 && !SectionKeysRepeat)
         for (const TItemEntry& e : ActualItems)
           if (e.Key.Length == n && SameUnits(ReadBuf.data() + base + e.Key.Start, k, n)) SectionKeysRepeat = true;
       keySigns |= sign;
@@ -980,6 +986,7 @@ void TSectionItemDatei::LoadSectionItems(int64_t Position) {
     MaxSectionFilePosition = std::max(MaxSectionFilePosition, ReadEnd);
     ReadPosition = ReadEnd;
   }
+  SectionKeySigns = keySigns;
   SectionInReadBuf = !ActualItems.empty();
   SectionBufStart = base;
   SectionBufUnits = SectionInReadBuf ? i - base : 0;
@@ -1015,25 +1022,37 @@ uint32_t TSectionItemDatei::KeyHash(const char16_t* Key, size_t Length) {
   return h;
 }
 
-bool TSectionItemDatei::FindItemValue(const QString& Section, const QString& Item, QStringView& Value,
-                                      uint32_t SearchRangeLinesLimit, uint32_t SearchRangeLineLengthLimit) {
+// Most reads ask for the section of the read before and for the key written after the last
+// one found: that answer takes no walk and no call.
+inline bool TSectionItemDatei::FindItemValue(const QString& Section, const QString& Item, QStringView& Value,
+                                             uint32_t SearchRangeLinesLimit, uint32_t SearchRangeLineLengthLimit) {
   if (FMode != pdmReading) return false;
-  // Most reads ask for the section of the read before: no call into the search for them.
-  if (!SameSection(Section, ActualSection) &&
-      !SearchSection(Section, SearchRangeLinesLimit, SearchRangeLineLengthLimit))
-    return false;
+  if (ItemCursor < ActualItems.size() && ActualItems.size() <= kLinearItemSearch && !SectionKeysRepeat &&
+      Section.constData() == ActualSection.constData() && Section.size() == ActualSection.size()) {
+    const TItemEntry& e = ActualItems[ItemCursor];
+    if (e.Key.Length == size_t(Item.size()) &&
+        SameUnits(SectionUnits + e.Key.Start, reinterpret_cast<const char16_t*>(Item.constData()), size_t(Item.size()))) {
+      ++ItemCursor;
+      Value = RangeView(e.Value);
+      return true;
+    }
+  }
+  return SearchItemValue(Section, Item, Value, SearchRangeLinesLimit, SearchRangeLineLengthLimit);
+}
+
+bool TSectionItemDatei::SearchItemValue(const QString& Section, const QString& Item, QStringView& Value,
+                                        uint32_t SearchRangeLinesLimit, uint32_t SearchRangeLineLengthLimit) {
+  if (!SameSection(Section, ActualSection)) {
+    if (!SearchSection(Section, SearchRangeLinesLimit, SearchRangeLineLengthLimit)) return false;
+    // A section just read: its first entry is the one readers ask for first.
+    return FindItemValue(Section, Item, Value, SearchRangeLinesLimit, SearchRangeLineLengthLimit);
+  }
   const std::u16string_view key(reinterpret_cast<const char16_t*>(Item.constData()), size_t(Item.size()));
   const char16_t* text = SectionUnits;
-  if (ActualItems.size() <= kLinearItemSearch) {
-    const size_t n = ActualItems.size();
-    if (ItemCursor < n && !SectionKeysRepeat) {
-      const TItemEntry& e = ActualItems[ItemCursor];
-      if (e.Key.Length == key.size() && SameUnits(text + e.Key.Start, key.data(), key.size())) {
-        ++ItemCursor;
-        Value = RangeView(e.Value);
-        return true;
-      }
-    }
+  const size_t n = ActualItems.size();
+  if (n <= kLinearItemSearch) {
+    // A key whose sign no key of the section has is not there.
+    if ((SectionKeySigns & KeySign(key.data(), key.size())) == 0) return false;
     // File order: the first of equal keys wins here too.
     for (size_t k = 0; k < n; ++k) {
       const TItemEntry& e = ActualItems[k];

@@ -152,6 +152,9 @@ class TSectionItemDatei {
   // The value text of a key of the current section; valid until the next section is loaded.
   bool FindItemValue(const QString& Section, const QString& Item, QStringView& Value,
                      uint32_t SearchRangeLinesLimit = NoLimit, uint32_t SearchRangeLineLengthLimit = NoLimit);
+  // FindItemValue past the entry at the cursor.
+  bool SearchItemValue(const QString& Section, const QString& Item, QStringView& Value,
+                       uint32_t SearchRangeLinesLimit, uint32_t SearchRangeLineLengthLimit);
   void WriteItemLine(const QString& Section, const QString& Item, QStringView Value);
   bool ProgressWanted() const;
   void ShowProgressText(const QString& Text);
@@ -192,6 +195,9 @@ class TSectionItemDatei {
   // first of equal keys wins.
   size_t ItemCursor = 0;
   bool SectionKeysRepeat = false;
+  // A bit per key of a small section (its length and outer units): a key whose bit is clear is
+  // not there, and a missing key costs no walk over the entries.
+  uint64_t SectionKeySigns = 0;
   std::vector<uint32_t> ItemSlots;
   uint32_t ItemSlotMask = 0;
   static uint32_t KeyHash(const char16_t* Key, size_t Length);
