@@ -60,6 +60,42 @@ qsizetype SkipPlainUnits(const char16_t* P, qsizetype I, qsizetype Stop) {
   while (I < Stop && P[I] > kCR) ++I;
   return I;
 }
+
+// Key texts are short: compared in place, four units at a time, rather than through a call.
+inline bool SameUnits(const char16_t* A, const char16_t* B, size_t N) {
+  for (; N >= 4; N -= 4, A += 4, B += 4) {
+    uint64_t a = 0, b = 0;
+    std::memcpy(&a, A, 8);
+    std::memcpy(&b, B, 8);
+    if (a != b) return false;
+  }
+  for (; N > 0; --N)
+    if (*A++ != *B++) return false;
+  return true;
+}
+
+// The bit of a key in a section's key signs.
+inline uint64_t KeySign(const char16_t* Key, size_t N) {
+  return uint64_t(1) << ((N * 7 + (N > 0 ? Key[0] * 3u + Key[N - 1] : 0u)) & 63);
+}
+
+// As SkipPlainUnits, stopping at '=' too: a line's key and its line end in one pass.
+qsizetype SkipKeyUnits(const char16_t* P, qsizetype I, qsizetype Stop) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi16(short(kCR));
+  const __m128i eq = _mm_set1_epi16(short(u'='));
+  const __m128i zero = _mm_setzero_si128();
+  while (I + 8 <= Stop) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + I));
+    const __m128i hit = _mm_or_si128(_mm_cmpeq_epi16(_mm_subs_epu16(v, cr), zero), _mm_cmpeq_epi16(v, eq));
+    const int mask = _mm_movemask_epi8(hit);
+    if (mask != 0) return I + qsizetype(__builtin_ctz(unsigned(mask)) / 2);
+    I += 8;
+  }
+#endif
+  while (I < Stop && P[I] > kCR && P[I] != u'=') ++I;
+  return I;
+}
 constexpr char16_t kFF = 0x000C;
 constexpr char16_t kVT = 0x000B;
 
@@ -542,8 +578,9 @@ void TSectionItemDatei::ResetMode() {
   ActualSection.clear();
   SectionList.clear();
   ActualItems.clear();
-  ActualContents.clear();
   SectionText.clear();
+  SectionInReadBuf = false;
+  SectionUnits = nullptr;
   CloseStream();
   WriteLen = 0;
 
@@ -656,7 +693,15 @@ void TSectionItemDatei::NoteOddInput(bool CutByEnd) {
                       : QStringLiteral("binary data at position %1, not a text document").arg(ReadPosition)));
 }
 
+void TSectionItemDatei::KeepSectionText() {
+  if (!SectionInReadBuf) return;
+  SectionInReadBuf = false;
+  SectionText.assign(ReadBuf.data() + SectionBufStart, size_t(SectionBufUnits));
+  SectionUnits = SectionText.data();
+}
+
 bool TSectionItemDatei::RefillWide(qsizetype KeepFrom) {
+  KeepSectionText();
   // One unit per two bytes in the UTF-16 form, per byte in the 8-bit form.
   const int64_t unitBytes = FWideStringMode ? 2 : 1;
   const qsizetype keep = ReadBufUnits - KeepFrom;
@@ -690,11 +735,13 @@ bool TSectionItemDatei::RefillWide(qsizetype KeepFrom) {
 }
 
 bool TSectionItemDatei::NextLineWide(QStringView& Line, uint32_t Limit) {
-  const int64_t unitBytes = FWideStringMode ? 2 : 1;
+  // A shift, not a division by the unit size: this runs for every line.
+  const int unitShift = FWideStringMode ? 1 : 0;
+  const int64_t unitBytes = int64_t(1) << unitShift;
   qsizetype i = 0;
   for (;;) {  // line ends left by the previous line, and empty lines
     if (ReadPosition >= ReadEnd) return false;
-    if (ReadPosition < ReadBufferPosition || ReadPosition >= ReadBufferPosition + int64_t(ReadBufUnits) * unitBytes) {
+    if (ReadPosition < ReadBufferPosition || ReadPosition >= ReadBufferPosition + (int64_t(ReadBufUnits) << unitShift)) {
       ReadBufferPosition = ReadPosition;
       ReadBufUnits = 0;
       if (!RefillWide(0)) {
@@ -702,7 +749,7 @@ bool TSectionItemDatei::NextLineWide(QStringView& Line, uint32_t Limit) {
         return false;
       }
     }
-    i = qsizetype((ReadPosition - ReadBufferPosition) / unitBytes);
+    i = qsizetype((ReadPosition - ReadBufferPosition) >> unitShift);
     const char16_t* p = ReadBuf.data();
     while (i < ReadBufUnits && (p[i] == kCR || p[i] == kLF)) ++i;
     ReadPosition = ReadBufferPosition + int64_t(i) * unitBytes;
@@ -722,12 +769,14 @@ bool TSectionItemDatei::NextLineWide(QStringView& Line, uint32_t Limit) {
       ++i;
     }
     if (i < stop || (limited && i - start >= qsizetype(Limit))) break;
-    if (!RefillWide(start)) {
+    // The buffer moves the line to its front whether or not more of the file came.
+    const bool more = RefillWide(start);
+    i -= start;
+    start = 0;
+    if (!more) {
       cutByEnd = true;
       break;
     }
-    i -= start;
-    start = 0;
   }
   Line = QStringView(ReadBuf.data() + start, i - start);
   ReadPosition = ReadBufferPosition + int64_t(i) * unitBytes;
@@ -835,43 +884,116 @@ bool TSectionItemDatei::SearchSection(const QString& Section, uint32_t SearchRan
 
 void TSectionItemDatei::LoadSectionItems(int64_t Position) {
   ActualItems.clear();
-  ActualContents.clear();
+  ItemCursor = 0;
+  SectionKeysRepeat = false;
+  uint64_t keySigns = 0;
   SectionText.clear();
+  SectionInReadBuf = false;
+  SectionUnits = nullptr;
+  // The lines are scanned where they lie in ReadBuf, which keeps the whole section from its
+  // first line on when it refills: keys and values index the section's own units, no copy.
+  const int unitShift = FWideStringMode ? 1 : 0;
   ReadPosition = Position;
-  QStringView line;
-  for (;;) {
-    const int64_t lineFrom = ReadPosition;
-    if (!NextLine(line, NoLimit)) {
-      // Nothing but items up to the end: later searches need not read them again.
-      MaxSectionFilePosition = std::max(MaxSectionFilePosition, ReadEnd);
-      break;
+  if (ReadPosition < ReadEnd &&
+      (ReadPosition < ReadBufferPosition || ReadPosition >= ReadBufferPosition + (int64_t(ReadBufUnits) << unitShift))) {
+    ReadBufferPosition = ReadPosition;
+    ReadBufUnits = 0;
+    if (!RefillWide(0)) ReadPosition = ReadEnd;
+  }
+  bool atEnd = ReadPosition >= ReadEnd;
+  qsizetype base = atEnd ? 0 : qsizetype((ReadPosition - ReadBufferPosition) >> unitShift);
+  qsizetype i = base;
+  bool binary = false;
+  bool cutByEnd = false;
+  // Moves the section to the front of the buffer and reads on; false at the end of the file.
+  auto refill = [&](qsizetype& LineStart, qsizetype& Eq) {
+    const bool more = RefillWide(base);
+    i -= base;
+    LineStart -= base;
+    if (Eq >= 0) Eq -= base;
+    base = 0;
+    return more;
+  };
+  while (!atEnd) {
+    qsizetype lineStart = i;
+    qsizetype eq = -1;
+    // Line ends left by the previous line, and empty lines.
+    while (i < ReadBufUnits && (ReadBuf[size_t(i)] == kCR || ReadBuf[size_t(i)] == kLF)) ++i;
+    if (i == ReadBufUnits) {
+      if (!refill(lineStart, eq)) {
+        atEnd = true;
+        break;
+      }
+      continue;
     }
-    if (line.isEmpty()) continue;
-    if (line[0] == QLatin1Char('[')) {
+    if (ReadBuf[size_t(i)] == u'[') {
       // The lines read hold no header, so a search may begin at this one.
-      MaxSectionFilePosition = std::max(MaxSectionFilePosition, lineFrom);
+      MaxSectionFilePosition = std::max(MaxSectionFilePosition, ReadBufferPosition + (int64_t(i) << unitShift));
+      ReadPosition = ReadBufferPosition + (int64_t(i) << unitShift);
       break;
     }
-    if (SectionText.size() + size_t(line.size()) > UINT32_MAX) {
+    lineStart = i;
+    for (;;) {
+      const char16_t* p = ReadBuf.data();
+      i = eq < 0 ? SkipKeyUnits(p, i, ReadBufUnits) : SkipPlainUnits(p, i, ReadBufUnits);
+      if (i < ReadBufUnits) {
+        const char16_t c = p[i];
+        if (c == kCR || c == kLF) break;
+        if (c == u'=') {
+          if (eq < 0) eq = i;
+        } else if (c == 0) {
+          binary = true;
+        }
+        ++i;
+        continue;
+      }
+      if (!refill(lineStart, eq)) {
+        cutByEnd = true;
+        break;
+      }
+    }
+    if (uint64_t(i - base) > UINT32_MAX) {
       LogGlobal(QStringLiteral("TSectionItemDatei.LoadSectionItems(") + ActualSection +
                 QStringLiteral("): section too large, the rest is ignored"));
       break;
     }
-    const auto start = uint32_t(SectionText.size());
-    SectionText.append(reinterpret_cast<const char16_t*>(line.utf16()), size_t(line.size()));
-    // Lines are short: a plain scan beats a library call.
-    qsizetype eq = 0;
-    while (eq < line.size() && line[eq] != QLatin1Char('=')) ++eq;
-    if (eq == line.size()) eq = -1;
-    TTextRange key{start, uint32_t(line.size())};
+    const auto from = uint32_t(lineStart - base);
+    const auto length = uint32_t(i - lineStart);
+    TTextRange key{from, length};
     TTextRange value = key;  // a line without '=' is key and value at once
     if (eq >= 0) {
-      key.Length = uint32_t(eq);
-      value = TTextRange{start + uint32_t(eq) + 1, uint32_t(line.size() - eq - 1)};
+      key.Length = uint32_t(eq - lineStart);
+      value = TTextRange{uint32_t(eq - base) + 1, uint32_t(i - eq - 1)};
     }
-    ActualItems.push_back(TItemEntry{key, uint32_t(ActualContents.size())});
-    ActualContents.push_back(value);
+    if (ActualItems.size() < kLinearItemSearch) {
+      // Equal keys have equal signs: only then are the entries before compared.
+      const char16_t* k = ReadBuf.data() + lineStart;
+      const uint32_t n = key.Length;
+      const uint64_t sign = KeySign(k, n);
+      if ((keySigns & sign) != 0 && !SectionKeysRepeat)
+        for (const TItemEntry& e : ActualItems)
+          if (e.Key.Length == n && SameUnits(ReadBuf.data() + base + e.Key.Start, k, n)) SectionKeysRepeat = true;
+      keySigns |= sign;
+    }
+    ActualItems.push_back(TItemEntry{key, value});
+    if (cutByEnd) {
+      atEnd = true;
+      break;
+    }
   }
+  if (atEnd) {
+    // Nothing but items up to the end: later searches need not read them again.
+    MaxSectionFilePosition = std::max(MaxSectionFilePosition, ReadEnd);
+    ReadPosition = ReadEnd;
+  }
+  SectionKeySigns = keySigns;
+  SectionInReadBuf = !ActualItems.empty();
+  SectionBufStart = base;
+  SectionBufUnits = SectionInReadBuf ? i - base : 0;
+  SectionUnits = SectionInReadBuf ? ReadBuf.data() + base : nullptr;
+  // Old 8-bit files often lack the last line end: only binary data is worth a line there.
+  const bool cutNoted = cutByEnd && FWideStringMode;
+  if (binary || cutNoted) NoteOddInput(cutNoted && !binary);
   // A small section (a command's) is searched in file order; a large one gets a hash table
   // of its keys, filled in file order so the first of equal keys holds the slot and wins.
   if (ActualItems.size() <= kLinearItemSearch) return;
@@ -879,7 +1001,7 @@ void TSectionItemDatei::LoadSectionItems(int64_t Position) {
   while (slotCount < ActualItems.size() * 2) slotCount *= 2;
   ItemSlots.assign(slotCount, 0);
   ItemSlotMask = uint32_t(slotCount - 1);
-  const char16_t* text = SectionText.data();
+  const char16_t* text = SectionUnits;
   for (uint32_t e = 0; e < uint32_t(ActualItems.size()); ++e) {
     const TTextRange& k = ActualItems[e].Key;
     for (uint32_t at = KeyHash(text + k.Start, k.Length) & ItemSlotMask;; at = (at + 1) & ItemSlotMask) {
@@ -900,26 +1022,43 @@ uint32_t TSectionItemDatei::KeyHash(const char16_t* Key, size_t Length) {
   return h;
 }
 
-bool TSectionItemDatei::FindItemValue(const QString& Section, const QString& Item, QStringView& Value,
-                                      uint32_t SearchRangeLinesLimit, uint32_t SearchRangeLineLengthLimit) {
+// Most reads ask for the section of the read before and for the key written after the last
+// one found: that answer takes no walk and no call.
+inline bool TSectionItemDatei::FindItemValue(const QString& Section, const QString& Item, QStringView& Value,
+                                             uint32_t SearchRangeLinesLimit, uint32_t SearchRangeLineLengthLimit) {
   if (FMode != pdmReading) return false;
-  // Most reads ask for the section of the read before: no call into the search for them.
-  if (!SameSection(Section, ActualSection) &&
-      !SearchSection(Section, SearchRangeLinesLimit, SearchRangeLineLengthLimit))
-    return false;
+  if (ItemCursor < ActualItems.size() && ActualItems.size() <= kLinearItemSearch && !SectionKeysRepeat &&
+      Section.constData() == ActualSection.constData() && Section.size() == ActualSection.size()) {
+    const TItemEntry& e = ActualItems[ItemCursor];
+    if (e.Key.Length == size_t(Item.size()) &&
+        SameUnits(SectionUnits + e.Key.Start, reinterpret_cast<const char16_t*>(Item.constData()), size_t(Item.size()))) {
+      ++ItemCursor;
+      Value = RangeView(e.Value);
+      return true;
+    }
+  }
+  return SearchItemValue(Section, Item, Value, SearchRangeLinesLimit, SearchRangeLineLengthLimit);
+}
+
+bool TSectionItemDatei::SearchItemValue(const QString& Section, const QString& Item, QStringView& Value,
+                                        uint32_t SearchRangeLinesLimit, uint32_t SearchRangeLineLengthLimit) {
+  if (!SameSection(Section, ActualSection)) {
+    if (!SearchSection(Section, SearchRangeLinesLimit, SearchRangeLineLengthLimit)) return false;
+    // A section just read: its first entry is the one readers ask for first.
+    return FindItemValue(Section, Item, Value, SearchRangeLinesLimit, SearchRangeLineLengthLimit);
+  }
   const std::u16string_view key(reinterpret_cast<const char16_t*>(Item.constData()), size_t(Item.size()));
-  const char16_t* text = SectionText.data();
-  if (ActualItems.size() <= kLinearItemSearch) {
+  const char16_t* text = SectionUnits;
+  const size_t n = ActualItems.size();
+  if (n <= kLinearItemSearch) {
+    // A key whose sign no key of the section has is not there.
+    if ((SectionKeySigns & KeySign(key.data(), key.size())) == 0) return false;
     // File order: the first of equal keys wins here too.
-    // memcmp: the char16_t traits compare one unit at a time.
-    // The first unit sorts out most keys of the same length without a call.
-    const size_t bytes = key.size() * sizeof(char16_t);
-    for (const TItemEntry& e : ActualItems) {
-      if (e.Key.Length != key.size()) continue;
-      if (bytes > 0 &&
-          (text[e.Key.Start] != key[0] || std::memcmp(text + e.Key.Start, key.data(), bytes) != 0))
-        continue;
-      Value = RangeView(ActualContents[e.ValueIndex]);
+    for (size_t k = 0; k < n; ++k) {
+      const TItemEntry& e = ActualItems[k];
+      if (e.Key.Length != key.size() || !SameUnits(text + e.Key.Start, key.data(), key.size())) continue;
+      ItemCursor = k + 1;
+      Value = RangeView(e.Value);
       return true;
     }
     return false;
@@ -928,7 +1067,7 @@ bool TSectionItemDatei::FindItemValue(const QString& Section, const QString& Ite
   for (uint32_t at = KeyHash(key.data(), key.size()) & ItemSlotMask; ItemSlots[at] != 0; at = (at + 1) & ItemSlotMask) {
     const TItemEntry& e = ActualItems[ItemSlots[at] - 1];
     if (e.Key.Length == key.size() && std::memcmp(text + e.Key.Start, key.data(), bytes) == 0) {
-      Value = RangeView(ActualContents[e.ValueIndex]);
+      Value = RangeView(e.Value);
       return true;
     }
   }

@@ -138,7 +138,7 @@ class TSectionItemDatei {
   };
   struct TItemEntry {
     TTextRange Key;
-    uint32_t ValueIndex = 0;
+    TTextRange Value;
   };
 
   bool FindSectionReading(const QString& Section, uint32_t SearchRangeLinesLimit,
@@ -147,9 +147,14 @@ class TSectionItemDatei {
   bool SearchSection(const QString& Section, uint32_t SearchRangeLinesLimit,
                      uint32_t SearchRangeLineLengthLimit);
   void LoadSectionItems(int64_t Position);
+  // The current section's text moves out of ReadBuf before the buffer changes.
+  void KeepSectionText();
   // The value text of a key of the current section; valid until the next section is loaded.
   bool FindItemValue(const QString& Section, const QString& Item, QStringView& Value,
                      uint32_t SearchRangeLinesLimit = NoLimit, uint32_t SearchRangeLineLengthLimit = NoLimit);
+  // FindItemValue past the entry at the cursor.
+  bool SearchItemValue(const QString& Section, const QString& Item, QStringView& Value,
+                       uint32_t SearchRangeLinesLimit, uint32_t SearchRangeLineLengthLimit);
   void WriteItemLine(const QString& Section, const QString& Item, QStringView Value);
   bool ProgressWanted() const;
   void ShowProgressText(const QString& Text);
@@ -170,7 +175,7 @@ class TSectionItemDatei {
   bool CommitSideFile();
 
   QStringView RangeView(const TTextRange& R) const {
-    return QStringView(SectionText.data() + R.Start, qsizetype(R.Length));
+    return QStringView(SectionUnits + R.Start, qsizetype(R.Length));
   }
 
   QString SavingDateiName;
@@ -185,10 +190,17 @@ class TSectionItemDatei {
   // (open addressing, entry index + 1, 0 free).
   static constexpr size_t kLinearItemSearch = 16;
   std::vector<TItemEntry> ActualItems;
+  // A small section's entry tried first: the one behind the last found (readers ask for the
+  // keys in the order they were written). Only where no key of the section repeats, since the
+  // first of equal keys wins.
+  size_t ItemCursor = 0;
+  bool SectionKeysRepeat = false;
+  // A bit per key of a small section (its length and outer units): a key whose bit is clear is
+  // not there, and a missing key costs no walk over the entries.
+  uint64_t SectionKeySigns = 0;
   std::vector<uint32_t> ItemSlots;
   uint32_t ItemSlotMask = 0;
   static uint32_t KeyHash(const char16_t* Key, size_t Length);
-  std::vector<TTextRange> ActualContents;  // values in file order
   std::map<QString, int64_t> SectionList;  // passed-over sections: position behind the header
   bool ProgressDialog_Showing = false;
   bool FBuffered = true;
@@ -200,7 +212,13 @@ class TSectionItemDatei {
   bool ShowProgressBar_Mode = false;
 
  private:
-  std::u16string SectionText;  // keys and values of the current section, back to back
+  // The current section's lines, which its key and value ranges index: where the reader found
+  // them in ReadBuf (SectionInReadBuf), else their copy in SectionText.
+  const char16_t* SectionUnits = nullptr;
+  std::u16string SectionText;
+  bool SectionInReadBuf = false;
+  qsizetype SectionBufStart = 0;
+  qsizetype SectionBufUnits = 0;
 
   // Reading: the file from ReadBufferPosition on, as UTF-16 units (the 8-bit form decoded).
   std::vector<char16_t> ReadBuf;

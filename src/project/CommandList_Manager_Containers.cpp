@@ -817,6 +817,7 @@ bool TKeeperOfCommandListKeeper::FitFlaggedLists() {
                                l->NameDescription();
           CommandListManagerLog(what + QStringLiteral(")..."), false, true);
           for (int32_t i = l->CommandCount() - 1; i >= 0; --i) {
+            if (i >= kPrefetchAhead) PrefetchCommand(l->GetCommand(i - kPrefetchAhead));
             TCustomCommand* c = l->GetCommand(i);
             if (c != nullptr && c->CheckRecalcCalulatedPositions(false, true)) l->FCommandListNeedsRedrawTrack = true;
           }

@@ -132,8 +132,12 @@ int32_t TCommandList::Add(TCustomCommand* ACommand) {
       FCommandList.push_back(ACommand);
       FMinKeys.push_back(ACommand->GetMinPosition());
       FMaxKeys.push_back(ACommand->GetMaxPosition());
+      // One change for a whole fill: the first add shows it, the sort that ends it once more.
+      if (FNeedsSorting)
+        FChangedTagOwed = true;
+      else
+        IncLastChangedTag();
       NeedsSorting();
-      IncLastChangedTag();
     } else if (!Find(ACommand, index, true)) {
       FCommandList.insert(FCommandList.begin() + index, ACommand);
       RenumberFrom(index);
@@ -289,6 +293,10 @@ void TCommandList::Sort() {
         if (TCustomCommand* channelPrev = c->CommandAtRelativePos(-1)) channelPrev->NeedsRecalcCalulatedPositions();
       }
     }
+    if (FChangedTagOwed) {
+      FChangedTagOwed = false;
+      IncLastChangedTag();
+    }
     CommandListManagerLog(FNameDescription + QStringLiteral("Sorting...OK"), false, true);
   } catch (const std::exception& e) {
     LogException("Sort", QString::fromUtf8(e.what()));
@@ -300,6 +308,8 @@ void TCommandList::FlagNeighboursOfFlaggedInPlace() {
   const int32_t n = CommandCount();
   const bool channels = CommandsByChannelInUse();
   for (int32_t i = 0; i < n; ++i) {
+    // The commands of one list lie far apart in memory: the walk asks for them ahead.
+    if (i + kPrefetchAhead < n) PrefetchCommand(FCommandList[size_t(i + kPrefetchAhead)]);
     TCustomCommand* c = FCommandList[i];
     if (c == nullptr || !c->FNeedsRecalcCalulatedPositions || c->FCommandList_Index != i) continue;
     for (int32_t side : {-1, +1}) {

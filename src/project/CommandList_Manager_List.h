@@ -19,6 +19,16 @@ class TCommandListKeeper;
 class TCommandListForAllChannels;
 class TMehrSpurProjekt;
 
+// The commands of one list lie far apart in memory (a project interleaves its tracks): a walk
+// over a list asks for the command this many places ahead, the lines its fields lie on.
+constexpr int32_t kPrefetchAhead = 8;
+inline void PrefetchCommand(const TCustomCommand* C) {
+  const char* p = reinterpret_cast<const char*>(C);
+  __builtin_prefetch(p);
+  __builtin_prefetch(p + 64);
+  __builtin_prefetch(p + 128);
+}
+
 class TCommandList {
  public:
   TCommandList(TCommandListmanager* AParentCommandListManager, TCommandListKeeper* AParentCommandListKeeper,
@@ -129,6 +139,7 @@ class TCommandList {
   // PositionsKeptInFields); a search then needs no command to check its answer.
   std::atomic<bool> FKeysExact{true};
   bool FNeedsSorting = false;
+  bool FChangedTagOwed = false;  // adds while a sort was pending: the sort changes the tag
   TMehrSpurProjekt* FMehrSpurProjekt = nullptr;
   TCustomCommandClass FCommandClass = nullptr;
   int32_t FCommandAddress = 0;

@@ -36,9 +36,6 @@ constexpr size_t kSelectedFiledIncremental = 64;
 // ring (as when a project is read) costs less than keeping the notes.
 constexpr size_t kNotedForListUpdateMax = 4096;
 
-// Bulk steps of this thread (see TStoreBulkExclusiveScope) and the entries answered in them.
-thread_local int32_t t_BulkDepth = 0;
-thread_local int32_t t_BulkAnswered = 0;
 
 // This thread's open accesses per store (a handful at most), so its outermost leave of a
 // store is known; and a tag whose address names the thread without a system call. A plain
@@ -198,23 +195,20 @@ bool TCommandListmanager::AnyUpdateListsRunning() { return g_UpdateListsRunning.
 
 // ---- access lock ----------------------------------------------------------------------------
 
-TStoreBulkExclusiveScope::TStoreBulkExclusiveScope() { ++t_BulkDepth; }
+TStoreBulkExclusiveScope::TStoreBulkExclusiveScope() { ++tDepth; }
 
 TStoreBulkExclusiveScope::~TStoreBulkExclusiveScope() {
-  if (--t_BulkDepth > 0) return;
+  if (--tDepth > 0) return;
   // Entries left open inside the step must not answer for entries made after it.
-  if (t_BulkAnswered != 0)
-    CommandListManagerLog(QStringLiteral("TStoreBulkExclusiveScope: ") + QString::number(t_BulkAnswered) +
+  if (tAnswered != 0)
+    CommandListManagerLog(QStringLiteral("TStoreBulkExclusiveScope: ") + QString::number(tAnswered) +
                           QStringLiteral(" store entries not left"));
-  t_BulkAnswered = 0;
+  tAnswered = 0;
 }
 
 bool TCommandListmanager::Enter_CS_CommandListManager(bool ExclusiveAccess, int32_t* aThreadIndex,
                                                       uint32_t aTimeOut) {
-  if (t_BulkDepth > 0) {
-    ++t_BulkAnswered;
-    return true;
-  }
+  if (TStoreBulkExclusiveScope::AnswerEntry()) return true;
   int32_t& index = aThreadIndex ? *aThreadIndex : t_DefaultThreadIndex;
   const bool ok = GlobalSyncAccess(true, index, ExclusiveAccess, kNoAccessEvent, aTimeOut);
   if (ok && ExclusiveAccess && FWithinExclusiveAccessAreaCounter.fetch_add(1) == 0) SetSystemBusy(true);
@@ -229,10 +223,7 @@ bool TCommandListmanager::Enter_CS_CommandListManager(bool ExclusiveAccess, int3
 }
 
 void TCommandListmanager::Leave_CS_CommandListManager(bool ExclusiveAccess, int32_t* aThreadIndex) {
-  if (t_BulkDepth > 0 && t_BulkAnswered > 0) {
-    --t_BulkAnswered;
-    return;
-  }
+  if (TStoreBulkExclusiveScope::AnswerLeave()) return;
   if (TThreadStoreDepth* d = FindStoreDepth(this)) {
     // The outermost leave fits while the access is still held, so no reader that enters
     // after it sees the edit unfitted.

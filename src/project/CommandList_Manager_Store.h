@@ -88,6 +88,25 @@ class TStoreBulkExclusiveScope {
   ~TStoreBulkExclusiveScope();
   TStoreBulkExclusiveScope(const TStoreBulkExclusiveScope&) = delete;
   TStoreBulkExclusiveScope& operator=(const TStoreBulkExclusiveScope&) = delete;
+
+  // Inline, so the setters' many entries of a bulk step cost no call: true when this thread is
+  // inside a step (the entry is answered), false when the store must be entered.
+  static bool AnswerEntry() {
+    if (tDepth <= 0) return false;
+    ++tAnswered;
+    return true;
+  }
+  // True when the leave belongs to an entry answered inside the step.
+  static bool AnswerLeave() {
+    if (tDepth <= 0 || tAnswered <= 0) return false;
+    --tAnswered;
+    return true;
+  }
+
+ private:
+  // Bulk steps of this thread and the entries answered in them.
+  static inline thread_local constinit int32_t tDepth = 0;
+  static inline thread_local constinit int32_t tAnswered = 0;
 };
 
 class TCommandListmanager {

@@ -13,7 +13,8 @@ class TStoreAccess {
   TStoreAccess(TCommandListmanager* Store, bool Exclusive,
                uint32_t TimeOut = TSyncThreadAccessManager::INFINITE, int32_t* ThreadIndex = nullptr)
       : FStore(Store), FThreadIndex(ThreadIndex), FExclusive(Exclusive) {
-    FHeld = FStore != nullptr && FStore->Enter_CS_CommandListManager(FExclusive, FThreadIndex, TimeOut);
+    FHeld = FStore != nullptr && (TStoreBulkExclusiveScope::AnswerEntry() ||
+                                  FStore->Enter_CS_CommandListManager(FExclusive, FThreadIndex, TimeOut));
   }
   ~TStoreAccess() { Release(); }
   TStoreAccess(const TStoreAccess&) = delete;
@@ -26,7 +27,7 @@ class TStoreAccess {
   void Release() {
     if (!FHeld) return;
     FHeld = false;
-    FStore->Leave_CS_CommandListManager(FExclusive, FThreadIndex);
+    if (!TStoreBulkExclusiveScope::AnswerLeave()) FStore->Leave_CS_CommandListManager(FExclusive, FThreadIndex);
   }
 
  private:

@@ -19,9 +19,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <exception>
+#include <string>
 
 namespace {
 
@@ -64,6 +66,40 @@ QString ConvertTrackClassName(QString Name, double Version) {
     replacePrefix(QStringLiteral("TSpeakerSupportSpurControl"), QStringLiteral("TControlSpurControl"));
   return Name;
 }
+
+// Prefix + 0, 1, 2, ... without an allocation per name: the number counts on in place, and the
+// name alternates between two texts, so the one the document reader still shares (its current
+// section) is never the one written.
+class TSectionNames {
+ public:
+  explicit TSectionNames(QStringView Prefix) : FPrefix(Prefix.toString()) {}
+  const QString& Next() {
+    QString& name = FNames[FNext];
+    FNext ^= 1;
+    // The decimal digits of the next number: 9s carry into the unit before, or a new leading 1.
+    if (FStarted) {
+      qsizetype k = FDigits.size() - 1;
+      while (k >= 0 && FDigits[k] == u'9') FDigits[k--] = u'0';
+      if (k >= 0)
+        ++FDigits[k];
+      else
+        FDigits.insert(FDigits.begin(), u'1');
+    }
+    FStarted = true;
+    name.resize(FPrefix.size() + qsizetype(FDigits.size()));
+    QChar* out = name.data();
+    std::copy(FPrefix.cbegin(), FPrefix.cend(), out);
+    std::copy(FDigits.cbegin(), FDigits.cend(), out + FPrefix.size());
+    return name;
+  }
+
+ private:
+  QString FPrefix;
+  std::u16string FDigits = u"0";
+  QString FNames[2];
+  int FNext = 0;
+  bool FStarted = false;
+};
 
 // A registered class that creates commands, else nullptr.
 TCustomCommandClass CreatableClass(int32_t ID) {
@@ -347,8 +383,9 @@ bool TMehrSpurProjekt::ReadCommands_CurrentFormat(int64_t StartClock) {
       QStringLiteral("CommandCount"));
   CommandListManagerLog(QStringLiteral("OpenProject: ") + name + QStringLiteral("...begin reading ") +
                         QString::number(n) + QStringLiteral(" commands..."));
+  TSectionNames names(u"Command_");
   for (int64_t i = 0; i < n; ++i) {
-    const QString section = NumberedText(u"Command_", i);
+    const QString& section = names.Next();
     try {
       if (TCustomCommand::CreateLoadData(FCommandListManager, f, section) == nullptr)
         FContainsUnknownCommands = true;

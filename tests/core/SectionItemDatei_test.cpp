@@ -556,6 +556,22 @@ TEST_F(SectionItemLegacy, EightBitLinesAcrossTheReadBufferAndLargeSectionsWithRe
   EXPECT_EQ(d->ReadString(QStringLiteral("Big"), QStringLiteral("missing"), QStringLiteral("-")), QStringLiteral("-"));
 }
 
+TEST_F(SectionItemLegacy, LastLineWithoutALineEndLongerThanWhatComesBefore) {
+  // Fault: at the end of the file the reader moved the last line to the front of its buffer and
+  // still read it at its old place, which a line longer than the text before it had overwritten.
+  for (const bool header : {true, false}) {
+    SCOPED_TRACE(header);
+    const QByteArray value(5000, 'v');
+    const QByteArray bytes = QByteArray(header ? "[A]\r\nk=1\r\n" : "") + "[B]\r\nlast=" + value;
+    const QString path = PathOf(QStringLiteral("lastline.orv"));
+    ASSERT_TRUE(lvtest::WriteFile(path, bytes));
+    auto d = OpenDoc(path);
+    EXPECT_FALSE(d->WideStringMode());
+    EXPECT_EQ(d->ReadString(QStringLiteral("B"), QStringLiteral("last"), {}), QString::fromLatin1(value));
+    if (header) EXPECT_EQ(d->ReadInteger(QStringLiteral("A"), QStringLiteral("k"), 0), 1);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // bad input
 

@@ -8,6 +8,7 @@
 #include "core/Globale_Definitionen_Settings.h"
 #include "project/Undo_Manager.h"
 
+#include <QFileInfo>
 #include <QThread>
 
 #include <sys/wait.h>
@@ -162,6 +163,54 @@ TEST_P(ProjectListOrder, ListsReadBackAreInStartOrderAfterEachSave) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Made, ProjectListOrder, testing::Values("ascending", "descending", "shuffled"));
+
+// Fault guarded: a reader that scans each section where it lies in its read buffer lost, cut
+// or shifted the values of sections across a refill. A generated project many read blocks long
+// (two classes, channels, groups, comments with line breaks and '=', long lines) must come back
+// with every value and with its lists in start order.
+TEST_F(ProjectFile, ALargeGeneratedProjectReopensWithEveryValue) {
+  const QString file = Path("Large.ORV_Project_lumaVISO_dedovodedada");
+  TMehrSpurProjekt* p = NewDoc(file);
+  ASSERT_TRUE(p->ConnectToMehrSpurControl(Timeline.Handle()));
+  TCommandListmanager* s = p->CommandListManager();
+  std::mt19937 rnd(11);
+  constexpr int kCount = 6000;
+  ASSERT_TRUE(s->Enter_CS_CommandListManager(true));
+  s->SetUpdateCommands_Mode(false);
+  for (int i = 0; i < kCount; ++i) {
+    TCustomCommand* c = i % 3 == 0 ? static_cast<TCustomCommand*>(TCustomCommand::CreateCommand<TControl>(s))
+                                   : TCustomCommand::CreateCommand<TWaveRef>(s);
+    c->SetAddress(int32_t(rnd() % 8));
+    if (c->ClassType()->UsesChannels()) c->SetChannelNr(int32_t(rnd() % 21));
+    c->SetStartZeit(int64_t(i * 7919 % kCount) * Sec / 4);  // every start once
+    c->SetDauer(int64_t(rnd() % 40) * Sec / 10);
+    if (i % 7 == 0)
+      c->SetComment(QStringLiteral("take %1\r\nnote = %2").arg(i).arg(QString(int(rnd() % 3000), QLatin1Char('x'))));
+    for (int g = 0; g < int(i % 5 == 0) + int(i % 10 == 0); ++g) c->AddGroupID(int32_t(rnd() % 9 + 1 + g * 10));
+  }
+  s->SetUpdateCommands_Mode(true);
+  s->Leave_CS_CommandListManager(true);
+  ASSERT_TRUE(p->SaveProjekt(Timeline.Handle()));
+  ASSERT_GT(QFileInfo(file).size(), 8 * 256 * 1024);  // many times the reader's block
+  const auto before = Seen(p);
+  ASSERT_EQ(before.size(), size_t(kCount));
+
+  TMehrSpurProjekt* q = Reopen(file);
+  const auto after = Seen(q);
+  ASSERT_EQ(after.size(), before.size());
+  int wrong = 0;
+  for (size_t i = 0; i < after.size(); ++i)
+    if (!(after[i] == before[i]) && ++wrong <= 3) ADD_FAILURE() << "command " << before[i].Guid << " differs";
+  EXPECT_EQ(wrong, 0);
+  for (int32_t a = 0; a < 8; ++a) {
+    TCommandList* l = q->CommandListManager()->GetCommandList(TWaveRef::StaticClass(), a, false);
+    ASSERT_NE(l, nullptr) << a;
+    for (int32_t i = 0; i < l->CommandCount(); ++i) {
+      ASSERT_EQ(l->GetCommand(i)->CommandList_Index(), i) << a;
+      if (i > 0) ASSERT_LT(l->GetCommand(i - 1)->StartZeit(), l->GetCommand(i)->StartZeit()) << a;
+    }
+  }
+}
 
 // A deleted command is not saved; the progress dialog follows every command written.
 TEST_F(ProjectFile, ADeletedCommandIsNotSavedAndTheProgressFollowsEachCommand) {
