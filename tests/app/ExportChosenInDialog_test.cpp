@@ -1,8 +1,8 @@
-// The operator chooses the video format in the audio/video export dialog: the real program under
-// Xvfb with a picture show, the dialog opened from the Project menu holding an earlier choice; a
-// click opens the format list, the keys choose the format, GO writes the file and it reads back
-// in that format, the area's length long. The list's place comes from the same dialog laid out
-// in this process at the program's window size, the way back to GO from its focus chain.
+// The operator chooses the video format in the audio/video export dialog, and the video encoder in
+// the older one: the real program under Xvfb with a picture show, the dialog opened from the
+// Project menu holding an earlier choice; a click opens the list, the keys choose the entry, Return
+// presses GO, and the file reads back in that format, the area's length long. The list's place
+// comes from the same dialog laid out in this process at the program's window size.
 
 #include "ExportShowSupport.h"
 #include "ProgramTestSupport.h"
@@ -13,8 +13,11 @@
 #include "core/Globale_Definitionen_Settings.h"
 #include "export/ExportMedia.h"
 #include "export/Export_SinkWriter.h"
+#include "export/Export_TrackbounceToAVI_DLG.h"
+#include "export/Export_TrackbounceToAVI_Lists.h"
 #include "export/Export_toAudioVideoFile_DLG.h"
 #include "export/Export_toAudioVideoFile_Formats.h"
+#include "media_types/QMT_GStreamer_Owners.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +27,13 @@
 #include <QPushButton>
 #include <QThread>
 
+#include <functional>
+#include <memory>
 #include <span>
 
 namespace {
 
-constexpr unsigned long kHome = 0xff50, kDown = 0xff54, kReturn = 0xff0d, kTab = 0xff09, kSpace = 0x20;
+constexpr unsigned long kHome = 0xff50, kDown = 0xff54, kReturn = 0xff0d;
 const QString kDialog = QStringLiteral("Audio / Video export...");
 
 struct TChoiceCase {
@@ -46,40 +51,57 @@ int FormatIndex(const char* Name) {
   return -1;
 }
 
-// The centre of the format list in the dialog laid out at Size and how many Shift+Tab lead from
-// it to GO, in a settings folder of its own that is gone afterwards. (GO's place depends on the
-// program's style, its place in the focus chain does not.)
-struct TDialogPlaces {
-  QPoint Formats;
-  int BackTabsToGo = 0;
-};
-TDialogPlaces DialogPlaces(QSize Size) {
+// The centre of the list List of the dialog Make builds (TForm: its form class) laid out at Size,
+// in a settings folder of its own that is gone afterwards; Prepare shows the pages the program
+// shows.
+template <class TForm>
+QPoint ListCentre(QSize Size, const std::function<std::unique_ptr<TForm>()>& Make, QComboBox* TForm::*List,
+                           const std::function<void(TForm&)>& Prepare = {}) {
   CloseGlobalSettings();
   SetGlobalSettingsFolder(lvtest::NewTempDir(QStringLiteral("exportdialog")) + QLatin1Char('/'), QStringLiteral("lumaVISO_test"));
-  TDialogPlaces places;
+  QPoint centre;
   {
-    TForm_Export_toAudioVideoFile_DLG form;
+    const std::unique_ptr<TForm> form = Make();
     // Shown first: a shown dialog keeps to this process's small screen, a size set afterwards is kept.
-    form.show();
+    form->show();
+    if (Prepare) Prepare(*form);
     QCoreApplication::processEvents();
-    form.resize(Size);
+    form->resize(Size);
     QCoreApplication::processEvents();
-    const auto centre = [&](QWidget* W) { return W->mapTo(&form, W->rect().center()); };
-    places.Formats = centre(form.ComboBox_VideoCodec);
-    // Back along the focus chain from the list to GO: what Shift+Tab steps over.
-    QWidget* w = form.ComboBox_VideoCodec;
-    for (int guard = 0; guard < 400 && w != form.Button_OK; ++guard) {
-      w = w->previousInFocusChain();
-      if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(&form) && w->isEnabled() && w->focusProxy() == nullptr)
-        ++places.BackTabsToGo;
-    }
-    if (w != form.Button_OK) places.BackTabsToGo = -1;
-    form.hide();
+    QComboBox* list = (*form).*List;
+    centre = list->mapTo(form.get(), list->rect().center());
+    form->hide();
   }
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   CloseGlobalSettings();
   SetGlobalSettingsFolder(QString(), QString());
-  return places;
+  return centre;
+}
+
+// In the dialog at Dialog: a click opens the list at List, Home and Down step to item Index, Return takes
+// it, and Return again presses GO.
+void ChooseAndGo(apptest::TXvfbInput& Input, const QRect& Dialog, QPoint List, int Index) {
+  const QPoint at = Dialog.topLeft() + List;
+  // The open list lies over the list's box (a tool tip or a hint window does not).
+  const auto listOpen = [&] {
+    for (const QRect& r : Input.MappedPopupRects())
+      if (r.contains(at)) return true;
+    return false;
+  };
+  bool opened = false;
+  for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+    Input.MoveTo(at.x(), at.y());
+    QThread::msleep(200);
+    Input.Click(at.x(), at.y());
+    for (QDeadlineTimer d(5000); !(opened = listOpen()) && !d.hasExpired();) QThread::msleep(100);
+  }
+  ASSERT_TRUE(opened) << "a click at " << at.x() << "," << at.y() << " opened no list";
+  Input.Press(kHome);
+  for (int i = 0; i < Index; ++i) Input.Press(kDown);
+  Input.Press(kReturn);
+  ASSERT_TRUE(apptest::WaitUntil([&] { return !listOpen(); }, 10000)) << "the list stayed open";
+  // The closed list leaves Return to the dialog, whose default button is GO.
+  Input.Press(kReturn);
 }
 
 class ExportChosenInDialog : public apptest::TXvfbProgram, public testing::WithParamInterface<TChoiceCase> {};
@@ -110,32 +132,10 @@ TEST_P(ExportChosenInDialog, TheFormatChosenThereIsWritten) {
   ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Ready..."), 30000));
   const QRect dialog = input.MappedWindowRect(kDialog);
   ASSERT_FALSE(dialog.isEmpty()) << "no export dialog on the screen";
-  const TDialogPlaces places = DialogPlaces(dialog.size());
-
-  // The list opens under the click; Home and Down step to the format, Return takes it.
-  const QPoint formats = dialog.topLeft() + places.Formats;
-  // The open list lies over the list's box (a tool tip or a hint window does not).
-  const auto listOpen = [&] {
-    for (const QRect& r : input.MappedPopupRects())
-      if (r.contains(formats)) return true;
-    return false;
-  };
-  bool opened = false;
-  for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-    input.MoveTo(formats.x(), formats.y());
-    QThread::msleep(200);
-    input.Click(formats.x(), formats.y());
-    for (QDeadlineTimer d(5000); !(opened = listOpen()) && !d.hasExpired();) QThread::msleep(100);
-  }
-  ASSERT_TRUE(opened) << "a click at " << formats.x() << "," << formats.y() << " opened no list";
-  input.Press(kHome);
-  for (int i = 0; i < index; ++i) input.Press(kDown);
-  input.Press(kReturn);
-  ASSERT_TRUE(apptest::WaitUntil([&] { return !listOpen(); }, 10000)) << "the list stayed open";
-
-  ASSERT_GT(places.BackTabsToGo, 0) << "GO is not in the dialog's focus chain before the list";
-  for (int i = 0; i < places.BackTabsToGo; ++i) input.Key(kTab, false, true);
-  input.Press(kSpace);
+  const QPoint list = ListCentre<TForm_Export_toAudioVideoFile_DLG>(
+      dialog.size(), [] { return std::make_unique<TForm_Export_toAudioVideoFile_DLG>(); },
+      &TForm_Export_toAudioVideoFile_DLG::ComboBox_VideoCodec);
+  ASSERT_NO_FATAL_FAILURE(ChooseAndGo(input, dialog, list, index));
   ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("FINISHED OK"), 120000)) << "GO wrote no file";
   input.Disconnect();
   Terminate();
@@ -156,6 +156,69 @@ INSTANTIATE_TEST_SUITE_P(Formats, ExportChosenInDialog,
                          testing::Values(TChoiceCase{"H264OverYuy2", "H264", "YUY2", "video/x-h264"},
                                          TChoiceCase{"H265OverH264", "H265", "H264", "video/x-h265"},
                                          TChoiceCase{"Yuy2OverH264", "YUY2", "H264", "video/x-raw"}),
+                         [](const auto& I) { return std::string(I.param.Name); });
+
+// The older dialog, technique AVI (2.0): the video encoder chosen in its list over the first
+// item an earlier opening kept.
+struct TLegacyChoiceCase {
+  const char* Name;
+  const char* Encoder;  // factory
+  const char* Caps;
+  friend void PrintTo(const TLegacyChoiceCase& c, std::ostream* os) { *os << c.Name; }
+};
+
+class LegacyExportChosenInDialog : public apptest::TXvfbProgram, public testing::WithParamInterface<TLegacyChoiceCase> {};
+
+TEST_P(LegacyExportChosenInDialog, TheEncoderChosenThereIsWritten) {
+  const TLegacyChoiceCase& c = GetParam();
+  if (!gstown::HasFactory(c.Encoder)) GTEST_SKIP() << c.Encoder << " is not on this machine: run scripts/install-deps.sh";
+  TDSExportLists lists;
+  BuildDSExportLists(DSExportRegistryFactories(), lists);
+  int index = -1;
+  for (int i = 0; i < lists.DSVideo.Count() && index < 0; ++i)
+    if (lists.DSVideo.FactoryAt(i) == QLatin1String(c.Encoder)) index = i;
+  ASSERT_GT(index, 0) << c.Encoder << " is not offered after the first item";
+  const QString out = Home + QStringLiteral("/Chosen.avi");
+  apptest::WriteProgramSettings(Home, [&] {
+    const QString s = QStringLiteral("AVI_Trackbouncing");
+    GlobalSettings_WriteString(s, QStringLiteral("FileName"), out);
+    GlobalSettings_WriteInteger(s, QStringLiteral("Teqnique"), int(TDSExportTechnique::AVI20));
+    GlobalSettings_WriteString(s, QStringLiteral("VideoSize"), QStringLiteral("320x240"));
+    GlobalSettings_WriteString(s, QStringLiteral("FPS"), QStringLiteral("25"));
+    GlobalSettings_WriteInteger(s, QStringLiteral("Video_Used_DS_Codec"), 0);
+    GlobalSettings_WriteInteger(s, QStringLiteral("Video_Used_AVI_Codec"), 0);
+  });
+  const QString show = apptest::WriteRedBlueShow(Home);
+  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing Screen OK")));
+  apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+  ASSERT_TRUE(input) << "no XTest connection to the program's X server";
+  // The Project menu's last enabled entry is the older export.
+  ASSERT_TRUE(apptest::OpenProjectMenuEntryFromEnd(input, 1, kDialog)) << "the older export dialog did not open";
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Ready..."), 60000));
+  const QRect dialog = input.MappedWindowRect(kDialog);
+  ASSERT_FALSE(dialog.isEmpty()) << "no export dialog on the screen";
+  const QPoint list = ListCentre<TForm_TrackbounceToAVI_DLG>(
+      dialog.size(), [] { return std::make_unique<TForm_TrackbounceToAVI_DLG>(nullptr); },
+      &TForm_TrackbounceToAVI_DLG::ComboBox_DS_VideoCodec,
+      [](TForm_TrackbounceToAVI_DLG& F) { F.Button_Teqnique_Click(TDSExportTechnique::AVI20); });
+  ASSERT_NO_FATAL_FAILURE(ChooseAndGo(input, dialog, list, index));
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("FINISHED OK"), 120000)) << "GO wrote no file";
+  input.Disconnect();
+  Terminate();
+
+  const exporttest::TReadBack r = exporttest::ReadBack(out);
+  EXPECT_EQ(r.VideoCaps, QLatin1String(c.Caps));
+  EXPECT_EQ(r.VideoWidth, 320);
+  EXPECT_EQ(r.VideoHeight, 240);
+  EXPECT_NEAR(r.VideoSeconds, 2.04, 0.041);
+  exporttest::ExpectRedAboveBlue(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, LegacyExportChosenInDialog,
+                         testing::Values(TLegacyChoiceCase{"X264", "x264enc", "video/x-h264"},
+                                         TLegacyChoiceCase{"Mpeg4", "avenc_mpeg4", "video/x-divx"}),
                          [](const auto& I) { return std::string(I.param.Name); });
 
 }  // namespace
