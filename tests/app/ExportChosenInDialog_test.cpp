@@ -29,6 +29,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 
 namespace {
@@ -104,7 +105,48 @@ void ChooseAndGo(apptest::TXvfbInput& Input, const QRect& Dialog, QPoint List, i
   Input.Press(kReturn);
 }
 
-class ExportChosenInDialog : public apptest::TXvfbProgram, public testing::WithParamInterface<TChoiceCase> {};
+// File reads back as a 320 x 240 video of the given media type: the area's two seconds (its last
+// frame at 2 s included), red above blue.
+void ExpectWritten(const QString& File, const char* Caps) {
+  const exporttest::TReadBack r = exporttest::ReadBack(File);
+  EXPECT_EQ(r.VideoCaps, QLatin1String(Caps));
+  EXPECT_EQ(r.VideoWidth, 320);
+  EXPECT_EQ(r.VideoHeight, 240);
+  EXPECT_NEAR(r.VideoSeconds, 2.04, 0.041);
+  exporttest::ExpectRedAboveBlue(r);
+}
+
+// The program on the picture show with an export dialog open.
+class TDialogProgram : public apptest::TXvfbProgram {
+ protected:
+  // Opens the Project menu's entry Ups steps up from its end; Dialog: where the dialog lies.
+  void OpenDialog(int Ups, QRect& Dialog) {
+    const QString show = apptest::WriteRedBlueShow(Home);
+    ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
+    ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
+    ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing Screen OK")));
+    X.emplace(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+    ASSERT_TRUE(*X) << "no XTest connection to the program's X server";
+    ASSERT_TRUE(apptest::OpenProjectMenuEntryFromEnd(*X, Ups, kDialog)) << "the export dialog did not open";
+    ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Ready..."), 60000));
+    Dialog = X->MappedWindowRect(kDialog);
+    ASSERT_FALSE(Dialog.isEmpty()) << "no export dialog on the screen";
+  }
+  // GO's run to its end, then the program closed.
+  void Finish() {
+    ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("FINISHED OK"), 120000)) << "GO wrote no file";
+    X->Disconnect();
+    Terminate();
+  }
+  // Before the X server goes: Xlib ends a process whose server went away.
+  void TearDown() override {
+    if (X) X->Disconnect();
+    TXvfbProgram::TearDown();
+  }
+  std::optional<apptest::TXvfbInput> X;
+};
+
+class ExportChosenInDialog : public TDialogProgram, public testing::WithParamInterface<TChoiceCase> {};
 
 TEST_P(ExportChosenInDialog, TheFormatChosenThereIsWritten) {
   const TChoiceCase& c = GetParam();
@@ -122,34 +164,18 @@ TEST_P(ExportChosenInDialog, TheFormatChosenThereIsWritten) {
     GlobalSettings_WriteString(s, QStringLiteral("Video_Codec"),
                                QLatin1String(ExportVideoFormats()[size_t(FormatIndex(c.Stored))].Description));
   });
-  const QString show = apptest::WriteRedBlueShow(Home);
-  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing Screen OK")));
-  apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
-  ASSERT_TRUE(input) << "no XTest connection to the program's X server";
-  ASSERT_TRUE(apptest::OpenProjectMenuEntryFromEnd(input, 3, kDialog)) << "the export dialog did not open";
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Ready..."), 30000));
-  const QRect dialog = input.MappedWindowRect(kDialog);
-  ASSERT_FALSE(dialog.isEmpty()) << "no export dialog on the screen";
+  QRect dialog;
+  ASSERT_NO_FATAL_FAILURE(OpenDialog(3, dialog));
   const QPoint list = ListCentre<TForm_Export_toAudioVideoFile_DLG>(
       dialog.size(), [] { return std::make_unique<TForm_Export_toAudioVideoFile_DLG>(); },
       &TForm_Export_toAudioVideoFile_DLG::ComboBox_VideoCodec);
-  ASSERT_NO_FATAL_FAILURE(ChooseAndGo(input, dialog, list, index));
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("FINISHED OK"), 120000)) << "GO wrote no file";
-  input.Disconnect();
-  Terminate();
+  ASSERT_NO_FATAL_FAILURE(ChooseAndGo(*X, dialog, list, index));
+  ASSERT_NO_FATAL_FAILURE(Finish());
 
   // The ending follows the format where it must.
   const QStringList written = QDir(Home).entryList({QStringLiteral("Chosen.*")}, QDir::Files);
   ASSERT_EQ(written.size(), 1) << written.join(QStringLiteral(", ")).toStdString();
-  const exporttest::TReadBack r = exporttest::ReadBack(Home + QLatin1Char('/') + written[0]);
-  EXPECT_EQ(r.VideoCaps, QLatin1String(c.Caps));
-  EXPECT_EQ(r.VideoWidth, 320);
-  EXPECT_EQ(r.VideoHeight, 240);
-  // The area's two seconds, its last frame at 2 s included.
-  EXPECT_NEAR(r.VideoSeconds, 2.04, 0.041);
-  exporttest::ExpectRedAboveBlue(r);
+  ExpectWritten(Home + QLatin1Char('/') + written[0], c.Caps);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ExportChosenInDialog,
@@ -167,7 +193,7 @@ struct TLegacyChoiceCase {
   friend void PrintTo(const TLegacyChoiceCase& c, std::ostream* os) { *os << c.Name; }
 };
 
-class LegacyExportChosenInDialog : public apptest::TXvfbProgram, public testing::WithParamInterface<TLegacyChoiceCase> {};
+class LegacyExportChosenInDialog : public TDialogProgram, public testing::WithParamInterface<TLegacyChoiceCase> {};
 
 TEST_P(LegacyExportChosenInDialog, TheEncoderChosenThereIsWritten) {
   const TLegacyChoiceCase& c = GetParam();
@@ -188,32 +214,17 @@ TEST_P(LegacyExportChosenInDialog, TheEncoderChosenThereIsWritten) {
     GlobalSettings_WriteInteger(s, QStringLiteral("Video_Used_DS_Codec"), 0);
     GlobalSettings_WriteInteger(s, QStringLiteral("Video_Used_AVI_Codec"), 0);
   });
-  const QString show = apptest::WriteRedBlueShow(Home);
-  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing Screen OK")));
-  apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
-  ASSERT_TRUE(input) << "no XTest connection to the program's X server";
   // The Project menu's last enabled entry is the older export.
-  ASSERT_TRUE(apptest::OpenProjectMenuEntryFromEnd(input, 1, kDialog)) << "the older export dialog did not open";
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Ready..."), 60000));
-  const QRect dialog = input.MappedWindowRect(kDialog);
-  ASSERT_FALSE(dialog.isEmpty()) << "no export dialog on the screen";
+  QRect dialog;
+  ASSERT_NO_FATAL_FAILURE(OpenDialog(1, dialog));
   const QPoint list = ListCentre<TForm_TrackbounceToAVI_DLG>(
       dialog.size(), [] { return std::make_unique<TForm_TrackbounceToAVI_DLG>(nullptr); },
       &TForm_TrackbounceToAVI_DLG::ComboBox_DS_VideoCodec,
       [](TForm_TrackbounceToAVI_DLG& F) { F.Button_Teqnique_Click(TDSExportTechnique::AVI20); });
-  ASSERT_NO_FATAL_FAILURE(ChooseAndGo(input, dialog, list, index));
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("FINISHED OK"), 120000)) << "GO wrote no file";
-  input.Disconnect();
-  Terminate();
+  ASSERT_NO_FATAL_FAILURE(ChooseAndGo(*X, dialog, list, index));
+  ASSERT_NO_FATAL_FAILURE(Finish());
 
-  const exporttest::TReadBack r = exporttest::ReadBack(out);
-  EXPECT_EQ(r.VideoCaps, QLatin1String(c.Caps));
-  EXPECT_EQ(r.VideoWidth, 320);
-  EXPECT_EQ(r.VideoHeight, 240);
-  EXPECT_NEAR(r.VideoSeconds, 2.04, 0.041);
-  exporttest::ExpectRedAboveBlue(r);
+  ExpectWritten(out, c.Caps);
 }
 
 INSTANTIATE_TEST_SUITE_P(Encoders, LegacyExportChosenInDialog,
