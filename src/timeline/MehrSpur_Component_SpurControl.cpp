@@ -857,24 +857,38 @@ TCustomCommand* TCustomSpurControl::FindCommandAtPos(TCommandList* List, const Q
   if (!access.Held()) return nullptr;
   const int64_t pos = PixelToPosition(P.x());
   const int64_t tol = static_cast<int64_t>(SamplesPerPixel() * PixelTolerance) + 1;
-  int32_t first = List->IndexOfFirstCommandBehindPosition(pos - tol, -1, -1);
+  // A command drawn wider than its time (a point in time's marker, at most as wide as the track
+  // is high) is looked for that far to the left too.
+  const int64_t reach = tol + static_cast<int64_t>(SamplesPerPixel() * height()) + 1;
+  int32_t first = List->IndexOfFirstCommandBehindPosition(pos - reach, -1, -1);
   if (first < 0) first = 0;
   if (first > 0) --first;
+  // A start pixel may lie up to a pixel's time before the start: the grace left of a marker is
+  // counted in pixels.
+  const int64_t onePixel = static_cast<int64_t>(SamplesPerPixel()) + 1;
   TCustomCommand* best = nullptr;
   for (int32_t i = first; i < List->CommandCount(); ++i) {
     TCustomCommand* c = List->GetCommand(i);
     if (!c || c->CommandDeleted()) continue;
-    if (c->MinPosition() > pos + tol) break;
-    if (c->MaxPosition() < pos - tol) continue;
+    if (c->MinPosition() > pos + tol + onePixel) break;
+    const bool inTime = c->MinPosition() <= pos && c->MaxPosition() >= pos;
+    const bool nearTime = c->MinPosition() <= pos + tol && c->MaxPosition() >= pos - tol;
+    const bool onDrawing = !inTime && OnDrawnExtent(c, P, PixelTolerance);
+    if (!nearTime && !onDrawing) continue;
     const QRect cr = CommandRect(c);
     if (P.y() < cr.top() - PixelTolerance || P.y() > cr.bottom() + PixelTolerance) continue;
     if (!c->CommandInY(this, P.y(), P.y())) continue;
     // The selected one wins where two touch, so its edges can be taken.
-    if (!best || (c->Selected() && !best->Selected()) ||
-        (c->MinPosition() <= pos && c->MaxPosition() >= pos && !best->Selected()))
-      best = c;
+    if (!best || (c->Selected() && !best->Selected()) || ((inTime || onDrawing) && !best->Selected())) best = c;
   }
   return best;
+}
+
+bool TCustomSpurControl::OnDrawnExtent(TCustomCommand* ACommand, const QPoint& P, int32_t PixelTolerance) {
+  TRect drawn;
+  return ACommand->IsPosInCommand(this, P, &drawn, true) && P.x() >= drawn.Left - PixelTolerance &&
+         P.x() <= drawn.Right + PixelTolerance && P.y() >= drawn.Top - PixelTolerance &&
+         P.y() <= drawn.Bottom + PixelTolerance;
 }
 
 TCustomCommand* TCustomSpurControl::ActualCommandAtMouse() {
@@ -888,7 +902,7 @@ TCustomCommand* TCustomSpurControl::ActualCommandAtMouse() {
     return nullptr;
   const int32_t x1 = PositionToPixel(c->MinPosition()) - kHitTolerancePixels;
   const int32_t x2 = PositionToPixel(c->MaxPosition()) + kHitTolerancePixels;
-  return MausPos.x() >= x1 && MausPos.x() <= x2 ? c : nullptr;
+  return (MausPos.x() >= x1 && MausPos.x() <= x2) || OnDrawnExtent(c, MausPos, kHitTolerancePixels) ? c : nullptr;
 }
 
 bool TCustomSpurControl::CalcDeltaX(TCustomCommand* ACommand, int64_t BasePos, int64_t& DeltaX,

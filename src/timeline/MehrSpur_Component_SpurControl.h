@@ -286,7 +286,12 @@ class TCustomSpurControl : public QWidget,
   // the screen pointer.
   void SetMausPosXToBasePos(int64_t BasePos, bool MoveMouse);
   void SetMausPos(const QPoint& P);
+  // The command of List under P: within PixelTolerance of its time span, or on what it draws
+  // beyond it (a marker wider than its time).
   TCustomCommand* FindCommandAtPos(TCommandList* List, const QPoint& P, int32_t PixelTolerance);
+  // Whether the command's own hit test takes P and P lies within PixelTolerance of the
+  // rectangle it reports as drawn.
+  bool OnDrawnExtent(TCustomCommand* ACommand, const QPoint& P, int32_t PixelTolerance);
   // The command under P on this track's lists becomes the store's current one; nullptr: none.
   TCustomCommand* TakeCommandAt(const QPoint& P);
   // The store's current command when it is on this track and under the pointer (under the

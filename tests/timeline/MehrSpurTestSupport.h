@@ -6,6 +6,7 @@
 #include "common/TestEnv.h"
 #include "core/Global_SyncThreadAccessManager.h"
 #include "core/Globale_Definitionen_Log.h"
+#include "core/Datei_SectionItem.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "project/CommandList_Manager_BinaryFile.h"
 #include "project/CommandList_Manager_List.h"
@@ -57,6 +58,16 @@ class TTLCommand : public TCustomCommand {
     return n;
   }
   void Paint(TCustomSpurControl*, int32_t, QPainter*) override { ++Painted(); }
+  // Above 0: drawn as a marker this many pixels wide from its start pixel (a point in time's
+  // square, with 2 pixels of grace to the left), which its own hit test reports.
+  int32_t MarkerWidth = 0;
+  bool IsPosInCommand(TCustomSpurControl* Track, QPoint P, TRect* Drawn, bool Tolerance) override {
+    if (MarkerWidth <= 0) return TCustomCommand::IsPosInCommand(Track, P, Drawn, Tolerance);
+    const int32_t x = Track->PositionToPixel(StartZeit());
+    if (P.x() < x - 2 || P.x() > x + MarkerWidth) return false;
+    if (Drawn) *Drawn = TRect{x, 0, x + MarkerWidth, Track->height()};
+    return true;
+  }
 };
 
 // The test track: shows the test command list of its address; a dropped file becomes a
