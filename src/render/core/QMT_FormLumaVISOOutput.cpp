@@ -7,6 +7,8 @@
 #include "platform/HookSlot.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "render/core/QMT_D3D_Renderer.h"
+#include "render/core/QMT_D3D_Renderer_MultiheadViews.h"
+#include "ui/UI_TextRoutines.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -147,6 +149,12 @@ TFormLumaVISOOutput::TFormLumaVISOOutput(TQMT_D3D_Renderer* Renderer, QWidget* A
   auto* row = new QHBoxLayout(CaptionButtons);
   row->setContentsMargins(2, 2, 2, 2);
   row->setSpacing(1);
+  // Buttons whose captions change stand left of the others: those keep their place from the right.
+  QMTSpeedButton_RefreshRate = CaptionButton(CaptionButtons, QStringLiteral("(100Hz)"), QStringLiteral("Fullscreen refresh rate"));
+  connect(QMTSpeedButton_RefreshRate, &QToolButton::clicked, this, [this] { QMTSpeedButton_RefreshRateClick(); });
+  PopupMenu_FullscreenRefreshrates = new QMenu(this);
+  PopupMenu_FullscreenRefreshrates->setObjectName(QStringLiteral("PopupMenu_FullscreenRefreshrates"));
+  connect(PopupMenu_FullscreenRefreshrates, &QMenu::aboutToShow, PopupMenu_FullscreenRefreshrates, &QMenu::clear);
   QMTSpeedButton_ToggleInfos = CaptionButton(CaptionButtons, QStringLiteral("i"), QStringLiteral("Show / Hide infos"));
   QMTSpeedButton_ToggleInfos->setCheckable(true);
   connect(QMTSpeedButton_ToggleInfos, &QToolButton::clicked, this, [this] { MI_InformationsClick(); });
@@ -169,11 +177,28 @@ TFormLumaVISOOutput::TFormLumaVISOOutput(TQMT_D3D_Renderer* Renderer, QWidget* A
       CaptionButton(CaptionButtons, QStringLiteral("AA"), QStringLiteral("Enable Multihead mode"));
   connect(QMTSpeedButton_AntiAliasing_Enabled, &QToolButton::clicked, this,
           [this] { QMTSpeedButton_Select_AntiAliasingModeClick(); });
+  QMTSpeedButton_EnableMultiheadMode =
+      CaptionButton(CaptionButtons, QStringLiteral("  Multi  "), QStringLiteral("Enable Multihead mode"));
+  QMTSpeedButton_EnableMultiheadMode->setCheckable(true);
+  connect(QMTSpeedButton_EnableMultiheadMode, &QToolButton::clicked, this, [this] { Toggle_MultiheadMode(); });
   QMTSpeedButton_HeadNrOfMultiheadToSim =
       CaptionButton(CaptionButtons, QStringLiteral(" All "), QStringLiteral("Select the preset\u00B4s head to show"));
   QMTSpeedButton_HeadNrOfMultiheadToSim->setCheckable(true);
   connect(QMTSpeedButton_HeadNrOfMultiheadToSim, &QToolButton::clicked, this,
           [this] { QMTSpeedButton_HeadNrOfMultiheadToSimClick(); });
+  QMTSpeedButton_Select_MultiheadMode =
+      CaptionButton(CaptionButtons, QStringLiteral("\u00F2"), QStringLiteral("Select current multihead mode"));
+  connect(QMTSpeedButton_Select_MultiheadMode, &QToolButton::clicked, this,
+          [this] { QMTSpeedButton_Select_MultiheadModeClick(); });
+  QMTSpeedButton_SimulateMultiheadInWindowedMode =
+      CaptionButton(CaptionButtons, QStringLiteral("S"), QStringLiteral("Simulate multiple heads in windowed mode"));
+  QMTSpeedButton_SimulateMultiheadInWindowedMode->setCheckable(true);
+  connect(QMTSpeedButton_SimulateMultiheadInWindowedMode, &QToolButton::clicked, this,
+          [this] { QMTSpeedButton_SimulateMultiheadInWindowedModeClick(); });
+  PopupMenu_lumaVISO_MultiheadPresets = new QMenu(this);
+  PopupMenu_lumaVISO_MultiheadPresets->setObjectName(QStringLiteral("PopupMenu_lumaVISO_MultiheadPresets"));
+  connect(PopupMenu_lumaVISO_MultiheadPresets, &QMenu::aboutToShow, this,
+          [this] { OutputWindowHost()->BuildMultiheadPresetsMenu(PopupMenu_lumaVISO_MultiheadPresets); });
   // The screen warp, with one output only (a head of a multi-head preset takes its own warp).
   QMTSpeedButton_GlobalWarp_Enable = CaptionButton(CaptionButtons, QStringLiteral(" Warp "),
                                                    QStringLiteral("Enable Screen-warp (Only available if not in multihead mode)"));
@@ -186,6 +211,9 @@ TFormLumaVISOOutput::TFormLumaVISOOutput(TQMT_D3D_Renderer* Renderer, QWidget* A
   QMTSpeedButton_GlobalWarp_Select =
       CaptionButton(CaptionButtons, QStringLiteral("\u00F2"), QStringLiteral("Select screen-warp..."));
   connect(QMTSpeedButton_GlobalWarp_Select, &QToolButton::clicked, this, [this] { QMTSpeedButton_GlobalWarp_SelectClick(); });
+  QMTSpeedButton_ScreenSettingsDialog = CaptionButton(
+      CaptionButtons, QStringLiteral("C"), QStringLiteral("Open screen-settings dialog (showing Colormanagement page)..."));
+  connect(QMTSpeedButton_ScreenSettingsDialog, &QToolButton::clicked, this, [this] { QMTSpeedButton_ScreenSettingsDialogClick(); });
   PopupMenu_lumaVISO_AvailableWarps = new QMenu(this);
   PopupMenu_lumaVISO_AvailableWarps->setObjectName(QStringLiteral("PopupMenu_lumaVISO_AvailableWarps"));
   connect(PopupMenu_lumaVISO_AvailableWarps, &QMenu::aboutToShow, this,
@@ -295,6 +323,8 @@ void TFormLumaVISOOutput::IdleAction(QObject* Sender, int64_t IdleTime) {
     QMTSpeedButton_ScreenOnly->setChecked(OutputWindowHost()->ScreenOnlyChecked());
     UpdateGlobalWarpButton();
     UpdateHeadsToShowButton();
+    UpdateMultiheadButtons();
+    if (!fullscreen && !isMinimized()) UpdateRefreshRateButton();
     if (fullscreen) {
       const QString caption = QStringLiteral("lumaVISO fullscreen ") + FRenderer->GetFullscreenModesDescription(-1);
       if (windowTitle() != caption) setWindowTitle(caption);
@@ -517,6 +547,72 @@ void TFormLumaVISOOutput::UpdateHeadsToShowButton() {
   b->setText(heads);
   b->setToolTip(QStringLiteral("Select the preset\u00B4s head(s) to show.\r\nCurrently: ") + heads);
   CaptionButtons->adjustSize();
+}
+
+void TFormLumaVISOOutput::UpdateMultiheadButtons() {
+  const bool on = FRenderer && FRenderer->GetUseMultiheadMode();
+  QMTSpeedButton_EnableMultiheadMode->setChecked(on);
+  QMTSpeedButton_SimulateMultiheadInWindowedMode->setChecked(FRenderer && FRenderer->GetWindowedMultihead());
+  QMTSpeedButton_ScreenSettingsDialog->setChecked(false);
+  QString name, description;
+  OutputWindowHost()->CurrentMultiheadPreset(name, description);
+  const QString hint = QStringLiteral("Multihead mode: ") + (on ? QStringLiteral("ON") : QStringLiteral("OFF")) +
+                       QStringLiteral("\r\n") + name + QStringLiteral("\r\n\r\n") + description;
+  if (QMTSpeedButton_EnableMultiheadMode->toolTip() != hint) QMTSpeedButton_EnableMultiheadMode->setToolTip(hint);
+}
+
+void TFormLumaVISOOutput::UpdateRefreshRateButton() {
+  if (!FRenderer) return;
+  // The float's bits are the stamp: the caption is written again only when the rate changed.
+  float hz = FRenderer->DXGI_AdapterOutputFullscreen_RefreshRateHz();
+  // No exclusive mode chosen: the rate of the screen the window is on.
+  if (hz <= 0 && screen()) hz = float(screen()->refreshRate());
+  uint32_t bits = 0;
+  std::memcpy(&bits, &hz, sizeof bits);
+  if (QMTSpeedButton_RefreshRate->property("Tag").isValid() && QMTSpeedButton_RefreshRate->property("Tag").toUInt() == bits)
+    return;
+  QMTSpeedButton_RefreshRate->setProperty("Tag", bits);
+  QMTSpeedButton_RefreshRate->setText(FloatToStrPadded(hz, 3, 3));
+  CaptionButtons->adjustSize();
+}
+
+QMenu* TFormLumaVISOOutput::QMTSpeedButton_RefreshRateClick() {
+  PopupMenu_FullscreenRefreshrates->popup(QCursor::pos());
+  return PopupMenu_FullscreenRefreshrates;
+}
+
+namespace {
+bool RenderedPresetIsLANServer(TQMT_D3D_Renderer* Renderer) {
+  TQMT_MultiAdapterPresentationConfiguration_Preset_ManagerView* presets =
+      Renderer ? Renderer->AdapterConfigurator() : nullptr;
+  TQMT_MultiAdapterPresentationConfiguration_PresetView* p = presets ? presets->CurrentPreset_Rendered() : nullptr;
+  return p && p->FORVLANServerMode;
+}
+}  // namespace
+
+void TFormLumaVISOOutput::Toggle_MultiheadMode() {
+  if (FRenderer && !RenderedPresetIsLANServer(FRenderer) && OutputWindowHost()->VisualOutputEnabled()) {
+    FRenderer->SetUseMultiheadMode(!FRenderer->GetUseMultiheadMode());
+    if (TQMT_MultiAdapterPresentationConfiguration_Preset_ManagerView* presets = FRenderer->AdapterConfigurator())
+      presets->IncLastChangeTAG();
+  }
+  UpdateMultiheadButtons();
+}
+
+QMenu* TFormLumaVISOOutput::QMTSpeedButton_Select_MultiheadModeClick() {
+  if (RenderedPresetIsLANServer(FRenderer)) return nullptr;
+  PopupMenu_lumaVISO_MultiheadPresets->popup(QCursor::pos());
+  return PopupMenu_lumaVISO_MultiheadPresets;
+}
+
+void TFormLumaVISOOutput::QMTSpeedButton_SimulateMultiheadInWindowedModeClick() {
+  if (FRenderer) FRenderer->SetWindowedMultihead(!FRenderer->GetWindowedMultihead());
+  UpdateMultiheadButtons();
+}
+
+void TFormLumaVISOOutput::QMTSpeedButton_ScreenSettingsDialogClick() {
+  QMTSpeedButton_ScreenSettingsDialog->setChecked(false);
+  OutputWindowHost()->OpenColourManagement();
 }
 
 void TFormLumaVISOOutput::QMTSpeedButton_HeadNrOfMultiheadToSimClick() {
