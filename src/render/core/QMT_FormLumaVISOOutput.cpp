@@ -34,6 +34,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -48,6 +49,16 @@ QToolButton* CaptionButton(QWidget* Bar, const QString& Caption, const QString& 
   b->setToolTip(Hint);
   b->setAutoRaise(true);
   Bar->layout()->addWidget(b);
+  return b;
+}
+
+enum class TPress { Once, Toggles };
+template <class TClicked>
+QToolButton* CaptionButton(QWidget* Bar, const QString& Caption, const QString& Hint, TPress Press, QObject* Context,
+                           TClicked&& Clicked) {
+  QToolButton* b = CaptionButton(Bar, Caption, Hint);
+  b->setCheckable(Press == TPress::Toggles);
+  QObject::connect(b, &QToolButton::clicked, Context, std::forward<TClicked>(Clicked));
   return b;
 }
 
@@ -141,7 +152,8 @@ TFormLumaVISOOutput::TFormLumaVISOOutput(TQMT_D3D_Renderer* Renderer, QWidget* A
   // Above the embedded render window only as windows of their own (on a platform with windows:
   // elsewhere a shown native child would take the activation).
   const QString platform = QGuiApplication::platformName();
-  const bool nativeChildren = FContainer && platform != QStringLiteral("offscreen") && platform != QStringLiteral("minimal");
+  const bool nativeChildren =
+      FContainer && platform != QStringLiteral("offscreen") && platform != QStringLiteral("minimal");
   if (nativeChildren) Panel_EnableScreen->setAttribute(Qt::WA_NativeWindow);
   // The caption button bar: hidden until the cursor comes to the top-right corner.
   CaptionButtons = new QWidget(this);
@@ -150,58 +162,53 @@ TFormLumaVISOOutput::TFormLumaVISOOutput(TQMT_D3D_Renderer* Renderer, QWidget* A
   row->setContentsMargins(2, 2, 2, 2);
   row->setSpacing(1);
   // Buttons whose captions change stand left of the others: those keep their place from the right.
-  QMTSpeedButton_RefreshRate = CaptionButton(CaptionButtons, QStringLiteral("(100Hz)"), QStringLiteral("Fullscreen refresh rate"));
-  connect(QMTSpeedButton_RefreshRate, &QToolButton::clicked, this, [this] { QMTSpeedButton_RefreshRateClick(); });
+  QMTSpeedButton_RefreshRate =
+      CaptionButton(CaptionButtons, QStringLiteral("(100Hz)"), QStringLiteral("Fullscreen refresh rate"),
+                    TPress::Once, this, [this] { QMTSpeedButton_RefreshRateClick(); });
   PopupMenu_FullscreenRefreshrates = new QMenu(this);
   PopupMenu_FullscreenRefreshrates->setObjectName(QStringLiteral("PopupMenu_FullscreenRefreshrates"));
-  connect(PopupMenu_FullscreenRefreshrates, &QMenu::aboutToShow, PopupMenu_FullscreenRefreshrates, &QMenu::clear);
-  QMTSpeedButton_ToggleInfos = CaptionButton(CaptionButtons, QStringLiteral("i"), QStringLiteral("Show / Hide infos"));
-  QMTSpeedButton_ToggleInfos->setCheckable(true);
-  connect(QMTSpeedButton_ToggleInfos, &QToolButton::clicked, this, [this] { MI_InformationsClick(); });
-  QMTSpeedButton_ScreenOnly =
-      CaptionButton(CaptionButtons, QStringLiteral("O"), QStringLiteral("Hide all other windows except screen"));
-  QMTSpeedButton_ScreenOnly->setCheckable(true);
-  connect(QMTSpeedButton_ScreenOnly, &QToolButton::clicked, this, [this] { QMTSpeedButton_ScreenOnlyClick(); });
-  QMTSpeedButton_MoveWindow =
-      CaptionButton(CaptionButtons, QStringLiteral("\u00B0"), QStringLiteral("Move window by dragging this button..."));
+  connect(PopupMenu_FullscreenRefreshrates, &QMenu::aboutToShow, PopupMenu_FullscreenRefreshrates,
+          &QMenu::clear);
+  QMTSpeedButton_ToggleInfos =
+      CaptionButton(CaptionButtons, QStringLiteral("i"), QStringLiteral("Show / Hide infos"), TPress::Toggles,
+                    this, [this] { MI_InformationsClick(); });
+  QMTSpeedButton_ScreenOnly = CaptionButton(
+      CaptionButtons, QStringLiteral("O"), QStringLiteral("Hide all other windows except screen"),
+      TPress::Toggles, this, [this] { QMTSpeedButton_ScreenOnlyClick(); });
+  QMTSpeedButton_MoveWindow = CaptionButton(CaptionButtons, QStringLiteral("\u00B0"),
+                                            QStringLiteral("Move window by dragging this button..."));
   QMTSpeedButton_MoveWindow->installEventFilter(this);
   QMTSpeedButton_Fullscreen = CaptionButton(
       CaptionButtons, QStringLiteral("select mode"),
-      QStringLiteral("Switch to fullscreen mode (SPACE = Start / Pause, ESC or \"f\" = Back to windowed mode)"));
-  connect(QMTSpeedButton_Fullscreen, &QToolButton::clicked, this, [this] { MI_SwapFullscreenClick(); });
-  QMTSpeedButton_SelectFullscreenResolution = CaptionButton(CaptionButtons, QStringLiteral("\u00F2"),
-                                                            QStringLiteral("Select resolution for fullscreen mode"));
-  connect(QMTSpeedButton_SelectFullscreenResolution, &QToolButton::clicked, this,
-          [this] { QMTSpeedButton_SelectFullscreenResolutionClick(); });
+      QStringLiteral(
+          "Switch to fullscreen mode (SPACE = Start / Pause, ESC or \"f\" = Back to windowed mode)"),
+      TPress::Once, this, [this] { MI_SwapFullscreenClick(); });
+  QMTSpeedButton_SelectFullscreenResolution = CaptionButton(
+      CaptionButtons, QStringLiteral("\u00F2"), QStringLiteral("Select resolution for fullscreen mode"),
+      TPress::Once, this, [this] { QMTSpeedButton_SelectFullscreenResolutionClick(); });
   QMTSpeedButton_AntiAliasing_Enabled =
-      CaptionButton(CaptionButtons, QStringLiteral("AA"), QStringLiteral("Enable Multihead mode"));
-  connect(QMTSpeedButton_AntiAliasing_Enabled, &QToolButton::clicked, this,
-          [this] { QMTSpeedButton_Select_AntiAliasingModeClick(); });
+      CaptionButton(CaptionButtons, QStringLiteral("AA"), QStringLiteral("Enable Multihead mode"),
+                    TPress::Once, this, [this] { QMTSpeedButton_Select_AntiAliasingModeClick(); });
   QMTSpeedButton_EnableMultiheadMode =
-      CaptionButton(CaptionButtons, QStringLiteral("  Multi  "), QStringLiteral("Enable Multihead mode"));
-  QMTSpeedButton_EnableMultiheadMode->setCheckable(true);
-  connect(QMTSpeedButton_EnableMultiheadMode, &QToolButton::clicked, this, [this] { Toggle_MultiheadMode(); });
-  QMTSpeedButton_HeadNrOfMultiheadToSim =
-      CaptionButton(CaptionButtons, QStringLiteral(" All "), QStringLiteral("Select the preset\u00B4s head to show"));
-  QMTSpeedButton_HeadNrOfMultiheadToSim->setCheckable(true);
-  connect(QMTSpeedButton_HeadNrOfMultiheadToSim, &QToolButton::clicked, this,
-          [this] { QMTSpeedButton_HeadNrOfMultiheadToSimClick(); });
+      CaptionButton(CaptionButtons, QStringLiteral("  Multi  "), QStringLiteral("Enable Multihead mode"),
+                    TPress::Toggles, this, [this] { Toggle_MultiheadMode(); });
+  QMTSpeedButton_HeadNrOfMultiheadToSim = CaptionButton(
+      CaptionButtons, QStringLiteral(" All "), QStringLiteral("Select the preset\u00B4s head to show"),
+      TPress::Toggles, this, [this] { QMTSpeedButton_HeadNrOfMultiheadToSimClick(); });
   QMTSpeedButton_Select_MultiheadMode =
-      CaptionButton(CaptionButtons, QStringLiteral("\u00F2"), QStringLiteral("Select current multihead mode"));
-  connect(QMTSpeedButton_Select_MultiheadMode, &QToolButton::clicked, this,
-          [this] { QMTSpeedButton_Select_MultiheadModeClick(); });
-  QMTSpeedButton_SimulateMultiheadInWindowedMode =
-      CaptionButton(CaptionButtons, QStringLiteral("S"), QStringLiteral("Simulate multiple heads in windowed mode"));
-  QMTSpeedButton_SimulateMultiheadInWindowedMode->setCheckable(true);
-  connect(QMTSpeedButton_SimulateMultiheadInWindowedMode, &QToolButton::clicked, this,
-          [this] { QMTSpeedButton_SimulateMultiheadInWindowedModeClick(); });
+      CaptionButton(CaptionButtons, QStringLiteral("\u00F2"), QStringLiteral("Select current multihead mode"),
+                    TPress::Once, this, [this] { QMTSpeedButton_Select_MultiheadModeClick(); });
+  QMTSpeedButton_SimulateMultiheadInWindowedMode = CaptionButton(
+      CaptionButtons, QStringLiteral("S"), QStringLiteral("Simulate multiple heads in windowed mode"),
+      TPress::Toggles, this, [this] { QMTSpeedButton_SimulateMultiheadInWindowedModeClick(); });
   PopupMenu_lumaVISO_MultiheadPresets = new QMenu(this);
   PopupMenu_lumaVISO_MultiheadPresets->setObjectName(QStringLiteral("PopupMenu_lumaVISO_MultiheadPresets"));
   connect(PopupMenu_lumaVISO_MultiheadPresets, &QMenu::aboutToShow, this,
           [this] { OutputWindowHost()->BuildMultiheadPresetsMenu(PopupMenu_lumaVISO_MultiheadPresets); });
   // The screen warp, with one output only (a head of a multi-head preset takes its own warp).
-  QMTSpeedButton_GlobalWarp_Enable = CaptionButton(CaptionButtons, QStringLiteral(" Warp "),
-                                                   QStringLiteral("Enable Screen-warp (Only available if not in multihead mode)"));
+  QMTSpeedButton_GlobalWarp_Enable =
+      CaptionButton(CaptionButtons, QStringLiteral(" Warp "),
+                    QStringLiteral("Enable Screen-warp (Only available if not in multihead mode)"));
   QMTSpeedButton_GlobalWarp_Enable->setCheckable(true);
   connect(QMTSpeedButton_GlobalWarp_Enable, &QToolButton::clicked, this, [this] {
     if (auto* warps = FRenderer ? dynamic_cast<IQMT_RendererWarpManager*>(FRenderer->FWarpManager) : nullptr)
@@ -209,11 +216,12 @@ TFormLumaVISOOutput::TFormLumaVISOOutput(TQMT_D3D_Renderer* Renderer, QWidget* A
     UpdateGlobalWarpButton();
   });
   QMTSpeedButton_GlobalWarp_Select =
-      CaptionButton(CaptionButtons, QStringLiteral("\u00F2"), QStringLiteral("Select screen-warp..."));
-  connect(QMTSpeedButton_GlobalWarp_Select, &QToolButton::clicked, this, [this] { QMTSpeedButton_GlobalWarp_SelectClick(); });
-  QMTSpeedButton_ScreenSettingsDialog = CaptionButton(
-      CaptionButtons, QStringLiteral("C"), QStringLiteral("Open screen-settings dialog (showing Colormanagement page)..."));
-  connect(QMTSpeedButton_ScreenSettingsDialog, &QToolButton::clicked, this, [this] { QMTSpeedButton_ScreenSettingsDialogClick(); });
+      CaptionButton(CaptionButtons, QStringLiteral("\u00F2"), QStringLiteral("Select screen-warp..."),
+                    TPress::Once, this, [this] { QMTSpeedButton_GlobalWarp_SelectClick(); });
+  QMTSpeedButton_ScreenSettingsDialog =
+      CaptionButton(CaptionButtons, QStringLiteral("C"),
+                    QStringLiteral("Open screen-settings dialog (showing Colormanagement page)..."),
+                    TPress::Once, this, [this] { QMTSpeedButton_ScreenSettingsDialogClick(); });
   PopupMenu_lumaVISO_AvailableWarps = new QMenu(this);
   PopupMenu_lumaVISO_AvailableWarps->setObjectName(QStringLiteral("PopupMenu_lumaVISO_AvailableWarps"));
   connect(PopupMenu_lumaVISO_AvailableWarps, &QMenu::aboutToShow, this,
