@@ -392,6 +392,24 @@ void TFormLumaVISOOutput::SetClientWindowSize(int32_t aWidth, int32_t aHeight) {
     FRenderer->ForceReInitialize(QStringLiteral("Screen clientsize changed"), false, false, false, 0);
 }
 
+void TFormLumaVISOOutput::SetOuterSizeWithin(int32_t aWidth, int32_t aHeight) {
+  // The frame the window manager draws is taken off the client area.
+  const QSize frame = frameGeometry().size() - geometry().size();
+  QSize client(std::max(1, aWidth - frame.width()), std::max(1, aHeight - frame.height()));
+  const double ratio = KeptAspectRatio();
+  if (ratio > 0 && !isMaximized()) {
+    const int32_t followingHeight = int32_t(std::lround(client.width() / ratio));
+    if (followingHeight <= client.height())
+      client.setHeight(std::max(1, followingHeight));
+    else
+      client.setWidth(std::max(1, int32_t(std::lround(client.height() * ratio))));
+  }
+  // Already of the ratio: the sizing rule would let the height follow the width past the bound.
+  FSizingGuard = true;
+  resize(client);
+  FSizingGuard = false;
+}
+
 void TFormLumaVISOOutput::CheckCursorVisibility(bool ForceVisible) {
   if (isMinimized()) return;
   const int64_t now = GetGlobalMSecClock();

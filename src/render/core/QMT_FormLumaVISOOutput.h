@@ -88,6 +88,9 @@ class TFormLumaVISOOutput : public TFormORV {
   void IdleAction(QObject* Sender, int64_t IdleTime) override;
   // The export's client size: the right edge stays, the renderer re-initialises.
   void SetClientWindowSize(int32_t aWidth, int32_t aHeight);
+  // A controller's outer size: the window stays inside it, with the output's ratio where it is
+  // kept (the side that would stand out follows the other).
+  void SetOuterSizeWithin(int32_t aWidth, int32_t aHeight);
   // The output's aspect ratio for sizing (0: not kept).
   double KeptAspectRatio() const;
   // The dragged window rectangle corrected to the ratio; Horizontal when a left/right edge or
