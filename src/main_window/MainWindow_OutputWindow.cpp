@@ -255,10 +255,9 @@ void AskForMissingBaseEffectFile(QString& FileName) {
 void TFormMehrspurEditor::SetOutputForm() {
   TFormLumaVISOOutput* w = CreateOutputWindow(this);
   if (!w || ToolWindowList().contains(w)) return;
-  // It joins the arrangements; made after the start-up arrangement, it takes its saved place now.
+  // It joins the arrangements: the start-up arrangement that follows places it.
   ToolWindowList().append(w);
   SortToolWindowList();
-  WindowManager().RestoreWindowFrom(-1, w);
 }
 
 bool TFormMehrspurEditor::VisualOutputEnabled() const { return g_Links.OutputEnabled(); }

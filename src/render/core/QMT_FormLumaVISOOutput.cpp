@@ -48,6 +48,8 @@ QToolButton* CaptionButton(QWidget* Bar, const QString& Caption, const QString& 
   b->setText(Caption);
   b->setToolTip(Hint);
   b->setAutoRaise(true);
+  // A click on the output leaves the keyboard where it was.
+  b->setFocusPolicy(Qt::NoFocus);
   Bar->layout()->addWidget(b);
   return b;
 }
@@ -138,6 +140,10 @@ TFormLumaVISOOutput::TFormLumaVISOOutput(TQMT_D3D_Renderer* Renderer, QWidget* A
     FEmbeddedWindow = FRenderer->FRenderWindow.data();
     FContainer = QWidget::createWindowContainer(FEmbeddedWindow, this);
     FContainer->setMouseTracking(true);
+    // Focused when the window is activated, the container asks the window system to activate
+    // the embedded window again, later: that took the activation back from a window activated
+    // meanwhile (the main window at start). The keys reach the window without it.
+    FContainer->setFocusPolicy(Qt::NoFocus);
     // Mouse and keys over the picture reach the render window, not this form.
     FEmbeddedWindow->installEventFilter(this);
   }
