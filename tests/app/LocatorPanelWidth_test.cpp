@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -59,6 +60,10 @@ class LocatorPanelWidth : public apptest::TXvfbProgram {
   void Start() {
     // Each start writes its log anew: the last one's lines must not count for this one.
     QFile::remove(LogFile());
+    // And each X server its own frame-buffer file: the last server, still ending, removed the
+    // file of the next one when they shared it.
+    Screen = Home + QStringLiteral("/fb%1").arg(++Starts);
+    QDir().mkpath(Screen);
     ASSERT_NO_FATAL_FAILURE(StartProgram({Show}));
     ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + Show + QStringLiteral("...OK")));
   }
@@ -71,6 +76,7 @@ class LocatorPanelWidth : public apptest::TXvfbProgram {
     return width;
   }
   QString Settings, Show;
+  int Starts = 0;
 };
 
 TEST_F(LocatorPanelWidth, TheDraggedWidthComesBackAtTheNextStart) {
