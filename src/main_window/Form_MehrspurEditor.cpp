@@ -62,6 +62,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QSessionManager>
+#include <QSplitter>
 #include <QTimer>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
@@ -375,7 +376,11 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   noProject->addWidget(rightClick);
   noProject->addStretch(1);
   PageControl_Dateien->addTab(TabSheet_NoProjectLoaded, QStringLiteral("No project loaded..."));
-  auto* bottom = new QHBoxLayout();
+  // The time fields' panel; its width is the operator's, set at the splitter right of it.
+  Panel_LocatorAndAreaInfo = new QWidget(this);
+  Panel_LocatorAndAreaInfo->setObjectName(QStringLiteral("Panel_LocatorAndAreaInfo"));
+  auto* times = new QHBoxLayout(Panel_LocatorAndAreaInfo);
+  times->setContentsMargins(0, 0, 0, 0);
   struct TTimeField {
     QLineEdit** Edit;
     const char* Caption;
@@ -385,22 +390,41 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   for (const TTimeField& f : {TTimeField{&Edit_Anzeige_AreaStart, "Area:", "Start of the marked area"},
                               TTimeField{&Edit_Anzeige_AreaEnd, nullptr, "End of the marked area"},
                               TTimeField{&MouseUpDownEdit_ZeitAnzeige, "Locator:", "Locator position"}}) {
-    if (f.Caption) bottom->addWidget(new QLabel(QString::fromLatin1(f.Caption), this));
+    if (f.Caption) {
+      auto* label = new QLabel(QString::fromLatin1(f.Caption), this);
+      label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+      times->addWidget(label);
+    }
     auto* e = new TMouseUpDownEdit(this);
     e->setText(QStringLiteral("0:00:00.000"));
     e->setToolTip(QString::fromLatin1(f.Hint));
     // Typed into after a click only: the transport keys stay with the tracks otherwise.
     e->setFocusPolicy(Qt::ClickFocus);
-    e->setMaximumWidth(140);
+    // The fields share the panel's width.
     *f.Edit = e;
-    bottom->addWidget(*f.Edit);
+    times->addWidget(*f.Edit, 1);
   }
   Edit_Anzeige_AreaStart->setObjectName(QStringLiteral("Edit_Anzeige_AreaStart"));
   Edit_Anzeige_AreaEnd->setObjectName(QStringLiteral("Edit_Anzeige_AreaEnd"));
   MouseUpDownEdit_ZeitAnzeige->setObjectName(QStringLiteral("MouseUpDownEdit_ZeitAnzeige"));
+  auto* modes = new QWidget(this);
+  auto* bottom = new QHBoxLayout(modes);
+  bottom->setContentsMargins(0, 0, 0, 0);
   CreateModePanels(bottom);
   bottom->addStretch(1);
-  layout->addLayout(bottom);
+  Splitter_Unten = new QSplitter(Qt::Horizontal, this);
+  Splitter_Unten->setObjectName(QStringLiteral("Splitter_Unten"));
+  Splitter_Unten->setChildrenCollapsible(false);
+  Splitter_Unten->setHandleWidth(kBottomSplitterHandleWidth);
+  Splitter_Unten->addWidget(Panel_LocatorAndAreaInfo);
+  Splitter_Unten->addWidget(modes);
+  // A wider window widens the mode panels' side; the time fields keep their width.
+  Splitter_Unten->setStretchFactor(0, 0);
+  Splitter_Unten->setStretchFactor(1, 1);
+  Splitter_Unten->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  layout->addWidget(Splitter_Unten);
+  FLocatorPanelWidthToRestore =
+      GlobalSettings_ReadInteger(kSection, QStringLiteral("Panel_LocatorAndAreaInfo_Width"), -1);
   // Panel_Infos: the devices' state lines, then the status text.
   auto* infos = new QHBoxLayout;
   ComboBox_Informations = new TMainWindowInfoComboBox(this);

@@ -33,6 +33,7 @@ class TFormHintText;
 class QAction;
 class QHBoxLayout;
 class QLineEdit;
+class QSplitter;
 class QMenu;
 class QToolButton;
 class TMouseUpDownEdit;
@@ -482,6 +483,20 @@ class TFormMehrspurEditor : public TForm_Editor,
   QLineEdit* MouseUpDownEdit_ZeitAnzeige = nullptr;
   QLineEdit* Edit_Anzeige_AreaStart = nullptr;
   QLineEdit* Edit_Anzeige_AreaEnd = nullptr;
+  // The bottom bar: the time fields' panel and, right of the splitter's handle, the mode panels.
+  QWidget* Panel_LocatorAndAreaInfo = nullptr;
+  QSplitter* Splitter_Unten = nullptr;
+  static constexpr int32_t kBottomSplitterHandleWidth = 6;
+  // The tool panels a click on their caption rolls up (the caption button checked: rolled up).
+  struct TRollUpPanel {
+    QWidget* Panel;
+    QToolButton* RollUp;
+  };
+  QList<TRollUpPanel> FRollUpPanels;
+  // Each roll-up panel's state, then rolled down, its left and width (at closing).
+  void SaveRollUpPanels();
+  // The saved width of the time fields' panel, applied once the window has its size (-1: none).
+  int32_t FLocatorPanelWidthToRestore = -1;
   // First lines of the area fields' hints; the area's length follows.
   QString Edit_Anzeige_AreaStart_BaseHint = QStringLiteral("Start of the marked area");
   QString Edit_Anzeige_AreaEnd_BaseHint = QStringLiteral("End of the marked area");

@@ -237,6 +237,8 @@ void TFormMehrspurEditor::FormWillBeClosed() {
   if (QAction* a = Action(QStringLiteral("Action_Modes_AbsoluteConnection")))
     GlobalSettings_WriteBool(kSection, QStringLiteral("Action_Modes_AbsoluteConnection_Down"), a->isChecked());
   GlobalSettings_WriteInteger(kSection, QStringLiteral("InsertValuesMode"), FMainLoop.FInsertValuesMode);
+  GlobalSettings_WriteInteger(kSection, QStringLiteral("Panel_LocatorAndAreaInfo_Width"), Panel_LocatorAndAreaInfo->width());
+  SaveRollUpPanels();
   GlobalSettings_WriteString(kSection, QStringLiteral("Project_FileName"), FProjectDialogFileName);
   GlobalSettings_WriteString(kSection, QStringLiteral("Macro_FileName"), FMacroDialogFileName);
   GlobalSettings_WriteString(kGlobalSection, QStringLiteral("Help_FileName"), FHelpFileName);

@@ -38,8 +38,12 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSplitter>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 void TFormMehrspurEditor::Execute_RemoteCommandString(const QString& Command) {
   if (FProjekte->OpenRemoteFile(Command)) return;
@@ -214,6 +218,13 @@ void TFormMehrspurEditor::showEvent(QShowEvent* Event) {
     MultitrackEditorLog(QStringLiteral("Main window shown"));
   }
   TForm_Editor::showEvent(Event);
+  // The saved width of the time fields, once the bar is laid out at the window's width.
+  if (FLocatorPanelWidthToRestore > 0)
+    QTimer::singleShot(0, this, [this] {
+      const int32_t width = std::exchange(FLocatorPanelWidthToRestore, -1);
+      const int32_t total = Splitter_Unten->width() - Splitter_Unten->handleWidth();
+      if (width > 0 && total > 0) Splitter_Unten->setSizes({std::min(width, total), std::max(0, total - width)});
+    });
 }
 
 void TFormMehrspurEditor::hideEvent(QHideEvent* Event) {

@@ -6,6 +6,8 @@
 #include "main_window/Form_MehrspurEditor.h"
 #include "main_window/MainWindow_Hooks.h"
 #include "main_window/MainWindow_WindowManager.h"
+#include "multihead/QMT_MultiheadPresentationPreset.h"
+#include "multihead/QMT_MultiheadPresentationPreset_Manager.h"
 #include "platform/Win32_Types.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/Global_StartupManager.h"
@@ -30,6 +32,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <mutex>
 
 namespace {
 
@@ -42,6 +45,10 @@ TLumaVISOManager* Engine() { return GlobalLumaVISOManager.load(); }
 TQMT_D3D_Renderer* Renderer() {
   TLumaVISOManager* m = Engine();
   return m != nullptr ? m->Renderer() : nullptr;
+}
+TQMT_MultiAdapterPresentationConfiguration_Preset_Manager* MultiheadPresets() {
+  TQMT_D3D_Renderer* r = Renderer();
+  return r ? dynamic_cast<TQMT_MultiAdapterPresentationConfiguration_Preset_Manager*>(r->AdapterConfigurator()) : nullptr;
 }
 
 // Both directions between the output window, the visual engine and the main window.
@@ -103,6 +110,31 @@ class TOutputWindowLinks final : public IQMT_OutputWindowHost, public IMainWindo
     g_Main->AddWarpPresetSubMenuItems(Menu);
     Menu->addSeparator();
     if (QAction* edit = g_Main->Action(QStringLiteral("Action_Screen_GlobalWarp_Edit"))) Menu->addAction(edit);
+  }
+  void BuildMultiheadPresetsMenu(QMenu* Menu) override {
+    if (!g_Main || !Menu) return;
+    g_Main->AddMultiheadPresetSubMenuItems(Menu);
+    // After the main menu's own handler (which makes the preset current): saved, multi-head on.
+    for (QAction* item : Menu->actions())
+      QObject::connect(item, &QAction::triggered, Menu, [] {
+        if (auto* presets = MultiheadPresets()) presets->SaveCurrentPreset(false, true, false);
+        if (TQMT_D3D_Renderer* r = Renderer()) r->SetUseMultiheadMode(true);
+      });
+    Menu->addSeparator();
+    for (const char* name : {"Action_lumaVISO_WindowedMultihead", "Action_lumaVISO_Managepresets"})
+      if (QAction* a = g_Main->Action(QString::fromLatin1(name))) Menu->addAction(a);
+  }
+  void CurrentMultiheadPreset(QString& Name, QString& Description) override {
+    auto* presets = MultiheadPresets();
+    if (!presets) return;
+    std::scoped_lock lock(*presets);
+    if (TQMT_MultiAdapterPresentationConfiguration_Preset* p = presets->GetCurrentPreset()) {
+      Name = p->GetName();
+      Description = p->GetDescription().join(QStringLiteral("\r\n"));
+    }
+  }
+  void OpenColourManagement() override {
+    if (QAction* a = g_Main ? g_Main->Action(QStringLiteral("Action_Screen_Colormanagement_Global")) : nullptr) a->trigger();
   }
   QMenu* FullscreenResolutionsMenu() override { return g_Main ? g_Main->PopupMenu_lumaVISO_FullscreenResolutions : nullptr; }
   void ScreenOnly() override {
@@ -223,10 +255,9 @@ void AskForMissingBaseEffectFile(QString& FileName) {
 void TFormMehrspurEditor::SetOutputForm() {
   TFormLumaVISOOutput* w = CreateOutputWindow(this);
   if (!w || ToolWindowList().contains(w)) return;
-  // It joins the arrangements; made after the start-up arrangement, it takes its saved place now.
+  // It joins the arrangements: the start-up arrangement that follows places it.
   ToolWindowList().append(w);
   SortToolWindowList();
-  WindowManager().RestoreWindowFrom(-1, w);
 }
 
 bool TFormMehrspurEditor::VisualOutputEnabled() const { return g_Links.OutputEnabled(); }

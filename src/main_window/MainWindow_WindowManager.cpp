@@ -415,8 +415,10 @@ bool TWindowManager::Restore(int32_t Nr, QWidget* Only) {
         RestoreWindow(ini, section, w, wants);
         if (wants) activate.prepend(w);
       }
-      // Last in the list first, so the first (the main window) ends on top.
-      for (QWidget* w : activate) Activate_AForm(w, false, false);
+      // Last in the list first, so the first (the main window) ends on top. Forced: a window
+      // still counted active from before (activation arrives late from the window system)
+      // would hand the activation on instead of taking it.
+      for (QWidget* w : activate) Activate_AForm(w, false, true);
       if (FEnv.SetActivePageIndex && !Only)
         FEnv.SetActivePageIndex(ini.ReadInteger(section, QStringLiteral("FormORVToolsContainerActivePageIndex"), 0));
     };

@@ -4,6 +4,7 @@
 
 #include "main_window/Form_MehrspurEditor.h"
 
+#include "core/Globale_Definitionen_Settings.h"
 #include "main_window/ActionManager_Main.h"
 
 #include <QAction>
@@ -174,6 +175,23 @@ void TFormMehrspurEditor::SetModeHints() {
   hint("Action_EditMode_lumaVISO_InsertSingleCommand", QStringLiteral("Insert a single new command [1]"));
 }
 
+void TFormMehrspurEditor::SaveRollUpPanels() {
+  const QString section = QStringLiteral("FormMehrspurEditor");
+  for (const TRollUpPanel& r : FRollUpPanels) {
+    const QString name = r.Panel->objectName();
+    GlobalSettings_WriteBool(section, name + QStringLiteral("_RollUpState"), r.RollUp->isChecked());
+    r.RollUp->setChecked(false);
+  }
+  // Rolled down, at the places and widths the strip gives them.
+  if (QWidget* strip = FRollUpPanels.isEmpty() ? nullptr : FRollUpPanels.first().Panel->parentWidget())
+    if (strip->layout()) strip->layout()->activate();
+  for (const TRollUpPanel& r : FRollUpPanels) {
+    const QString name = r.Panel->objectName();
+    GlobalSettings_WriteInteger(section, name + QStringLiteral("_Left"), r.Panel->x());
+    GlobalSettings_WriteInteger(section, name + QStringLiteral("_Width"), r.Panel->sizeHint().width());
+  }
+}
+
 void TFormMehrspurEditor::CreateEditAndViewPanels() {
   auto* panels = new QWidget;
   panels->setObjectName(QStringLiteral("Panel_ToolPanels_Edit"));
@@ -186,8 +204,20 @@ void TFormMehrspurEditor::CreateEditAndViewPanels() {
     auto* buttons = new QHBoxLayout(p);
     buttons->setContentsMargins(2, 0, 2, 0);
     buttons->setSpacing(1);
-    buttons->addWidget(new QLabel(QString::fromLatin1(Caption) + QLatin1Char(':'), p));
+    // The caption rolls the panel up to itself and down again.
+    auto* rollUp = new QToolButton(p);
+    rollUp->setObjectName(QString::fromLatin1(Name) + QStringLiteral("_RollUp"));
+    rollUp->setText(QString::fromLatin1(Caption) + QLatin1Char(':'));
+    rollUp->setCheckable(true);
+    rollUp->setAutoRaise(true);
+    rollUp->setFocusPolicy(Qt::NoFocus);
+    connect(rollUp, &QToolButton::toggled, p, [p, rollUp](bool Up) {
+      for (QWidget* c : p->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (c != rollUp) c->setVisible(!Up);
+    });
+    buttons->addWidget(rollUp);
     row->addWidget(p);
+    FRollUpPanels.append({p, rollUp});
     return buttons;
   };
   // A button bound to the action Name; Drop is its drop-down.
@@ -311,5 +341,8 @@ void TFormMehrspurEditor::CreateEditAndViewPanels() {
   }
   panels->setParent(strip);
   toolbar->insertWidget(std::max(0, toolbar->indexOf(scExPanel_SysInfos) - 1), panels);
+  for (const TRollUpPanel& r : FRollUpPanels)
+    r.RollUp->setChecked(
+        GlobalSettings_ReadBool(QStringLiteral("FormMehrspurEditor"), r.Panel->objectName() + QStringLiteral("_RollUpState"), false));
   upper->setFixedHeight(strip->sizeHint().height() + upper->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
 }

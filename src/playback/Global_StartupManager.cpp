@@ -236,6 +236,8 @@ void InitializeAfterFormsCreated(const QList<QWidget*>& ToolWindowsInOrder) {
     if (w) list.append(w);
   SortToolWindowList();
   IMehrspurEditorHost& host = MehrspurEditorHost();
+  // The Screen window takes part in the first arrangement like the others.
+  if (GlobalMediaManager.load()) host.SetOutputForm();
   const QString section = QStringLiteral("Global Settings");
   const int stored = GlobalSettings_ReadInteger(section, QStringLiteral("Windowmanager-Version"), 0);
   const int version = GlobalSettings_ReadInteger(section, QStringLiteral("Version"), 0);
@@ -249,7 +251,6 @@ void InitializeAfterFormsCreated(const QList<QWidget*>& ToolWindowsInOrder) {
     host.WindowManager_SaveWindowSettings(-1);
   }
   GlobalSettings_WriteInteger(section, QStringLiteral("Windowmanager-Version"), WindowManagerVersion);
-  if (GlobalMediaManager.load()) host.SetOutputForm();
   host.HintWindow_SetText(QString());
   host.Initialize_AfterStartup();
 }

@@ -244,9 +244,7 @@ void TQMT_RemoteCommands_Manager::AddScreenCommands() {
          int width = 0, height = 0;
          TFormLumaVISOOutput* w = Output();
          if (!w || !ReadPair(RemoteValueOf(S, -1), QLatin1Char('x'), width, height)) return;
-         // The outer size: the frame the window manager draws is taken off the client area.
-         const QSize frame = w->frameGeometry().size() - w->geometry().size();
-         w->resize(std::max(1, width - frame.width()), std::max(1, height - frame.height()));
+         w->SetOuterSizeWithin(width, height);
          w->StayOnTopWithoutActivation();
        })},
       {".SCREEN_HIDEBORDERS=", "Screen: Hide borders", "Hide screen´s window borders (1=hide, 0=show)", true,

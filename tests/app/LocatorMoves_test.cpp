@@ -102,16 +102,8 @@ class LocatorMoves : public apptest::TXvfbProgram {
       GlobalSettings_WriteString(web, QStringLiteral("Port"), QString::number(WebPort));
       GlobalSettings_WriteString(web, QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
     });
-    // One control track; a minute long, on the computer's clock, with the headers as the program
-    // saves them.
-    const QString text = QStringLiteral(
-        "[ORV Caldrix 2 Multitrack Project]\r\nFiletype=lumaVISO server-Project \r\nVersion=5.80\r\n\r\n"
-        "[Global_Settings]\r\nLength=%1\r\nTrackCount=1\r\nTrackHeaderPanelWidth=160\r\n\r\n"
-        "[TrackInfos_0]\r\nType=TControlSpurControl\r\nAddress=0\r\nHeight=100\r\nEnabled=1\r\nName=control\r\n\r\n"
-        "[GlobalMediaManager]\r\nSyncmode=1\r\n\r\n[Project_Globals]\r\nCommandCount=0\r\n\r\n")
-                             .arg(60 * Sec);
-    Show = Home + QStringLiteral("/Minute.ORV_Project_lumaVISO_dedovodedada");
-    ASSERT_TRUE(lvtest::WriteFile(Show, text.toUtf8()));
+    Show = apptest::WriteMinuteShow(Home);
+    ASSERT_FALSE(Show.isEmpty());
   }
   void Start() {
     ASSERT_NO_FATAL_FAILURE(StartProgram({Show}));

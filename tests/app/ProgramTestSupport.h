@@ -205,6 +205,21 @@ class TShowText {
   int FCount = 0;
 };
 
+// A show of one control track, a minute long, on the computer's clock, with the headers as the
+// program saves them, written as Home's "Minute" project. Gives the file's name (empty when it
+// could not be written).
+inline QString WriteMinuteShow(const QString& Home) {
+  constexpr int64_t Sec = 10'000'000;
+  const QString text = QStringLiteral(
+      "[ORV Caldrix 2 Multitrack Project]\r\nFiletype=lumaVISO server-Project \r\nVersion=5.80\r\n\r\n"
+      "[Global_Settings]\r\nLength=%1\r\nTrackCount=1\r\nTrackHeaderPanelWidth=160\r\n\r\n"
+      "[TrackInfos_0]\r\nType=TControlSpurControl\r\nAddress=0\r\nHeight=100\r\nEnabled=1\r\nName=control\r\n\r\n"
+      "[GlobalMediaManager]\r\nSyncmode=1\r\n\r\n[Project_Globals]\r\nCommandCount=0\r\n\r\n")
+                           .arg(60 * Sec);
+  const QString file = Home + QStringLiteral("/Minute.ORV_Project_lumaVISO_dedovodedada");
+  return lvtest::WriteFile(file, text.toUtf8()) ? file : QString();
+}
+
 // A show of one object track (address 3) that holds the picture file Picture from 0 s for 60 s,
 // white and opaque. Extra holds whole sections written before the track's. Gives the file's name.
 inline QString WritePictureShow(const QString& File, const QString& Picture, const QString& Extra = QString()) {

@@ -191,8 +191,9 @@ void ExpectInside(const std::vector<std::pair<QString, QRect>>& Windows, QSize S
     EXPECT_TRUE(screen.contains(rect)) << title.toStdString() << " leaves the screen: " << Describe(Windows);
 }
 
-// A first start arranges the main window and Tools side by side on the screen. Fault guarded:
-// the status line's text made the main window wider than a 1280 px screen, so it lay under Tools.
+// A first start arranges the main window, Screen and Tools side by side on the screen. Faults
+// guarded: the status line's text made the main window wider than a 1280 px screen, so it lay
+// under Tools; the Screen window was made after the arrangement and lay over both.
 TEST_F(WindowArrangement, TheFirstStartPutsEveryWindowOnTheScreenAndTheMainWindowBesideTools) {
   for (const QSize screen : {QSize(1280, 800), QSize(1400, 1050)}) {
     SCOPED_TRACE(screen.width());
@@ -207,14 +208,15 @@ TEST_F(WindowArrangement, TheFirstStartPutsEveryWindowOnTheScreenAndTheMainWindo
       const std::vector<std::pair<QString, QRect>> windows = SettledWindows(x);
       EXPECT_GE(windows.size(), 3u) << Describe(windows);
       ExpectInside(windows, Display);
-      // The Screen window is made after the arrangement and keeps a place of its own for now.
+      // The Screen window among them: it exists before the arrangement runs.
+      EXPECT_TRUE(std::any_of(windows.begin(), windows.end(),
+                              [](const auto& W) { return W.first.startsWith(QStringLiteral("Screen")); }))
+          << Describe(windows);
       for (size_t i = 0; i < windows.size(); ++i)
         for (size_t j = i + 1; j < windows.size(); ++j)
-          if (!windows[i].first.startsWith(QStringLiteral("Screen")) && !windows[j].first.startsWith(QStringLiteral("Screen"))) {
-            EXPECT_FALSE(windows[i].second.intersects(windows[j].second))
-                << windows[i].first.toStdString() << " overlaps " << windows[j].first.toStdString() << ": "
-                << Describe(windows);
-          }
+          EXPECT_FALSE(windows[i].second.intersects(windows[j].second))
+              << windows[i].first.toStdString() << " overlaps " << windows[j].first.toStdString() << ": "
+              << Describe(windows);
       x.Disconnect();
     }
     ASSERT_NO_FATAL_FAILURE(Terminate());

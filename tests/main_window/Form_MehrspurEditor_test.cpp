@@ -410,4 +410,34 @@ TEST(MainWindowFiles, TheMacroAndHelpFileNamesComeBackAndAMissingMacroFallsBack)
   }
 }
 
+// A tool panel rolled up by its caption comes back rolled up at the next start; the closing
+// writes the state, then rolls the panel down and writes its width.
+TEST(MainWindowPanels, ARolledUpToolPanelComesBackRolledUp) {
+  const QString section = QStringLiteral("FormMehrspurEditor");
+  GlobalSettings_WriteBool(section, QStringLiteral("scExPanel_Edit_RollUpState"), false);
+  GlobalMediaManager = new TGlobalMediaManager(true, false);
+  // Rolled up (Up) or down as the last closing left it; a click on the caption turns it over.
+  const auto startAndClose = [&](bool Up) {
+    TFormMehrspurEditor window(nullptr, false);
+    auto* caption = window.findChild<QToolButton*>(QStringLiteral("scExPanel_Edit_RollUp"));
+    auto* undo = window.findChild<QToolButton*>(QStringLiteral("scButton_Edit_Undo"));
+    ASSERT_TRUE(caption && undo);
+    EXPECT_EQ(caption->isChecked(), Up);
+    EXPECT_EQ(undo->isHidden(), Up);
+    caption->click();
+    EXPECT_EQ(undo->isHidden(), !Up);
+    window.FormWillBeClosed();
+    EXPECT_EQ(GlobalSettings_ReadBool(section, QStringLiteral("scExPanel_Edit_RollUpState"), Up), !Up);
+    EXPECT_FALSE(undo->isHidden()) << "the closing leaves the panel rolled down";
+    EXPECT_GT(GlobalSettings_ReadInteger(section, QStringLiteral("scExPanel_Edit_Width"), 0), caption->sizeHint().width());
+  };
+  startAndClose(false);
+  startAndClose(true);
+  startAndClose(false);
+  // The windows of later tests start with it rolled down.
+  GlobalSettings_WriteBool(section, QStringLiteral("scExPanel_Edit_RollUpState"), false);
+  FreeGlobalMediaManager();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include "playback/MehrspurEditor_Interfaces.h"
 #include "ui/Form_ORV.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -279,6 +280,23 @@ TEST_F(WindowManagerArrangements, ActivatingTheWindowInFrontMinimisesItAndFocuse
   // The next press brings it back.
   EXPECT_TRUE(wm.Activate_AForm(Explorer, true, false));
   EXPECT_FALSE(Explorer->isMinimized());
+}
+
+// A restore brings forward the windows it activates, the main window last, so the main window
+// ends active. Fault guarded: the main window still counted as active from before (the window
+// system answers later), so bringing it forward handed the activation on to the output.
+TEST_F(WindowManagerArrangements, ARestoreLeavesTheMainWindowActive) {
+  TFormORV* main = AddWindow(1, QRect(0, 0, 800, 600));
+  Env.MainWindow = [main]() -> QWidget* { return main; };
+  main->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+  ASSERT_TRUE(Manager().SaveWindowSettings(-1));
+  ASSERT_TRUE(Manager().RestoreWindowSettings(-1));
+  // Every activation asked for has arrived.
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QApplication::activeWindow(), main)
+      << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "none");
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "platform/HookSlot.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "render/core/QMT_D3D_Renderer.h"
+#include "render/core/QMT_D3D_Renderer_MultiheadViews.h"
+#include "ui/UI_TextRoutines.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -32,6 +34,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -45,7 +48,19 @@ QToolButton* CaptionButton(QWidget* Bar, const QString& Caption, const QString& 
   b->setText(Caption);
   b->setToolTip(Hint);
   b->setAutoRaise(true);
+  // A click on the output leaves the keyboard where it was.
+  b->setFocusPolicy(Qt::NoFocus);
   Bar->layout()->addWidget(b);
+  return b;
+}
+
+enum class TPress { Once, Toggles };
+template <class TClicked>
+QToolButton* CaptionButton(QWidget* Bar, const QString& Caption, const QString& Hint, TPress Press, QObject* Context,
+                           TClicked&& Clicked) {
+  QToolButton* b = CaptionButton(Bar, Caption, Hint);
+  b->setCheckable(Press == TPress::Toggles);
+  QObject::connect(b, &QToolButton::clicked, Context, std::forward<TClicked>(Clicked));
   return b;
 }
 
@@ -125,6 +140,10 @@ TFormLumaVISOOutput::TFormLumaVISOOutput(TQMT_D3D_Renderer* Renderer, QWidget* A
     FEmbeddedWindow = FRenderer->FRenderWindow.data();
     FContainer = QWidget::createWindowContainer(FEmbeddedWindow, this);
     FContainer->setMouseTracking(true);
+    // Focused when the window is activated, the container asks the window system to activate
+    // the embedded window again, later: that took the activation back from a window activated
+    // meanwhile (the main window at start). The keys reach the window without it.
+    FContainer->setFocusPolicy(Qt::NoFocus);
     // Mouse and keys over the picture reach the render window, not this form.
     FEmbeddedWindow->installEventFilter(this);
   }
@@ -139,7 +158,8 @@ TFormLumaVISOOutput::TFormLumaVISOOutput(TQMT_D3D_Renderer* Renderer, QWidget* A
   // Above the embedded render window only as windows of their own (on a platform with windows:
   // elsewhere a shown native child would take the activation).
   const QString platform = QGuiApplication::platformName();
-  const bool nativeChildren = FContainer && platform != QStringLiteral("offscreen") && platform != QStringLiteral("minimal");
+  const bool nativeChildren =
+      FContainer && platform != QStringLiteral("offscreen") && platform != QStringLiteral("minimal");
   if (nativeChildren) Panel_EnableScreen->setAttribute(Qt::WA_NativeWindow);
   // The caption button bar: hidden until the cursor comes to the top-right corner.
   CaptionButtons = new QWidget(this);
@@ -147,36 +167,54 @@ TFormLumaVISOOutput::TFormLumaVISOOutput(TQMT_D3D_Renderer* Renderer, QWidget* A
   auto* row = new QHBoxLayout(CaptionButtons);
   row->setContentsMargins(2, 2, 2, 2);
   row->setSpacing(1);
-  QMTSpeedButton_ToggleInfos = CaptionButton(CaptionButtons, QStringLiteral("i"), QStringLiteral("Show / Hide infos"));
-  QMTSpeedButton_ToggleInfos->setCheckable(true);
-  connect(QMTSpeedButton_ToggleInfos, &QToolButton::clicked, this, [this] { MI_InformationsClick(); });
-  QMTSpeedButton_ScreenOnly =
-      CaptionButton(CaptionButtons, QStringLiteral("O"), QStringLiteral("Hide all other windows except screen"));
-  QMTSpeedButton_ScreenOnly->setCheckable(true);
-  connect(QMTSpeedButton_ScreenOnly, &QToolButton::clicked, this, [this] { QMTSpeedButton_ScreenOnlyClick(); });
-  QMTSpeedButton_MoveWindow =
-      CaptionButton(CaptionButtons, QStringLiteral("\u00B0"), QStringLiteral("Move window by dragging this button..."));
+  // Buttons whose captions change stand left of the others: those keep their place from the right.
+  QMTSpeedButton_RefreshRate =
+      CaptionButton(CaptionButtons, QStringLiteral("(100Hz)"), QStringLiteral("Fullscreen refresh rate"),
+                    TPress::Once, this, [this] { QMTSpeedButton_RefreshRateClick(); });
+  PopupMenu_FullscreenRefreshrates = new QMenu(this);
+  PopupMenu_FullscreenRefreshrates->setObjectName(QStringLiteral("PopupMenu_FullscreenRefreshrates"));
+  connect(PopupMenu_FullscreenRefreshrates, &QMenu::aboutToShow, PopupMenu_FullscreenRefreshrates,
+          &QMenu::clear);
+  QMTSpeedButton_ToggleInfos =
+      CaptionButton(CaptionButtons, QStringLiteral("i"), QStringLiteral("Show / Hide infos"), TPress::Toggles,
+                    this, [this] { MI_InformationsClick(); });
+  QMTSpeedButton_ScreenOnly = CaptionButton(
+      CaptionButtons, QStringLiteral("O"), QStringLiteral("Hide all other windows except screen"),
+      TPress::Toggles, this, [this] { QMTSpeedButton_ScreenOnlyClick(); });
+  QMTSpeedButton_MoveWindow = CaptionButton(CaptionButtons, QStringLiteral("\u00B0"),
+                                            QStringLiteral("Move window by dragging this button..."));
   QMTSpeedButton_MoveWindow->installEventFilter(this);
   QMTSpeedButton_Fullscreen = CaptionButton(
       CaptionButtons, QStringLiteral("select mode"),
-      QStringLiteral("Switch to fullscreen mode (SPACE = Start / Pause, ESC or \"f\" = Back to windowed mode)"));
-  connect(QMTSpeedButton_Fullscreen, &QToolButton::clicked, this, [this] { MI_SwapFullscreenClick(); });
-  QMTSpeedButton_SelectFullscreenResolution = CaptionButton(CaptionButtons, QStringLiteral("\u00F2"),
-                                                            QStringLiteral("Select resolution for fullscreen mode"));
-  connect(QMTSpeedButton_SelectFullscreenResolution, &QToolButton::clicked, this,
-          [this] { QMTSpeedButton_SelectFullscreenResolutionClick(); });
+      QStringLiteral(
+          "Switch to fullscreen mode (SPACE = Start / Pause, ESC or \"f\" = Back to windowed mode)"),
+      TPress::Once, this, [this] { MI_SwapFullscreenClick(); });
+  QMTSpeedButton_SelectFullscreenResolution = CaptionButton(
+      CaptionButtons, QStringLiteral("\u00F2"), QStringLiteral("Select resolution for fullscreen mode"),
+      TPress::Once, this, [this] { QMTSpeedButton_SelectFullscreenResolutionClick(); });
   QMTSpeedButton_AntiAliasing_Enabled =
-      CaptionButton(CaptionButtons, QStringLiteral("AA"), QStringLiteral("Enable Multihead mode"));
-  connect(QMTSpeedButton_AntiAliasing_Enabled, &QToolButton::clicked, this,
-          [this] { QMTSpeedButton_Select_AntiAliasingModeClick(); });
-  QMTSpeedButton_HeadNrOfMultiheadToSim =
-      CaptionButton(CaptionButtons, QStringLiteral(" All "), QStringLiteral("Select the preset\u00B4s head to show"));
-  QMTSpeedButton_HeadNrOfMultiheadToSim->setCheckable(true);
-  connect(QMTSpeedButton_HeadNrOfMultiheadToSim, &QToolButton::clicked, this,
-          [this] { QMTSpeedButton_HeadNrOfMultiheadToSimClick(); });
+      CaptionButton(CaptionButtons, QStringLiteral("AA"), QStringLiteral("Enable Multihead mode"),
+                    TPress::Once, this, [this] { QMTSpeedButton_Select_AntiAliasingModeClick(); });
+  QMTSpeedButton_EnableMultiheadMode =
+      CaptionButton(CaptionButtons, QStringLiteral("  Multi  "), QStringLiteral("Enable Multihead mode"),
+                    TPress::Toggles, this, [this] { Toggle_MultiheadMode(); });
+  QMTSpeedButton_HeadNrOfMultiheadToSim = CaptionButton(
+      CaptionButtons, QStringLiteral(" All "), QStringLiteral("Select the preset\u00B4s head to show"),
+      TPress::Toggles, this, [this] { QMTSpeedButton_HeadNrOfMultiheadToSimClick(); });
+  QMTSpeedButton_Select_MultiheadMode =
+      CaptionButton(CaptionButtons, QStringLiteral("\u00F2"), QStringLiteral("Select current multihead mode"),
+                    TPress::Once, this, [this] { QMTSpeedButton_Select_MultiheadModeClick(); });
+  QMTSpeedButton_SimulateMultiheadInWindowedMode = CaptionButton(
+      CaptionButtons, QStringLiteral("S"), QStringLiteral("Simulate multiple heads in windowed mode"),
+      TPress::Toggles, this, [this] { QMTSpeedButton_SimulateMultiheadInWindowedModeClick(); });
+  PopupMenu_lumaVISO_MultiheadPresets = new QMenu(this);
+  PopupMenu_lumaVISO_MultiheadPresets->setObjectName(QStringLiteral("PopupMenu_lumaVISO_MultiheadPresets"));
+  connect(PopupMenu_lumaVISO_MultiheadPresets, &QMenu::aboutToShow, this,
+          [this] { OutputWindowHost()->BuildMultiheadPresetsMenu(PopupMenu_lumaVISO_MultiheadPresets); });
   // The screen warp, with one output only (a head of a multi-head preset takes its own warp).
-  QMTSpeedButton_GlobalWarp_Enable = CaptionButton(CaptionButtons, QStringLiteral(" Warp "),
-                                                   QStringLiteral("Enable Screen-warp (Only available if not in multihead mode)"));
+  QMTSpeedButton_GlobalWarp_Enable =
+      CaptionButton(CaptionButtons, QStringLiteral(" Warp "),
+                    QStringLiteral("Enable Screen-warp (Only available if not in multihead mode)"));
   QMTSpeedButton_GlobalWarp_Enable->setCheckable(true);
   connect(QMTSpeedButton_GlobalWarp_Enable, &QToolButton::clicked, this, [this] {
     if (auto* warps = FRenderer ? dynamic_cast<IQMT_RendererWarpManager*>(FRenderer->FWarpManager) : nullptr)
@@ -184,8 +222,12 @@ TFormLumaVISOOutput::TFormLumaVISOOutput(TQMT_D3D_Renderer* Renderer, QWidget* A
     UpdateGlobalWarpButton();
   });
   QMTSpeedButton_GlobalWarp_Select =
-      CaptionButton(CaptionButtons, QStringLiteral("\u00F2"), QStringLiteral("Select screen-warp..."));
-  connect(QMTSpeedButton_GlobalWarp_Select, &QToolButton::clicked, this, [this] { QMTSpeedButton_GlobalWarp_SelectClick(); });
+      CaptionButton(CaptionButtons, QStringLiteral("\u00F2"), QStringLiteral("Select screen-warp..."),
+                    TPress::Once, this, [this] { QMTSpeedButton_GlobalWarp_SelectClick(); });
+  QMTSpeedButton_ScreenSettingsDialog =
+      CaptionButton(CaptionButtons, QStringLiteral("C"),
+                    QStringLiteral("Open screen-settings dialog (showing Colormanagement page)..."),
+                    TPress::Once, this, [this] { QMTSpeedButton_ScreenSettingsDialogClick(); });
   PopupMenu_lumaVISO_AvailableWarps = new QMenu(this);
   PopupMenu_lumaVISO_AvailableWarps->setObjectName(QStringLiteral("PopupMenu_lumaVISO_AvailableWarps"));
   connect(PopupMenu_lumaVISO_AvailableWarps, &QMenu::aboutToShow, this,
@@ -295,6 +337,8 @@ void TFormLumaVISOOutput::IdleAction(QObject* Sender, int64_t IdleTime) {
     QMTSpeedButton_ScreenOnly->setChecked(OutputWindowHost()->ScreenOnlyChecked());
     UpdateGlobalWarpButton();
     UpdateHeadsToShowButton();
+    UpdateMultiheadButtons();
+    if (!fullscreen && !isMinimized()) UpdateRefreshRateButton();
     if (fullscreen) {
       const QString caption = QStringLiteral("lumaVISO fullscreen ") + FRenderer->GetFullscreenModesDescription(-1);
       if (windowTitle() != caption) setWindowTitle(caption);
@@ -352,6 +396,24 @@ void TFormLumaVISOOutput::SetClientWindowSize(int32_t aWidth, int32_t aHeight) {
   resize(aWidth, aHeight);
   if (FRenderer && OutputWindowHost()->VisualOutputEnabled())
     FRenderer->ForceReInitialize(QStringLiteral("Screen clientsize changed"), false, false, false, 0);
+}
+
+void TFormLumaVISOOutput::SetOuterSizeWithin(int32_t aWidth, int32_t aHeight) {
+  // The frame the window manager draws is taken off the client area.
+  const QSize frame = frameGeometry().size() - geometry().size();
+  QSize client(std::max(1, aWidth - frame.width()), std::max(1, aHeight - frame.height()));
+  const double ratio = KeptAspectRatio();
+  if (ratio > 0 && !isMaximized()) {
+    const int32_t followingHeight = int32_t(std::lround(client.width() / ratio));
+    if (followingHeight <= client.height())
+      client.setHeight(std::max(1, followingHeight));
+    else
+      client.setWidth(std::max(1, int32_t(std::lround(client.height() * ratio))));
+  }
+  // Already of the ratio: the sizing rule would let the height follow the width past the bound.
+  FSizingGuard = true;
+  resize(client);
+  FSizingGuard = false;
 }
 
 void TFormLumaVISOOutput::CheckCursorVisibility(bool ForceVisible) {
@@ -517,6 +579,72 @@ void TFormLumaVISOOutput::UpdateHeadsToShowButton() {
   b->setText(heads);
   b->setToolTip(QStringLiteral("Select the preset\u00B4s head(s) to show.\r\nCurrently: ") + heads);
   CaptionButtons->adjustSize();
+}
+
+void TFormLumaVISOOutput::UpdateMultiheadButtons() {
+  const bool on = FRenderer && FRenderer->GetUseMultiheadMode();
+  QMTSpeedButton_EnableMultiheadMode->setChecked(on);
+  QMTSpeedButton_SimulateMultiheadInWindowedMode->setChecked(FRenderer && FRenderer->GetWindowedMultihead());
+  QMTSpeedButton_ScreenSettingsDialog->setChecked(false);
+  QString name, description;
+  OutputWindowHost()->CurrentMultiheadPreset(name, description);
+  const QString hint = QStringLiteral("Multihead mode: ") + (on ? QStringLiteral("ON") : QStringLiteral("OFF")) +
+                       QStringLiteral("\r\n") + name + QStringLiteral("\r\n\r\n") + description;
+  if (QMTSpeedButton_EnableMultiheadMode->toolTip() != hint) QMTSpeedButton_EnableMultiheadMode->setToolTip(hint);
+}
+
+void TFormLumaVISOOutput::UpdateRefreshRateButton() {
+  if (!FRenderer) return;
+  // The float's bits are the stamp: the caption is written again only when the rate changed.
+  float hz = FRenderer->DXGI_AdapterOutputFullscreen_RefreshRateHz();
+  // No exclusive mode chosen: the rate of the screen the window is on.
+  if (hz <= 0 && screen()) hz = float(screen()->refreshRate());
+  uint32_t bits = 0;
+  std::memcpy(&bits, &hz, sizeof bits);
+  if (QMTSpeedButton_RefreshRate->property("Tag").isValid() && QMTSpeedButton_RefreshRate->property("Tag").toUInt() == bits)
+    return;
+  QMTSpeedButton_RefreshRate->setProperty("Tag", bits);
+  QMTSpeedButton_RefreshRate->setText(FloatToStrPadded(hz, 3, 3));
+  CaptionButtons->adjustSize();
+}
+
+QMenu* TFormLumaVISOOutput::QMTSpeedButton_RefreshRateClick() {
+  PopupMenu_FullscreenRefreshrates->popup(QCursor::pos());
+  return PopupMenu_FullscreenRefreshrates;
+}
+
+namespace {
+bool RenderedPresetIsLANServer(TQMT_D3D_Renderer* Renderer) {
+  TQMT_MultiAdapterPresentationConfiguration_Preset_ManagerView* presets =
+      Renderer ? Renderer->AdapterConfigurator() : nullptr;
+  TQMT_MultiAdapterPresentationConfiguration_PresetView* p = presets ? presets->CurrentPreset_Rendered() : nullptr;
+  return p && p->FORVLANServerMode;
+}
+}  // namespace
+
+void TFormLumaVISOOutput::Toggle_MultiheadMode() {
+  if (FRenderer && !RenderedPresetIsLANServer(FRenderer) && OutputWindowHost()->VisualOutputEnabled()) {
+    FRenderer->SetUseMultiheadMode(!FRenderer->GetUseMultiheadMode());
+    if (TQMT_MultiAdapterPresentationConfiguration_Preset_ManagerView* presets = FRenderer->AdapterConfigurator())
+      presets->IncLastChangeTAG();
+  }
+  UpdateMultiheadButtons();
+}
+
+QMenu* TFormLumaVISOOutput::QMTSpeedButton_Select_MultiheadModeClick() {
+  if (RenderedPresetIsLANServer(FRenderer)) return nullptr;
+  PopupMenu_lumaVISO_MultiheadPresets->popup(QCursor::pos());
+  return PopupMenu_lumaVISO_MultiheadPresets;
+}
+
+void TFormLumaVISOOutput::QMTSpeedButton_SimulateMultiheadInWindowedModeClick() {
+  if (FRenderer) FRenderer->SetWindowedMultihead(!FRenderer->GetWindowedMultihead());
+  UpdateMultiheadButtons();
+}
+
+void TFormLumaVISOOutput::QMTSpeedButton_ScreenSettingsDialogClick() {
+  QMTSpeedButton_ScreenSettingsDialog->setChecked(false);
+  OutputWindowHost()->OpenColourManagement();
 }
 
 void TFormLumaVISOOutput::QMTSpeedButton_HeadNrOfMultiheadToSimClick() {

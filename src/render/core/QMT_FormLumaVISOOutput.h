@@ -62,6 +62,13 @@ struct IQMT_OutputWindowHost {
   virtual QMenu* FullscreenResolutionsMenu() { return nullptr; }
   // The screen warps to choose from as items of Menu, then the screen warp's "Edit...".
   virtual void BuildAvailableWarpsMenu(QMenu* /*Menu*/) {}
+  // The multi-head presets as items of Menu (one chosen becomes current, is saved and turns
+  // multi-head on), then the windowed simulation and the preset manager.
+  virtual void BuildMultiheadPresetsMenu(QMenu* /*Menu*/) {}
+  // The current multi-head preset's name and description.
+  virtual void CurrentMultiheadPreset(QString& /*Name*/, QString& /*Description*/) {}
+  // The settings dialog on its colour management page.
+  virtual void OpenColourManagement() {}
 };
 // nullptr restores the defaults. The object must outlive its use.
 void SetOutputWindowHost(IQMT_OutputWindowHost* Host);
@@ -81,6 +88,9 @@ class TFormLumaVISOOutput : public TFormORV {
   void IdleAction(QObject* Sender, int64_t IdleTime) override;
   // The export's client size: the right edge stays, the renderer re-initialises.
   void SetClientWindowSize(int32_t aWidth, int32_t aHeight);
+  // A controller's outer size: the window stays inside it, with the output's ratio where it is
+  // kept (the side that would stand out follows the other).
+  void SetOuterSizeWithin(int32_t aWidth, int32_t aHeight);
   // The output's aspect ratio for sizing (0: not kept).
   double KeptAspectRatio() const;
   // The dragged window rectangle corrected to the ratio; Horizontal when a left/right edge or
@@ -119,6 +129,15 @@ class TFormLumaVISOOutput : public TFormORV {
   QMenu* QMTSpeedButton_Select_AntiAliasingModeClick();
   QMenu* QMTSpeedButton_GlobalWarp_SelectClick();
   QMenu* QMTSpeedButton_SelectFullscreenResolutionClick();
+  QMenu* QMTSpeedButton_RefreshRateClick();
+  // Multi-head on or off, not for a preset the LAN-group server drives nor while the output is off.
+  void Toggle_MultiheadMode();
+  QMenu* QMTSpeedButton_Select_MultiheadModeClick();
+  void QMTSpeedButton_SimulateMultiheadInWindowedModeClick();
+  void QMTSpeedButton_ScreenSettingsDialogClick();
+  // The multi-head buttons and the refresh rate's caption, as the idle step keeps them.
+  void UpdateMultiheadButtons();
+  void UpdateRefreshRateButton();
   // Edge sizing of the window in the normal state (screen coordinates of the cursor).
   void FormMouseMove(QPoint Cursor, Qt::MouseButtons Held);
   // The rectangle an edge drag gives: the active edges follow the cursor's movement, the
@@ -149,6 +168,13 @@ class TFormLumaVISOOutput : public TFormORV {
   QToolButton* QMTSpeedButton_HeadNrOfMultiheadToSim = nullptr;  // the heads this PC shows
   QToolButton* QMTSpeedButton_GlobalWarp_Enable = nullptr;  // the screen warp on or off
   QToolButton* QMTSpeedButton_GlobalWarp_Select = nullptr;  // which screen warp, and its editor
+  QToolButton* QMTSpeedButton_RefreshRate = nullptr;  // the full-screen mode's refresh rate
+  QToolButton* QMTSpeedButton_ScreenSettingsDialog = nullptr;
+  QToolButton* QMTSpeedButton_EnableMultiheadMode = nullptr;
+  QToolButton* QMTSpeedButton_Select_MultiheadMode = nullptr;
+  QToolButton* QMTSpeedButton_SimulateMultiheadInWindowedMode = nullptr;
+  QMenu* PopupMenu_lumaVISO_MultiheadPresets = nullptr;
+  QMenu* PopupMenu_FullscreenRefreshrates = nullptr;
   QMenu* PopupMenu_lumaVISO_AvailableWarps = nullptr;
   QMenu* PopupMenu_lumaVISO_AntiAliasingModes = nullptr;
   QLabel* Panel_EnableScreen = nullptr;

@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include <cstdlib>
+
 namespace {
 
 using namespace lvtest;
@@ -103,6 +105,25 @@ TEST_F(OutputWindow, SizingKeepsTheOutputsAspectRatio) {
   R->FAspectRatio_Screen = r;
   W->resize(1600, 500);
   EXPECT_EQ(W->height(), 900);
+}
+
+// A size a controller sends bounds the window: with the ratio kept the side that would stand
+// out follows the other (the sizing rule let the height follow the width past the bound).
+TEST_F(OutputWindow, ASentSizeHoldsTheWindowWithTheOutputsRatio) {
+  TKeepingHost host;
+  SetOutputWindowHost(&host);
+  R->FAspectRatio_Screen = 1.25;
+  for (const QSize sent : {QSize(800, 600), QSize(500, 800), QSize(1000, 800)}) {
+    W->SetOuterSizeWithin(sent.width(), sent.height());
+    const QSize outer = W->frameGeometry().size();
+    EXPECT_TRUE(outer.width() <= sent.width() && outer.height() <= sent.height()) << sent.width();
+    EXPECT_TRUE(outer.width() == sent.width() || outer.height() == sent.height()) << sent.width();
+    EXPECT_LE(std::abs(W->width() / 1.25 - W->height()), 1.0) << W->width() << "x" << W->height();
+  }
+  // The ratio not kept: the outer size as sent.
+  SetOutputWindowHost(nullptr);
+  W->SetOuterSizeWithin(640, 640);
+  EXPECT_EQ(W->frameGeometry().size(), QSize(640, 640));
 }
 
 TEST_F(OutputWindow, TheExportsClientSizeKeepsTheRightEdgeAndReinitialises) {
