@@ -108,7 +108,15 @@ bool WaitForExportScreen(IExportRunEngine& Engine, QLabel* Label, const std::fun
                          const std::function<bool()>& EscapeHeld) {
   bool waited = false;
   const int64_t deadline = GetGlobalMSecClock() + 60000;
+  int64_t nextInit = GetGlobalMSecClock() + 1000;
   for (QString busy; Engine.VisualEnabled() && !(busy = Engine.ScreenBusy()).isEmpty() && !EscapeHeld();) {
+    // The idle step may not come round while this waits inside a handler: after a second the
+    // wait initialises the Screen itself, at most once a second (a failing device retries later).
+    if (busy == QLatin1String("init") && GetGlobalMSecClock() >= nextInit) {
+      nextInit = GetGlobalMSecClock() + 1000;
+      Engine.InitializeScreen();
+      continue;
+    }
     if (GetGlobalMSecClock() > deadline) {
       LogEntry(QStringLiteral("Screen not ready after 60 s (") + busy + QStringLiteral("): exporting anyway"), true, false,
                QStringLiteral("Audio/Video export dialog"));

@@ -5,6 +5,7 @@
 #include "main_window/Form_MehrspurEditor.h"
 #include "main_window/GlobalSettingsDLG.h"
 #include "main_window/ProjektSettingsDialog.h"
+#include "platform/PlatformThreads.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/GlobalMedia_Manager_Settings.h"
 #include "playback/GlobalMedia_Manager_TimelineAdapter.h"
@@ -109,6 +110,10 @@ class TProgramExportRunEngine final : public IExportRunEngine {
     if (r->FNeedsTo_Initialize.load() || !r->FRenderer_Initialized.load()) return QStringLiteral("init");
     if (r->AnyObjectLoadingOrBusy(0, true, nullptr, nullptr) || r->FNeedsAdjustGlobalViewPort) return QStringLiteral("load");
     return QString();
+  }
+  void InitializeScreen() override {
+    TQMT_D3D_Renderer* r = Renderer();
+    if (r && r->FNeedsTo_Initialize.load() && IsMainThread()) r->Renderer_Initialize();
   }
   void SetFrameStepping(bool On) override {
     if (TQMT_D3D_Renderer* r = Renderer()) r->SetWaitFor_UpdatedAndWaiting_Event(On);

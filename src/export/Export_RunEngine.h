@@ -52,6 +52,8 @@ class IExportRunEngine {
   // What the screen still waits for before a frame shows the position: "" when ready, else
   // "init" (the renderer initialises) or "load" (objects load, the viewport is adjusted).
   virtual QString ScreenBusy() { return QString(); }
+  // Runs the renderer's pending initialisation now (main thread only), as the idle step would.
+  virtual void InitializeScreen() {}
   virtual void SetFrameStepping(bool On) = 0;
   virtual void SetPresentRenderedFrames(bool On) = 0;
   // True when a stepped frame is finished and waits for its release.

@@ -135,6 +135,8 @@ class TDialogProgram : public apptest::TXvfbProgram {
   // GO's run to its end, then the program closed.
   void Finish() {
     ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("FINISHED OK"), 120000)) << "GO wrote no file";
+    // GO waits for the Screen only while it gets ready, never into its time-out.
+    EXPECT_FALSE(apptest::ReadUtf16(LogFile()).contains(QStringLiteral("Screen not ready after"))) << "GO waited for the Screen";
     X->Disconnect();
     Terminate();
   }

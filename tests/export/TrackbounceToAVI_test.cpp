@@ -11,6 +11,7 @@
 #include "core/Globale_Definitionen_System.h"
 #include "core/Global_StartupManager_State.h"
 #include "media_types/QMT_GStreamer_Owners.h"
+#include "export/Export_DialogShared.h"
 #include "export/Export_TrackbounceToAVI_DLG.h"
 #include "export/Export_toAudioVideoFile_DLG.h"
 #include "playback/Global_StartupManager.h"
@@ -733,6 +734,24 @@ TEST_F(TrackbounceRun, TheFirstFrameWaitsForTheScreenAtTheAreasStart) {
   ASSERT_FALSE(e->VisualPositions.empty());
   EXPECT_EQ(e->VisualPositions.front(), Sec);
   EXPECT_EQ(Form->FramesDelivered, 26);
+}
+
+// A screen that stays initialising until someone runs its initialisation: the idle step that
+// would do it does not come round while GO waits inside its handler (seen: GO waited its whole
+// 60 s time-out now and then).
+struct TInitialisingScreen final : TMemoryExportEngine {
+  int Initialisations = 0;
+  QString ScreenBusy() override { return Initialisations ? QString() : QStringLiteral("init"); }
+  void InitializeScreen() override { ++Initialisations; }
+};
+
+TEST(ExportScreenWait, AScreenLeftInitialisingIsInitialisedByTheWaitItself) {
+  TInitialisingScreen e;
+  e.Visual = true;
+  QLabel label;
+  EXPECT_TRUE(WaitForExportScreen(e, &label, [] {}, [] { return false; }));
+  EXPECT_EQ(e.Initialisations, 1) << "the wait did not initialise the screen (it ran into its time-out)";
+  EXPECT_EQ(label.text(), QStringLiteral("Screen: ready..."));
 }
 
 // The WAV technique writes what its header says, the whole area: PCM on first use (the none item
