@@ -2,8 +2,8 @@
 """Draws the program's logo: its name in block letters under a ring, 256 x 256.
 
 Writes two PNGs without extension, as the renderer's resources read them: the picture
-(BM_LUMAVISO_LOGO, RGB) and its alpha map (BM_LUMAVISO_LOGO_ALPHAMAP, grey). Run once; the
-results are checked in beside this script's output folder."""
+(BM_LUMAVISO_LOGO, RGB) and its alpha map (BM_LUMAVISO_LOGO_ALPHAMAP, grey) into
+resources/logo, where they are checked in; run again only to change the drawing."""
 import math
 import struct
 import sys

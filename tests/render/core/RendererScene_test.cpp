@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 
 namespace {
 
@@ -400,6 +401,25 @@ TEST_F(RendererScene, TheLogoTextureHoldsThePictureWithItsAlphaMap) {
   EXPECT_GT(at(128, 35)[1], at(128, 35)[2]);
   EXPECT_EQ(at(128, 92)[3], 0);
   EXPECT_EQ(at(2, 2)[3], 0);
+}
+
+// A logo picture missing from the resources is an exception (logged by the helper surfaces as
+// "BuildLogo() Exception: "); without its alpha map the picture keeps its own (opaque) alpha.
+TEST(LogoBitmap, AMissingPictureThrowsAndAMissingAlphaMapLeavesThePictureOpaque) {
+  using P = TQMT_D3D_Renderer::TLogoBitmapProperties;
+  EXPECT_THROW(TQMT_D3D_Renderer::LoadLogoBitmap(P{QStringLiteral("NO_SUCH_PICTURE"), QString(), 256, 256}, 87),
+               std::runtime_error);
+  const QImage opaque = TQMT_D3D_Renderer::LoadLogoBitmap(
+      P{QStringLiteral("BM_LUMAVISO_LOGO"), QStringLiteral("NO_SUCH_ALPHAMAP"), 256, 256}, 87);
+  ASSERT_EQ(opaque.size(), QSize(256, 256));
+  EXPECT_EQ(qAlpha(opaque.pixel(128, 92)), 255);
+  // Another size is scaled to the one asked for; R8G8B8A8 swaps red and blue in memory.
+  const QImage rgba = TQMT_D3D_Renderer::LoadLogoBitmap(
+      P{QStringLiteral("BM_LUMAVISO_LOGO"), QStringLiteral("BM_LUMAVISO_LOGO_ALPHAMAP"), 64, 64}, 28);
+  ASSERT_EQ(rgba.size(), QSize(64, 64));
+  const uchar* px = rgba.constScanLine(0);
+  EXPECT_EQ(px[2], 255);  // the picture's blue
+  EXPECT_LT(px[0], 255);
 }
 
 // Each head's four logo vertices: the picture centred over the head's bottom edge, 5 pixels up;
