@@ -213,8 +213,19 @@ TEST_F(VideoManager, ClearHalfBufferThinsTheMultibufferPlayersAndLogsTheBytes) {
     std::scoped_lock l(*mb);
     middle = mb->GetBufferSample(30)->FData->FStartTime;
   }
+  // The thinning goes by where the last render pass read: wait until a pass has read the middle
+  // (the player takes the new position on its own thread, and a pass before that reads the old
+  // one, at the buffer's start, which leaves nothing before the read to thin).
   M->UpdatePlayPosition(middle, true);
-  EXPECT_TRUE(M->RenderNewVideoFrames(0, true));
+  auto readAt = [&] {
+    std::scoped_lock l(*mb);
+    return mb->FPrevReadPosInBuffer;
+  };
+  for (int i = 0; i < 60'000 && readAt() != middle; ++i) {
+    EXPECT_TRUE(M->RenderNewVideoFrames(0, true));
+    if (readAt() != middle) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(readAt(), middle);
   // A list its player holds just then is skipped: a busy host tries again, loosely bounded.
   int64_t freed = 0;
   for (int i = 0; i < 200 && freed == 0; ++i) {

@@ -540,6 +540,7 @@ void TQMT_D3D_Renderer::D3D12_Device_Release() {
     }
   // The overlay font's alphabet is a texture of this device.
   if (auto* font = dynamic_cast<IQMT_RendererInfoFont*>(InfoStr_QMTFont)) font->DeleteDeviceObjects();
+  Logo_Texture.SetToNil(true);
   BackbufferRenderTargetData_Release(-1);
   D3D12_SwapChainRenderTargets_Release();
   D3D12_SwapChain_Destroy();

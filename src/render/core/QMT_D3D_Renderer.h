@@ -27,6 +27,7 @@
 
 #include "core/Global_SyncThreadAccessManager.h"
 
+#include <QImage>
 #include <QPoint>
 #include <QPointer>
 #include <QSize>
@@ -1003,6 +1004,24 @@ class TQMT_D3D_Renderer {
   QPoint InfoStr_TextOutPos;
   // The logo fade (program-clock ms; out -1: off, 0: start a new fade).
   int64_t TimeForInfosToFadeIn = 0, TimeForInfosToFadeOut = -1;
+  // The logo: a picture and its alpha map from the program's resources, its texture and four
+  // vertices per head (52 bytes each) under the head's bottom centre. The logo pass draws none.
+  struct TLogoBitmapProperties {
+    QString RGBResourceName, AlphaResourceName;
+    int32_t Width = 0, Height = 0;
+  };
+  static constexpr int32_t kLogoTextureSize = 256;
+  TLogoBitmapProperties LogoBitmapProperties;
+  std::unique_ptr<QImage> LogoBitmap;
+  TQMT_Renderer_SurfaceDesc Logo_TexDescr;
+  TQMT_Renderer_Texture Logo_Texture;
+  D3D12_RECT Logo_SourceRect{0, 0, 0, 0}, Logo_DestRect{0, 0, 0, 0};
+  std::vector<std::array<TViewPortRectVertex, 4>> Logo_Vertexes;
+  // The picture's colours with the alpha map's grey as alpha, in the texture's byte order (B8G8R8A8
+  // or R8G8B8A8); throws std::runtime_error when the picture resource cannot be read.
+  static QImage LoadLogoBitmap(const TLogoBitmapProperties& Properties, DXGI_FORMAT Format);
+  void UpdateLogoVertexes();
+  void DrawLogoInfos() {}
   // The info text the scene pass drew last (for the operator's checks).
   QString FLastInfoOverlayText;
   TQMT_Renderer_Surface* CurrentBackbuffer();

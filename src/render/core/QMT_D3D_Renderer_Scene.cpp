@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 using namespace QMT_D3D12;
 
@@ -227,10 +228,17 @@ bool TQMT_D3D_Renderer::RenderScene() {
           TimeForInfosToFadeOut = now + 10000;
         }
         if (TimeForInfosToFadeOut != 0 && TimeForInfosToFadeOut != -1) {
-          if (now < TimeForInfosToFadeOut)
-            FDraw_RenderTargetTextureLayer2 = true;  // the logo pass itself draws nothing
-          else
+          if (now < TimeForInfosToFadeOut) {
+            double a = double(now - TimeForInfosToFadeIn) / 2000;
+            if (a > 1) a = double(TimeForInfosToFadeOut - now) / 2000;
+            const float c = float(std::clamp(a, 0.0, 1.0));
+            if (head >= 0 && size_t(head) < Logo_Vertexes.size())
+              for (TViewPortRectVertex& x : Logo_Vertexes[size_t(head)]) x.r = x.g = x.b = x.a = c;
+            DrawLogoInfos();
+            FDraw_RenderTargetTextureLayer2 = true;
+          } else {
             TimeForInfosToFadeOut = -1;
+          }
         }
       }
 
@@ -698,12 +706,83 @@ QString TQMT_D3D_Renderer::InfoFontLetters() {
 
 void TQMT_D3D_Renderer::Check_and_Initialize_Helper_Surfaces() {
   ClearSurfaceTransferQuaderSize = std::min(FTransferTexture_BlockSize, 1024);
-  // No logo picture ships with this program: the logo stays empty (its pass draws nothing).
+  if (FD3D12_Device) {
+    try {
+      LogoBitmapProperties = {QStringLiteral("BM_LUMAVISO_LOGO"), QStringLiteral("BM_LUMAVISO_LOGO_ALPHAMAP"),
+                              kLogoTextureSize, kLogoTextureSize};
+      if (!LogoBitmap) LogoBitmap = std::make_unique<QImage>();
+      if (!Logo_Texture.Resource() || !Logo_Texture.Resource()->GPUResource) {
+        const DXGI_FORMAT format = FTextureFormat_ARGB;
+        *LogoBitmap = LoadLogoBitmap(LogoBitmapProperties, format);
+        Logo_TexDescr.Desc12 = D3D12_Texture2DResourceDesc(uint32_t(kLogoTextureSize), uint32_t(kLogoTextureSize),
+                                                           format, 1, 0, FDXGI_SampleDesc_NoMSAA);
+        Logo_TexDescr.HeapType12 = D3D12_HEAP_TYPE_DEFAULT;
+        D3D12_SHADER_RESOURCE_VIEW_DESC srv;
+        srv.Format = format;
+        srv.ViewDimension = 4;  // a 2D texture
+        srv.Shader4ComponentMapping = 0x1688;
+        srv.MipLevels = 1;
+        const QImage& b = *LogoBitmap;
+        // The texture takes the picture's rows as they are: the picture is the texture's size.
+        const HRESULT hr = D3D12_CreateOrUpdate_Texture_WaitFor(
+            QStringLiteral("Logo"), Logo_Texture, Logo_TexDescr.Desc12, srv, D3D12_HEAP_TYPE_DEFAULT,
+            FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, nullptr, D3D12_RESOURCE_STATE_COMMON, nullptr, b.constBits(),
+            uint32_t(b.sizeInBytes()), uint32_t(b.bytesPerLine()));
+        DXCheckResult(hr, false, false,
+                      QStringLiteral("CreateTexture failed for ") + DXGI_FormatToName(format, false) + QLatin1Char(' '));
+      }
+      Logo_SourceRect = {0, 0, LogoBitmap->width(), LogoBitmap->height()};
+    } catch (const std::exception& e) {
+      RendererLog(QStringLiteral("BuildLogo() Exception: ") + QString::fromUtf8(e.what()));
+    }
+  }
   try {
     if (auto* font = dynamic_cast<IQMT_RendererInfoFont*>(InfoStr_QMTFont))
       DXCheckResult(font->InitDeviceObjects(this, InfoFontLetters()), false, false, QStringLiteral("2DFont.InitDeviceObjects"));
   } catch (const std::exception& e) {
     RendererLog(QStringLiteral("Check_and_Initialize_Helper_Surfaces() Exception: ") + QString::fromUtf8(e.what()));
+  }
+}
+
+QImage TQMT_D3D_Renderer::LoadLogoBitmap(const TLogoBitmapProperties& P, DXGI_FORMAT Format) {
+  const QString rgbName = QStringLiteral(":/") + P.RGBResourceName;
+  QImage rgb(rgbName);
+  if (rgb.isNull()) throw std::runtime_error(("picture resource not found: " + P.RGBResourceName).toStdString());
+  const QSize size(P.Width, P.Height);
+  if (rgb.size() != size) rgb = rgb.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  QImage result = rgb.convertToFormat(QImage::Format_ARGB32);
+  // Without its alpha map the picture keeps its own alpha.
+  QImage alpha(QStringLiteral(":/") + P.AlphaResourceName);
+  if (!alpha.isNull()) {
+    if (alpha.size() != size) alpha = alpha.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    alpha = alpha.convertToFormat(QImage::Format_Grayscale8);
+    for (int y = 0; y < result.height(); ++y) {
+      auto* px = reinterpret_cast<QRgb*>(result.scanLine(y));
+      const uchar* a = alpha.constScanLine(y);
+      for (int x = 0; x < result.width(); ++x) px[x] = qRgba(qRed(px[x]), qGreen(px[x]), qBlue(px[x]), a[x]);
+    }
+  }
+  // ARGB32 lies in memory as B, G, R, A: the B8G8R8A8 order; the R8G8B8A8 formats swap red and blue.
+  if (Format == 28 || Format == 29) result = result.convertToFormat(QImage::Format_RGBA8888);
+  return result;
+}
+
+void TQMT_D3D_Renderer::UpdateLogoVertexes() {
+  const bool bitmap = LogoBitmap && !LogoBitmap->isNull();
+  const int32_t w = bitmap ? LogoBitmap->width() : 100, h = bitmap ? LogoBitmap->height() : 100;
+  const float u = float(Logo_SourceRect.right) / kLogoTextureSize, v = float(Logo_SourceRect.bottom) / kLogoTextureSize;
+  Logo_Vertexes.assign(FViewPort.size(), {});
+  for (size_t i = 0; i < FViewPort.size(); ++i) {
+    const TQMT_Renderer_Viewport& V = FViewPort[i];
+    const double x = V.Viewport12.TopLeftX, y = V.Viewport12.TopLeftY, vw = V.Viewport12.Width, vh = V.Viewport12.Height;
+    const int32_t left = bitmap ? int32_t(std::trunc(x + vw / 2 - w / 2.0)) : int32_t(std::trunc(x + vw / 2 - 5));
+    const int32_t top = int32_t(std::trunc(y + vh - h - 5));
+    Logo_DestRect = {left, top, left + w, top + h};
+    const float l = float(left), t = float(top), r = float(left + w), b = float(top + h);
+    Logo_Vertexes[i] = {{{l, t, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0},
+                         {r, t, 0, 1, 1, 1, 1, u, 0, 0, 0, 0, 0},
+                         {l, b, 0, 1, 1, 1, 1, 0, v, 0, 0, 0, 0},
+                         {r, b, 0, 1, 1, 1, 1, u, v, 0, 0, 0, 0}}};
   }
 }
 

@@ -279,6 +279,7 @@ HRESULT TQMT_D3D_Renderer::AdjustGlobalViewPort() {
       HRESULT targets = S_OK;
       if (Init_BackbufferTexture_Data(targets) && SUCCEEDED(targets)) FreezeScreenTextures_Prepare(true);
     }
+    UpdateLogoVertexes();
   } catch (const std::exception& e) {
     RendererLog(QStringLiteral("AdjustGlobalViewPort() Exception: ") + Msg(e));
     if (SUCCEEDED(result)) result = E_FAIL;

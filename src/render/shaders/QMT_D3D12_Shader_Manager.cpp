@@ -279,10 +279,15 @@ TQMT_D3D12_Shader_File* TQMT_D3D12_Shader_Manager::GetShaderFileNr(int32_t Index
 
 TQMT_D3D12_Shader_Technique* TQMT_D3D12_Shader_Manager::GetShaderTechnique(const QString& FileName,
                                                                            const QString& TechniqueName,
-                                                                           uint32_t WaitingTime) {
-  if (!FItemsCS.Enter(WaitingTime)) return nullptr;
+                                                                           uint32_t WaitingTime, bool* Busy) {
+  if (Busy) *Busy = false;
+  if (!FItemsCS.Enter(WaitingTime)) {
+    if (Busy) *Busy = true;
+    return nullptr;
+  }
   TQMT_D3D12_Shader_Technique* t = nullptr;
-  if (TQMT_D3D12_Shader_File* f = GetShaderFile(FileName, false)) t = f->GetShaderTechnique(TechniqueName, WaitingTime);
+  if (TQMT_D3D12_Shader_File* f = GetShaderFile(FileName, false))
+    t = f->GetShaderTechnique(TechniqueName, WaitingTime, Busy);
   FItemsCS.Leave();
   return t;
 }
@@ -312,9 +317,10 @@ bool TQMT_D3D12_Shader_Manager::UnbindShaderFileUser(TQMT_D3D12_ShaderFile_UserO
 bool TQMT_D3D12_Shader_Manager::BindShaderTechniqueUser(const QString& FileName, const QString& TechniqueName,
                                                         TQMT_D3D12_ShaderTechnique_UserObject* User,
                                                         TQMT_D3D12_Shader_Technique_Settings* Settings,
-                                                        uint32_t WaitingTime) {
+                                                        uint32_t WaitingTime, bool* Busy) {
+  if (Busy) *Busy = false;
   if (!User) return false;
-  TQMT_D3D12_Shader_Technique* t = GetShaderTechnique(FileName, TechniqueName, WaitingTime);
+  TQMT_D3D12_Shader_Technique* t = GetShaderTechnique(FileName, TechniqueName, WaitingTime, Busy);
   if (!t) {
     UnbindShaderTechniqueUser(User);
     if (Settings) *Settings = DefaultTechniqueSettings();
@@ -560,10 +566,12 @@ HRESULT TQMT_D3D12_Shader_File::CheckForShaderFileHasCompileError(const QString&
 }
 
 TQMT_D3D12_Shader_Technique* TQMT_D3D12_Shader_File::GetShaderTechnique(const QString& TechniqueName,
-                                                                        uint32_t WaitingTime) {
+                                                                        uint32_t WaitingTime, bool* Busy) {
   const QString head = QStringLiteral("TQMT_D3D12_Shader_File.GetShaderTechnique(Filename: ") + FShaderFileName +
                        QStringLiteral(",   Techique: ") + TechniqueName;
+  if (Busy) *Busy = false;
   if (!FItemsCS.Enter(WaitingTime)) {
+    if (Busy) *Busy = true;
     if (WaitingTime) RendererLog(head + QStringLiteral(").Enter_Read(%1) FAILED").arg(WaitingTime));
     return nullptr;
   }

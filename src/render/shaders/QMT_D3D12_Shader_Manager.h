@@ -287,7 +287,10 @@ class TQMT_D3D12_Shader_File : public TQMT_D3D12_Shader_Manager_ProcessItem {
   bool CheckFileChanged();
   int32_t IncChangedTAG();
   HRESULT CheckForShaderFileHasCompileError(const QString& TechniqueName);
-  TQMT_D3D12_Shader_Technique* GetShaderTechnique(const QString& TechniqueName, uint32_t WaitingTime);
+  // Busy (when given) tells a look-up refused because another thread held the file within
+  // WaitingTime (compiling one of its techniques) from a technique that is not there.
+  TQMT_D3D12_Shader_Technique* GetShaderTechnique(const QString& TechniqueName, uint32_t WaitingTime,
+                                                  bool* Busy = nullptr);
   void RootSignature_Remove(TQMT_Renderer_D3D12_RootSignature* RootSignature);
   void UserObjects_Add(TQMT_D3D12_ShaderFile_UserObject* User);
   void UserObjects_Remove(TQMT_D3D12_ShaderFile_UserObject* User);
@@ -341,12 +344,12 @@ class TQMT_D3D12_Shader_Manager : public IQMT_D3D12_Shader_Manager {
   int32_t ShaderFilesCount();
   TQMT_D3D12_Shader_File* GetShaderFileNr(int32_t Index);
   TQMT_D3D12_Shader_Technique* GetShaderTechnique(const QString& FileName, const QString& TechniqueName,
-                                                  uint32_t WaitingTime);
+                                                  uint32_t WaitingTime, bool* Busy = nullptr);
   bool BindShaderFileUser(const QString& FileName, TQMT_D3D12_ShaderFile_UserObject* User);
   bool UnbindShaderFileUser(TQMT_D3D12_ShaderFile_UserObject* User);
   bool BindShaderTechniqueUser(const QString& FileName, const QString& TechniqueName,
                                TQMT_D3D12_ShaderTechnique_UserObject* User, TQMT_D3D12_Shader_Technique_Settings* Settings,
-                               uint32_t WaitingTime);
+                               uint32_t WaitingTime, bool* Busy = nullptr);
   bool UnbindShaderTechniqueUser(TQMT_D3D12_ShaderTechnique_UserObject* User);
   bool AddItemToProcess(TQMT_D3D12_Shader_Manager_ProcessItem* Item, TSyncEvent* Event = nullptr);
   bool CheckForShaderFileChangedAndRecompile(const QString& FileName);

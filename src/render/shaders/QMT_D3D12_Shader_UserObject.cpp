@@ -61,8 +61,10 @@ bool TQMT_D3D12_ShaderTechnique_UserObject::Init(const QString& FileName, const 
   FTechniqueName = TechniqueName;
   FDescription = QStringLiteral("ShaderTechnique_UserObject[") + FUserObjectName + QStringLiteral(", ") + TechniqueName +
                  QStringLiteral(", ") + FFileName + QLatin1Char(']');
+  FBindBusy = false;
   if (!FAssignedShaderManager) return false;
-  return FAssignedShaderManager->BindShaderTechniqueUser(FFileName, FTechniqueName, this, Settings, WaitingTime);
+  return FAssignedShaderManager->BindShaderTechniqueUser(FFileName, FTechniqueName, this, Settings, WaitingTime,
+                                                         &FBindBusy);
 }
 
 bool TQMT_D3D12_ShaderTechnique_UserObject::DeInit(bool FullRelease) {
@@ -322,7 +324,11 @@ bool TQMT_D3D12_ShaderTechnique_UserObject::CheckGetOrUpdateRenderStateArray(boo
   FWaitingForStates = false;
   bool result = false;
   TQMT_D3D12_Shader_Technique* t = FShaderTechnique;
-  if (!t) return false;
+  if (!t) {
+    // Not bound because the manager thread held the file: it is being made, not missing.
+    FWaitingForStates = FBindBusy;
+    return false;
+  }
   const HRESULT compiled = t->FTechnique_CompilationResult;
   // Nothing changed: the copies of the cached array are current and all made; the technique's
   // look-up would hand back that array and nothing would be copied.

@@ -108,6 +108,9 @@ class TQMT_D3D12_ShaderTechnique_UserObject : public TQMT_D3D12_Shader_UserObjec
   int32_t FCopiesTaken = 0;
   // The last look-up found the technique or its pipelines still being made: a wait, no failure.
   bool FWaitingForStates = false;
+  // The last binding found the effect file held by the manager thread (compiling a technique of
+  // it): the next use binds again.
+  bool FBindBusy = false;
 
   QString FUserObjectName, FFileName, FTechniqueName, FDescription;
   TQMT_D3D12_Shader_Technique* FShaderTechnique = nullptr;

@@ -9,6 +9,8 @@
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 
 #include <cmath>
+#include <cstring>
+#include <stdexcept>
 
 namespace {
 
@@ -373,6 +375,85 @@ TEST(FreezeScreenFade, AZeroFadeEndsOnTheFirstFrameAfterTheStandTimeOnceEnded) {
   r.AdvanceFreezeScreenFade(1000);
   EXPECT_FALSE(r.FreezeScreenActuallyInProgress());
   EXPECT_FLOAT_EQ(r.FreezeScreenActuallyAlpha(), 0.0f);
+}
+
+// The logo: after the initialisation its texture holds the picture with the alpha map's grey as
+// alpha, 256 x 256 in the renderer's texture format; the logo pass draws nothing of it.
+TEST_F(RendererScene, TheLogoTextureHoldsThePictureWithItsAlphaMap) {
+  TQMT_Renderer_D3D12_Resource* res = R->Logo_Texture.Resource();
+  ASSERT_TRUE(res && res->GPUResource);
+  EXPECT_TRUE(R->Logo_Texture.DebugName.endsWith(QStringLiteral("[Logo]"))) << R->Logo_Texture.DebugName.toStdString();
+  EXPECT_EQ(res->GPUResource_Desc.Width, 256u);
+  EXPECT_EQ(res->GPUResource_Desc.Height, 256u);
+  EXPECT_EQ(res->GPUResource_Desc.Format, R->FTextureFormat_ARGB);
+  EXPECT_EQ(R->Logo_SourceRect.right, 256);
+  EXPECT_EQ(R->Logo_SourceRect.bottom, 256);
+  ASSERT_TRUE(R->LogoBitmap && !R->LogoBitmap->isNull());
+  const std::vector<uint8_t> px = ReadBack(*R, R->Logo_Texture);
+  ASSERT_EQ(px.size(), size_t(256 * 256 * 4));
+  const QImage& b = *R->LogoBitmap;
+  ASSERT_EQ(b.bytesPerLine(), 256 * 4);
+  EXPECT_EQ(std::memcmp(px.data(), b.constBits(), px.size()), 0) << "the texture differs from the picture";
+  // B, G, R, A: the ring's top (opaque, the picture's light blue there) and its hollow middle.
+  auto at = [&](int X, int Y) { return &px[(size_t(Y) * 256 + size_t(X)) * 4]; };
+  EXPECT_EQ(at(128, 35)[3], 255);
+  EXPECT_EQ(at(128, 35)[0], 255);
+  EXPECT_GT(at(128, 35)[1], at(128, 35)[2]);
+  EXPECT_EQ(at(128, 92)[3], 0);
+  EXPECT_EQ(at(2, 2)[3], 0);
+}
+
+// A logo picture missing from the resources is an exception (logged by the helper surfaces as
+// "BuildLogo() Exception: "); without its alpha map the picture keeps its own (opaque) alpha.
+TEST(LogoBitmap, AMissingPictureThrowsAndAMissingAlphaMapLeavesThePictureOpaque) {
+  using P = TQMT_D3D_Renderer::TLogoBitmapProperties;
+  EXPECT_THROW(TQMT_D3D_Renderer::LoadLogoBitmap(P{QStringLiteral("NO_SUCH_PICTURE"), QString(), 256, 256}, 87),
+               std::runtime_error);
+  const QImage opaque = TQMT_D3D_Renderer::LoadLogoBitmap(
+      P{QStringLiteral("BM_LUMAVISO_LOGO"), QStringLiteral("NO_SUCH_ALPHAMAP"), 256, 256}, 87);
+  ASSERT_EQ(opaque.size(), QSize(256, 256));
+  EXPECT_EQ(qAlpha(opaque.pixel(128, 92)), 255);
+  // Another size is scaled to the one asked for; R8G8B8A8 swaps red and blue in memory.
+  const QImage rgba = TQMT_D3D_Renderer::LoadLogoBitmap(
+      P{QStringLiteral("BM_LUMAVISO_LOGO"), QStringLiteral("BM_LUMAVISO_LOGO_ALPHAMAP"), 64, 64}, 28);
+  ASSERT_EQ(rgba.size(), QSize(64, 64));
+  const uchar* px = rgba.constScanLine(0);
+  EXPECT_EQ(px[2], 255);  // the picture's blue
+  EXPECT_LT(px[0], 255);
+}
+
+// Each head's four logo vertices: the picture centred over the head's bottom edge, 5 pixels up;
+// without a picture a 100 x 100 square. Texture coordinates are the source rectangle over 256.
+TEST_F(RendererScene, TheLogoVerticesOfEveryHeadFollowItsViewport) {
+  struct TCase {
+    int Heads;
+    bool Picture;
+  };
+  for (const TCase c : {TCase{1, true}, TCase{2, true}, TCase{2, false}}) {
+    SCOPED_TRACE(testing::Message() << c.Heads << " heads, picture " << c.Picture);
+    if (!c.Picture) R->LogoBitmap->operator=(QImage());
+    if (c.Heads == 2)
+      ASSERT_NO_FATAL_FAILURE(TwoHeads(false));
+    else
+      ASSERT_EQ(R->AdjustGlobalViewPort(), S_OK);
+    ASSERT_EQ(R->Logo_Vertexes.size(), size_t(c.Heads));
+    const int w = c.Picture ? 256 : 100;
+    for (int i = 0; i < c.Heads; ++i) {
+      const D3D12_VIEWPORT& v = R->FViewPort[size_t(i)].Viewport12;
+      const float left = std::trunc(v.TopLeftX + v.Width / 2 - (c.Picture ? w / 2.0f : 5.0f));
+      const float top = std::trunc(v.TopLeftY + v.Height - w - 5);
+      const auto& q = R->Logo_Vertexes[size_t(i)];
+      const float expected[4][4] = {{left, top, 0, 0}, {left + w, top, 1, 0}, {left, top + w, 0, 1}, {left + w, top + w, 1, 1}};
+      for (int k = 0; k < 4; ++k) {
+        EXPECT_FLOAT_EQ(q[size_t(k)].x, expected[k][0]) << "head " << i << " vertex " << k;
+        EXPECT_FLOAT_EQ(q[size_t(k)].y, expected[k][1]) << "head " << i << " vertex " << k;
+        EXPECT_FLOAT_EQ(q[size_t(k)].tu1, expected[k][2]) << "head " << i << " vertex " << k;
+        EXPECT_FLOAT_EQ(q[size_t(k)].tv1, expected[k][3]) << "head " << i << " vertex " << k;
+        EXPECT_FLOAT_EQ(q[size_t(k)].z, 0);
+        EXPECT_FLOAT_EQ(q[size_t(k)].a, 1);
+      }
+    }
+  }
 }
 
 }  // namespace

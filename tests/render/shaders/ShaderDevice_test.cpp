@@ -400,6 +400,42 @@ TEST_F(ShaderDevice, DescriptionsAreKeptUpToABoundAndADroppedOneIsMadeAgain) {
   U.DeInit(true);
 }
 
+// A handle whose effect file was cleared (the renderer's start does so after binding its global
+// handles) binds again at its next use. While the manager thread holds that file, compiling
+// another of its techniques, the binding is a wait, not a failure line; the next frames draw.
+TEST_F(ShaderDevice, AHandleBindingAgainWhileItsFileIsBusyWaitsWithoutAFailure) {
+  TQMT_D3D12_ShaderTechnique_UserObject U(M.get(), QStringLiteral("Again"));
+  BindQuad(U, "0, 1, 0, 1");
+  Target t;
+  MakeTarget(t, 28);
+  M->Shaders_Clear();
+  TQMT_D3D12_Shader_File* f = M->GetShaderFile(Path("fx.orvfx"), false);
+  ASSERT_NE(f, nullptr);
+  std::atomic<bool> held{false}, release{false};
+  std::thread holder([&] {
+    const bool entered = f->Enter_Write(0xFFFFFFFF);
+    EXPECT_TRUE(entered);
+    held = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (entered) f->Leave_Write();
+  });
+  while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const QString failed = QStringLiteral("BeginUsage_IfValid.RTDB[Again]: FAILED");
+  EXPECT_FALSE(U.BeginUsage_IfValid(&t.Surface, nullptr, &RootSignature, 0, true));
+  EXPECT_TRUE(U.WaitingForStates());
+  release = true;
+  holder.join();
+  bool drawn = false;
+  for (int frame = 0; frame < 3000 && !drawn; ++frame) {
+    drawn = U.BeginUsage_IfValid(&t.Surface, nullptr, &RootSignature, 0, true);
+    if (!drawn) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(drawn);
+  U.EndUsage();
+  EXPECT_EQ(Count(failed), 0);
+  U.DeInit(true);
+}
+
 }  // namespace
 
 // A handle that cannot draw leaves its object undrawn for the frame, and the frame counts it.
