@@ -93,8 +93,10 @@ class StartedWindowState : public testing::TestWithParam<TCase> {
   xcb_window_t OwnWindowWithTheKeyboard() {
     const xcb_window_t w = xcb_generate_id(C);
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(C)).data;
+    // Told when the keyboard leaves it: a hidden start may be withdrawn before it could take it.
+    const uint32_t mask = XCB_EVENT_MASK_FOCUS_CHANGE;
     xcb_create_window(C, XCB_COPY_FROM_PARENT, w, Root, 300, 300, 100, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      screen->root_visual, 0, nullptr);
+                      screen->root_visual, XCB_CW_EVENT_MASK, &mask);
     xcb_map_window(C, w);
     xcb_set_input_focus(C, XCB_INPUT_FOCUS_PARENT, w, XCB_CURRENT_TIME);
     std::free(xcb_get_input_focus_reply(C, xcb_get_input_focus(C), nullptr));
@@ -140,7 +142,7 @@ TEST_P(StartedWindowState, TheStartedWindowIsAskedItsState) {
   ASSERT_NE(started, XCB_WINDOW_NONE) << "the program mapped no window";
 
   // What the root window got for the started window, until what is wanted came.
-  bool asked = c.State == TStartWindowState::Normal, unmapped = false;
+  bool asked = c.State == TStartWindowState::Normal, unmapped = false, taken = false;
   for (QDeadlineTimer d(30000); !(asked || unmapped) && !d.hasExpired();) {
     pollfd fd{xcb_get_file_descriptor(C), POLLIN, 0};
     ::poll(&fd, 1, 100);
@@ -156,6 +158,12 @@ TEST_P(StartedWindowState, TheStartedWindowIsAskedItsState) {
       }
       if (type == XCB_UNMAP_NOTIFY && reinterpret_cast<const xcb_unmap_notify_event_t*>(e)->window == started)
         unmapped = true;
+      // The server tells this connection in its own order: a focus taken before the withdrawal
+      // comes before its unmap.
+      if (type == XCB_FOCUS_OUT) {
+        const auto* f = reinterpret_cast<const xcb_focus_out_event_t*>(e);
+        taken = taken || (f->event == own && f->mode == XCB_NOTIFY_MODE_NORMAL);
+      }
       std::free(e);
     }
   }
@@ -175,8 +183,12 @@ TEST_P(StartedWindowState, TheStartedWindowIsAskedItsState) {
   if (*c.Logged) {
     EXPECT_TRUE(Logged().contains(who + QString::fromLatin1(c.Logged))) << Logged().join(QLatin1Char('\n')).toStdString();
   }
-  // The started program took the keyboard once shown; only a maximized start keeps it.
-  if (c.State == TStartWindowState::Maximized) {
+  // The started program took the keyboard once shown; only a maximized start keeps it. A hidden
+  // window withdrawn before its own request came never had it: nothing to give back.
+  if (c.State == TStartWindowState::Hidden && !taken) {
+    EXPECT_FALSE(Logged().contains(who + QStringLiteral("keyboard given back")));
+    EXPECT_EQ(Focus(), own);
+  } else if (c.State == TStartWindowState::Maximized) {
     EXPECT_FALSE(Logged().contains(who + QStringLiteral("keyboard given back")));
   } else {
     EXPECT_TRUE(LoggedWithin(who + QStringLiteral("keyboard given back"))) << Logged().join(QLatin1Char('\n')).toStdString();
