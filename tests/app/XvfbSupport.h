@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -90,7 +92,19 @@ class TXvfbProgram : public testing::Test {
   void TearDown() override {
     EXPECT_TRUE(lvtest::EndProcessGroup(Group)) << "xvfb-run, its X server or the program outlived a kill";
     P.waitForFinished(30000);
-    if (HasFailure()) ADD_FAILURE() << ReadUtf16(LogFile()).right(20000).toStdString();
+    if (!HasFailure()) return;
+    ADD_FAILURE() << ReadUtf16(LogFile()).right(20000).toStdString();
+    // A loop hunting an intermittent failure keeps the whole log and what the sound device got.
+    const QString keep = qEnvironmentVariable("LV_TEST_KEEP_FAILED");
+    if (keep.isEmpty()) return;
+    const testing::TestInfo* t = testing::UnitTest::GetInstance()->current_test_info();
+    const QString dir = keep + QLatin1Char('/') + QString::fromLatin1(t->test_suite_name()).replace(QLatin1Char('/'), QLatin1Char('_')) +
+                        QLatin1Char('.') + QString::fromLatin1(t->name()).replace(QLatin1Char('/'), QLatin1Char('_')) +
+                        QLatin1Char('.') + QString::number(QCoreApplication::applicationPid());
+    QDir().mkpath(dir);
+    QFile::copy(LogFile(), dir + QStringLiteral("/log.txt"));
+    for (const QString& f : QDir(Home).entryList({QStringLiteral("*.raw")}, QDir::Files))
+      QFile::copy(Home + QLatin1Char('/') + f, dir + QLatin1Char('/') + f);
   }
   QString LogFile() const { return Home + QStringLiteral("/Documents/lumaVISO/Logs/lumaVISO_server_log.txt"); }
 
