@@ -59,7 +59,11 @@ prune() { if [ "${LV_PRUNE_BUILDS:-0}" = 1 ]; then rm -rf "$1"; fi; }
 prune build/normal
 
 echo "== sanitizer build"
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+# GCC 12's runtime takes a dynamic TLS block of a dlopen'ed library (Mesa, GStreamer's plugins) for
+# an old glibc's block now and then, and the leak checker's tracer crashes on the range it makes of
+# it at exit ("Tracer caught signal 11"). Those blocks are plain heap blocks reachable from the
+# thread's vector, so the leak check sees them without the interceptor.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLV_SANITIZE=ON -DLV_BENCH=OFF

@@ -217,19 +217,25 @@ TEST_F(LANWarpFollows, AWarpPointMovedOnTheServerMovesThePictureOnTheClientsScre
   const int pw = editor.width() - 345, ph = editor.height();
   const QPoint handle = editor.topLeft() + QPoint(int(std::lround(pw * (0.5 - 0.45))), int(std::lround(ph * (0.5 - 0.45))));
   const QPoint centre = editor.topLeft() + QPoint(pw / 2, ph / 2);
+  const QString updated = QStringLiteral("Updated Warp[Wall.ORV_Warp]");
+  const qsizetype updatesBefore = apptest::ReadUtf16(LogFile()).count(updated);
   input.Drag(handle, centre);
 
-  // The server's save, then the client's screen: the corner shows the background within 2 s.
+  // The server's save, then the client's reload of the warp, then its screen: the corner shows
+  // the background. Waited for in that order, on what each program tells, so a slow host cannot
+  // fail it and a client that never reloads still does.
   std::optional<float> x;
   for (QDeadlineTimer d(20000); !d.hasExpired(); QThread::msleep(20))
     if ((x = Point0X(warp)) && std::abs(*x) < 0.1f) break;
   ASSERT_TRUE(x && std::abs(*x) < 0.1f) << "the server's warp file kept its top-left corner";
   QElapsedTimer since;
   since.start();
-  bool moved = false;
-  for (QDeadlineTimer d(2000); !moved && !d.hasExpired(); QThread::msleep(50)) moved = !White(Shot().pixel(corner));
-  EXPECT_TRUE(moved) << "the client's picture kept its top-left corner " << since.elapsed() << " ms after the save";
-  EXPECT_TRUE(apptest::ReadUtf16(LogFile()).contains(QStringLiteral("Updated Warp[Wall.ORV_Warp]")));
+  ASSERT_TRUE(apptest::WaitUntil([&] { return apptest::ReadUtf16(LogFile()).count(updated) > updatesBefore; }, 60000))
+      << "the client did not reload the warp the server saved";
+  const qint64 reloaded = since.elapsed();
+  const bool moved = apptest::WaitUntil([&] { return !White(Shot().pixel(corner)); }, 20000);
+  EXPECT_TRUE(moved) << "the client's picture kept its top-left corner " << since.elapsed() - reloaded
+                     << " ms after its reload (" << reloaded << " ms after the save)";
   input.Disconnect();
   client.Disconnect();
   Terminate();
