@@ -316,6 +316,58 @@ TEST_F(TrackbounceToAVI, TheMuxerAndWriterDecideWhetherEncodersHaveAPlace) {
   EXPECT_FALSE(Form->ComboBox_DS_VideoCodec->isEnabled());
 }
 
+// MPEG encoders and two muxers: one takes MPEG-1 and MPEG-2 video and layers 2 and 3, the other
+// (as the DVD muxer) MPEG-2 video and layer 2 alone.
+std::vector<TDSFactoryInfo> MpegRegistry() {
+  TDSFactoryInfo mpeg1 = Fake("mpeg1enc", "MPEG-1 Video Encoder", "Codec/Encoder/Video");
+  mpeg1.SrcCaps = QStringLiteral("video/mpeg, mpegversion=1, systemstream=false");
+  TDSFactoryInfo mpeg2 = Fake("mpeg2enc", "MPEG-2 Video Encoder", "Codec/Encoder/Video");
+  mpeg2.SrcCaps = QStringLiteral("video/mpeg, mpegversion=2, systemstream=false");
+  TDSFactoryInfo layer2 = Fake("mp2enc", "MPEG Layer 2 Audio Encoder", "Codec/Encoder/Audio");
+  layer2.SrcCaps = QStringLiteral("audio/mpeg, mpegversion=1, layer=2");
+  TDSFactoryInfo layer3 = Fake("mp3enc", "MPEG Layer 3 Audio Encoder", "Codec/Encoder/Audio");
+  layer3.SrcCaps = QStringLiteral("audio/mpeg, mpegversion=1, layer=3");
+  TDSFactoryInfo ps = Fake("psmux", "Program Stream Muxer", "Codec/Muxer");
+  ps.SinkCaps = QStringLiteral("video/mpeg, mpegversion={ 1, 2 }, systemstream=false; audio/mpeg, mpegversion=1, layer={ 2, 3 }");
+  TDSFactoryInfo dvd = Fake("dvdmux", "DVD Muxer", "Codec/Muxer");
+  dvd.SinkCaps = QStringLiteral("video/mpeg, mpegversion=2, systemstream=false; audio/mpeg, mpegversion=1, layer=2");
+  TDSFactoryInfo sink = Fake("filesink", "File Sink", "Sink/File");
+  sink.WritableLocation = true;
+  return {mpeg1, mpeg2, layer2, layer3, ps, dvd, sink};
+}
+
+// The fault: the MPG lists offered every MPEG encoder whatever the muxer took, and the DVD muxer
+// chosen by default stopped an MPEG-1 run at its first frame ("not-negotiated").
+TEST_F(TrackbounceToAVI, TheMpgEncoderListsHoldWhatTheChosenMuxerTakes) {
+  SetDSExportFactorySource(&MpegRegistry);
+  Open();
+  Form->Button_Teqnique[int(TDSExportTechnique::MPG)]->click();
+  QComboBox* video = Form->ComboBox_DS_VideoCodec;
+  QComboBox* audio = Form->ComboBox_DS_AudioCodec;
+  const auto offered = [](QComboBox* C, const char* Factory) { return C->findData(QLatin1String(Factory)) >= 0; };
+  ASSERT_NO_FATAL_FAILURE(Select(Form->ComboBox_MuxerList, "psmux"));
+  ASSERT_NO_FATAL_FAILURE(Select(video, "mpeg1enc"));
+  ASSERT_NO_FATAL_FAILURE(Select(audio, "mp3enc"));
+
+  // The DVD muxer: what it cannot take is gone, and those choices fall back to none.
+  ASSERT_NO_FATAL_FAILURE(Select(Form->ComboBox_MuxerList, "dvdmux"));
+  EXPECT_FALSE(offered(video, "mpeg1enc"));
+  EXPECT_TRUE(offered(video, "mpeg2enc"));
+  EXPECT_FALSE(offered(audio, "mp3enc"));
+  EXPECT_TRUE(offered(audio, "mp2enc"));
+  EXPECT_EQ(video->currentText(), kDSNoneUncompressed);
+  EXPECT_EQ(audio->currentText(), kDSNoneUnchanged);
+  EXPECT_EQ(Dialog.ItemIndex_DSVideoMPGFilters, 0);
+
+  // Back to the program stream muxer: everything again, and a choice it takes stays chosen.
+  ASSERT_NO_FATAL_FAILURE(Select(video, "mpeg2enc"));
+  ASSERT_NO_FATAL_FAILURE(Select(Form->ComboBox_MuxerList, "psmux"));
+  EXPECT_TRUE(offered(video, "mpeg1enc"));
+  EXPECT_TRUE(offered(audio, "mp3enc"));
+  EXPECT_EQ(video->currentData().toString(), QStringLiteral("mpeg2enc"));
+  EXPECT_EQ(Dialog.ItemIndex_DSVideoMPGFilters, video->currentIndex());
+}
+
 TEST_F(TrackbounceToAVI, PickingAnEncoderLinksItToTheSourceInTheDialogsOwnGraph) {
   if (!Have("lamemp3enc")) GTEST_SKIP() << "lamemp3enc missing: run scripts/install-deps.sh";
   OpenWithLame();
@@ -481,6 +533,29 @@ TEST(TrackbounceListsReal, TheAviListsHoldWhatTheAviMuxerTakes) {
     EXPECT_FALSE(std::any_of(l.DSVideo.Items().begin(), l.DSVideo.Items().end(),
                              [&](const auto& I) { return I.Factory == QLatin1String(refused); }))
         << refused;
+}
+
+// This machine's MPEG muxers: the DVD muxer takes MPEG-2 video and layer 2, the MPEG-1 system
+// muxer MPEG-1 video and layer 3 too.
+TEST(TrackbounceListsReal, TheMpgListsFollowTheMuxersCaps) {
+  for (const char* f : {"avmux_dvd", "avmux_mpeg", "avenc_mpeg1video", "avenc_mpeg2video", "avenc_mp2", "lamemp3enc"})
+    if (!Have(f)) GTEST_SKIP() << f << " missing: run scripts/install-deps.sh";
+  TDSExportLists l;
+  BuildDSExportLists(DSExportRegistryFactories(), l);
+  const auto holds = [](const TDSFilterList& List, const char* Factory) {
+    return std::any_of(List.Items().begin(), List.Items().end(), [&](const auto& I) { return I.Factory == QLatin1String(Factory); });
+  };
+  const TDSFilterList dvdVideo = DSListForMuxer(l, l.DSVideoMPG, QStringLiteral("avmux_dvd"), true);
+  const TDSFilterList dvdAudio = DSListForMuxer(l, l.DSAudioMPG, QStringLiteral("avmux_dvd"), false);
+  EXPECT_FALSE(holds(dvdVideo, "avenc_mpeg1video"));
+  EXPECT_TRUE(holds(dvdVideo, "avenc_mpeg2video"));
+  EXPECT_FALSE(holds(dvdAudio, "lamemp3enc"));
+  EXPECT_TRUE(holds(dvdAudio, "avenc_mp2"));
+  EXPECT_EQ(dvdVideo.Items().front().Text, kDSNoneUncompressed);
+  EXPECT_TRUE(holds(DSListForMuxer(l, l.DSVideoMPG, QStringLiteral("avmux_mpeg"), true), "avenc_mpeg1video"));
+  EXPECT_TRUE(holds(DSListForMuxer(l, l.DSAudioMPG, QStringLiteral("avmux_mpeg"), false), "lamemp3enc"));
+  // No muxer: the whole list.
+  EXPECT_EQ(DSListForMuxer(l, l.DSVideoMPG, QString(), true).Count(), l.DSVideoMPG.Count());
 }
 
 TEST(TrackbounceListsReal, TheRegistryGivesTheKnownElements) {
