@@ -50,6 +50,13 @@ TDSFactoryInfo Fake(const char* Name, const char* Long, const char* Klass) {
   return f;
 }
 
+// A fake whose caps are Caps: a muxer's sink caps, an encoder's src caps.
+TDSFactoryInfo FakeWithCaps(const char* Name, const char* Long, const char* Klass, const char* Caps) {
+  TDSFactoryInfo f = Fake(Name, Long, Klass);
+  (f.Klass.contains(QLatin1String("Muxer")) ? f.SinkCaps : f.SrcCaps) = QLatin1String(Caps);
+  return f;
+}
+
 // A small registry of real elements, so the dialog's own pipeline can make them.
 std::vector<TDSFactoryInfo> SmallRegistry() {
   TDSFactoryInfo lame = Fake("lamemp3enc", "L.A.M.E. mp3 encoder (MP3)", "Codec/Encoder/Audio");
@@ -319,21 +326,17 @@ TEST_F(TrackbounceToAVI, TheMuxerAndWriterDecideWhetherEncodersHaveAPlace) {
 // MPEG encoders and two muxers: one takes MPEG-1 and MPEG-2 video and layers 2 and 3, the other
 // (as the DVD muxer) MPEG-2 video and layer 2 alone.
 std::vector<TDSFactoryInfo> MpegRegistry() {
-  TDSFactoryInfo mpeg1 = Fake("mpeg1enc", "MPEG-1 Video Encoder", "Codec/Encoder/Video");
-  mpeg1.SrcCaps = QStringLiteral("video/mpeg, mpegversion=1, systemstream=false");
-  TDSFactoryInfo mpeg2 = Fake("mpeg2enc", "MPEG-2 Video Encoder", "Codec/Encoder/Video");
-  mpeg2.SrcCaps = QStringLiteral("video/mpeg, mpegversion=2, systemstream=false");
-  TDSFactoryInfo layer2 = Fake("mp2enc", "MPEG Layer 2 Audio Encoder", "Codec/Encoder/Audio");
-  layer2.SrcCaps = QStringLiteral("audio/mpeg, mpegversion=1, layer=2");
-  TDSFactoryInfo layer3 = Fake("mp3enc", "MPEG Layer 3 Audio Encoder", "Codec/Encoder/Audio");
-  layer3.SrcCaps = QStringLiteral("audio/mpeg, mpegversion=1, layer=3");
-  TDSFactoryInfo ps = Fake("psmux", "Program Stream Muxer", "Codec/Muxer");
-  ps.SinkCaps = QStringLiteral("video/mpeg, mpegversion={ 1, 2 }, systemstream=false; audio/mpeg, mpegversion=1, layer={ 2, 3 }");
-  TDSFactoryInfo dvd = Fake("dvdmux", "DVD Muxer", "Codec/Muxer");
-  dvd.SinkCaps = QStringLiteral("video/mpeg, mpegversion=2, systemstream=false; audio/mpeg, mpegversion=1, layer=2");
   TDSFactoryInfo sink = Fake("filesink", "File Sink", "Sink/File");
   sink.WritableLocation = true;
-  return {mpeg1, mpeg2, layer2, layer3, ps, dvd, sink};
+  return {FakeWithCaps("mpeg1enc", "MPEG-1 Video Encoder", "Codec/Encoder/Video", "video/mpeg, mpegversion=1, systemstream=false"),
+          FakeWithCaps("mpeg2enc", "MPEG-2 Video Encoder", "Codec/Encoder/Video", "video/mpeg, mpegversion=2, systemstream=false"),
+          FakeWithCaps("mp2enc", "MPEG Layer 2 Audio Encoder", "Codec/Encoder/Audio", "audio/mpeg, mpegversion=1, layer=2"),
+          FakeWithCaps("mp3enc", "MPEG Layer 3 Audio Encoder", "Codec/Encoder/Audio", "audio/mpeg, mpegversion=1, layer=3"),
+          FakeWithCaps("psmux", "Program Stream Muxer", "Codec/Muxer",
+                       "video/mpeg, mpegversion={ 1, 2 }, systemstream=false; audio/mpeg, mpegversion=1, layer={ 2, 3 }"),
+          FakeWithCaps("dvdmux", "DVD Muxer", "Codec/Muxer",
+                       "video/mpeg, mpegversion=2, systemstream=false; audio/mpeg, mpegversion=1, layer=2"),
+          sink};
 }
 
 // The fault: the MPG lists offered every MPEG encoder whatever the muxer took, and the DVD muxer
@@ -488,17 +491,14 @@ TEST(TrackbounceListsNone, EachListHasItsNoneItemFirstAndMp3HasNone) {
 // The AVI muxer's sink caps decide which encoders the AVI (2.0) lists offer; the MPG list keeps
 // its own rules.
 TEST(TrackbounceListsAvi, OnlyEncodersTheAviMuxerTakesAreOffered) {
-  TDSFactoryInfo avimux = Fake("avimux", "Avi muxer", "Codec/Muxer");
-  avimux.SinkCaps = QStringLiteral("video/x-h264, stream-format=byte-stream; audio/mpeg, mpegversion=1; video/x-raw");
-  TDSFactoryInfo h264 = Fake("h264enc", "H264 Encoder", "Codec/Encoder/Video");
-  h264.SrcCaps = QStringLiteral("video/x-h264, stream-format={ avc, byte-stream }");
-  TDSFactoryInfo prores = Fake("prores", "Prores Encoder", "Codec/Encoder/Video");
-  prores.SrcCaps = QStringLiteral("video/x-prores");
-  TDSFactoryInfo mp3 = Fake("mp3enc", "Mp3 Audio Encoder", "Codec/Encoder/Audio");
-  mp3.SrcCaps = QStringLiteral("audio/mpeg, mpegversion=1, layer=3");
+  const TDSFactoryInfo avimux = FakeWithCaps("avimux", "Avi muxer", "Codec/Muxer",
+                                             "video/x-h264, stream-format=byte-stream; audio/mpeg, mpegversion=1; video/x-raw");
+  const TDSFactoryInfo h264 =
+      FakeWithCaps("h264enc", "H264 Encoder", "Codec/Encoder/Video", "video/x-h264, stream-format={ avc, byte-stream }");
+  const TDSFactoryInfo prores = FakeWithCaps("prores", "Prores Encoder", "Codec/Encoder/Video", "video/x-prores");
+  TDSFactoryInfo mp3 = FakeWithCaps("mp3enc", "Mp3 Audio Encoder", "Codec/Encoder/Audio", "audio/mpeg, mpegversion=1, layer=3");
   mp3.OffersMP3 = true;
-  TDSFactoryInfo opus = Fake("opus", "Opus Audio Encoder", "Codec/Encoder/Audio");
-  opus.SrcCaps = QStringLiteral("audio/x-opus");
+  const TDSFactoryInfo opus = FakeWithCaps("opus", "Opus Audio Encoder", "Codec/Encoder/Audio", "audio/x-opus");
   TDSExportLists l;
   BuildDSExportLists({avimux, h264, prores, mp3, opus}, l);
   EXPECT_EQ(l.DSVideo.Texts(), (QStringList{kDSNoneUncompressed, " H264 Encoder"}));
