@@ -801,10 +801,13 @@ void TForm_TrackbounceToAVI_DLG::FillEncoderCombos() {
       FillCombo(ComboBox_DS_AudioCodec, L.DSAudio, D.ItemIndex_DSAudioAVIFilters);
       FillCombo(ComboBox_DS_VideoCodec, L.DSVideo, D.ItemIndex_DSVideoAVIFilters);
       break;
-    case TDSExportTechnique::MPG:
-      FillCombo(ComboBox_DS_AudioCodec, L.DSAudioMPG, D.ItemIndex_DSAudioMPGFilters);
-      FillCombo(ComboBox_DS_VideoCodec, L.DSVideoMPG, D.ItemIndex_DSVideoMPGFilters);
+    case TDSExportTechnique::MPG: {
+      // What the chosen muxer cannot take is not offered: it would stop the run at its first frame.
+      const QString mux = Factory(ComboBox_MuxerList);
+      FillCombo(ComboBox_DS_AudioCodec, DSListForMuxer(L, L.DSAudioMPG, mux, false), D.ItemIndex_DSAudioMPGFilters);
+      FillCombo(ComboBox_DS_VideoCodec, DSListForMuxer(L, L.DSVideoMPG, mux, true), D.ItemIndex_DSVideoMPGFilters);
       break;
+    }
     case TDSExportTechnique::WAV: FillCombo(ComboBox_DS_AudioCodec, L.DSAudioWAV, D.ItemIndex_DSAudioWAVFilters); break;
     case TDSExportTechnique::MP3: FillCombo(ComboBox_DS_AudioCodec, L.DSAudioMP3, D.ItemIndex_DSAudioMP3Filters); break;
     default: break;
@@ -828,6 +831,20 @@ void TForm_TrackbounceToAVI_DLG::ComboBox_DS_VideoCodecChange() {
 
 void TForm_TrackbounceToAVI_DLG::ComboBox_MuxerListChange() {
   if (IsInitializing) return;
+  if (FTechnique == TDSExportTechnique::MPG && FDialog) {
+    // The encoder lists follow the muxer; a choice it takes stays chosen, another falls back to none.
+    const QString audio = Factory(ComboBox_DS_AudioCodec), video = Factory(ComboBox_DS_VideoCodec);
+    FillEncoderCombos();
+    const auto keep = [](QComboBox* C, const QString& Chosen, int& Remembered) {
+      const int at = Chosen.isEmpty() ? 0 : C->findData(Chosen);
+      const QSignalBlocker block(C);
+      C->setCurrentIndex(at >= 0 ? at : 0);
+      Remembered = C->currentIndex();
+    };
+    keep(ComboBox_DS_AudioCodec, audio, RememberedAudioIndex());
+    keep(ComboBox_DS_VideoCodec, video, RememberedVideoIndex());
+    RefreshStreamConfigs();
+  }
   ApplyEncoderPreparation();
 }
 

@@ -270,6 +270,22 @@ void BuildDSExportLists(const std::vector<TDSFactoryInfo>& Factories, TDSExportL
   }
 }
 
+TDSFilterList DSListForMuxer(const TDSExportLists& Lists, const TDSFilterList& List, const QString& Muxer, bool Video) {
+  const auto info = [&](const QString& Name) -> const TDSFactoryInfo* {
+    for (const TDSFactoryInfo& f : Lists.FactoryInfos)
+      if (f.Name == Name) return &f;
+    return nullptr;
+  };
+  const TDSFactoryInfo* muxer = Muxer.isEmpty() ? nullptr : info(Muxer);
+  if (!muxer || muxer->SinkCaps.isEmpty()) return List;
+  TDSFilterList out;
+  for (const TDSFilterList::TItem& i : List.Items()) {
+    const TDSFactoryInfo* encoder = i.Factory.isEmpty() ? nullptr : info(i.Factory);
+    if (!encoder || MuxerTakes(muxer->SinkCaps, *encoder, Video)) out.Add(i.Text, i.Factory);
+  }
+  return out;
+}
+
 namespace {
 // Whether a sink template of the factory takes raw audio of that many channels.
 bool TakesChannels(GstElementFactory* F, int32_t Channels) {

@@ -72,6 +72,11 @@ bool DSExportFactoryUsable(const TDSFactoryInfo& F);
 void BuildDSExportLists(const std::vector<TDSFactoryInfo>& Factories, TDSExportLists& Lists,
                         const std::function<bool(const QString&)>& Usable = {});
 
+// The items of List whose encoder's output the muxer Muxer takes, by the sink caps Lists' factories
+// give it (the MPG lists follow the chosen muxer); none items and encoders of unread caps stay. A
+// muxer without caps keeps the whole list.
+TDSFilterList DSListForMuxer(const TDSExportLists& Lists, const TDSFilterList& List, const QString& Muxer, bool Video);
+
 // The Windows Media lists: the ASF writer's own encoders stand in for the codec formats of a
 // Windows Media runtime, which has no counterpart here (no profiles, no WMV 9, no WMA Pro,
 // Lossless or Voice). A blank first item without factory leaves the writer's default. Audio

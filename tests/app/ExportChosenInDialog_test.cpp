@@ -1,7 +1,8 @@
 // The operator chooses the video format in the audio/video export dialog, and the video encoder in
 // the older one: the real program under Xvfb with a picture show, the dialog opened from the
 // Project menu holding an earlier choice; a click opens the list, the keys choose the entry, Return
-// presses GO, and the file reads back in that format, the area's length long. The list's place
+// presses GO, and the file reads back in that format, the area's length long, its first and last
+// frames as the Screen window showed them. The list's place
 // comes from the same dialog laid out in this process at the program's window size.
 
 #include "ExportShowSupport.h"
@@ -106,27 +107,29 @@ void ChooseAndGo(apptest::TXvfbInput& Input, const QRect& Dialog, QPoint List, i
 }
 
 // File reads back as a 320 x 240 video of the given media type: the area's two seconds (its last
-// frame at 2 s included), red above blue.
-void ExpectWritten(const QString& File, const char* Caps) {
+// frame at 2 s included), its first and last frames as Shown.
+void ExpectWritten(const QString& File, const char* Caps, const apptest::TShownEnds& Shown) {
   const exporttest::TReadBack r = exporttest::ReadBack(File);
   EXPECT_EQ(r.VideoCaps, QLatin1String(Caps));
   EXPECT_EQ(r.VideoWidth, 320);
   EXPECT_EQ(r.VideoHeight, 240);
   EXPECT_NEAR(r.VideoSeconds, 2.04, 0.041);
-  exporttest::ExpectRedAboveBlue(r);
+  apptest::ExpectFramesAsShown(r, Shown);
 }
 
-// The program on the picture show with an export dialog open.
+// The program on the turning picture show with an export dialog open.
 class TDialogProgram : public apptest::TXvfbProgram {
  protected:
-  // Opens the Project menu's entry Ups steps up from its end; Dialog: where the dialog lies.
+  // Reads what the Screen window shows at the area's ends, then opens the Project menu's entry
+  // Ups steps up from its end; Dialog: where the dialog lies.
   void OpenDialog(int Ups, QRect& Dialog) {
-    const QString show = apptest::WriteRedBlueShow(Home);
+    const QString show = apptest::WriteRedBlueShow(Home, 1.0, QString(), 2, true);
     ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
     ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
     ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing Screen OK")));
     X.emplace(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
     ASSERT_TRUE(*X) << "no XTest connection to the program's X server";
+    ASSERT_NO_FATAL_FAILURE(apptest::ReadShownEnds(*X, [this] { return Shot(); }, Shown));
     ASSERT_TRUE(apptest::OpenProjectMenuEntryFromEnd(*X, Ups, kDialog)) << "the export dialog did not open";
     ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Ready..."), 60000));
     Dialog = X->MappedWindowRect(kDialog);
@@ -146,6 +149,7 @@ class TDialogProgram : public apptest::TXvfbProgram {
     TXvfbProgram::TearDown();
   }
   std::optional<apptest::TXvfbInput> X;
+  apptest::TShownEnds Shown;
 };
 
 class ExportChosenInDialog : public TDialogProgram, public testing::WithParamInterface<TChoiceCase> {};
@@ -157,15 +161,7 @@ TEST_P(ExportChosenInDialog, TheFormatChosenThereIsWritten) {
   const int index = FormatIndex(c.Format);
   ASSERT_GE(index, 0) << c.Format << " is not in the dialog's list";
   const QString out = Home + QStringLiteral("/Chosen.mp4");
-  apptest::WriteProgramSettings(Home, [&] {
-    const QString s = QStringLiteral("Export_AudioVideoFile");
-    GlobalSettings_WriteString(s, QStringLiteral("FileName"), out);
-    GlobalSettings_WriteString(s, QStringLiteral("VideoSize"), QStringLiteral("320 x 240"));
-    GlobalSettings_WriteFloat(s, QStringLiteral("FPS"), 25.0);
-    GlobalSettings_WriteBool(s, QStringLiteral("Audio_Included"), false);
-    GlobalSettings_WriteString(s, QStringLiteral("Video_Codec"),
-                               QLatin1String(ExportVideoFormats()[size_t(FormatIndex(c.Stored))].Description));
-  });
+  apptest::WriteExportSettings(Home, out, QLatin1String(ExportVideoFormats()[size_t(FormatIndex(c.Stored))].Description));
   QRect dialog;
   ASSERT_NO_FATAL_FAILURE(OpenDialog(3, dialog));
   const QPoint list = ListCentre<TForm_Export_toAudioVideoFile_DLG>(
@@ -177,7 +173,7 @@ TEST_P(ExportChosenInDialog, TheFormatChosenThereIsWritten) {
   // The ending follows the format where it must.
   const QStringList written = QDir(Home).entryList({QStringLiteral("Chosen.*")}, QDir::Files);
   ASSERT_EQ(written.size(), 1) << written.join(QStringLiteral(", ")).toStdString();
-  ExpectWritten(Home + QLatin1Char('/') + written[0], c.Caps);
+  ExpectWritten(Home + QLatin1Char('/') + written[0], c.Caps, Shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ExportChosenInDialog,
@@ -226,7 +222,7 @@ TEST_P(LegacyExportChosenInDialog, TheEncoderChosenThereIsWritten) {
   ASSERT_NO_FATAL_FAILURE(ChooseAndGo(*X, dialog, list, index));
   ASSERT_NO_FATAL_FAILURE(Finish());
 
-  ExpectWritten(out, c.Caps);
+  ExpectWritten(out, c.Caps, Shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Encoders, LegacyExportChosenInDialog,

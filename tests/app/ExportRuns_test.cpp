@@ -22,6 +22,7 @@
 
 #include <cctype>
 #include <functional>
+#include <optional>
 #include <span>
 #include <tuple>
 
@@ -30,33 +31,12 @@ namespace {
 // X keysyms.
 constexpr unsigned long kTab = 0xff09, kSpace = 0x20;
 
-// Where the picture (its pure red or pure blue) lies within Area of Image.
-QRect PictureBox(const QImage& Image, const QRect& Area) {
-  QRect box;
-  const QRect a = Area.intersected(Image.rect());
-  for (int y = a.top(); y <= a.bottom(); ++y)
-    for (int x = a.left(); x <= a.right(); ++x) {
-      const QRgb c = Image.pixel(x, y);
-      const bool red = qRed(c) > 150 && qGreen(c) < 100 && qBlue(c) < 100;
-      const bool blue = qBlue(c) > 150 && qRed(c) < 100 && qGreen(c) < 100;
-      if (red || blue) box |= QRect(x, y, 1, 1);
-    }
-  return box;
-}
+using apptest::PictureBox;
+
 double Aspect(const QRect& Box) { return Box.isEmpty() ? 0.0 : double(Box.width()) / Box.height(); }
 
 class ExportRuns : public apptest::TXvfbProgram {
  protected:
-  // The export's last choices: Size at 25 fps into Out, video only.
-  void WriteSettings(const QString& Out, const QString& Size = QStringLiteral("320 x 240")) {
-    apptest::WriteProgramSettings(Home, [&] {
-      const QString s = QStringLiteral("Export_AudioVideoFile");
-      GlobalSettings_WriteString(s, QStringLiteral("FileName"), Out);
-      GlobalSettings_WriteString(s, QStringLiteral("VideoSize"), Size);
-      GlobalSettings_WriteFloat(s, QStringLiteral("FPS"), 25.0);
-      GlobalSettings_WriteBool(s, QStringLiteral("Audio_Included"), false);
-    });
-  }
   QString WriteShow(double Scale = 1.0) { return apptest::WriteRedBlueShow(Home, Scale); }
   // The program on Show, its project open and its Screen up.
   void StartShow(const QString& Show) {
@@ -65,15 +45,22 @@ class ExportRuns : public apptest::TXvfbProgram {
     ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing Screen OK")));
   }
   // The picture's place on the Screen window once two shots agree; empty when it never settles.
-  QRect SettledPictureOnScreen(const QRect& Screen) {
-    QRect last;
-    for (int i = 0; i < 150; ++i) {
-      const QRect now = PictureBox(Shot(), Screen);
-      if (!now.isEmpty() && now == last) return now;
-      last = now;
-      QThread::msleep(200);
-    }
-    return QRect();
+  QRect SettledPictureOnScreen(const QRect& Screen) { return apptest::SettledPicture([this] { return Shot(); }, Screen); }
+  // The program on the turning show (with Tone on its wave track) on a laptop's screen; Shown:
+  // what its Screen window shows at the area's first and last frame.
+  void StartTurningShow(std::optional<apptest::TXvfbInput>& Input, apptest::TShownEnds& Shown, const QString& Tone = {}) {
+    Display = QSize(1280, 800);
+    ASSERT_NO_FATAL_FAILURE(StartShow(apptest::WriteRedBlueShow(Home, 1.0, Tone, 2, true)));
+    Input.emplace(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+    ASSERT_TRUE(*Input) << "no XTest connection to the program's X server";
+    ASSERT_NO_FATAL_FAILURE(apptest::ReadShownEnds(*Input, [this] { return Shot(); }, Shown));
+  }
+  // GO's run to its end, then the program closed.
+  void ExportAndClose(apptest::TXvfbInput& Input) {
+    ASSERT_NO_FATAL_FAILURE(ExportThroughTheMenu(Input));
+    ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("FINISHED OK"), 120000));
+    Input.Disconnect();
+    Terminate();
   }
   // The Project menu's audio/video export, then GO in its dialog; BeforeGo runs once it is ready.
   void ExportThroughTheMenu(apptest::TXvfbInput& input, const std::function<void()>& BeforeGo = {}) {
@@ -98,7 +85,7 @@ class ExportRuns : public apptest::TXvfbProgram {
 
 TEST_F(ExportRuns, TheMenuEntryOpensTheDialogAndGoWritesTheProjectsTwoSeconds) {
   const QString out = Home + QStringLiteral("/Exported.mp4");
-  WriteSettings(out);
+  apptest::WriteExportSettings(Home, out);
   const QString show = WriteShow();
   Display = QSize(1280, 800);  // a laptop's screen
   ASSERT_NO_FATAL_FAILURE(StartShow(show));
@@ -124,7 +111,7 @@ TEST_F(ExportRuns, TheMenuEntryOpensTheDialogAndGoWritesTheProjectsTwoSeconds) {
 // picture as before.
 TEST_F(ExportRuns, AFileOfAnotherAspectRatioKeepsThePicturesShapeAndTheScreenShowsItAsBeforeAfterwards) {
   const QString out = Home + QStringLiteral("/Wide.mp4");
-  WriteSettings(out, QStringLiteral("512 x 288"));
+  apptest::WriteExportSettings(Home, out, QString(), QString(), QStringLiteral("512 x 288"));
   // Half its size: the picture's shape shows, and black around it.
   const QString show = WriteShow(0.5);
   ASSERT_NO_FATAL_FAILURE(StartShow(show));
@@ -188,8 +175,8 @@ TEST_F(ExportRuns, AFileOfAnotherAspectRatioKeepsThePicturesShapeAndTheScreenSho
 }
 
 // GO with each format pair this machine has an encoder for, a 440 Hz tone on the wave track: the
-// file reads back with those streams, the area's length, the picture upright and the sound
-// sample-exact where it is PCM.
+// file reads back with those streams, the area's length, its first and last frames as the Screen
+// window showed them and the sound sample-exact where it is PCM.
 struct TEncoderCase {
   const char* Name;
   const char* Ending;
@@ -214,25 +201,13 @@ TEST_P(ExportRunsEncoders, GoWritesTheChosenStreams) {
   if (!ExportHasVideoEncoder(QLatin1String(c.Video)) || !ExportHasAudioEncoder(QLatin1String(c.Audio)))
     GTEST_SKIP() << c.Video << " or " << c.Audio << " has no encoder on this machine: run scripts/install-deps.sh";
   const QString out = Home + QStringLiteral("/Exported") + QLatin1String(c.Ending);
-  apptest::WriteProgramSettings(Home, [&] {
-    const QString s = QStringLiteral("Export_AudioVideoFile");
-    GlobalSettings_WriteString(s, QStringLiteral("FileName"), out);
-    GlobalSettings_WriteString(s, QStringLiteral("VideoSize"), QStringLiteral("320 x 240"));
-    GlobalSettings_WriteFloat(s, QStringLiteral("FPS"), 25.0);
-    GlobalSettings_WriteBool(s, QStringLiteral("Audio_Included"), true);
-    GlobalSettings_WriteString(s, QStringLiteral("Video_Codec"), FormatDescription(ExportVideoFormats(), c.Video));
-    GlobalSettings_WriteString(s, QStringLiteral("Audio_Codec"), FormatDescription(ExportAudioFormats(), c.Audio));
-  });
+  apptest::WriteExportSettings(Home, out, FormatDescription(ExportVideoFormats(), c.Video),
+                               FormatDescription(ExportAudioFormats(), c.Audio));
   const QString tone = lvtest::WriteWav(Home + QStringLiteral("/tone.wav"), lvtest::Sine(48000, 2, 3.0, 440.0, 0.4), lvtest::wk16);
-  const QString show = apptest::WriteRedBlueShow(Home, 1.0, tone);
-  Display = QSize(1280, 800);
-  ASSERT_NO_FATAL_FAILURE(StartShow(show));
-  apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
-  ASSERT_TRUE(input) << "no XTest connection to the program's X server";
-  ASSERT_NO_FATAL_FAILURE(ExportThroughTheMenu(input));
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("FINISHED OK"), 120000));
-  input.Disconnect();
-  Terminate();
+  std::optional<apptest::TXvfbInput> input;
+  apptest::TShownEnds shown;
+  ASSERT_NO_FATAL_FAILURE(StartTurningShow(input, shown, tone));
+  ASSERT_NO_FATAL_FAILURE(ExportAndClose(*input));
 
   const exporttest::TReadBack r = exporttest::ReadBack(out, true);
   EXPECT_EQ(r.VideoCaps, QLatin1String(c.VideoCaps));
@@ -242,7 +217,7 @@ TEST_P(ExportRunsEncoders, GoWritesTheChosenStreams) {
   EXPECT_NEAR(r.AudioSeconds, 2.0, 0.06);
   EXPECT_NEAR(r.ToneHz, 440.0, c.Pcm ? 0.1 : 1.0);
   if (c.Pcm) EXPECT_EQ(r.ToneJumps, 0) << "gaps in the sound";
-  exporttest::ExpectRedAboveBlue(r);
+  apptest::ExpectFramesAsShown(r, shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -253,53 +228,23 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& I) { return std::string(I.param.Name); });
 
 // GO for each read-back pixel format the dialog offers, through the renderer on lavapipe: the
-// file's first frame has the colours the Screen window shows (top and bottom of the picture).
+// file's first and last frames have the colours the Screen window showed at their times (top and
+// bottom of the picture).
 class ExportRunsSources : public ExportRuns, public testing::WithParamInterface<size_t> {};
 
 TEST_P(ExportRunsSources, TheWrittenFrameHasTheScreensColours) {
   const TExportSourceFormat& source = ExportSourceFormats()[GetParam()];
   const QString out = Home + QStringLiteral("/Source.avi");
-  apptest::WriteProgramSettings(Home, [&] {
-    const QString s = QStringLiteral("Export_AudioVideoFile");
-    GlobalSettings_WriteString(s, QStringLiteral("FileName"), out);
-    GlobalSettings_WriteString(s, QStringLiteral("VideoSize"), QStringLiteral("320 x 240"));
-    GlobalSettings_WriteFloat(s, QStringLiteral("FPS"), 25.0);
-    GlobalSettings_WriteBool(s, QStringLiteral("Audio_Included"), false);
-    GlobalSettings_WriteString(s, QStringLiteral("Video_Codec"), FormatDescription(ExportVideoFormats(), "YUY2"));
-    GlobalSettings_WriteString(s, QStringLiteral("VideoSourceSurfaceFormat"), QLatin1String(source.ItemText));
-  });
-  const QString show = WriteShow();
-  Display = QSize(1280, 800);
-  ASSERT_NO_FATAL_FAILURE(StartShow(show));
-  apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
-  ASSERT_TRUE(input) << "no XTest connection to the program's X server";
-  const QRect screen = input.MappedWindowRect(QStringLiteral("Screen"));
-  ASSERT_FALSE(screen.isEmpty()) << "no Screen window";
-  const QRect picture = SettledPictureOnScreen(screen);
-  ASSERT_FALSE(picture.isEmpty()) << "the picture is not on the Screen window";
-  const QImage shot = Shot();
-  const QRgb shownTop = shot.pixel(picture.center().x(), picture.top() + picture.height() / 4);
-  const QRgb shownBottom = shot.pixel(picture.center().x(), picture.top() + picture.height() * 3 / 4);
-
-  ASSERT_NO_FATAL_FAILURE(ExportThroughTheMenu(input));
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("FINISHED OK"), 120000));
-  input.Disconnect();
-  Terminate();
+  apptest::WriteExportSettings(Home, out, FormatDescription(ExportVideoFormats(), "YUY2"), QString(),
+                               QStringLiteral("320 x 240"), QLatin1String(source.ItemText));
+  std::optional<apptest::TXvfbInput> input;
+  apptest::TShownEnds shown;
+  ASSERT_NO_FATAL_FAILURE(StartTurningShow(input, shown));
+  ASSERT_NO_FATAL_FAILURE(ExportAndClose(*input));
 
   const exporttest::TReadBack r = exporttest::ReadBack(out);
   ASSERT_EQ(r.VideoWidth, 320);
-  ASSERT_EQ(r.FirstRGB.size(), size_t(320 * 240 * 3));
-  const QImage frame(r.FirstRGB.data(), 320, 240, 320 * 3, QImage::Format_RGB888);
-  const QRect inFile = PictureBox(frame, frame.rect());
-  ASSERT_FALSE(inFile.isEmpty()) << "no picture in the file's first frame";
-  // 4:2:0 and 4:2:2 formats blur the edge between the halves; the middles keep their colour.
-  const QRgb top = frame.pixel(inFile.center().x(), inFile.top() + inFile.height() / 4);
-  const QRgb bottom = frame.pixel(inFile.center().x(), inFile.top() + inFile.height() * 3 / 4);
-  for (const auto& [inFrame, shown, where] : {std::tuple{top, shownTop, "top"}, std::tuple{bottom, shownBottom, "bottom"}}) {
-    EXPECT_NEAR(qRed(inFrame), qRed(shown), 24) << where;
-    EXPECT_NEAR(qGreen(inFrame), qGreen(shown), 24) << where;
-    EXPECT_NEAR(qBlue(inFrame), qBlue(shown), 24) << where;
-  }
+  apptest::ExpectFramesAsShown(r, shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ExportRunsSources, testing::Range<size_t>(0, ExportSourceFormats().size()),

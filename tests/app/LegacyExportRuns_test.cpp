@@ -1,13 +1,15 @@
 // The older export in the real program under Xvfb: the Project menu's last entry opens
 // "Audio / Video export...", and GO writes the marked two seconds of a picture and a 440 Hz tone
 // through the technique and encoders chosen there (stored as the dialog keeps them); the file
-// reads back with those streams, the area's length and the picture as the screen shows it.
+// reads back with those streams, the area's length and its first and last frames as the Screen
+// window showed them.
 
 #include "ExportShowSupport.h"
 #include "ProgramTestSupport.h"
 #include "ScreenMenuSupport.h"
 #include "../audio/AudioFixture.h"
 #include "export/ExportMedia.h"
+#include "export/Export_DSGraph.h"
 #include "export/Export_TrackbounceToAVI_Lists.h"
 #include "media_types/QMT_GStreamer_Owners.h"
 #include "XvfbSupport.h"
@@ -23,6 +25,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -35,6 +38,7 @@ struct TLegacyCase {
   const char* Ending;
   const char* Video;    // factory; empty: the list's first item
   const char* Audio;
+  const char* Writer;   // the element that writes the file (MPG: the muxer chosen), "" for the wave writer
   const char* VideoCaps;  // what the file reads back as; empty: no video
   const char* AudioCaps;
   bool Pcm;             // sample-exact: the tone's pitch and no gap
@@ -42,6 +46,24 @@ struct TLegacyCase {
 };
 
 bool Have(const char* Factory) { return !*Factory || gstown::HasFactory(Factory); }
+
+// The technique's video and audio lists as the dialog shows them from this machine's registry
+// (MPG's for the muxer Writer, the Windows Media ones for the mixer's 2 channels at 48 kHz).
+std::pair<TDSFilterList, TDSFilterList> ListsOf(TDSExportLists& Lists, int Technique, const char* Writer) {
+  switch (TDSExportTechnique(Technique)) {
+    case TDSExportTechnique::MPG:
+      return {DSListForMuxer(Lists, Lists.DSVideoMPG, QLatin1String(Writer), true),
+              DSListForMuxer(Lists, Lists.DSAudioMPG, QLatin1String(Writer), false)};
+    case TDSExportTechnique::WMV:
+    case TDSExportTechnique::WMA:
+      ListWMCodecFormats(true, 2, 48000, Lists.WMVideo);
+      ListWMCodecFormats(false, 2, 48000, Lists.WMAudio);
+      return {Lists.WMVideo, Lists.WMAudio};
+    case TDSExportTechnique::MP3: return {Lists.DSVideo, Lists.DSAudioMP3};
+    case TDSExportTechnique::WAV: return {Lists.DSVideo, Lists.DSAudioWAV};
+    default: return {Lists.DSVideo, Lists.DSAudio};
+  }
+}
 
 // Where the factory stands in the list the dialog builds from this machine's registry.
 int IndexIn(const TDSFilterList& List, const char* Factory) {
@@ -54,16 +76,18 @@ class LegacyExportRuns : public apptest::TXvfbProgram, public testing::WithParam
 
 TEST_P(LegacyExportRuns, GoWritesTheAreaWithTheChosenEncoders) {
   const TLegacyCase& c = GetParam();
-  for (const char* f : {c.Video, c.Audio})
+  for (const char* f : {c.Video, c.Audio, c.Writer})
     if (!Have(f)) GTEST_SKIP() << f << " is not on this machine: run scripts/install-deps.sh";
   const bool video = *c.VideoCaps != 0;
   const QString out = Home + QStringLiteral("/Exported") + QLatin1String(c.Ending);
   TDSExportLists lists;
   BuildDSExportLists(DSExportRegistryFactories(), lists);
-  const bool avi = c.Technique == 1;
-  const TDSFilterList& audioList = avi ? lists.DSAudio : c.Technique == 5 ? lists.DSAudioMP3 : lists.DSAudioWAV;
-  const int videoIndex = *c.Video ? IndexIn(lists.DSVideo, c.Video) : 0;
+  const auto [videoList, audioList] = ListsOf(lists, c.Technique, c.Writer);
+  const int videoIndex = *c.Video ? IndexIn(videoList, c.Video) : 0;
   const int audioIndex = *c.Audio ? IndexIn(audioList, c.Audio) : 0;
+  const bool mpg = TDSExportTechnique(c.Technique) == TDSExportTechnique::MPG;
+  const int muxerIndex = mpg ? IndexIn(lists.Muxers, c.Writer) : -1;
+  ASSERT_TRUE(!mpg || muxerIndex > 0) << c.Writer << " is not offered";
   ASSERT_GE(videoIndex, 0) << c.Video << " is not offered";
   ASSERT_GE(audioIndex, 0) << c.Audio << " is not offered";
   apptest::WriteProgramSettings(Home, [&] {
@@ -72,24 +96,30 @@ TEST_P(LegacyExportRuns, GoWritesTheAreaWithTheChosenEncoders) {
     GlobalSettings_WriteInteger(s, QStringLiteral("Teqnique"), c.Technique);
     GlobalSettings_WriteString(s, QStringLiteral("VideoSize"), QStringLiteral("320x240"));
     GlobalSettings_WriteString(s, QStringLiteral("FPS"), QStringLiteral("25"));
+    if (mpg) GlobalSettings_WriteInteger(s, QStringLiteral("MuxerIndex"), muxerIndex);
     // The choices of an earlier opening; a first use has none.
     if (*c.Video) {
-      GlobalSettings_WriteInteger(s, QStringLiteral("Video_Used_DS_Codec"), videoIndex);
-      GlobalSettings_WriteInteger(s, QStringLiteral("Video_Used_AVI_Codec"), videoIndex);
+      for (const char* key : {"Video_Used_DS_Codec", "Video_Used_AVI_Codec", "Video_Used_MPG_Codec", "Video_Used_ASF_Codec"})
+        GlobalSettings_WriteInteger(s, QLatin1String(key), videoIndex);
     }
     if (*c.Audio) {
-      for (const char* key : {"Audio_Used_DS_Codec", "Audio_Used_AVI_Codec", "Audio_Used_MP3_Codec", "Audio_Used_WAV_Codec"})
+      for (const char* key : {"Audio_Used_DS_Codec", "Audio_Used_AVI_Codec", "Audio_Used_MP3_Codec", "Audio_Used_WAV_Codec",
+                              "Audio_Used_MPG_Codec", "Audio_Used_ASF_Codec"})
         GlobalSettings_WriteInteger(s, QLatin1String(key), audioIndex);
     }
   });
   const QString tone = lvtest::WriteWav(Home + QStringLiteral("/tone.wav"), lvtest::Sine(48000, 2, 3.0, 440.0, 0.4), lvtest::wk16);
-  const QString show = apptest::WriteRedBlueShow(Home, 1.0, tone);
+  const QString show = apptest::WriteRedBlueShow(Home, 1.0, tone, 2, true);
   Display = QSize(1280, 800);  // a laptop's screen
   ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
   ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
   ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing Screen OK")));
   apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
   ASSERT_TRUE(input) << "no XTest connection to the program's X server";
+  apptest::TShownEnds shown;
+  if (video) {
+    ASSERT_NO_FATAL_FAILURE(apptest::ReadShownEnds(input, [this] { return Shot(); }, shown));
+  }
 
   // The Project menu's last enabled entry is the older export.
   const QString dialog = QStringLiteral("Audio / Video export...");
@@ -119,18 +149,25 @@ TEST_P(LegacyExportRuns, GoWritesTheAreaWithTheChosenEncoders) {
     EXPECT_EQ(r.VideoHeight, 240);
     // Within a frame of the area (the last frame at 2 s shows too).
     EXPECT_NEAR(r.VideoSeconds, 2.0, 0.041 + 0.04);
-    exporttest::ExpectRedAboveBlue(r);
+    apptest::ExpectFramesAsShown(r, shown);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Encoders, LegacyExportRuns,
-    testing::Values(TLegacyCase{"AviFirstUse", 1, ".avi", "", "", "video/x-raw", "audio/x-raw", true},
-                    TLegacyCase{"AviX264Mp3", 1, ".avi", "x264enc", "lamemp3enc", "video/x-h264", "audio/mpeg", false},
-                    TLegacyCase{"AviMpeg4Mp2", 1, ".avi", "avenc_mpeg4", "avenc_mp2", "video/x-divx", "audio/mpeg", false},
-                    TLegacyCase{"Mp3", 5, ".mp3", "", "lamemp3enc", "", "audio/mpeg", false},
+    testing::Values(TLegacyCase{"AviFirstUse", 1, ".avi", "", "", "avimux", "video/x-raw", "audio/x-raw", true},
+                    TLegacyCase{"AviX264Mp3", 1, ".avi", "x264enc", "lamemp3enc", "avimux", "video/x-h264", "audio/mpeg", false},
+                    TLegacyCase{"AviMpeg4Mp2", 1, ".avi", "avenc_mpeg4", "avenc_mp2", "avimux", "video/x-divx", "audio/mpeg", false},
+                    // The DVD muxer (the dialog's first choice) and the MPEG-1 system stream muxer.
+                    TLegacyCase{"MpgDvd", 4, ".mpg", "mpeg2enc", "twolamemp2enc", "avmux_dvd", "video/mpeg", "audio/mpeg", false},
+                    TLegacyCase{"MpgSystemStream", 4, ".mpg", "mpeg2enc", "avenc_mp2", "avmux_mpeg", "video/mpeg", "audio/mpeg", false},
+                    // The ASF writer's own encoders (the lists' blank first items) and those chosen there.
+                    TLegacyCase{"WmvFirstUse", 2, ".wmv", "", "", "avmux_asf", "video/x-wmv", "audio/x-wma", false},
+                    TLegacyCase{"WmvWmv1Wmav1", 2, ".wmv", "avenc_wmv1", "avenc_wmav1", "avmux_asf", "video/x-wmv", "audio/x-wma", false},
+                    TLegacyCase{"WmaFirstUse", 3, ".wma", "", "", "avmux_asf", "", "audio/x-wma", false},
+                    TLegacyCase{"Mp3", 5, ".mp3", "", "lamemp3enc", "", "", "audio/mpeg", false},
                     // The discoverer names a WAV's PCM stream by its container.
-                    TLegacyCase{"WavFirstUse", 6, ".wav", "", "", "", "audio/x-wav", true}),
+                    TLegacyCase{"WavFirstUse", 6, ".wav", "", "", "", "", "audio/x-wav", true}),
     [](const auto& I) { return std::string(I.param.Name); });
 
 // Escape held during a run, the question answered Yes: the run ends, the program goes on, and the

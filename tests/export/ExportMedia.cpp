@@ -125,16 +125,16 @@ TReadBack ReadBack(const QString& File, bool DecodeAudio) {
       last = GST_BUFFER_PTS(b);
       if (first == GST_CLOCK_TIME_NONE) first = last;
       lastDuration = GST_BUFFER_DURATION_IS_VALID(b) ? GST_BUFFER_DURATION(b) : 0;
-      if (r.Frames++ == 0) {
-        GstVideoInfo vi;
-        gst_video_info_from_caps(&vi, gst_sample_get_caps(s.get()));
-        const gstown::TBufferMap m(b, GST_MAP_READ);
-        r.FirstRGB.resize(size_t(r.VideoWidth) * r.VideoHeight * 3);
-        for (int y = 0; m && y < r.VideoHeight; ++y)
-          memcpy(&r.FirstRGB[size_t(y) * r.VideoWidth * 3], m.data() + size_t(y) * GST_VIDEO_INFO_PLANE_STRIDE(&vi, 0),
-                 size_t(r.VideoWidth) * 3);
-      }
+      GstVideoInfo vi;
+      gst_video_info_from_caps(&vi, gst_sample_get_caps(s.get()));
+      const gstown::TBufferMap m(b, GST_MAP_READ);
+      std::vector<uint8_t>& rgb = r.Frames++ == 0 ? r.FirstRGB : r.LastRGB;
+      rgb.assign(size_t(r.VideoWidth) * r.VideoHeight * 3, 0);
+      for (int y = 0; m && y < r.VideoHeight; ++y)
+        memcpy(&rgb[size_t(y) * r.VideoWidth * 3], m.data() + size_t(y) * GST_VIDEO_INFO_PLANE_STRIDE(&vi, 0),
+               size_t(r.VideoWidth) * 3);
     }
+    if (r.Frames == 1) r.LastRGB = r.FirstRGB;
     // From the first picture shown: an encoder's reorder delay moves every time alike.
     r.VideoSeconds = r.Frames ? double(last + lastDuration - first) / GST_SECOND : 0;
   }

@@ -23,7 +23,7 @@ struct TReadBack {
   int FpsNum = 0, FpsDen = 0;
   int AudioRate = 0, AudioChannels = 0;
   int Frames = 0;
-  std::vector<uint8_t> FirstRGB;  // Width x Height x 3
+  std::vector<uint8_t> FirstRGB, LastRGB;  // the first and the last frame shown, Width x Height x 3
   double ToneHz = 0;              // left channel, between its first and last rising zero crossing; 0 without audio
   int ToneJumps = 0;               // steps between neighbouring samples no sine of ToneHz makes (gaps, repeats)
   QString VideoCaps, AudioCaps;    // the streams' media types ("video/x-h264", "audio/x-raw")

@@ -122,6 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
         // mpegpsmux 1.22 loses the last packs (33 of 51 frames, measured); libav's DVD muxer keeps them.
         TChainCase{"Mpg", TDSExportTechnique::MPG, "a.mpg", "mpeg2enc", "twolamemp2enc", "avmux_dvd", true, 2.04,
                    {"mpeg2enc", "twolamemp2enc", "avmux_dvd", "mpegvideoparse", "mpegaudioparse"}},
+        TChainCase{"MpgSystemStream", TDSExportTechnique::MPG, "b.mpg", "mpeg2enc", "avenc_mp2", "avmux_mpeg", true, 2.04,
+                   {"mpeg2enc", "avenc_mp2", "avmux_mpeg", "mpegvideoparse", "mpegaudioparse"}},
         TChainCase{"Wmv", TDSExportTechnique::WMV, "a.wmv", "", "", "", true, 2.04, {"avenc_wmv2", "avmux_asf"}},
         TChainCase{"Wma", TDSExportTechnique::WMA, "a.wma", "", "", "", false, 2.0, {"avenc_wmav2", "avmux_asf"}},
         TChainCase{"Wav", TDSExportTechnique::WAV, "a.wav", "", "", "", false, 2.0, {}},

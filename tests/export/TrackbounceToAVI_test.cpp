@@ -50,6 +50,13 @@ TDSFactoryInfo Fake(const char* Name, const char* Long, const char* Klass) {
   return f;
 }
 
+// A fake whose caps are Caps: a muxer's sink caps, an encoder's src caps.
+TDSFactoryInfo FakeWithCaps(const char* Name, const char* Long, const char* Klass, const char* Caps) {
+  TDSFactoryInfo f = Fake(Name, Long, Klass);
+  (f.Klass.contains(QLatin1String("Muxer")) ? f.SinkCaps : f.SrcCaps) = QLatin1String(Caps);
+  return f;
+}
+
 // A small registry of real elements, so the dialog's own pipeline can make them.
 std::vector<TDSFactoryInfo> SmallRegistry() {
   TDSFactoryInfo lame = Fake("lamemp3enc", "L.A.M.E. mp3 encoder (MP3)", "Codec/Encoder/Audio");
@@ -316,6 +323,54 @@ TEST_F(TrackbounceToAVI, TheMuxerAndWriterDecideWhetherEncodersHaveAPlace) {
   EXPECT_FALSE(Form->ComboBox_DS_VideoCodec->isEnabled());
 }
 
+// MPEG encoders and two muxers: one takes MPEG-1 and MPEG-2 video and layers 2 and 3, the other
+// (as the DVD muxer) MPEG-2 video and layer 2 alone.
+std::vector<TDSFactoryInfo> MpegRegistry() {
+  TDSFactoryInfo sink = Fake("filesink", "File Sink", "Sink/File");
+  sink.WritableLocation = true;
+  return {FakeWithCaps("mpeg1enc", "MPEG-1 Video Encoder", "Codec/Encoder/Video", "video/mpeg, mpegversion=1, systemstream=false"),
+          FakeWithCaps("mpeg2enc", "MPEG-2 Video Encoder", "Codec/Encoder/Video", "video/mpeg, mpegversion=2, systemstream=false"),
+          FakeWithCaps("mp2enc", "MPEG Layer 2 Audio Encoder", "Codec/Encoder/Audio", "audio/mpeg, mpegversion=1, layer=2"),
+          FakeWithCaps("mp3enc", "MPEG Layer 3 Audio Encoder", "Codec/Encoder/Audio", "audio/mpeg, mpegversion=1, layer=3"),
+          FakeWithCaps("psmux", "Program Stream Muxer", "Codec/Muxer",
+                       "video/mpeg, mpegversion={ 1, 2 }, systemstream=false; audio/mpeg, mpegversion=1, layer={ 2, 3 }"),
+          FakeWithCaps("dvdmux", "DVD Muxer", "Codec/Muxer",
+                       "video/mpeg, mpegversion=2, systemstream=false; audio/mpeg, mpegversion=1, layer=2"),
+          sink};
+}
+
+// The fault: the MPG lists offered every MPEG encoder whatever the muxer took, and the DVD muxer
+// chosen by default stopped an MPEG-1 run at its first frame ("not-negotiated").
+TEST_F(TrackbounceToAVI, TheMpgEncoderListsHoldWhatTheChosenMuxerTakes) {
+  SetDSExportFactorySource(&MpegRegistry);
+  Open();
+  Form->Button_Teqnique[int(TDSExportTechnique::MPG)]->click();
+  QComboBox* video = Form->ComboBox_DS_VideoCodec;
+  QComboBox* audio = Form->ComboBox_DS_AudioCodec;
+  const auto offered = [](QComboBox* C, const char* Factory) { return C->findData(QLatin1String(Factory)) >= 0; };
+  ASSERT_NO_FATAL_FAILURE(Select(Form->ComboBox_MuxerList, "psmux"));
+  ASSERT_NO_FATAL_FAILURE(Select(video, "mpeg1enc"));
+  ASSERT_NO_FATAL_FAILURE(Select(audio, "mp3enc"));
+
+  // The DVD muxer: what it cannot take is gone, and those choices fall back to none.
+  ASSERT_NO_FATAL_FAILURE(Select(Form->ComboBox_MuxerList, "dvdmux"));
+  EXPECT_FALSE(offered(video, "mpeg1enc"));
+  EXPECT_TRUE(offered(video, "mpeg2enc"));
+  EXPECT_FALSE(offered(audio, "mp3enc"));
+  EXPECT_TRUE(offered(audio, "mp2enc"));
+  EXPECT_EQ(video->currentText(), kDSNoneUncompressed);
+  EXPECT_EQ(audio->currentText(), kDSNoneUnchanged);
+  EXPECT_EQ(Dialog.ItemIndex_DSVideoMPGFilters, 0);
+
+  // Back to the program stream muxer: everything again, and a choice it takes stays chosen.
+  ASSERT_NO_FATAL_FAILURE(Select(video, "mpeg2enc"));
+  ASSERT_NO_FATAL_FAILURE(Select(Form->ComboBox_MuxerList, "psmux"));
+  EXPECT_TRUE(offered(video, "mpeg1enc"));
+  EXPECT_TRUE(offered(audio, "mp3enc"));
+  EXPECT_EQ(video->currentData().toString(), QStringLiteral("mpeg2enc"));
+  EXPECT_EQ(Dialog.ItemIndex_DSVideoMPGFilters, video->currentIndex());
+}
+
 TEST_F(TrackbounceToAVI, PickingAnEncoderLinksItToTheSourceInTheDialogsOwnGraph) {
   if (!Have("lamemp3enc")) GTEST_SKIP() << "lamemp3enc missing: run scripts/install-deps.sh";
   OpenWithLame();
@@ -436,17 +491,14 @@ TEST(TrackbounceListsNone, EachListHasItsNoneItemFirstAndMp3HasNone) {
 // The AVI muxer's sink caps decide which encoders the AVI (2.0) lists offer; the MPG list keeps
 // its own rules.
 TEST(TrackbounceListsAvi, OnlyEncodersTheAviMuxerTakesAreOffered) {
-  TDSFactoryInfo avimux = Fake("avimux", "Avi muxer", "Codec/Muxer");
-  avimux.SinkCaps = QStringLiteral("video/x-h264, stream-format=byte-stream; audio/mpeg, mpegversion=1; video/x-raw");
-  TDSFactoryInfo h264 = Fake("h264enc", "H264 Encoder", "Codec/Encoder/Video");
-  h264.SrcCaps = QStringLiteral("video/x-h264, stream-format={ avc, byte-stream }");
-  TDSFactoryInfo prores = Fake("prores", "Prores Encoder", "Codec/Encoder/Video");
-  prores.SrcCaps = QStringLiteral("video/x-prores");
-  TDSFactoryInfo mp3 = Fake("mp3enc", "Mp3 Audio Encoder", "Codec/Encoder/Audio");
-  mp3.SrcCaps = QStringLiteral("audio/mpeg, mpegversion=1, layer=3");
+  const TDSFactoryInfo avimux = FakeWithCaps("avimux", "Avi muxer", "Codec/Muxer",
+                                             "video/x-h264, stream-format=byte-stream; audio/mpeg, mpegversion=1; video/x-raw");
+  const TDSFactoryInfo h264 =
+      FakeWithCaps("h264enc", "H264 Encoder", "Codec/Encoder/Video", "video/x-h264, stream-format={ avc, byte-stream }");
+  const TDSFactoryInfo prores = FakeWithCaps("prores", "Prores Encoder", "Codec/Encoder/Video", "video/x-prores");
+  TDSFactoryInfo mp3 = FakeWithCaps("mp3enc", "Mp3 Audio Encoder", "Codec/Encoder/Audio", "audio/mpeg, mpegversion=1, layer=3");
   mp3.OffersMP3 = true;
-  TDSFactoryInfo opus = Fake("opus", "Opus Audio Encoder", "Codec/Encoder/Audio");
-  opus.SrcCaps = QStringLiteral("audio/x-opus");
+  const TDSFactoryInfo opus = FakeWithCaps("opus", "Opus Audio Encoder", "Codec/Encoder/Audio", "audio/x-opus");
   TDSExportLists l;
   BuildDSExportLists({avimux, h264, prores, mp3, opus}, l);
   EXPECT_EQ(l.DSVideo.Texts(), (QStringList{kDSNoneUncompressed, " H264 Encoder"}));
@@ -481,6 +533,29 @@ TEST(TrackbounceListsReal, TheAviListsHoldWhatTheAviMuxerTakes) {
     EXPECT_FALSE(std::any_of(l.DSVideo.Items().begin(), l.DSVideo.Items().end(),
                              [&](const auto& I) { return I.Factory == QLatin1String(refused); }))
         << refused;
+}
+
+// This machine's MPEG muxers: the DVD muxer takes MPEG-2 video and layer 2, the MPEG-1 system
+// muxer MPEG-1 video and layer 3 too.
+TEST(TrackbounceListsReal, TheMpgListsFollowTheMuxersCaps) {
+  for (const char* f : {"avmux_dvd", "avmux_mpeg", "avenc_mpeg1video", "avenc_mpeg2video", "avenc_mp2", "lamemp3enc"})
+    if (!Have(f)) GTEST_SKIP() << f << " missing: run scripts/install-deps.sh";
+  TDSExportLists l;
+  BuildDSExportLists(DSExportRegistryFactories(), l);
+  const auto holds = [](const TDSFilterList& List, const char* Factory) {
+    return std::any_of(List.Items().begin(), List.Items().end(), [&](const auto& I) { return I.Factory == QLatin1String(Factory); });
+  };
+  const TDSFilterList dvdVideo = DSListForMuxer(l, l.DSVideoMPG, QStringLiteral("avmux_dvd"), true);
+  const TDSFilterList dvdAudio = DSListForMuxer(l, l.DSAudioMPG, QStringLiteral("avmux_dvd"), false);
+  EXPECT_FALSE(holds(dvdVideo, "avenc_mpeg1video"));
+  EXPECT_TRUE(holds(dvdVideo, "avenc_mpeg2video"));
+  EXPECT_FALSE(holds(dvdAudio, "lamemp3enc"));
+  EXPECT_TRUE(holds(dvdAudio, "avenc_mp2"));
+  EXPECT_EQ(dvdVideo.Items().front().Text, kDSNoneUncompressed);
+  EXPECT_TRUE(holds(DSListForMuxer(l, l.DSVideoMPG, QStringLiteral("avmux_mpeg"), true), "avenc_mpeg1video"));
+  EXPECT_TRUE(holds(DSListForMuxer(l, l.DSAudioMPG, QStringLiteral("avmux_mpeg"), false), "lamemp3enc"));
+  // No muxer: the whole list.
+  EXPECT_EQ(DSListForMuxer(l, l.DSVideoMPG, QString(), true).Count(), l.DSVideoMPG.Count());
 }
 
 TEST(TrackbounceListsReal, TheRegistryGivesTheKnownElements) {
