@@ -1,5 +1,6 @@
 #include "export/Export_TrackbounceToAVI_Lists.h"
 
+#include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "media_types/QMT_GStreamer_Owners.h"
 
@@ -131,10 +132,11 @@ void ClassifyAudio(const TDSFactoryInfo& F, const QString& Text, TDSExportLists&
 void ClassifyVideo(const TDSFactoryInfo& F, const QString& Text, TDSExportLists& L) {
   const QString n = F.LongName.toLower();
   if (ContainsAny(n, {"mpeg", "h.264", "h264"})) {
-    L.DSVideoMPG.Add(Text, F.Name);
+    if (DSExportEncoderWorks(F)) L.DSVideoMPG.Add(Text, F.Name);
     return;
   }
-  if (DSExportFactoryUsable(F) && (F.OffersMPEGVideo || F.OffersMPEGSystem)) L.DSVideoMPG.Add(Text, F.Name);
+  if (DSExportFactoryUsable(F) && (F.OffersMPEGVideo || F.OffersMPEGSystem) && DSExportEncoderWorks(F))
+    L.DSVideoMPG.Add(Text, F.Name);
 }
 
 bool InFileSinks(const TDSExportLists& L, const QString& LowerName) {
@@ -192,6 +194,46 @@ std::vector<TDSFactoryInfo> DSExportFactories() {
 bool DSExportFactoryUsable(const TDSFactoryInfo& F) {
   if (F.Makeable >= 0) return F.Makeable == 1;
   return static_cast<bool>(gstown::MakeElement(F.Name.toUtf8().constData()));
+}
+
+bool DSExportEncoderWorks(const TDSFactoryInfo& F) {
+  if (F.Encodes >= 0) return F.Encodes == 1;
+  // A fixture's factory that says whether it is made is taken at its word.
+  if (F.Makeable >= 0) return F.Makeable == 1;
+  gstown::TElement pipe = gstown::MakeElement("pipeline");
+  gstown::TElement src = gstown::MakeElement("videotestsrc"), filter = gstown::MakeElement("capsfilter"),
+                   convert = gstown::MakeElement("videoconvert"), enc = gstown::MakeElement(F.Name.toUtf8().constData()),
+                   sink = gstown::MakeElement("fakesink");
+  if (!enc) return false;
+  // Without the elements of the trial the encoder is taken as it is.
+  if (!pipe || !src || !filter || !convert || !sink) return true;
+  g_object_set(src.get(), "num-buffers", 2, nullptr);
+  const gstown::TCaps caps(gstown::Adopt,
+                           gst_caps_from_string("video/x-raw,width=320,height=240,framerate=25/1,pixel-aspect-ratio=1/1"));
+  g_object_set(filter.get(), "caps", caps.get(), nullptr);
+  GstBin* bin = GST_BIN(pipe.get());
+  GstElement* chain[] = {src.release(), filter.release(), convert.release(), enc.release(), sink.release()};
+  for (GstElement* e : chain) gst_bin_add(bin, e);
+  bool linked = true;
+  for (size_t i = 0; i + 1 < std::size(chain); ++i) linked = linked && gst_element_link(chain[i], chain[i + 1]);
+  bool works = false;
+  QString why = QStringLiteral("not linked");
+  if (linked && gst_element_set_state(pipe.get(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE) {
+    const gstown::TBus bus(gstown::Adopt, gst_element_get_bus(pipe.get()));
+    const gstown::TMessage m(gstown::Adopt, gst_bus_timed_pop_filtered(bus.get(), 5 * GST_SECOND,
+                                                                       GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
+    works = m && GST_MESSAGE_TYPE(m.get()) == GST_MESSAGE_EOS;
+    why = QStringLiteral("no end within 5 s");
+    if (m && GST_MESSAGE_TYPE(m.get()) == GST_MESSAGE_ERROR) {
+      GError* e = nullptr;
+      gst_message_parse_error(m.get(), &e, nullptr);
+      const gstown::TError error(gstown::Adopt, e);
+      why = error ? QString::fromUtf8(error.get()->message) : QStringLiteral("error");
+    }
+  }
+  gst_element_set_state(pipe.get(), GST_STATE_NULL);
+  if (!works) LogEntry(QStringLiteral("Export: encoder [%1] encodes no frame here (%2): not offered").arg(F.Name, why));
+  return works;
 }
 
 void BuildDSExportLists(const std::vector<TDSFactoryInfo>& Factories, TDSExportLists& L,

@@ -21,6 +21,7 @@ struct TDSFactoryInfo {
   int AlwaysSinkPads = 0;        // sink templates present always
   bool WritableLocation = false;  // a "location" property that can be written
   int Makeable = -1;               // -1: try to make one; 0 no; 1 yes
+  int Encodes = -1;                // -1: try one frame (only where it was made); 0 no; 1 yes
   // Caps text of the src templates (encoders) and of the sink templates (muxers); empty: not read.
   QString SrcCaps, SinkCaps;
 };
@@ -65,6 +66,11 @@ std::vector<TDSFactoryInfo> DSExportFactories();
 
 // Whether the factory can make an element (the classification needs a working one).
 bool DSExportFactoryUsable(const TDSFactoryInfo& F);
+
+// Whether the encoder can be made and encodes a small frame here. Some encoders of the libraries
+// here refuse every stream (libav's MPEG-1/2 video encoders take no frame rate from GStreamer
+// 1.22): offered, they would stop every run at its start.
+bool DSExportEncoderWorks(const TDSFactoryInfo& F);
 
 // Fills all lists from the factories; unusable names (the catalogue's forbidden ones) are left out.
 // The AVI (2.0) lists hold only encoders whose output the AVI muxer's sink caps take (when the

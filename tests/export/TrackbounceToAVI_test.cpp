@@ -540,8 +540,11 @@ TEST(TrackbounceListsReal, TheAviListsHoldWhatTheAviMuxerTakes) {
 TEST(TrackbounceListsReal, TheMpgListsFollowTheMuxersCaps) {
   for (const char* f : {"avmux_dvd", "avmux_mpeg", "avenc_mpeg1video", "avenc_mpeg2video", "avenc_mp2", "lamemp3enc"})
     if (!Have(f)) GTEST_SKIP() << f << " missing: run scripts/install-deps.sh";
+  // The muxer's caps decide here, whether or not these encoders start with this library.
+  std::vector<TDSFactoryInfo> factories = DSExportRegistryFactories();
+  for (TDSFactoryInfo& f : factories) f.Encodes = 1;
   TDSExportLists l;
-  BuildDSExportLists(DSExportRegistryFactories(), l);
+  BuildDSExportLists(factories, l);
   const auto holds = [](const TDSFilterList& List, const char* Factory) {
     return std::any_of(List.Items().begin(), List.Items().end(), [&](const auto& I) { return I.Factory == QLatin1String(Factory); });
   };
@@ -557,6 +560,30 @@ TEST(TrackbounceListsReal, TheMpgListsFollowTheMuxersCaps) {
   // No muxer: the whole list.
   EXPECT_EQ(DSListForMuxer(l, l.DSVideoMPG, QString(), true).Count(), l.DSVideoMPG.Count());
 }
+
+// An MPEG video entry is offered only when its element encodes a frame here: a decoder that calls
+// itself an encoder (or an encoder that refuses every stream) would stop each run at its start.
+struct TTrialCase {
+  const char* Factory;
+  bool Offered;
+};
+class TrackbounceEncoderTrial : public testing::TestWithParam<TTrialCase> {};
+TEST_P(TrackbounceEncoderTrial, OnlyAnEncoderThatEncodesAFrameIsOffered) {
+  const TTrialCase& c = GetParam();
+  for (const char* f : {c.Factory, "videotestsrc", "videoconvert"})
+    if (!Have(f)) GTEST_SKIP() << f << " missing: run scripts/install-deps.sh";
+  TDSFactoryInfo f;
+  f.Name = QLatin1String(c.Factory);
+  f.LongName = QStringLiteral("MPEG-2 video encoder (%1)").arg(f.Name);
+  f.Klass = QStringLiteral("Codec/Encoder/Video");
+  f.OffersMPEGVideo = true;
+  TDSExportLists l;
+  BuildDSExportLists({f}, l);
+  EXPECT_EQ(l.DSVideoMPG.ContainsText(QLatin1Char(' ') + f.LongName), c.Offered);
+}
+INSTANTIATE_TEST_SUITE_P(Factories, TrackbounceEncoderTrial,
+                         testing::Values(TTrialCase{"x264enc", true}, TTrialCase{"avdec_mpeg2video", false}),
+                         [](const testing::TestParamInfo<TTrialCase>& I) { return std::string(I.param.Factory); });
 
 TEST(TrackbounceListsReal, TheRegistryGivesTheKnownElements) {
   TDSExportLists l;
