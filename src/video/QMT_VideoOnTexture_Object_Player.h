@@ -29,6 +29,7 @@ class TQMT_Renderer_Texture;
 class TQMT_VideoPullLink;
 class TQMT_D3D_Renderer;
 struct TQMT_Renderer_VertexBuffer;
+class TQMT_D3D12_Renderer_CommandManager;
 
 // Whether a source of this name and kind follows the show's clock (is seeked to the play
 // position) rather than running free: files and web files do; network stream addresses, the
@@ -321,6 +322,8 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   void Info(const QString& Text);
   // The video-source technique is missing or refused (not merely still being made).
   void LogTechniqueNotReady();
+  // The quad the draws read, uploaded in M's recording list (render thread, both locks held).
+  HRESULT MakeQuad(TQMT_D3D12_Renderer_CommandManager* M);
   bool Terminated() const { return FTerminated.load(); }
 
   std::atomic<IQMT_VideoPlayerEnvironment*> FEnvPtr;
@@ -358,6 +361,7 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   TQMT_FrameBlendShift FFrameBlendShift;
   QString FVideoRTFadeFactorInfosStr;
   std::unique_ptr<TQMT_Renderer_VertexBuffer> FQuad;
+  bool FQuadUploaded = false;  // its upload's list ran (or runs with the draws that read it)
   std::atomic<int32_t> FVideo_FrameBlendingTechnique{fbtShiftedLinearBlend};
   std::atomic<int32_t> FVideo_3DStereoTechnique{s3DMono};
   std::atomic<bool> FStereo3D_InUse{false};

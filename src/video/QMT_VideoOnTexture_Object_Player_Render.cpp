@@ -463,6 +463,7 @@ void TQMT_VideoOnTexture_Player::ForgetUploadedFrame() {
   std::scoped_lock l(FBackBufferLock);
   for (TBackBufferRecord& r : FBackBufferRecords)
     if (!r.Frame.InTexture) r.UploadedGeneration = 0;
+  FQuadUploaded = false;
 }
 
 void TQMT_VideoOnTexture_Player::ReleaseVideoDeviceObjects() {
@@ -477,6 +478,7 @@ void TQMT_VideoOnTexture_Player::ReleaseVideoDeviceObjects() {
     if (r.Frame.InTexture) r.Frame.HasData = false;
   }
   FQuad.reset();
+  FQuadUploaded = false;
 }
 
 TQMT_VideoBackBuffer TQMT_VideoOnTexture_Player::BackBuffer(int32_t Index) {
@@ -568,24 +570,12 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
   }
   FVideoRTFadeFactorInfosStr = QString::number(blend.Factor, 'f', 2) + QLatin1Char('[') +
                                QString::number(std::clamp(Blendfactor, 0.0f, 1.0f), 'f', 2) + QLatin1Char(']');
-  if (!FQuad) {
-    // Position and texture coordinates of the full target as a strip.
-    static const float kQuad[4][5] = {
-        {-1, -1, 0.5f, 0, 1}, {-1, 1, 0.5f, 0, 0}, {1, -1, 0.5f, 1, 1}, {1, 1, 0.5f, 1, 0}};
-    FQuad = std::make_unique<TQMT_Renderer_VertexBuffer>();
-    const HRESULT hr = r->D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
-        PlayerName() + QStringLiteral(".VideoQuad"), *FQuad, sizeof(kQuad), 20, kQuad,
-        D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, nullptr, false, nullptr, false, 0);
-    if (FAILED(hr)) {
-      FQuad.reset();
-      return hr;
-    }
-  }
   const bool shared =
       TQMT_VideoFrameBatch::OpenFor(r) || m->Renderer_CommandList().ActiveCommandListState == clsRecord;
   HRESULT hr = shared ? S_OK : r->D3D12_CommandManager_EnterBeginRecording(m, false);
   if (FAILED(hr)) return hr;
   HRESULT drawn = S_OK;
+  if (!FQuad || !FQuadUploaded) drawn = MakeQuad(m);
   // A new frame is uploaded first in the same list, then drawn into every destination.
   auto upload = [&](TBackBufferRecord& Rec) {
     const TQMT_VideoBackBuffer& f = Rec.Frame;
@@ -624,7 +614,7 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
     return h;
   };
   try {
-    drawn = upload(recA);
+    if (SUCCEEDED(drawn)) drawn = upload(recA);
     if (SUCCEEDED(drawn) && useB) drawn = upload(recB);
     TQMT_Renderer_D3D12_Resource* src = SUCCEEDED(drawn) ? recA.Texture->Resource() : nullptr;
     TQMT_Renderer_D3D12_Resource* srcB = SUCCEEDED(drawn) && useB ? recB.Texture->Resource() : nullptr;
@@ -757,14 +747,39 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
   }
   // A shared list's owner executes it and tells the players if it failed.
   if (!shared) hr = r->D3D12_CommandManager_EndExecuteAndLeave(m);
-  if (FAILED(hr))  // the upload never ran: the frames go again
+  if (FAILED(hr)) {  // the upload never ran: the frames and the quad go again
     for (TBackBufferRecord& rec : FBackBufferRecords)
       if (!rec.Frame.InTexture) rec.UploadedGeneration = 0;
+    FQuadUploaded = false;
+  }
   if (SUCCEEDED(drawn) && FAILED(hr)) drawn = hr;
   // Only a real failure is noted: a technique still being made (VFW_E_TIMEOUT) is waited for.
   if (drawn == E_FAIL && Env()->InfoMode())
     AddToVideoInfoStr(QStringLiteral("PrepareNextRTBackBufferData(0-C) failed: ") + HResultToText(drawn));
   return drawn;
+}
+
+HRESULT TQMT_VideoOnTexture_Player::MakeQuad(TQMT_D3D12_Renderer_CommandManager* M) {
+  // Render thread, graphics list recording. The quad's upload goes into that list, ahead of the
+  // draws: a waited copy of its own would wait on the copy queue's manager while this thread holds
+  // the graphics manager and the back buffers, the order the other users of both take them in
+  // reverse.
+  TQMT_D3D_Renderer* r = Env()->Renderer();
+  // Position and texture coordinates of the full target as a strip.
+  static const float kQuad[4][5] = {
+      {-1, -1, 0.5f, 0, 1}, {-1, 1, 0.5f, 0, 0}, {1, -1, 0.5f, 1, 1}, {1, 1, 0.5f, 1, 0}};
+  if (!FQuad) FQuad = std::make_unique<TQMT_Renderer_VertexBuffer>();
+  HRESULT hr = E_FAIL;
+  try {
+    hr = r->D3D12_CreateOrUpdate_VertexBuffer(PlayerName() + QStringLiteral(".VideoQuad"), *FQuad, sizeof(kQuad), 20,
+                                              kQuad, D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, M, false, nullptr,
+                                              false, false, 0);
+  } catch (const std::exception& e) {
+    Log(QStringLiteral(".VideoQuad exception: ") + QString::fromUtf8(e.what()));
+  }
+  FQuadUploaded = SUCCEEDED(hr) && FQuad->Resource() && FQuad->Resource()->GPUResource;
+  if (!FQuadUploaded && SUCCEEDED(hr)) hr = E_POINTER;
+  return hr;
 }
 
 void TQMT_VideoOnTexture_Player::LogTechniqueNotReady() {

@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <type_traits>
@@ -584,6 +585,47 @@ TEST_F(VideoDraw, PlayersShareOneListAndARemovalWaitsForIt) {
   second.Destroy();
   sa.Release();
   sb.Release();
+}
+
+// A player's first draw makes its quad in the frame's own list: it needs no copy manager, which
+// another thread may hold while it waits for the graphics manager the draw holds (the viewport
+// rebuild takes them in that order). The other thread's wait is bounded; a draw that needed the
+// copy manager would outlast it.
+TEST_F(VideoDraw, AFirstDrawNeedsNoCopyManagerAnotherThreadHolds) {
+  TLaidOutFrame f;
+  ASSERT_TRUE(LayOutFrame("BGRx", 32, 16, [](int) { return std::array<uint8_t, 4>{255, 10, 200, 30}; }, f));
+  TQMT_Renderer_Texture t;
+  TQMT_Renderer_Surface s;
+  MakeReadbackTarget(*R, t, s, 32, 16, {1, 1, 1, 1});
+  Player->SetDestTexture(&t, false);
+  ASSERT_EQ(Player->PrepareNextRTBackBufferData(f.Frame, f.Data), S_OK);
+  TQMT_D3D12_Renderer_CommandManager* copy = R->FD3D12_CommandManager_Copy;
+  TQMT_D3D12_Renderer_CommandManager* graphics = R->FD3D12_CommandManager_Graphics;
+  ASSERT_TRUE(copy && graphics);
+  std::promise<void> copyHeld;
+  bool graphicsTaken = false;
+  HRESULT drawn = E_FAIL;
+  {
+    std::unique_lock g(*graphics);  // the render thread's frame holds it before it draws
+    std::thread other([&] {
+      std::unique_lock c(*copy);
+      copyHeld.set_value();
+      graphicsTaken = graphics->Lock(20000);
+      if (graphicsTaken) graphics->Unlock();
+    });
+    copyHeld.get_future().wait();
+    drawn = Player->RenderVideoRTBackbuffersToDestTextures(f.Data.FVideoSourceRect, 1.0f, false);
+    g.unlock();
+    other.join();
+  }
+  EXPECT_TRUE(graphicsTaken) << "the draw waited for the copy manager held by the other thread";
+  EXPECT_EQ(drawn, S_OK);
+  ExpectNear(At(ReadBack(*R, t), 32, 5, 5), {10, 200, 30}, "first draw");
+  // Forgotten (its list did not run), the quad goes into the next draw's list again.
+  Player->ForgetUploadedFrame();
+  EXPECT_EQ(Player->RenderVideoRTBackbuffersToDestTextures(f.Data.FVideoSourceRect, 1.0f, false), S_OK);
+  ExpectNear(At(ReadBack(*R, t), 32, 5, 5), {10, 200, 30}, "after a lost list");
+  s.Release();
 }
 
 // Frames handed on one after another: which two the back buffers hold, buffer 0 the earlier.
