@@ -324,6 +324,12 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   void LogTechniqueNotReady();
   // The quad the draws read, uploaded in M's recording list (render thread, both locks held).
   HRESULT MakeQuad(TQMT_D3D12_Renderer_CommandManager* M);
+  // Executes M's list holding a frame's GPU copy out of Sample and leaves M (entered for it).
+  HRESULT SubmitFrameCopy(TQMT_D3D12_Renderer_CommandManager* M, const TQMT_VideoRendererMediaSample& Sample);
+  static constexpr uint32_t kUnwaitedCopiesMax = 16;
+  // The last such copy into the back buffers' textures has run (FBackBufferLock held); before
+  // they are made again or freed.
+  void WaitForFrameCopy();
   bool Terminated() const { return FTerminated.load(); }
 
   std::atomic<IQMT_VideoPlayerEnvironment*> FEnvPtr;
@@ -362,6 +368,8 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   QString FVideoRTFadeFactorInfosStr;
   std::unique_ptr<TQMT_Renderer_VertexBuffer> FQuad;
   bool FQuadUploaded = false;  // its upload's list ran (or runs with the draws that read it)
+  TQMT_ComPtr<ID3D12Fence> FCopyFence;  // the last unwaited copy into the textures, and its value
+  uint64_t FCopyValue = 0;
   std::atomic<int32_t> FVideo_FrameBlendingTechnique{fbtShiftedLinearBlend};
   std::atomic<int32_t> FVideo_3DStereoTechnique{s3DMono};
   std::atomic<bool> FStereo3D_InUse{false};

@@ -342,6 +342,7 @@ HRESULT TQMT_VideoOnTexture_Player::CopyFrameOnGPU(const TQMT_VideoRendererFrame
     return S_FALSE;
   HRESULT hr = r->D3D12_CommandManager_EnterBeginRecording(m, false);
   if (FAILED(hr)) return S_FALSE;
+  WaitForFrameCopy();  // a frame ago: done long since
   HRESULT copied = S_OK;
   try {
     struct TPart {
@@ -382,8 +383,7 @@ HRESULT TQMT_VideoOnTexture_Player::CopyFrameOnGPU(const TQMT_VideoRendererFrame
     copied = E_FAIL;
     Log(QStringLiteral(".PrepareNextRTBackBufferData exception: ") + QString::fromUtf8(e.what()));
   }
-  // Executed and waited for: the sample goes back to its pool after this call.
-  hr = r->D3D12_CommandManager_EndExecuteAndLeave(m);
+  hr = SubmitFrameCopy(m, *Frame.Sample);
   if (SUCCEEDED(copied) && FAILED(hr)) copied = hr;
   if (FAILED(copied)) {
     // Whatever the textures hold now is no frame of ours.
@@ -391,6 +391,36 @@ HRESULT TQMT_VideoOnTexture_Player::CopyFrameOnGPU(const TQMT_VideoRendererFrame
     Rec.UploadedGeneration = 0;
   }
   return copied;
+}
+
+HRESULT TQMT_VideoOnTexture_Player::SubmitFrameCopy(TQMT_D3D12_Renderer_CommandManager* M,
+                                                    const TQMT_VideoRendererMediaSample& Sample) {
+  // Submitted without a wait: the draws that read the textures follow on the same queue, and
+  // the sample's memory is waited for by whoever writes it again. An allocator that has not been
+  // reset for a while (nobody drew) is waited for and reset here, so its buffers do not pile up.
+  TQMT_D3D_Renderer* r = Env()->Renderer();
+  ID3D12CommandAllocator* a = M->CommandAllocator();
+  if (!a || a->BuffersUsed >= kUnwaitedCopiesMax) return r->D3D12_CommandManager_EndExecuteAndLeave(M);
+  HRESULT hr = E_FAIL;
+  try {
+    hr = M->CommandList_EndRecordingAndExecute(false, false, nullptr);
+    if (SUCCEEDED(hr) && a->LastFence) {
+      Sample.NoteGPURead(a->LastFence.get(), a->LastFenceValue);
+      FCopyFence = a->LastFence;
+      FCopyValue = a->LastFenceValue;
+    }
+  } catch (const std::exception& e) {
+    Log(QStringLiteral(".PrepareNextRTBackBufferData exception: ") + QString::fromUtf8(e.what()));
+  }
+  M->Unlock();  // the hold the recording's start took
+  return hr;
+}
+
+void TQMT_VideoOnTexture_Player::WaitForFrameCopy() {
+  if (!FCopyFence) return;
+  if (FCopyFence->GetCompletedValue() < FCopyValue && FCopyFence->WaitFor(FCopyValue, 20000) != VK_SUCCESS)
+    Log(QStringLiteral(".PrepareNextRTBackBufferData: the GPU copy of a frame did not end in 20000 ms"));
+  FCopyFence = TQMT_ComPtr<ID3D12Fence>();
 }
 
 void TQMT_VideoOnTexture_Player::AddDestTexture(TQMT_Renderer_Texture* Texture, bool DontStretch,
@@ -468,6 +498,7 @@ void TQMT_VideoOnTexture_Player::ForgetUploadedFrame() {
 
 void TQMT_VideoOnTexture_Player::ReleaseVideoDeviceObjects() {
   std::scoped_lock l(FBackBufferLock);
+  WaitForFrameCopy();
   for (TBackBufferRecord& r : FBackBufferRecords) {
     r.Texture.reset();
     r.Chroma.reset();
@@ -581,6 +612,7 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
     const TQMT_VideoBackBuffer& f = Rec.Frame;
     if (Rec.Texture && Rec.UploadedGeneration == f.Generation) return S_OK;
     if (f.InTexture) return E_FAIL;  // its texture went with its bytes
+    WaitForFrameCopy();
     if (!Rec.Texture) Rec.Texture = std::make_unique<TQMT_Renderer_Texture>();
     // Named by the record, as the GPU copy names it.
     const QString name = PlayerName() + QStringLiteral(".VideoRTBackBufferData[%1]").arg(&Rec - FBackBufferRecords);

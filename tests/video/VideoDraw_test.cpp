@@ -519,6 +519,42 @@ TEST_P(VideoDrawFromUploadMemory, CopiedOnTheGPUItDrawsAsFromPlainMemory) {
 INSTANTIATE_TEST_SUITE_P(Push, VideoDrawFromUploadMemory,
                          testing::Values("NV12", "I420", "YUY2", "BGRx", "BGR", "P010_10LE"));
 
+// The GPU copy out of a frame's upload memory is submitted without a wait: the memory is waited
+// for before it is written again (a fence the host signals stands in for a copy still running),
+// and a copy that never ends gives up with a failure rather than hang.
+TEST_F(VideoDraw, UploadMemoryAGPUCopyReadsIsWaitedForBeforeItIsWrittenAgain) {
+  TLaidOutFrame f;
+  ASSERT_TRUE(LayOutFrame("NV12", 64, 30, [](int) { return std::array<uint8_t, 4>{255, 80, 90, 240}; }, f, &Dev->D3D12));
+  TQMT_Renderer_Texture t;
+  TQMT_Renderer_Surface s;
+  MakeReadbackTarget(*R, t, s, 64, 30, {1, 1, 1, 1});
+  Player->SetDestTexture(&t, false);
+  ASSERT_EQ(Player->PrepareNextRTBackBufferData(f.Frame, f.Data), S_OK);
+  EXPECT_TRUE(Player->BackBuffer(0).InTexture);
+  EXPECT_TRUE(f.Sample->WaitForGPURead(20000));
+  ID3D12Fence* raw = nullptr;
+  ASSERT_EQ(CreateFence(&Dev->D3D12, 0, &raw), S_OK);
+  const TQMT_ComPtr<ID3D12Fence> copy = TQMT_ComPtr<ID3D12Fence>::Adopt(raw);
+  f.Sample->NoteGPURead(copy.get(), 1);
+  std::atomic<bool> written{false};
+  std::thread decoder([&] {
+    if (f.Sample->WaitForGPURead(20000)) written = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // only shows a writer that did not wait
+  EXPECT_FALSE(written.load());
+  ASSERT_EQ(copy->Signal(1), VK_SUCCESS);
+  decoder.join();
+  EXPECT_TRUE(written.load());
+  f.Sample->NoteGPURead(copy.get(), 2);
+  EXPECT_FALSE(f.Sample->WaitForGPURead(10)) << "a copy that never ends";
+  ASSERT_EQ(copy->Signal(2), VK_SUCCESS);
+  EXPECT_TRUE(f.Sample->WaitForGPURead(20000));
+  // The frame the unwaited copy put into the texture is the one drawn.
+  ASSERT_EQ(Player->RenderVideoRTBackbuffersToDestTextures(f.Data.FVideoSourceRect, 1.0f, false), S_OK);
+  ExpectNear(At(ReadBack(*R, t), 64, 5, 5), RGBOf(80, 90, 240), "copied frame");
+  s.Release();
+}
+
 TEST_F(VideoDraw, TwoDestinationsGetTheSameFrameAndARepeatCopiesNothing) {
   TLaidOutFrame f;
   ASSERT_TRUE(LayOutFrame("BGRx", 32, 16, [](int) { return std::array<uint8_t, 4>{255, 10, 200, 30}; }, f));
