@@ -394,6 +394,12 @@ class VideoDraw : public RendererFixture {
     EXPECT_EQ(Player->RenderVideoRTBackbuffersToDestTextures(F.Data.FVideoSourceRect, 1.0f, false), S_OK);
     return ReadBack(*R, T);
   }
+  // The frame in the player's back buffer, a W x H target its one destination.
+  void Hold(TLaidOutFrame& F, TQMT_Renderer_Texture& T, TQMT_Renderer_Surface& S, uint32_t W, uint32_t H) {
+    MakeReadbackTarget(*R, T, S, W, H, {1, 1, 1, 1});
+    Player->SetDestTexture(&T, false);
+    ASSERT_EQ(Player->PrepareNextRTBackBufferData(F.Frame, F.Data), S_OK);
+  }
   // Frames A at 0 and B 40 ms later in the back buffers, the position halfway between them.
   void HoldPairHalfway(TLaidOutFrame& A, TLaidOutFrame& B, TQMT_FrameBlendingTechnique Technique,
                        TQMT_Renderer_Texture& T, TQMT_Renderer_Surface& S, uint32_t W, uint32_t H) {
@@ -527,9 +533,7 @@ TEST_F(VideoDraw, UploadMemoryAGPUCopyReadsIsWaitedForBeforeItIsWrittenAgain) {
   ASSERT_TRUE(LayOutFrame("NV12", 64, 30, [](int) { return std::array<uint8_t, 4>{255, 80, 90, 240}; }, f, &Dev->D3D12));
   TQMT_Renderer_Texture t;
   TQMT_Renderer_Surface s;
-  MakeReadbackTarget(*R, t, s, 64, 30, {1, 1, 1, 1});
-  Player->SetDestTexture(&t, false);
-  ASSERT_EQ(Player->PrepareNextRTBackBufferData(f.Frame, f.Data), S_OK);
+  ASSERT_NO_FATAL_FAILURE(Hold(f, t, s, 64, 30));
   EXPECT_TRUE(Player->BackBuffer(0).InTexture);
   EXPECT_TRUE(f.Sample->WaitForGPURead(20000));
   ID3D12Fence* raw = nullptr;
@@ -632,9 +636,7 @@ TEST_F(VideoDraw, AFirstDrawNeedsNoCopyManagerAnotherThreadHolds) {
   ASSERT_TRUE(LayOutFrame("BGRx", 32, 16, [](int) { return std::array<uint8_t, 4>{255, 10, 200, 30}; }, f));
   TQMT_Renderer_Texture t;
   TQMT_Renderer_Surface s;
-  MakeReadbackTarget(*R, t, s, 32, 16, {1, 1, 1, 1});
-  Player->SetDestTexture(&t, false);
-  ASSERT_EQ(Player->PrepareNextRTBackBufferData(f.Frame, f.Data), S_OK);
+  ASSERT_NO_FATAL_FAILURE(Hold(f, t, s, 32, 16));
   TQMT_D3D12_Renderer_CommandManager* copy = R->FD3D12_CommandManager_Copy;
   TQMT_D3D12_Renderer_CommandManager* graphics = R->FD3D12_CommandManager_Graphics;
   ASSERT_TRUE(copy && graphics);
@@ -868,9 +870,7 @@ TEST_P(VideoDrawUnready, TheTimeOutIsNoFailureAndAFailedTechniqueLogsOnce) {
   ASSERT_TRUE(LayOutFrame("BGRx", 32, 16, [](int) { return std::array<uint8_t, 4>{255, 1, 2, 3}; }, f));
   TQMT_Renderer_Texture t;
   TQMT_Renderer_Surface s;
-  MakeReadbackTarget(*R, t, s, 32, 16, {1, 1, 1, 1});
-  Player->SetDestTexture(&t, false);
-  ASSERT_EQ(Player->PrepareNextRTBackBufferData(f.Frame, f.Data), S_OK);
+  ASSERT_NO_FATAL_FAILURE(Hold(f, t, s, 32, 16));
   TUnreadyTechnique unready(waiting);
   IQMT_D3D12_ShaderTechnique_UserObject* real =
       std::exchange(R->FD3D12_ShaderTechnique_VideoSourceRenderer, &unready);
