@@ -58,10 +58,47 @@ std::unique_ptr<TQMT_VideoRendererMediaSample> TQMT_VideoRendererMediaSample::Cr
 }
 
 TQMT_VideoRendererMediaSample::~TQMT_VideoRendererMediaSample() {
+  // Memory the GPU still copies from is left to the process rather than freed under it.
+  if (!WaitForGPURead()) return;
   if (FResource)
     FResource->Unmap(0);
   else
     std::free(FBits);
+}
+
+void TQMT_VideoRendererMediaSample::NoteGPURead(ID3D12Fence* Fence, uint64_t Value) const {
+  if (!Fence) return;
+  // Another queue's copy is not ordered with this one: it is waited for first.
+  if (std::unique_lock l(FReadLock); FReadFence && FReadFence.get() != Fence) {
+    l.unlock();
+    WaitForGPURead();
+  }
+  std::scoped_lock l(FReadLock);
+  if (FReadFence.get() == Fence && FReadValue >= Value) return;
+  FReadFence = TQMT_ComPtr<ID3D12Fence>(Fence);
+  FReadValue = Value;
+}
+
+bool TQMT_VideoRendererMediaSample::WaitForGPURead(uint32_t TimeOutMS) const {
+  TQMT_ComPtr<ID3D12Fence> fence;
+  uint64_t value = 0;
+  {
+    std::scoped_lock l(FReadLock);
+    if (!FReadFence) return true;
+    fence = FReadFence;
+    value = FReadValue;
+  }
+  // The common case: the copy ran long before the memory comes round again.
+  if (fence->GetCompletedValue() < value && fence->WaitFor(value, TimeOutMS) != VK_SUCCESS) {
+    VideoLog(QStringLiteral("VideoRenderer: the GPU's copy out of a frame's memory did not end in %1 ms").arg(TimeOutMS));
+    return false;
+  }
+  std::scoped_lock l(FReadLock);
+  if (FReadFence == fence && FReadValue == value) {
+    FReadFence = TQMT_ComPtr<ID3D12Fence>();
+    FReadValue = 0;
+  }
+  return true;
 }
 
 int32_t QMT_ClampSurfaceBufferCount(int32_t Requested, bool CaptureSource) {
@@ -148,6 +185,17 @@ GstFlowReturn PoolAllocBuffer(GstBufferPool* Pool, GstBuffer** Buffer, GstBuffer
   return GST_FLOW_OK;
 }
 
+GstFlowReturn PoolAcquireBuffer(GstBufferPool* Pool, GstBuffer** Buffer, GstBufferPoolAcquireParams* Params) {
+  // The decoder writes the buffer next: a GPU copy still reading it from its last frame ends first.
+  const GstFlowReturn r =
+      GST_BUFFER_POOL_CLASS(qmt_surface_allocator_pool_parent_class)->acquire_buffer(Pool, Buffer, Params);
+  if (r == GST_FLOW_OK && *Buffer && gst_buffer_n_memory(*Buffer) == 1)
+    if (const auto* s = static_cast<const TQMT_VideoRendererMediaSample*>(
+            gst_mini_object_get_qdata(GST_MINI_OBJECT_CAST(gst_buffer_peek_memory(*Buffer, 0)), SampleQuark())))
+      s->WaitForGPURead();
+  return r;
+}
+
 void PoolFinalize(GObject* Object) {
   delete reinterpret_cast<TQMT_SurfaceAllocatorPool*>(Object)->Layout;
   G_OBJECT_CLASS(qmt_surface_allocator_pool_parent_class)->finalize(Object);
@@ -161,6 +209,7 @@ static void qmt_surface_allocator_pool_class_init(TQMT_SurfaceAllocatorPoolClass
   pc->get_options = PoolOptions;
   pc->set_config = PoolSetConfig;
   pc->alloc_buffer = PoolAllocBuffer;
+  pc->acquire_buffer = PoolAcquireBuffer;
 }
 static void qmt_surface_allocator_pool_init(TQMT_SurfaceAllocatorPool* Self) {
   Self->Device = nullptr;
@@ -363,6 +412,7 @@ HRESULT TQMT_VideoRenderFilter::AddRendererSample(const TQMT_VideoRendererFrame&
   // the one it drops (that one fills with the next frame).
   if (!Frame.Sample) return E_INVALIDARG;
   if (FAILED(InitializeFrameData(FSpareData, true))) return E_OUTOFMEMORY;
+  FSpareData->FSample->WaitForGPURead();
   std::memcpy(FSpareData->FSample->Bits(), Frame.Sample->Bits(),
               size_t(std::min(FSpareData->FSample->Size(), Frame.Sample->Size())));
   FSpareData->FStartTime = Frame.StartTime;
@@ -832,6 +882,7 @@ bool TQMT_VideoRenderFilter::WaitForMultibufferTime(int64_t StartTime) {
 TQMT_VideoRendererMediaSample* TQMT_VideoRenderFilter::CopyIntoSample(GstBuffer* Buffer) {
   if (!FCopySample) FCopySample = TQMT_VideoRendererMediaSample::Create(FOptions.Device, FLayout.Size);
   if (!FCopySample) return nullptr;
+  FCopySample->WaitForGPURead();
   if (!CopyVideoPlanes(FInfo, Buffer, FLayout, FCopySample->Bits())) return nullptr;
   if (!FWarnedCopy) {
     FWarnedCopy = true;

@@ -4,6 +4,7 @@
 // into mapped upload memory laid out as the frame's texture (rows padded to 256 bytes). The
 // streaming thread is held until the frame is due and the frame is then handed to the player.
 
+#include "render/foundation/QMT_D3D_Renderer_CommandManager.h"
 #include "render/foundation/QMT_D3D_Renderer_Device.h"
 #include "render/foundation/QMT_D3D_Renderer_ResourceManager.h"
 #include "video/QMT_DSVideoRenderer_MediaTypes.h"
@@ -31,12 +32,20 @@ class TQMT_VideoRendererMediaSample {
   uint64_t Size() const { return FSize; }
   // The upload buffer the GPU copies from; nullptr for plain memory.
   ID3D12Resource* Resource() const { return FResource.get(); }
+  // A GPU copy out of this memory submitted without a wait: whoever writes the memory again or
+  // frees it waits for Value on Fence first.
+  void NoteGPURead(ID3D12Fence* Fence, uint64_t Value) const;
+  // True once no noted copy runs any more; false (logged) when one still ran after TimeOutMS.
+  bool WaitForGPURead(uint32_t TimeOutMS = 20000) const;
 
  private:
   TQMT_VideoRendererMediaSample() = default;
   TQMT_ComPtr<ID3D12Resource> FResource;
   uint8_t* FBits = nullptr;
   uint64_t FSize = 0;
+  mutable std::mutex FReadLock;
+  mutable TQMT_ComPtr<ID3D12Fence> FReadFence;  // FReadLock
+  mutable uint64_t FReadValue = 0;              // FReadLock
 };
 
 // A frame as the player gets it; the sample is valid for the call only.

@@ -89,6 +89,8 @@ TQMT_VideoOnTexture_Player::~TQMT_VideoOnTexture_Player() {
   // Owners free a player only once Destroy returned true; a thread still running is waited for
   // rather than left on freed state.
   if (FThread.joinable() && !Destroy()) FThread.join();
+  std::scoped_lock l(FBackBufferLock);
+  WaitForFrameCopy();  // the textures go with the records
 }
 
 bool TQMT_VideoOnTexture_Player::Destroy(int32_t WaitMS) {

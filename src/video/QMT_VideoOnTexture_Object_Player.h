@@ -29,6 +29,7 @@ class TQMT_Renderer_Texture;
 class TQMT_VideoPullLink;
 class TQMT_D3D_Renderer;
 struct TQMT_Renderer_VertexBuffer;
+class TQMT_D3D12_Renderer_CommandManager;
 
 // Whether a source of this name and kind follows the show's clock (is seeked to the play
 // position) rather than running free: files and web files do; network stream addresses, the
@@ -321,6 +322,14 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   void Info(const QString& Text);
   // The video-source technique is missing or refused (not merely still being made).
   void LogTechniqueNotReady();
+  // The quad the draws read, uploaded in M's recording list (render thread, both locks held).
+  HRESULT MakeQuad(TQMT_D3D12_Renderer_CommandManager* M);
+  // Executes M's list holding a frame's GPU copy out of Sample and leaves M (entered for it).
+  HRESULT SubmitFrameCopy(TQMT_D3D12_Renderer_CommandManager* M, const TQMT_VideoRendererMediaSample& Sample);
+  static constexpr uint32_t kUnwaitedCopiesMax = 16;
+  // The last such copy into the back buffers' textures has run (FBackBufferLock held); before
+  // they are made again or freed.
+  void WaitForFrameCopy();
   bool Terminated() const { return FTerminated.load(); }
 
   std::atomic<IQMT_VideoPlayerEnvironment*> FEnvPtr;
@@ -358,6 +367,9 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   TQMT_FrameBlendShift FFrameBlendShift;
   QString FVideoRTFadeFactorInfosStr;
   std::unique_ptr<TQMT_Renderer_VertexBuffer> FQuad;
+  bool FQuadUploaded = false;  // its upload's list ran (or runs with the draws that read it)
+  TQMT_ComPtr<ID3D12Fence> FCopyFence;  // the last unwaited copy into the textures, and its value
+  uint64_t FCopyValue = 0;
   std::atomic<int32_t> FVideo_FrameBlendingTechnique{fbtShiftedLinearBlend};
   std::atomic<int32_t> FVideo_3DStereoTechnique{s3DMono};
   std::atomic<bool> FStereo3D_InUse{false};

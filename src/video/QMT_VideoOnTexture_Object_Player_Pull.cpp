@@ -468,10 +468,13 @@ HRESULT TQMT_VideoPullLink::CopySample(const TQMT_PulledSample& Sample, int64_t 
   }
   if (!FUpload) FUpload = TQMT_VideoRendererMediaSample::Create(FPlayer->Env()->Device(), FLayout.Size);
   if (!FUpload) return E_OUTOFMEMORY;
+  // The last frame's GPU copy out of this memory ends before it is overwritten.
+  FUpload->WaitForGPURead();
   if (!CopyVideoPlanes(FInfo, buffer, FLayout, FUpload->Bits())) return E_FAIL;
   if (right) {
     if (!FUploadRight) FUploadRight = TQMT_VideoRendererMediaSample::Create(FPlayer->Env()->Device(), FLayout.Size);
     if (!FUploadRight) return E_OUTOFMEMORY;
+    FUploadRight->WaitForGPURead();
     if (!CopyVideoPlanes(FInfo, buffer, FLayout, FUploadRight->Bits(), 1)) return E_FAIL;
   }
   TQMT_VideoRendererFrame f;
@@ -503,6 +506,8 @@ HRESULT TQMT_VideoPullLink::CopyIntoMultibuffer(GstBuffer* Buffer, int64_t Frame
   if (!sample) return E_OUTOFMEMORY;
   TQMT_VideoFrameData* d = sample->FData;
   HRESULT hr = d ? InitializeFrameData(d, true) : E_POINTER;
+  for (int v = 0; SUCCEEDED(hr) && v < (RightView ? 2 : 1); ++v)
+    if (d->View[v]) d->View[v]->WaitForGPURead();
   if (SUCCEEDED(hr) && !CopyVideoPlanes(FInfo, Buffer, FLayout, d->View[0]->Bits())) hr = E_FAIL;
   if (SUCCEEDED(hr) && RightView && !CopyVideoPlanes(FInfo, Buffer, FLayout, d->View[1]->Bits(), 1)) hr = E_FAIL;
   if (FAILED(hr)) {

@@ -342,6 +342,7 @@ HRESULT TQMT_VideoOnTexture_Player::CopyFrameOnGPU(const TQMT_VideoRendererFrame
     return S_FALSE;
   HRESULT hr = r->D3D12_CommandManager_EnterBeginRecording(m, false);
   if (FAILED(hr)) return S_FALSE;
+  WaitForFrameCopy();  // a frame ago: done long since
   HRESULT copied = S_OK;
   try {
     struct TPart {
@@ -382,8 +383,7 @@ HRESULT TQMT_VideoOnTexture_Player::CopyFrameOnGPU(const TQMT_VideoRendererFrame
     copied = E_FAIL;
     Log(QStringLiteral(".PrepareNextRTBackBufferData exception: ") + QString::fromUtf8(e.what()));
   }
-  // Executed and waited for: the sample goes back to its pool after this call.
-  hr = r->D3D12_CommandManager_EndExecuteAndLeave(m);
+  hr = SubmitFrameCopy(m, *Frame.Sample);
   if (SUCCEEDED(copied) && FAILED(hr)) copied = hr;
   if (FAILED(copied)) {
     // Whatever the textures hold now is no frame of ours.
@@ -391,6 +391,36 @@ HRESULT TQMT_VideoOnTexture_Player::CopyFrameOnGPU(const TQMT_VideoRendererFrame
     Rec.UploadedGeneration = 0;
   }
   return copied;
+}
+
+HRESULT TQMT_VideoOnTexture_Player::SubmitFrameCopy(TQMT_D3D12_Renderer_CommandManager* M,
+                                                    const TQMT_VideoRendererMediaSample& Sample) {
+  // Submitted without a wait: the draws that read the textures follow on the same queue, and
+  // the sample's memory is waited for by whoever writes it again. An allocator that has not been
+  // reset for a while (nobody drew) is waited for and reset here, so its buffers do not pile up.
+  TQMT_D3D_Renderer* r = Env()->Renderer();
+  ID3D12CommandAllocator* a = M->CommandAllocator();
+  if (!a || a->BuffersUsed >= kUnwaitedCopiesMax) return r->D3D12_CommandManager_EndExecuteAndLeave(M);
+  HRESULT hr = E_FAIL;
+  try {
+    hr = M->CommandList_EndRecordingAndExecute(false, false, nullptr);
+    if (SUCCEEDED(hr) && a->LastFence) {
+      Sample.NoteGPURead(a->LastFence.get(), a->LastFenceValue);
+      FCopyFence = a->LastFence;
+      FCopyValue = a->LastFenceValue;
+    }
+  } catch (const std::exception& e) {
+    Log(QStringLiteral(".PrepareNextRTBackBufferData exception: ") + QString::fromUtf8(e.what()));
+  }
+  M->Unlock();  // the hold the recording's start took
+  return hr;
+}
+
+void TQMT_VideoOnTexture_Player::WaitForFrameCopy() {
+  if (!FCopyFence) return;
+  if (FCopyFence->GetCompletedValue() < FCopyValue && FCopyFence->WaitFor(FCopyValue, 20000) != VK_SUCCESS)
+    Log(QStringLiteral(".PrepareNextRTBackBufferData: the GPU copy of a frame did not end in 20000 ms"));
+  FCopyFence = TQMT_ComPtr<ID3D12Fence>();
 }
 
 void TQMT_VideoOnTexture_Player::AddDestTexture(TQMT_Renderer_Texture* Texture, bool DontStretch,
@@ -463,10 +493,12 @@ void TQMT_VideoOnTexture_Player::ForgetUploadedFrame() {
   std::scoped_lock l(FBackBufferLock);
   for (TBackBufferRecord& r : FBackBufferRecords)
     if (!r.Frame.InTexture) r.UploadedGeneration = 0;
+  FQuadUploaded = false;
 }
 
 void TQMT_VideoOnTexture_Player::ReleaseVideoDeviceObjects() {
   std::scoped_lock l(FBackBufferLock);
+  WaitForFrameCopy();
   for (TBackBufferRecord& r : FBackBufferRecords) {
     r.Texture.reset();
     r.Chroma.reset();
@@ -477,6 +509,7 @@ void TQMT_VideoOnTexture_Player::ReleaseVideoDeviceObjects() {
     if (r.Frame.InTexture) r.Frame.HasData = false;
   }
   FQuad.reset();
+  FQuadUploaded = false;
 }
 
 TQMT_VideoBackBuffer TQMT_VideoOnTexture_Player::BackBuffer(int32_t Index) {
@@ -568,29 +601,18 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
   }
   FVideoRTFadeFactorInfosStr = QString::number(blend.Factor, 'f', 2) + QLatin1Char('[') +
                                QString::number(std::clamp(Blendfactor, 0.0f, 1.0f), 'f', 2) + QLatin1Char(']');
-  if (!FQuad) {
-    // Position and texture coordinates of the full target as a strip.
-    static const float kQuad[4][5] = {
-        {-1, -1, 0.5f, 0, 1}, {-1, 1, 0.5f, 0, 0}, {1, -1, 0.5f, 1, 1}, {1, 1, 0.5f, 1, 0}};
-    FQuad = std::make_unique<TQMT_Renderer_VertexBuffer>();
-    const HRESULT hr = r->D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
-        PlayerName() + QStringLiteral(".VideoQuad"), *FQuad, sizeof(kQuad), 20, kQuad,
-        D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, nullptr, false, nullptr, false, 0);
-    if (FAILED(hr)) {
-      FQuad.reset();
-      return hr;
-    }
-  }
   const bool shared =
       TQMT_VideoFrameBatch::OpenFor(r) || m->Renderer_CommandList().ActiveCommandListState == clsRecord;
   HRESULT hr = shared ? S_OK : r->D3D12_CommandManager_EnterBeginRecording(m, false);
   if (FAILED(hr)) return hr;
   HRESULT drawn = S_OK;
+  if (!FQuad || !FQuadUploaded) drawn = MakeQuad(m);
   // A new frame is uploaded first in the same list, then drawn into every destination.
   auto upload = [&](TBackBufferRecord& Rec) {
     const TQMT_VideoBackBuffer& f = Rec.Frame;
     if (Rec.Texture && Rec.UploadedGeneration == f.Generation) return S_OK;
     if (f.InTexture) return E_FAIL;  // its texture went with its bytes
+    WaitForFrameCopy();
     if (!Rec.Texture) Rec.Texture = std::make_unique<TQMT_Renderer_Texture>();
     // Named by the record, as the GPU copy names it.
     const QString name = PlayerName() + QStringLiteral(".VideoRTBackBufferData[%1]").arg(&Rec - FBackBufferRecords);
@@ -624,7 +646,7 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
     return h;
   };
   try {
-    drawn = upload(recA);
+    if (SUCCEEDED(drawn)) drawn = upload(recA);
     if (SUCCEEDED(drawn) && useB) drawn = upload(recB);
     TQMT_Renderer_D3D12_Resource* src = SUCCEEDED(drawn) ? recA.Texture->Resource() : nullptr;
     TQMT_Renderer_D3D12_Resource* srcB = SUCCEEDED(drawn) && useB ? recB.Texture->Resource() : nullptr;
@@ -757,14 +779,39 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
   }
   // A shared list's owner executes it and tells the players if it failed.
   if (!shared) hr = r->D3D12_CommandManager_EndExecuteAndLeave(m);
-  if (FAILED(hr))  // the upload never ran: the frames go again
+  if (FAILED(hr)) {  // the upload never ran: the frames and the quad go again
     for (TBackBufferRecord& rec : FBackBufferRecords)
       if (!rec.Frame.InTexture) rec.UploadedGeneration = 0;
+    FQuadUploaded = false;
+  }
   if (SUCCEEDED(drawn) && FAILED(hr)) drawn = hr;
   // Only a real failure is noted: a technique still being made (VFW_E_TIMEOUT) is waited for.
   if (drawn == E_FAIL && Env()->InfoMode())
     AddToVideoInfoStr(QStringLiteral("PrepareNextRTBackBufferData(0-C) failed: ") + HResultToText(drawn));
   return drawn;
+}
+
+HRESULT TQMT_VideoOnTexture_Player::MakeQuad(TQMT_D3D12_Renderer_CommandManager* M) {
+  // Render thread, graphics list recording. The quad's upload goes into that list, ahead of the
+  // draws: a waited copy of its own would wait on the copy queue's manager while this thread holds
+  // the graphics manager and the back buffers, the order the other users of both take them in
+  // reverse.
+  TQMT_D3D_Renderer* r = Env()->Renderer();
+  // Position and texture coordinates of the full target as a strip.
+  static const float kQuad[4][5] = {
+      {-1, -1, 0.5f, 0, 1}, {-1, 1, 0.5f, 0, 0}, {1, -1, 0.5f, 1, 1}, {1, 1, 0.5f, 1, 0}};
+  if (!FQuad) FQuad = std::make_unique<TQMT_Renderer_VertexBuffer>();
+  HRESULT hr = E_FAIL;
+  try {
+    hr = r->D3D12_CreateOrUpdate_VertexBuffer(PlayerName() + QStringLiteral(".VideoQuad"), *FQuad, sizeof(kQuad), 20,
+                                              kQuad, D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, M, false, nullptr,
+                                              false, false, 0);
+  } catch (const std::exception& e) {
+    Log(QStringLiteral(".VideoQuad exception: ") + QString::fromUtf8(e.what()));
+  }
+  FQuadUploaded = SUCCEEDED(hr) && FQuad->Resource() && FQuad->Resource()->GPUResource;
+  if (!FQuadUploaded && SUCCEEDED(hr)) hr = E_POINTER;
+  return hr;
 }
 
 void TQMT_VideoOnTexture_Player::LogTechniqueNotReady() {

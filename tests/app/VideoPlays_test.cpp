@@ -238,19 +238,21 @@ class VideoPlays : public apptest::TXvfbProgram {
     ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("Set playback status[Playing]...done"), 30000))
         << "Space did not start the show";
   }
-  // From now on, shots EveryMs apart: when the picture came on red, and when blue after it (ms
-  // from now; -1: never, within 40 s).
+  // From now on, shots EveryMs apart: when the picture first came on red (before any blue), and
+  // when first blue (ms on Since, else from now; -1: never, within 40 s).
   struct TColourTimes {
     qint64 Red = -1, Blue = -1;
   };
-  TColourTimes RedThenBlue(const QImage& Before, int EveryMs) {
+  TColourTimes RedThenBlue(const QImage& Before, int EveryMs, const QElapsedTimer* Since = nullptr) {
     TColourTimes c;
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 40000 && c.Blue < 0) {
+    QElapsedTimer own;
+    own.start();
+    const QElapsedTimer& t = Since ? *Since : own;
+    while (own.elapsed() < 40000 && c.Blue < 0) {
       const QImage now = Shot();
-      if (c.Red < 0 && AreaOf(now, Before, true) >= kPictureArea) c.Red = t.elapsed();
-      if (c.Red >= 0 && AreaOf(now, Before, false) >= kPictureArea) c.Blue = t.elapsed();
+      const qint64 at = t.elapsed();
+      if (AreaOf(now, Before, false) >= kPictureArea) c.Blue = at;
+      else if (c.Red < 0 && AreaOf(now, Before, true) >= kPictureArea) c.Red = at;
       QThread::msleep(EveryMs);
     }
     return c;
@@ -286,13 +288,18 @@ void VideoPlays::ScreenFollowsTheColours(bool Pull, TWeb Web, const QString& Oth
   const QImage before = Shot();
   EXPECT_LT(AreaOf(before, before, true), 1);  // the check's floor
 
+  // The show's position runs from 0 once the start arrives, so it can stand no further than the
+  // time since the start was sent: the clip's blue (from 3 s on) may come late on a busy host,
+  // never sooner. A first picture that came after the red part may skip it.
+  QElapsedTimer sent;
+  sent.start();
   ASSERT_NO_FATAL_FAILURE(Send(".START"));
-  // Loose bounds: a busy host plays late; the shots tell where the video stands.
-  const auto [redAt, blueAt] = RedThenBlue(before, 100);
+  const auto [redAt, blueAt] = RedThenBlue(before, 100, &sent);
   EXPECT_TRUE(WaitForText(LogFile(), QStringLiteral("Created new videoplayer [1]")));
-  ASSERT_GE(redAt, 0) << "the video's red frames never came on the screen";
   ASSERT_GE(blueAt, 0) << "the video never turned blue";
-  EXPECT_GT(blueAt - redAt, 500) << "red and blue came together: the frames do not follow the position";
+  EXPECT_GE(blueAt, 3000 - 150) << "blue came before its time (red at " << redAt
+                                << " ms): the frames do not follow the position";
+  if (blueAt < 4000) EXPECT_GE(redAt, 0) << "the video's red frames never came on the screen";
   // A normal start logs no error: the video technique still being made is waited for. The clip
   // has no sound on purpose: the media probe's audio branch says so.
   QStringList expected{QStringLiteral("Render-Audio: No audio stream found")};

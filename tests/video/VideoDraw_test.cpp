@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <type_traits>
@@ -393,6 +394,12 @@ class VideoDraw : public RendererFixture {
     EXPECT_EQ(Player->RenderVideoRTBackbuffersToDestTextures(F.Data.FVideoSourceRect, 1.0f, false), S_OK);
     return ReadBack(*R, T);
   }
+  // The frame in the player's back buffer, a W x H target its one destination.
+  void Hold(TLaidOutFrame& F, TQMT_Renderer_Texture& T, TQMT_Renderer_Surface& S, uint32_t W, uint32_t H) {
+    MakeReadbackTarget(*R, T, S, W, H, {1, 1, 1, 1});
+    Player->SetDestTexture(&T, false);
+    ASSERT_EQ(Player->PrepareNextRTBackBufferData(F.Frame, F.Data), S_OK);
+  }
   // Frames A at 0 and B 40 ms later in the back buffers, the position halfway between them.
   void HoldPairHalfway(TLaidOutFrame& A, TLaidOutFrame& B, TQMT_FrameBlendingTechnique Technique,
                        TQMT_Renderer_Texture& T, TQMT_Renderer_Surface& S, uint32_t W, uint32_t H) {
@@ -518,6 +525,40 @@ TEST_P(VideoDrawFromUploadMemory, CopiedOnTheGPUItDrawsAsFromPlainMemory) {
 INSTANTIATE_TEST_SUITE_P(Push, VideoDrawFromUploadMemory,
                          testing::Values("NV12", "I420", "YUY2", "BGRx", "BGR", "P010_10LE"));
 
+// The GPU copy out of a frame's upload memory is submitted without a wait: the memory is waited
+// for before it is written again (a fence the host signals stands in for a copy still running),
+// and a copy that never ends gives up with a failure rather than hang.
+TEST_F(VideoDraw, UploadMemoryAGPUCopyReadsIsWaitedForBeforeItIsWrittenAgain) {
+  TLaidOutFrame f;
+  ASSERT_TRUE(LayOutFrame("NV12", 64, 30, [](int) { return std::array<uint8_t, 4>{255, 80, 90, 240}; }, f, &Dev->D3D12));
+  TQMT_Renderer_Texture t;
+  TQMT_Renderer_Surface s;
+  ASSERT_NO_FATAL_FAILURE(Hold(f, t, s, 64, 30));
+  EXPECT_TRUE(Player->BackBuffer(0).InTexture);
+  EXPECT_TRUE(f.Sample->WaitForGPURead(20000));
+  ID3D12Fence* raw = nullptr;
+  ASSERT_EQ(CreateFence(&Dev->D3D12, 0, &raw), S_OK);
+  const TQMT_ComPtr<ID3D12Fence> copy = TQMT_ComPtr<ID3D12Fence>::Adopt(raw);
+  f.Sample->NoteGPURead(copy.get(), 1);
+  std::atomic<bool> written{false};
+  std::thread decoder([&] {
+    if (f.Sample->WaitForGPURead(20000)) written = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // only shows a writer that did not wait
+  EXPECT_FALSE(written.load());
+  ASSERT_EQ(copy->Signal(1), VK_SUCCESS);
+  decoder.join();
+  EXPECT_TRUE(written.load());
+  f.Sample->NoteGPURead(copy.get(), 2);
+  EXPECT_FALSE(f.Sample->WaitForGPURead(10)) << "a copy that never ends";
+  ASSERT_EQ(copy->Signal(2), VK_SUCCESS);
+  EXPECT_TRUE(f.Sample->WaitForGPURead(20000));
+  // The frame the unwaited copy put into the texture is the one drawn.
+  ASSERT_EQ(Player->RenderVideoRTBackbuffersToDestTextures(f.Data.FVideoSourceRect, 1.0f, false), S_OK);
+  ExpectNear(At(ReadBack(*R, t), 64, 5, 5), RGBOf(80, 90, 240), "copied frame");
+  s.Release();
+}
+
 TEST_F(VideoDraw, TwoDestinationsGetTheSameFrameAndARepeatCopiesNothing) {
   TLaidOutFrame f;
   ASSERT_TRUE(LayOutFrame("BGRx", 32, 16, [](int) { return std::array<uint8_t, 4>{255, 10, 200, 30}; }, f));
@@ -584,6 +625,45 @@ TEST_F(VideoDraw, PlayersShareOneListAndARemovalWaitsForIt) {
   second.Destroy();
   sa.Release();
   sb.Release();
+}
+
+// A player's first draw makes its quad in the frame's own list: it needs no copy manager, which
+// another thread may hold while it waits for the graphics manager the draw holds (the viewport
+// rebuild takes them in that order). The other thread's wait is bounded; a draw that needed the
+// copy manager would outlast it.
+TEST_F(VideoDraw, AFirstDrawNeedsNoCopyManagerAnotherThreadHolds) {
+  TLaidOutFrame f;
+  ASSERT_TRUE(LayOutFrame("BGRx", 32, 16, [](int) { return std::array<uint8_t, 4>{255, 10, 200, 30}; }, f));
+  TQMT_Renderer_Texture t;
+  TQMT_Renderer_Surface s;
+  ASSERT_NO_FATAL_FAILURE(Hold(f, t, s, 32, 16));
+  TQMT_D3D12_Renderer_CommandManager* copy = R->FD3D12_CommandManager_Copy;
+  TQMT_D3D12_Renderer_CommandManager* graphics = R->FD3D12_CommandManager_Graphics;
+  ASSERT_TRUE(copy && graphics);
+  std::promise<void> copyHeld;
+  bool graphicsTaken = false;
+  HRESULT drawn = E_FAIL;
+  {
+    std::unique_lock g(*graphics);  // the render thread's frame holds it before it draws
+    std::thread other([&] {
+      std::unique_lock c(*copy);
+      copyHeld.set_value();
+      graphicsTaken = graphics->Lock(20000);
+      if (graphicsTaken) graphics->Unlock();
+    });
+    copyHeld.get_future().wait();
+    drawn = Player->RenderVideoRTBackbuffersToDestTextures(f.Data.FVideoSourceRect, 1.0f, false);
+    g.unlock();
+    other.join();
+  }
+  EXPECT_TRUE(graphicsTaken) << "the draw waited for the copy manager held by the other thread";
+  EXPECT_EQ(drawn, S_OK);
+  ExpectNear(At(ReadBack(*R, t), 32, 5, 5), {10, 200, 30}, "first draw");
+  // Forgotten (its list did not run), the quad goes into the next draw's list again.
+  Player->ForgetUploadedFrame();
+  EXPECT_EQ(Player->RenderVideoRTBackbuffersToDestTextures(f.Data.FVideoSourceRect, 1.0f, false), S_OK);
+  ExpectNear(At(ReadBack(*R, t), 32, 5, 5), {10, 200, 30}, "after a lost list");
+  s.Release();
 }
 
 // Frames handed on one after another: which two the back buffers hold, buffer 0 the earlier.
@@ -790,9 +870,7 @@ TEST_P(VideoDrawUnready, TheTimeOutIsNoFailureAndAFailedTechniqueLogsOnce) {
   ASSERT_TRUE(LayOutFrame("BGRx", 32, 16, [](int) { return std::array<uint8_t, 4>{255, 1, 2, 3}; }, f));
   TQMT_Renderer_Texture t;
   TQMT_Renderer_Surface s;
-  MakeReadbackTarget(*R, t, s, 32, 16, {1, 1, 1, 1});
-  Player->SetDestTexture(&t, false);
-  ASSERT_EQ(Player->PrepareNextRTBackBufferData(f.Frame, f.Data), S_OK);
+  ASSERT_NO_FATAL_FAILURE(Hold(f, t, s, 32, 16));
   TUnreadyTechnique unready(waiting);
   IQMT_D3D12_ShaderTechnique_UserObject* real =
       std::exchange(R->FD3D12_ShaderTechnique_VideoSourceRenderer, &unready);
