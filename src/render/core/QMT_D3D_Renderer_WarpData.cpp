@@ -23,6 +23,7 @@ void TQMT_MeshDataForCommandManager::Initialize() {
   RenderTargetStateBlock.reset();
   MeshFromBezierScreen.reset();
   MeshFromBezierScreenIsPlane = false;
+  MeshBlockNumIndexes = MeshAroundNumIndexes = MeshAroundPlaneNumIndexes = 0;
   VertexBufferFromMesh = TQMT_Renderer_VertexBuffer();
   IndexBufferFromMesh = TQMT_Renderer_IndexBuffer();
   IndexBufferFromMesh_Lines = TQMT_Renderer_IndexBuffer();
@@ -34,10 +35,16 @@ void TQMT_MeshDataForCommandManager::Initialize() {
   for (TQMT_Renderer_Texture* t : Textures()) *t = TQMT_Renderer_Texture();
   Editor_RenderTarget_Surface = TQMT_Renderer_Surface();
   Editor_ContentSurface = TQMT_Renderer_Surface();
+  for (TQMT_Renderer_Texture& t : WarpMap_Textures) t = TQMT_Renderer_Texture();
+  for (TQMT_Renderer_Surface& m : WarpMap_Surfaces) m = TQMT_Renderer_Surface();
+  WarpMapCurrent = WarpMapHasRamps = false;
   VertexBuffer_Array.reset();
 }
 
 void TQMT_MeshDataForCommandManager::Finalize() {
+  WarpMapCurrent = WarpMapHasRamps = false;
+  for (TQMT_Renderer_Surface& m : WarpMap_Surfaces) m.SetToNil();
+  for (auto it = WarpMap_Textures.rbegin(); it != WarpMap_Textures.rend(); ++it) it->SetToNil(true);
   Editor_ContentSurface.SetToNil();
   Editor_ContentTexture.SetToNil(true);
   Editor_RenderTarget_Surface.SetToNil();
