@@ -31,7 +31,9 @@ const std::initializer_list<std::pair<TBaseTechniques::THandle, TBaseTechniques:
      &TQMT_D3D_Renderer::FD3D12_RootSignature_SoftedgeWarp},
     {&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex,
      &TQMT_D3D_Renderer::FD3D12_RootSignature_SoftedgeWarp},
-    {&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_SoftedgeWarp_WarpMap, &TQMT_D3D_Renderer::FD3D12_RootSignature_SoftedgeWarp}};
+    {&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_SoftedgeWarp_WarpMap, &TQMT_D3D_Renderer::FD3D12_RootSignature_SoftedgeWarp},
+    {&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_SoftedgeWarp_WarpMapRead,
+     &TQMT_D3D_Renderer::FD3D12_RootSignature_SoftedgeWarp}};
 
 // One frame driven to its end on the GPU, the graphics and the copy queue both drained: work
 // still running when a figure's time ends would land in the time of the frame after it.

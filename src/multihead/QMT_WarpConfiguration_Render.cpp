@@ -618,9 +618,9 @@ bool PrepareEditorTarget(TQMT_D3D_Renderer* R, TQMT_MeshDataForCommandManager& D
 // instead of shading the mesh's many small cells again (the software rasterizer's cost grows
 // with them). The maps are RG32F, drawn by a technique of their own whose pipelines are made
 // when it is bound: while it is not ready the head goes through its mesh. Map 0 holds the
-// picture coordinate, 1 and 2 a masked head's ramps; the output passes 1 to 8 read through them
-// are 9 to 16.
-constexpr int32_t kWarpMapFirstSlot = 7, kWarpMapPasses = 8;
+// picture coordinate, 1 and 2 a masked head's ramps; the mesh technique's output passes 1 to 8
+// read through them are the read technique's 0 to 7.
+constexpr int32_t kWarpMapFirstSlot = 7;
 constexpr DXGI_FORMAT kWarpMapFormat = 16;  // R32G32_FLOAT
 // The coordinate map's clear value: the mesh leaves the pixel (the shader's kWarpMapNone).
 constexpr float kWarpMapNone = 3.0e38f;
@@ -675,15 +675,21 @@ bool PutWarpMaps(TQMT_D3D_Renderer* R, TQMT_D3D12_Renderer_CommandManager* M, TQ
   return true;
 }
 
+// The read technique's step for the mesh technique's output pass Pass (1 to 8); false when it
+// cannot begin yet.
+bool BeginMapRead(TQMT_D3D_Renderer* R, TQMT_D3D12_Renderer_CommandManager* M, TQMT_MeshDataForCommandManager& D,
+                  const D3D12_VIEWPORT& Vp, int32_t Pass) {
+  return BeginStep(R, M, R->FD3D12_ShaderTechnique_SoftedgeWarp_WarpMapRead, D, Vp, Pass - 1);
+}
+
 // The whole head through its maps: one triangle over it in target pixels, clipped to its
 // viewport (no seam shaded twice). False, nothing drawn, when the pass cannot begin yet.
 bool DrawHeadThroughWarpMaps(TQMT_D3D_Renderer* R, TQMT_D3D12_Renderer_CommandManager* M,
-                             TQMT_MeshDataForCommandManager& D, IQMT_D3D12_ShaderTechnique_UserObject* T,
-                             const D3D12_VIEWPORT& Vp, int32_t Pass) {
+                             TQMT_MeshDataForCommandManager& D, const D3D12_VIEWPORT& Vp, int32_t Pass) {
   if (!D.VertexBuffer_Array) return false;
   TQMT_Renderer_ConstantBuffer_SoftedgeWarp& cb = D.ConstantbufferRootSig;
   cb.bMode2D = -1;
-  const bool begun = BeginStep(R, M, T, D, Vp, Pass + kWarpMapPasses);
+  const bool begun = BeginMapRead(R, M, D, Vp, Pass);
   cb.bMode2D = 0;
   if (!begun) return false;
   TQMT_D3D_Warp_Vertex v[3];
@@ -693,7 +699,7 @@ bool DrawHeadThroughWarpMaps(TQMT_D3D_Renderer* R, TQMT_D3D12_Renderer_CommandMa
   v[2].y = Vp.TopLeftY + 2 * Vp.Height;
   const HRESULT hr = R->D3D12_DrawInstancedUP(M, *D.VertexBuffer_Array, 4, 3, sizeof(TQMT_D3D_Warp_Vertex), v, M,
                                               nullptr, D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, false);
-  T->EndUsage();
+  R->FD3D12_ShaderTechnique_SoftedgeWarp_WarpMapRead->EndUsage();
   return SUCCEEDED(hr);
 }
 
@@ -787,7 +793,7 @@ HRESULT TQMT_WarpConfiguration::RenderOutput(TQMT_D3D12_Renderer_CommandManager*
   const bool maps =
       !D.MeshFromBezierScreenIsPlane && DrawBentThroughMaps && PutWarpMaps(R, M, D, vp, masked, Name());
   const bool block = D.MeshBlockNumIndexes > 0;
-  if (maps && !block && DrawHeadThroughWarpMaps(R, M, D, t, vp, pass)) return S_OK;
+  if (maps && !block && DrawHeadThroughWarpMaps(R, M, D, vp, pass)) return S_OK;
   // The head's area black where the mesh leaves it (all of it unless the mesh is one plane).
   BlackStrips(R, M, D, vp, UncoveredStrips(D, vp, FGridResolutionX, FGridResolutionY));
   if (!BeginStep(R, M, t, D, vp, pass)) return E_FAIL;
@@ -795,9 +801,13 @@ HRESULT TQMT_WarpConfiguration::RenderOutput(TQMT_D3D12_Renderer_CommandManager*
     // The plane around the block as on a plane mesh; the block's rectangle through its maps.
     DrawMesh(M, D, false, mpAroundPlane);
     t->EndUsage();
-    const bool read = BeginStep(R, M, t, D, vp, pass + kWarpMapPasses);
-    if (!read && !BeginStep(R, M, t, D, vp, pass)) return E_FAIL;
-    DrawMesh(M, D, false, read ? mpBlockRectangle : mpBlock);
+    if (BeginMapRead(R, M, D, vp, pass)) {
+      DrawMesh(M, D, false, mpBlockRectangle);
+      R->FD3D12_ShaderTechnique_SoftedgeWarp_WarpMapRead->EndUsage();
+      return S_OK;
+    }
+    if (!BeginStep(R, M, t, D, vp, pass)) return E_FAIL;
+    DrawMesh(M, D, false, mpBlock);
   } else {
     DrawMesh(M, D);
   }

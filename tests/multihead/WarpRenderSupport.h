@@ -34,6 +34,7 @@ inline std::unique_ptr<BaseShaderTechniques> WarpOutputTechniques(TQMT_D3D_Rende
                  &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex,
                  &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex,
                  &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_SoftedgeWarp_WarpMap,
+                 &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_SoftedgeWarp_WarpMapRead,
                  &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_Quad_UnTextured})
     for (const TQMT_D3D_Renderer::TGlobalTechnique& t : TQMT_D3D_Renderer::GlobalTechniques())
       if (t.Handle == h) {

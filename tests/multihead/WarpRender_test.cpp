@@ -219,28 +219,32 @@ TEST_P(WarpRenderBends, EveryTexelLandsWhereTheMeshPutsIt) {
   EXPECT_EQ(wrong, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Warps, WarpRenderBends,
-    testing::Values(
-        TBendCase{"MovedCorner", [](TQMT_WarpConfiguration& w) { w.TopLine()->DestPosition = Vec3_Set(-0.3f, 0.4f, 0); }},
-        TBendCase{"InnerPoint",
-                  [](TQMT_WarpConfiguration& w) { w.AddAdditionalPoint()->DestPosition = Vec3_Set(0.6f, 0.5f, 0); }},
-        // Bent only within the point's anchors: the plane around them goes as a few triangles.
-        TBendCase{"KeystonedInnerPoint",
-                  [](TQMT_WarpConfiguration& w) {
-                    w.SetWarpView_KeyStoneX(-10);
-                    w.AddAdditionalPoint()->DestPosition = Vec3_Set(0.55f, 0.45f, 0);
-                  }},
-        TBendCase{"InnerPointAtACorner",
-                  [](TQMT_WarpConfiguration& w) { w.AddAdditionalPoint(Vec3_Set(-0.35f, 0.35f, 0))->DestPosition.x += 0.08f; }},
-        TBendCase{"KeystoneX", [](TQMT_WarpConfiguration& w) { w.SetWarpView_KeyStoneX(-10); }},
-        // One plane again, now short of the head's edges on every side.
-        TBendCase{"ZoomedOutKeystone",
-                  [](TQMT_WarpConfiguration& w) {
-                    w.SetWarpView_Zoom(0.7f);
-                    w.SetWarpView_KeyStoneX(10);
-                  }}),
-    [](const testing::TestParamInfo<TBendCase>& I) { return std::string(I.param.Name); });
+// Meshes bent somewhere: all of it with a moved corner, else within an inner point's anchors
+// (the plane around them goes as a few triangles).
+const std::vector<TBendCase> kBentMeshes = {
+    {"MovedCorner", [](TQMT_WarpConfiguration& w) { w.TopLine()->DestPosition = Vec3_Set(-0.3f, 0.4f, 0); }},
+    {"InnerPoint", [](TQMT_WarpConfiguration& w) { w.AddAdditionalPoint()->DestPosition = Vec3_Set(0.6f, 0.5f, 0); }},
+    {"KeystonedInnerPoint",
+     [](TQMT_WarpConfiguration& w) {
+       w.SetWarpView_KeyStoneX(-10);
+       w.AddAdditionalPoint()->DestPosition = Vec3_Set(0.55f, 0.45f, 0);
+     }},
+    {"InnerPointAtACorner",
+     [](TQMT_WarpConfiguration& w) { w.AddAdditionalPoint(Vec3_Set(-0.35f, 0.35f, 0))->DestPosition.x += 0.08f; }}};
+
+std::vector<TBendCase> BentAndPlaneMeshes() {
+  std::vector<TBendCase> all = kBentMeshes;
+  all.push_back({"KeystoneX", [](TQMT_WarpConfiguration& w) { w.SetWarpView_KeyStoneX(-10); }});
+  // One plane again, now short of the head's edges on every side.
+  all.push_back({"ZoomedOutKeystone", [](TQMT_WarpConfiguration& w) {
+                   w.SetWarpView_Zoom(0.7f);
+                   w.SetWarpView_KeyStoneX(10);
+                 }});
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Warps, WarpRenderBends, testing::ValuesIn(BentAndPlaneMeshes()),
+                         [](const testing::TestParamInfo<TBendCase>& I) { return std::string(I.param.Name); });
 
 // A bent mesh is drawn once into maps the head then reads each frame. Read through the maps the
 // head must show what the mesh drawn every frame shows: within its bent block only, or (most of
@@ -279,9 +283,9 @@ TEST_P(WarpRenderMaps, TheHeadReadsAsTheMeshDrawnEachFrame) {
   EXPECT_GT(Differences(maps, Frame(), 5), 500);
 }
 
-// While the map technique is not ready the head goes through its mesh: the same picture, never
-// a blank head; once it is, the maps are drawn.
-TEST_P(WarpRenderMaps, WithoutTheMapTechniqueTheHeadGoesThroughItsMesh) {
+// While either map technique is not ready the head goes through its mesh: the same picture,
+// never a blank head; once both are, it reads the maps.
+TEST_P(WarpRenderMaps, WithoutAMapTechniqueTheHeadGoesThroughItsMesh) {
   TQMT_WarpConfiguration* w = ScreenWarp();
   ASSERT_NE(w, nullptr);
   GetParam().Bend(*w);
@@ -289,35 +293,27 @@ TEST_P(WarpRenderMaps, WithoutTheMapTechniqueTheHeadGoesThroughItsMesh) {
   w->DrawBentThroughMaps = false;
   const std::vector<uint8_t> mesh = Frame();
   w->DrawBentThroughMaps = true;
-  IQMT_D3D12_ShaderTechnique_UserObject* map = R->FD3D12_ShaderTechnique_SoftedgeWarp_WarpMap;
-  R->FD3D12_ShaderTechnique_SoftedgeWarp_WarpMap = nullptr;
-  const std::vector<uint8_t> waiting = Frame();
-  R->FD3D12_ShaderTechnique_SoftedgeWarp_WarpMap = map;
   PQMT_MeshDataForCommandManager d = Output(*w);
   ASSERT_NE(d, nullptr);
-  EXPECT_FALSE(d->WarpMapCurrent);
-  EXPECT_EQ(Differences(waiting, mesh, 0), 0) << FirstDifferences;
-  EXPECT_EQ(AlphaDifferences(waiting, mesh), 0);
+  for (IQMT_D3D12_ShaderTechnique_UserObject* TQMT_D3D_Renderer::*handle :
+       {&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_SoftedgeWarp_WarpMap,
+        &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_SoftedgeWarp_WarpMapRead}) {
+    IQMT_D3D12_ShaderTechnique_UserObject* kept = R.get()->*handle;
+    R.get()->*handle = nullptr;
+    const std::vector<uint8_t> waiting = Frame();
+    R.get()->*handle = kept;
+    // Within rounding: the plane around the block may go as other triangles.
+    EXPECT_EQ(Differences(waiting, mesh, 1), 0) << FirstDifferences;
+    EXPECT_EQ(AlphaDifferences(waiting, mesh), 0);
+  }
   const std::vector<uint8_t> maps = Frame();
   EXPECT_TRUE(d->WarpMapCurrent);
   EXPECT_EQ(Differences(maps, mesh, 1), 0) << FirstDifferences;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Warps, WarpRenderMaps,
-    testing::Values(
-        TBendCase{"InnerPoint",
-                  [](TQMT_WarpConfiguration& w) { w.AddAdditionalPoint()->DestPosition = Vec3_Set(0.6f, 0.5f, 0); }},
-        TBendCase{"KeystonedInnerPoint",
-                  [](TQMT_WarpConfiguration& w) {
-                    w.SetWarpView_KeyStoneX(-10);
-                    w.AddAdditionalPoint()->DestPosition = Vec3_Set(0.55f, 0.45f, 0);
-                  }},
-        TBendCase{"InnerPointAtACorner",
-                  [](TQMT_WarpConfiguration& w) { w.AddAdditionalPoint(Vec3_Set(-0.35f, 0.35f, 0))->DestPosition.x += 0.08f; }},
-        // All of the mesh bent, its edge too: the head is read through its maps everywhere.
-        TBendCase{"MovedCorner", [](TQMT_WarpConfiguration& w) { w.TopLine()->DestPosition = Vec3_Set(-0.3f, 0.4f, 0); }}),
-    [](const testing::TestParamInfo<TBendCase>& I) { return std::string(I.param.Name); });
+// The moved corner bends the mesh's edge too: the head is read through its maps everywhere.
+INSTANTIATE_TEST_SUITE_P(Warps, WarpRenderMaps, testing::ValuesIn(kBentMeshes),
+                         [](const testing::TestParamInfo<TBendCase>& I) { return std::string(I.param.Name); });
 
 // The maps are drawn again when the mesh or its matrices change: the next frame
 // shows the new warp as the mesh does.

@@ -1226,6 +1226,7 @@ class TQMT_D3D_Renderer {
                                         *FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex = nullptr,
                                         *FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex = nullptr,
                                         *FD3D12_ShaderTechnique_SoftedgeWarp_WarpMap = nullptr,
+                                        *FD3D12_ShaderTechnique_SoftedgeWarp_WarpMapRead = nullptr,
                                         *FD3D12_ShaderTechnique_Compute_MSAAResolve = nullptr,
                                         *FD3D12_ShaderTechnique_Compute_RGB_to_YUV = nullptr,
                                         *FD3D12_ShaderTechnique_Compute_MipmapGenerator = nullptr,
