@@ -614,47 +614,41 @@ bool PrepareEditorTarget(TQMT_D3D_Renderer* R, TQMT_MeshDataForCommandManager& D
   return t.SRVData.SRVTexIndexCB >= 0;
 }
 
-// A bent mesh is drawn once into float maps of the head's pixels; each frame then reads them
-// instead of shading the mesh's many small cells again (the software rasterizer's cost grows
-// with them). The maps are RG32F, drawn by a technique of their own whose pipelines are made
-// when it is bound: while it is not ready the head goes through its mesh. Map 0 holds the
-// picture coordinate, 1 and 2 a masked head's ramps; the mesh technique's output passes 1 to 8
-// read through them are the read technique's 0 to 7.
-constexpr int32_t kWarpMapFirstSlot = 7;
+// A bent mesh is drawn once into a float map of the head's pixels; each frame an unmasked head
+// then reads it instead of shading the mesh's many small cells again (the software rasterizer's
+// cost grows with them). The map is RG32F, drawn by a technique of its own whose pipelines are
+// made when it is bound: while it is not ready the head goes through its mesh. It holds the
+// picture coordinate; the mesh technique's unmasked output passes 5 to 8 read through it are the
+// read technique's 0 to 3. (A masked head goes through its mesh: maps of its ramps and the
+// masks' reads from them cost lavapipe more than the cells.)
+constexpr int32_t kWarpMapSlot = 7;
 constexpr DXGI_FORMAT kWarpMapFormat = 16;  // R32G32_FLOAT
-// The coordinate map's clear value: the mesh leaves the pixel (the shader's kWarpMapNone).
+// The map's clear value: the mesh leaves the pixel (the shader's kWarpMapNone).
 constexpr float kWarpMapNone = 3.0e38f;
 
-// The record's maps at the head's size, drawn from its mesh unless current (Ramps: the ramp maps
-// too); false while they cannot be had or the map technique is not ready.
-bool PrepareWarpMaps(TQMT_D3D_Renderer* R, TQMT_D3D12_Renderer_CommandManager* M, TQMT_MeshDataForCommandManager& D,
-                     const D3D12_VIEWPORT& Vp, bool Ramps, const QString& Name) {
+// The record's map at the head's size, drawn from its mesh unless current; false while it cannot
+// be had or the map technique is not ready.
+bool PrepareWarpMap(TQMT_D3D_Renderer* R, TQMT_D3D12_Renderer_CommandManager* M, TQMT_MeshDataForCommandManager& D,
+                    const D3D12_VIEWPORT& Vp, const QString& Name) {
   IQMT_D3D12_ShaderTechnique_UserObject* T = R->FD3D12_ShaderTechnique_SoftedgeWarp_WarpMap;
   const uint32_t w = uint32_t(std::max(Vp.Width, 0.0f)), h = uint32_t(std::max(Vp.Height, 0.0f));
   TQMT_D3D12_Renderer_CommandList& list = M->Renderer_CommandList();
   TQMT_Renderer_Surface* const backTarget = list.ActiveRenderTargets[0];
   TQMT_Renderer_DepthStencilSurface* const backDepth = list.ActiveDepthStencilSurface;
   if (!T || w == 0 || h == 0 || !D.DescriptorHeap_CPU_SRV || !backTarget) return false;
-  const size_t used = Ramps ? 3 : 1;
-  for (size_t i = 0; i < used; ++i) {
-    TQMT_Renderer_Texture& t = D.WarpMap_Textures[i];
-    if (TargetFits(t, D.WarpMap_Surfaces[i], w, h)) continue;
+  TQMT_Renderer_Surface& m = D.WarpMap_Surface;
+  if (!TargetFits(D.WarpMap_Texture, m, w, h)) {
     D.WarpMapCurrent = false;
-    if (!MakeTarget(R, D, t, D.WarpMap_Surfaces[i], w, h, kWarpMapFormat, Name + QStringLiteral(".WarpMap%1").arg(i)))
-      return false;
+    if (!MakeTarget(R, D, D.WarpMap_Texture, m, w, h, kWarpMapFormat, Name + QStringLiteral(".WarpMap"))) return false;
   }
-  if (D.WarpMapCurrent && (D.WarpMapHasRamps || !Ramps)) return true;
+  if (D.WarpMapCurrent) return true;
   D3D12_VIEWPORT flat = Vp;
   flat.TopLeftX = flat.TopLeftY = 0;
-  const TD3DColorValue none{kWarpMapNone, kWarpMapNone, 0, 0}, zero{0, 0, 0, 0};
-  bool drawn = true;
-  for (size_t i = 0; i < used && drawn; ++i) {
-    TQMT_Renderer_Surface& m = D.WarpMap_Surfaces[i];
-    R->SetRendertargetAndDepthStencilBuffer(&m, nullptr, Name + QStringLiteral(".WarpMap"), M, true, 0);
-    R->D3D12_ClearRendertargetRect(&m, i == 0 ? none : zero, nullptr, M, true);
-    drawn = BeginStep(R, M, T, D, flat, int32_t(i));
-    if (!drawn) break;
-    // Only the block's rectangle is read through the maps when there is one: its plane first,
+  R->SetRendertargetAndDepthStencilBuffer(&m, nullptr, Name + QStringLiteral(".WarpMap"), M, true, 0);
+  R->D3D12_ClearRendertargetRect(&m, TD3DColorValue{kWarpMapNone, kWarpMapNone, 0, 0}, nullptr, M, true);
+  const bool drawn = BeginStep(R, M, T, D, flat, 0);
+  if (drawn) {
+    // Only the block's rectangle is read through the map when there is one: its plane first,
     // so that no pixel of it lacks a value where the cells' border meets its edge.
     if (D.MeshBlockNumIndexes > 0) DrawMesh(M, D, false, mpBlockRectangle);
     DrawMesh(M, D, false, D.MeshBlockNumIndexes > 0 ? mpBlock : mpMesh);
@@ -662,27 +656,23 @@ bool PrepareWarpMaps(TQMT_D3D_Renderer* R, TQMT_D3D12_Renderer_CommandManager* M
   }
   R->SetRendertargetAndDepthStencilBuffer(backTarget, backDepth, QString(), M, true, 0);
   D.WarpMapCurrent = drawn;
-  D.WarpMapHasRamps = drawn && Ramps;
   return drawn;
 }
 
-// The record's maps ready and in their slots for a head drawn in Pass (1 to 8), false when not.
-bool PutWarpMaps(TQMT_D3D_Renderer* R, TQMT_D3D12_Renderer_CommandManager* M, TQMT_MeshDataForCommandManager& D,
-                 const D3D12_VIEWPORT& Vp, bool Masked, const QString& Name) {
-  if (!PrepareWarpMaps(R, M, D, Vp, Masked, Name)) return false;
-  for (size_t i = 0; i < (Masked ? 3u : 1u); ++i)
-    if (PutTexture(R, M, D, &D.WarpMap_Textures[i], kWarpMapFirstSlot + int32_t(i)) < 0) return false;
-  return true;
+// The record's map ready and in its slot, false when not.
+bool PutWarpMap(TQMT_D3D_Renderer* R, TQMT_D3D12_Renderer_CommandManager* M, TQMT_MeshDataForCommandManager& D,
+                const D3D12_VIEWPORT& Vp, const QString& Name) {
+  return PrepareWarpMap(R, M, D, Vp, Name) && PutTexture(R, M, D, &D.WarpMap_Texture, kWarpMapSlot) >= 0;
 }
 
-// The read technique's step for the mesh technique's output pass Pass (1 to 8); false when it
-// cannot begin yet.
+// The read technique's step for the mesh technique's unmasked output pass Pass (5 to 8); false
+// when it cannot begin yet.
 bool BeginMapRead(TQMT_D3D_Renderer* R, TQMT_D3D12_Renderer_CommandManager* M, TQMT_MeshDataForCommandManager& D,
                   const D3D12_VIEWPORT& Vp, int32_t Pass) {
-  return BeginStep(R, M, R->FD3D12_ShaderTechnique_SoftedgeWarp_WarpMapRead, D, Vp, Pass - 1);
+  return BeginStep(R, M, R->FD3D12_ShaderTechnique_SoftedgeWarp_WarpMapRead, D, Vp, Pass - 5);
 }
 
-// The whole head through its maps: one triangle over it in target pixels, clipped to its
+// The whole head through its map: one triangle over it in target pixels, clipped to its
 // viewport (no seam shaded twice). False, nothing drawn, when the pass cannot begin yet.
 bool DrawHeadThroughWarpMaps(TQMT_D3D_Renderer* R, TQMT_D3D12_Renderer_CommandManager* M,
                              TQMT_MeshDataForCommandManager& D, const D3D12_VIEWPORT& Vp, int32_t Pass) {
@@ -789,16 +779,16 @@ HRESULT TQMT_WarpConfiguration::RenderOutput(TQMT_D3D12_Renderer_CommandManager*
   const bool masked = se.iTexLevel_SE_Left >= 0 || se.iTexLevel_SE_Right >= 0 || se.iTexLevel_SE_Top >= 0 ||
                       se.iTexLevel_SE_Bottom >= 0 || cb.fDummy3 > 0;
   const int32_t pass = (masked ? 1 : 5) + (cb.iTexLevel_FreezeScreen >= 0 ? 1 : 0) + (cb.iTexLevel_Infos >= 0 ? 2 : 0);
-  // A bent mesh through its maps: all of the head, or only its bent block amid the plane.
+  // An unmasked bent mesh through its map: all of the head, or only its bent block amid the plane.
   const bool maps =
-      !D.MeshFromBezierScreenIsPlane && DrawBentThroughMaps && PutWarpMaps(R, M, D, vp, masked, Name());
+      !masked && !D.MeshFromBezierScreenIsPlane && DrawBentThroughMaps && PutWarpMap(R, M, D, vp, Name());
   const bool block = D.MeshBlockNumIndexes > 0;
   if (maps && !block && DrawHeadThroughWarpMaps(R, M, D, vp, pass)) return S_OK;
   // The head's area black where the mesh leaves it (all of it unless the mesh is one plane).
   BlackStrips(R, M, D, vp, UncoveredStrips(D, vp, FGridResolutionX, FGridResolutionY));
   if (!BeginStep(R, M, t, D, vp, pass)) return E_FAIL;
   if (maps && block) {
-    // The plane around the block as on a plane mesh; the block's rectangle through its maps.
+    // The plane around the block as on a plane mesh; the block's rectangle through its map.
     DrawMesh(M, D, false, mpAroundPlane);
     t->EndUsage();
     if (BeginMapRead(R, M, D, vp, pass)) {

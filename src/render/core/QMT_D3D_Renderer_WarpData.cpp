@@ -35,16 +35,16 @@ void TQMT_MeshDataForCommandManager::Initialize() {
   for (TQMT_Renderer_Texture* t : Textures()) *t = TQMT_Renderer_Texture();
   Editor_RenderTarget_Surface = TQMT_Renderer_Surface();
   Editor_ContentSurface = TQMT_Renderer_Surface();
-  for (TQMT_Renderer_Texture& t : WarpMap_Textures) t = TQMT_Renderer_Texture();
-  for (TQMT_Renderer_Surface& m : WarpMap_Surfaces) m = TQMT_Renderer_Surface();
-  WarpMapCurrent = WarpMapHasRamps = false;
+  WarpMap_Texture = TQMT_Renderer_Texture();
+  WarpMap_Surface = TQMT_Renderer_Surface();
+  WarpMapCurrent = false;
   VertexBuffer_Array.reset();
 }
 
 void TQMT_MeshDataForCommandManager::Finalize() {
-  WarpMapCurrent = WarpMapHasRamps = false;
-  for (TQMT_Renderer_Surface& m : WarpMap_Surfaces) m.SetToNil();
-  for (auto it = WarpMap_Textures.rbegin(); it != WarpMap_Textures.rend(); ++it) it->SetToNil(true);
+  WarpMapCurrent = false;
+  WarpMap_Surface.SetToNil();
+  WarpMap_Texture.SetToNil(true);
   Editor_ContentSurface.SetToNil();
   Editor_ContentTexture.SetToNil(true);
   Editor_RenderTarget_Surface.SetToNil();

@@ -130,12 +130,11 @@ struct TQMT_MeshDataForCommandManager {
   TQMT_Renderer_Surface Editor_RenderTarget_Surface;
   TQMT_Renderer_Texture Editor_ContentTexture;
   TQMT_Renderer_Surface Editor_ContentSurface;
-  // An output record's bent mesh drawn into the head's pixels once, as float pairs: the picture
-  // coordinate and, for a masked head, the ramps (two a map). Current until the mesh, its
-  // matrices or the head's size change.
-  std::array<TQMT_Renderer_Texture, 3> WarpMap_Textures;
-  std::array<TQMT_Renderer_Surface, 3> WarpMap_Surfaces;
-  bool WarpMapCurrent = false, WarpMapHasRamps = false;
+  // An output record's bent mesh drawn into the head's pixels once: the picture coordinate as a
+  // float pair. Current until the mesh, its matrices or the head's size change.
+  TQMT_Renderer_Texture WarpMap_Texture;
+  TQMT_Renderer_Surface WarpMap_Surface;
+  bool WarpMapCurrent = false;
 
   // The thirteen texture records in field order.
   std::array<TQMT_Renderer_Texture*, 13> Textures();
