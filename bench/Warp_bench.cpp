@@ -22,14 +22,17 @@
 
 namespace {
 
-// The head composition, the warp mesh and the untextured strips around a plane mesh, which
-// every figure here draws through.
+// The head composition, the warp mesh, the untextured strips around a plane mesh and a bent
+// mesh's maps, which every figure here draws through.
 const std::initializer_list<std::pair<TBaseTechniques::THandle, TBaseTechniques::TRootSignature>> kWarpTechniques = {
     {&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_BackbufferRendertarget,
      &TQMT_D3D_Renderer::FD3D12_RootSignature_Backbuffer_RenderTarget_Rendering},
     {&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex,
      &TQMT_D3D_Renderer::FD3D12_RootSignature_SoftedgeWarp},
     {&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex,
+     &TQMT_D3D_Renderer::FD3D12_RootSignature_SoftedgeWarp},
+    {&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_SoftedgeWarp_WarpMap, &TQMT_D3D_Renderer::FD3D12_RootSignature_SoftedgeWarp},
+    {&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_SoftedgeWarp_WarpMapRead,
      &TQMT_D3D_Renderer::FD3D12_RootSignature_SoftedgeWarp}};
 
 // One frame driven to its end on the GPU, the graphics and the copy queue both drained: work
@@ -43,8 +46,10 @@ void FrameToIdle(TQMT_D3D_Renderer& Renderer, benchmark::State& State, TBody&& B
 // One 1920x1080 head's scene pass and composition, once through a 50 x 50 screen warp and once
 // plain (the body of BM_HeadSceneAndComposition_1080p), alternating in every iteration. The warp
 // is keystoned, which leaves its mesh one plane (drawn as its outline); with Bend an inner point
-// also moves, and the cells within its anchors are drawn, the plane around them as a few fans.
-void WarpedHead(benchmark::State& state, bool Bend) {
+// also moves, and the block of cells within its anchors is read through maps drawn from them
+// once, the plane around it drawn as on a plane mesh (with Maps false: the block's cells drawn
+// every frame, for comparison).
+void WarpedHead(benchmark::State& state, bool Bend, bool Maps = true) {
   const QString folder = QDir::tempPath() + QStringLiteral("/lv_warp_bench/");
   QDir().mkpath(folder);
   WarpPresetsFolder = folder;
@@ -66,22 +71,28 @@ void WarpedHead(benchmark::State& state, bool Bend) {
   warp->SetWarpView_KeyStoneX(-10);
   if (Bend) warp->AddAdditionalPoint()->DestPosition = Vec3_Set(0.6f, 0.5f, 0);
   warp->ForceRecalcAll(true);
+  warp->DrawBentThroughMaps = Maps;
   auto frame = [&](bool Warped) {
     warps->SetGlobalWarpEnabled(Warped);
     FrameToIdle(renderer, state, [&] { RenderEveryHead(renderer); });
   };
   frame(true);  // the mesh is built once, before the timing
+  PQMT_MeshDataForCommandManager d =
+      warp->FindMeshData(TQMT_WarpConfiguration::MeshKey(renderer.FD3D12_CommandManager_Graphics, 0, false));
+  if (Bend && Maps && !(d && d->WarpMapCurrent)) {
+    state.SkipWithError("the bent head never went through its maps");
+    return;
+  }
   RunAgainstFloor(state, [&] { frame(true); }, [&] { frame(false); });
   const int32_t cells = warp->GridResolutionX() * warp->GridResolutionY();
   state.counters["triangles"] = benchmark::Counter(double(2 * cells));
-  PQMT_MeshDataForCommandManager d =
-      warp->FindMeshData(TQMT_WarpConfiguration::MeshKey(renderer.FD3D12_CommandManager_Graphics, 0, false));
-  // A mesh bent only within a block draws that block's cells and the plane around it as fans.
-  const size_t after = d ? size_t(d->MeshFromBezierScreenNumIndexex) + 6 : 0;
-  const double drawn = !d                                       ? 0.0
-                       : d->MeshFromBezierScreenIsPlane         ? 2.0
-                       : d->IndexBufferFromMeshList.size() > after ? double(d->IndexBufferFromMeshList.size() - after) / 3
-                                                               : 2.0 * cells;
+  // A plane draws its outline quad; a mesh bent within a block the plane around it in eight
+  // rectangles and the block's rectangle through its maps, else one triangle over its maps.
+  const double drawn = !d                               ? 0.0
+                       : d->MeshFromBezierScreenIsPlane ? 2.0
+                       : !Maps                          ? double(d->MeshBlockNumIndexes + d->MeshAroundNumIndexes) / 3
+                       : d->MeshBlockNumIndexes > 0     ? double(d->MeshAroundPlaneNumIndexes + 6) / 3
+                                                        : 1.0;
   state.counters["drawn_triangles"] = benchmark::Counter(drawn);
   state.counters["pixels"] = benchmark::Counter(1920.0 * 1080.0);
   warps->SetGlobalWarpEnabled(false);
@@ -90,6 +101,8 @@ void BM_WarpedHead_1080p(benchmark::State& state) { WarpedHead(state, false); }
 BENCHMARK(BM_WarpedHead_1080p)->Unit(benchmark::kMillisecond)->UseManualTime();
 void BM_BentWarpedHead_1080p(benchmark::State& state) { WarpedHead(state, true); }
 BENCHMARK(BM_BentWarpedHead_1080p)->Unit(benchmark::kMillisecond)->UseManualTime();
+void BM_BentWarpedHeadThroughMesh_1080p(benchmark::State& state) { WarpedHead(state, true, false); }
+BENCHMARK(BM_BentWarpedHeadThroughMesh_1080p)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // Two 1920x1080 heads of the two-head soft-edge preset side by side on an offscreen renderer
 // with the base techniques bound; Run gets the preset, the warp manager and the renderer.

@@ -170,6 +170,27 @@ float4 PS_Warp_Frozen_NoMask(TWarpOut I) : SV_Target { return WarpPicture(I.UV, 
 float4 PS_Warp_Info_NoMask(TWarpOut I) : SV_Target { return WarpPicture(I.UV, false, true); }
 float4 PS_Warp_FrozenInfo_NoMask(TWarpOut I) : SV_Target { return WarpPicture(I.UV, true, true); }
 
+// A bent mesh is drawn once into a float map of its head's pixels (RG32F, a technique of its
+// own); each frame an unmasked head then reads it, which costs the software rasterizer less than
+// shading the mesh's many small cells again. It holds the picture coordinate, the mesh's own
+// interpolant bit for bit (the clear value where the mesh leaves the head: the pixel then gets
+// the clear colour, 0, as on the mesh path).
+static const float kWarpMapNone = 3.0e38;
+float4 PS_WarpMap_UV(TWarpOut I) : SV_Target { return float4(I.UV, 0, 1); }
+
+// Sampled with the gradients of the places read, as the mesh's own: an explicit level takes the
+// software rasterizer's slow path. (Beside a pixel the mesh leaves the gradient is huge, but the
+// pictures have one level.)
+float4 WarpFromMap(TWarpOut I, bool Frozen, bool Info) {
+  const float2 uv = WarpTextures[7].Load(int3(int2(I.Pos.xy - float2(W.vpX, W.vpY)), 0)).xy;
+  const float4 o = WarpPicture(uv, Frozen, Info);
+  return uv.x < kWarpMapNone ? o : float4(0, 0, 0, 0);
+}
+float4 PS_WarpMap_Picture(TWarpOut I) : SV_Target { return WarpFromMap(I, false, false); }
+float4 PS_WarpMap_Frozen(TWarpOut I) : SV_Target { return WarpFromMap(I, true, false); }
+float4 PS_WarpMap_Info(TWarpOut I) : SV_Target { return WarpFromMap(I, false, true); }
+float4 PS_WarpMap_FrozenInfo(TWarpOut I) : SV_Target { return WarpFromMap(I, true, true); }
+
 // Lines and sprites: vertex colour times cColor, times the sprite's texture when one is bound.
 float4 PS_WarpSimple(TWarpOut I) : SV_Target {
   const float4 c = I.Color * W.cColor;

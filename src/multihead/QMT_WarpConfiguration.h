@@ -237,6 +237,10 @@ class TQMT_WarpConfiguration final : public IQMT_RendererWarp {
   PQMT_MeshDataForCommandManager FindMeshData(const QString& Key);
   int32_t MeshDataCount();
 
+  // A bent mesh's output is read through maps drawn from it once; false draws the mesh itself
+  // every frame (the same pixels, kept to compare the two).
+  bool DrawBentThroughMaps = true;
+
   // Editor state read by the editor view.
   TQMT_WarpMaterial Editor_GridMaterial, Editor_ScreenMaterial;
   bool Editor_AdditionalPoint_AdjustPositionMode = false;

@@ -92,8 +92,15 @@ bool BorderOnPlane(const std::vector<TQMT_D3D_Warp_Vertex>& V, int32_t GX, int32
 // The triangles to draw for a mesh only partly in its corners' plane: the cells of the smallest
 // block of rows and columns holding every bent cell, and the plane around it as long strips a
 // cell wide that meet the block cell by cell. Neighbours share all the vertices of a common edge
-// (no T-junction, no crack). Empty when the mesh is all bent or all plane.
-std::vector<int32_t> ReducedMeshIndices(const std::vector<bool>& On, int32_t GX, int32_t GY) {
+// (no T-junction, no crack). Empty when the mesh is all bent or all plane. Then, for reading
+// the block through its maps, the plane around it as the eight rectangles the block's rows and
+// columns cut it into (edges only with each other and the block's rectangle), and the block's
+// rectangle: two triangles each.
+struct TReducedMesh {
+  std::vector<int32_t> Indices;  // the block's cells, the strips around them, the rectangles
+  size_t BlockCount = 0, AroundCount = 0, AroundPlaneCount = 0;
+};
+TReducedMesh ReducedMeshIndices(const std::vector<bool>& On, int32_t GX, int32_t GY) {
   const int32_t row = GX + 1;
   auto at = [&](int32_t i, int32_t j) { return i * row + j; };
   int32_t i0 = GY, i1 = -1, j0 = GX, j1 = -1;
@@ -109,8 +116,9 @@ std::vector<int32_t> ReducedMeshIndices(const std::vector<bool>& On, int32_t GX,
   if (i1 < 0) return {};
   // Worth it only when the plane around the block is a good part of the mesh.
   if (int64_t(i1 - i0 + 1) * (j1 - j0 + 1) * 10 > int64_t(GX) * GY * 8) return {};
-  std::vector<int32_t> out;
-  out.reserve(size_t(6 * (i1 - i0 + 1) * (j1 - j0 + 1) + 6 * (GX + GY) + 12));
+  TReducedMesh r;
+  std::vector<int32_t>& out = r.Indices;
+  out.reserve(size_t(6 * (i1 - i0 + 1) * (j1 - j0 + 1) + 6 * (GX + GY) + 12 + 54));
   // Each triangle in the cells' turning sense (grid space: column right, row down).
   auto tri = [&](std::pair<int32_t, int32_t> A, std::pair<int32_t, int32_t> B, std::pair<int32_t, int32_t> C) {
     const int64_t cross = int64_t(B.second - A.second) * (C.first - A.first) -
@@ -124,6 +132,7 @@ std::vector<int32_t> ReducedMeshIndices(const std::vector<bool>& On, int32_t GX,
       tri({i + 1, j}, {i, j}, {i, j + 1});
       tri({i + 1, j}, {i, j + 1}, {i + 1, j + 1});
     }
+  r.BlockCount = out.size();
   // The plane's rectangle of grid rows R0..R1 and columns C0..C1 as two triangles.
   auto quad = [&](int32_t R0, int32_t C0, int32_t R1, int32_t C1) {
     if (R1 <= R0 || C1 <= C0) return;
@@ -141,7 +150,14 @@ std::vector<int32_t> ReducedMeshIndices(const std::vector<bool>& On, int32_t GX,
     quad(i, 0, i + 1, j0);
     quad(i, j1 + 1, i + 1, GX);
   }
-  return out;
+  r.AroundCount = out.size() - r.BlockCount;
+  const int32_t rows[4] = {0, i0, i1 + 1, GY}, cols[4] = {0, j0, j1 + 1, GX};
+  for (int a = 0; a < 3; ++a)
+    for (int b = 0; b < 3; ++b)
+      if (a != 1 || b != 1) quad(rows[a], cols[b], rows[a + 1], cols[b + 1]);
+  r.AroundPlaneCount = out.size() - r.BlockCount - r.AroundCount;
+  quad(i0, j0, i1 + 1, j1 + 1);
+  return r;
 }
 
 // The head's area (whole pixels of the viewport) less an axis-aligned rectangle whose pixels
@@ -375,9 +391,13 @@ bool TQMT_WarpConfiguration::RebuildMesh(TQMT_MeshDataForCommandManager& D, int3
   // when that pays (the draw takes them from there; see DrawMesh).
   const std::vector<bool> on = VerticesOnPlane(verts, GX, GY);
   D.MeshFromBezierScreenIsPlane = !on.empty() && std::all_of(on.begin(), on.end(), [](bool B) { return B; });
+  D.MeshBlockNumIndexes = D.MeshAroundNumIndexes = D.MeshAroundPlaneNumIndexes = 0;
   if (!on.empty() && !D.MeshFromBezierScreenIsPlane) {
-    const std::vector<int32_t> reduced = ReducedMeshIndices(on, GX, GY);
-    idx.insert(idx.end(), reduced.begin(), reduced.end());
+    const TReducedMesh reduced = ReducedMeshIndices(on, GX, GY);
+    idx.insert(idx.end(), reduced.Indices.begin(), reduced.Indices.end());
+    D.MeshBlockNumIndexes = uint32_t(reduced.BlockCount);
+    D.MeshAroundNumIndexes = uint32_t(reduced.AroundCount);
+    D.MeshAroundPlaneNumIndexes = uint32_t(reduced.AroundPlaneCount);
   }
   D.MeshFromBezierScreenIndexbufferSize = uint32_t(idx.size() * 4);
   if (!r || !r->FD3D12_Device) return true;  // CPU only: no device to upload to
@@ -451,6 +471,7 @@ PQMT_MeshDataForCommandManager TQMT_WarpConfiguration::Prepare_Rendering(TQMT_D3
     D.mFullStateRender = FullStateRender;
     D.RenderTargetStateBlock.reset();
     D.NeedsUpdateState = false;
+    D.WarpMapCurrent = false;
     ComputeMatrices(D, FullStateRender);
   }
   return &D;
@@ -460,24 +481,39 @@ PQMT_MeshDataForCommandManager TQMT_WarpConfiguration::Prepare_Rendering(TQMT_D3
 
 namespace {
 
-// The mesh's triangles, or with Lines the line list of their edges.
-void DrawMesh(TQMT_D3D12_Renderer_CommandManager* M, TQMT_MeshDataForCommandManager& D, bool Lines = false) {
+// Parts of the record's triangle list: the whole mesh as drawn (the outline of a plane; a bent
+// block's cells and the strips around them), the block's cells, the plane around the block in
+// eight rectangles, the block's rectangle.
+enum TMeshPart { mpMesh, mpBlock, mpAroundPlane, mpBlockRectangle };
+
+// A part of the mesh's triangles, or with Lines the line list of their edges.
+void DrawMesh(TQMT_D3D12_Renderer_CommandManager* M, TQMT_MeshDataForCommandManager& D, bool Lines = false,
+              TMeshPart Part = mpMesh) {
   TQMT_Renderer_D3D12_Resource* vb = D.VertexBufferFromMesh.Resource();
   TQMT_Renderer_D3D12_Resource* ib = (Lines ? D.IndexBufferFromMesh_Lines : D.IndexBufferFromMesh).Resource();
   if (!vb || !vb->GPUResource || !ib || !ib->GPUResource) return;
+  const uint32_t after = D.MeshFromBezierScreenNumIndexex + 6;
+  const uint32_t block = D.MeshBlockNumIndexes, around = D.MeshAroundNumIndexes;
+  uint32_t first = 0, count = D.MeshFromBezierScreenNumIndexex;
+  if (Lines) {
+    count = D.MeshFromBezierScreenNumLineIndexes;
+  } else if (D.MeshFromBezierScreenIsPlane) {
+    first = after - 6, count = 6;
+  } else if (block > 0) {
+    const uint32_t plane = after + block + around;
+    switch (Part) {
+      case mpMesh: first = after, count = block + around; break;
+      case mpBlock: first = after, count = block; break;
+      case mpAroundPlane: first = plane, count = D.MeshAroundPlaneNumIndexes; break;
+      case mpBlockRectangle: first = plane + D.MeshAroundPlaneNumIndexes, count = 6; break;
+    }
+  }
   ID3D12GraphicsCommandList* list = M->CommandList();
   list->IASetPrimitiveTopology(Lines ? 2 : 4);
   list->IASetVertexBuffer(vb->GPUResource->Buffer);
   const VkCommandBuffer cb = list->DrawBuffer();
   vkCmdBindIndexBuffer(cb, ib->GPUResource->Buffer, 0, VK_INDEX_TYPE_UINT32);
-  if (Lines)
-    vkCmdDrawIndexed(cb, D.MeshFromBezierScreenNumLineIndexes, 1, 0, 0, 0);
-  else if (D.MeshFromBezierScreenIsPlane)
-    vkCmdDrawIndexed(cb, 6, 1, D.MeshFromBezierScreenNumIndexex, 0, 0);
-  else if (const size_t after = D.MeshFromBezierScreenNumIndexex + 6; D.IndexBufferFromMeshList.size() > after)
-    vkCmdDrawIndexed(cb, uint32_t(D.IndexBufferFromMeshList.size() - after), 1, uint32_t(after), 0, 0);
-  else
-    vkCmdDrawIndexed(cb, D.MeshFromBezierScreenNumIndexex, 1, 0, 0, 0);
+  vkCmdDrawIndexed(cb, count, 1, first, 0, 0);
 }
 
 // The strips around a plane mesh as the clear would leave them, drawn as triangles in target
@@ -522,41 +558,52 @@ void BlackStrips(TQMT_D3D_Renderer* R, TQMT_D3D12_Renderer_CommandManager* M, TQ
 }
 
 
+// A render target texture of W x H pixels in Format (a DXGI number) and its surface, its view
+// in the record's CPU range; false (both nil) when it cannot be had.
+bool MakeTarget(TQMT_D3D_Renderer* R, TQMT_MeshDataForCommandManager& D, TQMT_Renderer_Texture& T,
+                TQMT_Renderer_Surface& S, uint32_t W, uint32_t H, DXGI_FORMAT Format, const QString& Name) {
+  S.SetToNil();
+  T.SetToNil(true);
+  TQMT_Renderer_SurfaceDesc d;
+  d.SetWidth(W);
+  d.SetHeight(H);
+  d.SetType(3);  // texture
+  d.SetUsage(D3DUSAGE_RENDERTARGET);
+  d.HeapType12 = D3D12_HEAP_TYPE_DEFAULT;
+  d.Desc12.SampleDesc = DXGI_SAMPLE_DESC{1, 0};
+  d.SetFormat12(Format);
+  d.Desc12.Flags = D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET;
+  if (SUCCEEDED(R->CreateNewTexture(Name, T, d, 1, nullptr, nullptr, D.DescriptorHeap_CPU_SRV.get(), nullptr, 0, false,
+                                    D3D12_HEAP_FLAGS(0))) &&
+      SUCCEEDED(DXCheckResult(T.GetSurfaceLevel(0, S), false, false, Name + QStringLiteral(".GetSurfaceLevel"))) &&
+      ReadyTexture(&T))
+    return true;
+  S.SetToNil();
+  T.SetToNil(true);
+  return false;
+}
+
+bool TargetFits(const TQMT_Renderer_Texture& T, const TQMT_Renderer_Surface& S, uint32_t W, uint32_t H) {
+  const TQMT_Renderer_D3D12_Resource* res = T.Resource();
+  return ReadyTexture(&T) && res->GPUResource_Desc.Width == W && res->GPUResource_Desc.Height == H &&
+         S.RTVDescriptorHandle12.ptr;
+}
+
 // The editor's own target, the size of the view, made (again) when missing or of another size;
 // its descriptor slot is taken once and kept across sizes. False when it cannot be had.
 bool PrepareEditorTarget(TQMT_D3D_Renderer* R, TQMT_MeshDataForCommandManager& D, const QString& Name) {
   TQMT_Renderer_Texture& t = D.Editor_RenderTarget_Texture;
   const uint32_t w = uint32_t(std::max(D.ViewPort.Width, 0.0f)), h = uint32_t(std::max(D.ViewPort.Height, 0.0f));
   if (w == 0 || h == 0 || !D.DescriptorHeap_CPU_SRV || !D.DescriptorHeap_GPU_SRV) return false;
-  const TQMT_Renderer_D3D12_Resource* res = t.Resource();
-  const bool fits = ReadyTexture(&t) && res->GPUResource_Desc.Width == w && res->GPUResource_Desc.Height == h;
-  if (fits && D.Editor_RenderTarget_Surface.RTVDescriptorHandle12.ptr && t.SRVData.SRVTexIndexCB >= 0) {
+  if (TargetFits(t, D.Editor_RenderTarget_Surface, w, h) && t.SRVData.SRVTexIndexCB >= 0) {
     // A range made anew counts from the handles on: the target's slot stays its own.
     D.DescriptorHeap_GPU_SRV_Index = std::max(D.DescriptorHeap_GPU_SRV_Index, t.SRVData.SRVTexIndexCB + 1);
     return true;
   }
   const int32_t slot = t.IsNil() ? -1 : t.SRVData.SRVTexIndexCB;
-  D.Editor_RenderTarget_Surface.SetToNil();
-  t.SetToNil(true);
-  TQMT_Renderer_SurfaceDesc d;
-  d.SetWidth(w);
-  d.SetHeight(h);
-  d.SetType(3);  // texture
-  d.SetUsage(D3DUSAGE_RENDERTARGET);
-  d.HeapType12 = D3D12_HEAP_TYPE_DEFAULT;
-  d.Desc12.SampleDesc = DXGI_SAMPLE_DESC{1, 0};
-  d.SetFormat12(28);  // R8G8B8A8_UNORM
-  d.Desc12.Flags = D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET;
-  const QString name = Name + QStringLiteral(".Editor_RT_Texture");
-  if (FAILED(R->CreateNewTexture(name, t, d, 1, nullptr, nullptr, D.DescriptorHeap_CPU_SRV.get(), nullptr, 0, false,
-                                 D3D12_HEAP_FLAGS(0))) ||
-      FAILED(DXCheckResult(t.GetSurfaceLevel(0, D.Editor_RenderTarget_Surface), false, false,
-                           name + QStringLiteral(".GetSurfaceLevel"))) ||
-      !ReadyTexture(&t)) {
-    D.Editor_RenderTarget_Surface.SetToNil();
-    t.SetToNil(true);
+  if (!MakeTarget(R, D, t, D.Editor_RenderTarget_Surface, w, h, 28 /* R8G8B8A8_UNORM */,
+                  Name + QStringLiteral(".Editor_RT_Texture")))
     return false;
-  }
   if (slot >= 0) {
     t.SRVData.SRVTexIndexCB = slot;
   } else if (D.DescriptorHeap_GPU_SRV_Index < 32) {
@@ -565,6 +612,85 @@ bool PrepareEditorTarget(TQMT_D3D_Renderer* R, TQMT_MeshDataForCommandManager& D
     t.SRVData.SRVTexIndexCB = -1;
   }
   return t.SRVData.SRVTexIndexCB >= 0;
+}
+
+// A bent mesh is drawn once into a float map of the head's pixels; each frame an unmasked head
+// then reads it instead of shading the mesh's many small cells again (the software rasterizer's
+// cost grows with them). The map is RG32F, drawn by a technique of its own whose pipelines are
+// made when it is bound: while it is not ready the head goes through its mesh. It holds the
+// picture coordinate; the mesh technique's unmasked output passes 5 to 8 read through it are the
+// read technique's 0 to 3. (A masked head goes through its mesh: maps of its ramps and the
+// masks' reads from them cost lavapipe more than the cells.)
+constexpr int32_t kWarpMapSlot = 7;
+constexpr DXGI_FORMAT kWarpMapFormat = 16;  // R32G32_FLOAT
+// The map's clear value: the mesh leaves the pixel (the shader's kWarpMapNone).
+constexpr float kWarpMapNone = 3.0e38f;
+
+// The record's map at the head's size, drawn from its mesh unless current; false while it cannot
+// be had or the map technique is not ready.
+bool PrepareWarpMap(TQMT_D3D_Renderer* R, TQMT_D3D12_Renderer_CommandManager* M, TQMT_MeshDataForCommandManager& D,
+                    const D3D12_VIEWPORT& Vp, const QString& Name) {
+  IQMT_D3D12_ShaderTechnique_UserObject* T = R->FD3D12_ShaderTechnique_SoftedgeWarp_WarpMap;
+  const uint32_t w = uint32_t(std::max(Vp.Width, 0.0f)), h = uint32_t(std::max(Vp.Height, 0.0f));
+  TQMT_D3D12_Renderer_CommandList& list = M->Renderer_CommandList();
+  TQMT_Renderer_Surface* const backTarget = list.ActiveRenderTargets[0];
+  TQMT_Renderer_DepthStencilSurface* const backDepth = list.ActiveDepthStencilSurface;
+  if (!T || w == 0 || h == 0 || !D.DescriptorHeap_CPU_SRV || !backTarget) return false;
+  TQMT_Renderer_Surface& m = D.WarpMap_Surface;
+  if (!TargetFits(D.WarpMap_Texture, m, w, h)) {
+    D.WarpMapCurrent = false;
+    if (!MakeTarget(R, D, D.WarpMap_Texture, m, w, h, kWarpMapFormat, Name + QStringLiteral(".WarpMap"))) return false;
+  }
+  if (D.WarpMapCurrent) return true;
+  D3D12_VIEWPORT flat = Vp;
+  flat.TopLeftX = flat.TopLeftY = 0;
+  R->SetRendertargetAndDepthStencilBuffer(&m, nullptr, Name + QStringLiteral(".WarpMap"), M, true, 0);
+  R->D3D12_ClearRendertargetRect(&m, TD3DColorValue{kWarpMapNone, kWarpMapNone, 0, 0}, nullptr, M, true);
+  const bool drawn = BeginStep(R, M, T, D, flat, 0);
+  if (drawn) {
+    // Only the block's rectangle is read through the map when there is one: its plane first,
+    // so that no pixel of it lacks a value where the cells' border meets its edge.
+    if (D.MeshBlockNumIndexes > 0) DrawMesh(M, D, false, mpBlockRectangle);
+    DrawMesh(M, D, false, D.MeshBlockNumIndexes > 0 ? mpBlock : mpMesh);
+    T->EndUsage();
+  }
+  R->SetRendertargetAndDepthStencilBuffer(backTarget, backDepth, QString(), M, true, 0);
+  D.WarpMapCurrent = drawn;
+  return drawn;
+}
+
+// The record's map ready and in its slot, false when not.
+bool PutWarpMap(TQMT_D3D_Renderer* R, TQMT_D3D12_Renderer_CommandManager* M, TQMT_MeshDataForCommandManager& D,
+                const D3D12_VIEWPORT& Vp, const QString& Name) {
+  return PrepareWarpMap(R, M, D, Vp, Name) && PutTexture(R, M, D, &D.WarpMap_Texture, kWarpMapSlot) >= 0;
+}
+
+// The read technique's step for the mesh technique's unmasked output pass Pass (5 to 8); false
+// when it cannot begin yet.
+bool BeginMapRead(TQMT_D3D_Renderer* R, TQMT_D3D12_Renderer_CommandManager* M, TQMT_MeshDataForCommandManager& D,
+                  const D3D12_VIEWPORT& Vp, int32_t Pass) {
+  return BeginStep(R, M, R->FD3D12_ShaderTechnique_SoftedgeWarp_WarpMapRead, D, Vp, Pass - 5);
+}
+
+// The whole head through its map: one triangle over it in target pixels, clipped to its
+// viewport (no seam shaded twice). False, nothing drawn, when the pass cannot begin yet.
+bool DrawHeadThroughWarpMaps(TQMT_D3D_Renderer* R, TQMT_D3D12_Renderer_CommandManager* M,
+                             TQMT_MeshDataForCommandManager& D, const D3D12_VIEWPORT& Vp, int32_t Pass) {
+  if (!D.VertexBuffer_Array) return false;
+  TQMT_Renderer_ConstantBuffer_SoftedgeWarp& cb = D.ConstantbufferRootSig;
+  cb.bMode2D = -1;
+  const bool begun = BeginMapRead(R, M, D, Vp, Pass);
+  cb.bMode2D = 0;
+  if (!begun) return false;
+  TQMT_D3D_Warp_Vertex v[3];
+  v[0].x = v[2].x = Vp.TopLeftX;
+  v[0].y = v[1].y = Vp.TopLeftY;
+  v[1].x = Vp.TopLeftX + 2 * Vp.Width;
+  v[2].y = Vp.TopLeftY + 2 * Vp.Height;
+  const HRESULT hr = R->D3D12_DrawInstancedUP(M, *D.VertexBuffer_Array, 4, 3, sizeof(TQMT_D3D_Warp_Vertex), v, M,
+                                              nullptr, D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, false);
+  R->FD3D12_ShaderTechnique_SoftedgeWarp_WarpMapRead->EndUsage();
+  return SUCCEEDED(hr);
 }
 
 // One line of the anchor layer in editor-target pixels: a strip or pairs of points.
@@ -653,10 +779,28 @@ HRESULT TQMT_WarpConfiguration::RenderOutput(TQMT_D3D12_Renderer_CommandManager*
   const bool masked = se.iTexLevel_SE_Left >= 0 || se.iTexLevel_SE_Right >= 0 || se.iTexLevel_SE_Top >= 0 ||
                       se.iTexLevel_SE_Bottom >= 0 || cb.fDummy3 > 0;
   const int32_t pass = (masked ? 1 : 5) + (cb.iTexLevel_FreezeScreen >= 0 ? 1 : 0) + (cb.iTexLevel_Infos >= 0 ? 2 : 0);
+  // An unmasked bent mesh through its map: all of the head, or only its bent block amid the plane.
+  const bool maps =
+      !masked && !D.MeshFromBezierScreenIsPlane && DrawBentThroughMaps && PutWarpMap(R, M, D, vp, Name());
+  const bool block = D.MeshBlockNumIndexes > 0;
+  if (maps && !block && DrawHeadThroughWarpMaps(R, M, D, vp, pass)) return S_OK;
   // The head's area black where the mesh leaves it (all of it unless the mesh is one plane).
   BlackStrips(R, M, D, vp, UncoveredStrips(D, vp, FGridResolutionX, FGridResolutionY));
   if (!BeginStep(R, M, t, D, vp, pass)) return E_FAIL;
-  DrawMesh(M, D);
+  if (maps && block) {
+    // The plane around the block as on a plane mesh; the block's rectangle through its map.
+    DrawMesh(M, D, false, mpAroundPlane);
+    t->EndUsage();
+    if (BeginMapRead(R, M, D, vp, pass)) {
+      DrawMesh(M, D, false, mpBlockRectangle);
+      R->FD3D12_ShaderTechnique_SoftedgeWarp_WarpMapRead->EndUsage();
+      return S_OK;
+    }
+    if (!BeginStep(R, M, t, D, vp, pass)) return E_FAIL;
+    DrawMesh(M, D, false, mpBlock);
+  } else {
+    DrawMesh(M, D);
+  }
   t->EndUsage();
   return S_OK;
 }

@@ -27,12 +27,14 @@ inline bool RenderingLockFree(TQMT_D3D_Renderer& R) {
   return got;
 }
 
-// The composition, the warp's two techniques and the untextured quad, valid (asserted).
+// The composition, the warp's techniques and the untextured quad, valid (asserted).
 inline std::unique_ptr<BaseShaderTechniques> WarpOutputTechniques(TQMT_D3D_Renderer& R) {
   auto base = std::make_unique<BaseShaderTechniques>(R, R.FD3D12_Device.get());
   for (auto h : {&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_BackbufferRendertarget,
                  &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex,
                  &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex,
+                 &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_SoftedgeWarp_WarpMap,
+                 &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_SoftedgeWarp_WarpMapRead,
                  &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_Quad_UnTextured})
     for (const TQMT_D3D_Renderer::TGlobalTechnique& t : TQMT_D3D_Renderer::GlobalTechniques())
       if (t.Handle == h) {

@@ -219,28 +219,134 @@ TEST_P(WarpRenderBends, EveryTexelLandsWhereTheMeshPutsIt) {
   EXPECT_EQ(wrong, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Warps, WarpRenderBends,
-    testing::Values(
-        TBendCase{"MovedCorner", [](TQMT_WarpConfiguration& w) { w.TopLine()->DestPosition = Vec3_Set(-0.3f, 0.4f, 0); }},
-        TBendCase{"InnerPoint",
-                  [](TQMT_WarpConfiguration& w) { w.AddAdditionalPoint()->DestPosition = Vec3_Set(0.6f, 0.5f, 0); }},
-        // Bent only within the point's anchors: the plane around them goes as a few triangles.
-        TBendCase{"KeystonedInnerPoint",
-                  [](TQMT_WarpConfiguration& w) {
-                    w.SetWarpView_KeyStoneX(-10);
-                    w.AddAdditionalPoint()->DestPosition = Vec3_Set(0.55f, 0.45f, 0);
-                  }},
-        TBendCase{"InnerPointAtACorner",
-                  [](TQMT_WarpConfiguration& w) { w.AddAdditionalPoint(Vec3_Set(-0.35f, 0.35f, 0))->DestPosition.x += 0.08f; }},
-        TBendCase{"KeystoneX", [](TQMT_WarpConfiguration& w) { w.SetWarpView_KeyStoneX(-10); }},
-        // One plane again, now short of the head's edges on every side.
-        TBendCase{"ZoomedOutKeystone",
-                  [](TQMT_WarpConfiguration& w) {
-                    w.SetWarpView_Zoom(0.7f);
-                    w.SetWarpView_KeyStoneX(10);
-                  }}),
-    [](const testing::TestParamInfo<TBendCase>& I) { return std::string(I.param.Name); });
+// Meshes bent somewhere: all of it with a moved corner, else within an inner point's anchors
+// (the plane around them goes as a few triangles).
+const std::vector<TBendCase> kBentMeshes = {
+    {"MovedCorner", [](TQMT_WarpConfiguration& w) { w.TopLine()->DestPosition = Vec3_Set(-0.3f, 0.4f, 0); }},
+    {"InnerPoint", [](TQMT_WarpConfiguration& w) { w.AddAdditionalPoint()->DestPosition = Vec3_Set(0.6f, 0.5f, 0); }},
+    {"KeystonedInnerPoint",
+     [](TQMT_WarpConfiguration& w) {
+       w.SetWarpView_KeyStoneX(-10);
+       w.AddAdditionalPoint()->DestPosition = Vec3_Set(0.55f, 0.45f, 0);
+     }},
+    {"InnerPointAtACorner",
+     [](TQMT_WarpConfiguration& w) { w.AddAdditionalPoint(Vec3_Set(-0.35f, 0.35f, 0))->DestPosition.x += 0.08f; }}};
+
+std::vector<TBendCase> BentAndPlaneMeshes() {
+  std::vector<TBendCase> all = kBentMeshes;
+  all.push_back({"KeystoneX", [](TQMT_WarpConfiguration& w) { w.SetWarpView_KeyStoneX(-10); }});
+  // One plane again, now short of the head's edges on every side.
+  all.push_back({"ZoomedOutKeystone", [](TQMT_WarpConfiguration& w) {
+                   w.SetWarpView_Zoom(0.7f);
+                   w.SetWarpView_KeyStoneX(10);
+                 }});
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Warps, WarpRenderBends, testing::ValuesIn(BentAndPlaneMeshes()),
+                         [](const testing::TestParamInfo<TBendCase>& I) { return std::string(I.param.Name); });
+
+// A bent mesh is drawn once into maps the head then reads each frame. Read through the maps the
+// head must show what the mesh drawn every frame shows: within its bent block only, or (most of
+// the mesh bent) everywhere, the black beside it included.
+class WarpRenderMaps : public WarpRender, public testing::WithParamInterface<TBendCase> {
+ protected:
+  PQMT_MeshDataForCommandManager Output(TQMT_WarpConfiguration& W) {
+    return W.FindMeshData(TQMT_WarpConfiguration::MeshKey(R->FD3D12_CommandManager_Graphics, 0, false));
+  }
+  // The pixels that differ in alpha.
+  static int AlphaDifferences(const std::vector<uint8_t>& A, const std::vector<uint8_t>& B) {
+    int n = 0;
+    for (size_t i = 3; i < A.size() && i < B.size(); i += 4) n += A[i] != B[i];
+    return n;
+  }
+};
+
+TEST_P(WarpRenderMaps, TheHeadReadsAsTheMeshDrawnEachFrame) {
+  for (int i = 0; i < 3; ++i) Frame();
+  TQMT_WarpConfiguration* w = ScreenWarp();
+  ASSERT_NE(w, nullptr);
+  GetParam().Bend(*w);
+  w->ForceRecalcAll(true);
+  // The map technique's pipelines were made when it was bound: the first bent frame reads the maps.
+  const std::vector<uint8_t> maps = Frame();
+  PQMT_MeshDataForCommandManager d = Output(*w);
+  ASSERT_NE(d, nullptr);
+  ASSERT_TRUE(d->WarpMapCurrent) << "the bent head did not go through its maps";
+  w->DrawBentThroughMaps = false;
+  const std::vector<uint8_t> mesh = Frame();
+  EXPECT_EQ(Differences(maps, mesh, 1), 0) << FirstDifferences;
+  EXPECT_EQ(AlphaDifferences(maps, mesh), 0);
+  // The bent picture, not the plain one.
+  w->DrawBentThroughMaps = true;
+  W->SetGlobalWarpEnabled(false);
+  EXPECT_GT(Differences(maps, Frame(), 5), 500);
+}
+
+// While either map technique is not ready the head goes through its mesh: the same picture,
+// never a blank head; once both are, it reads the maps.
+TEST_P(WarpRenderMaps, WithoutAMapTechniqueTheHeadGoesThroughItsMesh) {
+  TQMT_WarpConfiguration* w = ScreenWarp();
+  ASSERT_NE(w, nullptr);
+  GetParam().Bend(*w);
+  w->ForceRecalcAll(true);
+  w->DrawBentThroughMaps = false;
+  const std::vector<uint8_t> mesh = Frame();
+  w->DrawBentThroughMaps = true;
+  PQMT_MeshDataForCommandManager d = Output(*w);
+  ASSERT_NE(d, nullptr);
+  for (IQMT_D3D12_ShaderTechnique_UserObject* TQMT_D3D_Renderer::*handle :
+       {&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_SoftedgeWarp_WarpMap,
+        &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_SoftedgeWarp_WarpMapRead}) {
+    IQMT_D3D12_ShaderTechnique_UserObject* kept = R.get()->*handle;
+    R.get()->*handle = nullptr;
+    const std::vector<uint8_t> waiting = Frame();
+    R.get()->*handle = kept;
+    // Within rounding: the plane around the block may go as other triangles.
+    EXPECT_EQ(Differences(waiting, mesh, 1), 0) << FirstDifferences;
+    EXPECT_EQ(AlphaDifferences(waiting, mesh), 0);
+  }
+  const std::vector<uint8_t> maps = Frame();
+  EXPECT_TRUE(d->WarpMapCurrent);
+  EXPECT_EQ(Differences(maps, mesh, 1), 0) << FirstDifferences;
+}
+
+// The moved corner bends the mesh's edge too: the head is read through its maps everywhere.
+INSTANTIATE_TEST_SUITE_P(Warps, WarpRenderMaps, testing::ValuesIn(kBentMeshes),
+                         [](const testing::TestParamInfo<TBendCase>& I) { return std::string(I.param.Name); });
+
+// The maps are drawn again when the mesh or its matrices change: the next frame
+// shows the new warp as the mesh does.
+TEST_F(WarpRender, TheMapsFollowAMovedPointAndAKeystone) {
+  TQMT_WarpConfiguration* w = ScreenWarp();
+  ASSERT_NE(w, nullptr);
+  TQMT_WarpBezierPoint* p = w->AddAdditionalPoint();
+  p->DestPosition = Vec3_Set(0.6f, 0.5f, 0);
+  w->ForceRecalcAll(true);
+  std::vector<uint8_t> before = Frame();
+  PQMT_MeshDataForCommandManager d =
+      w->FindMeshData(TQMT_WarpConfiguration::MeshKey(R->FD3D12_CommandManager_Graphics, 0, false));
+  ASSERT_NE(d, nullptr);
+  ASSERT_TRUE(d->WarpMapCurrent);
+  const std::function<void()> changes[] = {[&] {
+                                             p->DestPosition = Vec3_Set(0.4f, 0.55f, 0);
+                                             w->ForceRecalcAll(true);
+                                           },
+                                           [&] {
+                                             w->SetWarpView_KeyStoneY(8);
+                                             w->ForceRecalcAll(false);
+                                           }};
+  for (const auto& change : changes) {
+    change();
+    const std::vector<uint8_t> after = Frame();
+    ASSERT_TRUE(d->WarpMapCurrent);  // drawn again in that frame
+    EXPECT_GT(Differences(before, after, 5), 500);
+    w->DrawBentThroughMaps = false;
+    EXPECT_EQ(Differences(after, Frame(), 1), 0) << FirstDifferences;
+    w->DrawBentThroughMaps = true;
+    before = after;
+  }
+}
 
 // The black around a keystoned plane is drawn through the untextured technique; while that is
 // not ready the same strips are cleared. Both must leave the same pixels, from any old picture.

@@ -254,6 +254,8 @@ TQMT_D3D_Renderer::TQMT_D3D_Renderer(void* GlobalStatus) {
     FD3D12_ShaderTechnique_2D = technique("ShaderTechnique_2D");
     FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex = technique("ShaderTechnique_SoftedgeWarp_WarpVertex");
     FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex = technique("ShaderTechnique_SoftedgeWarp_SimpleVertex");
+    FD3D12_ShaderTechnique_SoftedgeWarp_WarpMap = technique("ShaderTechnique_SoftedgeWarp_WarpMap");
+    FD3D12_ShaderTechnique_SoftedgeWarp_WarpMapRead = technique("ShaderTechnique_SoftedgeWarp_WarpMapRead");
     FD3D12_ShaderTechnique_Compute_MSAAResolve = technique("ShaderTechnique_Compute_MSAAResolve");
     FD3D12_ShaderTechnique_Compute_RGB_to_YUV = technique("ShaderTechnique_Compute_RGB_to_YUV");
     FD3D12_ShaderTechnique_Compute_MipmapGenerator = technique("ShaderTechnique_Compute_MipmapGenerator");
@@ -396,7 +398,8 @@ void TQMT_D3D_Renderer::Teardown() {
   if (FD3D12_Shader_Manager) FD3D12_Shader_Manager->Shaders_Clear();
   for (auto** t :
        {&FD3D12_ShaderTechnique_BackbufferRendertarget, &FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex,
-        &FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex, &FD3D12_ShaderTechnique_2D,
+        &FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex, &FD3D12_ShaderTechnique_SoftedgeWarp_WarpMap,
+        &FD3D12_ShaderTechnique_SoftedgeWarp_WarpMapRead, &FD3D12_ShaderTechnique_2D,
         &FD3D12_ShaderTechnique_Compute_MSAAResolve, &FD3D12_ShaderTechnique_Compute_RGB_to_YUV,
         &FD3D12_ShaderTechnique_Compute_MipmapGenerator, &FD3D12_ShaderTechnique_Quad_UnTextured,
         &FD3D12_ShaderTechnique_Quad_Blur, &FD3D12_ShaderTechnique_ObjectDraw_Default,
@@ -547,7 +550,8 @@ void TQMT_D3D_Renderer::D3D12_Device_Release() {
   // Techniques drop their pipelines while the device still exists.
   for (IQMT_D3D12_ShaderTechnique_UserObject* t :
        {FD3D12_ShaderTechnique_BackbufferRendertarget, FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex,
-        FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex, FD3D12_ShaderTechnique_2D,
+        FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex, FD3D12_ShaderTechnique_SoftedgeWarp_WarpMap,
+        FD3D12_ShaderTechnique_SoftedgeWarp_WarpMapRead, FD3D12_ShaderTechnique_2D,
         FD3D12_ShaderTechnique_Compute_MSAAResolve, FD3D12_ShaderTechnique_Compute_RGB_to_YUV,
         FD3D12_ShaderTechnique_Compute_MipmapGenerator, FD3D12_ShaderTechnique_Quad_UnTextured,
         FD3D12_ShaderTechnique_Quad_Blur, FD3D12_ShaderTechnique_ObjectDraw_Default,

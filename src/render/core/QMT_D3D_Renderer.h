@@ -480,7 +480,7 @@ class TQMT_D3D_Renderer {
     TGlobalTechniqueFile File;
     TGlobalTechniqueLayout Layout;
     bool Lines;
-    int32_t Target;  // 0 the head texture's format, 1 the info layer's, 2 the swap chain's
+    int32_t Target;  // 0 the head texture's format, 1 the info layer's, 2 the swap chain's, 3 RG32F
     bool DepthD32, Multisample;
     // Render target 0: blending on with these factors (source, destination; colour then alpha).
     bool Blend;
@@ -1225,6 +1225,8 @@ class TQMT_D3D_Renderer {
   IQMT_D3D12_ShaderTechnique_UserObject *FD3D12_ShaderTechnique_2D = nullptr,
                                         *FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex = nullptr,
                                         *FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex = nullptr,
+                                        *FD3D12_ShaderTechnique_SoftedgeWarp_WarpMap = nullptr,
+                                        *FD3D12_ShaderTechnique_SoftedgeWarp_WarpMapRead = nullptr,
                                         *FD3D12_ShaderTechnique_Compute_MSAAResolve = nullptr,
                                         *FD3D12_ShaderTechnique_Compute_RGB_to_YUV = nullptr,
                                         *FD3D12_ShaderTechnique_Compute_MipmapGenerator = nullptr,

@@ -117,6 +117,13 @@ const std::vector<TQMT_D3D_Renderer::TGlobalTechnique>& TQMT_D3D_Renderer::Globa
        2, false, false, false, kOne, kOne, kOne, kOne, true, &R::FD3D12_RootSignature_SoftedgeWarp},
       {&R::FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex, "Basic_SoftedgeWarp_SimpleVertex", gtfInternal, gtlQuad,
        true, 2, false, false, true, kOne, kOne, kOne, kOne, true, &R::FD3D12_RootSignature_SoftedgeWarp},
+      // A bent mesh drawn into its float maps: a fixed format, so its pipelines are made here,
+      // not when a head first needs them; and a head read through them, only ever onto the
+      // output (the editors' targets of other formats make the mesh technique's pipelines anew).
+      {&R::FD3D12_ShaderTechnique_SoftedgeWarp_WarpMap, "Basic_SoftedgeWarp_WarpMap", gtfInternal, gtlWarp, false, 3,
+       false, false, false, 0, 0, 0, 0, true, &R::FD3D12_RootSignature_SoftedgeWarp},
+      {&R::FD3D12_ShaderTechnique_SoftedgeWarp_WarpMapRead, "Basic_SoftedgeWarp_WarpMapRead", gtfInternal, gtlWarp,
+       false, 2, false, false, false, kOne, kOne, kOne, kOne, true, &R::FD3D12_RootSignature_SoftedgeWarp},
       {&R::FD3D12_ShaderTechnique_BTColorManagement, "Basic_Colormanagement", gtfInternal, gtlQuad, false, 1, false,
        true, false, 0, 0, 0, 0, false, &R::FD3D12_RootSignature_2D},
       {&R::FD3D12_ShaderTechnique_VideoSourceRenderer, "Basic_VideoSourceRenderer", gtfInternal, gtlVideo, false, 1,
@@ -156,7 +163,9 @@ QString TQMT_D3D_Renderer::FillGlobalTechniqueDesc(const TGlobalTechnique& T, TQ
     g.InputLayout = Layout(T.Layout, g.VertexStride);
     g.PrimitiveTopologyType = T.Lines ? 2 : 3;
     g.NumRenderTargets = 1;
-    g.RTVFormats[0] = T.Target == 2 ? GetDXGI_SwapchainFormat_Used() : GetDXGI_Format_ScreenContent(T.Target == 1);
+    g.RTVFormats[0] = T.Target == 3   ? kRG32F
+                      : T.Target == 2 ? GetDXGI_SwapchainFormat_Used()
+                                      : GetDXGI_Format_ScreenContent(T.Target == 1);
     g.DSVFormat = T.DepthD32 ? kD32F : 0;
     g.SampleDesc = T.Multisample ? FDXGI_SampleDesc_MSAA : FDXGI_SampleDesc_NoMSAA;
     g.SampleMask = 0xFFFFFFFF;

@@ -23,6 +23,7 @@ void TQMT_MeshDataForCommandManager::Initialize() {
   RenderTargetStateBlock.reset();
   MeshFromBezierScreen.reset();
   MeshFromBezierScreenIsPlane = false;
+  MeshBlockNumIndexes = MeshAroundNumIndexes = MeshAroundPlaneNumIndexes = 0;
   VertexBufferFromMesh = TQMT_Renderer_VertexBuffer();
   IndexBufferFromMesh = TQMT_Renderer_IndexBuffer();
   IndexBufferFromMesh_Lines = TQMT_Renderer_IndexBuffer();
@@ -34,10 +35,16 @@ void TQMT_MeshDataForCommandManager::Initialize() {
   for (TQMT_Renderer_Texture* t : Textures()) *t = TQMT_Renderer_Texture();
   Editor_RenderTarget_Surface = TQMT_Renderer_Surface();
   Editor_ContentSurface = TQMT_Renderer_Surface();
+  WarpMap_Texture = TQMT_Renderer_Texture();
+  WarpMap_Surface = TQMT_Renderer_Surface();
+  WarpMapCurrent = false;
   VertexBuffer_Array.reset();
 }
 
 void TQMT_MeshDataForCommandManager::Finalize() {
+  WarpMapCurrent = false;
+  WarpMap_Surface.SetToNil();
+  WarpMap_Texture.SetToNil(true);
   Editor_ContentSurface.SetToNil();
   Editor_ContentTexture.SetToNil(true);
   Editor_RenderTarget_Surface.SetToNil();

@@ -105,6 +105,9 @@ struct TQMT_MeshDataForCommandManager {
   // Every vertex lies in the plane of the mesh's corners: the six indices after the mesh's draw
   // its outline quad, the same pixels as the mesh.
   bool MeshFromBezierScreenIsPlane = false;
+  // A mesh bent within a block: after the outline quad the block's cells, the strips around
+  // them, the plane around the block as eight rectangles, and the block's rectangle (6).
+  uint32_t MeshBlockNumIndexes = 0, MeshAroundNumIndexes = 0, MeshAroundPlaneNumIndexes = 0;
   std::shared_ptr<void> MeshFromBezierScreen;
   TQMT_Renderer_VertexBuffer VertexBufferFromMesh;
   D3DVERTEXBUFFER_DESC VertexBufferFromMeshDesc;
@@ -127,6 +130,11 @@ struct TQMT_MeshDataForCommandManager {
   TQMT_Renderer_Surface Editor_RenderTarget_Surface;
   TQMT_Renderer_Texture Editor_ContentTexture;
   TQMT_Renderer_Surface Editor_ContentSurface;
+  // An output record's bent mesh drawn into the head's pixels once: the picture coordinate as a
+  // float pair. Current until the mesh, its matrices or the head's size change.
+  TQMT_Renderer_Texture WarpMap_Texture;
+  TQMT_Renderer_Surface WarpMap_Surface;
+  bool WarpMapCurrent = false;
 
   // The thirteen texture records in field order.
   std::array<TQMT_Renderer_Texture*, 13> Textures();

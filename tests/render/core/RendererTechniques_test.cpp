@@ -158,6 +158,11 @@ TEST_F(RendererTechniqueBinding, EachHandleGetsItsTechniqueFileAndPipeline) {
        &R_::FD3D12_RootSignature_SoftedgeWarp},
       {&R_::FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex, "Basic_SoftedgeWarp_SimpleVertex", internal, 2, swap, 0, 1, true,
        1, &R_::FD3D12_RootSignature_SoftedgeWarp},
+      // A bent mesh's maps: float pairs whatever the heads' format.
+      {&R_::FD3D12_ShaderTechnique_SoftedgeWarp_WarpMap, "Basic_SoftedgeWarp_WarpMap", internal, 3, 16, 0, 1, false, 1,
+       &R_::FD3D12_RootSignature_SoftedgeWarp},
+      {&R_::FD3D12_ShaderTechnique_SoftedgeWarp_WarpMapRead, "Basic_SoftedgeWarp_WarpMapRead", internal, 3, swap, 0, 1,
+       false, 1, &R_::FD3D12_RootSignature_SoftedgeWarp},
       {&R_::FD3D12_ShaderTechnique_BTColorManagement, "Basic_Colormanagement", internal, 3, swap, 0, 4, false, 3,
        &R_::FD3D12_RootSignature_2D},
       {&R_::FD3D12_ShaderTechnique_VideoSourceRenderer, "Basic_VideoSourceRenderer", internal, 3, swap, 0, 1, true, 3,
