@@ -93,6 +93,11 @@ TEST_F(ScreenButtons, ColourPresetsSimulationAndMultiButtonsAct) {
   const QPoint simulate = FromTopRight(&TFormLumaVISOOutput::QMTSpeedButton_SimulateMultiheadInWindowedMode);
   const QPoint multi = FromTopRight(&TFormLumaVISOOutput::QMTSpeedButton_EnableMultiheadMode);
   apptest::WriteMultiheadProgramSettings(Home);
+  // The bar goes with the cursor, which hides 2 s after the last move: a loaded host that takes
+  // longer to see the bar drawn would click after it went.
+  apptest::WriteProgramSettings(Home, [] {
+    GlobalSettings_WriteInteger(QStringLiteral("LumaVISO_Manager"), QStringLiteral("MouseHidingDelay"), 600000);
+  });
   ASSERT_NO_FATAL_FAILURE(StartProgram({}));
   ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
   ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[1]")));
