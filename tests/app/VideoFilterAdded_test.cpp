@@ -2,9 +2,10 @@
 // project whose load-object command plays a clip, a double click opens the command's editor,
 // "Add..." on its "Additional filter (optional)" page opens the filter dialog, a category and
 // a filter picked there by mouse and keys go onto the page's list, the editor's OK and "Save"
-// write the list into the project file, and Space plays the clip through a graph that holds
+// write the list into the project file, and "Start" plays the clip through a graph that holds
 // the filter (the build's log line says so). Fault guarded: the editor had no way to fill the
-// list, and a listed filter never reached the video's graph.
+// list, a listed filter never reached the video's graph, and a player already open kept its
+// graph when the list changed.
 
 #include "LoadObjectEditorSupport.h"
 #include "common/GstPipeline.h"
