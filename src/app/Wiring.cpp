@@ -39,6 +39,7 @@
 #include "main_window/MainWindow_OutputWindow.h"
 #include "main_window/MehrspurEditor_Projekte.h"
 #include "media/Media_Hooks.h"
+#include "media/QMT_DirectShowFilterConfigurator_Dialog.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Hooks.h"
 #include "multihead/Multihead_Hooks.h"
@@ -432,6 +433,8 @@ void WireMainWindow(TFormMehrspurEditor* Main) {
   Main->SetEditorDispatch(&CommandEditorFor);
   g_EditorsOpenDialogs.Dialogs = new TMainWindowOpenDialogs(Main);
   SetCommandEditorsOpenDialogs(&g_EditorsOpenDialogs);
+  // The one filter dialog the load-object editor adds filters with.
+  TForm_DododizeDLG_DSFilterConfigurator::CreateShared(static_cast<QWidget*>(Main));
   g_CurveEditorHooks.Main = Main;
   // The device tracks' menus wrap the main window's track menus; F9 to F12 reach them.
   InstallDeviceTrackMenus(

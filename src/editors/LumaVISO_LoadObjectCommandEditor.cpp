@@ -227,6 +227,7 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::Alles_Anzeigen(QObject* Sender
   ShowMaskValues();
   ShowTextureFieldInfos();
   ShowSourcePages();
+  ShowFilterConfigurations();
   ShowShaderCaptions();
   ShowImageSizeCaption();
   ShowMediaValues();

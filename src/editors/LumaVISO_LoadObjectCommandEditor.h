@@ -28,6 +28,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPlainTextEdit;
 class QRadioButton;
 class QScrollArea;
@@ -381,6 +382,11 @@ class TForm_LumaVISOObjectLoadObjectCommandEditor : public TForm_CustomSubTrackC
   TFrame_QMT_DSFilterConfiguration* Frame_QMT_DSFilterConfiguration_AdditionalVideoFilter = nullptr;
   // GStreamer elements have no property pages: the "S" buttons stay disabled.
   QPushButton* Button_ConfigDialog_AdditionalVideoFilter = nullptr;
+  // The description's filter list (after the decoder, in this order) and the button that adds
+  // the filter dialog's choice to it.
+  QListWidget* ListBox_FilterConfigurations = nullptr;
+  QPushButton* Button_AddFilterConfiguration = nullptr;
+  void ShowFilterConfigurations();
   QPushButton* Button_Capture_MediaFoundation_Settings = nullptr;
   QCheckBox* CheckBox_Selected_CaptureDevice_MediaFoundation = nullptr;
   QCheckBox* CheckBox_Selected_UseRefClock = nullptr;

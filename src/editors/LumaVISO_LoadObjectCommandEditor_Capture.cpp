@@ -8,6 +8,7 @@
 #include "editors/LumaVISO_SetModeCommandEditors.h"
 #include "media/QMT_DSFilterConfiguration_FileSource_Frame.h"
 #include "media/QMT_DSFilterConfiguration_Frame.h"
+#include "media/QMT_DirectShowFilterConfigurator_Dialog.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_DevEnum.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
@@ -17,6 +18,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -128,6 +130,19 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::CreateCaptureControls() {
   Button_ConfigDialog_AdditionalVideoFilter->setToolTip(kCodecHint);
   Button_ConfigDialog_AdditionalVideoFilter->setEnabled(false);
   TabSheet_streamingMEDIA_AdditionalFilter->layout()->addWidget(Button_ConfigDialog_AdditionalVideoFilter);
+  auto* list = new QGroupBox(QStringLiteral("Filters"), TabSheet_streamingMEDIA_AdditionalFilter);
+  list->setObjectName(QStringLiteral("GroupBox_FilterConfigurations"));
+  auto* ll = new QVBoxLayout(list);
+  // The button first: the page shows its top part without scrolling.
+  Button_AddFilterConfiguration = new QPushButton(QStringLiteral("Add..."), list);
+  Button_AddFilterConfiguration->setObjectName(QStringLiteral("Button_AddFilterConfiguration"));
+  Button_AddFilterConfiguration->setToolTip(QStringLiteral("Select a filter and add it to the video's graph (after the decoder)"));
+  ll->addWidget(Button_AddFilterConfiguration, 0, Qt::AlignLeft);
+  ListBox_FilterConfigurations = new QListWidget(list);
+  ListBox_FilterConfigurations->setObjectName(QStringLiteral("ListBox_FilterConfigurations"));
+  ListBox_FilterConfigurations->setMaximumHeight(ListBox_FilterConfigurations->fontMetrics().height() * 5);
+  ll->addWidget(ListBox_FilterConfigurations);
+  TabSheet_streamingMEDIA_AdditionalFilter->layout()->addWidget(list);
   for (QWidget* page : {TabSheet_streamingMEDIA_CaptureDevice, TabSheet_streamingMEDIA_Crossbar,
                         TabSheet_streamingMEDIA_AdditionalFilter})
     static_cast<QVBoxLayout*>(page->layout())->addStretch(1);
@@ -180,6 +195,20 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ShowCaptureFilterFrames() {
   Frame_QMT_DSFilterConfiguration_AdditionalVideoFilter->SetAssigned_Configuration(m.AdditionalVideoFilterConfig());
 }
 
+void TForm_LumaVISOObjectLoadObjectCommandEditor::ShowFilterConfigurations() {
+  if (!New_StreamingMediaData) return;
+  const TQMT_StreamingMediaDataObject& m = *New_StreamingMediaData;
+  QStringList names;
+  for (int32_t i = 0; i < m.FilterConfigurationCount(); ++i)
+    if (const TQMT_DShowFilterConfiguration* c = m.FilterConfiguration(i))
+      names << (c->FilterName().isEmpty() ? QStringLiteral("None") : c->FilterName());
+  QStringList shown;
+  for (int i = 0; i < ListBox_FilterConfigurations->count(); ++i) shown << ListBox_FilterConfigurations->item(i)->text();
+  if (shown == names) return;
+  ListBox_FilterConfigurations->clear();
+  ListBox_FilterConfigurations->addItems(names);
+}
+
 void TForm_LumaVISOObjectLoadObjectCommandEditor::FillCaptureDevices() {
   const QSignalBlocker block(ComboBox_MediaFoundation_CaptureDevice);
   ComboBox_MediaFoundation_CaptureDevice->clear();
@@ -194,6 +223,16 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::FillCaptureDevices() {
 }
 
 void TForm_LumaVISOObjectLoadObjectCommandEditor::ConnectCaptureHandlers() {
+  // The one filter dialog keeps its last choice: opened without a configuration it starts there.
+  connect(Button_AddFilterConfiguration, &QPushButton::clicked, this, [this] {
+    if (Within_Alles_Anzeigen() || !New_StreamingMediaData) return;
+    {
+      const TStayOnTopSuspension suspended(this);
+      if (!TForm_DododizeDLG_DSFilterConfigurator::Execute(nullptr)) return;
+    }
+    New_StreamingMediaData->AddFilterConfiguration(&TForm_DododizeDLG_DSFilterConfigurator::Shared()->FilterConfigurator());
+    FlagRefresh();
+  });
   connect(ComboBox_streaminMedia_SourceType, &QComboBox::activated, this, [this](int I) {
     if (Within_Alles_Anzeigen() || !New_StreamingMediaData || I < 0) return;
     TQMT_StreamingMediaDataObject& m = *New_StreamingMediaData;

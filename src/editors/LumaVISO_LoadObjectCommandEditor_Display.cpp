@@ -6,6 +6,7 @@
 
 #include "core/Globale_Definitionen_Text.h"
 #include "media/QMT_DSFilterConfiguration_FileSource_Frame.h"
+#include "media/QMT_DSFilterConfiguration_Frame.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "render/shaders/QMT_D3D12_Shader_Manager.h"
 #include "ui/QMT_Components.h"
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
 
@@ -48,8 +50,12 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ShowSourcePages() {
     tabs->setTabVisible(tabs->indexOf(tabs->findChild<QWidget*>(QString::fromLatin1(name))), file);
   tabs->setTabVisible(tabs->indexOf(TabSheet_streamingMEDIA_Capture), !file && mf);
   for (QWidget* page : {TabSheet_streamingMEDIA_CaptureDevice, TabSheet_streamingMEDIA_Crossbar,
-                        TabSheet_streamingMEDIA_AdditionalFilter, TabSheet_streamingMEDIA_GraphSettings})
+                        TabSheet_streamingMEDIA_GraphSettings})
     tabs->setTabVisible(tabs->indexOf(page), !file && !mf);
+  // A file's graph takes the filter list too; its preferred filter is chosen under "Codecs".
+  tabs->setTabVisible(tabs->indexOf(TabSheet_streamingMEDIA_AdditionalFilter), !mf);
+  Frame_QMT_DSFilterConfiguration_AdditionalVideoFilter->setVisible(!file);
+  Button_ConfigDialog_AdditionalVideoFilter->setVisible(!file);
   if (!file && mf) ShowCaptureDevice();
   if (!file && !mf) ShowCaptureFilterFrames();
   if (file && !SameTextCI(Edit_StreamingMedia_File->text(), m.SourceName())) {

@@ -341,6 +341,12 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
         mediaChanged = filtersChanged = mediaReload = true;
       }
     }
+    // The filter list has no all-selected box: it goes with the edited command.
+    if (c == edited && !mine->SameFilterConfiguration(media)) {
+      announce(QStringLiteral("FilterConfigurations[%1]").arg(mine->FilterConfigurationCount()));
+      media->CopyFilterConfigurationFrom(mine);
+      mediaChanged = mediaReload = true;
+    }
     if (mediaChanged || filtersChanged) {
       TQMT_MediaInformator* mi = mine->MediaInformator();
       TQMT_MediaInformator* ci = media->MediaInformator();

@@ -48,15 +48,21 @@ TForm_DododizeDLG_DSFilterConfigurator::TForm_DododizeDLG_DSFilterConfigurator(Q
   connect(Button_Configurate_Pins, &QPushButton::clicked, this, [] {});
 }
 
+TForm_DododizeDLG_DSFilterConfigurator::~TForm_DododizeDLG_DSFilterConfigurator() {
+  if (g_Shared == this) g_Shared = nullptr;
+}
+
 TForm_DododizeDLG_DSFilterConfigurator* TForm_DododizeDLG_DSFilterConfigurator::Shared() {
   if (!g_Shared) g_Shared = new TForm_DododizeDLG_DSFilterConfigurator();
   return g_Shared;
 }
 
-void TForm_DododizeDLG_DSFilterConfigurator::FreeShared() {
-  delete g_Shared;
-  g_Shared = nullptr;
+void TForm_DododizeDLG_DSFilterConfigurator::CreateShared(QWidget* Owner) {
+  FreeShared();
+  g_Shared = new TForm_DododizeDLG_DSFilterConfigurator(Owner);
 }
+
+void TForm_DododizeDLG_DSFilterConfigurator::FreeShared() { delete g_Shared; }
 
 bool TForm_DododizeDLG_DSFilterConfigurator::Execute(TQMT_DShowFilterConfiguration* Config) {
   TForm_DododizeDLG_DSFilterConfigurator* d = Shared();

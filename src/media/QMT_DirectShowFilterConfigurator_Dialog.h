@@ -13,9 +13,12 @@ class QPushButton;
 class TForm_DododizeDLG_DSFilterConfigurator final : public TForm_DododizeDLG {
  public:
   explicit TForm_DododizeDLG_DSFilterConfigurator(QWidget* AOwner = nullptr);
+  ~TForm_DododizeDLG_DSFilterConfigurator() override;
 
-  // The shared dialog, made by its first user (main thread).
+  // The shared dialog, made by its first user unless the main window made it (main thread).
   static TForm_DododizeDLG_DSFilterConfigurator* Shared();
+  // Makes the shared dialog Owner's (it goes with Owner); one made before is freed.
+  static void CreateShared(QWidget* Owner);
   static void FreeShared();
   // Shows the dialog with a copy of Config (none: the last choice); true on OK, when Config
   // gets the choice back.

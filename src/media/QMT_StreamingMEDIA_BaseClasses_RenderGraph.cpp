@@ -13,6 +13,7 @@
 #include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_Player.h"
 #include "media_types/QMT_GStreamer_Owners.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Informator.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Inspection.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Locks.h"
@@ -195,8 +196,14 @@ struct TBuild {
   TQMT_WMFStreamingSourceFilter* URLSource = nullptr;  // the source when it decodes itself
   GstElement* VideoRenderer = nullptr;
   GstElement* AudioRenderer = nullptr;
-  GstElement* AdditionalVideoFilter = nullptr;  // after the decoder, owned by the graph
-  GstElement* AdditionalVideoConverter = nullptr;  // between that filter and the renderer
+  // The picture filters after the decoder, in chain order (owned by the graph): the preferred
+  // one, then the description's list, each joined to the next through a converter.
+  std::vector<std::pair<GstElement*, QString>> AdditionalVideoFilters;
+  bool PreferredInChain = false;  // the chain starts with the preferred filter
+  QStringList ListedVideoFilters;  // the description's list, read before the build (players only)
+  GstElement* AdditionalVideoFilter = nullptr;  // the chain's first filter
+  GstElement* AdditionalVideoTail = nullptr;  // its last
+  GstElement* AdditionalVideoConverter = nullptr;  // between the last filter and the renderer
 
   std::mutex Lock;  // the fields below are written on streaming threads
   std::vector<TStreamPad> Pads;
@@ -345,13 +352,13 @@ void OnPadAdded(GstElement*, GstPad* Pad, TBuild* B) {
         B->Added.push_back(conv);
         gst_element_sync_state_with_parent(conv);
       }
-      if (conv && gst_element_link(B->AdditionalVideoFilter, conv) && gst_element_link(conv, renderer)) {
+      if (conv && gst_element_link(B->AdditionalVideoTail, conv) && gst_element_link(conv, renderer)) {
         B->AdditionalVideoFilterLinked = true;
         B->AdditionalVideoConverter = conv;
         direct = renderer;
         renderer = B->AdditionalVideoFilter;
       } else {
-        if (conv) gst_element_unlink(B->AdditionalVideoFilter, conv);
+        if (conv) gst_element_unlink(B->AdditionalVideoTail, conv);
         B->AdditionalVideoFilterFailed = true;
       }
     }
@@ -581,7 +588,8 @@ class TBuilderRun {
   bool AddCaptureSource();
   bool AddDecoder();
   void AddURLSourcePads();
-  void AddAdditionalVideoFilter();
+  void AddAdditionalVideoFilters();
+  bool AppendAdditionalVideoFilter(const QString& Name);
   void WaitForPreroll();
   void Record();
   void TearDown();
@@ -855,7 +863,7 @@ void TBuilderRun::Record() {
     for (GstElement* e : c.Elements)
       s.Video ? b.Inf.AddUsedFilter_Video(FilterIDOf(e, major, sub)) : b.Inf.AddUsedFilter_Audio(FilterIDOf(e, major, sub));
     if (s.Video && b.AdditionalVideoFilterLinked)
-      b.Inf.AddUsedFilter_Video(FilterIDOf(b.AdditionalVideoFilter, major, sub));
+      for (const auto& f : b.AdditionalVideoFilters) b.Inf.AddUsedFilter_Video(FilterIDOf(f.first, major, sub));
     if (s.Converter)
       s.Video ? b.Inf.AddUsedFilter_Video(FilterIDOf(s.Converter, major, sub))
               : b.Inf.AddUsedFilter_Audio(FilterIDOf(s.Converter, major, sub));
@@ -912,19 +920,43 @@ bool TBuilderRun::AddDecoder() {
   return true;
 }
 
-void TBuilderRun::AddAdditionalVideoFilter() {
+// A picture filter of that name at the chain's end, through a converter from the one before;
+// false (nothing added) when there is no such filter or it takes no picture.
+bool TBuilderRun::AppendAdditionalVideoFilter(const QString& Name) {
+  gstown::TGstObject<GstElementFactory> f = FindFactory(Name, TRole::VideoFilter);
+  if (!f || (b.Cat.Allowed && !b.Cat.Allowed(Name))) return false;
+  GstElement* e = gst_element_factory_create(f.get(), nullptr);
+  if (!e) return false;
+  GstBin* bin = GST_BIN(b.Pipeline.get());
+  gst_bin_add(bin, e);
+  if (b.AdditionalVideoTail) {
+    GstElement* conv = gst_element_factory_make("videoconvert", nullptr);
+    if (conv) gst_bin_add(bin, conv);
+    if (!conv || !gst_element_link(b.AdditionalVideoTail, conv) || !gst_element_link(conv, e)) {
+      if (conv) gst_bin_remove(bin, conv);
+      gst_bin_remove(bin, e);
+      return false;
+    }
+    b.Added.push_back(conv);
+  } else {
+    b.AdditionalVideoFilter = e;
+  }
+  b.Added.push_back(e);
+  b.AdditionalVideoTail = e;
+  b.AdditionalVideoFilters.emplace_back(e, Name);
+  return true;
+}
+
+void TBuilderRun::AddAdditionalVideoFilters() {
   const QString name = b.Inf.Preferred_Additional_VideoFilter()->FilterName();
-  if (name.isEmpty()) return;
-  gstown::TGstObject<GstElementFactory> f = FindFactory(name, TRole::VideoFilter);
-  GstElement* e = f && (!b.Cat.Allowed || b.Cat.Allowed(name)) ? gst_element_factory_create(f.get(), nullptr) : nullptr;
-  if (!e) {
+  if (!name.isEmpty() && !(b.PreferredInChain = AppendAdditionalVideoFilter(name))) {
     b.Log(QStringLiteral("Additional video-filter: ") + name + QLatin1Char(' ') + BuildStepResultText(REGDB_E_CLASSNOTREG));
     b.Inf.Preferred_Additional_VideoFilter()->Reset();
-    return;
   }
-  gst_bin_add(GST_BIN(b.Pipeline.get()), e);
-  b.Added.push_back(e);
-  b.AdditionalVideoFilter = e;
+  // The list is the operator's: an entry that makes no filter here is skipped, never removed.
+  for (const QString& listed : b.ListedVideoFilters)
+    if (!AppendAdditionalVideoFilter(listed))
+      b.Log(QStringLiteral("Additional video-filter: ") + listed + QLatin1Char(' ') + BuildStepResultText(REGDB_E_CLASSNOTREG));
 }
 
 void TBuilderRun::AddURLSourcePads() {
@@ -959,7 +991,7 @@ void TBuilderRun::Run() {
   }
   if (!b.Pipeline || !(b.Capture ? AddCaptureSource() : AddSource())) return;
 
-  if (b.Args.RenderVideo) AddAdditionalVideoFilter();
+  if (b.Args.RenderVideo) AddAdditionalVideoFilters();
   if (b.URLSource) {
     AddURLSourcePads();
   } else if (!AddDecoder()) {
@@ -990,10 +1022,14 @@ void TBuilderRun::Run() {
   }
 
   WaitForPreroll();
-  if (b.AdditionalVideoFilterFailed) {
-    b.Log(QStringLiteral("Additional video-filter: ") + inf.Preferred_Additional_VideoFilter()->FilterName() +
-          QLatin1Char(' ') + BuildStepResultText(VFW_E_CANNOT_CONNECT));
-    inf.Preferred_Additional_VideoFilter()->Reset();
+  {
+    std::scoped_lock l(b.Lock);
+    if (b.AdditionalVideoFilterLinked || b.AdditionalVideoFilterFailed) {
+      const int32_t r = b.AdditionalVideoFilterLinked ? 0 : VFW_E_CANNOT_CONNECT;
+      for (const auto& f : b.AdditionalVideoFilters)
+        b.Log(QStringLiteral("Additional video-filter: ") + f.second + QLatin1Char(' ') + BuildStepResultText(r));
+    }
+    if (b.AdditionalVideoFilterFailed && b.PreferredInChain) inf.Preferred_Additional_VideoFilter()->Reset();
   }
   bool videoPad = false, audioPad = false, videoRendered = false, audioRendered = false;
   {
@@ -1068,6 +1104,18 @@ void TBuilderRun::Run() {
   if (FResult >= 0 && b.Args.Player && b.Args.RenderAudio && b.Args.RenderVideo && !audioRendered && !videoRendered)
     FResult = VFW_E_CANNOT_CONNECT;
 }
+
+// The filter names of the informator's description's list, in order; entries without a name are left out.
+QStringList ListedVideoFilterNames(TQMT_MediaInformator& Informator) {
+  QStringList out;
+  TQMT_StreamingMediaDataObject* d = Informator.AssignedStreamingMediaDataObject();
+  const TStreamingMediaDataRead read(d);
+  if (!read) return out;
+  for (int32_t i = 0; i < d->FilterConfigurationCount(); ++i)
+    if (const TQMT_DShowFilterConfiguration* c = d->FilterConfiguration(i); c && !c->FilterName().isEmpty())
+      out << c->FilterName();
+  return out;
+}
 }  // namespace
 
 bool QMT_ReadHttpHeaders(const GstStructure* S, int32_t& Status, bool& Ranges) {
@@ -1111,10 +1159,14 @@ int32_t TQMT_RenderGraphBuilder::BuildRenderGraph(TQMT_MediaInformator& Informat
 int32_t TQMT_RenderGraphBuilder::BuildRenderGraph(TQMT_MediaInformator& Informator,
                                                   const TQMT_BuildRenderGraphArgs& Args) {
   EnsureGStreamer();
+  // What a player shows goes through the description's filter list as well. Read before the
+  // informator's hold: a description's lock comes first.
+  const QStringList listed = Args.Player && Args.RenderVideo ? ListedVideoFilterNames(Informator) : QStringList();
   const TSerialBuildRenderGraphScope gate;
   TExclusiveHold hold(Informator.AccessCS());
   if (!hold.Ok()) return E_FAIL_;
   TBuild b(Informator, Args);
+  b.ListedVideoFilters = listed;
   b.Cat = CatalogueView();
   const QString name = Informator.SourceName();
   b.Header = QStringLiteral("BuildRenderGraph(") + (Args.RenderAudio ? QStringLiteral("A") : QString()) +

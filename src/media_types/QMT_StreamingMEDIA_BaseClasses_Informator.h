@@ -116,6 +116,8 @@ class TQMT_MediaInformator {
   void BinaryReadData(TQMTFileStream& Stream);
 
   TQMTMultiReadSingleWriteAccessSection& AccessCS() { return FAccessCS; }
+  // The description that owns this informator; none for a temporary one.
+  TQMT_StreamingMediaDataObject* AssignedStreamingMediaDataObject() const { return FAssignedStreamingMediaDataObject; }
 
  private:
   void ResetAllPreferred();

@@ -746,7 +746,8 @@ void TQMT_VideoOnTexture_Player::UpdateFromMediaData() {
     if (!FAssigned->SameDataAs(own, false, true, false, false)) {
       const bool sameSource = FAssigned->SourceType() == own->SourceType() &&
                               FAssigned->SourceName().compare(own->SourceName(), Qt::CaseInsensitive) == 0 &&
-                              FAssigned->VideoUseMediaFoundationEngine() == own->VideoUseMediaFoundationEngine();
+                              FAssigned->VideoUseMediaFoundationEngine() == own->VideoUseMediaFoundationEngine() &&
+                              FAssigned->SameFilterConfiguration(own);  // the list's filters are in the graph
       if (FPlayerLoaded) {
         Log(head + QStringLiteral("], MediaData differs from command -> Updating from command..."));
         if (!sameSource) {

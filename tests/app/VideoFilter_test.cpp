@@ -95,7 +95,8 @@ TEST_F(VideoFilter, ANamedFilterAfterTheDecoderChangesThePictureOnTheScreen) {
   ASSERT_EQ(shotsRed, 10) << "the picture never came on the screen red (most red pixels: " << mostRed << ")";
   EXPECT_LT(mostBlue, kPicture / 20) << "the clip's blue right half shows: the filter did not run";
   const QString log = apptest::ReadUtf16(LogFile());
-  EXPECT_FALSE(log.contains(QStringLiteral("Additional video-filter: ")));
+  EXPECT_TRUE(log.contains(QStringLiteral("Additional video-filter: mirror OK")));
+  EXPECT_FALSE(log.contains(QStringLiteral("Additional video-filter: mirror ERROR")));
   Terminate();
 }
 

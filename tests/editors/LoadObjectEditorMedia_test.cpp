@@ -14,6 +14,7 @@
 #include "editors/LumaVISO_LoadObjectCommandEditor.h"
 #include "media/QMT_DSFilterConfiguration_FileSource_Frame.h"
 #include "media/QMT_DSFilterConfiguration_Frame.h"
+#include "media/QMT_DirectShowFilterConfigurator_Dialog.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_StreamInfos.h"
 #include "playback/GlobalMedia_Manager.h"
@@ -29,6 +30,7 @@
 #include <QRawFont>
 #include <QTimer>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -511,10 +513,14 @@ TEST_F(LoadObjectEditorCapture, TheEngineChoosesTheCapturePagesAndTheFramesTheir
                           f->TabSheet_streamingMEDIA_Codecs,
                           tabs->findChild<QWidget*>(QStringLiteral("TabSheet_streamingMEDIA_Playback"))};
   QWidget* dsPages[] = {f->TabSheet_streamingMEDIA_CaptureDevice, f->TabSheet_streamingMEDIA_Crossbar,
-                        f->TabSheet_streamingMEDIA_AdditionalFilter, f->TabSheet_streamingMEDIA_GraphSettings};
+                        f->TabSheet_streamingMEDIA_GraphSettings};
+  // The filter list's page serves a file as well, without the capture filter frame.
+  QWidget* filters = f->TabSheet_streamingMEDIA_AdditionalFilter;
   EXPECT_EQ(f->Frame_QMT_DSFilterConfiguration_FileSource->Assigned_StreamingMediaData(), &Media());
   for (QWidget* p : filePages) EXPECT_TRUE(TabShown(tabs, p));
   for (QWidget* p : dsPages) EXPECT_FALSE(TabShown(tabs, p));
+  EXPECT_TRUE(TabShown(tabs, filters));
+  EXPECT_FALSE(f->Frame_QMT_DSFilterConfiguration_AdditionalVideoFilter->isVisibleTo(filters));
   EXPECT_FALSE(TabShown(tabs, f->TabSheet_streamingMEDIA_Capture));
   EXPECT_EQ(tabs->tabText(tabs->indexOf(f->TabSheet_streamingMEDIA_Capture)), QStringLiteral("Capture device (MF)"));
 
@@ -522,6 +528,8 @@ TEST_F(LoadObjectEditorCapture, TheEngineChoosesTheCapturePagesAndTheFramesTheir
   f->Alles_Anzeigen(nullptr);
   for (QWidget* p : filePages) EXPECT_FALSE(TabShown(tabs, p));
   for (QWidget* p : dsPages) EXPECT_TRUE(TabShown(tabs, p));
+  EXPECT_TRUE(TabShown(tabs, filters));
+  EXPECT_TRUE(f->Frame_QMT_DSFilterConfiguration_AdditionalVideoFilter->isVisibleTo(filters));
   EXPECT_FALSE(TabShown(tabs, f->TabSheet_streamingMEDIA_Capture));
   const struct {
     TQMT_DShowFilterConfiguration* Config;
@@ -548,6 +556,7 @@ TEST_F(LoadObjectEditorCapture, TheEngineChoosesTheCapturePagesAndTheFramesTheir
   emit f->ComboBox_streamingMEDIA_Video_Engine->activated(1);
   f->Alles_Anzeigen(nullptr);
   for (QWidget* p : dsPages) EXPECT_FALSE(TabShown(tabs, p));
+  EXPECT_FALSE(TabShown(tabs, filters));
   EXPECT_TRUE(TabShown(tabs, f->TabSheet_streamingMEDIA_Capture));
   EXPECT_EQ(f->ComboBox_MediaFoundation_CaptureDevice->count(), 2);
   Close();
@@ -648,6 +657,54 @@ TEST_F(LoadObjectEditorCapture, FilterChoicesReachTheCommandsTheirBoxesName) {
       Edit([&] { Store->UnSelectAll(); });
     }
   }
+}
+
+// "Add..." puts the filter dialog's choice on the edit copy's list, which the page shows; a
+// cancelled dialog adds nothing. The list has no all-selected box: the transfer gives it to
+// the edited command only.
+TEST_F(LoadObjectEditorMedia, AddPutsTheDialogsChoiceOnTheListForTheEditedCommand) {
+  const TSysDevEnum all(TSysDevEnum::CategoryGUID(0));
+  const int32_t flipper = all.IndexOfFactory("videoflip");
+  if (flipper < 0) GTEST_SKIP() << "no videoflip element";
+  auto* a = Object(1, Sec, Sec);
+  auto* b = Object(2, Sec, Sec);
+  Edit([&] {
+    for (auto* x : {a, b}) {
+      x->StreamingMediaDataObject()->SetStreamVideo(true);
+      x->StreamingMediaDataObject()->SetSourceName(QStringLiteral("clip.webm"));
+    }
+  });
+  Select({a, b});
+  UndoOwner.Steps.clear();
+  Open(a);
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  const auto answer = [](int Result, int32_t Filter) {
+    QTimer::singleShot(0, [Result, Filter] {
+      TForm_DododizeDLG_DSFilterConfigurator* d = TForm_DododizeDLG_DSFilterConfigurator::Shared();
+      d->ComboBox_Category->setCurrentIndex(0);
+      d->ComboBox_Filter->setCurrentIndex(Filter);
+      d->SetModalResult(Result);
+    });
+  };
+  answer(mrOk, flipper);
+  f->Button_AddFilterConfiguration->click();
+  ASSERT_EQ(Media().FilterConfigurationCount(), 1);
+  EXPECT_EQ(Media().FilterConfiguration(0)->FilterName(), QStringLiteral("Video flipper"));
+  answer(mrCancel, 0);
+  f->Button_AddFilterConfiguration->click();
+  EXPECT_EQ(Media().FilterConfigurationCount(), 1);
+  f->Alles_Anzeigen(nullptr);
+  ASSERT_EQ(f->ListBox_FilterConfigurations->count(), 1);
+  EXPECT_EQ(f->ListBox_FilterConfigurations->item(0)->text(), QStringLiteral("Video flipper"));
+
+  EXPECT_TRUE(Editor()->TransferToCommands());
+  ASSERT_EQ(a->StreamingMediaDataObject()->FilterConfigurationCount(), 1);
+  EXPECT_EQ(a->StreamingMediaDataObject()->FilterConfiguration(0)->FilterName(), QStringLiteral("Video flipper"));
+  EXPECT_EQ(b->StreamingMediaDataObject()->FilterConfigurationCount(), 0);
+  EXPECT_TRUE(UndoOwner.Steps.join(QLatin1Char('|')).contains(QStringLiteral("FilterConfigurations[1]")))
+      << UndoOwner.Steps.join(QLatin1Char('|')).toStdString();
+  Close();
+  TForm_DododizeDLG_DSFilterConfigurator::FreeShared();
 }
 
 TEST_F(LoadObjectEditorCapture, EngineAndSourceTypeReachTheSelectedCommandsWithTheirBox) {

@@ -10,6 +10,7 @@
 #include "media/QMT_StreamingMEDIA_BaseClasses_Player.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_RenderGraph.h"
 #include "media_types/QMT_GStreamer_Owners.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Hooks.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Informator.h"
 #include "render/foundation/QMT_Renderer_Types_Log.h"
@@ -25,6 +26,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace lvtest;
 using namespace RenderGraphResults;
@@ -481,6 +483,58 @@ TEST_F(RenderGraph, APlayerWithAFailingVideoChainStillGetsItsAudio) {
   a.ForceStreamInfoUpdate = false;
   EXPECT_GE(Builder.BuildRenderGraph(inf, a), 0);
   EXPECT_TRUE(player.Linked(player.FAudio));
+}
+
+// What a player shows runs through its description's filter list, after the preferred filter
+// and in list order; an entry that makes no picture filter here is skipped and stays listed.
+// Fault guarded: the list was saved and copied but never reached the graph.
+TEST_F(RenderGraph, APlayersFilterListRunsAfterThePreferredFilterInItsOrder) {
+  struct TRow {
+    const char* Preferred;
+    std::vector<const char*> Listed;
+    QStringList Chain;  // the picture filters from the decoder to the renderer
+  };
+  const TRow rows[] = {
+      {"", {"Video balance"}, {QStringLiteral("Video balance")}},
+      {"Video flipper",
+       {"Video balance", "File Source"},
+       {QStringLiteral("Video flipper"), QStringLiteral("Video balance")}},
+  };
+  for (const TRow& r : rows) {
+    SCOPED_TRACE(r.Preferred);
+    TLogCapture log;
+    TFakePlayer player;
+    TQMT_StreamingMediaDataObject d;
+    d.SetSourceName(Files().WebMVideo);
+    d.MediaInformator()->Preferred_Additional_VideoFilter()->SetFilterName(QString::fromLatin1(r.Preferred));
+    for (const char* name : r.Listed) {
+      TQMT_DShowFilterConfiguration c;
+      c.SetFilterName(QString::fromLatin1(name));
+      d.AddFilterConfiguration(&c);
+    }
+    TQMT_BuildRenderGraphArgs a;
+    a.Player = &player;
+    a.RenderAudio = false;
+    ASSERT_GE(Builder.BuildRenderGraph(*d.MediaInformator(), a), 0) << log.All().toStdString();
+    // From the renderer upstream, pad by pad, the picture filters met (converters between them).
+    QStringList chain;
+    GstElement* at = player.FVideo;
+    for (int guard = 0; at && guard < 16; ++guard) {
+      const gstown::TPad in(gstown::Adopt, gst_element_get_static_pad(at, "sink"));
+      const gstown::TPad peer(gstown::Adopt, in ? gst_pad_get_peer(in.get()) : nullptr);
+      const gstown::TElement up(gstown::Adopt, peer ? gst_pad_get_parent_element(peer.get()) : nullptr);
+      at = up.get();
+      GstElementFactory* f = at ? gst_element_get_factory(at) : nullptr;
+      const QString klass = f ? QString::fromUtf8(gst_element_factory_get_metadata(f, GST_ELEMENT_METADATA_KLASS)) : QString();
+      if (klass.contains(QLatin1String("Effect")))
+        chain.prepend(QString::fromUtf8(gst_element_factory_get_metadata(f, GST_ELEMENT_METADATA_LONGNAME)));
+    }
+    EXPECT_EQ(chain, r.Chain) << log.All().toStdString();
+    EXPECT_EQ(Video(*d.MediaInformator()).mid(1, r.Chain.size()), r.Chain);
+    EXPECT_EQ(d.FilterConfigurationCount(), int32_t(r.Listed.size()));
+    EXPECT_TRUE(log.Contains(QStringLiteral("Additional video-filter: Video balance OK")));
+    EXPECT_EQ(log.Contains(QStringLiteral("Additional video-filter: File Source ERROR")), r.Listed.size() > 1);
+  }
 }
 
 // ---- network addresses: what a player's build learns of them, and why one did not open ----
