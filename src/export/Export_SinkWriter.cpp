@@ -188,8 +188,10 @@ std::vector<TExportAudioConfiguration> ExportAudioConfigurations(const QString& 
   // Stereo at 48 kHz first: a first use writes what the mixer most often makes.
   const int rates[] = {48000, 44100};
   if (!*row->Encoder) {
+    // Float samples are written as 32-bit floats: the writer has no 16-bit float format.
+    const int bits = Subtype.compare(QLatin1String("Float"), Qt::CaseInsensitive) == 0 ? 32 : 16;
     for (int channels : {2, 1})
-      for (int rate : rates) out.push_back({channels, rate, 16, rate * channels * 2});
+      for (int rate : rates) out.push_back({channels, rate, bits, rate * channels * bits / 8});
     return out;
   }
   const int32_t bytes = DefaultBytesPerSecond(row->Encoder);
@@ -346,12 +348,13 @@ HRESULT TExport_SinkWriter::AddStream_Audio(const TExportAudioStream& s) {
   if (!row || (*row->Encoder && !FactoryExists(row->Encoder)))
     return Fail(step, QStringLiteral("no encoder for %1").arg(s.Subtype), MF_E_INVALIDMEDIATYPE);
   TExportAudioStream in = s;
-  // Encoders get the delivered samples; only the raw kinds write the delivered format.
+  // The delivered samples are floats only when the mixer makes floats; encoders get them as they
+  // come, the raw kinds write them as delivered, Float as floats whatever was delivered.
+  in.Subtype = QStringLiteral("PCM");
   const char* fmt = PcmFormatName(in);
-  if (!fmt && *row->Encoder) {
-    in.Subtype = QStringLiteral("PCM");
-    fmt = PcmFormatName(in);
-  }
+  const char* written = fmt;
+  if (s.Subtype.compare(QLatin1String("Float"), Qt::CaseInsensitive) == 0)
+    written = s.FloatSamples && s.BitsPerSample == 64 ? "F64LE" : "F32LE";
   if (!fmt || s.Channels <= 0 || s.Channels > 64 || s.SamplesPerSec <= 0)
     return Fail(step, QStringLiteral("unsupported audio format"), MF_E_INVALIDMEDIATYPE);
   FAudioBytesPerFrame = s.Channels * s.BitsPerSample / 8;
@@ -391,7 +394,7 @@ HRESULT TExport_SinkWriter::AddStream_Audio(const TExportAudioStream& s) {
     chain.push_back(std::move(enc));
     FNotes << QStringLiteral("audio encoder: %1").arg(QLatin1String(row->Encoder));
   } else {
-    chain.push_back(MakeCapsFilter(QStringLiteral("audio/x-raw,format=%1").arg(QLatin1String(fmt))));
+    chain.push_back(MakeCapsFilter(QStringLiteral("audio/x-raw,format=%1").arg(QLatin1String(written))));
   }
   if (HRESULT hr = AddChain(chain, step); hr < 0) return hr;
   FAudioSrc = std::move(appsrc);

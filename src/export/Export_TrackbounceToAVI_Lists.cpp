@@ -294,7 +294,8 @@ void BuildDSExportLists(const std::vector<TDSFactoryInfo>& Factories, TDSExportL
     const QString n = f->LongName.toLower();
     if (n.contains(QLatin1String("decoder")) || n.contains(QLatin1String("ffdshow video codec"))) continue;
     const QString text = QLatin1Char(' ') + f->LongName;
-    if (MuxerTakes(aviSinkCaps, *f, true)) L.DSVideo.Add(text, f->Name);
+    // As for MPG: an encoder that takes no frame here would stop the run at its start.
+    if (MuxerTakes(aviSinkCaps, *f, true) && DSExportEncoderWorks(*f)) L.DSVideo.Add(text, f->Name);
     ClassifyVideo(*f, text, L);
     firstPass.insert(f->Name);
   }

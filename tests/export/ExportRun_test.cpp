@@ -31,6 +31,7 @@
 #include <QPushButton>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -136,6 +137,82 @@ INSTANTIATE_TEST_SUITE_P(
                     TRunCase{"FirstUse_NV12_PCM_mp4", "c.mp4", "NV12", "PCM", 87},
                     TRunCase{"H264_AAC_mp4_fromNV12", "d.mp4", "H264", "AAC", 103}),
     [](const testing::TestParamInfo<TRunCase>& i) { return std::string(i.param.Name); });
+
+// Every entry of the format lists, each alone in the container the dialog fits its name to: with
+// an encoder here it reads back as chosen (codec, length within a frame, the picture upright);
+// without one GO refuses it and says why.
+TEST_F(ExportRun, EveryListedFormatWritesWhatWasChosenOrIsRefused) {
+  // What the stream reads back as; the file name's ending before the dialog fits it (FLAC has no
+  // ending of its own, and the MP4 muxer here takes neither FLAC nor floats). A raw WAV reads back
+  // as the WAV type.
+  struct TCodec {
+    const char* Name;
+    const char* Caps;
+    const char* Ending = ".mp4";
+  };
+  constexpr TCodec kCodecs[] = {
+      {"NV12", "video/x-raw"},       {"YUY2", "video/x-raw"},      {"P016", "video/x-raw"},
+      {"RGB24", "video/x-raw"},      {"RGB32", "video/x-raw"},     {"ARGB32", "video/x-raw"},
+      {"H264", "video/x-h264"},      {"H265", "video/x-h265"},     {"HEVC", "video/x-h265"},
+      {"WMV1", "video/x-wmv"},       {"WMV2", "video/x-wmv"},      {"PCM", "audio/x-wav"},
+      {"LPCM", "audio/x-raw"},       {"Float", "audio/x-wav", ".wav"},     {"MP3", "audio/mpeg"},
+      {"MPEG", "audio/mpeg"},        {"AAC", "audio/mpeg"},        {"FLAC", "audio/x-flac", ".flac"},
+      {"Opus", "audio/x-opus"},      {"Dolby_AC3", "audio/x-ac3"}, {"WMAudioV8", "audio/x-wma"},
+  };
+  Engine->AreaStop = Sec / 2;
+  Form->AssignVideoSize();
+  struct TEntry {
+    bool Video;
+    TMFSubMTFormatsArrayElement Format;
+  };
+  std::vector<TEntry> entries;
+  for (const TMFSubMTFormatsArrayElement& f : ExportVideoFormats()) entries.push_back({true, f});
+  for (const TMFSubMTFormatsArrayElement& f : ExportAudioFormats()) entries.push_back({false, f});
+  QStringList refused, notTaken;
+  for (const TEntry& e : entries) {
+    const QString name = QLatin1String(e.Format.Name);
+    SCOPED_TRACE(name.toStdString());
+    const TCodec* codec = nullptr;
+    for (const TCodec& c : kCodecs)
+      if (name == QLatin1String(c.Name)) codec = &c;
+    const QString file = FDir + QStringLiteral("/entry_") + name + QLatin1String(codec ? codec->Ending : ".mp4");
+    Form->CheckBox_IncludeAudio->setChecked(!e.Video);
+    Choose(e.Video ? e.Format.Name : nullptr, e.Video ? "PCM" : e.Format.Name, 87, file);
+    Form->Button_OKClick();
+    if (!(e.Video ? ExportHasVideoEncoder(name) : ExportHasAudioEncoder(name))) {
+      refused << name;
+      EXPECT_TRUE(InfosHave(QLatin1String(e.Format.Description) + QStringLiteral(": no encoder on this computer")))
+          << Form->Informations().join(QLatin1Char('|')).toStdString();
+      continue;
+    }
+    // The container the name fits cannot hold what this library's encoder makes: named, not failed.
+    if (name == QLatin1String("HEVC") && InfosHave(QStringLiteral("the muxer refuses this stream"))) {
+      notTaken << name + QStringLiteral(" (the AVI muxers here take no H.265)");
+      continue;
+    }
+    if (Last() != QStringLiteral("FINISHED OK")) {
+      ADD_FAILURE() << Form->Informations().join(QLatin1Char('|')).toStdString();
+      continue;
+    }
+    if (!codec) {
+      ADD_FAILURE() << "no codec known for this format";
+      continue;
+    }
+    const QString written = Form->Edit_Filename->text();  // with the ending fitted to the format
+    const TReadBack r = ReadBack(written, !e.Video);
+    EXPECT_EQ(e.Video ? r.VideoCaps : r.AudioCaps, QLatin1String(codec->Caps)) << written.toStdString();
+    // 13 frames of 40 ms for the half second; the audio as long, less what its encoder adds in front.
+    if (e.Video) {
+      EXPECT_NEAR(r.VideoSeconds, 0.52, 0.04);
+      ExpectRedAboveBlue(r);
+    } else {
+      EXPECT_NEAR(r.AudioSeconds, 0.5, 0.04);
+      EXPECT_NEAR(r.ToneHz, 440, 5);
+    }
+  }
+  std::printf("[   NOTE   ] refused, no encoder here: %s\n", qPrintable(refused.join(QStringLiteral(", "))));
+  std::printf("[   NOTE   ] not taken by their container: %s\n", qPrintable(notTaken.join(QStringLiteral(", "))));
+}
 
 TEST_F(ExportRun, WithoutATimelineAreaTheWholeProjectIsExported) {
   Engine->AreaStart = Engine->AreaStop = 3 * Sec;

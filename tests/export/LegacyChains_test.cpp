@@ -5,6 +5,8 @@
 #include "ExportMedia.h"
 
 #include "export/Export_DSGraph.h"
+#include "export/Export_TrackbounceToAVI_Lists.h"
+#include "media_types/QMT_GStreamer_Owners.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -54,6 +58,31 @@ TDSExportChoices Choices(TDSExportTechnique T, const QString& File) {
   return c;
 }
 
+// Builds the chain, delivers Frames frames (when Video) and Blocks 40-ms tone blocks, and finishes;
+// Done tells whether it got to the end.
+void WriteChain(const TDSExportChoices& Choices, bool Video, int Frames, int Blocks, bool* Done = nullptr) {
+  QString log;
+  TQMT_DS_ExportGraph g;
+  g.AddToInformations = [&](const QString& t) { log += t; };
+  ASSERT_EQ(g.Build(Choices), S_OK) << log.toStdString();
+  ASSERT_EQ(g.Start(), S_OK);
+  g.Source()->SetDeliverTimeoutMS(20000);  // a stalled chain fails the case, not the whole run
+  const std::vector<uint8_t> frame = RedTopFrame();
+  TQMT_lumaVISOStreamingSourceFilter& src = *g.Source();
+  for (int i = 0; i < std::max(Frames, Blocks); ++i) {
+    const int64_t t = int64_t(i) * 10'000'000 / kFps, next = int64_t(i + 1) * 10'000'000 / kFps;
+    if (Video && i < Frames) {
+      ASSERT_EQ(src.DeliverNewData(frame.data(), int32_t(frame.size()), kW * 4, true, t, next), S_OK) << "frame " << i;
+    }
+    if (i < Blocks) {
+      const std::vector<uint8_t> tone = MakeTone(kBlockFrames, int64_t(i) * kBlockFrames);
+      ASSERT_EQ(src.DeliverNewData(tone.data(), int32_t(tone.size()), 0, false, t, next), S_OK) << "block " << i;
+    }
+  }
+  ASSERT_EQ(g.Finish(20000), S_OK) << g.ReadBus().join(QLatin1Char('\n')).toStdString();
+  if (Done) *Done = true;
+}
+
 struct TChainCase {
   const char* Name;
   TDSExportTechnique Technique;
@@ -84,26 +113,9 @@ TEST_P(LegacyChainFile, WritesAPlayableFile) {
   ch.AudioEncoderName = ch.AudioEncoder;
   ch.Muxer = QLatin1String(c.Muxer);
   ch.FileSink = QStringLiteral("filesink");
-  QString log;
-  TQMT_DS_ExportGraph g;
-  g.AddToInformations = [&](const QString& t) { log += t; };
-  ASSERT_EQ(g.Build(ch), S_OK) << log.toStdString();
-  ASSERT_EQ(g.Start(), S_OK);
-  g.Source()->SetDeliverTimeoutMS(20000);  // a stalled chain fails the case, not the whole run
-  const std::vector<uint8_t> frame = RedTopFrame();
-  TQMT_lumaVISOStreamingSourceFilter& src = *g.Source();
   const bool video = c.Video;
-  for (int i = 0; i < kFrames; ++i) {
-    const int64_t t = int64_t(i) * 10'000'000 / kFps, next = int64_t(i + 1) * 10'000'000 / kFps;
-    if (video) {
-      ASSERT_EQ(src.DeliverNewData(frame.data(), int32_t(frame.size()), kW * 4, true, t, next), S_OK) << "frame " << i;
-    }
-    if (i < kBlocks) {
-      const std::vector<uint8_t> tone = MakeTone(kBlockFrames, int64_t(i) * kBlockFrames);
-      ASSERT_EQ(src.DeliverNewData(tone.data(), int32_t(tone.size()), 0, false, t, next), S_OK) << "block " << i;
-    }
-  }
-  ASSERT_EQ(g.Finish(20000), S_OK) << g.ReadBus().join(QLatin1Char('\n')).toStdString();
+  WriteChain(ch, video, kFrames, kBlocks);
+  if (testing::Test::HasFatalFailure()) return;
 
   const TReadBack r = ReadBack(file, !video);
   if (video) {
@@ -241,6 +253,136 @@ INSTANTIATE_TEST_SUITE_P(
                    "videoconvert=videoconvert",
                    {"avenc_wmv2", "avmux_asf"}}),
     [](const testing::TestParamInfo<TBuildCase>& i) { return std::string(i.param.Name); });
+
+// The media types an encoder's src templates offer; raw for none.
+QStringList EncoderOutputTypes(const QString& Factory, bool Video) {
+  // A WAV's PCM reads back as the WAV type.
+  if (Factory.isEmpty()) return Video ? QStringList{QStringLiteral("video/x-raw")}
+                                      : QStringList{QStringLiteral("audio/x-raw"), QStringLiteral("audio/x-wav")};
+  QStringList out;
+  const gstown::TElementFactory f(gstown::Adopt, gst_element_factory_find(Factory.toUtf8().constData()));
+  for (const GList* t = f ? gst_element_factory_get_static_pad_templates(f.get()) : nullptr; t; t = t->next) {
+    auto* tmpl = static_cast<GstStaticPadTemplate*>(t->data);
+    if (tmpl->direction != GST_PAD_SRC) continue;
+    const gstown::TCaps caps(gstown::Adopt, gst_static_caps_get(&tmpl->static_caps));
+    for (guint i = 0; caps && i < gst_caps_get_size(caps.get()); ++i)
+      out << QString::fromUtf8(gst_structure_get_name(gst_caps_get_structure(caps.get(), i)));
+  }
+  return out;
+}
+
+// Every encoder entry the older dialog lists for each technique, built as the dialog builds them
+// from this machine's registry (the MPG lists for each muxer), writes a file whose stream reads
+// back as that encoder's output, half a second long within a frame, the first picture upright.
+TEST(LegacyChainEntries, EveryListedEncoderWritesItsCodec) {
+  constexpr int kEntryFrames = 13, kEntryBlocks = 13;  // 0.52 s
+  TDSExportLists l;
+  BuildDSExportLists(DSExportRegistryFactories(), l);
+  QTemporaryDir dir;
+  QStringList tried;
+  int n = 0;
+  // The partner stream's encoder: MPEG-2 video or MPEG audio layer 2 where listed, every MPEG muxer
+  // takes them; else the first encoder.
+  const auto firstEncoder = [](const TDSFilterList& List) {
+    for (const char* f : {"mpeg2enc", "twolamemp2enc", "avenc_mp2"})
+      for (const TDSFilterList::TItem& i : List.Items())
+        if (i.Factory == QLatin1String(f)) return i;
+    for (const TDSFilterList::TItem& i : List.Items())
+      if (!i.Factory.isEmpty()) return i;
+    return TDSFilterList::TItem{};
+  };
+  // Entries whose files the libraries here cannot write or read back; named in the output.
+  struct TLimit {
+    const char* Label;
+    const char* Factory;
+    const char* Why;
+  };
+  constexpr TLimit kLimits[] = {
+      {"AVI20 video", "openjpegenc", "no reader here takes JPEG 2000 from an AVI"},
+      {"AVI20 video", "avenc_ljpeg", "no decoder here reads lossless JPEG"},
+      {"AVI20 video", "line21encoder", "a caption inserter, no compressor: its chain refuses the frames"},
+      {"MPG avmux_mpeg video", "x264enc", "an MPEG-1 system stream with H.264 reads back without video"},
+      {"MPG avmux_mpeg video", "openh264enc", "an MPEG-1 system stream with H.264 reads back without video"},
+  };
+  QStringList limited;
+  // One entry: the encoder Checked of the kind Video, beside Partner of the other kind.
+  const auto run = [&](const QString& Label, TDSExportChoices ch, bool Video, const TDSFilterList::TItem& Checked,
+                       const TDSFilterList::TItem& Partner, bool Asf, bool WithPartner) {
+    for (const TLimit& m : kLimits)
+      if (Label == QLatin1String(m.Label) && Checked.Factory == QLatin1String(m.Factory)) {
+        limited << Label + QLatin1Char(':') + Checked.Factory + QStringLiteral(" (") + QLatin1String(m.Why) + QLatin1Char(')');
+        return;
+      }
+    SCOPED_TRACE((Label + QStringLiteral(" '") + Checked.Text + QStringLiteral("'")).toStdString());
+    tried << Label + QLatin1Char(':') + (Checked.Factory.isEmpty() ? QStringLiteral("none") : Checked.Factory);
+    const TDSFilterList::TItem& v = Video ? Checked : Partner;
+    const TDSFilterList::TItem& a = Video ? Partner : Checked;
+    ch.IncludeVideo = Video || WithPartner;
+    ch.IncludeAudio = !Video || WithPartner;
+    if (Asf) {
+      ch.ASFVideoEncoder = v.Factory;
+      ch.ASFAudioEncoder = a.Factory;
+    } else {
+      ch.VideoEncoder = v.Factory, ch.VideoEncoderName = v.Text;
+      ch.AudioEncoder = a.Factory, ch.AudioEncoderName = a.Text;
+    }
+    bool written = false;
+    WriteChain(ch, ch.IncludeVideo, kEntryFrames, ch.IncludeAudio ? kEntryBlocks : 0, &written);
+    if (!written) return;
+    const TReadBack r = ReadBack(ch.FileName, !Video);
+    // The ASF writer's blank entry is its own default encoder.
+    const QString factory = Checked.Factory.isEmpty() && Asf ? QString::fromLatin1(Video ? "avenc_wmv2" : "avenc_wmav2")
+                                                             : Checked.Factory;
+    const QStringList types = EncoderOutputTypes(factory, Video);
+    const QString got = Video ? r.VideoCaps : r.AudioCaps;
+    EXPECT_TRUE(types.contains(got)) << "read back " << got.toStdString() << ", the encoder makes "
+                                     << types.join(QLatin1Char(' ')).toStdString();
+    if (Video) {
+      EXPECT_NEAR(r.VideoSeconds, kEntryFrames / double(kFps), 1.0 / kFps);
+      ExpectRedAboveBlue(r);
+    } else {
+      EXPECT_NEAR(r.AudioSeconds, kEntryBlocks / double(kFps), 1.0 / kFps);
+    }
+  };
+  const auto each = [&](const QString& Label, TDSExportTechnique T, const char* Ending, const TDSFilterList& List, bool Video,
+                        const TDSFilterList& Others, bool Asf, const QString& Muxer) {
+    const TDSFilterList::TItem partner = firstEncoder(Others);
+    for (const TDSFilterList::TItem& i : List.Items()) {
+      // No MPEG muxer takes a raw stream: GO stops at the build ("Cannot connect").
+      if (T == TDSExportTechnique::MPG && i.Factory.isEmpty()) continue;
+      TDSExportChoices ch = Choices(T, dir.filePath(QStringLiteral("e%1%2").arg(++n).arg(QLatin1String(Ending))));
+      ch.Muxer = Muxer;
+      ch.FileSink = Muxer.isEmpty() ? QString() : QStringLiteral("filesink");
+      run(Label, ch, Video, i, partner, Asf, Others.Count() > 0);
+    }
+  };
+  const TDSFilterList none;
+  each(QStringLiteral("AVI20 video"), TDSExportTechnique::AVI20, ".avi", l.DSVideo, true, none, false, {});
+  each(QStringLiteral("AVI20 audio"), TDSExportTechnique::AVI20, ".avi", l.DSAudio, false, none, false, {});
+  // The MPEG muxers; the muxer list holds every muxer of the registry, most of which write no MPEG.
+  // mpegpsmux 1.22 loses the last packs (of half a second nearly all): not tried.
+  QStringList mpegMuxers;
+  for (const char* f : {"avmux_dvd", "avmux_mpeg", "avmux_vob"})
+    if (Have(f)) mpegMuxers << QLatin1String(f);
+  for (const TDSFilterList::TItem& m : l.Muxers.Items()) {
+    if (!mpegMuxers.contains(m.Factory)) continue;
+    const TDSFilterList video = DSListForMuxer(l, l.DSVideoMPG, m.Factory, true);
+    const TDSFilterList audio = DSListForMuxer(l, l.DSAudioMPG, m.Factory, false);
+    each(QStringLiteral("MPG ") + m.Factory + QStringLiteral(" video"), TDSExportTechnique::MPG, ".mpg", video, true, audio,
+         false, m.Factory);
+    each(QStringLiteral("MPG ") + m.Factory + QStringLiteral(" audio"), TDSExportTechnique::MPG, ".mpg", audio, false, video,
+         false, m.Factory);
+  }
+  TDSFilterList wmVideo, wmAudio;
+  ListWMCodecFormats(true, 2, kRate, wmVideo);
+  ListWMCodecFormats(false, 2, kRate, wmAudio);
+  each(QStringLiteral("WMV video"), TDSExportTechnique::WMV, ".wmv", wmVideo, true, wmAudio, true, {});
+  each(QStringLiteral("WMA audio"), TDSExportTechnique::WMA, ".wma", wmAudio, false, none, true, {});
+  each(QStringLiteral("MP3"), TDSExportTechnique::MP3, ".mp3", l.DSAudioMP3, false, none, false, {});
+  each(QStringLiteral("WAV"), TDSExportTechnique::WAV, ".wav", l.DSAudioWAV, false, none, false, {});
+  std::printf("[   NOTE   ] %d entries: %s\n", int(tried.size()), qPrintable(tried.join(QStringLiteral(", "))));
+  std::printf("[   NOTE   ] not tried, library limits: %s\n", qPrintable(limited.join(QStringLiteral(", "))));
+}
 
 }  // namespace
 
