@@ -4,6 +4,7 @@
 #include "core/Globale_Definitionen_Text.h"
 #include "media_types/QMT_GStreamer_Owners.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -196,10 +197,29 @@ bool DSExportFactoryUsable(const TDSFactoryInfo& F) {
   return static_cast<bool>(gstown::MakeElement(F.Name.toUtf8().constData()));
 }
 
+namespace {
+bool EncodesAFrame(const TDSFactoryInfo& F);
+}  // namespace
+
 bool DSExportEncoderWorks(const TDSFactoryInfo& F) {
   if (F.Encodes >= 0) return F.Encodes == 1;
   // A fixture's factory that says whether it is made is taken at its word.
   if (F.Makeable >= 0) return F.Makeable == 1;
+  // One trial per encoder and process: the lists are built again for each dialog.
+  static std::mutex triedLock;
+  static QHash<QString, bool> tried;
+  {
+    std::lock_guard l(triedLock);
+    if (const auto it = tried.constFind(F.Name); it != tried.constEnd()) return *it;
+  }
+  const bool works = EncodesAFrame(F);
+  std::lock_guard l(triedLock);
+  tried.insert(F.Name, works);
+  return works;
+}
+
+namespace {
+bool EncodesAFrame(const TDSFactoryInfo& F) {
   gstown::TElement pipe = gstown::MakeElement("pipeline");
   gstown::TElement src = gstown::MakeElement("videotestsrc"), filter = gstown::MakeElement("capsfilter"),
                    convert = gstown::MakeElement("videoconvert"), enc = gstown::MakeElement(F.Name.toUtf8().constData()),
@@ -208,8 +228,39 @@ bool DSExportEncoderWorks(const TDSFactoryInfo& F) {
   // Without the elements of the trial the encoder is taken as it is.
   if (!pipe || !src || !filter || !convert || !sink) return true;
   g_object_set(src.get(), "num-buffers", 2, nullptr);
+  // A frame of a size and rate the encoder says it takes, nearest 320x240 at 25 fps: an encoder
+  // of fixed sizes (DV, H.263) is judged at one of them.
+  int width = 320, height = 240, rateN = 25, rateD = 1, parN = 1, parD = 1;
+  if (const gstown::TPad pad{gstown::Adopt, gst_element_get_static_pad(enc.get(), "sink")}) {
+    const gstown::TCaps offered(gstown::Adopt, gst_pad_query_caps(pad.get(), nullptr));
+    const gstown::TCaps raw(gstown::Adopt, gst_caps_from_string("video/x-raw"));
+    const gstown::TCaps both(gstown::Adopt, offered && raw ? gst_caps_intersect(offered.get(), raw.get()) : nullptr);
+    if (both && !gst_caps_is_empty(both.get())) {
+      GstStructure* one = gst_structure_copy(gst_caps_get_structure(both.get(), 0));
+      if (gst_structure_has_field(one, "width")) gst_structure_fixate_field_nearest_int(one, "width", width);
+      if (gst_structure_has_field(one, "height")) gst_structure_fixate_field_nearest_int(one, "height", height);
+      if (gst_structure_has_field(one, "framerate"))
+        gst_structure_fixate_field_nearest_fraction(one, "framerate", rateN, rateD);
+      if (gst_structure_has_field(one, "pixel-aspect-ratio")) {
+        gst_structure_fixate_field_nearest_fraction(one, "pixel-aspect-ratio", 1, 1);
+        gst_structure_get_fraction(one, "pixel-aspect-ratio", &parN, &parD);
+      }
+      gst_structure_get_int(one, "width", &width);
+      gst_structure_get_int(one, "height", &height);
+      gst_structure_get_fraction(one, "framerate", &rateN, &rateD);
+      gst_structure_free(one);
+    }
+  }
   const gstown::TCaps caps(gstown::Adopt,
-                           gst_caps_from_string("video/x-raw,width=320,height=240,framerate=25/1,pixel-aspect-ratio=1/1"));
+                           gst_caps_from_string(QStringLiteral("video/x-raw,width=%1,height=%2,framerate=%3/%4,pixel-aspect-ratio=%5/%6")
+                                                    .arg(width)
+                                                    .arg(height)
+                                                    .arg(rateN)
+                                                    .arg(std::max(rateD, 1))
+                                                    .arg(parN)
+                                                    .arg(std::max(parD, 1))
+                                                    .toLatin1()
+                                                    .constData()));
   g_object_set(filter.get(), "caps", caps.get(), nullptr);
   GstBin* bin = GST_BIN(pipe.get());
   GstElement* chain[] = {src.release(), filter.release(), convert.release(), enc.release(), sink.release()};
@@ -235,6 +286,7 @@ bool DSExportEncoderWorks(const TDSFactoryInfo& F) {
   if (!works) LogEntry(QStringLiteral("Export: encoder [%1] encodes no frame here (%2): not offered").arg(F.Name, why));
   return works;
 }
+}  // namespace
 
 void BuildDSExportLists(const std::vector<TDSFactoryInfo>& Factories, TDSExportLists& L,
                         const std::function<bool(const QString&)>& Usable) {

@@ -301,6 +301,8 @@ TEST(LegacyChainEntries, EveryListedEncoderWritesItsCodec) {
       {"AVI20 video", "openjpegenc", "no reader here takes JPEG 2000 from an AVI"},
       {"AVI20 video", "avenc_ljpeg", "no decoder here reads lossless JPEG"},
       {"AVI20 video", "line21encoder", "a caption inserter, no compressor: its chain refuses the frames"},
+      {"AVI20 video", "avenc_dvvideo", "takes only its own frame sizes (720x576, 720x480), not this test's"},
+      {"AVI20 video", "avenc_h263", "takes only its own frame sizes (the CIF family), not this test's"},
       {"MPG avmux_mpeg video", "x264enc", "an MPEG-1 system stream with H.264 reads back without video"},
       {"MPG avmux_mpeg video", "openh264enc", "an MPEG-1 system stream with H.264 reads back without video"},
   };
