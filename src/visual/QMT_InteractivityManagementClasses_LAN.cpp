@@ -17,6 +17,8 @@ const QString kLiveCorrection = QStringLiteral("^IA_InputLiveCorrectionData=");
 // Fields of the message that are not per value.
 constexpr int64_t kInputHeaderFields = 5;
 constexpr int64_t kInputTailFields = 6;  // calc type, multiplicator, three times, override
+// A century of clock units: a show's times and their sums stay far inside 64 bits.
+constexpr int64_t kMaxMessageTime = int64_t(100) * 366 * 24 * 3600 * 1000 * InteractivityUnitsPerMS;
 
 QString FloatText(float V) { return QString::number(double(V), 'g', 15); }
 QString BoolText(bool V) { return V ? QStringLiteral("-1") : QStringLiteral("0"); }
@@ -48,6 +50,11 @@ class TFieldReader {
     bool ok = false;
     const qlonglong v = f.trimmed().toLongLong(&ok);
     if (!ok) throw EMessageError("'" + f.toString().toStdString() + "' is not an integer");
+    return v;
+  }
+  int64_t Time() {
+    const int64_t v = Int64();
+    if (v < -kMaxMessageTime || v > kMaxMessageTime) throw EMessageError("time out of range");
     return v;
   }
   int32_t Int32() {
@@ -94,8 +101,8 @@ TQMT_InteractivityValueClass* ReadHeader(TFieldReader& R, THeader& H, int64_t Fi
   if (R.Count() < kInputHeaderFields) throw EMessageError("truncated message");
   H.Destination = R.Int32();
   H.Address = R.Int32();
-  H.StartTime = R.Int64();
-  H.Offset = R.Int64();
+  H.StartTime = R.Time();
+  H.Offset = R.Time();
   H.Count = R.Int32();
   if (H.Count < 0) throw EMessageError("negative value count");
   if (kInputHeaderFields + FieldsPerValue * int64_t(H.Count) + OtherFields != R.Count())
@@ -182,9 +189,9 @@ bool Eval_InteractivityInputDataString(QString& InputStr) {
     if (calc < ivctAbs || calc > ivctMul) throw EMessageError("unknown calc type");
     in.ValueCalcType = TQMT_InteractivityValueCalcType(calc);
     in.AddToValuesMultiplicator = r.Float();
-    in.FadeInTime = r.Int64();
-    in.ExistsTime = r.Int64();
-    in.FadeOutTime = r.Int64();
+    in.FadeInTime = r.Time();
+    in.ExistsTime = r.Time();
+    in.FadeOutTime = r.Time();
     in.CompleteOverride = r.Bool();
     // The times arrive resolved; markers would make this computer take its own settings.
     if (in.FadeInTime < 0 || in.ExistsTime < -1 || in.FadeOutTime < 0) throw EMessageError("time out of range");

@@ -134,6 +134,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"BadBoolean", false, "0;4;1000000;0;1;7;maybe;0;0;0;-1;0;0;", true},
         BadCase{"BadCalcType", false, "0;4;1000000;0;1;7;-1;5;0;0;-1;0;0;", true},
         BadCase{"TimeMarker", false, "0;4;1000000;0;1;7;-1;0;0;-1;-1;0;0;", true},
+        // Fault (mended): times near the 64-bit limit overflowed the set's timing sums.
+        BadCase{"OffsetBeyondACentury", false, "0;4;1000000;5555555555555555550;1;7;-1;0;0;0;-1;0;0;", true},
+        BadCase{"StartBeyondACentury", false, "0;4;-9000000000000000000;0;1;7;-1;0;0;0;-1;0;0;", true},
+        BadCase{"ExistsBeyondACentury", false, "0;4;1000000;0;1;7;-1;0;0;0;4611686018427387904;0;0;", true},
+        BadCase{"CorrectionOffsetBeyondACentury", true, "0;4;1000000;9000000000000000000;1;7;0;1;1;", true},
         BadCase{"UnknownDestination", false, "9;4;1000000;0;1;7;-1;0;0;0;-1;0;0;", true},
         BadCase{"AddressWithoutSet", false, "0;300;1000000;0;1;7;-1;0;0;0;-1;0;0;", true},
         BadCase{"TextAfterLastField", false, "0;4;1000000;0;1;7;-1;0;0;0;-1;0;0;x", true},
