@@ -760,7 +760,6 @@ HRESULT TQMT_WarpConfiguration::RenderOutput(TQMT_D3D12_Renderer_CommandManager*
   if (R->FDraw_RenderTargetTextureLayer2)
     cb.iTexLevel_Infos = PutTexture(R, M, D, &R->FBackbuffer_RenderTargetTextureLayer2, 5);
   cb.fFreezeScreenFactor = FreezeScreenFactor;
-  cb.fBlackScreenFactor = BlackScreenFactor;
   if (FreezeScreenFactor > 0 && size_t(HeadID) < R->FFreezeScreenTexture.size())
     cb.iTexLevel_FreezeScreen = PutTexture(R, M, D, &R->FFreezeScreenTexture[size_t(HeadID)], 6);
   if (size_t(HeadID) >= R->FBackbuffer_RenderTargetData.size()) return E_FAIL;
@@ -768,7 +767,8 @@ HRESULT TQMT_WarpConfiguration::RenderOutput(TQMT_D3D12_Renderer_CommandManager*
   TQMT_Renderer_Texture* picture = rec.UsedRenderTargetTexturePtr ? rec.UsedRenderTargetTexturePtr : &rec.RenderTargetTexture;
   cb.iTexLevel_BaseTexture = PutTexture(R, M, D, picture, 0);
   cb.bMode2D = 0;
-  cb.cColor = {1, 1, 1, 1};
+  // The output passes' visibility (their only use of the colour).
+  cb.cColor = {1, 1, 1, 1 - BlackScreenFactor};
   D3D12_VIEWPORT vp{};
   M->Renderer_CommandList().GetViewport12(vp);
   IQMT_D3D12_ShaderTechnique_UserObject* t = R->FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex;
