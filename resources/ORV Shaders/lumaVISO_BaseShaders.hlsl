@@ -113,9 +113,11 @@ TWarpOut VS_WarpSimple(TQuadVertex V) {
   return o;
 }
 
-// The picture, mixed toward the frozen one, faded by the black factor, the info layer over it,
-// times cColor. Frozen and Info are fixed per pass: the software rasterizer runs both sides of a
-// branch, samples and all.
+// The picture, mixed toward the frozen one, faded, the info layer over it. The output passes
+// take the head's visibility from cColor.a and nothing else from it, as the plain composition
+// does: the software rasterizer's fast path takes a picture times one constant. The editor's
+// pass fades by the black factor and tints by cColor. Frozen and Info are fixed per pass: the
+// software rasterizer runs both sides of a branch, samples and all.
 // The output passes find the picture in slot 0, the info layer in 5 and the frozen picture in 6
 // (after the four mask slots): constant indices, which the software rasterizer samples right
 // and fast; the editor's pass 0 takes the slots the constants name.
@@ -128,12 +130,12 @@ float4 WarpInfo(bool AnySlot, float2 UV) {
 float4 WarpPicture(float2 UV, bool Frozen, bool Info, bool AnySlot = false) {
   float3 c = WarpSample(W.iTexLevel_BaseTexture, 0, AnySlot, UV);
   if (Frozen) c = lerp(c, WarpSample(W.iTexLevel_FreezeScreen, 6, AnySlot, UV), W.fFreezeScreenFactor);
-  c *= 1 - W.fBlackScreenFactor;
+  c *= AnySlot ? 1 - W.fBlackScreenFactor : W.cColor.a;
   if (Info) {
     const float4 info = WarpInfo(AnySlot, UV);
     c = lerp(c, info.rgb, info.a);
   }
-  return float4(c, 1) * W.cColor;
+  return AnySlot ? float4(c, 1) * W.cColor : float4(c, 1);
 }
 
 // Each side with a mask (slots 1 to 4) dims the colour by its curve at the ramp. The mask

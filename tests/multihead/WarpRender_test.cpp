@@ -424,7 +424,7 @@ TEST_F(WarpRender, HalfBlackReadsAsOnThePlainPath) {
   ASSERT_FLOAT_EQ(R->BlendOutCurrentAlpha(), 0.5f);
   EXPECT_NEAR(At(plain, 10, 10).r, CheckerAt(10, 10).r / 2, 2);
   ScreenWarp();
-  EXPECT_EQ(Differences(plain, Frame(200500), 5), 0);
+  EXPECT_EQ(Differences(plain, Frame(200500), 5), 0) << FirstDifferences;
 }
 
 TEST_F(WarpRender, TheFrozenPictureReadsAsOnThePlainPath) {
