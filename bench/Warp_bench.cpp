@@ -94,6 +94,8 @@ void WarpedHead(benchmark::State& state, bool Bend, bool Maps = true) {
                        : d->MeshBlockNumIndexes > 0     ? double(d->MeshAroundPlaneNumIndexes + 6) / 3
                                                         : 1.0;
   state.counters["drawn_triangles"] = benchmark::Counter(drawn);
+  // The bent block's cells, which a head read through its maps reads through them.
+  state.counters["block_cells"] = benchmark::Counter(d ? double(d->MeshBlockNumIndexes / 6) : 0.0);
   state.counters["pixels"] = benchmark::Counter(1920.0 * 1080.0);
   warps->SetGlobalWarpEnabled(false);
 }
