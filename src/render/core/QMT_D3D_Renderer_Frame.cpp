@@ -45,7 +45,7 @@ HRESULT TQMT_D3D_Renderer::D3D12_RenderFrame_Begin() {
                       QStringLiteral("D3D12_RenderFrame_Begin.vkCreateFence"));
         sc->AcquireFence.Adopt(sc->Device, fence);
       }
-      if (!sc->ImageAcquired) {
+      if (!sc->ImageAcquired && !sc->AcquireWaiting) {
         uint32_t index = 0;
         const VkResult r = vkAcquireNextImageKHR(sc->Device, sc->Swapchain.Get(), 1000ull * 1000 * 1000,
                                                  VK_NULL_HANDLE, sc->AcquireFence.Get(), &index);
@@ -62,10 +62,23 @@ HRESULT TQMT_D3D_Renderer::D3D12_RenderFrame_Begin() {
           return DXGI_ERROR_DEVICE_REMOVED;
         }
         DXCheckResult(r, false, true, QStringLiteral("D3D12_RenderFrame_Begin.DXGI_SwapChain.AcquireNextImage"));
-        vkWaitForFences(sc->Device, 1, sc->AcquireFence.Address(), VK_TRUE, UINT64_MAX);
+        sc->AcquiredIndex = index;
+        sc->AcquireWaiting = true;
+      }
+      if (sc->AcquireWaiting) {
+        // Bounded, with the graphics manager held: while the image is not free yet this pass
+        // draws no frame and lets the manager go, and the next one waits again.
+        const VkResult w = vkWaitForFences(sc->Device, 1, sc->AcquireFence.Address(), VK_TRUE, 1000ull * 1000 * 1000);
+        if (w == VK_TIMEOUT) {
+          g->Unlock();
+          RendererLog(QStringLiteral("D3D12_RenderFrame_Begin: the acquired back buffer is not free after 1 s; no frame yet"));
+          return VFW_E_TIMEOUT;
+        }
+        DXCheckResult(w, false, true, QStringLiteral("D3D12_RenderFrame_Begin.DXGI_SwapChain.AcquireFence"));
         vkResetFences(sc->Device, 1, sc->AcquireFence.Address());
+        sc->AcquireWaiting = false;
         sc->ImageAcquired = true;
-        FDXGI_BackbufferIndex = int32_t(index);
+        FDXGI_BackbufferIndex = int32_t(sc->AcquiredIndex);
       }
     }
     DXCheckResult(g->CommandList_BeginRecording(), false, true,

@@ -337,6 +337,9 @@ void TQMT_D3D_Renderer::D3D12_SwapChain_Destroy() {
   // The images' views go before the images (with the deferred list, once the GPU is idle); the
   // record's owners then free its fence and swap chain.
   vkDeviceWaitIdle(sc->Device);
+  // A fence still to be signalled by an acquire is not freed under it.
+  if (sc->AcquireWaiting)
+    vkWaitForFences(sc->Device, 1, sc->AcquireFence.Address(), VK_TRUE, 1000ull * 1000 * 1000);
   if (FInterfacesToReleaseList) FInterfacesToReleaseList->ReleaseAllAndClear();
 }
 

@@ -23,6 +23,9 @@ struct TQMT_D3D_Renderer_SwapChain {
   // CPU for their completion, so the present needs no semaphore.
   TVkFenceObject AcquireFence;
   bool ImageAcquired = false;  // an image is held since the last present
+  // Acquired, its fence not yet signalled after a bounded wait: the next frame begin waits again.
+  bool AcquireWaiting = false;
+  uint32_t AcquiredIndex = 0;
 };
 
 // A window swap chain's creation record: colour-target images (copies allowed where offered),
