@@ -335,7 +335,9 @@ bool TQMT_SoftedgeMaskConfiguration::CalculateSoftedgeMaskPoints() {
 TD3DXVector3 TQMT_SoftedgeMaskConfiguration::BezierLinePositionAt(float Factor,
                                                                   TQMT_SoftedgeMaskBezierPoint* BezierLine) {
   TQMT_SoftedgeMaskBezierPoint* p = BezierLine;
-  while (p->NextPoint && p->NextPoint->SourceFactor > 0 && Factor > p->NextPoint->SourceFactor)
+  // The points form a ring: the walk ends at the end point whatever factors a file gave.
+  while (p->PointType != mptEnd && p->NextPoint && p->NextPoint->SourceFactor > 0 &&
+         Factor > p->NextPoint->SourceFactor)
     p = p->NextPoint;
   TQMT_SoftedgeMaskBezierPoint* q = p->NextPoint ? p->NextPoint : p;
   float t = 1.0f;
@@ -389,7 +391,8 @@ void TQMT_SoftedgeMaskConfiguration::FillSoftedgeMaskTexels(float* Texels, int32
     TQMT_SoftedgeMaskBezierPoint* p = start;
     for (int32_t i = 0; i < Width; ++i) {
       const float f = float(double(i) / double(Width - 1));
-      while (p->NextPoint && p->NextPoint->SourceFactor > 0 && f > p->NextPoint->SourceFactor)
+      while (p->PointType != mptEnd && p->NextPoint && p->NextPoint->SourceFactor > 0 &&
+             f > p->NextPoint->SourceFactor)
         p = p->NextPoint;
       const TQMT_SoftedgeMaskBezierPoint* q = p->NextPoint ? p->NextPoint : p;
       const float span =

@@ -442,6 +442,21 @@ TEST_F(MaskTest, HandEditedFileWithTooManyPointsStopsAtTheLimit) {
   EXPECT_TRUE(log.Contains(QStringLiteral("line points, the rest is ignored")));
 }
 
+// Fault (mended): the curve's walk along its points went round the ring of points for ever when
+// a hand-edited file gave both ends a factor between 0 and the one looked for.
+TEST_F(MaskTest, EndsWithFactorsFromTheFileStillEndTheCurvesWalk) {
+  const QString name = Folder + QStringLiteral("Ends.ORV_Softedge_mask");
+  WriteText(name, QStringLiteral("[ORV_MaskDescription_Global]\nVersion=1.01\n[Point_0]\nType=0\nSourceFactor=0.4\n"
+                                 "[Point_1]\nType=1\nSourceFactor=0.3\n"));
+  auto m = NewMask();
+  m->Load(name, false);
+  std::vector<float> texels(16 * 4);
+  m->FillSoftedgeMaskTexels(texels.data(), 16);
+  for (float v : texels) EXPECT_TRUE(v >= 0.0f && v <= 1.0f);
+  const float at = m->MaskValueAt(0.9f);
+  EXPECT_TRUE(at >= 0.0f && at <= 1.0f);
+}
+
 // ---------------------------------------------------------------- manager
 
 TEST_F(MaskTest, ManagerResolvesNamesToOneObjectAndDefault) {
