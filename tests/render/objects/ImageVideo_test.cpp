@@ -77,6 +77,16 @@ class ImageVideo : public ImageLoad {
     ASSERT_TRUE(WaitFor(
         [&] { return !Image->FObjectLoaded && Logged(QStringLiteral("Unloading Dev[3] DONE in ")); }));
   }
+  // Values of a video at level 0 (the file need not exist: the players are the recorder).
+  TQMT_D3D_ImageValues VideoValues(TQMT_StreamingMediaDataObject& Video) {
+    Video.SetStreamVideo(true);
+    Video.SetSourceName(Dir.filePath(QStringLiteral("clip.mp4")));
+    TQMT_D3D_ImageValues v;
+    v.VideoPlayback[0] = true;
+    v.TextureFormat[0] = 87;
+    v.StreamingMediaDataObject_PTR = &Video;
+    return v;
+  }
   TRecordingPlayers Players;
   QStringList Loaded;
   TQMT_Renderer_Texture* LoadedTexture = nullptr;
@@ -99,12 +109,7 @@ TEST_F(ImageVideo, LiveAudioOnlySourceStartsALoopPlayerWithoutTexture) {
 // the unload in between stops the one before.
 TEST_F(ImageVideo, TheLiveClockDecidesThePlayerKindOfEachLoad) {
   TQMT_StreamingMediaDataObject video;
-  video.SetStreamVideo(true);
-  video.SetSourceName(Dir.filePath(QStringLiteral("clip.mp4")));
-  TQMT_D3D_ImageValues v;
-  v.VideoPlayback[0] = true;
-  v.TextureFormat[0] = 87;
-  v.StreamingMediaDataObject_PTR = &video;
+  const TQMT_D3D_ImageValues v = VideoValues(video);
   LoadAndUnload(v);
   EXPECT_EQ(Loaded, QStringList{QStringLiteral("StartVideoOnTexture 3 0")});
   EXPECT_NE(LoadedTexture, nullptr);
@@ -123,13 +128,8 @@ TEST_F(ImageVideo, TheLiveClockDecidesThePlayerKindOfEachLoad) {
 // video loaded afterwards has none.
 TEST_F(ImageVideo, AStereoVideoHandsItsPlayerARightEyeTexture) {
   TQMT_StreamingMediaDataObject video;
-  video.SetStreamVideo(true);
-  video.SetSourceName(Dir.filePath(QStringLiteral("clip.mp4")));
   video.Video_3DStereoTechnique = s3DSideBySide;
-  TQMT_D3D_ImageValues v;
-  v.VideoPlayback[0] = true;
-  v.TextureFormat[0] = 87;
-  v.StreamingMediaDataObject_PTR = &video;
+  const TQMT_D3D_ImageValues v = VideoValues(video);
   LoadAndUnload(v);
   EXPECT_EQ(Loaded, (QStringList{QStringLiteral("StartVideoOnTexture 3 0"), QStringLiteral("RightEye")}));
   EXPECT_TRUE(RightEyeReady);
@@ -155,13 +155,8 @@ class HandedWhileLoading : public ImageVideo, public testing::WithParamInterface
 
 TEST_P(HandedWhileLoading, OnlyOtherValuesLoadAgain) {
   TQMT_StreamingMediaDataObject video;
-  video.SetStreamVideo(true);
-  video.SetSourceName(Dir.filePath(QStringLiteral("clip.mp4")));
   video.UseLiveClock = true;
-  TQMT_D3D_ImageValues v;
-  v.VideoPlayback[0] = true;
-  v.TextureFormat[0] = 87;
-  v.StreamingMediaDataObject_PTR = &video;
+  const TQMT_D3D_ImageValues v = VideoValues(video);
   TQMT_D3D_ImageValues again = v;
   if (!GetParam().Same) again.NumSubQuadersPerTextureX = 3;
   Players.OnLoopStart = [&] { std::thread([&] { Image->SetNext_Values(again); }).join(); };
