@@ -175,8 +175,6 @@ TEST_F(LivePlayerLAN, TheServersStartReachesTheClientsPlayer) {
   ASSERT_TRUE(WaitForText(ClientLog(), QStringLiteral("Started live player (Address: 5)"), 60000))
       << "the client's show did not follow the start";
 
-  // The client's timeline catches up with the server's (its object may load once more on the jump).
-  QThread::msleep(4000);
   const QImage before = ClientShot();
   // Waiting for its start, the client's player shows nothing.
   EXPECT_LT(ClientMostRedWithin(before, 2000, kPictureArea), kPictureArea) << "the client's player showed before its start";

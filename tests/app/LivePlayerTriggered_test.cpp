@@ -229,9 +229,6 @@ TEST_F(LivePlayerTriggered, AStartedPlayerSoundsWhileTheTransportStands) {
   ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
   ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
   ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("Started live player (Address: 5)")));
-  // The opened show may load the object twice (its data came while it loaded): the first player
-  // goes with its first load. The trigger is for the player that draws.
-  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("Obj[5]: First draw")));
   ASSERT_NO_FATAL_FAILURE(Send(".IA_LivePlayer_TriggerStart=5;0;500"));
   const double rms = DecodedRms(clip);
   // The tone at its level and pitch in a window of the device's file (the device may open only

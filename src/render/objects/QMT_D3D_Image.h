@@ -431,6 +431,9 @@ class TQMT_D3D_Image : public TQMT_D3D_Object {
 
   TQMT_D3D_ImageValues FNext_Values;
   TQMT_D3D_ImageValues FAssigned_Values;
+  // Under FValues_CS: a load runs with the next values it took with its ID; they were handed
+  // again meanwhile.
+  bool FLoadingTakenValues = false, FLoadingValuesHandedAgain = false;
   QSize FUsedRendertargetSize_OfBackbuffer;
   int32_t FShaderRendertargetCount = 0;
   bool FUsedTextureForTexLevel[3] = {};

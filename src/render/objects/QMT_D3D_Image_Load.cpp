@@ -485,7 +485,12 @@ bool TQMT_D3D_Image::LoadObject() {
       try {
         if (engine.ProgramIsShuttingDown() || !FAssigned_ObjectDrawer || !r->D3D_DeviceIfReady())
           throw std::runtime_error("the renderer went away");
-        FActualObjectID = FForcedObjectID.load();
+        {
+          std::lock_guard lock(FValues_CS);
+          FActualObjectID = FForcedObjectID.load();
+          FLoadingTakenValues = true;
+          FLoadingValuesHandedAgain = false;
+        }
         for (int32_t t = 0; t < 9; ++t)
           FUpdated_Target[t] = FNeedsToUpdateTarget[t] = FIsModificatedTarget[t] = false;
         SetAssigned_Values(Next_Values());
@@ -636,7 +641,16 @@ bool TQMT_D3D_Image::LoadObject() {
     L.LoadOK = false;
   }
   // End steps, on every path from here.
+  TQMT_StreamingMediaDataObject* handedAgain = nullptr;
+  {
+    std::lock_guard lock(FValues_CS);
+    if (FLoadingTakenValues && FLoadingValuesHandedAgain)
+      handedAgain = FNext_Values.StreamingMediaDataObject_PTR;
+    FLoadingTakenValues = FLoadingValuesHandedAgain = false;
+  }
   if (!L.LoadOK) UnloadObject(true);
+  if (L.LoadOK && handedAgain && FAV_LoopAndPlaylist_Player)
+    FAV_LoopAndPlaylist_Player->ForcePlayerDataUpdate(handedAgain);
   Leave_ObjectAccessAreaExclusive();
   FTimeLoadingFinishedEnd = timeGetTime();
   FLoadingTimeTotal = FTimeLoadingFinishedEnd - L.StartTime;

@@ -159,10 +159,19 @@ void TQMT_D3D_Image::SetNext_Values(const TQMT_D3D_ImageValues& Value) {
   IQMT_ImageObjectEngine& engine = ImageObjectEngine();
   if (engine.ProgramIsShuttingDown()) return;
   std::lock_guard lock(FValues_CS);
+  // The load under way took these very values (the device hands them again while it runs): a
+  // new ID would unload the object right after it and start its players anew.
+  const bool taken = FLoadingTakenValues && FActualObjectID == FForcedObjectID &&
+                     ImageValues_SameAs(FNext_Values, Value) && ImageValues_SameMediaAs(FNext_Values, Value);
   FNext_Values = Value;
   SetHas_AssignedData(Calc_Has_AssignedData(FNext_Values));
   // Equal values need no load, unless data appeared or went (a live audio source alone compares
   // equal to the nil values).
+  if (taken) {
+    // The source may have changed inside: the load tells its live player at its end.
+    FLoadingValuesHandedAgain = true;
+    return;
+  }
   if (ImageValues_SameAs(FNext_Values, FAssigned_Values) && ImageValues_SameMediaAs(FNext_Values, FAssigned_Values) &&
       FHas_AssignedData == FObjectLoaded) {
     if (FHas_AssignedData && FObjectLoaded && FNext_Values.StreamingMediaDataObject_PTR && FAV_LoopAndPlaylist_Player)

@@ -4,6 +4,11 @@
 #include "render/objects/QMT_D3D_Image_LoadVideo.h"
 
 #include "ImageLoadFixture.h"
+#include "render/core/QMT_D3D_Renderer_Threads.h"
+
+#include <functional>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -40,6 +45,7 @@ class TRecordingPlayers : public IQMT_ImageVideoPlayers,
     Calls << QStringLiteral("StartLoopAndPlaylist %1 %2").arg(Address).arg(DontStretch);
     Textures.push_back(Texture);
     Started = Media;
+    if (OnLoopStart) std::exchange(OnLoopStart, nullptr)();
     return this;
   }
   void Stop_AV_LoopAndPlaylist_Player(IQMT_AV_LoopAndPlaylist_Player* Player, bool ResetData) override {
@@ -49,6 +55,8 @@ class TRecordingPlayers : public IQMT_ImageVideoPlayers,
   void ForcePlayerDataUpdate(TQMT_StreamingMediaDataObject*) override {}
 
   QStringList Calls;
+  // Called once, on the loader's thread, while the next live player starts.
+  std::function<void()> OnLoopStart;
   std::vector<TQMT_Renderer_Texture*> Textures;
   TQMT_StreamingMediaDataObject* Started = nullptr;
   std::pair<TQMT_Renderer_Texture*, TQMT_Renderer_Texture*> RightEyeOf{};
@@ -68,6 +76,16 @@ class ImageVideo : public ImageLoad {
     Image->Assign_Nil();
     ASSERT_TRUE(WaitFor(
         [&] { return !Image->FObjectLoaded && Logged(QStringLiteral("Unloading Dev[3] DONE in ")); }));
+  }
+  // Values of a video at level 0 (the file need not exist: the players are the recorder).
+  TQMT_D3D_ImageValues VideoValues(TQMT_StreamingMediaDataObject& Video) {
+    Video.SetStreamVideo(true);
+    Video.SetSourceName(Dir.filePath(QStringLiteral("clip.mp4")));
+    TQMT_D3D_ImageValues v;
+    v.VideoPlayback[0] = true;
+    v.TextureFormat[0] = 87;
+    v.StreamingMediaDataObject_PTR = &Video;
+    return v;
   }
   TRecordingPlayers Players;
   QStringList Loaded;
@@ -91,12 +109,7 @@ TEST_F(ImageVideo, LiveAudioOnlySourceStartsALoopPlayerWithoutTexture) {
 // the unload in between stops the one before.
 TEST_F(ImageVideo, TheLiveClockDecidesThePlayerKindOfEachLoad) {
   TQMT_StreamingMediaDataObject video;
-  video.SetStreamVideo(true);
-  video.SetSourceName(Dir.filePath(QStringLiteral("clip.mp4")));
-  TQMT_D3D_ImageValues v;
-  v.VideoPlayback[0] = true;
-  v.TextureFormat[0] = 87;
-  v.StreamingMediaDataObject_PTR = &video;
+  const TQMT_D3D_ImageValues v = VideoValues(video);
   LoadAndUnload(v);
   EXPECT_EQ(Loaded, QStringList{QStringLiteral("StartVideoOnTexture 3 0")});
   EXPECT_NE(LoadedTexture, nullptr);
@@ -115,13 +128,8 @@ TEST_F(ImageVideo, TheLiveClockDecidesThePlayerKindOfEachLoad) {
 // video loaded afterwards has none.
 TEST_F(ImageVideo, AStereoVideoHandsItsPlayerARightEyeTexture) {
   TQMT_StreamingMediaDataObject video;
-  video.SetStreamVideo(true);
-  video.SetSourceName(Dir.filePath(QStringLiteral("clip.mp4")));
   video.Video_3DStereoTechnique = s3DSideBySide;
-  TQMT_D3D_ImageValues v;
-  v.VideoPlayback[0] = true;
-  v.TextureFormat[0] = 87;
-  v.StreamingMediaDataObject_PTR = &video;
+  const TQMT_D3D_ImageValues v = VideoValues(video);
   LoadAndUnload(v);
   EXPECT_EQ(Loaded, (QStringList{QStringLiteral("StartVideoOnTexture 3 0"), QStringLiteral("RightEye")}));
   EXPECT_TRUE(RightEyeReady);
@@ -134,5 +142,38 @@ TEST_F(ImageVideo, AStereoVideoHandsItsPlayerARightEyeTexture) {
   EXPECT_EQ(Loaded, QStringList{QStringLiteral("StartVideoOnTexture 3 0")});
   EXPECT_FALSE(RightEyeReady);
 }
+
+// The object device hands values again while the load starts the live player (a show just
+// opened does): the same values leave the load and its player as they are; other values load
+// anew once it is done, and only then does the player go.
+struct THandedAgainCase {
+  const char* Name;
+  bool Same;
+  const char* Calls;
+};
+class HandedWhileLoading : public ImageVideo, public testing::WithParamInterface<THandedAgainCase> {};
+
+TEST_P(HandedWhileLoading, OnlyOtherValuesLoadAgain) {
+  TQMT_StreamingMediaDataObject video;
+  video.UseLiveClock = true;
+  const TQMT_D3D_ImageValues v = VideoValues(video);
+  TQMT_D3D_ImageValues again = v;
+  if (!GetParam().Same) again.NumSubQuadersPerTextureX = 3;
+  Players.OnLoopStart = [&] { std::thread([&] { Image->SetNext_Values(again); }).join(); };
+  Image->SetNext_Values(v);
+  TQMT_D3D_ObjectLoaderThread& loader = *R->FObjectLoaderThread;
+  ASSERT_TRUE(WaitFor([&] { return Image->FObjectLoaded && loader.ObjectLoaderIsIdle_Event.WaitFor(0); }))
+      << lvtest::CapturedLines().join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(Players.Calls.join(QStringLiteral(", ")).toStdString(), GetParam().Calls);
+  EXPECT_EQ(Image->Assigned_Values().NumSubQuadersPerTextureX, again.NumSubQuadersPerTextureX);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, HandedWhileLoading,
+    testing::Values(THandedAgainCase{"Same", true, "StartLoopAndPlaylist 3 0"},
+                    THandedAgainCase{
+                        "Other", false,
+                        "StartLoopAndPlaylist 3 0, StopLoopAndPlaylist 1, StartLoopAndPlaylist 3 0"}),
+    [](const testing::TestParamInfo<THandedAgainCase>& I) { return std::string(I.param.Name); });
 
 }  // namespace
