@@ -4,6 +4,7 @@
 #include "common/EventLoop.h"
 #include "common/FreePorts.h"
 #include "common/TestEnv.h"
+#include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "core/Globale_Definitionen_System.h"
@@ -57,6 +58,10 @@ class LANClientWindow : public ::testing::Test {
   void StartClient(uint16_t ClientPort) {
     GlobalSettings_WriteString(kClient, QStringLiteral("Port"), QString::number(ClientPort));
     Client.reset(CreateLANClientToolWindow(nullptr));
+    // The window's own timer idles on the program's clock, so the test's clock starts there: a
+    // clock of its own ahead of it (the program's starts near the computer's boot) held every
+    // connection back until the computer had run that long.
+    Clock = GetGlobalMSecClock();
     W()->Frame()->SetClock([this] { return Clock; });
     W()->Frame()->SetInstanceID(0x7E57);
   }
@@ -64,7 +69,7 @@ class LANClientWindow : public ::testing::Test {
 
   QString Root;
   uint16_t Port = 0;
-  int64_t Clock = 1'000'000;
+  int64_t Clock = 0;
   std::unique_ptr<QWidget> Server;
   std::unique_ptr<QWidget> Client;
 };
