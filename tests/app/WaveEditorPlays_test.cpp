@@ -69,10 +69,16 @@ TEST_F(WaveEditorPlays, SpaceInTheEditorPlaysTheOpenedWavOnTheDevice) {
     ASSERT_TRUE(keyboard.FocusWindow(QStringLiteral("lumaVISO"))) << "no main window on the X server";
     QThread::msleep(300);  // the focus reaches the program before the key
     keyboard.Press(kXK_F7);
-    // The editor, once shown, takes the key.
+    // The program hands the keyboard to the editor: to the tools window it is docked in, or to
+    // its own window when it stands alone. The key goes there.
     QDeadlineTimer shown(30000);
-    while (!keyboard.FocusWindow(QStringLiteral("WAVE-Editor")) && !shown.hasExpired()) QThread::msleep(200);
-    QThread::msleep(500);
+    QString focused;
+    const auto editorHasKeys = [&] {
+      focused = keyboard.FocusedTitle();
+      return focused == QLatin1String("Tools") || focused.startsWith(QLatin1String("WAVE-Editor"));
+    };
+    while (!editorHasKeys() && !shown.hasExpired()) QThread::msleep(50);
+    ASSERT_TRUE(editorHasKeys()) << "F7 left the keyboard on [" << focused.toStdString() << "]";
     keyboard.Press(kXK_space);
     // The driver writes in real time: the whole second is on the file a little after it.
     QDeadlineTimer deadline(30000);

@@ -165,13 +165,13 @@ void TQMT_D3D_Image::SetNext_Values(const TQMT_D3D_ImageValues& Value) {
                      ImageValues_SameAs(FNext_Values, Value) && ImageValues_SameMediaAs(FNext_Values, Value);
   FNext_Values = Value;
   SetHas_AssignedData(Calc_Has_AssignedData(FNext_Values));
-  // Equal values need no load, unless data appeared or went (a live audio source alone compares
-  // equal to the nil values).
   if (taken) {
     // The source may have changed inside: the load tells its live player at its end.
     FLoadingValuesHandedAgain = true;
     return;
   }
+  // Equal values need no load, unless data appeared or went (a live audio source alone compares
+  // equal to the nil values).
   if (ImageValues_SameAs(FNext_Values, FAssigned_Values) && ImageValues_SameMediaAs(FNext_Values, FAssigned_Values) &&
       FHas_AssignedData == FObjectLoaded) {
     if (FHas_AssignedData && FObjectLoaded && FNext_Values.StreamingMediaDataObject_PTR && FAV_LoopAndPlaylist_Player)
