@@ -453,6 +453,8 @@ void BM_Decode4ToDestinations_720p(benchmark::State& state) {
     paced[size_t(i)].Changed = &changed;
   }
   int64_t drawn = 0, floorDrawn = 0, failed = 0;
+  // The render thread's wait for the players' next frames: what the paced hand-over costs it.
+  std::chrono::steady_clock::duration waitForFrames{};
   RunAgainstFloor(
       state,
       [&] {
@@ -467,10 +469,12 @@ void BM_Decode4ToDestinations_720p(benchmark::State& state) {
         }
         for (int n = 0; n < kClipFrames; ++n) {
           {
+            const auto waited = std::chrono::steady_clock::now();
             std::unique_lock l(lock);
             changed.wait_for(l, std::chrono::seconds(60), [&] {
               return std::all_of(paced.begin(), paced.end(), [&](const TPacedPlayer& p) { return p.Frames > n; });
             });
+            waitForFrames += std::chrono::steady_clock::now() - waited;
           }
           // The next frames are due: the decoders go on while this render frame draws, as the
           // floor's decoders fill their one-sample queues.
@@ -544,6 +548,9 @@ void BM_Decode4ToDestinations_720p(benchmark::State& state) {
   if (failed > 0 || lost > 0 || drawn != floorDrawn) state.SkipWithError("frames lost or not drawn");
   state.counters["frames_drawn"] = double(drawn);
   state.counters["floor_frames_drawn"] = double(floorDrawn);
+  if (state.iterations() > 0)
+    state.counters["wait_for_frames_ms"] =
+        std::chrono::duration<double, std::milli>(waitForFrames).count() / double(state.iterations());
   for (auto& p : players) p->Destroy();
   players.clear();
   for (TQMT_Renderer_Surface& s : surfaces) s.Release();
