@@ -250,16 +250,22 @@ class TWatcher {
 
   // The started window took the keyboard: back to the window that had it.
   void GiveBack(TRequest& R) {
+    bool given = true;
     if (R.ActiveWindowHint) {
       // As a pager asks (source 2): window managers follow it.
       ClientMessage(R.GiveBackTo, FActiveAtom, {2, XCB_CURRENT_TIME, 0});
+      xcb_flush(FConnection);
     } else {
-      xcb_set_input_focus(FConnection, XCB_INPUT_FOCUS_PARENT, R.GiveBackTo, XCB_CURRENT_TIME);
+      // Waited for: once logged, the keyboard is there for everyone who asks the server.
+      xcb_generic_error_t* error = xcb_request_check(
+          FConnection, xcb_set_input_focus_checked(FConnection, XCB_INPUT_FOCUS_PARENT, R.GiveBackTo, XCB_CURRENT_TIME));
+      given = error == nullptr;
+      std::free(error);
     }
-    xcb_flush(FConnection);
     if (R.Log)
       R.Log(QStringLiteral("Window of [") + R.Program + QStringLiteral("] (process ") + QString::number(R.Pid) +
-            QStringLiteral("): keyboard given back"));
+            (given ? QStringLiteral("): keyboard given back")
+                   : QStringLiteral("): the keyboard could not be given back, the window that had it is gone")));
     R.GiveBackTo = 0;  // once: an operator's own click on the program later is theirs
   }
 

@@ -422,7 +422,9 @@ TEST_F(RendererInitialize, TimerSwitchStepsAndPrioritiesFollowTheirRules) {
   ClearCapturedLines();
   R->SetRenderer_TimerEnabled(true);
   ProgramClosing = false;
-  EXPECT_TRUE(CapturedLines().isEmpty());
+  // The render thread's idle pass after the OFF may still log; only the timer's own lines count.
+  EXPECT_TRUE(CapturedLines().filter(QStringLiteral("RenderTimer[")).isEmpty())
+      << CapturedLines().join(QLatin1Char('\n')).toStdString();
   EXPECT_FALSE(R->GetRenderer_TimerEnabled());
 
   // Two exports switch stepping on, one off: still on; the last off frees a waiting thread.
