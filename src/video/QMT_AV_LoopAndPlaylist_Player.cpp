@@ -462,11 +462,14 @@ int64_t TQMT_AV_LoopAndPlaylist_Player::CalcPlayPositionLocked(int64_t Now) {
 
   int64_t pos[2], raw[2], wrapped[2];
   bool resync[2];
+  // Slots that stand at their start this step: told so with the rest of their sound below, once.
+  bool stand[2];
   float fade[2];
   double rate = r * R;
   for (int switches = 0;; ++switches) {
     bool switched = false;
     fade[0] = fade[1] = kFadeUnset;
+    stand[0] = stand[1] = false;
     for (int pass = 1; pass <= 2 && !switched; ++pass) {
       const bool act = FActivePlayerIndex;
       const bool i = pass == 1 ? !act : act;
@@ -482,7 +485,7 @@ int64_t TQMT_AV_LoopAndPlaylist_Player::CalcPlayPositionLocked(int64_t Now) {
       if (idle) {
         IdleStepLocked(i, pass, Now, vis, pos, fade);
         raw[i] = wrapped[i] = FCachedPlayPosition[i];
-        if (A) A->ManualControl_GotoStartPosition(-1);
+        stand[i] = A != nullptr;
         continue;
       }
       const bool finalPass = pass == 2 || !FVideoPlayers[1];
@@ -520,7 +523,7 @@ int64_t TQMT_AV_LoopAndPlaylist_Player::CalcPlayPositionLocked(int64_t Now) {
       }
       if (FPlayPositionBaseTime[i] == kNone) {
         raw[i] = wrapped[i] = FCachedPlayPosition[i];
-        if (A) A->ManualControl_GotoStartPosition(-1);
+        stand[i] = A != nullptr;
         continue;
       }
       if (FTriggerStartPosition > 0 && FGetTickCountSubtract != FTriggerStartPosition)
@@ -636,12 +639,19 @@ int64_t TQMT_AV_LoopAndPlaylist_Player::CalcPlayPositionLocked(int64_t Now) {
       const bool nextPass = FIsPlaying && FMedia.StreamAudio && FVideoPlayers[i] && !FTriggeredPAUSEMode &&
                             rate > 0 && L > 0 && FCachedPlayPosition[i] < 1 && FCachedPlayPosition[!i] >= 1 &&
                             L - C >= FCachedPlayPosition[!i] && (N < 0 || FLoop_NumLoopsDone < N);
+      // The mixer fills its blocks meanwhile: a waiting slot set back to its start just before
+      // its start is scheduled again would leave a block of the next pass silent. Each slot is
+      // told once per step where its sound stands.
       if (nextPass) {
         // The slot takes over when the other reaches L - C: the sound's blocks are filled ahead.
         A->ManualControl_StartIn(0, int64_t(double(L - C - FCachedPlayPosition[!i]) / rate),
                                  C > 0 ? 0.0f : gain * float(FMedia.AudioMasterVolumeFactor) * float(Clamp01(fade[!i])));
-      } else if (!FIsPlaying || !FMedia.StreamAudio || FCachedPlayPosition[i] < 1 || !FVideoPlayers[i]) {
+      } else if (!FIsPlaying || !FMedia.StreamAudio || !FVideoPlayers[i] ||
+                 (FCachedPlayPosition[i] < 1 && !(i == act && raw[i] == 0 && !stand[i] && !FTriggeredPAUSEMode))) {
+        // (A pass that begins at this very step plays from its start.)
         A->ManualControl_GotoStartPosition(0);
+      } else if (stand[i] && !FTriggeredPAUSEMode) {
+        A->ManualControl_GotoStartPosition(-1);
       } else if (!FTriggeredPAUSEMode) {
         // Another pass follows: the sound of this one ends with it, not with the source, and by
         // the clock too, since the next pass starts by the clock while this stream may trail it.
@@ -651,6 +661,7 @@ int64_t TQMT_AV_LoopAndPlaylist_Player::CalcPlayPositionLocked(int64_t Now) {
         A->ManualControl_Volume(gain * float(FMedia.AudioMasterVolumeFactor) * shown);
         A->ManualControl_StartAndSyncToClockTime(pos[i]);
       } else {
+        if (stand[i]) A->ManualControl_GotoStartPosition(-1);
         A->ManualControl_Pause(FCachedPlayPosition[i]);
       }
     }

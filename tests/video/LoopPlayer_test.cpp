@@ -332,6 +332,48 @@ TEST(LoopSound, TheNextPassIsScheduledAheadAndThePassEndBoundsTheSound) {
   }
 }
 
+// The mixer fills its blocks on a thread of its own, between any two calls of a step: a waiting
+// slot's scheduled start is never taken back before its pass begins, or the block that reads it
+// then leaves the pass's first half second silent.
+TEST(LoopSound, AScheduledStartStaysUntilItsPassPlays) {
+  struct TWatch : FakeAudio {
+    bool Scheduled = false;
+    int Withdrawn = 0, Plays = 0;
+    void ManualControl_StartIn(int64_t p, int64_t Delay, float v) override {
+      FakeAudio::ManualControl_StartIn(p, Delay, v);
+      Scheduled = true;
+    }
+    void ManualControl_GotoStartPosition(int64_t p) override {
+      Withdrawn += Scheduled;
+      Scheduled = false;
+      FakeAudio::ManualControl_GotoStartPosition(p);
+    }
+    void ManualControl_Pause(int64_t p) override {
+      Withdrawn += Scheduled;
+      Scheduled = false;
+      FakeAudio::ManualControl_Pause(p);
+    }
+    void ManualControl_StartAndSyncToClockTime(int64_t p) override {
+      Plays += Scheduled;
+      Scheduled = false;
+      FakeAudio::ManualControl_StartAndSyncToClockTime(p);
+    }
+  };
+  for (const int64_t C : {int64_t(0), 2 * kSec}) {
+    TQMT_AV_LoopMedia m = Media(4 * kSec, -1, C);
+    m.StreamAudio = true;
+    LoopFixture f(m);
+    TWatch a[2];
+    f.Player.SetSlotAudio(false, &a[0]);
+    f.Player.SetSlotAudio(true, &a[1]);
+    f.RunTo(15 * kSec);
+    SCOPED_TRACE(C);
+    EXPECT_EQ(a[0].Withdrawn + a[1].Withdrawn, 0);
+    // Passes 2, 3 and 4 began as scheduled.
+    EXPECT_GE(a[0].Plays + a[1].Plays, 3);
+  }
+}
+
 TEST(LoopLAN, ReceivedStateAppliesOnlyWhenItsStampFits) {
   struct Case {
     int64_t StampFromNow;
