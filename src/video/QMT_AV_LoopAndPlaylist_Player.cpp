@@ -310,10 +310,12 @@ int64_t TQMT_AV_LoopAndPlaylist_Player::CalcPlayPosition(IQMT_AV_LoopSlotVideo* 
     if (VideoPlayer == FVideoPlayers[1]) return FCachedPlayPosition[1];
     return 0;
   }
-  const int64_t now = FEnv->LiveClockNow();
-  int64_t result;
+  int64_t now, result;
   {
+    // The clock is read under the lock: a caller held at the lock with an earlier time would
+    // set the slots back behind a pass another caller had begun meanwhile.
     std::scoped_lock l(FGetPlayPosition_CS);
+    now = FEnv->LiveClockNow();
     result = CalcPlayPositionLocked(now);
   }
   BroadcastIfDue(now);

@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -372,6 +374,52 @@ TEST(LoopSound, AScheduledStartStaysUntilItsPassPlays) {
     // Passes 2, 3 and 4 began as scheduled.
     EXPECT_GE(a[0].Plays + a[1].Plays, 3);
   }
+}
+
+// Two threads ask for the position at once and the one that read the clock first comes last:
+// the later time must stand, or the slots see the clock go back (a pass just begun counts as not
+// begun, its sound scheduled again at no volume).
+TEST(LoopClock, TheLaterOfTwoCallersStands) {
+  struct TEnv : FakeEnv {
+    std::atomic<int64_t> At{kT0};
+    std::atomic<bool> HoldNext{false};
+    std::mutex M;
+    std::condition_variable CV;
+    bool Read = false, Done = false;
+    int64_t LiveClockNow() override {
+      const int64_t t = At.load();
+      if (HoldNext.exchange(false)) {
+        std::unique_lock l(M);
+        Read = true;
+        CV.notify_all();
+        // Until the other caller is through; a bound for when it waits for this one.
+        CV.wait_for(l, std::chrono::milliseconds(300), [&] { return Done; });
+      }
+      return t;
+    }
+  };
+  TEnv env;
+  FakeVideo video;
+  TQMT_AV_LoopAndPlaylist_Player player(&env, 5, 1);
+  player.SetMedia(Media(10 * kSec, 0, 0));
+  player.SetSlotVideo(false, &video);
+  player.Start();
+  for (; env.At < kT0 + 2 * kSec; env.At += kStep) player.CalcPlayPosition();
+  env.HoldNext = true;
+  std::thread first([&] { player.CalcPlayPosition(); });
+  {
+    std::unique_lock l(env.M);
+    env.CV.wait(l, [&] { return env.Read; });
+  }
+  env.At = kT0 + 2500 * kMS;
+  player.CalcPlayPosition();
+  {
+    std::scoped_lock l(env.M);
+    env.Done = true;
+  }
+  env.CV.notify_all();
+  first.join();
+  EXPECT_EQ(player.CalcPlayPosition(&video), 2500 * kMS);
 }
 
 TEST(LoopLAN, ReceivedStateAppliesOnlyWhenItsStampFits) {
