@@ -214,6 +214,7 @@ struct TVideoConstants {
 struct TVideoOut {
   float4 Pos : SV_Position;
   float2 Texel : TEXCOORD0;  // in the frame's texels
+  float4 PlaneUV : TEXCOORD1;  // of an NV12 frame's luma view (xy) and chroma view (zw)
 };
 // A, B, then their chroma views (t2, t3) where a frame comes as two views.
 Texture2D VideoTextures[4] : register(t0);
@@ -233,6 +234,9 @@ TVideoOut VS_Video(TVideoVertex V) {
   if (VC.Stereo3D_Method == 1) uv.x = uv.x * VC.Stereo3D_TexCoordFactor + VC.Stereo3D_TexCoordOffset;
   if (VC.Stereo3D_Method == 2) uv.y = uv.y * VC.Stereo3D_TexCoordFactor + VC.Stereo3D_TexCoordOffset;
   o.Texel = uv * float2(VC.iWidthIn, VC.iHeightIn);
+  // A chroma texel spans two luma texels each way; the view has the rows below the luma.
+  const float rows = max(VC.iHeightTex - VC.iHeightIn, 1);
+  o.PlaneUV = o.Texel.xyxy * float4(VC.fOnePixelXFactor, VC.fOnePixelYFactor, VC.fOnePixelXFactor, 0.5 / rows);
   return o;
 }
 
@@ -305,22 +309,21 @@ float4 PS_Video_Blend(TVideoOut I) : SV_Target {
   return float4(c.rgb, c.a * VC.fMasterBlendFactor);
 }
 
-// Passes 2 and 3: an NV12 frame as a luma view and a chroma view (iMethod -2), two loads a
-// pixel instead of three; A's chroma in t2, B's in t3.
-float4 VideoPixelPlanes(Texture2D Luma, Texture2D Chroma, int X, int Y) {
-  const float y = Luma.Load(int3(X, Y, 0)).r;
-  const float2 uv = Chroma.Load(int3(X / 2, Y / 2, 0)).rg;
-  return float4(VideoYUVToRGB(float3(y, uv)), 1);
+// Passes 2 and 3: an NV12 frame as a luma view and a chroma view (iMethod -2), two reads a
+// pixel instead of three; A's chroma in t2, B's in t3. Point-sampled at places worked out at the
+// corners, not loaded at places worked out per pixel: the software rasterizer's sampling path
+// is the faster one and its per-pixel arithmetic the dear part; the texel is the same.
+float4 VideoPixelPlanes(Texture2D Luma, Texture2D Chroma, float4 UV) {
+  const float y = Luma.Sample(PointSampler, UV.xy).r;
+  return float4(VideoYUVToRGB(float3(y, Chroma.Sample(PointSampler, UV.zw).rg)), 1);
 }
 float4 PS_Video_Planes(TVideoOut I) : SV_Target {
-  const int2 p = VideoTexel(I.Texel);
-  const float4 c = VideoPixelPlanes(VideoTextures[0], VideoTextures[2], p.x, p.y);
+  const float4 c = VideoPixelPlanes(VideoTextures[0], VideoTextures[2], I.PlaneUV);
   return float4(c.rgb, c.a * VC.fMasterBlendFactor);
 }
 float4 PS_Video_Planes_Blend(TVideoOut I) : SV_Target {
-  const int2 p = VideoTexel(I.Texel);
-  const float4 c = VideoPixelPlanes(VideoTextures[0], VideoTextures[2], p.x, p.y) * VC.fBlendFactor +
-                   VideoPixelPlanes(VideoTextures[1], VideoTextures[3], p.x, p.y) * (1 - VC.fBlendFactor);
+  const float4 c = VideoPixelPlanes(VideoTextures[0], VideoTextures[2], I.PlaneUV) * VC.fBlendFactor +
+                   VideoPixelPlanes(VideoTextures[1], VideoTextures[3], I.PlaneUV) * (1 - VC.fBlendFactor);
   return float4(c.rgb, c.a * VC.fMasterBlendFactor);
 }
 
