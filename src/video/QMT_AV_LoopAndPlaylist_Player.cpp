@@ -648,12 +648,10 @@ int64_t TQMT_AV_LoopAndPlaylist_Player::CalcPlayPositionLocked(int64_t Now) {
         // The slot takes over when the other reaches L - C: the sound's blocks are filled ahead.
         A->ManualControl_StartIn(0, int64_t(double(L - C - FCachedPlayPosition[!i]) / rate),
                                  C > 0 ? 0.0f : gain * float(FMedia.AudioMasterVolumeFactor) * float(Clamp01(fade[!i])));
-      } else if (!FIsPlaying || !FMedia.StreamAudio || !FVideoPlayers[i] ||
+      } else if (!FIsPlaying || !FMedia.StreamAudio || !FVideoPlayers[i] || (stand[i] && !FTriggeredPAUSEMode) ||
                  (FCachedPlayPosition[i] < 1 && !(i == act && raw[i] == 0 && !stand[i] && !FTriggeredPAUSEMode))) {
         // (A pass that begins at this very step plays from its start.)
         A->ManualControl_GotoStartPosition(0);
-      } else if (stand[i] && !FTriggeredPAUSEMode) {
-        A->ManualControl_GotoStartPosition(-1);
       } else if (!FTriggeredPAUSEMode) {
         // Another pass follows: the sound of this one ends with it, not with the source, and by
         // the clock too, since the next pass starts by the clock while this stream may trail it.
@@ -663,7 +661,7 @@ int64_t TQMT_AV_LoopAndPlaylist_Player::CalcPlayPositionLocked(int64_t Now) {
         A->ManualControl_Volume(gain * float(FMedia.AudioMasterVolumeFactor) * shown);
         A->ManualControl_StartAndSyncToClockTime(pos[i]);
       } else {
-        if (stand[i]) A->ManualControl_GotoStartPosition(-1);
+        if (stand[i]) A->ManualControl_GotoStartPosition(0);
         A->ManualControl_Pause(FCachedPlayPosition[i]);
       }
     }
