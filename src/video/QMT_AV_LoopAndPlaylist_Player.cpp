@@ -649,7 +649,7 @@ int64_t TQMT_AV_LoopAndPlaylist_Player::CalcPlayPositionLocked(int64_t Now) {
         A->ManualControl_StartIn(0, int64_t(double(L - C - FCachedPlayPosition[!i]) / rate),
                                  C > 0 ? 0.0f : gain * float(FMedia.AudioMasterVolumeFactor) * float(Clamp01(fade[!i])));
       } else if (!FIsPlaying || !FMedia.StreamAudio || !FVideoPlayers[i] || (stand[i] && !FTriggeredPAUSEMode) ||
-                 (FCachedPlayPosition[i] < 1 && !(i == act && raw[i] == 0 && !stand[i] && !FTriggeredPAUSEMode))) {
+                 (FCachedPlayPosition[i] < 1 && !(i == act && raw[i] == 0 && !FTriggeredPAUSEMode))) {
         // (A pass that begins at this very step plays from its start.)
         A->ManualControl_GotoStartPosition(0);
       } else if (!FTriggeredPAUSEMode) {
