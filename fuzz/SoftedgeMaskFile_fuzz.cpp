@@ -1,12 +1,13 @@
 // libFuzzer target of the soft-edge mask file (hand-edited or pushed by the LAN group): any bytes
 // become a mask file that a mask loads, computes its texels from and saves again; the saved file
-// must load to the same texels. Nothing may crash, hang, build more points than the reader's
-// bound or give a texel outside 0..1.
+// must load to the same texels (within float rounding). Nothing may crash, hang, build more points
+// than the reader's bound or give a texel outside 0..1.
 
 #include "FuzzSupport.h"
 #include "multihead/QMT_SoftedgeMaskConfiguration.h"
 #include "multihead/QMT_SoftedgeMaskConfiguration_Manager.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -37,7 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     std::vector<float> back_texels(kWidth * 4);
     if (!back.Load(again, true)) std::abort();
     back.FillSoftedgeMaskTexels(back_texels.data(), kWidth);
-    if (back_texels != texels) std::abort();
+    // Same within float rounding: the curve step rescales a control vector to its span at every
+    // computation, which may move it by an ulp; a lost or changed value moves texels far more.
+    for (size_t i = 0; i < texels.size(); ++i)
+      if (!(std::fabs(back_texels[i] - texels[i]) <= 1e-5f)) std::abort();
   }
   return 0;
 }
