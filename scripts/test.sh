@@ -48,6 +48,11 @@ run_tests() {
   return $rc
 }
 
+# A build stops with "No space left on device" when the disk is full: the space free at each
+# stage's start says whether that was the cause.
+free_space() { echo "== free disk space before the $1: $(df -h --output=avail . | tail -1 | tr -d ' ')"; }
+
+free_space "normal build"
 echo "== normal build"
 cmake -S . -B build/normal -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build/normal -j "$jobs"
@@ -58,6 +63,7 @@ run_tests normal build/normal
 prune() { if [ "${LV_PRUNE_BUILDS:-0}" = 1 ]; then rm -rf "$1"; fi; }
 prune build/normal
 
+free_space "sanitizer build"
 echo "== sanitizer build"
 # GCC 12's runtime takes a dynamic TLS block of a dlopen'ed library (Mesa, GStreamer's plugins) for
 # an old glibc's block now and then, and the leak checker's tracer crashes on the range it makes of
@@ -71,6 +77,7 @@ cmake --build build/asan -j "$jobs"
 run_tests sanitizer build/asan
 prune build/asan
 
+free_space "fuzz targets"
 echo "== fuzz targets"
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLV_FUZZ=ON -DLV_SANITIZE=ON -DLV_TESTS=OFF -DLV_BENCH=OFF

@@ -299,7 +299,9 @@ void VideoPlays::ScreenFollowsTheColours(bool Pull, TWeb Web, const QString& Oth
   ASSERT_GE(blueAt, 0) << "the video never turned blue";
   EXPECT_GE(blueAt, 3000 - 150) << "blue came before its time (red at " << redAt
                                 << " ms): the frames do not follow the position";
-  if (blueAt < 4000) EXPECT_GE(redAt, 0) << "the video's red frames never came on the screen";
+  if (blueAt < 4000) {
+    EXPECT_GE(redAt, 0) << "the video's red frames never came on the screen";
+  }
   // A normal start logs no error: the video technique still being made is waited for. The clip
   // has no sound on purpose: the media probe's audio branch says so.
   QStringList expected{QStringLiteral("Render-Audio: No audio stream found")};
@@ -313,7 +315,9 @@ void VideoPlays::ScreenFollowsTheColours(bool Pull, TWeb Web, const QString& Oth
   EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
   // A network address is never looked for as a file.
   EXPECT_FALSE(log.contains(QStringLiteral("File not found dialog: Execute for:")));
-  if (Web == TWeb::NoRanges) EXPECT_TRUE(log.contains(QStringLiteral("[NO Seeking support] -> plays from its start")));
+  if (Web == TWeb::NoRanges) {
+    EXPECT_TRUE(log.contains(QStringLiteral("[NO Seeking support] -> plays from its start")));
+  }
   Terminate();
 }
 
