@@ -1,5 +1,7 @@
 #include "export/Export_RunEngine.h"
 
+#include "export/Export_SinkWriter.h"
+
 #include "audio/WaveMixer.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "main_window/Form_MehrspurEditor.h"
@@ -26,30 +28,11 @@ int32_t RowBytes(int32_t Format, int32_t Width) {
   switch (Format) {
     case 103: return Width;          // NV12 luma
     case 105: return Width * 2;      // P016 luma
-    case 107: return Width * 2;      // YUY2
+    case 107: return ((Width + 1) & ~1) * 2;  // YUY2: pixel pairs, an odd width rounds up
     default: return Width * 4;       // BGRA, BGRX, RGB10A2
   }
 }
 bool TwoPlanes(int32_t Format) { return Format == 103 || Format == 105; }
-
-// Packed BGRA rows to YUY2 (BT.601, studio range: what the writer's pipeline assumes at these
-// sizes); each pair of pixels shares its chroma.
-void BGRAToYUY2(const uint8_t* In, int32_t Width, int32_t Height, uint8_t* Out) {
-  auto y = [](const uint8_t* P) { return uint8_t(16 + ((66 * P[2] + 129 * P[1] + 25 * P[0] + 128) >> 8)); };
-  for (int32_t r = 0; r < Height; ++r) {
-    const uint8_t* in = In + size_t(r) * size_t(Width) * 4;
-    uint8_t* out = Out + size_t(r) * size_t(Width) * 2;
-    for (int32_t x = 0; x + 1 < Width + 1; x += 2) {
-      const uint8_t* a = in + size_t(x) * 4;
-      const uint8_t* b = x + 1 < Width ? a + 4 : a;
-      const int R = (a[2] + b[2]) / 2, G = (a[1] + b[1]) / 2, B = (a[0] + b[0]) / 2;
-      out[size_t(x) * 2] = y(a);
-      out[size_t(x) * 2 + 1] = uint8_t(128 + ((-38 * R - 74 * G + 112 * B + 128) >> 8));
-      if (x + 1 < Width) out[size_t(x) * 2 + 2] = y(b);
-      out[size_t(x) * 2 + 3] = uint8_t(128 + ((112 * R - 94 * G - 18 * B + 128) >> 8));
-    }
-  }
-}
 
 class TProgramExportRunEngine final : public IExportRunEngine {
  public:
@@ -294,8 +277,8 @@ bool TExportRendererReadBack::Read(TQMT_D3D_Renderer* R, int32_t Width, int32_t 
   // A device without YUY2 textures (lavapipe has none) reads BGRA, turned into YUY2 here.
   if (Format == 107 && FNoYUY2) {
     if (!Read(R, Width, Height, 87, Flip, FConverted)) return false;
-    Data.resize(size_t(Width) * size_t(Height) * 2);
-    BGRAToYUY2(FConverted.data(), Width, Height, Data.data());
+    Data.resize(ExportYUY2FrameBytes(Width, Height));
+    ExportBGRAToYUY2(FConverted.data(), Width, Height, Data.data());
     return true;
   }
   if (Format == 107 && R && !FNoYUY2 &&

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -27,6 +28,7 @@ constexpr TMuxerRow kMuxers[] = {
     {"mp4", "qtmux"},       {"mov", "qtmux"},   {"avi", "avimux"},     {"mkv", "matroskamux"},
     {"webm", "webmmux"},    {"wmv", "avmux_asf"}, {"wma", "avmux_asf"}, {"wav", "wavenc"},
     {"mp3", "-"},           {"flac", "-"},      {"ogg", "oggmux"},
+    {"264", "-"},           {"h264", "-"},      {"265", "-"},          {"hevc", "-"},
 };
 
 struct TEncoderRow {
@@ -36,16 +38,45 @@ struct TEncoderRow {
 };
 constexpr TEncoderRow kVideoEncoders[] = {
     {"H264", "x264enc", nullptr},    {"H265", "x265enc", nullptr},    {"HEVC", "x265enc", nullptr},
+    {"H264_ES", "x264enc", nullptr}, {"HEVC_ES", "x265enc", nullptr},
     {"WMV1", "avenc_wmv1", nullptr}, {"WMV2", "avenc_wmv2", nullptr},
     {"NV12", "", "NV12"},            {"YUY2", "", "YUY2"},            {"P016", "", "P016_LE"},
     {"RGB24", "", "RGB"},            {"RGB32", "", "BGRx"},           {"ARGB32", "", "BGRA"},
 };
 constexpr TEncoderRow kAudioEncoders[] = {
     {"PCM", "", nullptr},           {"LPCM", "", nullptr},           {"Float", "", nullptr},
+    {"Float_SpatialObjects", "", nullptr},
     {"MP3", "lamemp3enc", nullptr}, {"MPEG", "twolamemp2enc", nullptr}, {"AAC", "avenc_aac", nullptr},
     {"FLAC", "flacenc", nullptr},   {"Opus", "opusenc", nullptr},    {"Dolby_AC3", "avenc_ac3", nullptr},
+    {"Dolby_AC3_SPDIF", "avenc_ac3", nullptr},
     {"WMAudioV8", "avenc_wmav2", nullptr},
 };
+// IEC 61937 frames of AC3 are written as 16-bit stereo PCM at the AC3's rate.
+constexpr const char* kSpdifMuxer = "avmux_spdif";
+
+// Formats of the lists nothing here writes, with why.
+struct TRefusalRow {
+  const char* Subtype;
+  const char* Why;
+};
+constexpr TRefusalRow kRefusals[] = {
+    {"RGB8", "no muxer here takes palettised frames"},
+};
+
+// The bit rate an entry is coded at, per channel (bits per second); AC3 by its channel count.
+struct TCodedRateRow {
+  const char* Encoder;
+  int32_t BitsPerChannel;
+};
+constexpr TCodedRateRow kCodedRates[] = {
+    {"lamemp3enc", 64000}, {"twolamemp2enc", 64000}, {"avenc_aac", 64000},
+    {"opusenc", 32000},    {"avenc_wmav2", 64000},
+};
+int32_t Ac3BitsPerSecond(int32_t Channels) { return Channels <= 1 ? 96000 : Channels == 2 ? 192000 : 448000; }
+
+bool IsSubtype(const QString& Subtype, const char* Name) { return Subtype.compare(QLatin1String(Name), Qt::CaseInsensitive) == 0; }
+bool IsFloatKind(const QString& Subtype) { return IsSubtype(Subtype, "Float") || IsSubtype(Subtype, "Float_SpatialObjects"); }
+bool IsSpdif(const QString& Subtype) { return IsSubtype(Subtype, "Dolby_AC3_SPDIF"); }
 
 // Raw video the muxers take, nearest first for each choice.
 struct TRawRow {
@@ -61,6 +92,35 @@ constexpr TRawRow kRawForMuxer[] = {
     {"matroskamux", "NV12", "I420"},    {"matroskamux", "YUY2", "YUY2"}, {"matroskamux", "P016", "I420"},
     {"matroskamux", "RGB24", "RGB"},    {"matroskamux", "RGB32", "BGR"}, {"matroskamux", "ARGB32", "RGBA64_LE"},
 };
+
+// The S/PDIF muxer writes bytes without a media type or a segment; the caps setter after it
+// names them only when it sees a media type, and the WAV writer takes nothing before one.
+void AddSpdifStreamEventsProbe(GstElement* Spdif) {
+  const gstown::TPad src(gstown::Adopt, gst_element_get_static_pad(Spdif, "src"));
+  if (!src) return;
+  gst_pad_add_probe(
+      src.get(), GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+      [](GstPad* Pad, GstPadProbeInfo* Info, gpointer) -> GstPadProbeReturn {
+        GstEvent* event = GST_PAD_PROBE_INFO_TYPE(Info) & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM ? GST_PAD_PROBE_INFO_EVENT(Info) : nullptr;
+        if (event && GST_EVENT_TYPE(event) != GST_EVENT_SEGMENT) return GST_PAD_PROBE_OK;
+        // The media type goes before the segment or the first bytes.
+        if (!gst_pad_has_current_caps(Pad)) {
+          const gstown::TCaps caps(gstown::Adopt, gst_caps_new_empty_simple("application/x-gst-av-spdif"));
+          gst_pad_push_event(Pad, gst_event_new_caps(caps.get()));
+        }
+        if (!event) {
+          if (GstEvent* e = gst_pad_get_sticky_event(Pad, GST_EVENT_SEGMENT, 0)) {
+            gst_event_unref(e);
+          } else {
+            GstSegment seg;
+            gst_segment_init(&seg, GST_FORMAT_BYTES);
+            gst_pad_push_event(Pad, gst_event_new_segment(&seg));
+          }
+        }
+        return GST_PAD_PROBE_REMOVE;
+      },
+      nullptr, nullptr);
+}
 
 const TEncoderRow* FindRow(const TEncoderRow* Begin, const TEncoderRow* End, const QString& Subtype) {
   for (const TEncoderRow* r = Begin; r != End; ++r)
@@ -83,7 +143,7 @@ const char* SourceFormatName(int32_t Dxgi) {
 }
 
 const char* PcmFormatName(const TExportAudioStream& s) {
-  const bool isFloat = s.FloatSamples || s.Subtype.compare(QLatin1String("Float"), Qt::CaseInsensitive) == 0;
+  const bool isFloat = s.FloatSamples || IsFloatKind(s.Subtype);
   if (isFloat) return s.BitsPerSample == 64 ? "F64LE" : s.BitsPerSample == 32 ? "F32LE" : nullptr;
   switch (s.BitsPerSample) {
     case 8: return "U8";
@@ -139,7 +199,50 @@ bool ExportHasVideoEncoder(const QString& Subtype) {
 
 bool ExportHasAudioEncoder(const QString& Subtype) {
   const TEncoderRow* r = FindRow(std::begin(kAudioEncoders), std::end(kAudioEncoders), Subtype);
+  if (IsSpdif(Subtype) && !(FactoryExists(kSpdifMuxer) && FactoryExists("capssetter"))) return false;
   return r && (!*r->Encoder || FactoryExists(r->Encoder));
+}
+
+namespace {
+QString Refusal(bool Has, const QString& Subtype) {
+  if (Has) return {};
+  for (const TRefusalRow& r : kRefusals)
+    if (IsSubtype(Subtype, r.Subtype)) return QString::fromLatin1(r.Why);
+  return QStringLiteral("no encoder on this computer");
+}
+}  // namespace
+
+QString ExportVideoRefusal(const QString& Subtype) { return Refusal(ExportHasVideoEncoder(Subtype), Subtype); }
+QString ExportAudioRefusal(const QString& Subtype) { return Refusal(ExportHasAudioEncoder(Subtype), Subtype); }
+
+bool ExportAudioCodedAtEntryRate(const QString& Subtype) {
+  const TEncoderRow* r = FindRow(std::begin(kAudioEncoders), std::end(kAudioEncoders), Subtype);
+  return r && *r->Encoder && !IsSubtype(Subtype, "FLAC");
+}
+
+size_t ExportYUY2FrameBytes(int32_t Width, int32_t Height) {
+  return Width > 0 && Height > 0 ? size_t((Width + 1) & ~1) * 2 * size_t(Height) : 0;
+}
+
+// BT.601, studio range: what the writer's pipeline assumes at these sizes; each pair of pixels
+// shares its chroma.
+void ExportBGRAToYUY2(const uint8_t* In, int32_t Width, int32_t Height, uint8_t* Out) {
+  auto y = [](const uint8_t* P) { return uint8_t(16 + ((66 * P[2] + 129 * P[1] + 25 * P[0] + 128) >> 8)); };
+  const size_t outRow = size_t((Width + 1) & ~1) * 2;
+  for (int32_t r = 0; r < Height; ++r) {
+    const uint8_t* in = In + size_t(r) * size_t(Width) * 4;
+    uint8_t* out = Out + size_t(r) * outRow;
+    for (int32_t x = 0; x < Width; x += 2) {
+      const uint8_t* a = in + size_t(x) * 4;
+      const uint8_t* b = x + 1 < Width ? a + 4 : a;
+      const int R = (a[2] + b[2]) / 2, G = (a[1] + b[1]) / 2, B = (a[0] + b[0]) / 2;
+      uint8_t* o = out + size_t(x) * 2;
+      o[0] = y(a);
+      o[1] = uint8_t(128 + ((-38 * R - 74 * G + 112 * B + 128) >> 8));
+      o[2] = y(b);
+      o[3] = uint8_t(128 + ((112 * R - 94 * G - 18 * B + 128) >> 8));
+    }
+  }
 }
 
 namespace {
@@ -159,62 +262,102 @@ bool FieldAllows(const GstStructure* S, const char* Field, int Value) {
   return false;
 }
 
-// The encoder's own bit rate as bytes per second (0 when it has none to read).
-int32_t DefaultBytesPerSecond(const char* Encoder) {
-  const TElement e = MakeElement(Encoder);
-  if (!e) return 0;
-  GParamSpec* p = g_object_class_find_property(G_OBJECT_GET_CLASS(e.get()), "bitrate");
-  if (!p) return 0;
-  GValue v = G_VALUE_INIT;
-  g_value_init(&v, p->value_type);
-  g_object_get_property(G_OBJECT(e.get()), "bitrate", &v);
-  int64_t bits = 0;
-  if (G_VALUE_HOLDS_INT(&v)) bits = g_value_get_int(&v);
-  else if (G_VALUE_HOLDS_UINT(&v)) bits = g_value_get_uint(&v);
-  else if (G_VALUE_HOLDS_LONG(&v)) bits = g_value_get_long(&v);
-  else if (G_VALUE_HOLDS_INT64(&v)) bits = g_value_get_int64(&v);
-  g_value_unset(&v);
-  const QLatin1String name(Encoder);
-  if (name == QLatin1String("lamemp3enc") || name == QLatin1String("twolamemp2enc")) bits *= 1000;  // kbit/s
-  return int32_t(std::max<int64_t>(0, bits / 8));
+constexpr int32_t kConfigChannels[] = {1, 2, 6, 8};
+constexpr int32_t kConfigRates[] = {22050, 32000, 44100, 48000, 88200, 96000};
+
+// What an encoder's pad caps take: the sink caps bound what it takes (Opus: 48 kHz and its
+// fractions), the src caps what it makes.
+class TEncoderCaps {
+ public:
+  explicit TEncoderCaps(const char* Encoder) {
+    if (!*Encoder) return;
+    const gstown::TElementFactory f(gstown::Adopt, gst_element_factory_find(Encoder));
+    for (const GList* t = f ? gst_element_factory_get_static_pad_templates(f.get()) : nullptr; t; t = t->next) {
+      auto* tmpl = static_cast<GstStaticPadTemplate*>(t->data);
+      FCaps.emplace_back(gstown::Adopt, gst_static_caps_get(&tmpl->static_caps));
+    }
+    FNone = FCaps.empty();
+  }
+  bool Takes(int32_t Channels, int32_t Rate) const {
+    if (FNone) return false;
+    for (const gstown::TCaps& c : FCaps) {
+      bool any = false;
+      for (guint i = 0; c && i < gst_caps_get_size(c.get()) && !any; ++i) {
+        const GstStructure* st = gst_caps_get_structure(c.get(), i);
+        any = FieldAllows(st, "channels", Channels) && FieldAllows(st, "rate", Rate);
+      }
+      if (!any) return false;
+    }
+    return true;
+  }
+
+ private:
+  std::vector<gstown::TCaps> FCaps;  // none: a raw kind, which takes everything
+  bool FNone = false;
+};
+
+struct TDepth {
+  int32_t Bits;
+  bool Float;
+};
+// The sample depths an entry of the kind is written at.
+std::vector<TDepth> DepthsOf(const QString& Subtype) {
+  if (IsFloatKind(Subtype)) return {{32, true}};
+  if (IsSubtype(Subtype, "PCM") || IsSubtype(Subtype, "LPCM") || IsSubtype(Subtype, "FLAC")) return {{16, false}, {24, false}};
+  return {{16, false}};
+}
+
+TDepth NearestDepth(const QString& Subtype, const TExportAudioConfiguration& Mix) {
+  const std::vector<TDepth> depths = DepthsOf(Subtype);
+  for (const TDepth& d : depths)
+    if (d.Bits == Mix.BitsPerSample && d.Float == Mix.FloatSamples) return d;
+  // A float or 32-bit mix keeps the most resolution the kind has.
+  return Mix.FloatSamples || Mix.BitsPerSample > 16 ? depths.back() : depths.front();
+}
+
+int32_t ByteRate(const TEncoderRow& Row, const QString& Subtype, int32_t Channels, int32_t Rate, const TDepth& D) {
+  if (!*Row.Encoder || IsSubtype(Subtype, "FLAC")) return Rate * Channels * (D.Bits / 8);  // FLAC: at most its samples
+  if (IsSpdif(Subtype)) return Rate * 2 * 2;  // the frames fill a 16-bit stereo stream
+  if (QLatin1String(Row.Encoder) == QLatin1String("avenc_ac3")) return Ac3BitsPerSecond(Channels) / 8;
+  for (const TCodedRateRow& c : kCodedRates)
+    if (QLatin1String(Row.Encoder) == QLatin1String(c.Encoder)) return c.BitsPerChannel * Channels / 8;
+  return 0;
 }
 
 }  // namespace
 
-std::vector<TExportAudioConfiguration> ExportAudioConfigurations(const QString& Subtype) {
+std::vector<TExportAudioConfiguration> ExportAudioConfigurations(const QString& Subtype,
+                                                                 const TExportAudioConfiguration& Mix) {
   const TEncoderRow* row = FindRow(std::begin(kAudioEncoders), std::end(kAudioEncoders), Subtype);
   std::vector<TExportAudioConfiguration> out;
-  if (!row || (*row->Encoder && !FactoryExists(row->Encoder))) return out;
-  // Stereo at 48 kHz first: a first use writes what the mixer most often makes.
-  const int rates[] = {48000, 44100};
-  if (!*row->Encoder) {
-    // Float samples are written as 32-bit floats: the writer has no 16-bit float format.
-    const int bits = Subtype.compare(QLatin1String("Float"), Qt::CaseInsensitive) == 0 ? 32 : 16;
-    for (int channels : {2, 1})
-      for (int rate : rates) out.push_back({channels, rate, bits, rate * channels * bits / 8});
-    return out;
-  }
-  const int32_t bytes = DefaultBytesPerSecond(row->Encoder);
-  // The sink caps bound what it takes (Opus: 48 kHz and its fractions), the src caps what it makes.
-  const gstown::TElementFactory f(gstown::Adopt, gst_element_factory_find(row->Encoder));
-  std::vector<gstown::TCaps> caps;
-  for (const GList* t = f ? gst_element_factory_get_static_pad_templates(f.get()) : nullptr; t; t = t->next) {
-    auto* tmpl = static_cast<GstStaticPadTemplate*>(t->data);
-    caps.emplace_back(gstown::Adopt, gst_static_caps_get(&tmpl->static_caps));
-  }
-  for (int channels : {2, 1})
-    for (int rate : rates) {
-      bool allowed = !caps.empty();
-      for (const gstown::TCaps& c : caps) {
-        bool any = false;
-        for (guint i = 0; c && i < gst_caps_get_size(c.get()) && !any; ++i) {
-          const GstStructure* st = gst_caps_get_structure(c.get(), i);
-          any = FieldAllows(st, "channels", channels) && FieldAllows(st, "rate", rate);
-        }
-        allowed = allowed && any;
-      }
-      if (allowed) out.push_back({channels, rate, 16, bytes});
-    }
+  if (!row || !ExportHasAudioEncoder(Subtype)) return out;
+  const TEncoderCaps caps(row->Encoder);
+  auto entry = [&](int32_t Channels, int32_t Rate, const TDepth& D) {
+    return TExportAudioConfiguration{Channels, Rate, D.Bits, D.Float, ByteRate(*row, Subtype, Channels, Rate, D)};
+  };
+  // Entry 0: the mix, else the nearest the encoder takes (stereo for a surround mix it cannot hold).
+  int32_t channels = 0;
+  auto takesChannels = [&](int32_t c) {
+    return caps.Takes(c, Mix.SamplesPerSec) ||
+           std::any_of(std::begin(kConfigRates), std::end(kConfigRates), [&](int32_t r) { return caps.Takes(c, r); });
+  };
+  if (Mix.Channels > 0 && takesChannels(Mix.Channels)) channels = Mix.Channels;
+  else if (Mix.Channels > 2 && takesChannels(2)) channels = 2;
+  else
+    for (int32_t c : kConfigChannels)
+      if (takesChannels(c) && (channels == 0 || std::abs(c - Mix.Channels) < std::abs(channels - Mix.Channels))) channels = c;
+  if (channels == 0) return out;
+  int32_t rate = 0;
+  if (Mix.SamplesPerSec > 0 && caps.Takes(channels, Mix.SamplesPerSec)) rate = Mix.SamplesPerSec;
+  else
+    for (int32_t r : kConfigRates)  // the nearest; of two as near, the higher
+      if (caps.Takes(channels, r) && (rate == 0 || std::abs(r - Mix.SamplesPerSec) <= std::abs(rate - Mix.SamplesPerSec))) rate = r;
+  if (rate == 0) return out;
+  out.push_back(entry(channels, rate, NearestDepth(Subtype, Mix)));
+  for (int32_t c : kConfigChannels)
+    for (int32_t r : kConfigRates)
+      if (caps.Takes(c, r))
+        for (const TDepth& d : DepthsOf(Subtype)) out.push_back(entry(c, r, d));
   return out;
 }
 
@@ -275,10 +418,14 @@ HRESULT TExport_SinkWriter::AddChain(const std::vector<TElement>& Chain, const Q
 
 HRESULT TExport_SinkWriter::AddStream_Video(const TExportVideoStream& s) {
   const QString step = QStringLiteral("sinkWriter.AddStream(mediaTypeOut_V, streamIndex_V)");
-  if (!FSink || FMuxerName.isEmpty() || FMuxerName == QLatin1String("-") || !FMuxer)
+  const TEncoderRow* row = FindRow(std::begin(kVideoEncoders), std::end(kVideoEncoders), s.Subtype);
+  const bool x264 = row && QLatin1String(row->Encoder) == QLatin1String("x264enc");
+  const bool x265 = row && QLatin1String(row->Encoder) == QLatin1String("x265enc");
+  // An elementary stream file (.264, .265) is the parser's byte stream itself.
+  const bool elementary = FMuxerName == QLatin1String("-");
+  if (!FSink || FMuxerName.isEmpty() || (elementary && !x264 && !x265) || (!elementary && !FMuxer))
     return Fail(step, QStringLiteral("no muxer for %1").arg(FFileName), MF_E_INVALIDMEDIATYPE);
   if (FVideoSrc || FWriting) return Fail(step, QStringLiteral("a video stream exists"), E_UNEXPECTED);
-  const TEncoderRow* row = FindRow(std::begin(kVideoEncoders), std::end(kVideoEncoders), s.Subtype);
   if (!row || (*row->Encoder && !FactoryExists(row->Encoder)))
     return Fail(step, QStringLiteral("no encoder for %1").arg(s.Subtype), MF_E_INVALIDMEDIATYPE);
   const char* src = SourceFormatName(s.SourceFormat);
@@ -311,8 +458,7 @@ HRESULT TExport_SinkWriter::AddStream_Video(const TExportVideoStream& s) {
   if (*row->Encoder) {
     TElement enc = MakeElement(row->Encoder);
     if (!enc) return Fail(step, QStringLiteral("no encoder %1").arg(QLatin1String(row->Encoder)), MF_E_INVALIDMEDIATYPE);
-    const bool x265 = QLatin1String(row->Encoder) == QLatin1String("x265enc");
-    if (QLatin1String(row->Encoder) == QLatin1String("x264enc") || x265) {
+    if (x264 || x265) {
       // Without the filter the converter hands 4:4:4 on, and players refuse High 4:4:4.
       chain.push_back(MakeCapsFilter(QStringLiteral("video/x-raw,format=I420")));
       SetNumberProperty(enc.get(), "bitrate", std::max(1, s.Bitrate / 1000));  // kbit/s
@@ -322,11 +468,15 @@ HRESULT TExport_SinkWriter::AddStream_Video(const TExportVideoStream& s) {
     }
     chain.push_back(std::move(enc));
     // x265 writes a byte stream only; the MP4 and Matroska muxers take the parsed form.
-    if (x265) {
-      TElement parse = MakeElement("h265parse");
-      if (!parse) return Fail(step, QStringLiteral("no h265parse"), MF_E_INVALIDMEDIATYPE);
+    if (x265 || elementary) {
+      const char* parser = x265 ? "h265parse" : "h264parse";
+      TElement parse = MakeElement(parser);
+      if (!parse) return Fail(step, QStringLiteral("no %1").arg(QLatin1String(parser)), MF_E_INVALIDMEDIATYPE);
       chain.push_back(std::move(parse));
     }
+    if (elementary)
+      chain.push_back(MakeCapsFilter(QStringLiteral("video/x-%1,stream-format=byte-stream,alignment=au")
+                                         .arg(QLatin1String(x265 ? "h265" : "h264"))));
     FNotes << QStringLiteral("video encoder: %1").arg(QLatin1String(row->Encoder));
   } else {
     const QString raw = ExportRawVideoFormatForMuxer(s.Subtype, FMuxerName);
@@ -349,12 +499,13 @@ HRESULT TExport_SinkWriter::AddStream_Audio(const TExportAudioStream& s) {
     return Fail(step, QStringLiteral("no encoder for %1").arg(s.Subtype), MF_E_INVALIDMEDIATYPE);
   TExportAudioStream in = s;
   // The delivered samples are floats only when the mixer makes floats; encoders get them as they
-  // come, the raw kinds write them as delivered, Float as floats whatever was delivered.
+  // come. The raw kinds write the chosen depth, or without one as delivered (Float as floats).
   in.Subtype = QStringLiteral("PCM");
   const char* fmt = PcmFormatName(in);
   const char* written = fmt;
-  if (s.Subtype.compare(QLatin1String("Float"), Qt::CaseInsensitive) == 0)
-    written = s.FloatSamples && s.BitsPerSample == 64 ? "F64LE" : "F32LE";
+  if (IsFloatKind(s.Subtype)) written = s.FloatSamples && s.BitsPerSample == 64 && s.OutBitsPerSample == 0 ? "F64LE" : "F32LE";
+  else if (s.OutBitsPerSample == 16) written = "S16LE";
+  else if (s.OutBitsPerSample == 24) written = "S24LE";
   if (!fmt || s.Channels <= 0 || s.Channels > 64 || s.SamplesPerSec <= 0)
     return Fail(step, QStringLiteral("unsupported audio format"), MF_E_INVALIDMEDIATYPE);
   FAudioBytesPerFrame = s.Channels * s.BitsPerSample / 8;
@@ -385,13 +536,29 @@ HRESULT TExport_SinkWriter::AddStream_Audio(const TExportAudioStream& s) {
   if (*row->Encoder) {
     TElement enc = MakeElement(row->Encoder);
     if (!enc) return Fail(step, QStringLiteral("no encoder %1").arg(QLatin1String(row->Encoder)), MF_E_INVALIDMEDIATYPE);
+    const QLatin1String name(row->Encoder);
     if (s.Bitrate > 0) {
-      const QLatin1String name(row->Encoder);
       const bool kbits = name == QLatin1String("lamemp3enc") || name == QLatin1String("twolamemp2enc");
-      if (name == QLatin1String("lamemp3enc")) g_object_set(enc.get(), "target", 1, nullptr);  // bitrate
+      if (name == QLatin1String("lamemp3enc")) g_object_set(enc.get(), "target", 1, "cbr", TRUE, nullptr);  // bitrate
       SetNumberProperty(enc.get(), "bitrate", kbits ? s.Bitrate / 1000 : s.Bitrate);
     }
+    if (name == QLatin1String("flacenc") && s.OutBitsPerSample > 0)
+      chain.push_back(MakeCapsFilter(QStringLiteral("audio/x-raw,format=%1").arg(QLatin1String(s.OutBitsPerSample > 16 ? "S24LE" : "S16LE"))));
     chain.push_back(std::move(enc));
+    if (IsSpdif(s.Subtype)) {
+      // The IEC 61937 frames carry no media type of their own: 16-bit stereo at the AC3's rate.
+      TElement spdif = MakeElement(kSpdifMuxer);
+      TElement setter = MakeElement("capssetter");
+      if (!spdif || !setter) return Fail(step, QStringLiteral("no %1").arg(QLatin1String(kSpdifMuxer)), MF_E_INVALIDMEDIATYPE);
+      const int32_t rate = s.OutSamplesPerSec > 0 ? s.OutSamplesPerSec : s.SamplesPerSec;
+      const gstown::TCaps pcm(gstown::Adopt, gst_caps_from_string(
+          QStringLiteral("audio/x-raw,format=S16LE,layout=interleaved,channels=2,rate=%1,channel-mask=(bitmask)0x3")
+              .arg(rate).toUtf8().constData()));
+      g_object_set(setter.get(), "caps", pcm.get(), "replace", TRUE, "join", FALSE, nullptr);
+      AddSpdifStreamEventsProbe(spdif.get());
+      chain.push_back(std::move(spdif));
+      chain.push_back(std::move(setter));
+    }
     FNotes << QStringLiteral("audio encoder: %1").arg(QLatin1String(row->Encoder));
   } else {
     chain.push_back(MakeCapsFilter(QStringLiteral("audio/x-raw,format=%1").arg(QLatin1String(written))));

@@ -26,7 +26,7 @@ enum : int32_t {
 };
 
 struct TExportVideoStream {
-  QString Subtype;  // "H264", "WMV1", "WMV2", raw "NV12", "YUY2", "P016", "RGB24", "RGB32", "ARGB32"
+  QString Subtype;  // "H264", "H264_ES", "HEVC_ES", "WMV1", "WMV2", raw "NV12", "YUY2", "P016", "RGB24", "RGB32", "ARGB32"
   int32_t Width = 0;
   int32_t Height = 0;
   uint32_t FpsNumerator = 30;
@@ -36,31 +36,44 @@ struct TExportVideoStream {
 };
 
 struct TExportAudioStream {
-  QString Subtype;  // "PCM", "Float", "MP3", "MPEG", "AAC", "FLAC", "Opus", "Dolby_AC3", "WMAudioV8"
+  QString Subtype;  // "PCM", "Float", "MP3", "MPEG", "AAC", "FLAC", "Opus", "Dolby_AC3", "Dolby_AC3_SPDIF", "WMAudioV8"
   int32_t Channels = 2;
   int32_t SamplesPerSec = 48000;
   int32_t BitsPerSample = 16;  // of the delivered samples
   bool FloatSamples = false;   // the delivered samples are IEEE floats
   int32_t Bitrate = 0;         // bits per second; 0: the encoder's default
   // The chosen configuration the delivered samples are converted to; 0: as delivered.
-  int32_t OutChannels = 0, OutSamplesPerSec = 0;
+  int32_t OutChannels = 0, OutSamplesPerSec = 0, OutBitsPerSample = 0;
 };
 
 // The muxer element for a file name's ending (case ignored); empty for an unknown ending, "-" for
-// an ending whose file is the encoder's output itself (.mp3, .flac).
+// an ending whose file is the encoder's output itself (.mp3, .flac, the H.264/H.265 streams).
 QString ExportMuxerForFileName(const QString& FileName);
 // Whether this machine has an encoder for the subtype (raw kinds count as encoders).
 bool ExportHasVideoEncoder(const QString& Subtype);
 bool ExportHasAudioEncoder(const QString& Subtype);
+// Why nothing on this computer writes the subtype; empty when something does. GO refuses with it.
+QString ExportVideoRefusal(const QString& Subtype);
+QString ExportAudioRefusal(const QString& Subtype);
 struct TExportAudioConfiguration {
-  int32_t Channels;
-  int32_t SamplesPerSec;
-  int32_t BitsPerSample = 16;   // of the samples the encoder takes
-  int32_t AvgBytesPerSec = 0;   // raw: the sample bytes; encoded: its default bit rate / 8 (0: unknown)
+  int32_t Channels = 2;
+  int32_t SamplesPerSec = 48000;
+  int32_t BitsPerSample = 16;   // raw kinds: of the written samples; coded: of the samples the encoder takes
+  bool FloatSamples = false;
+  int32_t AvgBytesPerSec = 0;   // of the written file: raw, the sample bytes; coded, the bit rate it is coded at / 8
+  bool operator==(const TExportAudioConfiguration&) const = default;
 };
-// What the encoder of the subtype takes and makes, by its pad caps: one entry per channels (2, 1) x
-// rate (48000, 44100) it takes, in that order; raw kinds take them all. Empty: no encoder.
-std::vector<TExportAudioConfiguration> ExportAudioConfigurations(const QString& Subtype);
+// What the encoder of the subtype takes, by its pad caps. Entry 0 is the mix (channels, rate,
+// sample format) or the nearest the encoder takes; then, in a fixed order whatever the mix, every
+// channel count (1, 2, 6, 8) x rate (22050 .. 96000) x sample depth it takes. Empty: no encoder.
+std::vector<TExportAudioConfiguration> ExportAudioConfigurations(const QString& Subtype,
+                                                                 const TExportAudioConfiguration& Mix);
+// Whether an entry of the subtype is coded at the byte rate it shows (the lossy encoders).
+bool ExportAudioCodedAtEntryRate(const QString& Subtype);
+// Interleaved BGRA rows to YUY2 rows of the format's even width (an odd last pixel is repeated);
+// Out holds ((Width + 1) & ~1) * 2 * Height bytes.
+void ExportBGRAToYUY2(const uint8_t* In, int32_t Width, int32_t Height, uint8_t* Out);
+size_t ExportYUY2FrameBytes(int32_t Width, int32_t Height);
 // The raw format the muxer takes that is nearest a raw choice; empty when it takes none.
 QString ExportRawVideoFormatForMuxer(const QString& Subtype, const QString& Muxer);
 

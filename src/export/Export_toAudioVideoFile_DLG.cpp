@@ -18,6 +18,7 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +32,8 @@
 #include <utility>
 
 namespace {
+
+constexpr int kMFBoxColumns = 4;  // the sink writer's check boxes per row
 
 const QString kSection = QStringLiteral("Export_AudioVideoFile");
 const QString kLogTag = QStringLiteral("Audio/Video export dialog");
@@ -202,8 +205,9 @@ TForm_Export_toAudioVideoFile_DLG::TForm_Export_toAudioVideoFile_DLG(QWidget* AO
   vbRow->addWidget(MouseUpDownEdit_Video_Bitrate);
   vbRow->addWidget(ComboBox_Video_Bitrate_Presets);
   vf->addRow(QStringLiteral("Bitrate (Bit/s):"), vbRow);
-  auto* mfRow = new QHBoxLayout;
-  mfRow->addWidget(new QLabel(QStringLiteral("MF sinkwriter configuration:"), videoBox));
+  // The sink writer's boxes wrap into a grid: in one row they are wider than a laptop's screen.
+  auto* mfRow = new QGridLayout;
+  mfRow->addWidget(new QLabel(QStringLiteral("MF sinkwriter configuration:"), videoBox), 0, 0, 1, kMFBoxColumns);
   scCheckBox_Video_MF_MT_ALL_SAMPLES_INDEPENDENT =
       MakeBox(videoBox, "scCheckBox_Video_MF_MT_ALL_SAMPLES_INDEPENDENT", QStringLiteral("All samples independant"), true, true);
   scCheckBox_Video_MF_MT_FIXED_SIZE_SAMPLES =
@@ -221,8 +225,10 @@ TForm_Export_toAudioVideoFile_DLG::TForm_Export_toAudioVideoFile_DLG(QWidget* AO
   for (QCheckBox* b : {scCheckBox_Video_MF_MT_ALL_SAMPLES_INDEPENDENT, scCheckBox_Video_MF_MT_FIXED_SIZE_SAMPLES,
                        scCheckBox_Video_Processing, scCheckBox_Video_EnhancedProcessing, scCheckBox_Video_HardwareTransforms,
                        scCheckBox_Video_DXVA_disable, scCheckBox_MF_LowLatency, scCheckBox_Video_D3D_Manager,
-                       scCheckBox_Video_D3D_optional, scCheckBox_Video_VRAM_Transfer})
-    mfRow->addWidget(b);
+                       scCheckBox_Video_D3D_optional, scCheckBox_Video_VRAM_Transfer}) {
+    const int n = mfRow->count() - 1;
+    mfRow->addWidget(b, 1 + n / kMFBoxColumns, n % kMFBoxColumns);
+  }
   vf->addRow(mfRow);
   top->addWidget(videoBox);
 
@@ -460,6 +466,7 @@ void TForm_Export_toAudioVideoFile_DLG::On_Audio_FormatChange() {
   if (running) return;
   running = true;
   SpeedButton_Audio_SetStereoDownmixing->setChecked(StereoDownmixSet());
+  if (!IsProcessing) GetConfigurationsAvailable_Audio();  // entry 0 follows the mix
   running = false;
 }
 
@@ -478,6 +485,7 @@ void TForm_Export_toAudioVideoFile_DLG::ComboBox_Audio_ChannelMixingModeSelect(i
 
 void TForm_Export_toAudioVideoFile_DLG::UpdateProjectSettingsInfos() {
   if (FEngine) SpeedButton_Audio_ProjectSettings_Infos->setText(FEngine->MixerOutputFormatDescription());
+  if (!IsProcessing && !IsInitializing) GetConfigurationsAvailable_Audio();
 }
 
 void TForm_Export_toAudioVideoFile_DLG::ComboBox_SourceFormatSelect() {
@@ -510,14 +518,18 @@ void TForm_Export_toAudioVideoFile_DLG::CheckBox_IncludeExcludeVideoAudioClick()
     form->setRowVisible(Panel_Audio_DownmixSettings, CheckBox_AdjustAudioSettings->isChecked());
 }
 
-// One entry per channels x rate the encoder takes, at its default bitrate.
+// Entry 0 is the mix as the dialog's settings make it, then every configuration the encoder
+// takes in its fixed order; the chosen index stays across a change of the mix.
 void TForm_Export_toAudioVideoFile_DLG::GetConfigurationsAvailable_Audio() {
+  const int chosen = ComboBox_AudioOutputMediatypes->currentIndex();
+  const bool refresh = chosen >= 0 && FAudioConfigurationsOf == ComboBox_AudioCodec->currentIndex();
+  FAudioConfigurationsOf = ComboBox_AudioCodec->currentIndex();
   ComboBox_AudioOutputMediatypes->clear();
   FAudioConfigurations.clear();
   const int index = ComboBox_AudioCodec->currentIndex();
   if (index < 0) return;
   const QString name = QLatin1String(ExportAudioFormats()[size_t(index)].Name);
-  const std::vector<TExportAudioConfiguration> configs = ExportAudioConfigurations(name);
+  const std::vector<TExportAudioConfiguration> configs = ExportAudioConfigurations(name, MixConfiguration());
   if (configs.empty()) {
     SetInformations(QStringLiteral(" GetConfigurationsAvailable_Audio: no encoder for ") + name);
     return;
@@ -532,7 +544,28 @@ void TForm_Export_toAudioVideoFile_DLG::GetConfigurationsAvailable_Audio() {
                                                 .arg(configs[n].AvgBytesPerSec)
                                                 .arg(configs[n].BitsPerSample),
                                             int(n));
-  ComboBox_AudioOutputMediatypes->setCurrentIndex(0);
+  ComboBox_AudioOutputMediatypes->setCurrentIndex(refresh && chosen < int(configs.size()) ? chosen : 0);
+}
+
+TExportAudioConfiguration TForm_Export_toAudioVideoFile_DLG::MixConfiguration() const {
+  TExportAudioConfiguration m;  // stereo 48 kHz 16 bit without a mixer
+  if (FEngine) {
+    const TWAVEFORMATEXTENSIBLE f = FEngine->MixerFormat();
+    if (f.Format.nChannels > 0 && f.Format.nSamplesPerSec > 0) {
+      m.Channels = f.Format.nChannels;
+      m.SamplesPerSec = int32_t(f.Format.nSamplesPerSec);
+      m.BitsPerSample = f.Format.wBitsPerSample;
+      m.FloatSamples = f.Format.wFormatTag == 3 || (f.Format.wFormatTag == 0xFFFE && f.SubFormat.D1 == 3);
+    }
+  }
+  if (CheckBox_AdjustAudioSettings->isChecked()) {
+    bool ok = false;
+    const int rate = MouseUpDownEdit_Audio_Samplerate->text().trimmed().toInt(&ok);
+    if (ok && rate > 0) m.SamplesPerSec = rate;
+    if (ComboBox_Audio_SampleFormat->currentIndex() == 1) m.BitsPerSample = 16, m.FloatSamples = false;
+    if (ComboBox_Audio_ChannelDownMixingMode->currentIndex() == 1) m.Channels = 2;
+  }
+  return m;
 }
 
 void TForm_Export_toAudioVideoFile_DLG::AssignVideoSize() {
@@ -692,7 +725,7 @@ TExportVideoStream TForm_Export_toAudioVideoFile_DLG::VideoStreamChoice() const 
 }
 
 TExportAudioStream TForm_Export_toAudioVideoFile_DLG::AudioStreamChoice(int32_t Channels, int32_t SamplesPerSec,
-                                                                       int32_t BitsPerSample) const {
+                                                                       int32_t BitsPerSample, bool FloatSamples) const {
   TExportAudioStream a;
   const int codec = ComboBox_AudioCodec->currentIndex();
   a.Subtype = codec >= 0 ? QString::fromLatin1(ExportAudioFormats()[size_t(codec)].Name) : QStringLiteral("PCM");
@@ -702,12 +735,21 @@ TExportAudioStream TForm_Export_toAudioVideoFile_DLG::AudioStreamChoice(int32_t 
   bool ok = false;
   const int bitrate = MouseUpDownEdit_Audio_Bitrate->text().trimmed().toInt(&ok);
   a.Bitrate = ok ? bitrate : 0;
-  // The chosen configuration is what the file holds.
+  a.FloatSamples = FloatSamples;
+  // The chosen configuration is what the file holds; entry 0 is the mix the mixer delivers now.
   const int config = ComboBox_AudioOutputMediatypes->currentIndex();
-  if (config >= 0 && config < int(FAudioConfigurations.size())) {
-    a.OutChannels = FAudioConfigurations[size_t(config)].Channels;
-    a.OutSamplesPerSec = FAudioConfigurations[size_t(config)].SamplesPerSec;
+  if (config < 0 || config >= int(FAudioConfigurations.size())) return a;
+  TExportAudioConfiguration c = FAudioConfigurations[size_t(config)];
+  if (config == 0) {
+    const std::vector<TExportAudioConfiguration> now =
+        ExportAudioConfigurations(a.Subtype, {Channels, SamplesPerSec, BitsPerSample, FloatSamples, 0});
+    if (!now.empty()) c = now[0];
   }
+  a.OutChannels = c.Channels;
+  a.OutSamplesPerSec = c.SamplesPerSec;
+  a.OutBitsPerSample = c.BitsPerSample;
+  // Coded at the rate the entry shows, unless a bit rate is typed.
+  if (a.Bitrate <= 0 && ExportAudioCodedAtEntryRate(a.Subtype)) a.Bitrate = c.AvgBytesPerSec * 8;
   return a;
 }
 

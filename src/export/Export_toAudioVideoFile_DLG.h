@@ -70,7 +70,10 @@ class TForm_Export_toAudioVideoFile_DLG final : public TForm_DododizeDLG {
   // The sink writer's streams as the controls choose them; the audio input format is the
   // mixer's (channels, rate, bits of the delivered samples).
   TExportVideoStream VideoStreamChoice() const;
-  TExportAudioStream AudioStreamChoice(int32_t Channels, int32_t SamplesPerSec, int32_t BitsPerSample) const;
+  TExportAudioStream AudioStreamChoice(int32_t Channels, int32_t SamplesPerSec, int32_t BitsPerSample,
+                                       bool FloatSamples = false) const;
+  // The format the run's mixer will deliver with the dialog's audio settings (entry 0 of the list).
+  TExportAudioConfiguration MixConfiguration() const;
   // Every writer step's result: a failure goes to the log and the information list.
   HRESULT hrCheck(HRESULT hr, const QString& Description, const QString& Category);
 
@@ -160,7 +163,8 @@ class TForm_Export_toAudioVideoFile_DLG final : public TForm_DododizeDLG {
 
  private:
   bool FFitted = false;
-  std::vector<TExportAudioConfiguration> FAudioConfigurations;  // the items of ComboBox_AudioOutputMediatypes  // sized to the screen at the first showing
+  std::vector<TExportAudioConfiguration> FAudioConfigurations;  // the items of ComboBox_AudioOutputMediatypes
+  int FAudioConfigurationsOf = -1;  // the codec item they were made for
   struct TKeyIO;
   void ReadKeys(TKeyIO& IO, bool FromPreset);
   void WriteKeys(TKeyIO& IO, bool ToPreset);

@@ -185,16 +185,18 @@ void TForm_Export_toAudioVideoFile_DLG::Button_OKClick() {
   if (!CheckBox_IncludeAudio->isChecked() && !CheckBox_IncludeVideo->isChecked()) return;
   const bool audio = CheckBox_IncludeAudio->isChecked();
   const bool video = CheckBox_IncludeVideo->isChecked();
-  // A format this computer has no encoder for is refused before anything changes.
+  // A format nothing on this computer writes is refused before anything changes, saying why.
   {
     QStringList missing;
     auto check = [&](bool Used, QComboBox* Combo, std::span<const TMFSubMTFormatsArrayElement> Formats, bool VideoKind) {
       const int i = Combo->currentIndex();
       if (!Used || i < 0 || size_t(i) >= Formats.size()) return;
       const QString name = QString::fromLatin1(Formats[size_t(i)].Name);
-      if (!(VideoKind ? ExportHasVideoEncoder(name) : ExportHasAudioEncoder(name)))
-        missing << QStringLiteral(" %1: no encoder on this computer, choose another %2 format")
-                       .arg(QString::fromLatin1(Formats[size_t(i)].Description), VideoKind ? QStringLiteral("video") : QStringLiteral("audio"));
+      const QString why = VideoKind ? ExportVideoRefusal(name) : ExportAudioRefusal(name);
+      if (!why.isEmpty())
+        missing << QStringLiteral(" %1: %2, choose another %3 format")
+                       .arg(QString::fromLatin1(Formats[size_t(i)].Description), why,
+                            VideoKind ? QStringLiteral("video") : QStringLiteral("audio"));
     };
     check(video, ComboBox_VideoCodec, ExportVideoFormats(), true);
     check(audio, ComboBox_AudioCodec, ExportAudioFormats(), false);
@@ -273,8 +275,7 @@ void TForm_Export_toAudioVideoFile_DLG::Button_OKClick() {
         if (mixBytes != outBytes) s.Mixing.assign(size_t(std::max(mixBytes, int32_t(mixer.Format.nBlockAlign))), 0);
         TExportAudioStream a =
             AudioStreamChoice(WaveFormatEx_Used.Format.nChannels, int32_t(WaveFormatEx_Used.Format.nSamplesPerSec),
-                              WaveFormatEx_Used.Format.wBitsPerSample);
-        a.FloatSamples = IsFloatFormat(WaveFormatEx_Used);
+                              WaveFormatEx_Used.Format.wBitsPerSample, IsFloatFormat(WaveFormatEx_Used));
         step(writer.AddStream_Audio(a), QStringLiteral("Audio"));
       }
       if (video && s.Result >= 0) {

@@ -41,12 +41,21 @@ std::vector<uint8_t> MakeFrame(int32_t SourceFormat, int W, int H) {
   return f;
 }
 
-std::vector<uint8_t> MakeTone(int Frames, int64_t FirstFrame) {
-  std::vector<uint8_t> out(size_t(Frames) * 4);
-  auto* s = reinterpret_cast<int16_t*>(out.data());
+std::vector<uint8_t> MakeTone(int Frames, int64_t FirstFrame, int Channels, bool Float, int Rate) {
+  const size_t bytes = Float ? 4 : 2;
+  std::vector<uint8_t> out(size_t(Frames) * size_t(Channels) * bytes);
   for (int i = 0; i < Frames; ++i) {
-    const double v = 0.5 * std::sin(2.0 * M_PI * 440.0 * double(FirstFrame + i) / kRate);
-    s[2 * i] = s[2 * i + 1] = int16_t(v * 32767);
+    const double v = 0.5 * std::sin(2.0 * M_PI * 440.0 * double(FirstFrame + i) / Rate);
+    for (int c = 0; c < Channels; ++c) {
+      uint8_t* at = out.data() + (size_t(i) * size_t(Channels) + size_t(c)) * bytes;
+      if (Float) {
+        const float f = float(v);
+        memcpy(at, &f, 4);
+      } else {
+        const int16_t s = int16_t(v * 32767);
+        memcpy(at, &s, 2);
+      }
+    }
   }
   return out;
 }
@@ -110,6 +119,7 @@ TReadBack ReadBack(const QString& File, bool DecodeAudio) {
     if (a) {
       r.AudioRate = int(gst_discoverer_audio_info_get_sample_rate(GST_DISCOVERER_AUDIO_INFO(a->data)));
       r.AudioChannels = int(gst_discoverer_audio_info_get_channels(GST_DISCOVERER_AUDIO_INFO(a->data)));
+      r.AudioDepth = int(gst_discoverer_audio_info_get_depth(GST_DISCOVERER_AUDIO_INFO(a->data)));
       r.AudioCaps = MediaType(GST_DISCOVERER_STREAM_INFO(a->data));
     }
     gst_discoverer_stream_info_list_free(a);

@@ -13,8 +13,8 @@ constexpr int kW = 320, kH = 240, kRate = 48000;
 
 // Bottom half of memory red, top half blue: delivered bottom-up it is red at the top.
 std::vector<uint8_t> MakeFrame(int32_t SourceFormat, int Width = kW, int Height = kH);
-// Interleaved stereo S16 at kRate, starting at FirstFrame.
-std::vector<uint8_t> MakeTone(int Frames, int64_t FirstFrame);
+// A 440 Hz tone, interleaved, every channel alike, starting at FirstFrame: S16, or F32 samples.
+std::vector<uint8_t> MakeTone(int Frames, int64_t FirstFrame, int Channels = 2, bool Float = false, int Rate = kRate);
 
 struct TReadBack {
   double Seconds = 0;
@@ -22,6 +22,7 @@ struct TReadBack {
   int VideoWidth = 0, VideoHeight = 0;
   int FpsNum = 0, FpsDen = 0;
   int AudioRate = 0, AudioChannels = 0;
+  int AudioDepth = 0;               // bits of a raw stream's samples
   int Frames = 0;
   std::vector<uint8_t> FirstRGB, LastRGB;  // the first and the last frame shown, Width x Height x 3
   double ToneHz = 0;              // left channel, between its first and last rising zero crossing; 0 without audio

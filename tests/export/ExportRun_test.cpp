@@ -158,7 +158,14 @@ TEST_F(ExportRun, EveryListedFormatWritesWhatWasChosenOrIsRefused) {
       {"LPCM", "audio/x-raw"},       {"Float", "audio/x-wav", ".wav"},     {"MP3", "audio/mpeg"},
       {"MPEG", "audio/mpeg"},        {"AAC", "audio/mpeg"},        {"FLAC", "audio/x-flac", ".flac"},
       {"Opus", "audio/x-opus"},      {"Dolby_AC3", "audio/x-ac3"}, {"WMAudioV8", "audio/x-wma"},
+      {"H264_ES", "video/x-h264", ".264"}, {"HEVC_ES", "video/x-h265", ".hevc"},
+      {"Float_SpatialObjects", "audio/x-wav", ".wav"}, {"Dolby_AC3_SPDIF", "audio/x-wav", ".wav"},
   };
+  // What nothing here writes; GO refuses these and no other.
+  const QStringList kRefused = {QStringLiteral("WMV3"),           QStringLiteral("H264_HDCP"),
+                                QStringLiteral("RGB8"),           QStringLiteral("PCM_HDCP"),
+                                QStringLiteral("AAC_HDCP"),       QStringLiteral("Dolby_AC3_HDCP"),
+                                QStringLiteral("WMAudioV9"),      QStringLiteral("WMAudio_Lossless")};
   Engine->AreaStop = Sec / 2;
   Form->AssignVideoSize();
   struct TEntry {
@@ -179,9 +186,11 @@ TEST_F(ExportRun, EveryListedFormatWritesWhatWasChosenOrIsRefused) {
     Form->CheckBox_IncludeAudio->setChecked(!e.Video);
     Choose(e.Video ? e.Format.Name : nullptr, e.Video ? "PCM" : e.Format.Name, 87, file);
     Form->Button_OKClick();
-    if (!(e.Video ? ExportHasVideoEncoder(name) : ExportHasAudioEncoder(name))) {
+    const QString why = e.Video ? ExportVideoRefusal(name) : ExportAudioRefusal(name);
+    EXPECT_EQ(!why.isEmpty(), kRefused.contains(name)) << why.toStdString();
+    if (!why.isEmpty()) {
       refused << name;
-      EXPECT_TRUE(InfosHave(QLatin1String(e.Format.Description) + QStringLiteral(": no encoder on this computer")))
+      EXPECT_TRUE(InfosHave(QLatin1String(e.Format.Description) + QStringLiteral(": ") + why))
           << Form->Informations().join(QLatin1Char('|')).toStdString();
       continue;
     }
@@ -205,12 +214,17 @@ TEST_F(ExportRun, EveryListedFormatWritesWhatWasChosenOrIsRefused) {
     if (e.Video) {
       EXPECT_NEAR(r.VideoSeconds, 0.52, 0.04);
       ExpectRedAboveBlue(r);
+    } else if (name == QLatin1String("Dolby_AC3_SPDIF")) {
+      // IEC 61937 frames: a 16-bit stereo stream only an S/PDIF receiver decodes.
+      EXPECT_EQ(r.AudioDepth, 16);
+      EXPECT_EQ(r.AudioChannels, 2);
+      EXPECT_NEAR(r.AudioSeconds, 0.5, 0.04);
     } else {
       EXPECT_NEAR(r.AudioSeconds, 0.5, 0.04);
       EXPECT_NEAR(r.ToneHz, 440, 5);
     }
   }
-  std::printf("[   NOTE   ] refused, no encoder here: %s\n", qPrintable(refused.join(QStringLiteral(", "))));
+  std::printf("[   NOTE   ] refused, nothing here writes them: %s\n", qPrintable(refused.join(QStringLiteral(", "))));
   std::printf("[   NOTE   ] not taken by their container: %s\n", qPrintable(notTaken.join(QStringLiteral(", "))));
 }
 
@@ -366,7 +380,7 @@ TEST_F(ExportRun, ABreakBeforeTheFirstFrameLeavesNoFile) {
       << Form->Informations().join(QLatin1Char('|')).toStdString();
 }
 
-// Formats the list offers that no encoder here makes are refused at GO with their reason,
+// Formats the list offers that nothing here writes are refused at GO with their reason,
 // before the screen or the mixer change.
 struct TRefusedCase {
   const char* Video;
@@ -383,18 +397,18 @@ TEST_P(ExportRunRefuses, AFormatWithoutAnEncoderHereBeforeAnythingChanges) {
   EXPECT_FALSE(QFile::exists(file));
   EXPECT_EQ(Engine->Reads, 0);
   EXPECT_EQ(Engine->VisualPositions.size(), positions);
-  EXPECT_TRUE(InfosHave(QString::fromLatin1(GetParam().Named) + QStringLiteral(": no encoder on this computer")))
+  EXPECT_TRUE(InfosHave(QString::fromLatin1(GetParam().Named)))
       << Form->Informations().join(QLatin1Char('|')).toStdString();
   EXPECT_TRUE(Form->Button_OK->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ExportRunRefuses,
-                         testing::Values(TRefusedCase{"WMV3", "PCM", "Windows Media Video3"},
-                                         TRefusedCase{"H264_HDCP", "PCM", "H264_HDCP"},
-                                         TRefusedCase{"YUY2", "WMAudioV9", "Windows Media Audio 9"},
-                                         TRefusedCase{"YUY2", "WMAudio_Lossless", "Windows Media Audio Lossless"},
-                                         TRefusedCase{"YUY2", "Dolby_AC3_SPDIF", "Dolby_AC3 SPDIF"},
-                                         TRefusedCase{"YUY2", "AAC_HDCP", "AAC HDCP"}));
+                         testing::Values(TRefusedCase{"WMV3", "PCM", "Windows Media Video3: no encoder on this computer"},
+                                         TRefusedCase{"H264_HDCP", "PCM", "H264_HDCP: no encoder on this computer"},
+                                         TRefusedCase{"RGB8", "PCM", "RGB8: no muxer here takes palettised frames"},
+                                         TRefusedCase{"YUY2", "WMAudioV9", "Windows Media Audio 9: no encoder on this computer"},
+                                         TRefusedCase{"YUY2", "WMAudio_Lossless", "Windows Media Audio Lossless: no encoder on this computer"},
+                                         TRefusedCase{"YUY2", "AAC_HDCP", "AAC HDCP: no encoder on this computer"}));
 
 TEST_F(ExportRun, ACloseRequestIsRefusedAndStopsTheRunAndASecondGoDoesNothing) {
   const QString file = FDir + QStringLiteral("/close.avi");
