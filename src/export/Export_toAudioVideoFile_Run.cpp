@@ -119,7 +119,8 @@ void TForm_Export_toAudioVideoFile_DLG::DoProcessMessages(bool StopTransport) {
 
 void TForm_Export_toAudioVideoFile_DLG::CheckUserBreak() {
   if (UserBreak) return;
-  if (ProgramNotRunning.load()) {
+  // The main window's close was accepted: the run stops at once, before the shutdown frees what it uses.
+  if (ProgramNotRunning.load() || ProgramClosing.load()) {
     UserBreak = true;
     return;
   }

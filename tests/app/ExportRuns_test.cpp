@@ -75,11 +75,16 @@ class ExportRuns : public apptest::TXvfbProgram {
     EXPECT_TRUE(QRect(QPoint(0, 0), Display).contains(window))
         << window.x() << "," << window.y() << " " << window.width() << "x" << window.height();
     if (BeforeGo) BeforeGo();
-    QThread::msleep(500);
-    ASSERT_TRUE(input.FocusWindow(QStringLiteral("Audio / Video export...")));
-    QThread::msleep(300);
+    ASSERT_NO_FATAL_FAILURE(FocusDialog(input));
     input.Press(kTab);
     input.Press(kSpace);
+  }
+  // The X server gives the dialog the keyboard; the keys sent from then on reach its widgets.
+  void FocusDialog(apptest::TXvfbInput& Input) {
+    const QString dialog = QStringLiteral("Audio / Video export...");
+    ASSERT_TRUE(Input.FocusWindow(dialog));
+    ASSERT_TRUE(apptest::WaitUntil([&] { return Input.FocusedTitle().startsWith(dialog); }, 20000))
+        << "the dialog never had the keyboard; it went to \"" << Input.FocusedTitle().toStdString() << "\"";
   }
 };
 
@@ -161,8 +166,7 @@ TEST_F(ExportRuns, AFileOfAnotherAspectRatioKeepsThePicturesShapeAndTheScreenSho
 
   // GO is disabled during the run, which hands the focus on to CANCEL: the dialog closes and gives
   // the screen back.
-  ASSERT_TRUE(input.FocusWindow(QStringLiteral("Audio / Video export...")));
-  QThread::msleep(300);
+  ASSERT_NO_FATAL_FAILURE(FocusDialog(input));
   input.Press(kSpace);
   ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Changed Independant backbuffer size mode: OFF"), 30000))
       << "the dialog did not close";
@@ -194,6 +198,34 @@ QString FormatDescription(std::span<const TMFSubMTFormatsArrayElement> Formats, 
   return {};
 }
 
+// The main window closed during a long run: the close is confirmed, the run stops at its next
+// check, and the program ends as it always does, with exit code 0 and its last log line.
+TEST_F(ExportRuns, ClosingTheProgramDuringARunStopsTheRunAndTheProgramEnds) {
+  const QString out = Home + QStringLiteral("/Long.avi");
+  apptest::WriteExportSettings(Home, out, FormatDescription(ExportVideoFormats(), "YUY2"));
+  ASSERT_NO_FATAL_FAILURE(StartShow(apptest::WriteRedBlueShow(Home, 1.0, QString(), 60)));
+  {
+    apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+    ASSERT_TRUE(input) << "no XTest connection to the program's X server";
+    ASSERT_NO_FATAL_FAILURE(ExportThroughTheMenu(input));
+    ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Press ESC to break..."), 60000)) << "the run did not start";
+    QString main;
+    for (const QString& t : input.MappedTitles())
+      if (t.contains(QStringLiteral("Active: ["))) main = t;
+    ASSERT_TRUE(input.AskToClose(main)) << "no main window";
+    // The question's count-down answers OK.
+    ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral(" -> OK"), 60000)) << "the close was not asked";
+    input.Disconnect();
+  }
+  ASSERT_TRUE(P.waitForFinished(30000)) << "the program did not end; the log ends: "
+                                        << apptest::ReadUtf16(LogFile()).right(800).toStdString();
+  EXPECT_EQ(P.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(P.exitCode(), 0);
+  const QString log = apptest::ReadUtf16(LogFile());
+  EXPECT_TRUE(log.contains(QStringLiteral(" break!"))) << "the run did not stop";
+  EXPECT_TRUE(log.trimmed().endsWith(QStringLiteral("Last entry - EXIT!!! ;-)"))) << log.right(800).toStdString();
+}
+
 class ExportRunsEncoders : public ExportRuns, public testing::WithParamInterface<TEncoderCase> {};
 
 TEST_P(ExportRunsEncoders, GoWritesTheChosenStreams) {
@@ -213,10 +245,13 @@ TEST_P(ExportRunsEncoders, GoWritesTheChosenStreams) {
   EXPECT_EQ(r.VideoCaps, QLatin1String(c.VideoCaps));
   EXPECT_EQ(r.AudioCaps, QLatin1String(c.AudioCaps));
   EXPECT_EQ(r.VideoWidth, 320);
-  EXPECT_NEAR(r.VideoSeconds, 2.0, 0.041 + 0.04);
+  // 51 frames of 40 ms: the area's two seconds and its last frame at 2 s.
+  EXPECT_NEAR(r.VideoSeconds, 2.04, 0.041);
   EXPECT_NEAR(r.AudioSeconds, 2.0, 0.06);
   EXPECT_NEAR(r.ToneHz, 440.0, c.Pcm ? 0.1 : 1.0);
-  if (c.Pcm) EXPECT_EQ(r.ToneJumps, 0) << "gaps in the sound";
+  if (c.Pcm) {
+    EXPECT_EQ(r.ToneJumps, 0) << "gaps in the sound";
+  }
   apptest::ExpectFramesAsShown(r, shown);
 }
 

@@ -23,8 +23,15 @@
 
 namespace apptest {
 
+// The project's mixer format (BitsPerSampleFormat: 0 32-bit float ... 3 16-bit integer).
+struct TShowMixer {
+  int Channels = 2;
+  int SampleRate = 48000;
+  int BitsPerSampleFormat = 3;
+};
+
 inline QString WriteRedBlueShow(const QString& Home, double Scale = 1.0, const QString& Tone = QString(), int Seconds = 2,
-                                bool Turning = false) {
+                                bool Turning = false, const TShowMixer& Mixer = {}) {
   constexpr int64_t Sec = 10'000'000;
   constexpr int32_t kAddress = 3;
   QImage picture(320, 240, QImage::Format_RGB32);
@@ -43,8 +50,11 @@ inline QString WriteRedBlueShow(const QString& Home, double Scale = 1.0, const Q
   if (sound)
     text += QStringLiteral(
         "[TrackInfos_1]\r\nType=TWaveSpurControl\r\nAddress=0\r\nEnabled=1\r\nName=tone\r\n\r\n"
-        "[WaveMixer]\r\nChannels=2\r\nSampleRate=48000\r\nBlockSizeMS=100\r\nBlockNumber=3\r\n"
-        "BitsPerSampleFormat=3\r\nMainVolume=1024\r\nAddress0_Muted=0\r\nVolumeFactorForWavePlayerNr0=1\r\n\r\n");
+        "[WaveMixer]\r\nChannels=%1\r\nSampleRate=%2\r\nBlockSizeMS=100\r\nBlockNumber=3\r\n"
+        "BitsPerSampleFormat=%3\r\nMainVolume=1024\r\nAddress0_Muted=0\r\nVolumeFactorForWavePlayerNr0=1\r\n\r\n")
+                .arg(Mixer.Channels)
+                .arg(Mixer.SampleRate)
+                .arg(Mixer.BitsPerSampleFormat);
   // The picture, white and opaque from 0 s; turning, it stays past the area's end, whose last
   // frame shows it.
   struct TCommand {

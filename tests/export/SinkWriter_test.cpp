@@ -246,7 +246,9 @@ TEST(SinkWriter, TheChosenConfigurationIsWritten) {
     EXPECT_EQ(r.AudioCaps, QLatin1String(row.Caps));
     EXPECT_EQ(r.AudioChannels, row.Out.Channels);
     EXPECT_EQ(r.AudioRate, row.Out.SamplesPerSec);
-    if (QLatin1String(row.Caps) != QLatin1String("audio/mpeg")) EXPECT_EQ(r.AudioDepth, row.Out.BitsPerSample);
+    if (QLatin1String(row.Caps) != QLatin1String("audio/mpeg")) {
+      EXPECT_EQ(r.AudioDepth, row.Out.BitsPerSample);
+    }
     EXPECT_NEAR(r.AudioSeconds, 2.0, 0.06);
     EXPECT_NEAR(r.ToneHz, 440.0, 1.0);
     EXPECT_EQ(r.ToneJumps, 0);
