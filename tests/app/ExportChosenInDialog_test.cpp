@@ -52,10 +52,10 @@ struct TChoiceCase {
   friend void PrintTo(const TChoiceCase& c, std::ostream* os) { *os << c.Name; }
 };
 
-int FormatIndex(const char* Name) {
-  const std::span<const TMFSubMTFormatsArrayElement> formats = ExportVideoFormats();
-  for (size_t i = 0; i < formats.size(); ++i)
-    if (qstrcmp(formats[i].Name, Name) == 0) return int(i);
+// The item of the format Name in a format list (the video formats unless told).
+int FormatIndex(const char* Name, std::span<const TMFSubMTFormatsArrayElement> Formats = ExportVideoFormats()) {
+  for (size_t i = 0; i < Formats.size(); ++i)
+    if (qstrcmp(Formats[i].Name, Name) == 0) return int(i);
   return -1;
 }
 
@@ -221,12 +221,7 @@ struct TAudioChoiceCase {
   friend void PrintTo(const TAudioChoiceCase& c, std::ostream* os) { *os << c.Name; }
 };
 
-int AudioFormatIndex(const char* Name) {
-  const std::span<const TMFSubMTFormatsArrayElement> formats = ExportAudioFormats();
-  for (size_t i = 0; i < formats.size(); ++i)
-    if (qstrcmp(formats[i].Name, Name) == 0) return int(i);
-  return -1;
-}
+int AudioFormatIndex(const char* Name) { return FormatIndex(Name, ExportAudioFormats()); }
 
 class ExportAudioChosenInDialog : public TDialogProgram, public testing::WithParamInterface<TAudioChoiceCase> {};
 
