@@ -14,6 +14,7 @@
 #include "ui/ORVDialogMessage.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QCheckBox>
@@ -63,21 +64,37 @@ bool IsFloatFormat(const TWAVEFORMATEXTENSIBLE& F) {
 }
 
 // During a run, presses on other windows are dropped so that nothing starts meanwhile; the
-// dialog itself (BREAK) and the questions it asks take them.
+// dialog itself (BREAK) and the questions it asks take them. The main window's close waits for
+// the run: it stops the run, and is asked again once the run has given everything back (a
+// shutdown inside the run frees the renderer and the mixer it still uses).
 class TRunMouseFilter final : public QObject {
  public:
-  explicit TRunMouseFilter(QWidget* Form) : FForm(Form) {}
+  TRunMouseFilter(QWidget* Form, std::function<void()> OnClose) : FForm(Form), FOnClose(std::move(OnClose)) {}
   bool eventFilter(QObject* Watched, QEvent* Event) override {
     const QEvent::Type t = Event->type();
-    if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease && t != QEvent::MouseButtonDblClick) return false;
     auto* w = qobject_cast<QWidget*>(Watched);
+    if (t == QEvent::Close && w && w->isWindow() && w->objectName() == QLatin1String("FormMehrspurEditor")) {
+      Event->ignore();
+      FCloseAfterRun = w;
+      if (FOnClose) FOnClose();
+      return true;
+    }
+    if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease && t != QEvent::MouseButtonDblClick) return false;
     if (!w) return false;
     QWidget* top = w->window();
     return top != FForm && top != QApplication::activeModalWidget() && !qobject_cast<TORVDialogWithTimeOut*>(top);
   }
+  // The main window's close asked during the run, once the run has ended.
+  void CloseAfterRun() const {
+    if (!FCloseAfterRun) return;
+    QMetaObject::invokeMethod(
+        qApp, [w = FCloseAfterRun] { if (w) w->close(); }, Qt::QueuedConnection);
+  }
 
  private:
   QWidget* FForm;
+  std::function<void()> FOnClose;
+  QPointer<QWidget> FCloseAfterRun;
 };
 
 }  // namespace
@@ -222,7 +239,10 @@ void TForm_Export_toAudioVideoFile_DLG::Button_OKClick() {
   SetInformations(QString());
   FramesDelivered = BlocksDelivered = 0;
   TScreenSaverInhibitor screenSaver(QStringLiteral("lumaVISO"));
-  TRunMouseFilter mouseFilter(this);
+  TRunMouseFilter mouseFilter(this, [this] {
+    SetInformations(QStringLiteral(" The program closes: the run stops"));
+    UserBreak = true;
+  });
   qApp->installEventFilter(&mouseFilter);
   try {
     AssignVideoSize();
@@ -343,13 +363,14 @@ void TForm_Export_toAudioVideoFile_DLG::Button_OKClick() {
     LogEntry(QStringLiteral("Export run exception: ") + QString::fromUtf8(e.what()), true, false, kLogTag);
     UserBreak = true;
   }
-  qApp->removeEventFilter(&mouseFilter);
   screenSaver.Release();
   HighlightStreamInfo(0);
   EndOfRun(stepping);
   ProgressBar_Audio->setValue(UserBreak ? 0 : ProgressBar_Audio->maximum());
   ProgressBar_Video->setValue(UserBreak ? 0 : ProgressBar_Video->maximum());
   SetInformations(UserBreak ? QStringLiteral(" break!") : QStringLiteral(" FINISHED OK"));
+  qApp->removeEventFilter(&mouseFilter);
+  mouseFilter.CloseAfterRun();
 }
 
 void TForm_Export_toAudioVideoFile_DLG::UpdateStatusText(const IExportRunHost::TProgress& s) {
