@@ -226,6 +226,28 @@ TEST_F(ExportRuns, ClosingTheProgramDuringARunStopsTheRunAndTheProgramEnds) {
   EXPECT_TRUE(log.trimmed().endsWith(QStringLiteral("Last entry - EXIT!!! ;-)"))) << log.right(800).toStdString();
 }
 
+// YUY2 at an odd size typed with "Align" off: the frames the program converts from the renderer's
+// BGRA keep to their buffer, and the file has that width and every frame of the area.
+TEST_F(ExportRuns, Yuy2AtAnOddWidthWritesThatWidthAndEveryFrame) {
+  const QString out = Home + QStringLiteral("/Odd.avi");
+  apptest::WriteExportSettings(Home, out, FormatDescription(ExportVideoFormats(), "YUY2"), QString(), QStringLiteral("321 x 241"),
+                               QStringLiteral("YUY2"), false);
+  ASSERT_NO_FATAL_FAILURE(StartShow(WriteShow()));
+  apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+  ASSERT_TRUE(input) << "no XTest connection to the program's X server";
+  ASSERT_NO_FATAL_FAILURE(ExportThroughTheMenu(input));
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("FINISHED OK"), 120000))
+      << apptest::ReadUtf16(LogFile()).right(800).toStdString();
+  const exporttest::TReadBack r = exporttest::ReadBack(out);
+  EXPECT_EQ(r.VideoCaps, QStringLiteral("video/x-raw"));
+  EXPECT_EQ(r.VideoWidth, 321);
+  EXPECT_EQ(r.VideoHeight, 241);
+  EXPECT_EQ(r.Frames, 51);
+  EXPECT_NEAR(r.VideoSeconds, 2.04, 0.041);
+  input.Disconnect();
+  Terminate();
+}
+
 class ExportRunsEncoders : public ExportRuns, public testing::WithParamInterface<TEncoderCase> {};
 
 TEST_P(ExportRunsEncoders, GoWritesTheChosenStreams) {

@@ -93,15 +93,17 @@ inline QString WriteRedBlueShow(const QString& Home, double Scale = 1.0, const Q
 
 // The audio/video export's last choices, written before a start: File at Size and 25 fps; the
 // formats by their descriptions (empty: none stored); sound only with an audio format;
-// SourceFormat: the read-back pixel format's item text (empty: none stored).
+// SourceFormat: the read-back pixel format's item text (empty: none stored); AlignSize: the
+// size as typed when false.
 inline void WriteExportSettings(const QString& Home, const QString& File, const QString& VideoCodec = QString(),
                                 const QString& AudioCodec = QString(), const QString& Size = QStringLiteral("320 x 240"),
-                                const QString& SourceFormat = QString()) {
+                                const QString& SourceFormat = QString(), bool AlignSize = true) {
   WriteProgramSettings(Home, [&] {
     const QString s = QStringLiteral("Export_AudioVideoFile");
     GlobalSettings_WriteString(s, QStringLiteral("FileName"), File);
     GlobalSettings_WriteString(s, QStringLiteral("VideoSize"), Size);
     GlobalSettings_WriteFloat(s, QStringLiteral("FPS"), 25.0);
+    GlobalSettings_WriteBool(s, QStringLiteral("VideoAlignSize"), AlignSize);
     GlobalSettings_WriteBool(s, QStringLiteral("Audio_Included"), !AudioCodec.isEmpty());
     if (!VideoCodec.isEmpty()) GlobalSettings_WriteString(s, QStringLiteral("Video_Codec"), VideoCodec);
     if (!AudioCodec.isEmpty()) GlobalSettings_WriteString(s, QStringLiteral("Audio_Codec"), AudioCodec);
