@@ -239,6 +239,8 @@ class LANClientSlowMedia : public LANClientDownloads {
 TEST_F(LANClientSlowMedia, AFetchThatKeepsReceivingOutlastsItsTimeOutAndTheStatusGoesOn) {
   const QByteArray bytes = Pattern(3 * 1024 * 1024, 1);
   QString name = ServedFile(QStringLiteral("clips/slow.wav"), bytes);
+  const QString waiting = ServedFile(QStringLiteral("clips/waiting.wav"), Pattern(1000, 5));
+  Client->ProcessNewData(lan::Message(u"^AddFileToSyncList=", waiting));
   Relay->ClientText.clear();
   ASSERT_TRUE(Client->ReceiveFileFromServer(name, 1000, true, false)) << Client->DownloadText().toStdString();
   EXPECT_EQ(name, Local(Served.Folder + QStringLiteral("/clips/slow.wav")));
@@ -246,8 +248,9 @@ TEST_F(LANClientSlowMedia, AFetchThatKeepsReceivingOutlastsItsTimeOutAndTheStatu
   EXPECT_TRUE(Relay->ClientText.contains(lan::MessageNoParams(u"^RequestCompleteStatus")))
       << Relay->ClientText.left(600).toStdString();
   EXPECT_TRUE(Relay->ClientText.contains(QStringLiteral("^SendScreenReady="))) << Relay->ClientText.left(600).toStdString();
-  // The file sync waits for the fetch's end.
-  EXPECT_FALSE(Relay->ClientText.contains(lan::MessageNoParams(u"^RequestProjectName")));
+  // The file sync waits for the fetch's end, then asks about the file on its list.
+  EXPECT_FALSE(Relay->ClientText.contains(QStringLiteral("^RequestFileInfos=")));
+  EXPECT_TRUE(Steps([&] { return Relay->ClientText.contains(lan::Message(u"^RequestFileInfos=", waiting)); }));
 }
 
 // The stream stops after some bytes: 10 s later the client asks to go on from there, 10 s after
