@@ -377,6 +377,32 @@ TEST_F(LANClientDownloads, ThirtySecondsOfSilenceResetTheConnectionAndItComesBac
   EXPECT_EQ(log.Count(reset), 1);
 }
 
+// An announcement the client cannot take is refused with a break and leaves no file: more
+// bytes than the client folder's disk has free, none, or a size that is no number.
+struct TRefusalCase {
+  const char* Name;
+  const char* Size;
+};
+
+class Refusals : public LANClientDownloads, public ::testing::WithParamInterface<TRefusalCase> {};
+
+TEST_P(Refusals, AnAnnouncementTheClientCannotTakeIsRefused) {
+  lvtest::TLogCapture log;
+  const QString file = Served.Folder + QStringLiteral("/clips/refused.wav");
+  Relay->ClientText.clear();
+  Client->ProcessNewData(lan::Message(u"^SendFile=", QLatin1String(GetParam().Size) + u';' + file));
+  EXPECT_TRUE(log.Contains(QStringLiteral("Download refused [") + file + u']')) << log.All().right(1000).toStdString();
+  EXPECT_TRUE(Steps([&] { return Relay->ClientText.contains(lan::MessageNoParams(u"^SendFileBREAK")); }));
+  EXPECT_FALSE(Relay->ClientText.contains(QStringLiteral("^SendFileSTART")));
+  EXPECT_FALSE(QFileInfo::exists(Local(file)));
+  EXPECT_EQ(Client->DownloadReceived(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, Refusals,
+                         ::testing::Values(TRefusalCase{"BeyondTheFreeSpace", "4611686018427387904"},
+                                           TRefusalCase{"Empty", "0"}, TRefusalCase{"NoNumber", "big"}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
 // A close the server sends while a project loads waits for the load's end.
 TEST_F(LANClientDownloads, AProjectClosedDuringALoadClosesAfterIt) {
   const QString project = Served.Folder + QStringLiteral("/Other.ORV_Project_lumaVISO_dededada");
