@@ -88,6 +88,7 @@ bool ServerEnabledAnyThread() {
 struct TLANGroupTransport final : IGMM_LANGroup {
   bool Client_GetIsEnabled() override { return LANClient_IsEnabled(); }
   bool Client_GetIsIdentified() override { return LANClient_IsIdentified(); }
+  bool Client_GetIsConnectedAndInSlaveMode() override { return LANClient_IsConnectedAndInSlaveMode(); }
   bool Server_GetIsEnabled() override { return ServerEnabledAnyThread(); }
   void Send_CommandStrToClients(const QString& Text) override {
     OnServerEngine([Text](TLANServerEngine& f) { f.Send_CommandStrToClients(Text); });

@@ -14,16 +14,10 @@
 #include "lan_group/LANClientSync.h"
 #include "lan_group/LANIdentification.h"
 #include "lan_group/ORV_LANConnectionManager.h"
-#include "ui/ORVDialogMessage.h"
 #include "visual/QMT_InteractivityManagementClasses_LAN.h"
 
-#include <QApplication>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QFileInfo>
-#include <QKeyEvent>
-#include <QStorageInfo>
 #include <QTime>
 
 #include <algorithm>
@@ -220,8 +214,10 @@ const std::vector<TLANClientEngine::TReaderRow>& TLANClientEngine::ReaderRows() 
          s.QueueUsedFile(s.FServerProjectName);
        }},
       {{"^DeliverFileInfosBREAK:", true},
-       [](C& s, const QString&, const QString&) {
-         if (s.FPendingInfoName.isEmpty()) return;
+       [](C& s, const QString&, const QString& p) {
+         // A break names the file it is about; a late one for an earlier question is passed by.
+         if (s.FPendingInfoName.isEmpty() || (!p.trimmed().isEmpty() && !SameFileNamePart(p.trimmed(), s.FPendingInfoName)))
+           return;
          s.Log(QStringLiteral("Received file infos BREAK [") + lan::CutForLog(s.FPendingInfoName) + u']');
          s.SetDownloadStatus(QStringLiteral("Received file infos BREAK [") + s.FPendingInfoName + u']');
          s.FPendingInfoName.clear();
@@ -230,10 +226,9 @@ const std::vector<TLANClientEngine::TReaderRow>& TLANClientEngine::ReaderRows() 
       {{"^DeliverFileInfos=", true}, [](C& s, const QString&, const QString& p) { s.HandleFileInfos(p); }},
       {{"^CloseProjectName=", true},
        [](C& s, const QString&, const QString& p) {
+         // Closed by the idle step: a project may be loading right now.
          const QString local = Get_ORV_LANConnectionManager()->AdjustFileNameToDUDEVOPath(p.trimmed(), true, false);
-         if (local.isEmpty()) return;
-         if (local.compare(s.FProjectFileName, Qt::CaseInsensitive) == 0) s.FProjectFileName.clear();
-         if (s.FServices) s.FServices->CloseProject(local);
+         if (!local.isEmpty() && !s.FCloseList.contains(local, Qt::CaseInsensitive)) s.FCloseList << local;
        }},
       // The interactivity parsers check the message against the value set it names.
       {{"^IA_InputData=", true},
@@ -421,72 +416,6 @@ void TLANClientEngine::Connect() {
   SetStatus(QStringLiteral("Reconnecting client..."));
 }
 
-void TLANClientEngine::EnsureStreamConnection() {
-  // During a resume the connection comes back only once the server moved to the asked position,
-  // so no byte of the old position can arrive on it.
-  if (!Connected() || FResumePending || FStream.state() != QAbstractSocket::UnconnectedState) return;
-  // After a break the server may still send the old file's bytes until it reads the break: a
-  // new connection waits for its answer, so none of them can come on it.
-  if (FBreaksUnanswered > 0 && Now() - FLastBreakSentAt <= kTransferTimeOutMS) return;
-  if (!FLocalAddress.isEmpty()) FStream.bind(QHostAddress(FLocalAddress));
-  FStream.connectToHost(FCommand.peerAddress(), uint16_t(FPort + 1));
-}
-
-void TLANClientEngine::RequestResume() {
-  FResumePending = true;
-  FResumeRequestedAt = Now();
-  FStream.abort();
-  const QString line = QStringLiteral("Re-requesting file (from ") + QString::number(FDownloadReceived / 1024) +
-                       QStringLiteral(" KB): ") + FDownloadServerName;
-  Log(line);
-  SetDownloadStatus(line);
-  SendCommandString(lan::Message(u"^RequestFileFrom=", QString::number(FDownloadReceived) + u';' + FDownloadServerName));
-  SendCommandString_Flush();
-}
-
-void TLANClientEngine::HandleSendFileFrom(QString Params) {
-  bool ok = false;
-  const qint64 position = lan::ExtractToNextSpacer_A(Params, false).trimmed().toLongLong(&ok);
-  // An answer to a resume already given up (its break is on the way) is no reason for another.
-  if (!FDownloadFile) {
-    if (Connected() && FBreaksUnanswered == 0) SendFileBreak();
-    return;
-  }
-  const bool same = QFileInfo(Params).fileName().compare(QFileInfo(FDownloadServerName).fileName(), Qt::CaseInsensitive) == 0;
-  if (!ok || !same || position < 0 || position > FDownloadReceived || !FDownloadFile->resize(position) ||
-      !FDownloadFile->seek(position)) {
-    Log(QStringLiteral("Download ERROR: cannot resume [") + lan::CutForLog(Params) + QStringLiteral("] at ") +
-        QString::number(position));
-    return;
-  }
-  FDownloadReceived = position;
-  FResumePending = false;
-  FResumed = true;
-  FLastStreamDataTime = Now();
-  EnsureStreamConnection();
-}
-
-void TLANClientEngine::DownloadStep(int64_t Time) {
-  if (!FDownloadFile || FDownloadSize <= 0) return;
-  if (FResumePending) {
-    // No answer to the resume: the file is given up and the sync goes on with the next one.
-    if (Time - FResumeRequestedAt > kTransferTimeOutMS) {
-      FResumePending = false;
-      const QString name = FDownloadServerName;
-      SendFileBreak();
-      AbortDownload(QStringLiteral("Download timed out: ") + name);
-    }
-    return;
-  }
-  if (Time - FLastStreamDataTime > kTransferTimeOutMS && Connected()) RequestResume();
-}
-
-void TLANClientEngine::SendFileBreak() {
-  SendCommandString(lan::MessageNoParams(u"^SendFileBREAK"));
-  ++FBreaksUnanswered;
-  FLastBreakSentAt = Now();
-}
-
 void TLANClientEngine::Disconnect() {
   FIdentified = false;
   FBreaksUnanswered = 0;
@@ -527,10 +456,9 @@ void TLANClientEngine::CommandConnected() {
 
 void TLANClientEngine::IdleAction(int64_t IdleTime) {
   if (FIsDEInitialized) return;
-  if (FReceiving > 0) {
-    SendCommandString_Flush();
-    return;
-  }
+  // Inside a blocking fetch the status and the screen's readiness still go out; the file
+  // sync and the identification reset wait for its end.
+  const bool fetching = FReceiving > 0;
   if (!FInitialized) Initialize();
   const int64_t now = IdleTime;
   if (!FEnabledFlag || FHost.isEmpty()) {
@@ -547,7 +475,7 @@ void TLANClientEngine::IdleAction(int64_t IdleTime) {
   const auto state = FCommand.state();
   if (state == QAbstractSocket::ConnectedState) {
     // No data for 30 s, or no identification exchange for 30 s: the connection counts as dead.
-    if (now > FMainSocketNextTimeOut || (FIdentified && now - FIdentificationTime > kDeadConnectionMS)) {
+    if (now > FMainSocketNextTimeOut || (!fetching && FIdentified && now - FIdentificationTime > kDeadConnectionMS)) {
       SetStatus(QStringLiteral("Resetting client for reconnection..."));
       Log(FStatusText);
       Disconnect();
@@ -566,8 +494,15 @@ void TLANClientEngine::IdleAction(int64_t IdleTime) {
     FSessionDataRequestNeeded = false;
     SendCommandString(lan::MessageNoParams(u"^Request_Server_SessionData"));
   }
-  if (Identified()) {
+  if (Identified() && !fetching) {
+    if (CloseListStep()) {
+      SendCommandString_Flush();
+      return;
+    }
+    QueueIncludesOfShadersStep();
     RequestNextFileInfos(now);
+  }
+  if (Identified()) {
     SendScreenReady();
     if (FNeeds_Request_DevicesONOFFStatus.exchange(false))
       SendCommandString(lan::MessageNoParams(u"^RequestDevicesEnabledStatus"));
@@ -578,7 +513,7 @@ void TLANClientEngine::IdleAction(int64_t IdleTime) {
     }
     for (const QString& text : queued) SendCommandString(text);
   }
-  if (Identified() && !FProjectRequested) {
+  if (Identified() && !fetching && !FProjectRequested) {
     FProjectRequested = true;
     SendCommandString(lan::MessageNoParams(u"^RequestProjectName"));
   }
@@ -609,7 +544,7 @@ void TLANClientEngine::IdleAction(int64_t IdleTime) {
     FNextCompleteStatusRequest = now + 2000;
     SendCommandString(lan::MessageNoParams(u"^RequestCompleteStatus"));
   }
-  if (Identified() && !FDownloadFile) NETEditIdleStep(now);
+  if (Identified() && !fetching && !FDownloadFile) NETEditIdleStep(now);
   SendCommandString_Flush();
 }
 
@@ -1029,53 +964,6 @@ void TLANClientEngine::ApplyReceivedMultiheadConfiguration() {
   Log(FStatusText);
 }
 
-void TLANClientEngine::QueueUsedFile(const QString& ServerName) {
-  if (ServerName.isEmpty() || FUsedFileQueue.contains(ServerName, Qt::CaseInsensitive)) return;
-  FUsedFileQueue << ServerName;
-}
-
-void TLANClientEngine::RequestNextFileInfos(int64_t Now) {
-  if (!FPendingInfoName.isEmpty() && Now > FInfoRequestTimeOut) FPendingInfoName.clear();  // the answer was lost
-  // One question at a time, and none while a file arrives.
-  if (FUsedFileQueue.isEmpty() || !FPendingInfoName.isEmpty() || Now < FInfoRequestTimeOut || FDownloadFile ||
-      !FDownloadServerName.isEmpty())
-    return;
-  FPendingInfoName = FUsedFileQueue.takeFirst();
-  FInfoRequestTimeOut = Now + 10000;
-  SetDownloadStatus(QStringLiteral("Requesting file infos: ") + FPendingInfoName);
-  SendCommandString(lan::Message(u"^RequestFileInfos=", FPendingInfoName));
-}
-
-void TLANClientEngine::HandleFileInfos(QString Params) {
-  if (FPendingInfoName.isEmpty()) return;
-  const QString pending = FPendingInfoName;
-  FPendingInfoName.clear();
-  FInfoRequestTimeOut = 0;
-  bool okSize = false, okTime = false;
-  const qint64 size = lan::ExtractToNextSpacer_A(Params, true).trimmed().toLongLong(&okSize);
-  const qint64 time = lan::ExtractToNextSpacer_A(Params, true).trimmed().toLongLong(&okTime);
-  const QString name = Params.trimmed();
-  if (!okSize || !okTime) return;
-  if (size == -1 && time == -1) {
-    // The server cannot tell yet: ask again a little later.
-    SetDownloadStatus(QStringLiteral("Received file infos Re-Request for: ") + pending + QStringLiteral("  -> re-requesting..."));
-    Log(FDownloadText);
-    QueueUsedFile(pending);
-    FInfoRequestTimeOut = Now() + 500;
-    return;
-  }
-  SetDownloadStatus(QStringLiteral("Received file infos: ") + name);
-  auto plain = [](const QString& N) { return N.mid(std::max(N.lastIndexOf(u'/'), N.lastIndexOf(u'\\')) + 1); };
-  if (plain(name).compare(plain(pending), Qt::CaseInsensitive) != 0) return;
-  const QString local = Get_ORV_LANConnectionManager()->AdjustFileNameToDUDEVOPath(name, true, false);
-  if (local.isEmpty()) return;
-  const QFileInfo info(local);
-  const bool needed = !info.isFile() || lan::WindowsFileTime(info.lastModified()) < time ||
-                      (info.size() != size && !IsProjectFile(local, true));
-  // While another file arrives this one waits in the download list.
-  if (needed) RequestFile(name);
-}
-
 void TLANClientEngine::HandleSessionData(const QString& Params) {
   const QString started = Params.trimmed();
   if (started.isEmpty()) return;
@@ -1150,283 +1038,3 @@ void TLANClientEngine::UpdatePlaybackStatus(int Status, int64_t Position, int64_
   ResynctoNormalSpeedTimeOut = k.CatchUp ? Now() + lan::kCatchUpMS : 0;
 }
 
-void TLANClientEngine::HandleProjectName(QString Params) {
-  bool ok = false;
-  const qint64 size = lan::ExtractToNextSpacer_A(Params, true).trimmed().toLongLong(&ok);
-  bool okTime = false;
-  const qint64 fileTime = lan::ExtractToNextSpacer_A(Params, true).trimmed().toLongLong(&okTime);
-  lan::ExtractToNextSpacer_A(Params, true);  // last save time
-  const QString name = Params;
-  if (!ok || name.isEmpty()) return;
-  FServerProjectName = name;
-  const QString local = Get_ORV_LANConnectionManager()->AdjustFileNameToDUDEVOPath(name, true, true);
-  if (local.isEmpty()) return;
-  // The local copy serves while it is not older than the server's file.
-  const QFileInfo info(local);
-  const bool current = info.isFile() && (okTime && fileTime > 0 ? lan::WindowsFileTime(info.lastModified()) >= fileTime
-                                                                 : info.size() == size);
-  if (current) {
-    if (FProjectFileName != local) {
-      FProjectFileName = local;
-      if (FServices) FServices->OpenProject(local);
-    }
-    return;
-  }
-  RequestFile(name);
-}
-
-void TLANClientEngine::RequestFile(const QString& ServerName) {
-  if (ServerName.isEmpty()) return;
-  if (!FDownloadServerName.isEmpty()) {
-    if (ServerName.compare(FDownloadServerName, Qt::CaseInsensitive) != 0 &&
-        !FDownloadQueue.contains(ServerName, Qt::CaseInsensitive))
-      FDownloadQueue << ServerName;
-    return;
-  }
-  FDownloadServerName = ServerName;
-  FDownloadSize = -1;
-  SetDownloadStatus(QStringLiteral("Requesting file: ") + ServerName);
-  SendCommandString(lan::Message(u"^RequestFile=", ServerName));
-}
-
-bool TLANClientEngine::ReceiveFileFromServer(QString& FileName, int32_t TimeOutMS, bool ForceDownload,
-                                                bool DefaultResult) {
-  if (!Identified() || FileName.isEmpty()) return DefaultResult;
-  TORV_LANConnectionManager* m = Get_ORV_LANConnectionManager();
-  const QString server = TORV_LANConnectionManager::AdjustFileNameFromDUDEVOPath(FileName);
-  const QString local = m->AdjustFileNameToDUDEVOPath(server, true, true);
-  if (local.isEmpty()) return DefaultResult;
-  if (!ForceDownload && QFileInfo(local).isFile()) {
-    FileName = local;
-    return true;
-  }
-  if (ForceDownload) QFile::remove(local);
-  ++FReceiving;
-  const QDeadlineTimer deadline(std::max(TimeOutMS, 0));
-  auto pending = [&] {
-    return FDownloadServerName.compare(server, Qt::CaseInsensitive) == 0 ||
-           FDownloadQueue.contains(server, Qt::CaseInsensitive);
-  };
-  FEscapePressed = false;
-  // Nested waits share the outermost one's filter.
-  if (FReceiving == 1) qApp->installEventFilter(this);
-  bool aborted = false;
-  bool requested = false;
-  // The file comes on the stream connection: a request while it is being made again (after a
-  // given-up download) would find no socket at the server.
-  while (Connected() && !deadline.hasExpired()) {
-    EnsureStreamConnection();
-    if (!requested && FStream.state() == QAbstractSocket::ConnectedState) {
-      RequestFile(server);
-      requested = true;
-    }
-    if (requested && !pending()) break;
-    DownloadStep(Now());
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    SendCommandString_Flush();
-    if (FEscapePressed) {
-      FEscapePressed = false;
-      constexpr int32_t kYesNoQuestion = 36, kYes = 6;
-      if (TORVDialogWithTimeOut::MessageBox(QStringLiteral("Abort download ?"), QStringLiteral("You pressed ESC"),
-                                            kYesNoQuestion, 20000) == kYes) {
-        aborted = true;
-        break;
-      }
-    }
-  }
-  if (FReceiving == 1) qApp->removeEventFilter(this);
-  --FReceiving;
-  // Given up by the operator or by the time-out: the file sync goes on with the next file.
-  if (aborted || (requested && pending())) {
-    FDownloadQueue.removeAll(server);
-    if (FDownloadServerName.compare(server, Qt::CaseInsensitive) == 0) {
-      SendFileBreak();
-      AbortDownload((aborted ? QStringLiteral("Download aborted: ") : QStringLiteral("Download timed out: ")) + server);
-      // Bytes of the given-up file may still be on their way: a fresh stream connection
-      // keeps them out of the next download.
-      FStream.abort();
-    }
-    return DefaultResult;
-  }
-  if (!QFileInfo(local).isFile()) return DefaultResult;
-  FileName = local;
-  return true;
-}
-
-bool TLANClientEngine::eventFilter(QObject* Watched, QEvent* Event) {
-  if (FReceiving > 0 && Event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape &&
-      !qobject_cast<TORVDialogWithTimeOut*>(QApplication::activeModalWidget())) {
-    FEscapePressed = true;
-    return true;
-  }
-  return QObject::eventFilter(Watched, Event);
-}
-
-void TLANClientEngine::HandleSendFile(QString Params) {
-  bool ok = false;
-  const qint64 size = lan::ExtractToNextSpacer_A(Params, true).trimmed().toLongLong(&ok);
-  const QString name = Params;
-  TORV_LANConnectionManager* m = Get_ORV_LANConnectionManager();
-  const QString local = ok ? m->AdjustFileNameToDUDEVOPath(name, true, true) : QString();
-  const QString folder = QDir::cleanPath(ClientProjectsFolder);
-  const QStorageInfo storage(folder);
-  const bool roomy = storage.isValid() && storage.bytesAvailable() > size;
-  if (!ok || size <= 0 || local.isEmpty() || !roomy || folder.isEmpty()) {
-    Log(QStringLiteral("Download refused [") + lan::CutForLog(name) + QStringLiteral("] (") + QString::number(size) +
-        QStringLiteral(" bytes)"));
-    SendFileBreak();
-    FDownloadFile.reset();
-    FDownloadServerName.clear();
-    return;
-  }
-  // The server announces the file again when it had finished it before a break: what
-  // arrived stays, and the server goes on from the position asked for.
-  if (FDownloadFile && FResumed && FDownloadSize == size &&
-      QFileInfo(FDownloadServerName).fileName() == QFileInfo(name).fileName()) {
-    FLastStreamDataTime = Now();
-    SendCommandString(lan::MessageNoParams(u"^SendFileSTART"));
-    return;
-  }
-  FResumePending = FResumed = false;
-  FDownloadFile = std::make_unique<QFile>(folder + u'/' + kDownloadFileName);
-  if (!FDownloadFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    Log(QStringLiteral("Download ERROR: cannot write ") + FDownloadFile->fileName());
-    FDownloadFile.reset();
-    SendFileBreak();
-    return;
-  }
-  FDownloadServerName = name;
-  FDownloadLocalName = local;
-  FDownloadSize = size;
-  FDownloadReceived = 0;
-  FLastStreamDataTime = Now();
-  SetDownloadStatus(QStringLiteral("Downloading (") + QString::number(size / 1024) + QStringLiteral(" KB): ") +
-                    QFileInfo(local).fileName());
-  SendCommandString(lan::MessageNoParams(u"^SendFileSTART"));
-  StreamRead();  // bytes that came early
-}
-
-void TLANClientEngine::StreamRead() {
-  if (!FDownloadFile || FResumePending) return;  // bytes before an announcement wait in the socket
-  const QByteArray bytes = FStream.readAll();
-  if (bytes.isEmpty()) return;
-  FLastStreamDataTime = Now();
-  // The server reads these and drops them: plain text, no caret, no end tag.
-  FStream.write(lan::TextToWire(QStringLiteral("Confirming incoming data (") + QString::number(bytes.size()) +
-                                QStringLiteral(" bytes)")));
-  if (FDownloadReceived + bytes.size() > FDownloadSize) {
-    AbortDownload(QStringLiteral("Download ERROR: more bytes than announced for ") + FDownloadLocalName);
-    return;
-  }
-  if (FDownloadFile->write(bytes) != bytes.size()) {
-    AbortDownload(QStringLiteral("Download ERROR: write failed for ") + FDownloadLocalName);
-    return;
-  }
-  FDownloadReceived += bytes.size();
-  if (FDownloadReceived == FDownloadSize) FinishDownload();
-}
-
-void TLANClientEngine::FinishDownload() {
-  FResumed = false;
-  const QString tmp = FDownloadFile->fileName();
-  FDownloadFile->close();
-  FDownloadFile.reset();
-  const QString local = FDownloadLocalName;
-  QDir().mkpath(QFileInfo(local).path());
-  QFile::remove(local);
-  // A rename within the folder; a copy when the target lies on another volume.
-  bool moved = QFile::rename(tmp, local);
-  if (!moved && QFile::copy(tmp, local)) {
-    QFile::remove(tmp);
-    moved = true;
-  }
-  if (!moved) {
-    AbortDownload(QStringLiteral("Download ERROR: cannot move into place: ") + local);
-    return;
-  }
-  Log(QStringLiteral("Received OK ") + local);
-  SetDownloadStatus(QStringLiteral("Received OK ") + QFileInfo(local).fileName());
-  const bool project = !FServerProjectName.isEmpty() &&
-                       FDownloadServerName.compare(FServerProjectName, Qt::CaseInsensitive) == 0;
-  FDownloadServerName.clear();
-  FDownloadLocalName.clear();
-  FDownloadSize = -1;
-  if (!project && FServices) FServices->FileReceived(local);
-  if (!project) ApplyScreenFile(local);
-  if (project) {
-    FProjectFileName = local;
-    // Opened from the event loop, not inside this read: loading may fetch the project's files,
-    // whose messages this reader has to take meanwhile.
-    QMetaObject::invokeMethod(this, [this, local] {
-      if (FServices) FServices->OpenProject(local);
-    }, Qt::QueuedConnection);
-  }
-  if (!FDownloadQueue.isEmpty()) RequestFile(FDownloadQueue.takeFirst());
-}
-
-void TLANClientEngine::AbortDownload(const QString& Why) {
-  if (!Why.isEmpty()) {
-    Log(Why);
-    SetDownloadStatus(Why);
-  }
-  if (FDownloadFile) {
-    const QString tmp = FDownloadFile->fileName();
-    FDownloadFile->close();
-    FDownloadFile.reset();
-    QFile::remove(tmp);
-  }
-  FDownloadServerName.clear();
-  FDownloadLocalName.clear();
-  FDownloadSize = -1;
-  FDownloadReceived = 0;
-  FResumePending = FResumed = false;
-  EnsureStreamConnection();
-  if (!FDownloadQueue.isEmpty() && Connected()) RequestFile(FDownloadQueue.takeFirst());
-}
-
-void TLANClientEngine::HandleInPlaceFile(const QString& Params) {
-  QString name;
-  QByteArray bytes;
-  if (!lan::InPlaceFileFromParams(Params, name, bytes)) {
-    Log(QStringLiteral("Q-Received file FAILED (No data received): ") + lan::CutForLog(name));
-    return;
-  }
-  const QString receiving = QStringLiteral("Q-Receiving file (") + QString::number(bytes.size()) +
-                            QStringLiteral(" bytes): ") + name;
-  Log(receiving);
-  SetDownloadStatus(receiving);
-  const QString local = Get_ORV_LANConnectionManager()->AdjustFileNameToDUDEVOPath(name, true, true);
-  if (local.isEmpty()) {
-    Log(QStringLiteral("Q-Received file FAILED (No data received): ") + name);
-    return;
-  }
-  QFile file(local);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    Log(QStringLiteral("Q-Received file ERROR: CreateFile(") + name + QStringLiteral(") FAILED"));
-    return;
-  }
-  // Byte for byte, exactly the announced size.
-  const qint64 written = file.write(bytes);
-  file.close();
-  const QString count = QString::number(std::max<qint64>(written, 0));
-  if (written != bytes.size()) {
-    Log(QStringLiteral("Q-Received file FAILED (") + count + QStringLiteral(" bytes): ") + name);
-    SetDownloadStatus(QStringLiteral("Q-Received file FAILED (") + count + QStringLiteral(" bytes): ") + name);
-    return;
-  }
-  const QString done = QStringLiteral("Q-Received file OK (") + count + QStringLiteral(" bytes): ") + name;
-  Log(done);
-  SetDownloadStatus(done);
-  ApplyScreenFile(local);
-  SendCommandString(lan::MessageNoParams(u"^ReceivedStringFileInPlaceOK"));
-}
-
-void TLANClientEngine::ApplyScreenFile(const QString& LocalName) {
-  if (!FServices) return;
-  if (IsSoftedgeMaskFile(LocalName)) {
-    if (FServices->UpdateSoftedgeMaskIfUsed(LocalName))
-      Log(QStringLiteral("Updated Softedgemask[") + QFileInfo(LocalName).fileName() + u']');
-  } else if (IsWarpFile(LocalName)) {
-    if (FServices->UpdateWarpIfUsed(LocalName)) Log(QStringLiteral("Updated Warp[") + QFileInfo(LocalName).fileName() + u']');
-  }
-}

@@ -267,8 +267,23 @@ class TLANClientEngine : public QObject {
   static void LiveStreamOrder(TLANClientEngine& Self, const QString& Name, const QString& Params);
   void AdjustComputerClock(const QDateTime& ServerTime, const QString& ServerText, int64_t Ping);
   void RequestFile(const QString& ServerName);
+  // "^RequestFileInfos=" for one file, the one question asked at a time.
+  void AskFileInfos(const QString& ServerName, int64_t Now);
+  // The names end in the same file name (either slash), case aside.
+  static bool SameFileNamePart(const QString& A, const QString& B);
+  // An information request whose answer was lost is dropped.
+  void DropLostFileInfosRequest(int64_t Now);
   void FinishDownload();
   void AbortDownload(const QString& Why);
+  // A shader here (arrived or found current): its include files go to the used-file queue,
+  // looked at by the idle step (the include search may itself fetch, never inside a read).
+  void QueueShaderIncludes(const QString& LocalName);
+  void QueueIncludesOfShadersStep();
+  // Projects the server closed, closed by the idle step once no project loads; true when the
+  // list held names.
+  bool CloseListStep();
+  // The last moment data may still come for the running download (0 without one).
+  int64_t TransferTimeOut() const;
 
   QTcpSocket FCommand;
   QTcpSocket FStream;
@@ -328,8 +343,11 @@ class TLANClientEngine : public QObject {
   int64_t FLastStreamDataTime = 0;
   bool FResumePending = false;
   bool FResumed = false;  // the running download went on after a break
+  bool FResumeAwaitingData = false;  // no byte has come since the resume was asked for
   int64_t FResumeRequestedAt = 0;
   QStringList FDownloadQueue;  // server names still to fetch
+  QStringList FCloseList;  // local project names the server closed
+  QStringList FShadersToScan;  // local shader names whose includes are still to be queued
   QString FServerProjectName;
   QString FProjectFileName;
   bool FProjectRequested = false;

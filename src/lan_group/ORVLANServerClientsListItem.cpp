@@ -95,7 +95,13 @@ void TORVLANServerClientsListItem::AssignTCPClient(QTcpSocket* Socket) {
   FPingBaseTime = 0;
   FDecoder.Reset();
   FReader.Clear();
-  SendIdentificationRequest();
+  // What was queued belongs to the connection that went: a request with its nonce reaching the
+  // next one would be answered first and fail that connection's identification.
+  {
+    std::scoped_lock lock(FSendLock);
+    FSendBuffer.clear();
+  }
+  if (Socket) SendIdentificationRequest();
 }
 
 void TORVLANServerClientsListItem::TakeOverClientFrom(TORVLANServerClientsListItem& Other) {

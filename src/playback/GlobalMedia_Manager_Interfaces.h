@@ -393,6 +393,7 @@ struct IGMM_LANGroup {
   // The three states answer on any thread.
   virtual bool Client_GetIsEnabled() = 0;
   virtual bool Client_GetIsIdentified() = 0;
+  virtual bool Client_GetIsConnectedAndInSlaveMode() { return false; }
   virtual bool Server_GetIsEnabled() = 0;
   virtual void Send_CommandStrToClients(const QString& Text) = 0;
   virtual void Send_NewPlaybackStatus(TMediaStatus Status, bool UseStartSyncOffsetTime) = 0;

@@ -3,6 +3,7 @@
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "playback/MehrspurEditor_Interfaces.h"
+#include "project/CommandList_Manager_StoreHooks.h"
 #include "visual/LumaVISO_Manager.h"
 
 bool TVisualRendererEnvironment::PauseTransport() {
@@ -33,13 +34,23 @@ bool TVisualRendererEnvironment::IsProjectLoading() {
   return t != nullptr && t->IsProjectLoading();
 }
 
-// A computer following a LAN-group server shows no status line and ends no freeze by itself.
+// A computer following a LAN-group server shows no status line.
 bool TVisualRendererEnvironment::IsLANGroupSlave() {
   IGMM_LANGroup* lan = GMMLANGroup();
   return lan != nullptr && lan->Client_GetIsEnabled();
 }
 
+// An enabled client whose server has gone ends its own freezes.
+bool TVisualRendererEnvironment::IsLANGroupConnectedSlave() {
+  IGMM_LANGroup* lan = GMMLANGroup();
+  return lan != nullptr && lan->Client_GetIsConnectedAndInSlaveMode();
+}
+
+// A show locked on its timeline, or a client a server identified.
 bool TVisualRendererEnvironment::PresentationLocked() {
+  TGlobalMediaManager* t = GlobalMediaManager.load();
+  IGMM_MehrSpurControl* timeline = t ? t->MehrSpurControl() : nullptr;
+  if (timeline && timeline->SpurBearbeitungsModus() == SBM_Locked) return true;
   IGMM_LANGroup* lan = GMMLANGroup();
   return lan != nullptr && lan->Client_GetIsIdentified();
 }

@@ -5,8 +5,8 @@
 
 #include "render/core/QMT_D3D_Renderer_Hooks.h"
 
-// Main thread. The LAN-group slave state and the presentation lock keep the renderer's defaults
-// (no slave, not locked) until the LAN group and the timeline answer them.
+// Main thread. Without a LAN group or a timeline the slave states and the presentation lock
+// answer no.
 class TVisualRendererEnvironment final : public IQMT_RendererEnvironment {
  public:
   bool PauseTransport() override;
@@ -15,8 +15,10 @@ class TVisualRendererEnvironment final : public IQMT_RendererEnvironment {
   bool OutputEnabled() override;
   int32_t OutputRecoveryState() override;
   bool IsProjectLoading() override;
-  // Any thread: the LAN-group client is enabled, and identified by its server.
+  // Any thread: the LAN-group client is enabled; enabled and connected to its server.
   bool IsLANGroupSlave() override;
+  bool IsLANGroupConnectedSlave() override;
+  // The timeline is locked for presentation, or a LAN-group server identified this client.
   bool PresentationLocked() override;
   void StopTransport() override;
 };

@@ -4,11 +4,14 @@
 // and stop reach its transport.
 
 #include "ProgramTestSupport.h"
+#include "ScreenMenuSupport.h"
+#include "XvfbInput.h"
 #include "XvfbSupport.h"
 #include "core/Globale_Definitionen_Settings.h"
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
@@ -271,6 +274,119 @@ TEST_F(LANClientAtItsScreen, ItsTimelineStaysLockedAndItsCopyClosesWithTheServer
   EXPECT_FALSE(apptest::ReadUtf16(LogFile()).contains(QStringLiteral("Do you want to save changes")));
   Terminate();
   ::Terminate(server);
+}
+
+// The server runs under its own X server, the operator at it; NET editing is off, so only the
+// saved file carries the change. The operator moves the fade on the D-AVE track with the mouse
+// and saves with F2: the follower closes its copy's tab without a question, takes the new file
+// and opens it again, so it plays the moved command (it used to keep the old timeline).
+class LANServerAtItsScreen : public apptest::TXvfbProgram {
+ protected:
+  // Pure yellow below the menu and tool bar: the fade's ramp and the lit lamp after it.
+  static QRect Lit(const QImage& Screen) {
+    QRect box;
+    for (int y = 60; y < Screen.height(); ++y)
+      for (int x = 0; x < Screen.width(); ++x)
+        if (Screen.pixel(x, y) == qRgb(255, 255, 0)) box |= QRect(x, y, 1, 1);
+    return box;
+  }
+  // The screen once the yellow has kept its place for a second (at most 30 s).
+  QImage SettledShot() {
+    QImage last = Shot();
+    int still = 0;
+    for (QDeadlineTimer d(30000); still < 5 && !d.hasExpired();) {
+      QThread::msleep(200);
+      const QImage now = Shot();
+      still = Lit(now).width() > 200 && Lit(now) == Lit(last) ? still + 1 : 0;
+      last = now;
+    }
+    return last;
+  }
+  // The StartTime of the project file's first command; -1 without one.
+  static qint64 StartTime(const QString& Show) {
+    QString text = QString::fromUtf8(lvtest::ReadFile(Show));
+    if (!text.contains(QStringLiteral("StartTime="))) text = apptest::ReadUtf16(Show);
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("\\[Command_0\\][^\\[]*?StartTime=(\\d+)")).match(text);
+    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+  }
+};
+
+TEST_F(LANServerAtItsScreen, ACommandMovedAndSavedOnTheServerIsInTheClientsOpenProject) {
+  const int modesX = apptest::MenuTitleX(QStringLiteral("MI_Modes"));
+  ASSERT_GT(modesX, 0) << "the main window has no Modes menu";
+  const uint16_t port = FreePortTriple();
+  ASSERT_NE(port, 0);
+  const QString clientHome = lvtest::NewTempDir(QStringLiteral("lanfollower"));
+  WriteSettings(Home, [&] {
+    apptest::WriteLANServerKeys(port);
+    GlobalSettings_WriteBool(QStringLiteral("ORV_LAN_SERVER_Settings"), QStringLiteral("LiveEditingEnabled"), false);
+  });
+  WriteSettings(clientHome, [&] { apptest::WriteLANClientKeys(port); });
+  constexpr qint64 kSec = 10'000'000;
+  const QString show = Home + QStringLiteral("/shows/Moved.ORV_Project_lumaVISO_dedovodedada");
+  ASSERT_TRUE(lvtest::WriteFile(
+      show, QStringLiteral("[ORV Caldrix 2 Multitrack Project]\r\nFiletype=lumaVISO server-Project \r\nVersion=5.80\r\n\r\n"
+                           "[Global_Settings]\r\nLength=600000000\r\nTrackCount=1\r\n\r\n"
+                           "[TrackInfos_0]\r\nType=TPCOMSpurControl\r\nAddress=0\r\nHeight=100\r\nEnabled=1\r\n"
+                           "Name=slides\r\n\r\n[Project_Globals]\r\nCommandCount=1\r\n\r\n"
+                           "[Command_0]\r\nType=5\r\nCommandGUID=1\r\nAddress=0\r\nStartTime=%1\r\nDuration=%2\r\n"
+                           "DestBrightness=100\r\n\r\n")
+                .arg(1 * kSec)
+                .arg(2 * kSec)
+                .toUtf8()));
+  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
+  QProcess client;
+  Start(client, clientHome);
+  const QRegularExpression copy(QStringLiteral("OpenProject: ([^\\r\\n]*Moved\\.ORV_Project_lumaVISO_dedovodedada)\\.\\.\\.OK"));
+  QString local;
+  const auto opens = [&] {
+    int n = 0;
+    for (auto it = copy.globalMatch(apptest::ReadUtf16(LogOf(clientHome))); it.hasNext(); ++n) local = it.next().captured(1);
+    return n;
+  };
+  const bool followed = apptest::WaitUntil([&] { return opens() == 1; }, 90000);
+  if (!followed) ::Terminate(client);
+  ASSERT_TRUE(followed) << GroupLines(LogOf(clientHome)).toStdString() << GroupLines(LogFile()).toStdString();
+  ASSERT_EQ(StartTime(local), 1 * kSec);
+
+  {
+    apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+    ASSERT_TRUE(input) << "no XTest connection to the server's X server";
+    ASSERT_TRUE(apptest::WideMainWindow(input, QStringLiteral("Active: ["), Display)) << "the main window kept its width";
+    ASSERT_TRUE(apptest::UnlockEditingThroughModes(input, modesX)) << "the Modes menu did not unlock editing";
+    // The ramp runs from 1 s to 3 s: its first full-height yellow column is the pixel of 3 s.
+    const QImage screen = SettledShot();
+    const QRect lit = Lit(screen);
+    ASSERT_GT(lit.width(), 200) << "no fade drawn on the D-AVE track";
+    int end = -1;
+    for (int x = lit.left(); x <= lit.right() && end < 0; ++x) {
+      int column = 0;
+      for (int y = lit.top(); y <= lit.bottom(); ++y) column += screen.pixel(x, y) == qRgb(255, 255, 0) ? 1 : 0;
+      if (column >= lit.height() - 1) end = x;
+    }
+    ASSERT_GT(end, lit.left() + 8) << "no ramp to take the command by";
+    // Taken inside the command, moved right along the track by a second's width, let go.
+    const QPoint from((lit.left() + end) / 2, lit.center().y());
+    input.Drag(from, from + QPoint((end - lit.left()) / 2, 0));
+    input.MoveTo(5, screen.height() - 5);
+    input.Press(0xffbf);  // F2
+    input.Disconnect();
+  }
+  qint64 moved = -1;
+  const bool saved = apptest::WaitUntil([&] { return (moved = StartTime(show)) > 1 * kSec; }, 30000);
+  if (!saved) ::Terminate(client);
+  ASSERT_TRUE(saved) << "the server's saved show keeps the command at " << moved;
+  // The server tells its project with the complete status every 5 s: the copy is replaced and
+  // opened again.
+  EXPECT_TRUE(apptest::WaitUntil([&] { return opens() == 2; }, 30000)) << GroupLines(LogOf(clientHome)).toStdString();
+  EXPECT_EQ(StartTime(local), moved);
+  EXPECT_TRUE(apptest::ReadUtf16(LogOf(clientHome)).contains(QStringLiteral("Closing project OK [") + local + u']'))
+      << GroupLines(LogOf(clientHome)).toStdString();
+  EXPECT_FALSE(apptest::ReadUtf16(LogOf(clientHome)).contains(QStringLiteral("Do you want to save changes")));
+  ::Terminate(client);
+  Terminate();
 }
 
 }  // namespace

@@ -198,15 +198,17 @@ TEST_F(LANWarpFollows, AWarpPointMovedOnTheServerMovesThePictureOnTheClientsScre
   input.Click(dialog.left() + places.HeadsTab.x(), dialog.top() + places.HeadsTab.y());
   apptest::StillShot(shot, dialog);
   const QString title = QStringLiteral("Warp editor");
-  QRect editor;
-  for (int attempt = 0; attempt < 3 && editor.isEmpty(); ++attempt) {
-    if (!(editor = input.MappedWindowRect(title)).isEmpty()) break;
-    const QPoint edit = WarpEditOnScreen(apptest::StillShot(shot, dialog), dialog, places.WarpEdit);
-    ASSERT_FALSE(edit.isNull()) << "no warp Edit button on the server's screen";
-    input.Click(edit.x(), edit.y());
-    editor = apptest::WaitForWindow(input, title, 20000);
-  }
-  ASSERT_FALSE(editor.isEmpty()) << "the head's warp Edit did not open the warp editor";
+  // The button is drawn and the page has come to rest before the one click.
+  QPoint edit;
+  ASSERT_TRUE(apptest::WaitUntil([&] {
+    return !(edit = WarpEditOnScreen(apptest::StillShot(shot, dialog), dialog, places.WarpEdit)).isNull();
+  }, 20000)) << "no warp Edit button on the server's screen";
+  input.Click(edit.x(), edit.y());
+  QRect editor = apptest::WaitForWindow(input, title, 20000);
+  ASSERT_FALSE(editor.isEmpty()) << "the head's warp Edit at " << edit.x() << "," << edit.y()
+                                 << " opened no warp editor; shown: "
+                                 << input.MappedTitles().join(QStringLiteral(" | ")).toStdString() << "\n"
+                                 << apptest::ReadUtf16(Server.LogFile()).right(3000).toStdString();
   // The settings dialog stays on top: to the right edge, over the editor's column only.
   editor = apptest::MoveWindowAndWait(input, title, 1280 - editor.width(), 0);
   ASSERT_EQ(apptest::MoveWindowAndWait(input, QStringLiteral("Global settings"), 1200, 0).topLeft(), QPoint(1200, 0));
@@ -232,10 +234,14 @@ TEST_F(LANWarpFollows, AWarpPointMovedOnTheServerMovesThePictureOnTheClientsScre
   since.start();
   ASSERT_TRUE(apptest::WaitUntil([&] { return apptest::ReadUtf16(LogFile()).count(updated) > updatesBefore; }, 60000))
       << "the client did not reload the warp the server saved";
+  // The reload is the floor: the next frames draw the new warp, so the screen follows it
+  // within 2 s; the wait itself is bounded more loosely to tell a late picture from none.
   const qint64 reloaded = since.elapsed();
   const bool moved = apptest::WaitUntil([&] { return !White(Shot().pixel(corner)); }, 20000);
-  EXPECT_TRUE(moved) << "the client's picture kept its top-left corner " << since.elapsed() - reloaded
-                     << " ms after its reload (" << reloaded << " ms after the save)";
+  const qint64 shown = since.elapsed() - reloaded;
+  EXPECT_TRUE(moved) << "the client's picture kept its top-left corner " << shown << " ms after its reload ("
+                     << reloaded << " ms after the save)";
+  EXPECT_LE(shown, 2000) << "the client's screen showed the warp " << shown << " ms after its reload";
   input.Disconnect();
   client.Disconnect();
   Terminate();

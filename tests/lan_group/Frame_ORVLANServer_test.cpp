@@ -40,6 +40,7 @@
 #include "visual/QMT_InteractivityManagementClasses.h"
 #include "visual/QMT_InteractivityManagementClasses_CaptureInput.h"
 #include "visual/QMT_InteractivityManagementClasses_CaptureMotion.h"
+#include "ServedShow.h"
 #include "SwitchOnlyTransport.h"
 
 #include <gtest/gtest.h>
@@ -827,16 +828,6 @@ TEST_F(LANServer, ACapturePeerEngineIdentifiesWithAServerEngineAndObeysItsExit) 
     return services.Exits == 1;
   }));
 }
-
-// The show's folder as the served files.
-struct TServedShow final : ILANServedFiles {
-  QString Folder;
-  QString ProjectFileName() override { return Folder + QStringLiteral("/Show.ORV_Project_lumaVISO_dododize"); }
-  QStringList UsedFiles() override { return {}; }
-  QStringList PresetFiles() override { return {}; }
-  QStringList MediaFolders() override { return {}; }
-  QString UndoFolder() override { return Folder + QStringLiteral("/undo"); }
-};
 
 // An identified client with its stream-transfer connection, asking for files.
 class LANPush : public LANServer {

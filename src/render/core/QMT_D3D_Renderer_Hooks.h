@@ -282,6 +282,8 @@ struct IQMT_RendererEnvironment {
   virtual int32_t OutputRecoveryState() { return 0; }
   virtual bool IsProjectLoading() { return false; }
   virtual bool IsLANGroupSlave() { return false; }
+  // Following a LAN-group server right now: that server ends the freezes it began.
+  virtual bool IsLANGroupConnectedSlave() { return false; }
   // The show is locked for presentation (timeline, 4) or a LAN-group server identified this
   // client (20): the watchdog keeps the full-screen output in front.
   virtual bool PresentationLocked() { return false; }

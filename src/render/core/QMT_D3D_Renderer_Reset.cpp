@@ -319,7 +319,7 @@ void TQMT_D3D_Renderer::IdleAction(void* /*Sender*/, int64_t IdleTime) {
   try {
     if (FReadyForEndFreezeScreenCommand && FFreezeScreenInProgress && !FEndedFreezeScreenByEndFreezeCommand &&
         D3D12_DeviceIfReady()) {
-      if (env->IsLANGroupSlave())
+      if (env->IsLANGroupConnectedSlave())
         FReadyForEndFreezeScreenCommand = false;
       else if (EndFreezeScreen(FFreezeScreenFadeDurationMS, rfmWaitUntilLoaded))
         FReadyForEndFreezeScreenCommand = false;

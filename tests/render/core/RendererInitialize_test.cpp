@@ -44,6 +44,10 @@ struct TFakeEnvironment : IQMT_RendererEnvironment {
   bool OutputEnabled() override { return Enabled; }
   int32_t OutputRecoveryState() override { return Recovery; }
   bool IsProjectLoading() override { return Loading; }
+  bool Slave = false, ConnectedSlave = false, Locked = false;
+  bool IsLANGroupSlave() override { return Slave; }
+  bool IsLANGroupConnectedSlave() override { return ConnectedSlave; }
+  bool PresentationLocked() override { return Locked; }
 };
 
 class RendererInitialize : public InitRendererFixture {
@@ -248,6 +252,49 @@ TEST_F(RendererInitialize, IdleActionInitialisesOnlyWhenEveryConditionHolds) {
   ClearCapturedLines();
   R->IdleAction(nullptr, -1);
   EXPECT_FALSE(LogHas(QStringLiteral("IdleAction: Renderer initialize...")));
+}
+
+// A freeze that waits until the objects are loaded ends in the idle step, unless this computer
+// follows a server it is connected to: then that server ends it. An enabled client whose
+// server has gone would otherwise stay frozen.
+TEST_F(RendererInitialize, AWaitUntilLoadedFreezeEndsHereUnlessAConnectedServerLeadsIt) {
+  struct TCase {
+    const char* Name;
+    bool Slave, Connected, EndsHere;
+  };
+  const TCase cases[] = {{"stand-alone", false, false, true},
+                         {"enabled client without its server", true, false, true},
+                         {"client connected to its server", true, true, false}};
+  R->Renderer_Initialize();
+  ASSERT_TRUE(R->FRenderer_Initialized.load());
+  for (const TCase& c : cases) {
+    Env.Slave = c.Slave;
+    Env.ConnectedSlave = c.Connected;
+    R->FFreezeScreenInProgress = true;
+    R->FEndedFreezeScreenByEndFreezeCommand = false;
+    R->FReadyForEndFreezeScreenCommand = true;
+    R->IdleAction(nullptr, -1);
+    EXPECT_EQ(R->FEndedFreezeScreenByEndFreezeCommand, c.EndsHere) << c.Name;
+    EXPECT_FALSE(R->FReadyForEndFreezeScreenCommand) << c.Name;
+  }
+  R->FFreezeScreenInProgress = false;
+}
+
+// Full screen with the presentation locked (a locked timeline, told by the environment) keeps
+// the watchdog on; unlocked it stays off.
+TEST_F(RendererInitialize, APresentationLockInFullScreenMakesTheWatchdogActive) {
+  R->Renderer_Initialize();
+  ASSERT_TRUE(R->FRenderer_Initialized.load());
+  QWindow window;
+  R->FRenderWindow = &window;
+  R->FFullscreen = true;
+  for (bool locked : {true, false}) {
+    Env.Locked = locked;
+    R->CheckPresentationWatchdog(QString());
+    EXPECT_EQ(R->FFullscreen_PresentationWatchdogActive, locked) << locked;
+  }
+  R->FFullscreen = false;
+  R->FRenderWindow = nullptr;
 }
 
 // Guards against a Screen window that never came back: a render window the factory's release
