@@ -158,6 +158,21 @@ TEST_F(TrackbounceToAVI, FirstOpeningDefaults) {
   EXPECT_FALSE(Form->Button_DS_VideoCodec_Config->isEnabled());
 }
 
+// The compression quality row: percent from highest to lowest, then the encoder's default.
+TEST_F(TrackbounceToAVI, TheQualityPresetsRunFromHighestToTheEncodersDefault) {
+  Open();
+  QComboBox* presets = Form->Combobox_AMVideoCompression_Quality_Presets;
+  QStringList items;
+  for (int i = 0; i < presets->count(); ++i) items << presets->itemText(i);
+  EXPECT_EQ(items, (QStringList{"100", "90", "80", "70", "60", "50", "40", "30", "20", "10", "0", "-1"}));
+  EXPECT_EQ(presets->toolTip(), QStringLiteral("Encoding quality: 0 = lowest, 100 = highest, -1 = encoders default"));
+  EXPECT_EQ(Form->MouseUpDownEdit_AMVideoCompression_Quality->toolTip(), QStringLiteral("Encoding quality: 0 = lowest 100 = highest"));
+  for (const int at : {1, 11}) {
+    emit presets->activated(at);
+    EXPECT_EQ(Form->MouseUpDownEdit_AMVideoCompression_Quality->text(), items[at]);
+  }
+}
+
 struct TStoredCase {
   const char* Name;
   const char* Key;
@@ -949,9 +964,13 @@ INSTANTIATE_TEST_SUITE_P(Chains, TrackbounceBreak,
                                          TBreakCase{"AviMpeg4Mp3", TDSExportTechnique::AVI20, ".avi", "avenc_mpeg4", "lamemp3enc"}),
                          [](const auto& I) { return std::string(I.param.Name); });
 
-// The renderer never finishes a frame: every wait answers no.
+// The renderer finishes a few frames, then none: every later wait answers no.
 struct THeldEngine final : TMemoryExportEngine {
-  bool WaitForRendererUpdated(uint32_t) override { return false; }
+  static constexpr int kFramesBeforeStall = 5;
+  int Waits = 0;
+  bool WaitForRendererUpdated(uint32_t Ms) override {
+    return ++Waits <= kFramesBeforeStall && TMemoryExportEngine::WaitForRendererUpdated(Ms);
+  }
 };
 
 TEST_F(TrackbounceRun, AFrameHeldBackPastTheDeadlineEndsWithABreak) {
@@ -962,9 +981,13 @@ TEST_F(TrackbounceRun, AFrameHeldBackPastTheDeadlineEndsWithABreak) {
   Form->Button_OKClick();
   EXPECT_TRUE(Form->Informations().join(QString()).contains(QStringLiteral("\r\n User-break!")))
       << Form->Informations().join(QLatin1Char('|')).toStdString();
-  // Only sound came before the stall: the file holds it, ended, or is gone.
+  // The frames before the stall and their sound are in the file, ended.
   const QString file = FDir + QStringLiteral("/held.avi");
-  if (QFile::exists(file)) EXPECT_GT(ReadBack(file).AudioChannels, 0);
+  ASSERT_TRUE(QFile::exists(file)) << Form->Informations().join(QLatin1Char('|')).toStdString();
+  const TReadBack r = ReadBack(file);
+  EXPECT_GT(r.AudioChannels, 0);
+  EXPECT_GE(r.Frames, 1);
+  EXPECT_LE(r.Frames, THeldEngine::kFramesBeforeStall);
 }
 
 TEST_F(TrackbounceRun, AFileThatCannotBeDeletedEndsTheRunWithItsMessage) {
