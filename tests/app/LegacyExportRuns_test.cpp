@@ -154,6 +154,17 @@ TEST_P(LegacyExportRuns, GoWritesTheAreaWithTheChosenEncoders) {
   ASSERT_NO_FATAL_FAILURE(GiveKeyboardTo(input, dialog));
   input.Press(kTab);
   input.Press(kSpace);
+  if (TDSExportTechnique(c.Technique) == TDSExportTechnique::AVI10) {
+    // The AVI (1.0) writer asks for its compressor and sound format; Return takes the first
+    // offered, full frames and the mixed format.
+    constexpr unsigned long kReturn = 0xff0d;
+    for (const char* question : {"Video compression", "Sound Selection"}) {
+      ASSERT_NO_FATAL_FAILURE(GiveKeyboardTo(input, QLatin1String(question)));
+      input.Press(kReturn);
+      ASSERT_TRUE(apptest::WaitUntil([&] { return !input.MappedWindowRect(QLatin1String(question)).isValid(); }, 30000))
+          << question << " stayed open";
+    }
+  }
   ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("FINISHED OK"), 120000));
   input.Disconnect();
   Terminate();
@@ -176,6 +187,8 @@ TEST_P(LegacyExportRuns, GoWritesTheAreaWithTheChosenEncoders) {
 INSTANTIATE_TEST_SUITE_P(
     Encoders, LegacyExportRuns,
     testing::Values(TLegacyCase{"AviFirstUse", 1, ".avi", "", "", "avimux", "video/x-raw", "audio/x-raw", true},
+                    // The program's own AVI (1.0) writer: full frames and the mixed PCM.
+                    TLegacyCase{"Avi10FullFrames", 0, ".avi", "", "", "", "video/x-raw", "audio/x-raw", true},
                     TLegacyCase{"AviX264Mp3", 1, ".avi", "x264enc", "lamemp3enc", "avimux", "video/x-h264", "audio/mpeg", false},
                     TLegacyCase{"AviMpeg4Mp2", 1, ".avi", "avenc_mpeg4", "avenc_mp2", "avimux", "video/x-divx", "audio/mpeg", false},
                     // The DVD muxer (the dialog's first choice) and the MPEG-1 system stream muxer.
