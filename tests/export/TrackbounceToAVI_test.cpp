@@ -1163,6 +1163,33 @@ TEST_F(TrackbounceRun, EveryOfferedAviEncoderWritesItsStream) {
   if (!skipped.isEmpty()) std::printf("Not written here, GStreamer alone fails with them: %s\n", qPrintable(skipped.join(QLatin1Char(' '))));
 }
 
+// DV takes only its own frame sizes: GO at another says so before anything starts and writes
+// nothing; at 720x576 it writes the area.
+TEST_F(TrackbounceRun, AnEncoderOfFixedSizesIsRefusedAtAnotherSizeWithItsReason) {
+  for (const char* f : {"avimux", "avenc_dvvideo"})
+    if (!Have(f)) GTEST_SKIP() << f << " missing: run scripts/install-deps.sh";
+  SetDSExportFactorySource(nullptr);
+  Engine = nullptr;
+  const QString file = FDir + QStringLiteral("/dv.avi");
+  Prepare(TDSExportTechnique::AVI20, file);
+  ASSERT_NO_FATAL_FAILURE(Select(Form->ComboBox_DS_VideoCodec, "avenc_dvvideo"));
+  Form->Button_OKClick();
+  const QString refused = Form->Informations().join(QLatin1Char('|'));
+  EXPECT_TRUE(refused.contains(QStringLiteral("The video encoder [avenc_dvvideo] takes no frames of 320x240"))) << refused.toStdString();
+  EXPECT_FALSE(refused.contains(QStringLiteral("Starting DirectShow graph"))) << refused.toStdString();
+  EXPECT_FALSE(QFile::exists(file));
+  Form->ComboBox_VideoSize->setEditText(QStringLiteral("720x576"));
+  Form->AssignVideoSize();
+  Form->AddToInformations(QString(), true);
+  Form->Button_OKClick();
+  const QString all = Form->Informations().join(QLatin1Char('|'));
+  EXPECT_TRUE(all.contains(QStringLiteral("\r\n FINISHED OK"))) << all.toStdString();
+  const TReadBack r = ReadBack(file);
+  EXPECT_EQ(r.VideoWidth, 720);
+  EXPECT_EQ(r.VideoHeight, 576);
+  EXPECT_EQ(r.Frames, 51);
+}
+
 // The operator's answers to the AVI (1.0) choosers: full frames, the mixed format.
 struct TFullFrames final : IAVI10Choosers {
   bool ChooseVideoCompressor(QString& Compressor) override {
