@@ -216,45 +216,51 @@ bool Once(const QString& Key, F&& Trial) {
   return works;
 }
 
-// The raw caps the trial feeds the encoder: a size and rate it says it takes, nearest 320x240 at
+// The raw format the trial feeds the encoder: a size and rate it says it takes, nearest 320x240 at
 // 25 fps (an encoder of fixed sizes, DV or H.263, is judged at one of them); for sound 48 kHz stereo
 // where it takes that.
-QString TrialCaps(GstElement* Encoder, bool Video) {
-  int width = 320, height = 240, rateN = 25, rateD = 1, parN = 1, parD = 1, rate = 48000, channels = 2;
-  if (const gstown::TPad pad{gstown::Adopt, gst_element_get_static_pad(Encoder, "sink")}) {
-    const gstown::TCaps offered(gstown::Adopt, gst_pad_query_caps(pad.get(), nullptr));
-    const gstown::TCaps raw(gstown::Adopt, gst_caps_from_string(Video ? "video/x-raw" : "audio/x-raw"));
-    const gstown::TCaps both(gstown::Adopt, offered && raw ? gst_caps_intersect(offered.get(), raw.get()) : nullptr);
-    if (both && !gst_caps_is_empty(both.get())) {
-      const gstown::TStructure one(gstown::Adopt, gst_structure_copy(gst_caps_get_structure(both.get(), 0)));
-      GstStructure* s = one.get();
-      const auto nearInt = [s](const char* Field, int& Value) {
-        if (gst_structure_has_field(s, Field)) gst_structure_fixate_field_nearest_int(s, Field, Value);
-        gst_structure_get_int(s, Field, &Value);
-      };
-      const auto nearFraction = [s](const char* Field, int& N, int& D) {
-        if (gst_structure_has_field(s, Field)) gst_structure_fixate_field_nearest_fraction(s, Field, N, D);
-        gst_structure_get_fraction(s, Field, &N, &D);
-      };
-      if (Video) {
-        nearInt("width", width);
-        nearInt("height", height);
-        nearFraction("framerate", rateN, rateD);
-        nearFraction("pixel-aspect-ratio", parN, parD);
-      } else {
-        nearInt("rate", rate);
-        nearInt("channels", channels);
-      }
-    }
+struct TTrialFormat {
+  int Width = 320, Height = 240, RateN = 25, RateD = 1, ParN = 1, ParD = 1, Rate = 48000, Channels = 2;
+  QString Caps(bool Video) const {
+    if (!Video) return QStringLiteral("audio/x-raw,rate=%1,channels=%2").arg(Rate).arg(Channels);
+    return QStringLiteral("video/x-raw,width=%1,height=%2,framerate=%3/%4,pixel-aspect-ratio=%5/%6")
+        .arg(Width)
+        .arg(Height)
+        .arg(RateN)
+        .arg(std::max(RateD, 1))
+        .arg(ParN)
+        .arg(std::max(ParD, 1));
   }
-  if (!Video) return QStringLiteral("audio/x-raw,rate=%1,channels=%2").arg(rate).arg(channels);
-  return QStringLiteral("video/x-raw,width=%1,height=%2,framerate=%3/%4,pixel-aspect-ratio=%5/%6")
-      .arg(width)
-      .arg(height)
-      .arg(rateN)
-      .arg(std::max(rateD, 1))
-      .arg(parN)
-      .arg(std::max(parD, 1));
+};
+
+TTrialFormat TrialFormat(GstElement* Encoder, bool Video) {
+  TTrialFormat t;
+  const gstown::TPad pad{gstown::Adopt, gst_element_get_static_pad(Encoder, "sink")};
+  if (!pad) return t;
+  const gstown::TCaps offered(gstown::Adopt, gst_pad_query_caps(pad.get(), nullptr));
+  const gstown::TCaps raw(gstown::Adopt, gst_caps_from_string(Video ? "video/x-raw" : "audio/x-raw"));
+  const gstown::TCaps both(gstown::Adopt, offered && raw ? gst_caps_intersect(offered.get(), raw.get()) : nullptr);
+  if (!both || gst_caps_is_empty(both.get())) return t;
+  const gstown::TStructure one(gstown::Adopt, gst_structure_copy(gst_caps_get_structure(both.get(), 0)));
+  GstStructure* s = one.get();
+  const auto nearInt = [s](const char* Field, int& Value) {
+    if (gst_structure_has_field(s, Field)) gst_structure_fixate_field_nearest_int(s, Field, Value);
+    gst_structure_get_int(s, Field, &Value);
+  };
+  const auto nearFraction = [s](const char* Field, int& N, int& D) {
+    if (gst_structure_has_field(s, Field)) gst_structure_fixate_field_nearest_fraction(s, Field, N, D);
+    gst_structure_get_fraction(s, Field, &N, &D);
+  };
+  if (Video) {
+    nearInt("width", t.Width);
+    nearInt("height", t.Height);
+    nearFraction("framerate", t.RateN, t.RateD);
+    nearFraction("pixel-aspect-ratio", t.ParN, t.ParD);
+  } else {
+    nearInt("rate", t.Rate);
+    nearInt("channels", t.Channels);
+  }
+  return t;
 }
 
 // Runs the pipeline to its end; Why: what stopped it. Sink: the element whose last sample says
@@ -302,7 +308,7 @@ bool EncodesAndReadsBack(const TDSFactoryInfo& F, bool Video, const QString& Mux
   if (!enc) return false;
   for (const char* f : {"videotestsrc", "audiotestsrc", "videoconvert", "audioconvert", "fakesink", "filesink", "filesrc", "decodebin"})
     if (!gstown::HasFactory(f)) return true;  // without the trial's elements the encoder is taken as it is
-  const QString caps = TrialCaps(enc.get(), Video);
+  const QString caps = TrialFormat(enc.get(), Video).Caps(Video);
   const QString head = Video ? QStringLiteral("videotestsrc num-buffers=3 ! ") + caps + QStringLiteral(" ! videoconvert ! ")
                              : QStringLiteral("audiotestsrc num-buffers=3 ! audioconvert ! audioresample ! ") + caps +
                                    QStringLiteral(" ! ");
@@ -312,13 +318,13 @@ bool EncodesAndReadsBack(const TDSFactoryInfo& F, bool Video, const QString& Mux
     works = RunToEnd(head + F.Name + QStringLiteral(" ! fakesink"), nullptr, why);
   } else {
     const QTemporaryDir dir;
+    if (!dir.isValid()) return true;  // nowhere to write the trial: nothing is decided
     const QString file = dir.filePath(QStringLiteral("trial"));
     const QString quoted = QLatin1Char('"') + QString(file).replace(QLatin1Char('"'), QStringLiteral("\\\"")) + QLatin1Char('"');
     // libav's DVD and VOB muxers never end a file of a few frames: a time-out there decides
     // nothing, and the entry stays.
     bool ended = true;
-    works = dir.isValid() &&
-            RunToEnd(head + F.Name + QStringLiteral(" ! ") + Muxer + QStringLiteral(" ! filesink location=") + quoted, nullptr, why,
+    works = RunToEnd(head + F.Name + QStringLiteral(" ! ") + Muxer + QStringLiteral(" ! filesink location=") + quoted, nullptr, why,
                      5, &ended);
     if (!ended) return true;
     if (works) {
@@ -359,13 +365,13 @@ QString DSExportEncoderRefusesSize(const QString& Factory, int32_t Width, int32_
   const gstown::TCaps want(gstown::Adopt, gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, int(Width), "height", G_TYPE_INT,
                                                              int(Height), nullptr));
   if (!offered || !want || gst_caps_can_intersect(offered.get(), want.get())) return {};
-  const gstown::TElement probe = gstown::MakeElement(Factory.toUtf8().constData());
-  const QString takes = probe ? TrialCaps(probe.get(), true).section(QLatin1Char(','), 1, 2) : QString();
-  return QStringLiteral("The video encoder [%1] takes no frames of %2x%3 (it takes %4): choose its video size")
+  const TTrialFormat takes = TrialFormat(enc.get(), true);
+  return QStringLiteral("The video encoder [%1] takes no frames of %2x%3 (it takes %4x%5): choose its video size")
       .arg(Factory)
       .arg(Width)
       .arg(Height)
-      .arg(QString(takes).replace(QStringLiteral("width="), QString()).replace(QStringLiteral(",height="), QStringLiteral("x")));
+      .arg(takes.Width)
+      .arg(takes.Height);
 }
 
 void BuildDSExportLists(const std::vector<TDSFactoryInfo>& Factories, TDSExportLists& L,
