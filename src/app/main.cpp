@@ -6,6 +6,7 @@
 #include "audio/XAudio2_Manager.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
 #include "remote/QMT_LAN_Adapter_Manager.h"
+#include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "core/ScopeExit.h"
@@ -50,7 +51,8 @@ void Terminate(QApplication& app, QPointer<TFormMehrspurEditor> main, int Attemp
     return;
   }
   if (main) main->CloseWithoutConfirmation();
-  if (!main || !main->FormClose_DONE()) app.quit();
+  // A running export puts the close off; the close that follows it ends the loop.
+  if (!main || (!main->FormClose_DONE() && !OfflineRunActive())) app.quit();
 }
 
 // SIGINT and SIGTERM close the main window without asking, so the program shuts down in its

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 // Set by every leave and by the main window when it closes; never cleared.
 extern std::atomic<bool> ProgramClosing;
@@ -31,3 +32,18 @@ using TStartupManagerStepHook = bool (*)(const QString& UnitName);
 void SetStartupManagerStepHooks(TStartupManagerStepHook Enter, TStartupManagerStepHook Leave);
 TStartupManagerStepHook StartupManagerEnterHook();
 TStartupManagerStepHook StartupManagerLeaveHook();
+
+// An offline run (an export) steps the renderer and mixer inside its own event pump on the main
+// thread. A close of the main window that arrives through that pump must not free them under the
+// run: while a scope lives the close is put off (AfterOfflineRuns) and the run stops at its next
+// check (it reads ProgramClosing).
+class TOfflineRunScope final {
+ public:
+  TOfflineRunScope();
+  ~TOfflineRunScope();
+  TOfflineRunScope(const TOfflineRunScope&) = delete;
+  TOfflineRunScope& operator=(const TOfflineRunScope&) = delete;
+};
+bool OfflineRunActive();
+// Then runs from the event loop once no offline run is active (queued at once when none is).
+void AfterOfflineRuns(std::function<void()> Then);

@@ -397,6 +397,7 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ShowTextLayoutValues() {
     if (!combo->hasFocus()) combo->setCurrentIndex(New_ThreeDeeModelTexCalcOp[k]);
     check(CheckBox_ThreeDeeModel_Options_AutoCorrectTexCoords[k], New_ThreeDeeModelAutoCorrectTexCoords[k]);
   }
-  if (auto* blend = PageControl_LayoutType->widget(2)->findChild<QWidget*>(QStringLiteral("Edit_3DModel_Blend_0")))
-    blend->setEnabled(SpinEdit_3DModel_Blend_Count->value() > 0);
+  // Without a blend file there is no first one to name.
+  if (auto* blend = PageControl_LayoutType->widget(2)->findChild<QWidget*>(QStringLiteral("GroupBox_3DModel_Blend_0")))
+    blend->setVisible(SpinEdit_3DModel_Blend_Count->value() > 0);
 }

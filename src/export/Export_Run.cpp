@@ -39,7 +39,8 @@ TExportRun::TExportRun(IExportRunEngine& Engine, IExportRunOutput& Output, IExpo
     : E(Engine), O(Output), H(Host), S(Style) {}
 
 void TExportRun::CheckBreak() {
-  if (!UserBreak && H.BreakRequested()) UserBreak = true;
+  // A close of the main window waits for the run: it ends at once.
+  if (!UserBreak && (H.BreakRequested() || ProgramClosing.load())) UserBreak = true;
 }
 
 void TExportRun::Time() {

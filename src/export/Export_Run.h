@@ -4,6 +4,7 @@
 // and then the output is ended by its end of stream. The dialog that owns a run answers its
 // questions and shows its progress; what the two export dialogs do differently is its style.
 
+#include "core/Global_StartupManager_State.h"
 #include "export/Export_RunEngine.h"
 #include "platform/Win32_Types.h"
 
@@ -148,6 +149,8 @@ class TExportRun final {
   int32_t FPendingBytes = 0, FPendingFrames = 0;
   bool FFirstBlock = true, FDelivered = false, FNothingRead = true;
   int64_t FRunStart = 0, FLastStep = 0;
+  // A close of the main window waits until the run (its dialog's whole GO) is over.
+  TOfflineRunScope FOfflineRun;
 };
 
 class TExport_SinkWriter;

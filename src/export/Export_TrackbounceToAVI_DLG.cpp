@@ -251,7 +251,10 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialog* 
     MouseUpDownEdit_AMVideoCompression_Quality =
         MakeEdit(Panel_AMVideoCompression, "MouseUpDownEdit_AMVideoCompression_Quality", QStringLiteral("-1"));
     Combobox_AMVideoCompression_Quality_Presets = MakeCombo(Panel_AMVideoCompression, "Combobox_AMVideoCompression_Quality_Presets",
-                                                            {"-1", "0", "10", "20", "30", "40", "50"});
+                                                            {"100", "90", "80", "70", "60", "50", "40", "30", "20", "10", "0", "-1"});
+    MouseUpDownEdit_AMVideoCompression_Quality->setToolTip(QStringLiteral("Encoding quality: 0 = lowest 100 = highest"));
+    Combobox_AMVideoCompression_Quality_Presets->setToolTip(
+        QStringLiteral("Encoding quality: 0 = lowest, 100 = highest, -1 = encoders default"));
     MouseUpDownEdit_AMVideoCompression_KeyframeInterval =
         MakeEdit(Panel_AMVideoCompression, "MouseUpDownEdit_AMVideoCompression_KeyframeInterval", QStringLiteral("-1"));
     ComboBox_AMVideoCompression_KeyframeInterval_Presets = MakeCombo(
@@ -570,9 +573,10 @@ void TForm_TrackbounceToAVI_DLG::InitializeForm() {
       FillCombo(ComboBox_DS_VideoCodec, L.DSVideo, readIndex("Video_Used_DS_Codec", 0));
       TTrackbounceToAVIDialog& D = *FDialog;
       D.ItemIndex_DSVideoAVIFilters = readIndex("Video_Used_AVI_Codec", 0);
-      D.ItemIndex_DSVideoMPGFilters = readIndex("Video_Used_MPG_Codec", 0);
+      // -1: never chosen; the MPG lists then take an MPEG encoder (FillEncoderCombos).
+      D.ItemIndex_DSVideoMPGFilters = readIndex("Video_Used_MPG_Codec", -1);
       D.ItemIndex_DSAudioAVIFilters = readIndex("Audio_Used_AVI_Codec", 0);
-      D.ItemIndex_DSAudioMPGFilters = readIndex("Audio_Used_MPG_Codec", 0);
+      D.ItemIndex_DSAudioMPGFilters = readIndex("Audio_Used_MPG_Codec", -1);
       D.ItemIndex_DSAudioMP3Filters = readIndex("Audio_Used_MP3_Codec", 0);
       D.ItemIndex_DSAudioWAVFilters = readIndex("Audio_Used_WAV_Codec", 0);
       D.FormatIndex_DSAudioAVIFilters = readIndex("FormatIndex_DSAudioAVIFilters", 0);
@@ -804,8 +808,12 @@ void TForm_TrackbounceToAVI_DLG::FillEncoderCombos() {
     case TDSExportTechnique::MPG: {
       // What the chosen muxer cannot take is not offered: it would stop the run at its first frame.
       const QString mux = Factory(ComboBox_MuxerList);
-      FillCombo(ComboBox_DS_AudioCodec, DSListForMuxer(L, L.DSAudioMPG, mux, false), D.ItemIndex_DSAudioMPGFilters);
-      FillCombo(ComboBox_DS_VideoCodec, DSListForMuxer(L, L.DSVideoMPG, mux, true), D.ItemIndex_DSVideoMPGFilters);
+      const TDSFilterList audio = DSListForMuxer(L, L.DSAudioMPG, mux, false), video = DSListForMuxer(L, L.DSVideoMPG, mux, true);
+      // No MPEG muxer takes raw streams: a first use starts with MPEG video and MPEG audio.
+      if (D.ItemIndex_DSAudioMPGFilters < 0) D.ItemIndex_DSAudioMPGFilters = DSFirstUseMPGEntry(audio, false);
+      if (D.ItemIndex_DSVideoMPGFilters < 0) D.ItemIndex_DSVideoMPGFilters = DSFirstUseMPGEntry(video, true);
+      FillCombo(ComboBox_DS_AudioCodec, audio, D.ItemIndex_DSAudioMPGFilters);
+      FillCombo(ComboBox_DS_VideoCodec, video, D.ItemIndex_DSVideoMPGFilters);
       break;
     }
     case TDSExportTechnique::WAV: FillCombo(ComboBox_DS_AudioCodec, L.DSAudioWAV, D.ItemIndex_DSAudioWAVFilters); break;

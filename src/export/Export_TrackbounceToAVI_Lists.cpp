@@ -5,11 +5,13 @@
 #include "media_types/QMT_GStreamer_Owners.h"
 
 #include <QHash>
+#include <QTemporaryDir>
 #include <QSet>
 
 #include <algorithm>
 #include <initializer_list>
 #include <mutex>
+#include <span>
 
 namespace {
 
@@ -115,7 +117,7 @@ TDSFactoryInfo Describe(GstElementFactory* Factory) {
 }
 
 void ClassifyAudio(const TDSFactoryInfo& F, const QString& Text, TDSExportLists& L) {
-  if (!DSExportFactoryUsable(F)) return;
+  if (!DSExportEncoderWorks(F, false)) return;
   const QString n = F.LongName.toLower();
   if (n.contains(QLatin1String("lame audio encoder"))) {
     for (TDSFilterList* l : {&L.DSAudioMPG, &L.DSAudioWAV, &L.DSAudioMP3}) l->Add(Text, F.Name);
@@ -133,10 +135,10 @@ void ClassifyAudio(const TDSFactoryInfo& F, const QString& Text, TDSExportLists&
 void ClassifyVideo(const TDSFactoryInfo& F, const QString& Text, TDSExportLists& L) {
   const QString n = F.LongName.toLower();
   if (ContainsAny(n, {"mpeg", "h.264", "h264"})) {
-    if (DSExportEncoderWorks(F)) L.DSVideoMPG.Add(Text, F.Name);
+    if (DSExportEncoderWorks(F, true)) L.DSVideoMPG.Add(Text, F.Name);
     return;
   }
-  if (DSExportFactoryUsable(F) && (F.OffersMPEGVideo || F.OffersMPEGSystem) && DSExportEncoderWorks(F))
+  if ((F.OffersMPEGVideo || F.OffersMPEGSystem) && DSExportEncoderWorks(F, true))
     L.DSVideoMPG.Add(Text, F.Name);
 }
 
@@ -198,95 +200,179 @@ bool DSExportFactoryUsable(const TDSFactoryInfo& F) {
 }
 
 namespace {
-bool EncodesAFrame(const TDSFactoryInfo& F);
-}  // namespace
 
-bool DSExportEncoderWorks(const TDSFactoryInfo& F) {
-  if (F.Encodes >= 0) return F.Encodes == 1;
-  // A fixture's factory that says whether it is made is taken at its word.
-  if (F.Makeable >= 0) return F.Makeable == 1;
-  // One trial per encoder and process: the lists are built again for each dialog.
+// One trial per encoder (and muxer) and process: the lists are built again for each dialog.
+template <typename F>
+bool Once(const QString& Key, F&& Trial) {
   static std::mutex triedLock;
   static QHash<QString, bool> tried;
   {
     std::lock_guard l(triedLock);
-    if (const auto it = tried.constFind(F.Name); it != tried.constEnd()) return *it;
+    if (const auto it = tried.constFind(Key); it != tried.constEnd()) return *it;
   }
-  const bool works = EncodesAFrame(F);
+  const bool works = Trial();
   std::lock_guard l(triedLock);
-  tried.insert(F.Name, works);
+  tried.insert(Key, works);
   return works;
 }
 
-namespace {
-bool EncodesAFrame(const TDSFactoryInfo& F) {
-  gstown::TElement pipe = gstown::MakeElement("pipeline");
-  gstown::TElement src = gstown::MakeElement("videotestsrc"), filter = gstown::MakeElement("capsfilter"),
-                   convert = gstown::MakeElement("videoconvert"), enc = gstown::MakeElement(F.Name.toUtf8().constData()),
-                   sink = gstown::MakeElement("fakesink");
-  if (!enc) return false;
-  // Without the elements of the trial the encoder is taken as it is.
-  if (!pipe || !src || !filter || !convert || !sink) return true;
-  g_object_set(src.get(), "num-buffers", 2, nullptr);
-  // A frame of a size and rate the encoder says it takes, nearest 320x240 at 25 fps: an encoder
-  // of fixed sizes (DV, H.263) is judged at one of them.
-  int width = 320, height = 240, rateN = 25, rateD = 1, parN = 1, parD = 1;
-  if (const gstown::TPad pad{gstown::Adopt, gst_element_get_static_pad(enc.get(), "sink")}) {
-    const gstown::TCaps offered(gstown::Adopt, gst_pad_query_caps(pad.get(), nullptr));
-    const gstown::TCaps raw(gstown::Adopt, gst_caps_from_string("video/x-raw"));
-    const gstown::TCaps both(gstown::Adopt, offered && raw ? gst_caps_intersect(offered.get(), raw.get()) : nullptr);
-    if (both && !gst_caps_is_empty(both.get())) {
-      GstStructure* one = gst_structure_copy(gst_caps_get_structure(both.get(), 0));
-      if (gst_structure_has_field(one, "width")) gst_structure_fixate_field_nearest_int(one, "width", width);
-      if (gst_structure_has_field(one, "height")) gst_structure_fixate_field_nearest_int(one, "height", height);
-      if (gst_structure_has_field(one, "framerate"))
-        gst_structure_fixate_field_nearest_fraction(one, "framerate", rateN, rateD);
-      if (gst_structure_has_field(one, "pixel-aspect-ratio")) {
-        gst_structure_fixate_field_nearest_fraction(one, "pixel-aspect-ratio", 1, 1);
-        gst_structure_get_fraction(one, "pixel-aspect-ratio", &parN, &parD);
-      }
-      gst_structure_get_int(one, "width", &width);
-      gst_structure_get_int(one, "height", &height);
-      gst_structure_get_fraction(one, "framerate", &rateN, &rateD);
-      gst_structure_free(one);
-    }
+// The raw format the trial feeds the encoder: a size and rate it says it takes, nearest 320x240 at
+// 25 fps (an encoder of fixed sizes, DV or H.263, is judged at one of them); for sound 48 kHz stereo
+// where it takes that.
+struct TTrialFormat {
+  int Width = 320, Height = 240, RateN = 25, RateD = 1, ParN = 1, ParD = 1, Rate = 48000, Channels = 2;
+  QString Caps(bool Video) const {
+    if (!Video) return QStringLiteral("audio/x-raw,rate=%1,channels=%2").arg(Rate).arg(Channels);
+    return QStringLiteral("video/x-raw,width=%1,height=%2,framerate=%3/%4,pixel-aspect-ratio=%5/%6")
+        .arg(Width)
+        .arg(Height)
+        .arg(RateN)
+        .arg(std::max(RateD, 1))
+        .arg(ParN)
+        .arg(std::max(ParD, 1));
   }
-  const gstown::TCaps caps(gstown::Adopt,
-                           gst_caps_from_string(QStringLiteral("video/x-raw,width=%1,height=%2,framerate=%3/%4,pixel-aspect-ratio=%5/%6")
-                                                    .arg(width)
-                                                    .arg(height)
-                                                    .arg(rateN)
-                                                    .arg(std::max(rateD, 1))
-                                                    .arg(parN)
-                                                    .arg(std::max(parD, 1))
-                                                    .toLatin1()
-                                                    .constData()));
-  g_object_set(filter.get(), "caps", caps.get(), nullptr);
-  GstBin* bin = GST_BIN(pipe.get());
-  GstElement* chain[] = {src.release(), filter.release(), convert.release(), enc.release(), sink.release()};
-  for (GstElement* e : chain) gst_bin_add(bin, e);
-  bool linked = true;
-  for (size_t i = 0; i + 1 < std::size(chain); ++i) linked = linked && gst_element_link(chain[i], chain[i + 1]);
+};
+
+TTrialFormat TrialFormat(GstElement* Encoder, bool Video) {
+  TTrialFormat t;
+  const gstown::TPad pad{gstown::Adopt, gst_element_get_static_pad(Encoder, "sink")};
+  if (!pad) return t;
+  const gstown::TCaps offered(gstown::Adopt, gst_pad_query_caps(pad.get(), nullptr));
+  const gstown::TCaps raw(gstown::Adopt, gst_caps_from_string(Video ? "video/x-raw" : "audio/x-raw"));
+  const gstown::TCaps both(gstown::Adopt, offered && raw ? gst_caps_intersect(offered.get(), raw.get()) : nullptr);
+  if (!both || gst_caps_is_empty(both.get())) return t;
+  const gstown::TStructure one(gstown::Adopt, gst_structure_copy(gst_caps_get_structure(both.get(), 0)));
+  GstStructure* s = one.get();
+  const auto nearInt = [s](const char* Field, int& Value) {
+    if (gst_structure_has_field(s, Field)) gst_structure_fixate_field_nearest_int(s, Field, Value);
+    gst_structure_get_int(s, Field, &Value);
+  };
+  const auto nearFraction = [s](const char* Field, int& N, int& D) {
+    if (gst_structure_has_field(s, Field)) gst_structure_fixate_field_nearest_fraction(s, Field, N, D);
+    gst_structure_get_fraction(s, Field, &N, &D);
+  };
+  if (Video) {
+    nearInt("width", t.Width);
+    nearInt("height", t.Height);
+    nearFraction("framerate", t.RateN, t.RateD);
+    nearFraction("pixel-aspect-ratio", t.ParN, t.ParD);
+  } else {
+    nearInt("rate", t.Rate);
+    nearInt("channels", t.Channels);
+  }
+  return t;
+}
+
+// Runs the pipeline to its end; Why: what stopped it. Sink: the element whose last sample says
+// whether anything came through (may be empty).
+bool RunToEnd(const QString& Description, const char* Sink, QString& Why, int TimeOutS = 20, bool* Ended = nullptr) {
+  GError* parseError = nullptr;
+  gstown::TElement pipe(gstown::Sink, gst_parse_launch(Description.toUtf8().constData(), &parseError));
+  const gstown::TError parsed(gstown::Adopt, parseError);
+  if (!pipe || parsed) {
+    Why = parsed ? QString::fromUtf8(parsed.get()->message) : QStringLiteral("not made");
+    return false;
+  }
   bool works = false;
-  QString why = QStringLiteral("not linked");
-  if (linked && gst_element_set_state(pipe.get(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE) {
+  Why = QStringLiteral("not linked");
+  if (gst_element_set_state(pipe.get(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE) {
     const gstown::TBus bus(gstown::Adopt, gst_element_get_bus(pipe.get()));
-    const gstown::TMessage m(gstown::Adopt, gst_bus_timed_pop_filtered(bus.get(), 5 * GST_SECOND,
+    // A few frames take well under a second; the margin is for a busy machine.
+    const gstown::TMessage m(gstown::Adopt, gst_bus_timed_pop_filtered(bus.get(), TimeOutS * GST_SECOND,
                                                                        GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
     works = m && GST_MESSAGE_TYPE(m.get()) == GST_MESSAGE_EOS;
-    why = QStringLiteral("no end within 5 s");
+    if (Ended) *Ended = bool(m);
+    Why = QStringLiteral("no end within %1 s").arg(TimeOutS);
     if (m && GST_MESSAGE_TYPE(m.get()) == GST_MESSAGE_ERROR) {
       GError* e = nullptr;
       gst_message_parse_error(m.get(), &e, nullptr);
       const gstown::TError error(gstown::Adopt, e);
-      why = error ? QString::fromUtf8(error.get()->message) : QStringLiteral("error");
+      Why = error ? QString::fromUtf8(error.get()->message) : QStringLiteral("error");
+    }
+    if (works && Sink) {
+      const gstown::TElement sink(gstown::Adopt, gst_bin_get_by_name(GST_BIN(pipe.get()), Sink));
+      GstSample* last = nullptr;
+      if (sink) g_object_get(sink.get(), "last-sample", &last, nullptr);
+      works = last != nullptr;
+      if (last) gst_sample_unref(last);
+      if (!works) Why = QStringLiteral("nothing decoded");
     }
   }
   gst_element_set_state(pipe.get(), GST_STATE_NULL);
-  if (!works) LogEntry(QStringLiteral("Export: encoder [%1] encodes no frame here (%2): not offered").arg(F.Name, why));
   return works;
 }
+
+// A few frames (blocks) through the encoder, into Muxer and a file read back when Muxer is given.
+bool EncodesAndReadsBack(const TDSFactoryInfo& F, bool Video, const QString& Muxer) {
+  const gstown::TElement enc = gstown::MakeElement(F.Name.toUtf8().constData());
+  if (!enc) return false;
+  for (const char* f : {"videotestsrc", "audiotestsrc", "videoconvert", "audioconvert", "fakesink", "filesink", "filesrc", "decodebin"})
+    if (!gstown::HasFactory(f)) return true;  // without the trial's elements the encoder is taken as it is
+  const QString caps = TrialFormat(enc.get(), Video).Caps(Video);
+  const QString head = Video ? QStringLiteral("videotestsrc num-buffers=3 ! ") + caps + QStringLiteral(" ! videoconvert ! ")
+                             : QStringLiteral("audiotestsrc num-buffers=3 ! audioconvert ! audioresample ! ") + caps +
+                                   QStringLiteral(" ! ");
+  QString why;
+  bool works = false;
+  if (Muxer.isEmpty()) {
+    works = RunToEnd(head + F.Name + QStringLiteral(" ! fakesink"), nullptr, why);
+  } else {
+    const QTemporaryDir dir;
+    if (!dir.isValid()) return true;  // nowhere to write the trial: nothing is decided
+    const QString file = dir.filePath(QStringLiteral("trial"));
+    const QString quoted = QLatin1Char('"') + QString(file).replace(QLatin1Char('"'), QStringLiteral("\\\"")) + QLatin1Char('"');
+    // libav's DVD and VOB muxers never end a file of a few frames: a time-out there decides
+    // nothing, and the entry stays.
+    bool ended = true;
+    works = RunToEnd(head + F.Name + QStringLiteral(" ! ") + Muxer + QStringLiteral(" ! filesink location=") + quoted, nullptr, why,
+                     5, &ended);
+    if (!ended) return true;
+    if (works) {
+      works = RunToEnd(QStringLiteral("filesrc location=") + quoted + QStringLiteral(" ! decodebin ! ") +
+                           (Video ? QStringLiteral("video/x-raw") : QStringLiteral("audio/x-raw")) +
+                           QStringLiteral(" ! fakesink name=read"),
+                       "read", why);
+      if (!works) why = QStringLiteral("no reader here opens its file from ") + Muxer + QStringLiteral(": ") + why;
+    }
+  }
+  if (!works) LogEntry(QStringLiteral("Export: encoder [%1] writes no readable file here (%2): not offered").arg(F.Name, why));
+  return works;
+}
+
 }  // namespace
+
+bool DSExportEncoderWorks(const TDSFactoryInfo& F, bool Video) {
+  if (F.Encodes >= 0) return F.Encodes == 1;
+  // A fixture's factory that says whether it is made is taken at its word.
+  if (F.Makeable >= 0) return F.Makeable == 1;
+  return Once(F.Name + (Video ? QStringLiteral("|v") : QStringLiteral("|a")), [&] { return EncodesAndReadsBack(F, Video, {}); });
+}
+
+bool DSExportEntryReadsBack(const TDSFactoryInfo& F, const QString& Muxer, bool Video) {
+  if (F.Encodes >= 0) return F.Encodes == 1;
+  if (F.Makeable >= 0) return F.Makeable == 1;
+  if (Muxer.isEmpty()) return DSExportEncoderWorks(F, Video);
+  return Once(F.Name + QLatin1Char('|') + Muxer, [&] { return EncodesAndReadsBack(F, Video, Muxer); });
+}
+
+QString DSExportEncoderRefusesSize(const QString& Factory, int32_t Width, int32_t Height) {
+  if (Factory.isEmpty()) return {};
+  const gstown::TElement enc = gstown::MakeElement(Factory.toUtf8().constData());
+  if (!enc) return {};
+  const gstown::TPad pad{gstown::Adopt, gst_element_get_static_pad(enc.get(), "sink")};
+  if (!pad) return {};
+  const gstown::TCaps offered(gstown::Adopt, gst_pad_query_caps(pad.get(), nullptr));
+  const gstown::TCaps want(gstown::Adopt, gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, int(Width), "height", G_TYPE_INT,
+                                                             int(Height), nullptr));
+  if (!offered || !want || gst_caps_can_intersect(offered.get(), want.get())) return {};
+  const TTrialFormat takes = TrialFormat(enc.get(), true);
+  return QStringLiteral("The video encoder [%1] takes no frames of %2x%3 (it takes %4x%5): choose its video size")
+      .arg(Factory)
+      .arg(Width)
+      .arg(Height)
+      .arg(takes.Width)
+      .arg(takes.Height);
+}
 
 void BuildDSExportLists(const std::vector<TDSFactoryInfo>& Factories, TDSExportLists& L,
                         const std::function<bool(const QString&)>& Usable) {
@@ -302,6 +388,11 @@ void BuildDSExportLists(const std::vector<TDSFactoryInfo>& Factories, TDSExportL
   QString aviSinkCaps;
   for (const TDSFactoryInfo& f : L.FactoryInfos)
     if (f.Name == QLatin1String("avimux")) aviSinkCaps = f.SinkCaps;
+  // An AVI (2.0) entry: the AVI muxer takes its output, it encodes here and its file reads back.
+  const auto inAvi = [&](const TDSFactoryInfo& F, bool Video) {
+    return MuxerTakes(aviSinkCaps, F, Video) && DSExportEncoderWorks(F, Video) &&
+           (aviSinkCaps.isEmpty() || DSExportEntryReadsBack(F, QStringLiteral("avimux"), Video));
+  };
   std::vector<const TDSFactoryInfo*> sorted;
   for (const TDSFactoryInfo& f : L.FactoryInfos)
     if (usable(f)) sorted.push_back(&f);
@@ -323,7 +414,7 @@ void BuildDSExportLists(const std::vector<TDSFactoryInfo>& Factories, TDSExportL
     if (!f->Klass.contains(QLatin1String("Codec/Encoder/Audio"))) continue;
     if (f->LongName.toLower().contains(QLatin1String("decoder"))) continue;
     const QString text = QLatin1Char(' ') + f->LongName;
-    if (MuxerTakes(aviSinkCaps, *f, false)) L.DSAudio.Add(text, f->Name);
+    if (inAvi(*f, false)) L.DSAudio.Add(text, f->Name);
     ClassifyAudio(*f, text, L);
     firstPass.insert(f->Name);
   }
@@ -337,7 +428,7 @@ void BuildDSExportLists(const std::vector<TDSFactoryInfo>& Factories, TDSExportL
                         "avc", "h.26", "vbi codec"}))
       continue;
     const QString text = QStringLiteral("DS: ") + f->LongName;
-    if (MuxerTakes(aviSinkCaps, *f, false)) L.DSAudio.Add(text, f->Name);
+    if (inAvi(*f, false)) L.DSAudio.Add(text, f->Name);
     ClassifyAudio(*f, text, L);
   }
 
@@ -347,7 +438,7 @@ void BuildDSExportLists(const std::vector<TDSFactoryInfo>& Factories, TDSExportL
     if (n.contains(QLatin1String("decoder")) || n.contains(QLatin1String("ffdshow video codec"))) continue;
     const QString text = QLatin1Char(' ') + f->LongName;
     // As for MPG: an encoder that takes no frame here would stop the run at its start.
-    if (MuxerTakes(aviSinkCaps, *f, true) && DSExportEncoderWorks(*f)) L.DSVideo.Add(text, f->Name);
+    if (inAvi(*f, true)) L.DSVideo.Add(text, f->Name);
     ClassifyVideo(*f, text, L);
     firstPass.insert(f->Name);
   }
@@ -360,7 +451,7 @@ void BuildDSExportLists(const std::vector<TDSFactoryInfo>& Factories, TDSExportL
                         "ffdshow video codec", "aac", "ac3", "vbi codec"}))
       continue;
     const QString text = QStringLiteral("DS: ") + f->LongName;
-    if (MuxerTakes(aviSinkCaps, *f, true)) L.DSVideo.Add(text, f->Name);
+    if (inAvi(*f, true)) L.DSVideo.Add(text, f->Name);
     ClassifyVideo(*f, text, L);
   }
 }
@@ -376,9 +467,21 @@ TDSFilterList DSListForMuxer(const TDSExportLists& Lists, const TDSFilterList& L
   TDSFilterList out;
   for (const TDSFilterList::TItem& i : List.Items()) {
     const TDSFactoryInfo* encoder = i.Factory.isEmpty() ? nullptr : info(i.Factory);
-    if (!encoder || MuxerTakes(muxer->SinkCaps, *encoder, Video)) out.Add(i.Text, i.Factory);
+    if (!encoder || (MuxerTakes(muxer->SinkCaps, *encoder, Video) && DSExportEntryReadsBack(*encoder, Muxer, Video)))
+      out.Add(i.Text, i.Factory);
   }
   return out;
+}
+
+int DSFirstUseMPGEntry(const TDSFilterList& List, bool Video) {
+  static constexpr const char* kVideo[] = {"mpeg2enc"};
+  static constexpr const char* kAudio[] = {"twolamemp2enc", "avenc_mp2"};
+  for (const char* f : Video ? std::span<const char* const>(kVideo) : std::span<const char* const>(kAudio))
+    for (int i = 0; i < List.Count(); ++i)
+      if (List.FactoryAt(i) == QLatin1String(f)) return i;
+  for (int i = 0; i < List.Count(); ++i)
+    if (!List.FactoryAt(i).isEmpty()) return i;
+  return 0;
 }
 
 namespace {

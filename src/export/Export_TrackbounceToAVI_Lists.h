@@ -67,10 +67,17 @@ std::vector<TDSFactoryInfo> DSExportFactories();
 // Whether the factory can make an element (the classification needs a working one).
 bool DSExportFactoryUsable(const TDSFactoryInfo& F);
 
-// Whether the encoder can be made and encodes a small frame here. Some encoders of the libraries
-// here refuse every stream (libav's MPEG-1/2 video encoders take no frame rate from GStreamer
-// 1.22): offered, they would stop every run at its start.
-bool DSExportEncoderWorks(const TDSFactoryInfo& F);
+// Whether the encoder can be made and encodes a few small frames (Video) or blocks here, each
+// element at its defaults. Some encoders of the libraries here refuse every stream (libav's MPEG-1/2
+// video encoders take no frame rate from GStreamer 1.22): offered, they would stop every run at
+// its start.
+bool DSExportEncoderWorks(const TDSFactoryInfo& F, bool Video = true);
+// Whether its output in Muxer's file reads back here (a decoder opens the stream): an AVI of
+// JPEG 2000 or lossless JPEG, or H.264 in an MPEG-1 system stream, is written but read by nothing.
+bool DSExportEntryReadsBack(const TDSFactoryInfo& F, const QString& Muxer, bool Video);
+// Why the video encoder cannot take frames of that size (DV and H.263 take their own sizes only),
+// for GO to say before a run starts; empty when it can, or for no encoder.
+QString DSExportEncoderRefusesSize(const QString& Factory, int32_t Width, int32_t Height);
 
 // Fills all lists from the factories; unusable names (the catalogue's forbidden ones) are left out.
 // The AVI (2.0) lists hold only encoders whose output the AVI muxer's sink caps take (when the
@@ -82,6 +89,10 @@ void BuildDSExportLists(const std::vector<TDSFactoryInfo>& Factories, TDSExportL
 // give it (the MPG lists follow the chosen muxer); none items and encoders of unread caps stay. A
 // muxer without caps keeps the whole list.
 TDSFilterList DSListForMuxer(const TDSExportLists& Lists, const TDSFilterList& List, const QString& Muxer, bool Video);
+
+// The entry of an MPG list a first use starts with: MPEG-1/2 video (mpeg2enc) or MPEG audio layer 2
+// where the list holds one, else its first encoder; 0 (none) for a list without encoders.
+int DSFirstUseMPGEntry(const TDSFilterList& List, bool Video);
 
 // The Windows Media lists: the ASF writer's own encoders stand in for the codec formats of a
 // Windows Media runtime, which has no counterpart here (no profiles, no WMV 9, no WMA Pro,

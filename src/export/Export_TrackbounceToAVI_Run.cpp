@@ -216,8 +216,8 @@ void TForm_TrackbounceToAVI_DLG::DoProcessMessages() {
 
 void TForm_TrackbounceToAVI_DLG::CheckUserBreak() {
   if (UserBreak) return;
-  // Closing the program ends the run before the renderer and mixer go.
-  if (ProgramNotRunning.load()) {
+  // Closing the program ends the run; the shutdown waits for it before the renderer and mixer go.
+  if (ProgramNotRunning.load() || ProgramClosing.load()) {
     UserBreak = true;
     return;
   }
@@ -333,7 +333,17 @@ void TForm_TrackbounceToAVI_DLG::Button_OKClick() {
       } else {
         TDSExportChoices c = Choices();
         c.IncludeAudio = r.Audio;
-        hr = FGraph.Build(c);
+        // An encoder of fixed frame sizes would refuse the first frame: said before anything starts.
+        const bool encoded = (FTechnique == TDSExportTechnique::AVI20 || FTechnique == TDSExportTechnique::MPG) && r.Video &&
+                             c.VideoEncoderEnabled;
+        const QString refused = encoded ? DSExportEncoderRefusesSize(c.VideoEncoder, FVideoWidth, FVideoHeight) : QString();
+        if (!refused.isEmpty()) {
+          SetInformations(refused);
+          LogEntry(refused, true, false, kLogTag);
+          hr = E_FAIL;
+        } else {
+          hr = FGraph.Build(c);
+        }
         if (SUCCEEDED(hr)) {
           ApplyEncoderOptions();
           Label_CurrentAction->setText(QStringLiteral("Starting DirectShow graph..."));
@@ -382,8 +392,10 @@ void TForm_TrackbounceToAVI_DLG::Button_OKClick() {
   }
   FramesDelivered = run.Progress().Frames;
   BlocksDelivered = run.Progress().Blocks;
-  const bool closing = ProgramNotRunning.load();
-  if (stepping && !closing) {
+  // While the program closes the dialog is left as it is; the renderer and mixer get their live
+  // operation back as long as they are there, so the shutdown finds them as after any run.
+  const bool closing = ProgramNotRunning.load() || ProgramClosing.load();
+  if (stepping && !ProgramNotRunning.load()) {
     FEngine->ReleaseFrame();
     FEngine->SetSoundOnline(true);
     FEngine->SetVisualOnline(true);
@@ -421,15 +433,15 @@ void TForm_TrackbounceToAVI_DLG::Button_OKClick() {
   PopScreenCursor();
   SetSystemBusy(false);
   IsProcessing = false;
+  if (TakeOverStates.Merker_WaitFor_UpdatedAndWaiting_Event_SET && !ProgramNotRunning.load()) {
+    TakeOverStates.Merker_WaitFor_UpdatedAndWaiting_Event_SET = false;
+    FEngine->SetFrameStepping(false);
+  }
   if (closing) return;
   Label_CurrentAction->clear();
   Button_CANCEL->setText(QStringLiteral("EXIT"));
   EnableSettings(true);
   Button_OK->setEnabled(true);
-  if (TakeOverStates.Merker_WaitFor_UpdatedAndWaiting_Event_SET) {
-    TakeOverStates.Merker_WaitFor_UpdatedAndWaiting_Event_SET = false;
-    FEngine->SetFrameStepping(false);
-  }
   if (stepping) {
     FEngine->SetTransportStatus(msStopped);
     FEngine->SetVisualStatus(msStopped);

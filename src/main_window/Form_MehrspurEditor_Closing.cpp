@@ -8,6 +8,7 @@
 
 #include "audio_tracks/Form_WaveEditor.h"
 #include "core/CachedFile_Manager.h"
+#include "core/Global_StartupManager_State.h"
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Edition.h"
@@ -126,6 +127,15 @@ void TFormMehrspurEditor::FormCloseQuery(QObject* Sender, bool& CanClose) {
   if (CanClose) {
     FApplicationShuttingDown = true;
     ProgramClosing = true;
+    // An export steps the renderer inside this close's call chain: the shutdown would free what
+    // it reads. It stops at its next check (ProgramClosing); the close comes again after it.
+    if (OfflineRunActive()) {
+      CanClose = false;
+      MultitrackEditorLog(QStringLiteral("Shutting down... (waiting for the running export to end)..."), true);
+      AfterOfflineRuns([self = QPointer<TFormMehrspurEditor>(this)] {
+        if (self) self->close();
+      });
+    }
   } else {
     FCloseWithoutConfirmation = false;
   }

@@ -25,6 +25,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -72,6 +73,27 @@ int IndexIn(const TDSFilterList& List, const char* Factory) {
   return -1;
 }
 
+// The keyboard given to the mapped window titled Title, as a window manager would; keys sent once
+// the X server reports it focused reach it (the program takes the server's events in order).
+void GiveKeyboardTo(apptest::TXvfbInput& Input, const QString& Title) {
+  ASSERT_TRUE(apptest::WaitUntil([&] { return Input.MappedWindowRect(Title).isValid(); }, 30000))
+      << "[" << Title.toStdString() << "] is not mapped; mapped: " << Input.MappedTitles().join(QStringLiteral(" | ")).toStdString();
+  ASSERT_TRUE(Input.FocusWindow(Title));
+  ASSERT_TRUE(apptest::WaitUntil([&] { return Input.FocusedTitle().startsWith(Title); }, 30000))
+      << "the keyboard went to [" << Input.FocusedTitle().toStdString() << "], not [" << Title.toStdString() << "]";
+}
+
+// The older export's settings for a run of the AVI (2.0) technique into File at 320x240, 25 fps.
+void WriteAviSettings(const QString& Home, const QString& File) {
+  apptest::WriteProgramSettings(Home, [&] {
+    const QString s = QStringLiteral("AVI_Trackbouncing");
+    GlobalSettings_WriteString(s, QStringLiteral("FileName"), File);
+    GlobalSettings_WriteInteger(s, QStringLiteral("Teqnique"), 1);
+    GlobalSettings_WriteString(s, QStringLiteral("VideoSize"), QStringLiteral("320x240"));
+    GlobalSettings_WriteString(s, QStringLiteral("FPS"), QStringLiteral("25"));
+  });
+}
+
 class LegacyExportRuns : public apptest::TXvfbProgram, public testing::WithParamInterface<TLegacyCase> {};
 
 TEST_P(LegacyExportRuns, GoWritesTheAreaWithTheChosenEncoders) {
@@ -96,8 +118,8 @@ TEST_P(LegacyExportRuns, GoWritesTheAreaWithTheChosenEncoders) {
     GlobalSettings_WriteInteger(s, QStringLiteral("Teqnique"), c.Technique);
     GlobalSettings_WriteString(s, QStringLiteral("VideoSize"), QStringLiteral("320x240"));
     GlobalSettings_WriteString(s, QStringLiteral("FPS"), QStringLiteral("25"));
-    if (mpg) GlobalSettings_WriteInteger(s, QStringLiteral("MuxerIndex"), muxerIndex);
     // The choices of an earlier opening; a first use has none.
+    if (mpg && *c.Video) GlobalSettings_WriteInteger(s, QStringLiteral("MuxerIndex"), muxerIndex);
     if (*c.Video) {
       for (const char* key : {"Video_Used_DS_Codec", "Video_Used_AVI_Codec", "Video_Used_MPG_Codec", "Video_Used_ASF_Codec"})
         GlobalSettings_WriteInteger(s, QLatin1String(key), videoIndex);
@@ -129,11 +151,20 @@ TEST_P(LegacyExportRuns, GoWritesTheAreaWithTheChosenEncoders) {
   const QRect window = input.MappedWindowRect(dialog);
   EXPECT_TRUE(QRect(0, 0, 1280, 800).contains(window)) << window.x() << "," << window.y() << " " << window.width() << "x"
                                                        << window.height();
-  QThread::msleep(500);
-  ASSERT_TRUE(input.FocusWindow(dialog));
-  QThread::msleep(300);
+  ASSERT_NO_FATAL_FAILURE(GiveKeyboardTo(input, dialog));
   input.Press(kTab);
   input.Press(kSpace);
+  if (TDSExportTechnique(c.Technique) == TDSExportTechnique::AVI10) {
+    // The AVI (1.0) writer asks for its compressor and sound format; Return takes the first
+    // offered, full frames and the mixed format.
+    constexpr unsigned long kReturn = 0xff0d;
+    for (const char* question : {"Video compression", "Sound Selection"}) {
+      ASSERT_NO_FATAL_FAILURE(GiveKeyboardTo(input, QLatin1String(question)));
+      input.Press(kReturn);
+      ASSERT_TRUE(apptest::WaitUntil([&] { return !input.MappedWindowRect(QLatin1String(question)).isValid(); }, 30000))
+          << question << " stayed open";
+    }
+  }
   ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("FINISHED OK"), 120000));
   input.Disconnect();
   Terminate();
@@ -148,7 +179,7 @@ TEST_P(LegacyExportRuns, GoWritesTheAreaWithTheChosenEncoders) {
     EXPECT_EQ(r.VideoWidth, 320);
     EXPECT_EQ(r.VideoHeight, 240);
     // Within a frame of the area (the last frame at 2 s shows too).
-    EXPECT_NEAR(r.VideoSeconds, 2.0, 0.041 + 0.04);
+    EXPECT_NEAR(r.VideoSeconds, 2.0, 0.041);
     apptest::ExpectFramesAsShown(r, shown);
   }
 }
@@ -156,10 +187,14 @@ TEST_P(LegacyExportRuns, GoWritesTheAreaWithTheChosenEncoders) {
 INSTANTIATE_TEST_SUITE_P(
     Encoders, LegacyExportRuns,
     testing::Values(TLegacyCase{"AviFirstUse", 1, ".avi", "", "", "avimux", "video/x-raw", "audio/x-raw", true},
+                    // The program's own AVI (1.0) writer: full frames and the mixed PCM.
+                    TLegacyCase{"Avi10FullFrames", 0, ".avi", "", "", "", "video/x-raw", "audio/x-raw", true},
                     TLegacyCase{"AviX264Mp3", 1, ".avi", "x264enc", "lamemp3enc", "avimux", "video/x-h264", "audio/mpeg", false},
                     TLegacyCase{"AviMpeg4Mp2", 1, ".avi", "avenc_mpeg4", "avenc_mp2", "avimux", "video/x-divx", "audio/mpeg", false},
                     // The DVD muxer (the dialog's first choice) and the MPEG-1 system stream muxer.
                     TLegacyCase{"MpgDvd", 4, ".mpg", "mpeg2enc", "twolamemp2enc", "avmux_dvd", "video/mpeg", "audio/mpeg", false},
+                    // The lists as they come: MPEG video and MPEG audio into the DVD muxer.
+                    TLegacyCase{"MpgFirstUse", 4, ".mpg", "", "", "avmux_dvd", "video/mpeg", "audio/mpeg", false},
                     TLegacyCase{"MpgSystemStream", 4, ".mpg", "mpeg2enc", "avenc_mp2", "avmux_mpeg", "video/mpeg", "audio/mpeg", false},
                     // The ASF writer's own encoders (the lists' blank first items) and those chosen there.
                     TLegacyCase{"WmvFirstUse", 2, ".wmv", "", "", "avmux_asf", "video/x-wmv", "audio/x-wma", false},
@@ -173,35 +208,36 @@ INSTANTIATE_TEST_SUITE_P(
 // Escape held during a run, the question answered Yes: the run ends, the program goes on, and the
 // file holds what was written (or is gone, and the list says so). The fault: the program ended
 // with SIGABRT, the break logged after its shutdown.
-class LegacyExportBreaks : public apptest::TXvfbProgram {};
+class LegacyExportBreaks : public apptest::TXvfbProgram {
+ protected:
+  // A minute's show (long enough that what the test does comes in the middle), the older export
+  // opened from the Project menu and GO pressed; X holds the program's X connection.
+  void StartAMinutesRun(std::unique_ptr<apptest::TXvfbInput>& X) {
+    const QString tone = lvtest::WriteWav(Home + QStringLiteral("/tone.wav"), lvtest::Sine(48000, 2, 60.0, 440.0, 0.4), lvtest::wk16);
+    const QString show = apptest::WriteRedBlueShow(Home, 1.0, tone, 60);
+    ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
+    ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
+    ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing Screen OK")));
+    X = std::make_unique<apptest::TXvfbInput>(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+    apptest::TXvfbInput& Input = *X;
+    ASSERT_TRUE(Input) << "no XTest connection to the program's X server";
+    const QString dialog = QStringLiteral("Audio / Video export...");
+    ASSERT_TRUE(apptest::OpenProjectMenuEntryFromEnd(Input, 1, dialog)) << "the older export dialog did not open";
+    ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Ready..."), 60000));
+    ASSERT_NO_FATAL_FAILURE(GiveKeyboardTo(Input, dialog));
+    Input.Press(kTab);
+    Input.Press(kSpace);
+    ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Press ESC to break..."), 60000));
+  }
+};
 
 TEST_F(LegacyExportBreaks, EscapeEndsTheRunNotTheProgram) {
   constexpr unsigned long kEscape = 0xff1b, kReturn = 0xff0d;
   const QString out = Home + QStringLiteral("/Broken.avi");
-  apptest::WriteProgramSettings(Home, [&] {
-    const QString s = QStringLiteral("AVI_Trackbouncing");
-    GlobalSettings_WriteString(s, QStringLiteral("FileName"), out);
-    GlobalSettings_WriteInteger(s, QStringLiteral("Teqnique"), 1);
-    GlobalSettings_WriteString(s, QStringLiteral("VideoSize"), QStringLiteral("320x240"));
-    GlobalSettings_WriteString(s, QStringLiteral("FPS"), QStringLiteral("25"));
-  });
-  // Long enough that the break comes in the middle.
-  const QString tone = lvtest::WriteWav(Home + QStringLiteral("/tone.wav"), lvtest::Sine(48000, 2, 60.0, 440.0, 0.4), lvtest::wk16);
-  const QString show = apptest::WriteRedBlueShow(Home, 1.0, tone, 60);
-  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing Screen OK")));
-  apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
-  ASSERT_TRUE(input) << "no XTest connection to the program's X server";
-  const QString dialog = QStringLiteral("Audio / Video export...");
-  ASSERT_TRUE(apptest::OpenProjectMenuEntryFromEnd(input, 1, dialog)) << "the older export dialog did not open";
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Ready..."), 60000));
-  QThread::msleep(500);
-  ASSERT_TRUE(input.FocusWindow(dialog));
-  QThread::msleep(300);
-  input.Press(kTab);
-  input.Press(kSpace);
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Press ESC to break..."), 60000));
+  WriteAviSettings(Home, out);
+  std::unique_ptr<apptest::TXvfbInput> x;
+  ASSERT_NO_FATAL_FAILURE(StartAMinutesRun(x));
+  apptest::TXvfbInput& input = *x;
 
   // Held until the run asks; Return takes the question's first button, Yes.
   const QString question = QStringLiteral("ESC pressed");
@@ -210,8 +246,7 @@ TEST_F(LegacyExportBreaks, EscapeEndsTheRunNotTheProgram) {
   for (QDeadlineTimer d(30000); asked.isEmpty() && !d.hasExpired(); QThread::msleep(100)) asked = input.MappedWindowRect(question);
   input.Hold(kEscape, false);
   ASSERT_FALSE(asked.isEmpty()) << "the run did not ask";
-  ASSERT_TRUE(input.FocusWindow(question));
-  QThread::msleep(300);
+  ASSERT_NO_FATAL_FAILURE(GiveKeyboardTo(input, question));
   input.Press(kReturn);
   ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("User-break!"), 60000));
 
@@ -226,6 +261,31 @@ TEST_F(LegacyExportBreaks, EscapeEndsTheRunNotTheProgram) {
   }
   input.Disconnect();
   Terminate();
+}
+
+// The main window closed by its close box while a minute's export runs, the question answered by
+// its count-down: the run ends first, then the shutdown, and the program exits 0 with the log's
+// last line. The fault: the shutdown freed the renderer under the run (SIGABRT, exit 134).
+TEST_F(LegacyExportBreaks, ClosingTheMainWindowEndsTheRunThenTheProgram) {
+  const QString out = Home + QStringLiteral("/Closed.avi");
+  WriteAviSettings(Home, out);
+  std::unique_ptr<apptest::TXvfbInput> x;
+  ASSERT_NO_FATAL_FAILURE(StartAMinutesRun(x));
+  apptest::TXvfbInput& input = *x;
+
+  // Its title names the open project once one is open.
+  ASSERT_TRUE(input.AskToClose(QStringLiteral("Active: [")) || input.AskToClose(QStringLiteral("lumaVISO"))) << "no main window";
+  input.Disconnect();
+  // The question's count-down (10 s) answers OK; the run ends, then the program.
+  ASSERT_TRUE(P.waitForFinished(30000)) << "the program did not end; log: "
+                                        << apptest::ReadUtf16(LogFile()).right(3000).toStdString();
+  const QString log = apptest::ReadUtf16(LogFile());
+  EXPECT_EQ(P.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(P.exitCode(), 0) << log.right(3000).toStdString();
+  const qsizetype broke = log.indexOf(QStringLiteral("User-break!")), down = log.indexOf(QStringLiteral("Shutting down... good bye"));
+  EXPECT_GE(broke, 0) << "the run did not end with a break";
+  EXPECT_LT(broke, down) << "the shutdown came before the run's end";
+  EXPECT_TRUE(log.trimmed().endsWith(QStringLiteral("Last entry - EXIT!!! ;-)"))) << log.right(2000).toStdString();
 }
 
 }  // namespace

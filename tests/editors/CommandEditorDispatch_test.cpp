@@ -12,6 +12,7 @@
 #include "editors/InteractivityLimitsCommandEditor.h"
 #include "editors/LumaVISO_LoadObjectCommandEditor.h"
 #include "editors/LumaVISO_TreeFadeCommandEditors.h"
+#include "project/CommandList_Manager_Registry.h"
 #include "visual_tracks/LumaVISO_ShaderCommands.h"
 #include "editors/LumaVISO_ModifierLoadObjectCommandEditor.h"
 #include "editors/LumaVISO_ObjectSetParametersCommandEditor.h"
@@ -72,6 +73,13 @@ TEST_F(EditorDispatch, EachClassOpensTheEditorOfItsFirstRow) {
   ASSERT_NE(WaveReferenceCommandEditor(), nullptr);
   for (const Case& c : cases)
     EXPECT_EQ(CommandEditorForClass(c.Class), c.Want) << c.Class->ClassName().toStdString();
+  // Rows named by a class the registry makes: the scene's fade-parameters command is a fade-values
+  // class, and the generic fade-values row must not take it.
+  TCustomCommandClass scene = nullptr;
+  for (TCustomCommandClass c : RegisteredCommandClasses())
+    if (c->ClassName() == QLatin1String("TLumaVISOSceneFadeParametersCommand")) scene = c;
+  ASSERT_NE(scene, nullptr);
+  EXPECT_EQ(CommandEditorForClass(scene), static_cast<TCustomCommandEditor*>(SceneFadeParametersCommandEditor()));
 }
 
 TEST_F(EditorDispatch, AWaitingRowLogsItsClassOnce) {

@@ -421,7 +421,8 @@ TEST_F(LoadObjectEditor, BlendModelsAreHiddenAndWrittenOnlyWhereACommandHasThem)
     auto* blend0 = Form()->findChild<QGroupBox*>(QStringLiteral("GroupBox_3DModel_Blend_0"));
     ASSERT_NE(blend0, nullptr);
     EXPECT_EQ(blend0->title(), QStringLiteral("Blend model[0]"));
-    EXPECT_FALSE(blend0->isHidden());
+    // Shown only while there is a blend file to name.
+    EXPECT_EQ(blend0->isHidden(), k.Before.empty());
     EXPECT_EQ(Form()->SpinEdit_3DModel_Blend_Count->value(), k.Before.size());
     UndoOwner.Steps.clear();
     Form()->SpinEdit_3DModel_Blend_Count->setValue(k.Count);

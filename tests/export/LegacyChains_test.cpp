@@ -28,14 +28,14 @@ constexpr int kBlockFrames = kRate / kFps;
 
 bool Have(const char* Factory) { return gstown::HasFactory(Factory); }
 
-std::vector<uint8_t> RedTopFrame() {
-  std::vector<uint8_t> f(size_t(kW) * kH * 4);
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) {
-      uint8_t* p = &f[(size_t(y) * kW + x) * 4];
-      p[0] = y < kH / 2 ? 0 : 255;
+std::vector<uint8_t> RedTopFrame(int W = kW, int H = kH) {
+  std::vector<uint8_t> f(size_t(W) * H * 4);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      uint8_t* p = &f[(size_t(y) * W + x) * 4];
+      p[0] = y < H / 2 ? 0 : 255;
       p[1] = 0;
-      p[2] = y < kH / 2 ? 255 : 0;
+      p[2] = y < H / 2 ? 255 : 0;
       p[3] = 255;
     }
   return f;
@@ -67,12 +67,13 @@ void WriteChain(const TDSExportChoices& Choices, bool Video, int Frames, int Blo
   ASSERT_EQ(g.Build(Choices), S_OK) << log.toStdString();
   ASSERT_EQ(g.Start(), S_OK);
   g.Source()->SetDeliverTimeoutMS(20000);  // a stalled chain fails the case, not the whole run
-  const std::vector<uint8_t> frame = RedTopFrame();
+  const int32_t w = Choices.VideoRect.right - Choices.VideoRect.left, h = Choices.VideoRect.bottom - Choices.VideoRect.top;
+  const std::vector<uint8_t> frame = RedTopFrame(w, h);
   TQMT_lumaVISOStreamingSourceFilter& src = *g.Source();
   for (int i = 0; i < std::max(Frames, Blocks); ++i) {
     const int64_t t = int64_t(i) * 10'000'000 / kFps, next = int64_t(i + 1) * 10'000'000 / kFps;
     if (Video && i < Frames) {
-      ASSERT_EQ(src.DeliverNewData(frame.data(), int32_t(frame.size()), kW * 4, true, t, next), S_OK) << "frame " << i;
+      ASSERT_EQ(src.DeliverNewData(frame.data(), int32_t(frame.size()), w * 4, true, t, next), S_OK) << "frame " << i;
     }
     if (i < Blocks) {
       const std::vector<uint8_t> tone = MakeTone(kBlockFrames, int64_t(i) * kBlockFrames);
@@ -291,36 +292,36 @@ TEST(LegacyChainEntries, EveryListedEncoderWritesItsCodec) {
       if (!i.Factory.isEmpty()) return i;
     return TDSFilterList::TItem{};
   };
-  // Entries whose files the libraries here cannot write or read back; named in the output.
-  struct TLimit {
-    const char* Label;
+  // Encoders of fixed frame sizes are written at their own; GO refuses them at another, saying why.
+  struct TOwnSize {
     const char* Factory;
-    const char* Why;
+    int Width, Height;
   };
-  constexpr TLimit kLimits[] = {
-      {"AVI20 video", "openjpegenc", "no reader here takes JPEG 2000 from an AVI"},
-      {"AVI20 video", "avenc_ljpeg", "no decoder here reads lossless JPEG"},
-      {"AVI20 video", "line21encoder", "a caption inserter, no compressor: its chain refuses the frames"},
-      {"AVI20 video", "avenc_dvvideo", "takes only its own frame sizes (720x576, 720x480), not this test's"},
-      {"AVI20 video", "avenc_h263", "takes only its own frame sizes (the CIF family), not this test's"},
-      {"MPG avmux_mpeg video", "x264enc", "an MPEG-1 system stream with H.264 reads back without video"},
-      {"MPG avmux_mpeg video", "openh264enc", "an MPEG-1 system stream with H.264 reads back without video"},
-  };
-  QStringList limited;
+  constexpr TOwnSize kOwnSizes[] = {{"avenc_dvvideo", 720, 576}, {"avenc_h263", 352, 288}};
+  QStringList refused;
   // One entry: the encoder Checked of the kind Video, beside Partner of the other kind.
   const auto run = [&](const QString& Label, TDSExportChoices ch, bool Video, const TDSFilterList::TItem& Checked,
-                       const TDSFilterList::TItem& Partner, bool Asf, bool WithPartner) {
-    for (const TLimit& m : kLimits)
-      if (Label == QLatin1String(m.Label) && Checked.Factory == QLatin1String(m.Factory)) {
-        limited << Label + QLatin1Char(':') + Checked.Factory + QStringLiteral(" (") + QLatin1String(m.Why) + QLatin1Char(')');
+                       const TDSFilterList::TItem& Partner, bool Asf) {
+    const QString video = Video ? Checked.Factory : Partner.Factory;
+    if (!Asf && ch.IncludeVideo) {
+      const QString why = DSExportEncoderRefusesSize(video, kW, kH);
+      const auto own = std::find_if(std::begin(kOwnSizes), std::end(kOwnSizes),
+                                    [&](const TOwnSize& o) { return video == QLatin1String(o.Factory); });
+      if (own != std::end(kOwnSizes)) {
+        EXPECT_FALSE(why.isEmpty()) << video.toStdString() << " takes " << kW << "x" << kH << ": GO would not say why it fails";
+        ch.VideoRect = TRECT32{0, 0, own->Width, own->Height};
+        EXPECT_TRUE(DSExportEncoderRefusesSize(video, own->Width, own->Height).isEmpty()) << video.toStdString();
+      } else if (!why.isEmpty()) {
+        // GO says it before anything starts; the entry is not written.
+        refused << Label + QLatin1Char(':') + video + QStringLiteral(" (") + why + QLatin1Char(')');
         return;
       }
+    }
     SCOPED_TRACE((Label + QStringLiteral(" '") + Checked.Text + QStringLiteral("'")).toStdString());
     tried << Label + QLatin1Char(':') + (Checked.Factory.isEmpty() ? QStringLiteral("none") : Checked.Factory);
     const TDSFilterList::TItem& v = Video ? Checked : Partner;
     const TDSFilterList::TItem& a = Video ? Partner : Checked;
-    ch.IncludeVideo = Video || WithPartner;
-    ch.IncludeAudio = !Video || WithPartner;
+
     if (Asf) {
       ch.ASFVideoEncoder = v.Factory;
       ch.ASFAudioEncoder = a.Factory;
@@ -340,6 +341,8 @@ TEST(LegacyChainEntries, EveryListedEncoderWritesItsCodec) {
     EXPECT_TRUE(types.contains(got)) << "read back " << got.toStdString() << ", the encoder makes "
                                      << types.join(QLatin1Char(' ')).toStdString();
     if (Video) {
+      EXPECT_EQ(r.VideoWidth, ch.VideoRect.right);
+      EXPECT_EQ(r.VideoHeight, ch.VideoRect.bottom);
       EXPECT_NEAR(r.VideoSeconds, kEntryFrames / double(kFps), 1.0 / kFps);
       ExpectRedAboveBlue(r);
     } else {
@@ -353,9 +356,11 @@ TEST(LegacyChainEntries, EveryListedEncoderWritesItsCodec) {
       // No MPEG muxer takes a raw stream: GO stops at the build ("Cannot connect").
       if (T == TDSExportTechnique::MPG && i.Factory.isEmpty()) continue;
       TDSExportChoices ch = Choices(T, dir.filePath(QStringLiteral("e%1%2").arg(++n).arg(QLatin1String(Ending))));
+      ch.IncludeVideo = Video || Others.Count() > 0;
+      ch.IncludeAudio = !Video || Others.Count() > 0;
       ch.Muxer = Muxer;
       ch.FileSink = Muxer.isEmpty() ? QString() : QStringLiteral("filesink");
-      run(Label, ch, Video, i, partner, Asf, Others.Count() > 0);
+      run(Label, ch, Video, i, partner, Asf);
     }
   };
   const TDSFilterList none;
@@ -383,7 +388,7 @@ TEST(LegacyChainEntries, EveryListedEncoderWritesItsCodec) {
   each(QStringLiteral("MP3"), TDSExportTechnique::MP3, ".mp3", l.DSAudioMP3, false, none, false, {});
   each(QStringLiteral("WAV"), TDSExportTechnique::WAV, ".wav", l.DSAudioWAV, false, none, false, {});
   std::printf("[   NOTE   ] %d entries: %s\n", int(tried.size()), qPrintable(tried.join(QStringLiteral(", "))));
-  std::printf("[   NOTE   ] not tried, library limits: %s\n", qPrintable(limited.join(QStringLiteral(", "))));
+  std::printf("[   NOTE   ] refused by GO before the run: %s\n", qPrintable(refused.join(QStringLiteral(", "))));
 }
 
 }  // namespace

@@ -158,6 +158,21 @@ TEST_F(TrackbounceToAVI, FirstOpeningDefaults) {
   EXPECT_FALSE(Form->Button_DS_VideoCodec_Config->isEnabled());
 }
 
+// The compression quality row: percent from highest to lowest, then the encoder's default.
+TEST_F(TrackbounceToAVI, TheQualityPresetsRunFromHighestToTheEncodersDefault) {
+  Open();
+  QComboBox* presets = Form->Combobox_AMVideoCompression_Quality_Presets;
+  QStringList items;
+  for (int i = 0; i < presets->count(); ++i) items << presets->itemText(i);
+  EXPECT_EQ(items, (QStringList{"100", "90", "80", "70", "60", "50", "40", "30", "20", "10", "0", "-1"}));
+  EXPECT_EQ(presets->toolTip(), QStringLiteral("Encoding quality: 0 = lowest, 100 = highest, -1 = encoders default"));
+  EXPECT_EQ(Form->MouseUpDownEdit_AMVideoCompression_Quality->toolTip(), QStringLiteral("Encoding quality: 0 = lowest 100 = highest"));
+  for (const int at : {1, 11}) {
+    emit presets->activated(at);
+    EXPECT_EQ(Form->MouseUpDownEdit_AMVideoCompression_Quality->text(), items[at]);
+  }
+}
+
 struct TStoredCase {
   const char* Name;
   const char* Key;
@@ -949,9 +964,13 @@ INSTANTIATE_TEST_SUITE_P(Chains, TrackbounceBreak,
                                          TBreakCase{"AviMpeg4Mp3", TDSExportTechnique::AVI20, ".avi", "avenc_mpeg4", "lamemp3enc"}),
                          [](const auto& I) { return std::string(I.param.Name); });
 
-// The renderer never finishes a frame: every wait answers no.
+// The renderer finishes a few frames, then none: every later wait answers no.
 struct THeldEngine final : TMemoryExportEngine {
-  bool WaitForRendererUpdated(uint32_t) override { return false; }
+  static constexpr int kFramesBeforeStall = 5;
+  int Waits = 0;
+  bool WaitForRendererUpdated(uint32_t Ms) override {
+    return ++Waits <= kFramesBeforeStall && TMemoryExportEngine::WaitForRendererUpdated(Ms);
+  }
 };
 
 TEST_F(TrackbounceRun, AFrameHeldBackPastTheDeadlineEndsWithABreak) {
@@ -962,9 +981,13 @@ TEST_F(TrackbounceRun, AFrameHeldBackPastTheDeadlineEndsWithABreak) {
   Form->Button_OKClick();
   EXPECT_TRUE(Form->Informations().join(QString()).contains(QStringLiteral("\r\n User-break!")))
       << Form->Informations().join(QLatin1Char('|')).toStdString();
-  // Only sound came before the stall: the file holds it, ended, or is gone.
+  // The frames before the stall and their sound are in the file, ended.
   const QString file = FDir + QStringLiteral("/held.avi");
-  if (QFile::exists(file)) EXPECT_GT(ReadBack(file).AudioChannels, 0);
+  ASSERT_TRUE(QFile::exists(file)) << Form->Informations().join(QLatin1Char('|')).toStdString();
+  const TReadBack r = ReadBack(file);
+  EXPECT_GT(r.AudioChannels, 0);
+  EXPECT_GE(r.Frames, 1);
+  EXPECT_LE(r.Frames, THeldEngine::kFramesBeforeStall);
 }
 
 TEST_F(TrackbounceRun, AFileThatCannotBeDeletedEndsTheRunWithItsMessage) {
@@ -1138,6 +1161,33 @@ TEST_F(TrackbounceRun, EveryOfferedAviEncoderWritesItsStream) {
   }
   EXPECT_GT(written, 2);
   if (!skipped.isEmpty()) std::printf("Not written here, GStreamer alone fails with them: %s\n", qPrintable(skipped.join(QLatin1Char(' '))));
+}
+
+// DV takes only its own frame sizes: GO at another says so before anything starts and writes
+// nothing; at 720x576 it writes the area.
+TEST_F(TrackbounceRun, AnEncoderOfFixedSizesIsRefusedAtAnotherSizeWithItsReason) {
+  for (const char* f : {"avimux", "avenc_dvvideo"})
+    if (!Have(f)) GTEST_SKIP() << f << " missing: run scripts/install-deps.sh";
+  SetDSExportFactorySource(nullptr);
+  Engine = nullptr;
+  const QString file = FDir + QStringLiteral("/dv.avi");
+  Prepare(TDSExportTechnique::AVI20, file);
+  ASSERT_NO_FATAL_FAILURE(Select(Form->ComboBox_DS_VideoCodec, "avenc_dvvideo"));
+  Form->Button_OKClick();
+  const QString refused = Form->Informations().join(QLatin1Char('|'));
+  EXPECT_TRUE(refused.contains(QStringLiteral("The video encoder [avenc_dvvideo] takes no frames of 320x240"))) << refused.toStdString();
+  EXPECT_FALSE(refused.contains(QStringLiteral("Starting DirectShow graph"))) << refused.toStdString();
+  EXPECT_FALSE(QFile::exists(file));
+  Form->ComboBox_VideoSize->setEditText(QStringLiteral("720x576"));
+  Form->AssignVideoSize();
+  Form->AddToInformations(QString(), true);
+  Form->Button_OKClick();
+  const QString all = Form->Informations().join(QLatin1Char('|'));
+  EXPECT_TRUE(all.contains(QStringLiteral("\r\n FINISHED OK"))) << all.toStdString();
+  const TReadBack r = ReadBack(file);
+  EXPECT_EQ(r.VideoWidth, 720);
+  EXPECT_EQ(r.VideoHeight, 576);
+  EXPECT_EQ(r.Frames, 51);
 }
 
 // The operator's answers to the AVI (1.0) choosers: full frames, the mixed format.
