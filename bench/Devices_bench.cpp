@@ -8,6 +8,7 @@
 // duration through its setter and refreshing it.
 
 #include "BenchFloor.h"
+#include "BenchRunner.h"
 #include "core/Global_SyncThreadAccessManager.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "devices/Frame_ORV_PJLink_Client.h"
@@ -432,9 +433,5 @@ BENCHMARK(BM_RecalcOf10000Transports)->UseManualTime()->Unit(benchmark::kMillise
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarks(argc, argv);
 }

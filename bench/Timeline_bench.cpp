@@ -9,6 +9,7 @@
 #include "timeline/MehrSpur_Component.h"
 
 #include "BenchFloor.h"
+#include "BenchRunner.h"
 
 #include <benchmark/benchmark.h>
 
@@ -192,9 +193,5 @@ BENCHMARK(BM_RepaintVisibleWindow)->Arg(60)->Arg(300)->Unit(benchmark::kMillisec
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarks(argc, argv);
 }

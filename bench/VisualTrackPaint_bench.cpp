@@ -4,6 +4,7 @@
 // thumbnail-sized picture and a label text each into the same image.
 
 #include "BenchFloor.h"
+#include "BenchRunner.h"
 
 #include "core/Global_SyncThreadAccessManager.h"
 #include "project/CommandList_Manager_Store.h"
@@ -118,9 +119,5 @@ BENCHMARK(BM_PaintObjectTrack1920)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchm
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarks(argc, argv);
 }
