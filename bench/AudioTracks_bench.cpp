@@ -4,6 +4,7 @@
 // same sources (the decoding floor); the mix also reports its real-time factor.
 
 #include "BenchFloor.h"
+#include "BenchRunner.h"
 
 #include "audio/QMT_AudioStreamReaderManager.h"
 #include "audio/WaveDatei.h"
@@ -15,12 +16,14 @@
 #include "core/Global_SyncThreadAccessManager.h"
 #include "media_types/QMT_GStreamer_Owners.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "timeline/MehrSpur_Component.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -245,6 +248,8 @@ void BM_OfflineMix8Commands20Points60s(benchmark::State& State) {
 // The wave export of 60 s of 8 references and 20 points into a 16-bit stereo file (the dialog's
 // one-second settling wait left out) against the mixer's fill of the same area, in the export's
 // blocks, into memory.
+constexpr int64_t kFrames60s = 60LL * 48000;
+
 void BM_Bounce60s8CommandsIntoAFile(benchmark::State& State) {
   TCommandListmanager store(nullptr);
   TWaveMixer mixer(nullptr);
@@ -269,18 +274,23 @@ void BM_Bounce60s8CommandsIntoAFile(benchmark::State& State) {
         TTrackbounceJob job;
         job.From = 0;
         job.To = 60 * kSec;
-        store.Enter_CS_CommandListManager(false);
-        const TTrackbounceResult r = TrackbounceToWaveFile(mixer, d, job);
-        store.Leave_CS_CommandListManager(false);
+        TTrackbounceResult r;
+        {
+          const TStoreAccess access(&store, false);
+          r = TrackbounceToWaveFile(mixer, d, job);
+        }
         if (!r.Ok) State.SkipWithError(r.Error.toStdString().c_str());
-        bounced += r.Frames;
         d.CloseFiles();
+        // What the file holds past its header, in 4-byte frames.
+        const int64_t written = (QFileInfo(out).size() - 44) / 4;
+        if (r.Frames != kFrames60s || written < kFrames60s) State.SkipWithError("the bounce did not write every frame");
+        bounced += r.Frames;
       },
       [&] {
         mixer.SetPlayPosition(0);
-        store.Enter_CS_CommandListManager(false);
+        const TStoreAccess access(&store, false);
         bool first = true;
-        for (int64_t left = 60LL * 48000; left > 0;) {
+        for (int64_t left = kFrames60s; left > 0;) {
           const int32_t frames = int32_t(std::min<int64_t>(left, perBlock));
           int32_t samples = 0, bytes = 0;
           bool loop = false;
@@ -291,10 +301,10 @@ void BM_Bounce60s8CommandsIntoAFile(benchmark::State& State) {
           left -= samples;
           mixed += samples;
         }
-        store.Leave_CS_CommandListManager(false);
       });
   State.counters["frames_bounced"] = double(bounced);
   State.counters["frames_mixed"] = double(mixed);
+  if (mixed != kFrames60s * int64_t(State.iterations())) State.SkipWithError("the floor's fill did not mix every frame");
 }
 
 }  // namespace
@@ -306,9 +316,5 @@ BENCHMARK(BM_Bounce60s8CommandsIntoAFile)->UseManualTime()->Unit(benchmark::kMil
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarks(argc, argv);
 }
