@@ -73,26 +73,27 @@ struct TBenchProject : ITimelineProject {
 
 void Fill(TCommandListmanager& S, int32_t Commands, int32_t Addresses, int32_t Points, const QString& File,
           int64_t Span, std::vector<TWaveReferenceCommand*>* Made = nullptr) {
-  S.Enter_CS_CommandListManager(true);
-  const int64_t step = Span / Commands;
-  for (int32_t i = 0; i < Commands; ++i) {
-    auto* w = TCustomCommand::CreateCommand<TWaveReferenceCommand>(&S);
-    w->SetAddress(i % Addresses);
-    w->SetStartZeit(Addresses > 1 ? 0 : i * step);
-    w->SetDauer(Addresses > 1 ? Span : step - kSec / 10);
-    w->SetWaveDateiName(File);
-    w->SetFadeIn(kSec / 5);
-    w->SetFadeOut(kSec / 5);
-    if (Made) Made->push_back(w);
+  {
+    const TStoreAccess access(&S, true);
+    const int64_t step = Span / Commands;
+    for (int32_t i = 0; i < Commands; ++i) {
+      auto* w = TCustomCommand::CreateCommand<TWaveReferenceCommand>(&S);
+      w->SetAddress(i % Addresses);
+      w->SetStartZeit(Addresses > 1 ? 0 : i * step);
+      w->SetDauer(Addresses > 1 ? Span : step - kSec / 10);
+      w->SetWaveDateiName(File);
+      w->SetFadeIn(kSec / 5);
+      w->SetFadeOut(kSec / 5);
+      if (Made) Made->push_back(w);
+    }
+    for (int32_t i = 0; i < Points; ++i) {
+      auto* p = TCustomCommand::CreateCommand<TWaveVolumeCommand>(&S);
+      p->SetAddress(0);
+      p->SetStartZeit(i * (Span / Points));
+      p->SetVolumeL(i % 2 == 0 ? 1024 : 400);
+      p->SetVolumeR(i % 2 == 0 ? 800 : 1024);
+    }
   }
-  for (int32_t i = 0; i < Points; ++i) {
-    auto* p = TCustomCommand::CreateCommand<TWaveVolumeCommand>(&S);
-    p->SetAddress(0);
-    p->SetStartZeit(i * (Span / Points));
-    p->SetVolumeL(i % 2 == 0 ? 1024 : 400);
-    p->SetVolumeR(i % 2 == 0 ? 800 : 1024);
-  }
-  S.Leave_CS_CommandListManager(true);
 }
 
 void BM_PaintTrack1920(benchmark::State& State) {
@@ -204,18 +205,19 @@ void BM_OfflineMix8Commands20Points60s(benchmark::State& State) {
         for (int32_t i = 0; i < mixer.AudioStreamReaderManager()->StreamCount(); ++i)
           mixer.AudioStreamReaderManager()->GetStream(i)->WaitForGraphReady(20000);
         mixer.SetPlayPosition(0);
-        store.Enter_CS_CommandListManager(false);
-        for (int64_t from = 0; from < 60 * kSec; from += kSec / 2) {
-          int32_t samples = 0, bytes = 0;
-          bool loop = false;
-          mixer.ResetFillWaveDataSuccessfull(0);
-          mixer.FillWaveDataBlock(nullptr, out.data(), int32_t(out.size()), 0, 0, samples, bytes, loop, from == 0, true,
-                                  false);
-          ++blocks;
-          filled += mixer.FillWaveDataSuccessfull(0);
-          loud += *reinterpret_cast<const int16_t*>(out.data() + out.size() / 2) != 0;
+        {
+          const TStoreAccess access(&store, false);
+          for (int64_t from = 0; from < 60 * kSec; from += kSec / 2) {
+            int32_t samples = 0, bytes = 0;
+            bool loop = false;
+            mixer.ResetFillWaveDataSuccessfull(0);
+            mixer.FillWaveDataBlock(nullptr, out.data(), int32_t(out.size()), 0, 0, samples, bytes, loop, from == 0, true,
+                                    false);
+            ++blocks;
+            filled += mixer.FillWaveDataSuccessfull(0);
+            loud += *reinterpret_cast<const int16_t*>(out.data() + out.size() / 2) != 0;
+          }
         }
-        store.Leave_CS_CommandListManager(false);
         mixSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
       },
       [&] {

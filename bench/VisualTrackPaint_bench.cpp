@@ -8,6 +8,7 @@
 
 #include "core/Global_SyncThreadAccessManager.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "timeline/MehrSpur_Component.h"
 #include "timeline/MehrSpur_Component_Projekt.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
@@ -53,21 +54,22 @@ void BM_PaintObjectTrack1920(benchmark::State& State) {
   SetVisualTracksWaveformOverview(&ramp);
   auto project = std::make_unique<TBenchProject>();
   TCommandListmanager& s = project->Store;
-  s.Enter_CS_CommandListManager(true);
-  for (int i = 0; i < kObjects; ++i) {
-    auto* c = TCustomCommand::CreateCommand<TLumaVISOObjectLoadObjectCommand>(&s);
-    c->SetAddress(0);
-    c->SetStartZeit(i * 5 * kSec + 2 * kSec);
-    c->SetDauer(4 * kSec);
-    c->SetPreloadTime(kSec);
-    c->SetASCTime_MoveStartZeit(kSec);
-    c->SetASCTime_MoveDauer(kSec);
-    c->SetCommentColor(0x0000C0u + uint32_t(i));
-    c->SetLayoutType(lvlt3DModel);
-    c->SetThreeDeeModelFile(QStringLiteral("/show/models/object_%1.x").arg(i));
-    c->SetStreamAudio(true);
+  {
+    const TStoreAccess access(&s, true);
+    for (int i = 0; i < kObjects; ++i) {
+      auto* c = TCustomCommand::CreateCommand<TLumaVISOObjectLoadObjectCommand>(&s);
+      c->SetAddress(0);
+      c->SetStartZeit(i * 5 * kSec + 2 * kSec);
+      c->SetDauer(4 * kSec);
+      c->SetPreloadTime(kSec);
+      c->SetASCTime_MoveStartZeit(kSec);
+      c->SetASCTime_MoveDauer(kSec);
+      c->SetCommentColor(0x0000C0u + uint32_t(i));
+      c->SetLayoutType(lvlt3DModel);
+      c->SetThreeDeeModelFile(QStringLiteral("/show/models/object_%1.x").arg(i));
+      c->SetStreamAudio(true);
+    }
   }
-  s.Leave_CS_CommandListManager(true);
   auto timeline = std::make_unique<TMehrSpurControl>();
   timeline->resize(2400, 300);
   timeline->SetProject(project.get());
