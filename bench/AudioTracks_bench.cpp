@@ -4,6 +4,7 @@
 // same sources (the decoding floor); the mix also reports its real-time factor.
 
 #include "BenchFloor.h"
+#include "BenchRunner.h"
 
 #include "audio/QMT_AudioStreamReaderManager.h"
 #include "audio/WaveDatei.h"
@@ -15,12 +16,14 @@
 #include "core/Global_SyncThreadAccessManager.h"
 #include "media_types/QMT_GStreamer_Owners.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "timeline/MehrSpur_Component.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -70,26 +73,27 @@ struct TBenchProject : ITimelineProject {
 
 void Fill(TCommandListmanager& S, int32_t Commands, int32_t Addresses, int32_t Points, const QString& File,
           int64_t Span, std::vector<TWaveReferenceCommand*>* Made = nullptr) {
-  S.Enter_CS_CommandListManager(true);
-  const int64_t step = Span / Commands;
-  for (int32_t i = 0; i < Commands; ++i) {
-    auto* w = TCustomCommand::CreateCommand<TWaveReferenceCommand>(&S);
-    w->SetAddress(i % Addresses);
-    w->SetStartZeit(Addresses > 1 ? 0 : i * step);
-    w->SetDauer(Addresses > 1 ? Span : step - kSec / 10);
-    w->SetWaveDateiName(File);
-    w->SetFadeIn(kSec / 5);
-    w->SetFadeOut(kSec / 5);
-    if (Made) Made->push_back(w);
+  {
+    const TStoreAccess access(&S, true);
+    const int64_t step = Span / Commands;
+    for (int32_t i = 0; i < Commands; ++i) {
+      auto* w = TCustomCommand::CreateCommand<TWaveReferenceCommand>(&S);
+      w->SetAddress(i % Addresses);
+      w->SetStartZeit(Addresses > 1 ? 0 : i * step);
+      w->SetDauer(Addresses > 1 ? Span : step - kSec / 10);
+      w->SetWaveDateiName(File);
+      w->SetFadeIn(kSec / 5);
+      w->SetFadeOut(kSec / 5);
+      if (Made) Made->push_back(w);
+    }
+    for (int32_t i = 0; i < Points; ++i) {
+      auto* p = TCustomCommand::CreateCommand<TWaveVolumeCommand>(&S);
+      p->SetAddress(0);
+      p->SetStartZeit(i * (Span / Points));
+      p->SetVolumeL(i % 2 == 0 ? 1024 : 400);
+      p->SetVolumeR(i % 2 == 0 ? 800 : 1024);
+    }
   }
-  for (int32_t i = 0; i < Points; ++i) {
-    auto* p = TCustomCommand::CreateCommand<TWaveVolumeCommand>(&S);
-    p->SetAddress(0);
-    p->SetStartZeit(i * (Span / Points));
-    p->SetVolumeL(i % 2 == 0 ? 1024 : 400);
-    p->SetVolumeR(i % 2 == 0 ? 800 : 1024);
-  }
-  S.Leave_CS_CommandListManager(true);
 }
 
 void BM_PaintTrack1920(benchmark::State& State) {
@@ -201,18 +205,19 @@ void BM_OfflineMix8Commands20Points60s(benchmark::State& State) {
         for (int32_t i = 0; i < mixer.AudioStreamReaderManager()->StreamCount(); ++i)
           mixer.AudioStreamReaderManager()->GetStream(i)->WaitForGraphReady(20000);
         mixer.SetPlayPosition(0);
-        store.Enter_CS_CommandListManager(false);
-        for (int64_t from = 0; from < 60 * kSec; from += kSec / 2) {
-          int32_t samples = 0, bytes = 0;
-          bool loop = false;
-          mixer.ResetFillWaveDataSuccessfull(0);
-          mixer.FillWaveDataBlock(nullptr, out.data(), int32_t(out.size()), 0, 0, samples, bytes, loop, from == 0, true,
-                                  false);
-          ++blocks;
-          filled += mixer.FillWaveDataSuccessfull(0);
-          loud += *reinterpret_cast<const int16_t*>(out.data() + out.size() / 2) != 0;
+        {
+          const TStoreAccess access(&store, false);
+          for (int64_t from = 0; from < 60 * kSec; from += kSec / 2) {
+            int32_t samples = 0, bytes = 0;
+            bool loop = false;
+            mixer.ResetFillWaveDataSuccessfull(0);
+            mixer.FillWaveDataBlock(nullptr, out.data(), int32_t(out.size()), 0, 0, samples, bytes, loop, from == 0, true,
+                                    false);
+            ++blocks;
+            filled += mixer.FillWaveDataSuccessfull(0);
+            loud += *reinterpret_cast<const int16_t*>(out.data() + out.size() / 2) != 0;
+          }
         }
-        store.Leave_CS_CommandListManager(false);
         mixSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
       },
       [&] {
@@ -245,6 +250,8 @@ void BM_OfflineMix8Commands20Points60s(benchmark::State& State) {
 // The wave export of 60 s of 8 references and 20 points into a 16-bit stereo file (the dialog's
 // one-second settling wait left out) against the mixer's fill of the same area, in the export's
 // blocks, into memory.
+constexpr int64_t kFrames60s = 60LL * 48000;
+
 void BM_Bounce60s8CommandsIntoAFile(benchmark::State& State) {
   TCommandListmanager store(nullptr);
   TWaveMixer mixer(nullptr);
@@ -269,18 +276,23 @@ void BM_Bounce60s8CommandsIntoAFile(benchmark::State& State) {
         TTrackbounceJob job;
         job.From = 0;
         job.To = 60 * kSec;
-        store.Enter_CS_CommandListManager(false);
-        const TTrackbounceResult r = TrackbounceToWaveFile(mixer, d, job);
-        store.Leave_CS_CommandListManager(false);
+        TTrackbounceResult r;
+        {
+          const TStoreAccess access(&store, false);
+          r = TrackbounceToWaveFile(mixer, d, job);
+        }
         if (!r.Ok) State.SkipWithError(r.Error.toStdString().c_str());
-        bounced += r.Frames;
         d.CloseFiles();
+        // What the file holds past its header, in 4-byte frames.
+        const int64_t written = (QFileInfo(out).size() - 44) / 4;
+        if (r.Frames != kFrames60s || written < kFrames60s) State.SkipWithError("the bounce did not write every frame");
+        bounced += r.Frames;
       },
       [&] {
         mixer.SetPlayPosition(0);
-        store.Enter_CS_CommandListManager(false);
+        const TStoreAccess access(&store, false);
         bool first = true;
-        for (int64_t left = 60LL * 48000; left > 0;) {
+        for (int64_t left = kFrames60s; left > 0;) {
           const int32_t frames = int32_t(std::min<int64_t>(left, perBlock));
           int32_t samples = 0, bytes = 0;
           bool loop = false;
@@ -291,10 +303,10 @@ void BM_Bounce60s8CommandsIntoAFile(benchmark::State& State) {
           left -= samples;
           mixed += samples;
         }
-        store.Leave_CS_CommandListManager(false);
       });
   State.counters["frames_bounced"] = double(bounced);
   State.counters["frames_mixed"] = double(mixed);
+  if (mixed != kFrames60s * int64_t(State.iterations())) State.SkipWithError("the floor's fill did not mix every frame");
 }
 
 }  // namespace
@@ -306,9 +318,5 @@ BENCHMARK(BM_Bounce60s8CommandsIntoAFile)->UseManualTime()->Unit(benchmark::kMil
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarks(argc, argv);
 }

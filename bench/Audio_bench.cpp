@@ -6,6 +6,7 @@
 // offline fill of the same blocks.
 
 #include "BenchFloor.h"
+#include "BenchRunner.h"
 
 #include "audio/QMT_AudioGraphicData.h"
 #include "audio/QMT_AudioMixingRenderer.h"
@@ -92,11 +93,16 @@ void MixVoices(benchmark::State& State, uint32_t SourceRate) {
   const int32_t n = 24000;  // 500 ms at 48 kHz
   TMixBuffer block(n, 2);
   const TWAVEFORMATEXTENSIBLE fmt = MixFormat(48000);
+  int64_t blocks = 0, mixed = 0;
   auto mix = [&] {
     for (auto* r : readers) r->Request_ReadSamplesAndMixIntoBuffer(0, kSec, kSec + kSec / 2, fmt, 0, nullptr);
-    for (auto* r : readers)
-      r->WaitFor_ReadSamplesAndMixIntoBuffer(0, block.Frames(), 0, 1, fmt, n, 1.0, GetGlobalMSecClock() + 60000, nullptr,
-                                             nullptr, 40);
+    for (auto* r : readers) {
+      ++blocks;
+      if (r->WaitFor_ReadSamplesAndMixIntoBuffer(0, block.Frames(), 0, 1, fmt, n, 1.0, GetGlobalMSecClock() + 60000,
+                                                 nullptr, nullptr, 40) > 0 &&
+          !r->LastReadSamplesAndMixIntoBufferFailed(0))
+        ++mixed;
+    }
   };
   mix();  // warm: the readers hold the range now
   const int64_t first = int64_t(SourceRate);  // 1 s into the source
@@ -126,6 +132,8 @@ void MixVoices(benchmark::State& State, uint32_t SourceRate) {
         benchmark::DoNotOptimize(block.At(0, 0));
       },
       [&] { block.Clear(); });
+  State.counters["mixed_blocks"] = double(mixed);
+  if (mixed != blocks) State.SkipWithError("a voice's block was not mixed");
 }
 
 void BM_Mix8Voices_48To48(benchmark::State& State) { MixVoices(State, 48000); }
@@ -161,6 +169,7 @@ void BM_DecodeTenMinutesAsTheFillAsks(benchmark::State& State) {
   const QString file = TenMinutes();
   const TWAVEFORMATEXTENSIBLE fmt = MixFormat(48000);
   TMixBuffer block(24000, 2);
+  int64_t blocks = 0;
   RunAgainstFloor(
       State,
       [&] {
@@ -173,12 +182,15 @@ void BM_DecodeTenMinutesAsTheFillAsks(benchmark::State& State) {
         for (int64_t from = 0; from < 600 * kSec; from += kSec / 2) {
           const bool asked = r.Request_ReadSamplesAndMixIntoBuffer(0, from, from + kSec / 2, fmt, 0, nullptr);
           block.Clear();
-          if (asked)
-            r.WaitFor_ReadSamplesAndMixIntoBuffer(0, block.Frames(), 0, 1, fmt, 24000, 1.0,
-                                                  GetGlobalMSecClock() + 60000, nullptr, nullptr, 40);
+          if (asked && r.WaitFor_ReadSamplesAndMixIntoBuffer(0, block.Frames(), 0, 1, fmt, 24000, 1.0,
+                                                             GetGlobalMSecClock() + 60000, nullptr, nullptr, 40) > 0)
+            ++blocks;
         }
       },
       [&] { BareDecode(file); });
+  // 1,200 blocks of 500 ms in ten minutes, each decoded and mixed.
+  State.counters["blocks"] = double(blocks) / std::max<double>(1, double(State.iterations()));
+  if (blocks != 1200 * int64_t(State.iterations())) State.SkipWithError("a block of the decode was not mixed");
   QFile raw(file);
   const auto t0 = std::chrono::steady_clock::now();
   if (raw.open(QIODevice::ReadOnly)) benchmark::DoNotOptimize(raw.readAll().size());
@@ -189,6 +201,7 @@ void BM_DecodeTenMinutesAsTheFillAsks(benchmark::State& State) {
 
 void BM_BuildTenMinuteOverview(benchmark::State& State) {
   const QString file = TenMinutes();
+  int64_t made = 0;
   RunAgainstFloor(
       State,
       [&] {
@@ -198,9 +211,11 @@ void BM_BuildTenMinuteOverview(benchmark::State& State) {
         m.AddOrUpdateAudioGraphicDataStream(o, file, nullptr, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         while (!m.Idle()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (o != nullptr && o->DataReady()) ++made;
         m.ReleaseAudioGraphicDataStream(o, nullptr);
       },
       [&] { BareDecode(file); });
+  if (made != int64_t(State.iterations())) State.SkipWithError("an overview was not made");
 }
 
 // A mixer as the bounce and the players use it: 48 kHz stereo 16-bit, 500 ms blocks, Voices
@@ -257,13 +272,14 @@ void BM_FillBlock16Voices(benchmark::State& State) {
   b.Fill(kSec, out);  // warm: the readers hold the range now
   TMixBuffer block(24000, 2);
   double total = 0;
+  int64_t failed = 0;
   const bool jump = State.range(0) != 0;
   State.SetLabel(jump ? "after a jump" : "in play");
   RunAgainstFloor(
       State,
       [&] {
         const auto t0 = std::chrono::steady_clock::now();
-        b.Fill(kSec, out, jump);
+        if (!b.Fill(kSec, out, jump)) ++failed;
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
       },
       [&] {
@@ -275,6 +291,7 @@ void BM_FillBlock16Voices(benchmark::State& State) {
       },
       [&] { block.Clear(); });
   if (State.iterations() > 0) State.counters["block_fraction"] = total / double(State.iterations()) / 0.5;
+  if (failed > 0) State.SkipWithError("a fill did not succeed");
 }
 
 // The audio clock while player A plays on the dummy driver, read from the benchmark's thread,
@@ -330,6 +347,7 @@ void BM_FullPreparationThroughAPlayer(benchmark::State& State) {
   State.counters["bytes_filled"] = double(bytes) / n;
   State.counters["floor_bytes"] = double(floorBytes) / n;
   if (bytes == 0) State.SkipWithError("the player filled no buffer");
+  if (floorBytes != int64_t(out.size()) * int64_t(State.iterations())) State.SkipWithError("the offline fill failed");
 }
 
 }  // namespace
@@ -343,4 +361,4 @@ BENCHMARK(BM_FillBlock16Voices)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark
 BENCHMARK(BM_AudioClockRead)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullPreparationThroughAPlayer)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }

@@ -1,9 +1,9 @@
 #pragma once
 // The main of a benchmark program that builds widgets: a private home for the program's folders,
 // settings and log, an offscreen QApplication unless a platform is set, then the registered
-// benchmarks. Start runs before them (false: stop with 1), End after them.
+// benchmarks. Start runs before them (false: stop with 1), End after them; 1 when one errored.
 
-#include <benchmark/benchmark.h>
+#include "BenchRunner.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,11 +24,5 @@ inline int RunWidgetBenchmarks(int argc, char** argv, const std::function<bool()
   }
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  if (Start && !Start()) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  if (End) End();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarks(argc, argv, Start, End);
 }

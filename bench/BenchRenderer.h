@@ -2,7 +2,9 @@
 // An offscreen renderer whose frames the bench's thread drives, and the renderer's global
 // technique handles bound to the shipped base effect files for one run.
 
+#include "BenchRunner.h"
 #include "render/core/QMT_D3D_Renderer.h"
+#include "render/core/QMT_D3D_Renderer_RenderingLock.h"
 
 #include "core/Globale_Definitionen_Setup.h"
 #include "core/Global_StartupManager_State.h"
@@ -37,7 +39,7 @@ inline void StartIdle(TQMT_D3D_Renderer& Renderer) {
 // the Rendering lock.
 template <class TBody>
 void DriveFrame(TQMT_D3D_Renderer& Renderer, benchmark::State& State, TBody&& Body) {
-  Renderer.EnterCriticalSection_Rendering(INFINITE);
+  const TRenderingLock rendering(&Renderer, INFINITE);
   ++Renderer.RenderFrameNr;
   Renderer.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;
   bool presented = false;
@@ -46,7 +48,6 @@ void DriveFrame(TQMT_D3D_Renderer& Renderer, benchmark::State& State, TBody&& Bo
   Renderer.D3D12_RenderFrame_End();
   Renderer.Internal_Present(presented);
   Renderer.FInterfacesToReleaseList->ReleaseToCurrentFrameNr();
-  Renderer.LeaveCriticalSection_Rendering();
 }
 
 // The scene of every used head, as one frame draws them.
@@ -115,8 +116,5 @@ class TBaseTechniques {
 // The benchmarks of the renderer run inside a Qt application (picture loading, shader thread).
 inline int RunRendererBenchmarks(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarks(argc, argv);
 }

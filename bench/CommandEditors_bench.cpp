@@ -2,6 +2,8 @@
 // every "all selected" box ticked and one field changed, next to the base editor's pass over the
 // same selection carrying the position only (the floor), in the same run.
 
+#include "BenchRunner.h"
+
 #include "core/Global_SyncThreadAccessManager.h"
 #include "editors/LumaVISO_ObjectSetParametersCommandEditor.h"
 #include "project/CommandList_Manager_Store.h"
@@ -92,10 +94,7 @@ int main(int argc, char** argv) {
   SetRendererToolsLibraryFolder(QStringLiteral(LV_PROGRAM_LIBS_DIR));
   if (!QMT_Renderer_Types_Startup()) return 2;
   InstallVisualTracksHooks();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int result = RunBenchmarks(argc, argv);
   RemoveVisualTracksHooks();
-  return 0;
+  return result;
 }

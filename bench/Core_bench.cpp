@@ -7,6 +7,7 @@
 #include "core/Globale_Definitionen_Setup.h"
 
 #include "BenchFloor.h"
+#include "BenchRunner.h"
 
 #include <benchmark/benchmark.h>
 
@@ -76,4 +77,4 @@ BENCHMARK(BM_LogEntryToFile)->UseManualTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }

@@ -8,6 +8,7 @@
 // duration through its setter and refreshing it.
 
 #include "BenchFloor.h"
+#include "BenchRunner.h"
 #include "core/Global_SyncThreadAccessManager.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "devices/Frame_ORV_PJLink_Client.h"
@@ -20,6 +21,7 @@
 #include "project/CommandList_Manager_Hooks.h"
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 
 #include <QApplication>
 #include <QImage>
@@ -196,16 +198,17 @@ std::vector<T*> FillStore(TCommandListmanager& Store, const std::function<void(T
   std::vector<T*> out;
   // Updates suspended: each list is sorted once at the end, not on every new start.
   Store.SetUpdateCommands_Mode(false);
-  Store.Enter_CS_CommandListManager(true);
-  for (int32_t i = 0; i < kCommands; ++i) {
-    T* c = TCustomCommand::CreateCommand<T>(&Store);
-    c->SetAddress(0);
-    c->SetStartZeit(int64_t(i) * 2 * kSec);
-    c->SetDauer(kSec);
-    Set(c, i);
-    out.push_back(c);
+  {
+    const TStoreAccess access(&Store, true);
+    for (int32_t i = 0; i < kCommands; ++i) {
+      T* c = TCustomCommand::CreateCommand<T>(&Store);
+      c->SetAddress(0);
+      c->SetStartZeit(int64_t(i) * 2 * kSec);
+      c->SetDauer(kSec);
+      Set(c, i);
+      out.push_back(c);
+    }
   }
-  Store.Leave_CS_CommandListManager(true);
   Store.SetUpdateCommands_Mode(true);
   Store.UpdateLists(false, true);
   return out;
@@ -218,9 +221,10 @@ bool PrepareLamps(benchmark::State& State, TBenchProject& Project, TCommandList*
   TCommandListmanager& store = Project.Store;
   Project.Device->SetEnabled(true);
   FillStore<TPCOMLampCommand>(store, [](TPCOMLampCommand* C, int32_t I) { C->SetEndHelligkeit(I % 101); });
-  store.Enter_CS_CommandListManager(false);
-  List = store.GetCommandList(TPCOMLampCommand::StaticClass(), 0, false);
-  store.Leave_CS_CommandListManager(false);
+  {
+    const TStoreAccess access(&store, false);
+    List = store.GetCommandList(TPCOMLampCommand::StaticClass(), 0, false);
+  }
   if (List == nullptr || List->CommandCount() != kCommands) {
     State.SkipWithError("the fades are not in their list");
     return false;
@@ -237,9 +241,10 @@ bool PrepareLamps(benchmark::State& State, TBenchProject& Project, TCommandList*
 // The floor of both: the list's position search under one hold of the lock.
 int64_t SearchAll(TCommandListmanager& Store, TCommandList* List, const std::vector<int64_t>& Positions) {
   int64_t sum = 0;
-  Store.Enter_CS_CommandListManager(false);
-  for (int64_t p : Positions) sum += List->IndexOfLastCommandInPosition(p);
-  Store.Leave_CS_CommandListManager(false);
+  {
+    const TStoreAccess access(&Store, false);
+    for (int64_t p : Positions) sum += List->IndexOfLastCommandInPosition(p);
+  }
   return sum;
 }
 
@@ -270,9 +275,8 @@ BENCHMARK(BM_LampAt1000PositionsOver10000Fades)->UseManualTime()->Unit(benchmark
 int64_t SearchEachInItsOwnAccess(TCommandListmanager& Store, TCommandList* List, const std::vector<int64_t>& Positions) {
   int64_t sum = 0;
   for (int64_t p : Positions) {
-    if (!Store.Enter_CS_CommandListManager(false)) continue;
-    sum += List->IndexOfLastCommandInPosition(p);
-    Store.Leave_CS_CommandListManager(false);
+    const TStoreAccess access(&Store, false);
+    if (access) sum += List->IndexOfLastCommandInPosition(p);
   }
   return sum;
 }
@@ -416,13 +420,12 @@ void BM_RecalcOf10000Transports(benchmark::State& State) {
   RunAgainstFloor(
       State, [&] { device->ReCalc_SlideTransportCommands(); },
       [&] {
-        store.Enter_CS_CommandListManager(false);
+        const TStoreAccess access(&store, false);
         ++flip;
         for (TPCOMTransportCommand* c : commands) {
           c->SetDauer(kSec / 2 + (flip & 1));
           c->Refresh();
         }
-        store.Leave_CS_CommandListManager(false);
       });
   State.counters["commands"] = double(commands.size());
 }
@@ -432,9 +435,5 @@ BENCHMARK(BM_RecalcOf10000Transports)->UseManualTime()->Unit(benchmark::kMillise
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarks(argc, argv);
 }

@@ -5,6 +5,7 @@
 
 #include "BenchFloor.h"
 #include "BenchHome.h"
+#include "BenchRunner.h"
 #include "explorer/CachedFileInfos_Manager.h"
 
 #include <benchmark/benchmark.h>
@@ -76,8 +77,5 @@ BENCHMARK(BM_Thumbnail_FirstRequest)->UseManualTime()->Unit(benchmark::kMillisec
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarks(argc, argv);
 }

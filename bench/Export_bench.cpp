@@ -4,6 +4,7 @@
 
 #include "BenchFloor.h"
 #include "BenchRenderer.h"
+#include "BenchRunner.h"
 #include "export/ExportMemoryEngine.h"  // tests/export
 
 #include "core/Globale_Definitionen_Settings.h"
@@ -201,8 +202,5 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   ProgramNotRunning = false;  // else the run stops at once, as on the program's way out
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarks(argc, argv);
 }

@@ -6,6 +6,7 @@
 #include "core/Global_SyncThreadAccessManager.h"
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "visual/Custom_Device.h"
 #include "visual/QMT_InteractivityManagementClasses_ValueClass.h"
 #include "visual_tracks/LumaVISO_InteractivityCommands.h"
@@ -47,17 +48,18 @@ void CalcInteractivityLimits300(benchmark::State& State) {
   SetVisualDevicesCommandStore(&BenchStore);
   TBenchValues values;
   SetInteractivityValueLookup(&values);
-  store.Enter_CS_CommandListManager(true);
-  for (int32_t a = 0; a < kAddresses; ++a)
-    for (int64_t s : {kSec, 5 * kSec}) {
-      auto* c = TCustomCommand::CreateCommand<TLumaVISOInteractivitySettingsCommand>(&store);
-      c->SetAddress(a);
-      c->SetStartZeit(s);
-      c->SetDauer(2 * kSec);
-      c->GetDataSet(0)->SetLimit_Max(0, 0.5f + float(s / kSec));
-      c->GetDataSet(8)->SetLimit_Max(17, 3.0f);
-    }
-  store.Leave_CS_CommandListManager(true);
+  {
+    const TStoreAccess access(&store, true);
+    for (int32_t a = 0; a < kAddresses; ++a)
+      for (int64_t s : {kSec, 5 * kSec}) {
+        auto* c = TCustomCommand::CreateCommand<TLumaVISOInteractivitySettingsCommand>(&store);
+        c->SetAddress(a);
+        c->SetStartZeit(s);
+        c->SetDauer(2 * kSec);
+        c->GetDataSet(0)->SetLimit_Max(0, 0.5f + float(s / kSec));
+        c->GetDataSet(8)->SetLimit_Max(17, 3.0f);
+      }
+  }
   store.UpdateLists(false, false);
 
   struct TMemory {
@@ -75,35 +77,36 @@ void CalcInteractivityLimits300(benchmark::State& State) {
     for (int32_t k = 0; k < 9; ++k)
       floorValues[size_t(a)][size_t(k)].assign(size_t(DefaultInteractivityValue(k)->Num_AValues()), 0.0f);
   }
-  store.Enter_CS_CommandListManager(false);
-  // The first frame publishes; the measured ones find nothing changed.
-  for (int32_t a = 0; a < kAddresses; ++a) {
-    TMemory& m = memory[size_t(a)];
-    TLumaVISOInteractivitySettingsCommand::CalcInteractivityLimits(a, position, nullptr, m.LoadObject, m.Command,
-                                                                   m.Within, m.Tag);
-  }
-  RunAgainstFloor(
-      State,
-      [&] {
-        for (int32_t a = 0; a < kAddresses; ++a) {
-          TMemory& m = memory[size_t(a)];
-          TLumaVISOInteractivitySettingsCommand::CalcInteractivityLimits(a, position, nullptr, m.LoadObject, m.Command,
-                                                                         m.Within, m.Tag);
-        }
-      },
-      [&] {
-        for (int32_t a = 0; a < kAddresses; ++a)
-          for (int32_t k = 0; k < 9; ++k) {
-            TInteractivityKindScope kind(k);
-            TQMT_InteractivityValueClass* def = DefaultInteractivityValue(k);
-            std::vector<float>& v = floorValues[size_t(a)][size_t(k)];
-            bool changed = false;
-            CalcSubTrackFadeValueAt(lists[size_t(a)], position, v.data(), def->AValue0(), int32_t(v.size()), 0,
-                                    &changed);
-            benchmark::DoNotOptimize(v.data());
+  {
+    const TStoreAccess access(&store, false);
+    // The first frame publishes; the measured ones find nothing changed.
+    for (int32_t a = 0; a < kAddresses; ++a) {
+      TMemory& m = memory[size_t(a)];
+      TLumaVISOInteractivitySettingsCommand::CalcInteractivityLimits(a, position, nullptr, m.LoadObject, m.Command,
+                                                                     m.Within, m.Tag);
+    }
+    RunAgainstFloor(
+        State,
+        [&] {
+          for (int32_t a = 0; a < kAddresses; ++a) {
+            TMemory& m = memory[size_t(a)];
+            TLumaVISOInteractivitySettingsCommand::CalcInteractivityLimits(a, position, nullptr, m.LoadObject, m.Command,
+                                                                           m.Within, m.Tag);
           }
-      });
-  store.Leave_CS_CommandListManager(false);
+        },
+        [&] {
+          for (int32_t a = 0; a < kAddresses; ++a)
+            for (int32_t k = 0; k < 9; ++k) {
+              TInteractivityKindScope kind(k);
+              TQMT_InteractivityValueClass* def = DefaultInteractivityValue(k);
+              std::vector<float>& v = floorValues[size_t(a)][size_t(k)];
+              bool changed = false;
+              CalcSubTrackFadeValueAt(lists[size_t(a)], position, v.data(), def->AValue0(), int32_t(v.size()), 0,
+                                      &changed);
+              benchmark::DoNotOptimize(v.data());
+            }
+        });
+  }
   if (memory[0].Command == nullptr) State.SkipWithError("no command in force");
   SetInteractivityValueLookup(nullptr);
   SetVisualDevicesCommandStore(nullptr);

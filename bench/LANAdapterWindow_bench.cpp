@@ -11,6 +11,7 @@
 #include "remote/QMT_LAN_Adapter_Manager.h"
 #include "remote/QMT_RemoteCommands_Manager.h"
 
+#include <QComboBox>
 #include <QListView>
 #include <QStringListModel>
 #include <QTemporaryDir>
@@ -93,6 +94,11 @@ void RunLine(benchmark::State& State, bool WithBox) {
   State.counters["shown"] = benchmark::Counter(double(rig.Page->ShownLines()));
   State.counters["held_back"] = benchmark::Counter(double(rig.Page->HeldBackLines()));
   if (rig.Executed == 0 || rig.Page->ShownLines() == 0) State.SkipWithError("no line reached its command or the page");
+  if (WithBox) {
+    const int taken = rig.Page->ComboBox_Adapter_Incoming->count();
+    State.counters["box_lines"] = benchmark::Counter(double(taken));
+    if (taken == 0 || plain.rowCount() == 0) State.SkipWithError("the box or the floor's list took no line");
+  }
 }
 
 void BM_AdapterLineThroughPageToCommand(benchmark::State& State) { RunLine(State, false); }

@@ -4,6 +4,7 @@
 // time-code chase.
 
 #include "BenchFloor.h"
+#include "BenchRunner.h"
 #include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
@@ -179,9 +180,5 @@ BENCHMARK(BM_AdapterTimeCodeLineToChase)->UseManualTime();
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarks(argc, argv);
 }

@@ -3,6 +3,7 @@
 // same bytes over loopback.
 
 #include "BenchFloor.h"
+#include "BenchRunner.h"
 #include "lan_group/LANProtocol.h"
 #include "lan_group/ORVLANServerClientsListItem.h"
 
@@ -91,8 +92,5 @@ BENCHMARK(BM_SendAndFlushOneMiB)->UseManualTime();
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarks(argc, argv);
 }

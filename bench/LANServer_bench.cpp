@@ -6,6 +6,7 @@
 // loopback transfer of the same bytes.
 
 #include "BenchFloor.h"
+#include "BenchRunner.h"
 #include "common/FreePorts.h"
 #include "common/LANPeer.h"
 #include "core/Globale_Definitionen_Settings.h"
@@ -382,8 +383,5 @@ BENCHMARK(BM_ClientTakesTenThousandPositions)->UseManualTime();
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarks(argc, argv);
 }

@@ -3,6 +3,7 @@
 // gst_element_factory_create of every element the lists make.
 
 #include "BenchFloor.h"
+#include "BenchRunner.h"
 
 #include "media_types/QMT_GStreamer_Owners.h"
 #include "export/Export_TrackbounceToAVI_Lists.h"
@@ -55,4 +56,4 @@ BENCHMARK(BM_LegacyExportLists)->UseManualTime()->Unit(benchmark::kMillisecond)-
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }

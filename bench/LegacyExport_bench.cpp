@@ -4,6 +4,7 @@
 // blocks against plain QFile writes of those blocks.
 
 #include "BenchFloor.h"
+#include "BenchRunner.h"
 
 #include "export/QMT_DS_WaveDestFilter.h"
 #include "export/QMT_DSlumaVISOStreamingSource.h"
@@ -106,4 +107,4 @@ BENCHMARK(BM_WaveDestination_100MB)->UseManualTime()->Unit(benchmark::kMilliseco
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }

@@ -16,6 +16,7 @@
 #include "timeline/Control_SpurControl.h"
 #include "timeline/MehrSpur_Component.h"
 #include "ui/Form_ORVBaseClass.h"
+#include "ui/ORVDialogMessage.h"
 
 #include "BenchFloor.h"
 #include "BenchProgramMain.h"
@@ -82,15 +83,26 @@ bool CommandsPainted(TMehrSpurControl* Timeline) {
   return false;
 }
 
-// Opens the file in a tab and runs the event loop until a track has painted commands.
-bool OpenToFirstPaint(TBench& B) {
-  if (!B.Window->Projekte().OpenProjectFile(B.File)) return false;
+// Opens the file in a tab and runs the event loop until a track has painted commands; nullptr
+// when it did, else what went wrong. A timed question on the way (the renderer's for a missing
+// base effect file) is answered at once and fails the run: the figure would hold its count-down.
+const char* OpenToFirstPaint(TBench& B) {
+  int questions = 0;
+  TORVDialogWithTimeOut::SetShownHook([&questions](TORVDialogWithTimeOut* Box) {
+    ++questions;
+    if (QPushButton* answer = Box->DefaultAnswerButton()) answer->click();
+  });
+  struct TUnhook {
+    ~TUnhook() { TORVDialogWithTimeOut::SetShownHook(nullptr); }
+  } unhook;
+  if (!B.Window->Projekte().OpenProjectFile(B.File)) return "the show did not open";
   TMehrSpurControl* timeline = B.Window->Projekte().AssignedMehrSpurControl();
-  if (!timeline) return false;
+  if (!timeline) return "the show has no timeline";
   QDeadlineTimer deadline(30000);
-  while (!CommandsPainted(timeline) && !deadline.hasExpired())
+  while (!CommandsPainted(timeline) && !deadline.hasExpired() && questions == 0)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  return CommandsPainted(timeline);
+  if (questions > 0) return "a question was asked while the show opened (a base effect file missing?)";
+  return CommandsPainted(timeline) ? nullptr : "no painted commands";
 }
 
 void CloseTab(TBench& B) {
@@ -107,7 +119,7 @@ void BM_OpenToFirstPaint_vs_OpenProjekt(benchmark::State& State) {
   RunAgainstFloor(
       State,
       [&] {
-        if (!OpenToFirstPaint(b)) State.SkipWithError("no painted commands");
+        if (const char* failed = OpenToFirstPaint(b)) State.SkipWithError(failed);
       },
       [&] {
         // The document alone, outside the program's list of open projects, into a timeline
@@ -133,7 +145,7 @@ void BM_OpenToFirstPaint_vs_DecodingTheBytes(benchmark::State& State) {
   RunAgainstFloor(
       State,
       [&] {
-        if (!OpenToFirstPaint(b)) State.SkipWithError("no painted commands");
+        if (const char* failed = OpenToFirstPaint(b)) State.SkipWithError(failed);
       },
       [&] {
         QFile f(b.File);

@@ -2,6 +2,7 @@
 // and the re-check of an unchanged file next to one inspection.
 
 #include "BenchFloor.h"
+#include "BenchRunner.h"
 
 #include "media_types/QMT_GStreamer_Owners.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
@@ -94,4 +95,4 @@ BENCHMARK(BM_DescribeWav)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DescribeWebm)->UseManualTime()->Unit(benchmark::kMillisecond);
 // The subject takes microseconds and the floor milliseconds: a fixed count keeps the run short.
 BENCHMARK(BM_UnchangedRecheck)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }

@@ -6,6 +6,7 @@
 
 #include "BenchFloor.h"
 #include "BenchHome.h"
+#include "BenchRunner.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_Player.h"
@@ -103,6 +104,8 @@ void BM_NameLookup(benchmark::State& State) {
       });
   State.counters["lookups"] = double(names.size());
   State.counters["found"] = double(found) / double(std::max<int64_t>(1, State.iterations()));
+  if (names.empty() || found != int64_t(names.size()) * int64_t(State.iterations()))
+    State.SkipWithError("a listed filter name was not found");
 }
 
 // A two-second VP8 + Vorbis WebM, made once; empty when an encoder is absent.
@@ -202,4 +205,4 @@ BENCHMARK(BM_StartFromValidCache)->UseManualTime()->Unit(benchmark::kMillisecond
 BENCHMARK(BM_FullScan)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_NameLookup)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }

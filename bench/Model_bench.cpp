@@ -3,6 +3,7 @@
 // hierarchy.
 
 #include "BenchFloor.h"
+#include "BenchRunner.h"
 
 #include "render/foundation/ORV_Renderer_Tools.h"
 #include "render/objects/QMT_Renderer_3DModel.h"
@@ -161,8 +162,5 @@ BENCHMARK(BM_Model_Animate64Bones)->UseManualTime()->Unit(benchmark::kMicrosecon
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarks(argc, argv);
 }

@@ -10,6 +10,7 @@
 #include "project/MehrSpurProjekt_Hooks.h"
 #include "project/MehrSpurProjekt_Manager.h"
 #include "project/Undo_Manager.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 
 #include "BenchFloor.h"
 
@@ -77,16 +78,17 @@ TBenchProject& Project() {
   p.Doc->SetProjektDateiName(p.File);
   p.Doc->ConnectToMehrSpurControl(p.Timeline.Handle());
   TCommandListmanager* store = p.Doc->CommandListManager();
-  store->Enter_CS_CommandListManager(true);
-  store->SetUpdateCommands_Mode(false);
-  for (int32_t i = 0; i < Count; ++i) {
-    TDocBenchCommand* c = TCustomCommand::CreateCommand<TDocBenchCommand>(store);
-    c->SetAddress(i % 300);
-    c->SetStartZeit(int64_t(i / 300) * Step);
-    c->SetDauer(Step / 2);
+  {
+    const TStoreAccess access(store, true);
+    store->SetUpdateCommands_Mode(false);
+    for (int32_t i = 0; i < Count; ++i) {
+      TDocBenchCommand* c = TCustomCommand::CreateCommand<TDocBenchCommand>(store);
+      c->SetAddress(i % 300);
+      c->SetStartZeit(int64_t(i / 300) * Step);
+      c->SetDauer(Step / 2);
+    }
+    store->SetUpdateCommands_Mode(true);
   }
-  store->SetUpdateCommands_Mode(true);
-  store->Leave_CS_CommandListManager(true);
   return p;
 }
 
@@ -207,9 +209,10 @@ void BM_UndoOneCommandEdit(benchmark::State& state) {
   store->UnSelectAll();
   store->Select(c);
   p.Doc->Undo_Merken(QStringLiteral("move"), true, true, false);
-  store->Enter_CS_CommandListManager(true);
-  c->SetStartZeit(c->StartZeit() + Step / 4);
-  store->Leave_CS_CommandListManager(true);
+  {
+    const TStoreAccess access(store, true);
+    c->SetStartZeit(c->StartZeit() + Step / 4);
+  }
   p.Doc->Undo_Merken(QStringLiteral("move"), false, true, false);
   // This step's two files, the snapshot before the edit and the one after it: the two slots
   // just behind the history's index (a repetition leaves the earlier steps' files lying there).

@@ -8,6 +8,7 @@
 #include "project/CommandList_Manager_Command.h"
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 
 #include "BenchFloor.h"
 
@@ -43,16 +44,17 @@ std::unique_ptr<TCommandListmanager> BulkFilled(int32_t Count, int32_t Addresses
   auto store = std::make_unique<TCommandListmanager>(nullptr);
   std::mt19937_64 rng(Seed);
   std::uniform_int_distribution<int64_t> start(0, int64_t(Count) * Step);
-  store->Enter_CS_CommandListManager(true);
-  store->SetUpdateCommands_Mode(false);
-  for (int32_t i = 0; i < Count; ++i) {
-    TStoreBenchCommand* c = TCustomCommand::CreateCommand<TStoreBenchCommand>(store.get());
-    c->SetAddress(i % Addresses);
-    c->SetStartZeit(start(rng));
-    c->SetDauer(Step / 4);
-  }
-  store->SetUpdateCommands_Mode(true);
-  store->Leave_CS_CommandListManager(true);  // the one UpdateLists
+  {
+    const TStoreAccess access(store.get(), true);
+    store->SetUpdateCommands_Mode(false);
+    for (int32_t i = 0; i < Count; ++i) {
+      TStoreBenchCommand* c = TCustomCommand::CreateCommand<TStoreBenchCommand>(store.get());
+      c->SetAddress(i % Addresses);
+      c->SetStartZeit(start(rng));
+      c->SetDauer(Step / 4);
+    }
+    store->SetUpdateCommands_Mode(true);
+  }  // leaving it: the one UpdateLists
   return store;
 }
 

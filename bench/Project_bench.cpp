@@ -3,11 +3,14 @@
 // (every query bisects, next to std::upper_bound over the same starts) and a play position that
 // moves on (the cache answers).
 
+#include "BenchRunner.h"
+
 #include "core/Global_StartupManager_State.h"
 #include "core/Global_SyncThreadAccessManager.h"
 #include "project/CommandList_Manager_Command.h"
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 
 #include "BenchFloor.h"
 
@@ -55,16 +58,17 @@ TCommandList* ListOfSize(int32_t Count, int64_t& End) {
     b.Store = std::make_unique<TCommandListmanager>(nullptr);
     std::mt19937_64 rng(Count);
     std::uniform_int_distribution<int64_t> jitter(0, Step / 2);
-    b.Store->Enter_CS_CommandListManager(true);
-    b.Store->SetUpdateCommands_Mode(false);
-    for (int32_t i = 0; i < Count; ++i) {
-      TBenchCommand* c = TCustomCommand::CreateCommand<TBenchCommand>(b.Store.get());
-      c->SetAddress(0);
-      c->SetStartZeit(int64_t(i) * Step + jitter(rng));
-      c->SetDauer(Step / 4);
+    {
+      const TStoreAccess access(b.Store.get(), true);
+      b.Store->SetUpdateCommands_Mode(false);
+      for (int32_t i = 0; i < Count; ++i) {
+        TBenchCommand* c = TCustomCommand::CreateCommand<TBenchCommand>(b.Store.get());
+        c->SetAddress(0);
+        c->SetStartZeit(int64_t(i) * Step + jitter(rng));
+        c->SetDauer(Step / 4);
+      }
+      b.Store->SetUpdateCommands_Mode(true);
     }
-    b.Store->SetUpdateCommands_Mode(true);
-    b.Store->Leave_CS_CommandListManager(true);
     b.Store->UpdateLists(true, true);
     b.List = b.Store->GetCommandList(TBenchCommand::StaticClass(), 0, false);
     b.End = int64_t(Count) * Step;
@@ -81,20 +85,28 @@ std::vector<int64_t> RandomPositions(int64_t End) {
   return v;
 }
 
-std::vector<int64_t> Starts(const TCommandList* l) {
+// The starts (or the ends) of a list's commands, in list order.
+std::vector<int64_t> Positions(const TCommandList* l, int64_t (TCustomCommand::*Of)() const) {
   std::vector<int64_t> v(size_t(l->CommandCount()));
-  for (int32_t i = 0; i < l->CommandCount(); ++i) v[size_t(i)] = l->GetCommand(i)->StartZeit();
+  for (int32_t i = 0; i < l->CommandCount(); ++i) v[size_t(i)] = (l->GetCommand(i)->*Of)();
   return v;
 }
 
 // One batch of random positions per iteration, next to std::upper_bound over a plain array of
-// the same starts (the floor of any search by position).
-template <class Search>
-void RunSearchAgainstUpperBound(benchmark::State& state, Search&& search) {
+// the same starts (the floor of any search by position). Before, every answer is checked against
+// Expected's from plain arrays of the starts and ends: a search that is fast and wrong errors.
+template <class Search, class TExpected>
+void RunSearchAgainstUpperBound(benchmark::State& state, Search&& search, TExpected&& Expected) {
   int64_t end = 0;
   TCommandList* l = ListOfSize(static_cast<int32_t>(state.range(0)), end);
   const std::vector<int64_t> positions = RandomPositions(end);
-  const std::vector<int64_t> starts = Starts(l);
+  const std::vector<int64_t> starts = Positions(l, &TCustomCommand::MinPosition);
+  const std::vector<int64_t> ends = Positions(l, &TCustomCommand::MaxPosition);
+  int64_t wrong = 0;
+  for (const int64_t p : positions)
+    if (search(l, p) != Expected(starts, ends, p)) ++wrong;
+  state.counters["wrong_answers"] = double(wrong);
+  if (wrong > 0) state.SkipWithError("the search's answers differ from the plain arrays'");
   RunAgainstFloor(
       state,
       [&] {
@@ -109,7 +121,11 @@ void RunSearchAgainstUpperBound(benchmark::State& state, Search&& search) {
 }
 
 void BM_IndexOfLastCommandInPosition_Random(benchmark::State& state) {
-  RunSearchAgainstUpperBound(state, [](TCommandList* l, int64_t p) { return l->IndexOfLastCommandInPosition(p); });
+  RunSearchAgainstUpperBound(
+      state, [](TCommandList* l, int64_t p) { return l->IndexOfLastCommandInPosition(p); },
+      [](const std::vector<int64_t>& Starts, const std::vector<int64_t>&, int64_t p) {
+        return int32_t(std::upper_bound(Starts.begin(), Starts.end(), p) - Starts.begin() - 1);
+      });
 }
 BENCHMARK(BM_IndexOfLastCommandInPosition_Random)
     ->RangeMultiplier(10)
@@ -131,8 +147,13 @@ void BM_IndexOfLastCommandInPosition_Playing(benchmark::State& state) {
 BENCHMARK(BM_IndexOfLastCommandInPosition_Playing)->Arg(100000);
 
 void BM_IndexOfFirstCommandBehindPosition_Random(benchmark::State& state) {
-  RunSearchAgainstUpperBound(state,
-                             [](TCommandList* l, int64_t p) { return l->IndexOfFirstCommandBehindPosition(p, -1); });
+  RunSearchAgainstUpperBound(
+      state, [](TCommandList* l, int64_t p) { return l->IndexOfFirstCommandBehindPosition(p, -1); },
+      [](const std::vector<int64_t>&, const std::vector<int64_t>& Ends, int64_t p) {
+        // The first not ending before p; the last when all do.
+        const auto i = std::lower_bound(Ends.begin(), Ends.end(), p) - Ends.begin();
+        return int32_t(std::min<ptrdiff_t>(i, ptrdiff_t(Ends.size()) - 1));
+      });
 }
 BENCHMARK(BM_IndexOfFirstCommandBehindPosition_Random)
     ->RangeMultiplier(10)
@@ -150,13 +171,14 @@ int main(int argc, char** argv) {
   setenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit().constData(), 1);
   unsetenv("XDG_DOCUMENTS_DIR");
   CreateGlobalSyncThreadAccessManager();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   // Measured as in the running program: the store files its commands when an exclusive
   // access is left only once start-up has ended.
-  ProgramNotRunning = false;
-  benchmark::RunSpecifiedBenchmarks();
-  ProgramNotRunning = true;  // as at the close: the documents left at exit are only freed
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarks(
+      argc, argv,
+      [] {
+        ProgramNotRunning = false;
+        return true;
+      },
+      // As at the close: the documents left at exit are only freed.
+      [] { ProgramNotRunning = true; });
 }

@@ -4,6 +4,7 @@
 // that listens.
 
 #include "BenchFloor.h"
+#include "BenchRunner.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "playback/GlobalMedia_Manager.h"
@@ -96,10 +97,11 @@ void BM_WorkerThreadCall(benchmark::State& State) {
   auto m = std::make_unique<TQMT_RemoteCommands_Manager>();
   std::mutex lock;
   std::deque<TRemoteCommandCall> floor;
+  int64_t refused = 0;
   // The calls come from a thread that is not the main thread, as from a network channel.
   std::thread([&] {
     RunAgainstFloor(
-        State, [&] { benchmark::DoNotOptimize(m->ExecuteCommand(kText, nullptr, false, true)); },
+        State, [&] { refused += !m->ExecuteCommand(kText, nullptr, false, true); },
         [&] {
           std::scoped_lock l(lock);
           floor.push_back({kText, false, true, TRemoteCommandChannel::Local});
@@ -112,9 +114,11 @@ void BM_WorkerThreadCall(benchmark::State& State) {
         });
   }).join();
   SetLogCallback(nullptr);
+  // A call the manager did not queue did no work.
+  if (refused > 0) State.SkipWithError("the manager refused a call");
 }
 BENCHMARK(BM_WorkerThreadCall)->Arg(0)->Arg(1)->UseManualTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }

@@ -107,7 +107,7 @@ void BM_PictureObjects100_PreparedAndDrawn(benchmark::State& state) {
   if (!allLoaded()) state.SkipWithError("objects not loaded");
 
   auto frame = [&](bool Objects) {
-    renderer.EnterCriticalSection_Rendering(INFINITE);
+    const TRenderingLock rendering(&renderer, INFINITE);
     ++renderer.RenderFrameNr;
     renderer.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;
     if (Objects)
@@ -124,7 +124,6 @@ void BM_PictureObjects100_PreparedAndDrawn(benchmark::State& state) {
     renderer.D3D12_RenderFrame_End();
     renderer.Internal_Present(presented);
     renderer.FInterfacesToReleaseList->ReleaseToCurrentFrameNr();
-    renderer.LeaveCriticalSection_Rendering();
   };
   g_QuadRenderer = &renderer;
   g_QuadTexture = &static_cast<TQMT_D3D_Image*>(drawers[0]->FScreenImage)->FImage_Textures[0][0];

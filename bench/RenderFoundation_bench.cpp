@@ -9,6 +9,7 @@
 
 #include "../tests/render/foundation/VulkanTestDevice.h"
 #include "BenchFloor.h"
+#include "BenchRunner.h"
 
 #include <benchmark/benchmark.h>
 
@@ -114,9 +115,7 @@ BENCHMARK(BM_ConstantBufferRingUpdate)->UseManualTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int result = RunBenchmarks(argc, argv);
   g_Device.reset();  // before the driver goes away at exit
-  return 0;
+  return result;
 }

@@ -10,6 +10,7 @@
 #include "render/objects/QMT_Object_Drawer.h"
 
 #include "BenchFloor.h"
+#include "BenchRunner.h"
 
 #include <benchmark/benchmark.h>
 
@@ -335,8 +336,5 @@ BENCHMARK(BM_LoadPicture_4090_16Tiles)->Unit(benchmark::kMillisecond)->UseManual
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarks(argc, argv);
 }

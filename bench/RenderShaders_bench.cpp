@@ -6,6 +6,7 @@
 #include "render/shaders/QMT_D3D12_Shader_UserObject.h"
 
 #include "BenchFloor.h"
+#include "BenchRunner.h"
 
 #include <benchmark/benchmark.h>
 
@@ -120,8 +121,5 @@ BENCHMARK(BM_TechniqueUsage_NothingChanged)->UseManualTime()->Iterations(100000)
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarks(argc, argv);
 }

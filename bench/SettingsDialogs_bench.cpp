@@ -81,12 +81,13 @@ void BM_CacheFrame100k(benchmark::State& State) {
       State, [&] { frame.AssignManager(&cache, true); },
       [&] {
         std::vector<TCachedFileInfos*> entries;
-        cache.Enter_Access_CS();
-        const int32_t count = cache.FileInfosCount();
-        entries.reserve(size_t(std::max(count, 0)));
-        for (int32_t i = 0; i < count; ++i)
-          if (TCachedFileInfos* e = cache.GetFileInfos_ByIndex(i)) entries.push_back(e);
-        cache.Leave_Access_CS();
+        {
+          const TCachedFileAccess access(cache);
+          const int32_t count = cache.FileInfosCount();
+          entries.reserve(size_t(std::max(count, 0)));
+          for (int32_t i = 0; i < count; ++i)
+            if (TCachedFileInfos* e = cache.GetFileInfos_ByIndex(i)) entries.push_back(e);
+        }
         floor.Set(std::move(entries));
       });
   State.counters["entries"] = benchmark::Counter(double(frame.ListModel->rowCount()));

@@ -5,6 +5,7 @@
 
 #include "BenchFloor.h"
 #include "BenchHome.h"
+#include "BenchRunner.h"
 #include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "remote/Form_ORV_TCPIP_Client.h"
@@ -17,6 +18,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QNetworkDatagram>
+#include <QDeadlineTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUdpSocket>
@@ -26,8 +28,18 @@
 
 namespace {
 
-void SpinUntil(const std::function<bool()>& Done) {
-  while (!Done()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+// Runs the event loop until Done, for at most 10 s: then the bench errors with What (a send or a
+// connection that never arrives would spin for ever).
+bool SpinUntil(benchmark::State& State, const std::function<bool()>& Done, const char* What) {
+  const QDeadlineTimer deadline(10000);
+  while (!Done()) {
+    if (deadline.hasExpired()) {
+      State.SkipWithError(What);
+      return false;
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  }
+  return true;
 }
 
 struct TReceiver {
@@ -62,7 +74,9 @@ void BM_TcpCommandToExecution(benchmark::State& State) {
   QTcpSocket floorPeer;
   floorPeer.connectToHost(QHostAddress::LocalHost, echo.serverPort());
   floorPeer.waitForConnected(5000);
-  SpinUntil([&] { return echo.hasPendingConnections() && !r.Server.FConnections.empty(); });
+  if (!SpinUntil(State, [&] { return echo.hasPendingConnections() && !r.Server.FConnections.empty(); },
+                 "a peer did not connect"))
+    return;
   // One way against one way: the floor's bytes are done when the other side has read them.
   QTcpSocket* floorSide = echo.nextPendingConnection();
   int64_t floorBytes = 0;
@@ -71,11 +85,11 @@ void BM_TcpCommandToExecution(benchmark::State& State) {
       [&] {
         const int before = r.Executed;
         peer.write(".REC\r\n");
-        SpinUntil([&] { return r.Executed > before; });
+        SpinUntil(State, [&] { return r.Executed > before; }, "a command was not executed");
       },
       [&] {
         floorPeer.write(".REC\r\n");
-        SpinUntil([&] { return floorSide->bytesAvailable() >= 6; });
+        SpinUntil(State, [&] { return floorSide->bytesAvailable() >= 6; }, "the floor's bytes did not arrive");
         floorBytes += floorSide->readAll().size();
       });
   State.counters["executed"] = double(r.Executed);
@@ -97,11 +111,11 @@ void BM_UdpCommandToExecution(benchmark::State& State) {
       [&] {
         const int before = r.Executed;
         peer.writeDatagram(".REC", QHostAddress::LocalHost, r.Server.BoundPort());
-        SpinUntil([&] { return r.Executed > before; });
+        SpinUntil(State, [&] { return r.Executed > before; }, "a command was not executed");
       },
       [&] {
         floorPeer.writeDatagram(".REC", QHostAddress::LocalHost, floorReceiver.localPort());
-        SpinUntil([&] { return floorReceiver.hasPendingDatagrams(); });
+        SpinUntil(State, [&] { return floorReceiver.hasPendingDatagrams(); }, "the floor's datagram did not arrive");
         floorDatagrams += floorReceiver.receiveDatagram().data().size() == 4;
       });
   State.counters["executed"] = double(r.Executed);
@@ -132,41 +146,51 @@ void BM_ClientWindowSendToTwoServers(benchmark::State& State) {
     SetRemoteToolWindows({&window});
     QTcpSocket* peers[3] = {nullptr, nullptr, nullptr};
     int64_t t = 0;
-    SpinUntil([&] {
-      window.IdleAction(nullptr, t += 10);
-      for (int i = 0; i < 3; ++i)
-        if (servers[i].hasPendingConnections()) peers[i] = servers[i].nextPendingConnection();
-      return window.AdaptersCount() == 3 && peers[1] && peers[2] && window.GetAdapter(1)->Active() &&
-             window.GetAdapter(2)->Active();
-    });
+    const bool connected = SpinUntil(
+        State,
+        [&] {
+          window.IdleAction(nullptr, t += 10);
+          for (int i = 0; i < 3; ++i)
+            if (servers[i].hasPendingConnections()) peers[i] = servers[i].nextPendingConnection();
+          return window.AdaptersCount() == 3 && peers[1] && peers[2] && window.GetAdapter(1)->Active() &&
+                 window.GetAdapter(2)->Active();
+        },
+        "the client window did not connect to its servers");
     // The floor: two raw sockets on two loopback servers, one byte each.
     QTcpServer rawServers[2];
     QTcpSocket raw[2];
     QTcpSocket* rawSides[2] = {nullptr, nullptr};
-    for (int i = 0; i < 2; ++i) {
+    bool floorReady = connected;
+    for (int i = 0; i < 2 && floorReady; ++i) {
       rawServers[i].listen(QHostAddress::LocalHost, 0);
       raw[i].connectToHost(QHostAddress::LocalHost, rawServers[i].serverPort());
       raw[i].waitForConnected(5000);
-      SpinUntil([&] { return rawServers[i].hasPendingConnections(); });
-      rawSides[i] = rawServers[i].nextPendingConnection();
+      floorReady = SpinUntil(State, [&] { return rawServers[i].hasPendingConnections(); }, "a floor socket did not connect");
+      rawSides[i] = floorReady ? rawServers[i].nextPendingConnection() : nullptr;
     }
     const QString text = QStringLiteral(".TCPIP_CLIENT_SEND=[1,2]x");
     int64_t bytes = 0;
-    RunAgainstFloor(
-        State,
-        [&] {
-          if (!m.ExecuteCommand(text, nullptr, false, false)) State.SkipWithError("not taken");
-          SpinUntil([&] { return peers[1]->bytesAvailable() > 0 && peers[2]->bytesAvailable() > 0; });
-          bytes += peers[1]->readAll().size() + peers[2]->readAll().size();
-        },
-        [&] {
-          raw[0].write("x");
-          raw[1].write("x");
-          SpinUntil([&] { return rawSides[0]->bytesAvailable() > 0 && rawSides[1]->bytesAvailable() > 0; });
-          rawSides[0]->readAll();
-          rawSides[1]->readAll();
-        });
+    if (floorReady)
+      RunAgainstFloor(
+          State,
+          [&] {
+            if (!m.ExecuteCommand(text, nullptr, false, false)) State.SkipWithError("not taken");
+            SpinUntil(
+                State, [&] { return peers[1]->bytesAvailable() > 0 && peers[2]->bytesAvailable() > 0; },
+                "a send did not reach both servers");
+            bytes += peers[1]->readAll().size() + peers[2]->readAll().size();
+          },
+          [&] {
+            raw[0].write("x");
+            raw[1].write("x");
+            SpinUntil(
+                State, [&] { return rawSides[0]->bytesAvailable() > 0 && rawSides[1]->bytesAvailable() > 0; },
+                "the floor's bytes did not arrive");
+            rawSides[0]->readAll();
+            rawSides[1]->readAll();
+          });
     State.counters["bytes_per_send"] = double(bytes) / double(std::max<int64_t>(1, State.iterations()));
+    if (bytes == 0) State.SkipWithError("nothing arrived");
     SetRemoteToolWindows({});
   }
   CloseGlobalSettings();
@@ -181,9 +205,5 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarks(argc, argv);
 }

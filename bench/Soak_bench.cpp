@@ -17,6 +17,7 @@
 // only when a program does not start, play or stay up; its figures are for reading.
 
 #include "../tests/common/FreePorts.h"
+#include "BenchRunner.h"
 #include "../tests/remote/WebRemoteClient.h"
 #include "core/Globale_Definitionen_Settings.h"
 
@@ -52,8 +53,6 @@ constexpr const char* kEditionFolder = "lumaVISO server";
 // FAudio's mastering voice on SDL's stand-in drivers: 32-bit float, stereo, 48 kHz.
 constexpr double kDeviceBytesPerSecond = 48000.0 * 2 * 4;
 constexpr int64_t kSec = 10'000'000;
-
-bool g_Failed = false;
 
 double SoakMinutes() {
   const char* v = std::getenv("LV_SOAK_MINUTES");
@@ -352,7 +351,6 @@ void BM_SoakPlayingShow(benchmark::State& State) {
   const double warmup = std::min(1.0, minutes / 4);
   const uint16_t webPort = FreePort();
   auto fail = [&](const char* Which, const QString& Why) {
-    g_Failed = true;
     static std::string message;
     message = (QString::fromLatin1(Which) + QStringLiteral(": ") + Why).toStdString();
     State.SkipWithError(message.c_str());
@@ -469,9 +467,5 @@ BENCHMARK(BM_SoakPlayingShow)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return g_Failed ? 1 : 0;
+  return RunBenchmarks(argc, argv);
 }

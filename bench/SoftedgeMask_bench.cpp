@@ -2,6 +2,8 @@
 // pass and the clamped mask value) against its floor: a plain loop evaluating the same four
 // Hermite curves into an array of the same layout. Both then copy the 64 KiB into an upload
 // area, as the render thread does.
+#include "BenchRunner.h"
+
 #include "multihead/QMT_SoftedgeMaskConfiguration.h"
 
 #include <benchmark/benchmark.h>
@@ -74,4 +76,4 @@ BENCHMARK(BM_SoftedgeMaskTexels_PerChannel)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SoftedgeMaskTexels_PlainLoopFloor)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }

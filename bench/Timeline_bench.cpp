@@ -6,9 +6,11 @@
 #include "project/CommandList_Manager_Command.h"
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "timeline/MehrSpur_Component.h"
 
 #include "BenchFloor.h"
+#include "BenchRunner.h"
 
 #include <benchmark/benchmark.h>
 
@@ -79,20 +81,21 @@ struct TBenchProject : ITimelineProject {
 // a third carry a comment, as cues do.
 void FillProject(TCommandListmanager& S) {
   // Updates suspended while creating, so the lists are built and sorted once, not per command.
-  S.Enter_CS_CommandListManager(true);
-  S.SetUpdateCommands_Mode(false);
-  for (int t = 0; t < kTracks; ++t) {
-    for (int i = 0; i < kPerTrack; ++i) {
-      TBenchCommand* c = TCustomCommand::CreateCommand<TBenchCommand>(&S);
-      c->SetAddress(t);
-      c->SetStartZeit(i * kStep + t * Sec / 2);
-      c->SetDauer((4 + (i * 7 + t) % 13) * Sec / 10);
-      if (i % 3 == 0) c->SetComment(QStringLiteral("Cue %1").arg(i));
+  {
+    const TStoreAccess access(&S, true);
+    S.SetUpdateCommands_Mode(false);
+    for (int t = 0; t < kTracks; ++t) {
+      for (int i = 0; i < kPerTrack; ++i) {
+        TBenchCommand* c = TCustomCommand::CreateCommand<TBenchCommand>(&S);
+        c->SetAddress(t);
+        c->SetStartZeit(i * kStep + t * Sec / 2);
+        c->SetDauer((4 + (i * 7 + t) % 13) * Sec / 10);
+        if (i % 3 == 0) c->SetComment(QStringLiteral("Cue %1").arg(i));
+      }
     }
+    S.SetUpdateCommands_Mode(true);
+    S.UpdateLists(true, true);
   }
-  S.SetUpdateCommands_Mode(true);
-  S.UpdateLists(true, true);
-  S.Leave_CS_CommandListManager(true);
 }
 
 struct TWindow {
@@ -192,9 +195,5 @@ BENCHMARK(BM_RepaintVisibleWindow)->Arg(60)->Arg(300)->Unit(benchmark::kMillisec
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarks(argc, argv);
 }

@@ -2,6 +2,8 @@
 // mixer once per block, any thread) and one idle step of the main thread with 300 devices of
 // each kind behind the visual engine.
 
+#include "BenchRunner.h"
+
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 
@@ -188,4 +190,4 @@ BENCHMARK(BM_DeviceRefresh_300Addresses);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }

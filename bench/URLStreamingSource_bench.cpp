@@ -4,6 +4,7 @@
 // the counters give the bytes sent per run.
 
 #include "BenchFloor.h"
+#include "BenchRunner.h"
 #include "media/LoopbackStreamServer.h"
 #include "media/QMT_DSURLStreamingSource.h"
 #include "media_types/QMT_GStreamer_Owners.h"
@@ -142,4 +143,4 @@ void BM_URLSourceAgainstDecodingFromDisk(benchmark::State& State) {
 BENCHMARK(BM_URLSourceAgainstSouphttpsrcDecoded)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_URLSourceAgainstDecodingFromDisk)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }

@@ -3,6 +3,7 @@
 // without the list's lock held around the reads, as the render thread holds it).
 
 #include "BenchFloor.h"
+#include "BenchRunner.h"
 #include "BenchVideoSource.h"
 #include "video/QMT_DSVideoRenderer.h"
 #include "video/QMT_VideoOnTexture_Object_Multibuffer.h"
@@ -117,4 +118,4 @@ BENCHMARK(BM_FindAgainstLowerBound)->UseManualTime()->ArgName("held")->Arg(0)->A
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }

@@ -10,6 +10,7 @@
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Registry.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "render/foundation/QMT_Renderer_Types_Antialiasing.h"
 #include "render/foundation/QMT_Renderer_Types_Defaults.h"
 #include "timeline/CustomSubTrack_Commands.h"
@@ -79,17 +80,18 @@ void UpdateThreeHundredLights(benchmark::State& State) {
   CommandClassRegistry_InstallClass(TFade<devclass::DuzevFadeRotation, 3>::StaticClass());
   CommandClassRegistry_InstallClass(TFade<devclass::DuzevFadeParameters, 27>::StaticClass());
   TCommandListmanager store(nullptr, nullptr);
-  store.Enter_CS_CommandListManager(true);
-  // 300 addresses x 4 classes x 8 commands = 9,600, plus 400 more on the first 100 addresses.
-  for (int32_t a = 0; a < Devices; ++a)
-    for (int k = 0; k < (a < 100 ? 9 : 8); ++k) {
-      const int64_t at = int64_t(k) * 2 * Sec;
-      Place<TFade<devclass::DuzevFadeColor, 3>>(store, a, at, float(k));
-      Place<TFade<devclass::DuzevFadePosition, 3>>(store, a, at, float(k));
-      Place<TFade<devclass::DuzevFadeRotation, 3>>(store, a, at, float(k));
-      Place<TFade<devclass::DuzevFadeParameters, 27>>(store, a, at, float(k));
-    }
-  store.Leave_CS_CommandListManager(true);
+  {
+    const TStoreAccess access(&store, true);
+    // 300 addresses x 4 classes x 8 commands = 9,600, plus 400 more on the first 100 addresses.
+    for (int32_t a = 0; a < Devices; ++a)
+      for (int k = 0; k < (a < 100 ? 9 : 8); ++k) {
+        const int64_t at = int64_t(k) * 2 * Sec;
+        Place<TFade<devclass::DuzevFadeColor, 3>>(store, a, at, float(k));
+        Place<TFade<devclass::DuzevFadePosition, 3>>(store, a, at, float(k));
+        Place<TFade<devclass::DuzevFadeRotation, 3>>(store, a, at, float(k));
+        Place<TFade<devclass::DuzevFadeParameters, 27>>(store, a, at, float(k));
+      }
+  }
   g_Store = &store;
   SetVisualDevicesCommandStore(&TheStore);
 
@@ -107,25 +109,26 @@ void UpdateThreeHundredLights(benchmark::State& State) {
   std::vector<float> copied(lists.size() * 27);
 
   const int64_t position = 7 * Sec + Sec / 2;  // inside the fade of the fourth commands
-  store.Enter_CS_CommandListManager(false);
-  RunAgainstFloor(
-      State,
-      [&] {
-        for (auto& l : lights) {
-          l->Reset_Status();
-          l->Reset_Actuals(true);
-          benchmark::DoNotOptimize(l->Update_Device(position));
-        }
-      },
-      [&] {
-        for (size_t i = 0; i < lists.size(); ++i) {
-          auto* c = static_cast<TCustomSubTrackFadeValuesCommand*>(
-              lists[i]->GetCommand(lists[i]->IndexOfLastCommandInPosition(position, -1)));
-          for (int32_t v = 0; v < c->Num_Values(); ++v) copied[i * 27 + size_t(v)] = c->GetValue(v);
-        }
-        benchmark::DoNotOptimize(copied.data());
-      });
-  store.Leave_CS_CommandListManager(false);
+  {
+    const TStoreAccess access(&store, false);
+    RunAgainstFloor(
+        State,
+        [&] {
+          for (auto& l : lights) {
+            l->Reset_Status();
+            l->Reset_Actuals(true);
+            benchmark::DoNotOptimize(l->Update_Device(position));
+          }
+        },
+        [&] {
+          for (size_t i = 0; i < lists.size(); ++i) {
+            auto* c = static_cast<TCustomSubTrackFadeValuesCommand*>(
+                lists[i]->GetCommand(lists[i]->IndexOfLastCommandInPosition(position, -1)));
+            for (int32_t v = 0; v < c->Num_Values(); ++v) copied[i * 27 + size_t(v)] = c->GetValue(v);
+          }
+          benchmark::DoNotOptimize(copied.data());
+        });
+  }
   lights.clear();
   SetVisualDevicesCommandStore(nullptr);
   g_Store = nullptr;
@@ -212,18 +215,19 @@ void PlaceThreeHundredObjects(TCommandListmanager& Store, bool ExtraForFirstHund
   for (TCustomCommandClass c : {TLoad::StaticClass(), TColour::StaticClass(), TAlpha::StaticClass(),
                                 TPosition::StaticClass(), TScale::StaticClass()})
     CommandClassRegistry_InstallClass(c);
-  Store.Enter_CS_CommandListManager(true);
-  for (int32_t a = 0; a < 300; ++a) {
-    PlaceFor<TLoad>(Store, a, 0, 100 * Sec, 0);
-    for (int k = 0; k < (ExtraForFirstHundred && a < 100 ? 9 : 8); ++k) {
-      const int64_t at = int64_t(k) * 2 * Sec;
-      PlaceFor<TColour>(Store, a, at, Sec, float(k));
-      PlaceFor<TAlpha>(Store, a, at, Sec, float(k));
-      PlaceFor<TPosition>(Store, a, at, Sec, float(k));
-      PlaceFor<TScale>(Store, a, at, Sec, float(k));
+  {
+    const TStoreAccess access(&Store, true);
+    for (int32_t a = 0; a < 300; ++a) {
+      PlaceFor<TLoad>(Store, a, 0, 100 * Sec, 0);
+      for (int k = 0; k < (ExtraForFirstHundred && a < 100 ? 9 : 8); ++k) {
+        const int64_t at = int64_t(k) * 2 * Sec;
+        PlaceFor<TColour>(Store, a, at, Sec, float(k));
+        PlaceFor<TAlpha>(Store, a, at, Sec, float(k));
+        PlaceFor<TPosition>(Store, a, at, Sec, float(k));
+        PlaceFor<TScale>(Store, a, at, Sec, float(k));
+      }
     }
   }
-  Store.Leave_CS_CommandListManager(true);
 }
 
 void PreparedFrameAgainstOneThreadLoop(benchmark::State& State) {

@@ -4,9 +4,11 @@
 // thumbnail-sized picture and a label text each into the same image.
 
 #include "BenchFloor.h"
+#include "BenchRunner.h"
 
 #include "core/Global_SyncThreadAccessManager.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "timeline/MehrSpur_Component.h"
 #include "timeline/MehrSpur_Component_Projekt.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
@@ -52,21 +54,22 @@ void BM_PaintObjectTrack1920(benchmark::State& State) {
   SetVisualTracksWaveformOverview(&ramp);
   auto project = std::make_unique<TBenchProject>();
   TCommandListmanager& s = project->Store;
-  s.Enter_CS_CommandListManager(true);
-  for (int i = 0; i < kObjects; ++i) {
-    auto* c = TCustomCommand::CreateCommand<TLumaVISOObjectLoadObjectCommand>(&s);
-    c->SetAddress(0);
-    c->SetStartZeit(i * 5 * kSec + 2 * kSec);
-    c->SetDauer(4 * kSec);
-    c->SetPreloadTime(kSec);
-    c->SetASCTime_MoveStartZeit(kSec);
-    c->SetASCTime_MoveDauer(kSec);
-    c->SetCommentColor(0x0000C0u + uint32_t(i));
-    c->SetLayoutType(lvlt3DModel);
-    c->SetThreeDeeModelFile(QStringLiteral("/show/models/object_%1.x").arg(i));
-    c->SetStreamAudio(true);
+  {
+    const TStoreAccess access(&s, true);
+    for (int i = 0; i < kObjects; ++i) {
+      auto* c = TCustomCommand::CreateCommand<TLumaVISOObjectLoadObjectCommand>(&s);
+      c->SetAddress(0);
+      c->SetStartZeit(i * 5 * kSec + 2 * kSec);
+      c->SetDauer(4 * kSec);
+      c->SetPreloadTime(kSec);
+      c->SetASCTime_MoveStartZeit(kSec);
+      c->SetASCTime_MoveDauer(kSec);
+      c->SetCommentColor(0x0000C0u + uint32_t(i));
+      c->SetLayoutType(lvlt3DModel);
+      c->SetThreeDeeModelFile(QStringLiteral("/show/models/object_%1.x").arg(i));
+      c->SetStreamAudio(true);
+    }
   }
-  s.Leave_CS_CommandListManager(true);
   auto timeline = std::make_unique<TMehrSpurControl>();
   timeline->resize(2400, 300);
   timeline->SetProject(project.get());
@@ -118,9 +121,5 @@ BENCHMARK(BM_PaintObjectTrack1920)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchm
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarks(argc, argv);
 }

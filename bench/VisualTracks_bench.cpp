@@ -3,6 +3,7 @@
 // tag.
 
 #include "BenchFloor.h"
+#include "BenchRunner.h"
 
 #include "core/Datei_SectionItem.h"
 #include "core/Global_SyncThreadAccessManager.h"
@@ -159,4 +160,4 @@ BENCHMARK(CachedReferenceSearch)->UseManualTime()->Unit(benchmark::kMicrosecond)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }

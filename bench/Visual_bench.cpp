@@ -4,6 +4,7 @@
 // The set adds its bookkeeping (lock, queue checks, phases, rates) on top of that arithmetic.
 
 #include "BenchFloor.h"
+#include "BenchRunner.h"
 #include "visual/QMT_InteractivityManagementClasses.h"
 #include "visual/QMT_InteractivityManagementClasses_ValueClass.h"
 
@@ -75,4 +76,4 @@ BENCHMARK(CalculateActiveShaderSet)->UseManualTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }

@@ -9,6 +9,7 @@
 
 #include "BenchFloor.h"
 #include "BenchRenderer.h"
+#include "BenchRunner.h"
 
 #include <benchmark/benchmark.h>
 
@@ -76,8 +77,5 @@ BENCHMARK(BM_WarpEditorPreviewPaint_800x600)->Unit(benchmark::kMillisecond)->Use
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarks(argc, argv);
 }

@@ -2,6 +2,7 @@
 // frame 0 of 60 s, and drawing one hour on 1920 columns.
 
 #include "BenchFloor.h"
+#include "BenchRunner.h"
 
 #include "audio/WaveDatei.h"
 
@@ -137,4 +138,4 @@ BENCHMARK(BM_ReadGraphicSamplesOneHour)->UseManualTime()->Unit(benchmark::kMicro
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }

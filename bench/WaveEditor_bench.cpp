@@ -3,6 +3,7 @@
 // cached strokes into an image of the same size.
 
 #include "BenchFloor.h"
+#include "BenchRunner.h"
 
 #include "audio/WaveDatei.h"
 #include "audio_tracks/WaveEditControl.h"
@@ -123,10 +124,7 @@ int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
   WaveDateiManager_StartUp();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int result = RunBenchmarks(argc, argv);
   WaveDateiManager_ShutDown();
-  return 0;
+  return result;
 }

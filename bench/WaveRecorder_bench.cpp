@@ -7,6 +7,7 @@
 
 #include "BenchFloor.h"
 #include "BenchHome.h"
+#include "BenchRunner.h"
 
 #include "audio/WaveDatei.h"
 #include "audio/WaveFileFormat.h"
@@ -146,9 +147,7 @@ int main(int argc, char** argv) {
   UseBenchHome(home.path());
   QApplication app(argc, argv);
   WaveDateiManager_StartUp();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int result = RunBenchmarks(argc, argv);
   WaveDateiManager_ShutDown();
-  return 0;
+  return result;
 }

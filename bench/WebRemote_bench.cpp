@@ -5,6 +5,7 @@
 
 #include "../tests/remote/WebRemoteClient.h"
 #include "BenchFloor.h"
+#include "BenchRunner.h"
 #include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Clock.h"
 #include "remote/Form_ORV_HTTP_Server.h"
@@ -185,9 +186,5 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   ProgramNotRunning = false;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarks(argc, argv);
 }

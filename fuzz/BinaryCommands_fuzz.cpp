@@ -7,6 +7,7 @@
 #include "core/Datei_Stream.h"
 #include "project/CommandList_Manager_BinaryFile.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 
 #include <QString>
 
@@ -34,10 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (path.isEmpty()) return 0;
   IBinaryFileProject project;
   TCommandListmanager store(nullptr, nullptr);
-  if (!store.Enter_CS_CommandListManager(true)) std::abort();
-  TControlCommand* before = TCustomCommand::CreateCommand<TControlCommand>(&store);
-  before->SetStartZeit(10'000'000);
-  store.Leave_CS_CommandListManager(true);
+  TControlCommand* before = nullptr;
+  {
+    const TStoreAccess access(&store, true);
+    if (!access) std::abort();
+    before = TCustomCommand::CreateCommand<TControlCommand>(&store);
+    before->SetStartZeit(10'000'000);
+  }
 
   if (!Load(store, project, path)) {
     if (store.CommandsCount() != 1 || store.FindCommandByGUID(before->CommandGUID()) != before) std::abort();

@@ -2,6 +2,7 @@
 // malformed status or header list must give an answer or none, never a crash or a leak.
 
 #include "media/QMT_StreamingMEDIA_BaseClasses_RenderGraph.h"
+#include "media_types/QMT_GStreamer_Owners.h"
 
 #include <gst/gst.h>
 
@@ -16,11 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   }();
   (void)once;
   const std::string text(reinterpret_cast<const char*>(Data), Size);
-  GstStructure* s = gst_structure_from_string(text.c_str(), nullptr);
+  const gstown::TStructure s(gstown::Adopt, gst_structure_from_string(text.c_str(), nullptr));
   if (!s) return 0;
   int32_t status = 0;
   bool ranges = false;
-  QMT_ReadHttpHeaders(s, status, ranges);
-  gst_structure_free(s);
+  QMT_ReadHttpHeaders(s.get(), status, ranges);
   return 0;
 }

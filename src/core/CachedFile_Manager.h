@@ -6,8 +6,8 @@
 // folder; the folder is kept within a size limit and can be moved with all its files.
 //
 // Locking: the operations marked "locked" take the manager's re-entrant lock; entries have no
-// lock of their own and are used by their callers outside it (Enter_Access_CS/Leave_Access_CS
-// give a consistent view across several calls).
+// lock of their own and are used by their callers outside it (a TCachedFileAccess gives a
+// consistent view across several calls).
 
 #include "core/Datei_SectionItem.h"
 #include "core/Globale_Definitionen_FileTypes.h"
@@ -224,9 +224,6 @@ class TCachedFileAccessManager {
   QString FreeSpace_AllDrivesInfo();
   static QString BytesToInfoStr(int64_t c64);
 
-  void Enter_Access_CS() { Access_CS.lock(); }
-  void Leave_Access_CS() { Access_CS.unlock(); }
-
   // The folder with a trailing '/', re-created when it has vanished.
   QString CacheLocation();
   // Applies or moves the folder; empty means the default folder.
@@ -315,6 +312,21 @@ class TCachedFileAccessManager {
   TSectionItemDatei FFileListDatei;
   std::recursive_mutex Access_CS;
   bool Update_Rekursion = false;
+
+  friend class TCachedFileAccess;
+};
+
+// The manager's lock across several calls, given back on every way out (a throw included).
+class TCachedFileAccess {
+ public:
+  explicit TCachedFileAccess(TCachedFileAccessManager& M) : FLock(M.Access_CS) {}
+  // Gives it back early, before work outside it; later calls do nothing.
+  void Release() {
+    if (FLock.owns_lock()) FLock.unlock();
+  }
+
+ private:
+  std::unique_lock<std::recursive_mutex> FLock;
 };
 
 // The general manager "CachedFiles" ("ORV_CT_") of the first instance; nullptr elsewhere.

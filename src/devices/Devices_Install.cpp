@@ -14,6 +14,7 @@
 #include "project/CommandList_Manager_Hooks.h"
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 
 #include <QPointer>
 
@@ -25,13 +26,12 @@ QPointer<TFormORVPJLinkClient> g_PJLinkWindow;
 bool ProjectUsesDMX() {
   if (TDMXSpurControl::LiveTrackCount() > 0) return true;
   TCommandListmanager* store = TransportHook().CommandListManager();
-  if (store == nullptr || !store->Enter_CS_CommandListManager(false)) return false;
-  bool found = false;
-  for (int32_t a = 0; a < DMXDeviceCount && !found; ++a)
+  const TStoreAccess access(store, false);
+  if (!access) return false;
+  for (int32_t a = 0; a < DMXDeviceCount; ++a)
     if (TCommandList* list = store->GetCommandList(TDMXFadeValueCommand::StaticClass(), a, false))
-      found = list->CommandCount() > 0;
-  store->Leave_CS_CommandListManager(false);
-  return found;
+      if (list->CommandCount() > 0) return true;
+  return false;
 }
 
 // The transport owns what this makes; the command classes read the managers until they go.

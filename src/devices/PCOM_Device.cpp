@@ -4,12 +4,14 @@
 #include "devices/PCOM_Commands.h"
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "project/CommandList_Manager_Hooks.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 const char* const RelaisActionNames[3] = {"unchange", "open", "close"};
 
@@ -387,7 +389,8 @@ void TPCOMDevice::ReCalc_SlideTransportCommands() {
   TCommandListmanager* store = TransportHook().CommandListManager();
   if (store == nullptr) return;  // the flag stays until a project is open
   RecalcTransportCommandsBeforeDisplaying = false;
-  if (!store->Enter_CS_CommandListManager(false)) return;
+  const TStoreAccess access(store, false);
+  if (!access) return;
   if (TCommandList* list = store->GetCommandList(TPCOMTransportCommand::StaticClass(), GetAddress(), false)) {
     int32_t running = 0;
     for (int32_t i = 0; i < list->CommandCount(); ++i) {
@@ -402,14 +405,14 @@ void TPCOMDevice::ReCalc_SlideTransportCommands() {
       c->Refresh();
     }
   }
-  store->Leave_CS_CommandListManager(false);
 }
 
 void TPCOMDevice::ReCalc_RelaisCommands() {
   TCommandListmanager* store = TransportHook().CommandListManager();
   if (store == nullptr) return;
   RecalcRelaisCommandsBeforeDisplaying = false;
-  if (!store->Enter_CS_CommandListManager(false)) return;
+  const TStoreAccess access(store, false);
+  if (!access) return;
   if (TCommandList* list = store->GetCommandList(TPCOMRelaisCommand::StaticClass(), GetAddress(), false)) {
     TRelaisState running = DefaultRelaisState;
     for (int32_t i = 0; i < list->CommandCount(); ++i)
@@ -418,7 +421,6 @@ void TPCOMDevice::ReCalc_RelaisCommands() {
         running = c->RelaisState;
       }
   }
-  store->Leave_CS_CommandListManager(false);
 }
 
 void TPCOMDevice::IdleAction() {
@@ -429,13 +431,13 @@ void TPCOMDevice::IdleAction() {
 bool TPCOMDevice::FindRunningCommand(TCustomCommandClass Class, int64_t APosition, bool& Running) {
   Running = false;
   TCommandListmanager* store = TransportHook().CommandListManager();
-  if (store == nullptr || !store->Enter_CS_CommandListManager(false)) return false;
+  const TStoreAccess access(store, false);
+  if (!access) return false;
   if (TCommandList* list = store->GetCommandList(Class, GetAddress(), false)) {
     const int32_t i = list->IndexOfLastCommandInPosition(APosition);
     if (TCustomCommand* c = i >= 0 ? list->GetCommand(i) : nullptr)
       Running = APosition < c->StartZeit() + c->Dauer();
   }
-  store->Leave_CS_CommandListManager(false);
   return true;
 }
 
@@ -471,6 +473,23 @@ TCommandList* LampListOf(TCommandListmanager* Store, int32_t Address) {
   return last.List;
 }
 
+// Copy runs under the store's shared access with the last command of TCommand's class at or
+// before APosition (nullptr: none) and copies out what its caller needs; the caller acts on the
+// copy outside the lock. Empty without a project or access.
+template <class TCommand, class TCopy>
+auto CopyOfLastCommandAt(int32_t Address, int64_t APosition, TCopy&& Copy)
+    -> std::optional<decltype(Copy(static_cast<TCommand*>(nullptr)))> {
+  TCommandListmanager* store = TransportHook().CommandListManager();
+  const TStoreAccess access(store, false);
+  if (!access) return std::nullopt;
+  TCustomCommand* c = nullptr;
+  if (TCommandList* list = store->GetCommandList(TCommand::StaticClass(), Address, false)) {
+    const int32_t i = list->CommandCount() > 0 ? list->IndexOfLastCommandInPosition(APosition) : -1;
+    c = i >= 0 ? list->GetCommand(i) : nullptr;
+  }
+  return Copy(dynamic_cast<TCommand*>(c));
+}
+
 // std::nearbyint without its library call: adding and taking away 1.5 * 2^52 rounds a double
 // below 2^51 in size to an integer in the current rounding mode, as nearbyint does.
 double NearestInteger(double X) {
@@ -503,25 +522,27 @@ void TPCOMDevice::CalcBrightnessAtPositions(const int64_t* Positions, int32_t Co
     return;
   }
   TCommandListmanager* store = TransportHook().CommandListManager();
-  if (store == nullptr || !store->Enter_CS_CommandListManager(false)) {
-    std::fill(Values, Values + Count, FSettings.Brightness);
-    return;
-  }
-  TCommandList* list = LampListOf(store, GetAddress());
-  const double scale = OutputScale(FSettings.Output);
-  const bool standby = FSettings.Standby;
-  for (int32_t k = 0; k < Count; ++k) {
-    int32_t value = 0;
-    const int32_t i = list != nullptr ? list->IndexOfLastCommandInPosition(Positions[k]) : -1;
-    if (auto* c = i >= 0 ? static_cast<TPCOMLampCommand*>(list->GetCommand(i)) : nullptr) {
-      // The lamp list holds fades and flashes only; its previous entry is the one before.
-      const auto* prev = i > 0 ? static_cast<const TPCOMLampCommand*>(list->GetCommand(i - 1)) : nullptr;
-      value = int32_t(NearestInteger(double(c->BrightnessAfter(Positions[k], prev)) * scale));
+  {
+    const TStoreAccess access(store, false);
+    if (!access) {
+      std::fill(Values, Values + Count, FSettings.Brightness);
+      return;
     }
-    // As SetBrightness stores it.
-    Values[k] = standby ? 0 : std::clamp(value, 0, 1000);
+    TCommandList* list = LampListOf(store, GetAddress());
+    const double scale = OutputScale(FSettings.Output);
+    const bool standby = FSettings.Standby;
+    for (int32_t k = 0; k < Count; ++k) {
+      int32_t value = 0;
+      const int32_t i = list != nullptr ? list->IndexOfLastCommandInPosition(Positions[k]) : -1;
+      if (auto* c = i >= 0 ? static_cast<TPCOMLampCommand*>(list->GetCommand(i)) : nullptr) {
+        // The lamp list holds fades and flashes only; its previous entry is the one before.
+        const auto* prev = i > 0 ? static_cast<const TPCOMLampCommand*>(list->GetCommand(i - 1)) : nullptr;
+        value = int32_t(NearestInteger(double(c->BrightnessAfter(Positions[k], prev)) * scale));
+      }
+      // As SetBrightness stores it.
+      Values[k] = standby ? 0 : std::clamp(value, 0, 1000);
+    }
   }
-  store->Leave_CS_CommandListManager(false);
   // Enabled, as checked above: what SetBrightness would store.
   if (Values[Count - 1] != FSettings.Brightness) {
     FSettings.Brightness = Values[Count - 1];
@@ -540,20 +561,6 @@ bool TPCOMDevice::CalcStandbyAtPos(int64_t APosition) {
                        &TPCOMDeviceSettings::Standby);
 }
 
-bool TPCOMDevice::WithLastCommandAt(TCustomCommandClass Class, int64_t APosition,
-                                    const std::function<void(TCustomCommand*)>& Found) {
-  TCommandListmanager* store = TransportHook().CommandListManager();
-  if (store == nullptr || !store->Enter_CS_CommandListManager(false)) return false;
-  TCustomCommand* c = nullptr;
-  if (TCommandList* list = store->GetCommandList(Class, GetAddress(), false)) {
-    const int32_t i = list->CommandCount() > 0 ? list->IndexOfLastCommandInPosition(APosition) : -1;
-    c = i >= 0 ? list->GetCommand(i) : nullptr;
-  }
-  Found(c);
-  store->Leave_CS_CommandListManager(false);
-  return true;
-}
-
 bool TPCOMDevice::ReachedAnew(const TCustomCommand* C, const TCustomCommand* Last, int64_t APosition) {
   auto* c = const_cast<TCustomCommand*>(C);
   return C != Last && APosition <= c->StartZeit() + c->RasterWert();
@@ -564,10 +571,9 @@ int32_t TPCOMDevice::CalcSlideNrAtPos(int64_t APosition) {
     SetSlideNr(0);
     return FSettings.SlideNr;
   }
-  WithLastCommandAt(TPCOMTransportCommand::StaticClass(), APosition - AfterglowTime(), [this](TCustomCommand* c) {
-    auto* t = dynamic_cast<TPCOMTransportCommand*>(c);
-    SetSlideNr(t != nullptr ? t->SlideNr() : 0);
-  });
+  const auto slide = CopyOfLastCommandAt<TPCOMTransportCommand>(
+      GetAddress(), APosition - AfterglowTime(), [](TPCOMTransportCommand* t) { return t != nullptr ? t->SlideNr() : 0; });
+  if (slide) SetSlideNr(*slide);
   return FSettings.SlideNr;
 }
 
@@ -576,10 +582,9 @@ TRelaisState TPCOMDevice::CalcRelaisStateAtPos(int64_t APosition) {
     SetRelaisState(DefaultRelaisState);
     return FSettings.RelaisState;
   }
-  WithLastCommandAt(TPCOMRelaisCommand::StaticClass(), APosition, [this](TCustomCommand* c) {
-    auto* r = dynamic_cast<TPCOMRelaisCommand*>(c);
-    SetRelaisState(r != nullptr ? r->RelaisState : DefaultRelaisState);
-  });
+  const auto state = CopyOfLastCommandAt<TPCOMRelaisCommand>(
+      GetAddress(), APosition, [](TPCOMRelaisCommand* r) { return r != nullptr ? r->RelaisState : DefaultRelaisState; });
+  if (state) SetRelaisState(*state);
   return FSettings.RelaisState;
 }
 
@@ -588,19 +593,23 @@ int32_t TPCOMDevice::CalcRS232ByteAtPos(int64_t APosition) {
     FSettings.RS232Byte = -1;
     return -1;
   }
-  WithLastCommandAt(TPCOMRS232Command::StaticClass(), APosition, [this, APosition](TCustomCommand* c) {
-    auto* r = dynamic_cast<TPCOMRS232Command*>(c);
-    if (r == nullptr) {
-      FSettings.RS232Byte = -1;
-    } else {
-      const bool start = ReachedAnew(r, RS232_ActualCommand, APosition) || APosition == r->StartZeit();
-      if (start || RS232_ActuallySendingACommand)
-        StepRS232Stream(start, r->RS232Data, r->RS232Delay);
-      else
-        FSettings.RS232Byte = -1;
-    }
-    RS232_ActualCommand = r;
+  struct TFound {
+    const TCustomCommand* Command = nullptr;  // compared only
+    bool Start = false;
+    QByteArray Data;
+    uint8_t Delay = 0;
+  };
+  const auto found = CopyOfLastCommandAt<TPCOMRS232Command>(GetAddress(), APosition, [&](TPCOMRS232Command* r) {
+    if (r == nullptr) return TFound{};
+    return TFound{r, ReachedAnew(r, RS232_ActualCommand, APosition) || APosition == r->StartZeit(), r->RS232Data,
+                  r->RS232Delay};
   });
+  if (!found) return FSettings.RS232Byte;
+  if (found->Command != nullptr && (found->Start || RS232_ActuallySendingACommand))
+    StepRS232Stream(found->Start, found->Data, found->Delay);
+  else
+    FSettings.RS232Byte = -1;
+  RS232_ActualCommand = found->Command;
   return FSettings.RS232Byte;
 }
 
@@ -609,16 +618,23 @@ int32_t TPCOMDevice::CalcIRCommandAtPos(int64_t APosition) {
     FSettings.IRByte = -1;
     return -1;
   }
-  WithLastCommandAt(TPCOMIRCommand::StaticClass(), APosition, [this, APosition](TCustomCommand* c) {
-    auto* ir = dynamic_cast<TPCOMIRCommand*>(c);
-    if (ir != nullptr && (ReachedAnew(ir, IR_ActualCommand, APosition) || APosition == ir->StartZeit())) {
-      FSettings.IRByte = ir->IR_Command_ID;
-      FlagParameter(ppIR_SendCommandByteToAdapter);
-    } else {
-      FSettings.IRByte = -1;
-    }
-    IR_ActualCommand = ir;
+  struct TFound {
+    const TCustomCommand* Command = nullptr;  // compared only
+    bool Start = false;
+    int32_t ID = -1;
+  };
+  const auto found = CopyOfLastCommandAt<TPCOMIRCommand>(GetAddress(), APosition, [&](TPCOMIRCommand* ir) {
+    if (ir == nullptr) return TFound{};
+    return TFound{ir, ReachedAnew(ir, IR_ActualCommand, APosition) || APosition == ir->StartZeit(), ir->IR_Command_ID};
   });
+  if (!found) return FSettings.IRByte;
+  if (found->Start) {
+    FSettings.IRByte = found->ID;
+    FlagParameter(ppIR_SendCommandByteToAdapter);
+  } else {
+    FSettings.IRByte = -1;
+  }
+  IR_ActualCommand = found->Command;
   return FSettings.IRByte;
 }
 

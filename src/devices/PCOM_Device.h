@@ -10,7 +10,6 @@
 #include <QString>
 
 #include <array>
-#include <functional>
 #include <cstdint>
 
 enum TRelaisAction : int32_t { raRelaisNoAction, raRelaisOpen, raRelaisClose };
@@ -266,9 +265,6 @@ class TPCOMDevice : public TCustom_Device {
   bool FindRunningCommand(TCustomCommandClass Class, int64_t APosition, bool& Running);
   bool CalcHeldAtPos(TCustomCommandClass Class, int64_t APosition, void (TPCOMDevice::*Set)(bool),
                      bool TPCOMDeviceSettings::*Field);
-  // Found runs under the store's shared lock with the last command of Class at or before
-  // APosition (nullptr: none, or no list). False, Found not called, without a project.
-  bool WithLastCommandAt(TCustomCommandClass Class, int64_t APosition, const std::function<void(TCustomCommand*)>& Found);
   // New in the sense of the byte streams: not the one found last, and reached within its raster.
   static bool ReachedAnew(const TCustomCommand* C, const TCustomCommand* Last, int64_t APosition);
   void SetFlagOption(bool TPCOMDeviceSettings::*Field, bool Value, TPCOMParameter p);

@@ -27,16 +27,6 @@ constexpr QRgb kOutsidePicture = 0xFFEE82EE;  // opaque violet
 
 void Log(const QString& Text) { LogEntry(Text, true, false, kLogTag); }
 
-class TAccessLock {
- public:
-  explicit TAccessLock(TCachedFileAccessManager& M) : FM(M) { FM.Enter_Access_CS(); }
-  ~TAccessLock() { FM.Leave_Access_CS(); }
-  TAccessLock(const TAccessLock&) = delete;
-  TAccessLock& operator=(const TAccessLock&) = delete;
-
- private:
-  TCachedFileAccessManager& FM;
-};
 
 // One thumbnail update at a time in the whole process.
 std::atomic<bool> g_ThumbnailUpdateRunning{false};
@@ -223,15 +213,11 @@ bool TCachedFileInfosWithThumb::Update(bool Refresh) {
   bool result = TCachedFileInfos::Update(Refresh);
   TCachedFileInfosWithThumbsManager* m = Manager();
   if (!m) return result;
-  m->Enter_Access_CS();
+  const TCachedFileAccess access(*m);
   g_ThumbnailUpdateRunning = true;
   struct TDone {
-    TCachedFileInfosWithThumbsManager* M;
-    ~TDone() {
-      g_ThumbnailUpdateRunning = false;
-      M->Leave_Access_CS();
-    }
-  } done{m};
+    ~TDone() { g_ThumbnailUpdateRunning = false; }
+  } done;
   try {
     const bool needed = Refresh || result || !Infos_UpToDate();
     result = needed;
@@ -281,7 +267,7 @@ TCachedFileInfosWithThumbsManager::TCachedFileInfosWithThumbsManager(const QStri
 TCachedFileInfosWithThumbsManager::~TCachedFileInfosWithThumbsManager() {
   // Entries forget their names through Manager() while the base frees them; nothing is left
   // to look up once this part has gone.
-  TAccessLock lock(*this);
+  const TCachedFileAccess access(*this);
   ThumbnailNamesAndIndexList.clear();
 }
 
@@ -322,7 +308,7 @@ bool TCachedFileInfosWithThumbsManager::IsExternalThumbedFile(const QString& Fil
 
 TCachedFileInfosWithThumb* TCachedFileInfosWithThumbsManager::GetFileInfosWithThumb(const QString& FileName,
                                                                                       bool ForceUseable) {
-  TAccessLock lock(*this);
+  const TCachedFileAccess access(*this);
   return dynamic_cast<TCachedFileInfosWithThumb*>(GetFileInfos(FileName, ForceUseable));
 }
 
@@ -353,7 +339,7 @@ void TCachedFileInfosWithThumbsManager::EndUpdate() {
 }
 
 void TCachedFileInfosWithThumbsManager::ClearAllImageLists() {
-  TAccessLock lock(*this);
+  const TCachedFileAccess access(*this);
   FImageListLargeThumbnails.Clear();
   FImageListMediumThumbnails.Clear();
   FImageListSmallThumbnails.Clear();
@@ -365,7 +351,7 @@ void TCachedFileInfosWithThumbsManager::ClearAllImageLists() {
 void TCachedFileInfosWithThumbsManager::WindowsColorsChanged() {
   BeginUpdate();
   {
-    TAccessLock lock(*this);
+    const TCachedFileAccess access(*this);
     ThumbnailNamesAndIndexList.clear();
     ClearAllImageLists();
   }
@@ -373,7 +359,7 @@ void TCachedFileInfosWithThumbsManager::WindowsColorsChanged() {
 }
 
 void TCachedFileInfosWithThumbsManager::ForgetThumbnailName(TCachedFileInfosWithThumb& Entry) {
-  TAccessLock lock(*this);
+  const TCachedFileAccess access(*this);
   const QString key = Entry.ThumbnailName().toCaseFolded();
   auto it = ThumbnailNamesAndIndexList.find(key);
   if (it != ThumbnailNamesAndIndexList.end() && it.value() == &Entry) ThumbnailNamesAndIndexList.erase(it);
@@ -395,7 +381,7 @@ void TCachedFileInfosWithThumbsManager::AssignToThumbnail(TCachedFileInfosWithTh
 }
 
 bool TCachedFileInfosWithThumbsManager::CreateFileInfosAndThumbnail(TCachedFileInfosWithThumb& Entry) {
-  TAccessLock lock(*this);
+  const TCachedFileAccess access(*this);
   Entry.FKnownFileType = false;
   FThumbnailToAdd_Large.fill(Qt::black);
   TByHandleFileInformation infos;
@@ -458,7 +444,7 @@ void TCachedFileInfosWithThumbsManager::CreateScaledThumbnailsAndMasks(const TTh
 }
 
 void TCachedFileInfosWithThumbsManager::AddThumbnailToImageLists(TCachedFileInfosWithThumb& Entry, bool SaveToCache) {
-  TAccessLock lock(*this);
+  const TCachedFileAccess access(*this);
   const auto prepare = [&] {
     if (SaveToCache && !Entry.FSourceFileName.isEmpty()) {
       const QString file = CacheLocation() + Entry.FSourceFileName;

@@ -84,11 +84,12 @@ QVariant TExplorerThumbnailModel::data(const QModelIndex& Index, int Role) const
   const auto known = FIcons.constFind(name);
   if (known != FIcons.cend()) return known.value();
   QIcon icon;
-  cache->Enter_Access_CS();
-  if (cache->IsUsableFile(name))
-    if (TCachedFileInfosWithThumb* e = cache->GetFileInfosWithThumb(name, false))
-      icon = QIcon(QPixmap::fromImage(cache->ImageListLargeThumbnails().MaskedImage(e->FThumbnailIndex)));
-  cache->Leave_Access_CS();
+  {
+    const TCachedFileAccess access(*cache);
+    if (cache->IsUsableFile(name))
+      if (TCachedFileInfosWithThumb* e = cache->GetFileInfosWithThumb(name, false))
+        icon = QIcon(QPixmap::fromImage(cache->ImageListLargeThumbnails().MaskedImage(e->FThumbnailIndex)));
+  }
   if (icon.isNull()) return QIdentityProxyModel::data(Index, Role);
   FIcons.insert(name, icon);
   return icon;

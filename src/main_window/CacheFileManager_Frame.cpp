@@ -22,7 +22,6 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include <optional>
 
 namespace {
 
@@ -216,12 +215,7 @@ void TFrame_CacheFileManager::AssignManager(TCachedFileAccessManager* Manager, b
   const QString folder = Manager->CacheLocation();
   Edit_CacheLocation->setText(folder);
   std::vector<TCachedFileInfos*> entries;
-  struct TAccess {
-    TCachedFileAccessManager& M;
-    explicit TAccess(TCachedFileAccessManager& A) : M(A) { M.Enter_Access_CS(); }
-    ~TAccess() { M.Leave_Access_CS(); }
-  };
-  std::optional<TAccess> access(std::in_place, *Manager);
+  TCachedFileAccess access(*Manager);
   const int32_t count = Manager->FileInfosCount();
   entries.reserve(size_t(std::max(count, 0)));
   // The progress line's fixed parts are made once: on a large cache they cost more than the list.
@@ -237,7 +231,7 @@ void TFrame_CacheFileManager::AssignManager(TCachedFileAccessManager* Manager, b
       line.clear();
     }
   }
-  access.reset();
+  access.Release();
   LogEntry(QStringLiteral("Reading cache-list OK"), false, false, kTag);
   ListModel->SetEntries(std::move(entries), folder);
   GroupBox_CachedFiles->setTitle(QStringLiteral("Cached files (") + QString::number(count) + QLatin1Char(')'));

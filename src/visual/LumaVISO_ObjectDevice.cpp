@@ -153,9 +153,22 @@ void TLumaVISO_ObjectDevice::SetSettings(const TLumaVISO_ObjectDeviceSettings& V
 
 // ---- the frame's steps ----
 
+class TLumaVISO_ObjectDevice::TUpdateLockHold {
+ public:
+  explicit TUpdateLockHold(TLumaVISO_ObjectDevice& D) : FD(D), FLock(D.FUpdate_Object_CS) {
+    FD.FUpdate_Object_CS_OwnerThread = GetCurrentThreadId();
+  }
+  ~TUpdateLockHold() { FD.FUpdate_Object_CS_OwnerThread = 0; }
+  TUpdateLockHold(const TUpdateLockHold&) = delete;
+  TUpdateLockHold& operator=(const TUpdateLockHold&) = delete;
+
+ private:
+  TLumaVISO_ObjectDevice& FD;
+  std::lock_guard<std::recursive_mutex> FLock;
+};
+
 bool TLumaVISO_ObjectDevice::Update_Object(int64_t APosition) {
-  std::lock_guard lock(FUpdate_Object_CS);
-  FUpdate_Object_CS_OwnerThread = GetCurrentThreadId();
+  const TUpdateLockHold hold(*this);
   bool answer = false;
   try {
     if (Update_DeviceBasics_Prepared.fetch_add(1) != 0) {
@@ -171,7 +184,6 @@ bool TLumaVISO_ObjectDevice::Update_Object(int64_t APosition) {
     LogStepException("Update_Object", Message(e));
     answer = false;
   }
-  FUpdate_Object_CS_OwnerThread = 0;
   return answer;
 }
 

@@ -223,6 +223,11 @@ class TLumaVISO_ObjectDevice : public TCustom_Device {
 
   std::recursive_mutex FUpdate_Object_CS;
   std::atomic<uint32_t> FUpdate_Object_CS_OwnerThread{0};
+  // The update lock with this thread's owner mark for a scope, both given back on every way out.
+  class TUpdateLockHold;
+  // Lets go of the update lock for a scope when this thread holds it, and takes it back with its
+  // owner mark on every way out, a throw included.
+  class TUpdateLockRelease;
   TDeviceFrameCounter* Update_Image_Prepared;
   TDeviceFrameCounter Update_DeviceBasics_Prepared{0};
   TDeviceFrameCounter Update_SetParameters_Prepared{0}, Update_FadeParameters_Prepared{0}, Update_Status_Prepared{0};

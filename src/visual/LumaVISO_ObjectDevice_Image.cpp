@@ -102,6 +102,27 @@ bool TLumaVISO_ObjectDevice::Update_Image(int64_t APosition, bool Mode_CheckForA
   return answer;
 }
 
+class TLumaVISO_ObjectDevice::TUpdateLockRelease {
+ public:
+  explicit TUpdateLockRelease(TLumaVISO_ObjectDevice& D)
+      : FD(D), FHeld(D.FUpdate_Object_CS_OwnerThread.load() == GetCurrentThreadId()) {
+    if (!FHeld) return;
+    FD.FUpdate_Object_CS_OwnerThread = 0;
+    FD.FUpdate_Object_CS.unlock();
+  }
+  ~TUpdateLockRelease() {
+    if (!FHeld) return;
+    FD.FUpdate_Object_CS.lock();
+    FD.FUpdate_Object_CS_OwnerThread = GetCurrentThreadId();
+  }
+  TUpdateLockRelease(const TUpdateLockRelease&) = delete;
+  TUpdateLockRelease& operator=(const TUpdateLockRelease&) = delete;
+
+ private:
+  TLumaVISO_ObjectDevice& FD;
+  const bool FHeld;
+};
+
 void TLumaVISO_ObjectDevice::ReEvaluateImage(int64_t APosition, const TCustomCommand* Command, bool CheckMode, bool& CommandChanged) {
   FActual_LoadObjectCommand_AtLocator = Command;
   if (!CheckMode) NeedsUpdate_Object = false;
@@ -124,15 +145,10 @@ void TLumaVISO_ObjectDevice::ReEvaluateImage(int64_t APosition, const TCustomCom
   if (result != nullptr && sp.Rendertarget_RelativeDevice != 0 && FDevices != nullptr) {
     TLumaVISO_ObjectDevice* target = FDevices->ObjectDevice(GetAddress() + sp.Rendertarget_RelativeDevice);
     if (target != nullptr && target != this) {
-      const bool held = FUpdate_Object_CS_OwnerThread.load() == GetCurrentThreadId();
-      if (held) {
-        FUpdate_Object_CS_OwnerThread = 0;
-        FUpdate_Object_CS.unlock();
-      }
-      target->Update_Object(APosition);
-      if (held) {
-        FUpdate_Object_CS.lock();
-        FUpdate_Object_CS_OwnerThread = GetCurrentThreadId();
+      {
+        // The target may be updated on another thread that waits for this one's lock.
+        const TUpdateLockRelease release(*this);
+        target->Update_Object(APosition);
       }
       const auto* tl = dynamic_cast<const ILumaVISOObjectLoadObject*>(target->FActual_LoadObjectCommand_AtLocator);
       if (tl != nullptr) {

@@ -23,9 +23,13 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <optional>
+#include <chrono>
 #include <deque>
+#include <future>
 #include <memory>
+#include <new>
+#include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -181,6 +185,33 @@ class RefusingManager : public TCachedFileAccessManager {
   using TCachedFileAccessManager::TCachedFileAccessManager;
   bool IsUsableFile(const QString& FileName) override { return !FileName.endsWith(QStringLiteral(".tmp")); }
 };
+
+// A manager whose look-up throws, as a failed allocation under the lock does.
+class ThrowingManager : public TCachedFileAccessManager {
+ public:
+  using TCachedFileAccessManager::TCachedFileAccessManager;
+  bool IsUsableFile(const QString&) override { throw std::bad_alloc(); }
+};
+
+// Fault: a throw inside a caller's access (the explorer makes a thumbnail's picture under it)
+// leaves the manager locked, and every other thread's look-up waits for ever.
+TEST_F(FileCache, AThrowInsideAnAccessLeavesTheManagerFree) {
+  ThrowingManager m(kName, kPrefix);
+  const QString file = Write(Media + QStringLiteral("a.png"));
+  EXPECT_THROW(
+      {
+        const TCachedFileAccess access(m);
+        m.IsUsableFile(file);
+      },
+      std::bad_alloc);
+  // Counted on another thread: the lock is re-entrant, so this thread would pass it anyway. The
+  // thread is left behind only when the check fails.
+  auto counted = std::make_shared<std::promise<int32_t>>();
+  std::future<int32_t> count = counted->get_future();
+  std::thread([&m, counted] { counted->set_value(m.FileInfosCount()); }).detach();
+  ASSERT_EQ(count.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the manager stayed locked";
+  EXPECT_EQ(count.get(), 0);
+}
 
 // Fault: a refused name is added anyway, one spelling makes a second entry, or two files whose
 // names differ only in case (two files on this file system) share one identity record.

@@ -8,6 +8,10 @@
 #include "core/Datei_SectionItem.h"
 #include "core/Datei_Stream.h"
 #include "common/TestEnv.h"
+#include "project/CommandList_Manager_StoreAccess.h"
+
+#include <future>
+#include <stdexcept>
 
 namespace {
 
@@ -115,6 +119,30 @@ TEST_F(PCOMCommandClasses, TheDeviceWorksOutStepsSlidesAndDurations) {
   EXPECT_EQ(r->SlideNr(), -1) << "relative -5 after slide 4 keeps the sign";
   EXPECT_EQ(a->Dauer(), (10 * 1000 + 800) * 10000LL);
   EXPECT_EQ(b->Dauer(), (6 * 1000 + 800) * 10000LL);
+}
+
+// A throw while the device works out its slides under the store (here from the transport's
+// clock) must leave the store free: a store left taken stops every later edit and play step.
+TEST_F(PCOMCommandClasses, AThrowWhileTheSlidesAreWorkedOutLeavesTheStoreFree) {
+  struct TThrowingTransport final : ITransportHook {
+    TCommandListmanager* Store = nullptr;
+    TCommandListmanager* CommandListManager() override { return Store; }
+    int64_t MSToPosition(int64_t) override { throw std::runtime_error("no clock"); }
+  } throwing;
+  throwing.Store = Store.get();
+  Make<TPCOMTransportCommand>(0, 0, 0)->SetDirectReadWrite_SlideNr(3);
+  SetTransportHook(&throwing);
+  D->RecalcTransportCommandsBeforeDisplaying = true;
+  EXPECT_THROW(D->IdleAction(), std::runtime_error);
+  SetTransportHook(&Transport);
+  const auto freeElsewhere = [&] {
+    return std::async(std::launch::async, [&] { return TStoreAccess(Store.get(), true, 0).Held(); }).get();
+  };
+  EXPECT_TRUE(freeElsewhere());
+  D->RecalcTransportCommandsBeforeDisplaying = true;
+  D->IdleAction();
+  EXPECT_FALSE(D->RecalcTransportCommandsBeforeDisplaying);
+  EXPECT_TRUE(freeElsewhere());
 }
 
 TEST_F(PCOMCommandClasses, TransportAndRelayBinaryAndSectionForms) {

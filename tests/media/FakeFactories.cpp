@@ -125,10 +125,10 @@ GType FakeDeviceType() {
 
 gstown::TGstObject<GstDevice> FakeCamera(const char* Name, const char* Caps, const char* Path) {
   const gstown::TCaps caps(gstown::Adopt, gst_caps_from_string(Caps));
-  GstStructure* props = Path ? gst_structure_new("props", "device.path", G_TYPE_STRING, Path, nullptr) : nullptr;
+  const gstown::TStructure props(
+      gstown::Adopt, Path ? gst_structure_new("props", "device.path", G_TYPE_STRING, Path, nullptr) : nullptr);
   GstDevice* d = GST_DEVICE(g_object_new(FakeDeviceType(), "display-name", Name, "device-class", "Video/Source", "caps",
-                                         caps.get(), "properties", props, nullptr));
-  if (props) gst_structure_free(props);
+                                         caps.get(), "properties", props.get(), nullptr));
   return gstown::TGstObject<GstDevice>(gstown::Sink, d);
 }
 

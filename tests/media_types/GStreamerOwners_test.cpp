@@ -1,5 +1,6 @@
-// The bus drain every bus reader shares (first error kept, the rest handed on, waits that end on
-// their message or an error) and the walks over a bin's elements and an element's pads.
+// A structure's owner on a throw; the bus drain every bus reader shares (first error kept, the
+// rest handed on, waits that end on their message or an error) and the walks over a bin's
+// elements and an element's pads.
 
 #include "media_types/QMT_GStreamer_Owners.h"
 
@@ -8,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <stdexcept>
 #include <vector>
 
 using namespace gstown;
@@ -35,6 +37,20 @@ void PostWarning(GstBus* Bus, GstElement* From, const char* Text) {
   GError* e = g_error_new_literal(GST_STREAM_ERROR, GST_STREAM_ERROR_FAILED, Text);
   gst_bus_post(Bus, gst_message_new_warning(GST_OBJECT(From), e, nullptr));
   g_error_free(e);
+}
+
+// A throw while a structure is held (between its making and its hand-over) must still free it,
+// and with it the references it holds: seen on the element it holds.
+TEST_F(GStreamerOwners, AStructureIsFreedWhenAThrowLeavesItsScope) {
+  const TElement e = Named("identity", "held");
+  EXPECT_THROW(
+      {
+        const TStructure s(Adopt, gst_structure_new("s", "element", GST_TYPE_ELEMENT, e.get(), nullptr));
+        EXPECT_EQ(GST_OBJECT_REFCOUNT_VALUE(e.get()), 2);
+        throw std::runtime_error("mid-way");
+      },
+      std::runtime_error);
+  EXPECT_EQ(GST_OBJECT_REFCOUNT_VALUE(e.get()), 1);
 }
 
 TEST_F(GStreamerOwners, DrainKeepsTheFirstErrorAndHandsOnTheRest) {

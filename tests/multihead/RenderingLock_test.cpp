@@ -1,6 +1,7 @@
-// A throw while the rendered preset takes another's heads (a failed allocation of the head list)
-// must give the Rendering lock back and leave the preset out of its update: a lock left held
-// stops every later frame, the show freezes on screen.
+// A throw while the rendered preset takes another's heads (a failed allocation of the head list),
+// or one of no std::exception type from inside the view port step, must give the Rendering lock
+// back and leave the preset out of its update: a lock left held stops every later frame, the
+// show freezes on screen.
 #include "../render/core/RendererFixture.h"
 #include "WarpRenderSupport.h"
 
@@ -61,6 +62,24 @@ TEST_F(RenderingLockPreset, AThrowInAHeadCopyLeavesTheLockFreeAndTheNextFrameDra
   EXPECT_EQ(Rendered->GetAdaptersCount(), 5);
   EXPECT_TRUE(mhtest::RenderingLockFree(*R));
   EXPECT_FALSE(FrameElsewhere(3000).empty());
+}
+
+// A headset runtime whose start throws a type of its own, as a foreign library may.
+struct TThrowingHeadset final : TQuietHeadset {
+  bool Init_VR() override { throw 7; }
+};
+
+TEST_F(RenderingLockPreset, AForeignThrowInTheViewPortStepLeavesTheLockFree) {
+  ASSERT_FALSE(FrameElsewhere(1000).empty());
+  delete R->FORV_OpenVR_Manager;
+  R->FORV_OpenVR_Manager = new TThrowingHeadset;  // the renderer frees it
+  Rendered->FVR_Enabled = true;
+  Rendered->FVR_Type = vrtOpenVR;
+  EXPECT_THROW(R->AdjustGlobalViewPort(), int);
+  EXPECT_TRUE(mhtest::RenderingLockFree(*R));
+
+  Rendered->FVR_Enabled = false;
+  EXPECT_FALSE(FrameElsewhere(2000).empty());
 }
 
 }  // namespace

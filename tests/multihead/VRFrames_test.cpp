@@ -7,6 +7,7 @@
 
 #include "core/Globale_Definitionen_Threads.h"
 #include "playback/GlobalMedia_Manager.h"
+#include "render/core/QMT_D3D_Renderer_RenderingLock.h"
 #include "render/core/QMT_D3D_Renderer_Threads.h"
 
 #include <QElapsedTimer>
@@ -23,7 +24,7 @@ namespace {
 int64_t StillClock() { return 1000; }
 
 // Records every per-frame call with the frame it came in.
-struct TFakeHeadset final : IQMT_RendererOpenVRManager {
+struct TFakeHeadset final : TQuietHeadset {
   explicit TFakeHeadset(TQMT_D3D_Renderer* R) : Renderer(R) {}
   struct TView {
     uint64_t Frame;
@@ -35,11 +36,6 @@ struct TFakeHeadset final : IQMT_RendererOpenVRManager {
     ID3D12CommandQueue* Queue;
   };
   bool Active() override { return true; }
-  int32_t Release_VR(bool) override { return 0; }
-  bool ProcessMessage(uint32_t&) override { return false; }
-  bool UpdateWantedSize(uint32_t, uint32_t) override { return false; }
-  uint32_t WantedWidth() const override { return 0; }
-  uint32_t WantedHeight() const override { return 0; }
   bool UpdateEyeViewMatrixes(bool Reset, const float* Predicted) override {
     std::scoped_lock l(Lock);
     Views.push_back({Renderer->RenderFrameNr.load(), Reset});
@@ -105,11 +101,8 @@ class VRFrames : public InitRendererFixture {
   // The frames begun so far, taken between two frames.
   template <class TLook>
   void BetweenFrames(TLook&& Look) {
-    ASSERT_TRUE(R->EnterCriticalSection_Rendering(5000));
-    struct TLeave {
-      TQMT_D3D_Renderer* R;
-      ~TLeave() { R->LeaveCriticalSection_Rendering(); }
-    } leave{R.get()};
+    const TRenderingLock rendering(R.get(), 5000);
+    ASSERT_TRUE(rendering.Held());
     std::scoped_lock l(Headset->Lock);
     Look();
   }

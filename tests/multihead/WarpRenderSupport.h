@@ -5,6 +5,7 @@
 
 #include "../render/core/RendererFixture.h"
 #include "../render/core/Techniques.h"
+#include "render/core/QMT_D3D_Renderer_RenderingLock.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +20,7 @@ using lvtest::BaseShaderTechniques;
 // Whether another thread gets the Rendering lock at once (it is not held by anyone).
 inline bool RenderingLockFree(TQMT_D3D_Renderer& R) {
   bool got = false;
-  std::thread t([&] {
-    got = R.EnterCriticalSection_Rendering(0);
-    if (got) R.LeaveCriticalSection_Rendering();
-  });
+  std::thread t([&] { got = TRenderingLock(&R, 0).Held(); });
   t.join();
   return got;
 }

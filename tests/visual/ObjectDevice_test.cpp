@@ -14,6 +14,11 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
 using namespace devtest;
 
 namespace {
@@ -85,6 +90,40 @@ TEST_F(ObjectDevice, TwoUpdatesInOneFrameRunTheStepsOnceAndAgreeOnTheDrawFlag) {
   Obj(3).Update_Object(Sec);
   EXPECT_EQ(Obj(3).Status.S.SetParametersStatus.DrawOrder, 9);
   EXPECT_EQ(Obj(3).Actual_DrawingOrder(), 9);
+}
+
+// Fault: an object drawing into another lets go of its update lock while the other updates;
+// a throw from there (of a type no step catches) must find the lock taken back with its owner
+// mark, or the lock is given back twice on the way out and the next frame's update of either
+// object waits for ever or runs unguarded.
+TEST_F(ObjectDevice, AThrowFromTheTargetsUpdateLeavesBothLocksFree) {
+  Make<TObjectLoadDouble>(5, 0, 10 * Sec);
+  Make<TObjectSetDouble>(5, 0, 10 * Sec)->SP.Rendertarget_RelativeDevice = 1;
+  Make<TObjectLoadDouble>(6, 0, 10 * Sec);
+  TObjectSetDouble* target = Make<TObjectSetDouble>(6, 0, 10 * Sec);
+  bool targetRead = false;
+  target->OnRead = [&] {
+    targetRead = true;
+    throw 7;
+  };
+  EXPECT_THROW(Obj(5).Update_Object(Sec), int);
+  ASSERT_TRUE(targetRead) << "the target was not updated from inside the object's update";
+  target->OnRead = nullptr;
+  Devices->EndFrame(5);
+  Devices->EndFrame(6);
+  // The next frame on another thread: this one would pass a lock it still held (re-entrant).
+  // That thread is left behind only when the check fails.
+  auto updated = std::make_shared<std::promise<void>>();
+  std::future<void> done = updated->get_future();
+  std::thread([this, updated] {
+    Obj(5).Update_Object(2 * Sec);
+    updated->set_value();
+  }).detach();
+  ASSERT_EQ(done.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "an update lock stayed taken";
+  Devices->EndFrame(5);
+  Devices->EndFrame(6);
+  Frame(5, 3 * Sec);
+  EXPECT_EQ(Obj(5).Status.S.SetParametersStatus.Rendertarget_RelativeDevice_Nr, 6);
 }
 
 TEST_F(ObjectDevice, ShaderTracksAddAndMultiplyIntoTheirVariables) {

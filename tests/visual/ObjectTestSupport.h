@@ -13,6 +13,7 @@
 #include "visual/LumaVISO_SceneDevice.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace devtest {
@@ -34,9 +35,13 @@ class TObjectSetDouble : public TCustomCommand, public ILumaVISOObjectSetParamet
         SlotName(devclass::ObjectSetParameters), TCustomCommand::StaticClass());
     return &info;
   }
-  TQMT_SetParametersStatus SetParametersStatus() const override { return SP; }
+  TQMT_SetParametersStatus SetParametersStatus() const override {
+    if (OnRead) OnRead();
+    return SP;
+  }
   void SetDrawOrder(int32_t DrawOrder) override { SP.DrawOrder = DrawOrder; }
   TQMT_SetParametersStatus SP;
+  std::function<void()> OnRead;  // a test's look into the device's read (it may throw)
 };
 
 class TObjectLoadDouble : public TCustomCommand, public ILumaVISOObjectLoadObject {

@@ -4,6 +4,7 @@
 #include "render/core/QMT_D3D_Renderer.h"
 
 #include "core/Globale_Definitionen_Clock.h"
+#include "render/core/QMT_D3D_Renderer_RenderingLock.h"
 
 #include <QGuiApplication>
 
@@ -30,17 +31,11 @@ void TQMT_D3D_Renderer::SetNeedsCameraAndViewUpdate(bool Value) {
 
 void TQMT_D3D_Renderer::SetWindowedMultihead(bool Value) {
   if (Value == FWindowedMultihead) return;
-  const bool locked = EnterCriticalSection_Rendering(INFINITE);
-  try {
-    FWindowedMultihead = Value;
-    if (TQMT_MultiAdapterPresentationConfiguration_Preset_ManagerView* m = AdapterConfigurator())
-      m->IncLastChangeTAG();
-    SetNeedsAdjustGlobalViewPort(true);
-  } catch (...) {
-    if (locked) LeaveCriticalSection_Rendering();
-    throw;
-  }
-  if (locked) LeaveCriticalSection_Rendering();
+  const TRenderingLock rendering(this, INFINITE);
+  FWindowedMultihead = Value;
+  if (TQMT_MultiAdapterPresentationConfiguration_Preset_ManagerView* m = AdapterConfigurator())
+    m->IncLastChangeTAG();
+  SetNeedsAdjustGlobalViewPort(true);
 }
 
 float TQMT_D3D_Renderer::GetSoftedgeCorrectionOffset() const {

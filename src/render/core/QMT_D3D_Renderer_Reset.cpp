@@ -5,12 +5,12 @@
 #include "core/Globale_Definitionen_Clock.h"
 #include "platform/HookSlot.h"
 #include "core/Globale_Definitionen_Threads.h"
-#include "core/ScopeExit.h"
 #include "platform/PlatformThreads.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "playback/Global_StartupManager.h"
 #include "render/foundation/ORV_Renderer_DLSS_Manager.h"
 #include "render/foundation/QMT_Renderer_UnitRoutines.h"
+#include "render/core/QMT_D3D_Renderer_RenderingLock.h"
 #include "render/core/QMT_D3D_Renderer_Threads.h"
 
 #include <QGuiApplication>
@@ -158,13 +158,12 @@ bool TQMT_D3D_Renderer::SlowDownRendering(uint32_t& CheckTime, float FrameTimeDe
 
 void TQMT_D3D_Renderer::Renderer_UnloadAndReleaseAllResources(HRESULT& Result) {
   FileLog(QStringLiteral("Renderer_Reset: UnloadAndReleaseAllResources..."));
-  bool locked = false;
   try {
     if (!FRenderer_Initializing_UnloadALL || ProgramClosing.load()) {
       FRenderer_Initializing_UnloadALL = true;
       SetUnloadAll(true);
     }
-    locked = EnterCriticalSection_Rendering(INFINITE);
+    TRenderingLock rendering(this, INFINITE);
     if (auto* video = dynamic_cast<IQMT_RendererVideoObjectsManager*>(FVideoObjectsManager))
       video->CheckVideoGraphs(true, false);
     FRenderer_Initialized = false;
@@ -188,11 +187,9 @@ void TQMT_D3D_Renderer::Renderer_UnloadAndReleaseAllResources(HRESULT& Result) {
     FUsed_Viewports = FUsed_HeadsX = FUsed_HeadsY = 0;
     FD3D12_VertexData_ViewPortRectVertexes.SetToNil();
     FD3D12_VertexData_Quad.SetToNil();
-    if (locked) LeaveCriticalSection_Rendering();
-    locked = false;
+    rendering.Release();
     FileLog(QStringLiteral("Renderer_Reset: UnloadAndReleaseAllResources...OK"));
   } catch (const std::exception& e) {
-    if (locked) LeaveCriticalSection_Rendering();
     if (SUCCEEDED(Result)) Result = E_UNEXPECTED;
     FileLog(QStringLiteral("Renderer_Reset.UnloadAndReleaseAllResources() Exception: ") + QString::fromUtf8(e.what()));
   }
@@ -401,10 +398,7 @@ void TQMT_D3D_Renderer::ServeVREvents() {
   bool quit = false;
   auto releaseOnQuit = [&] {
     if (!quit) return;
-    const bool locked = EnterCriticalSection_Rendering(INFINITE);
-    TScopeExit leave([this, locked] {
-      if (locked) LeaveCriticalSection_Rendering();
-    });
+    const TRenderingLock rendering(this, INFINITE);
     RendererLog(QStringLiteral("ORV OpenVR: Releasing VR..."));
     vr->Release_VR(true);
     SetNeedsAdjustGlobalViewPort(true);

@@ -7,6 +7,7 @@
 #include "platform/PlatformThreads.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "playback/Global_StartupManager.h"
+#include "render/core/QMT_D3D_Renderer_RenderingLock.h"
 #include "render/foundation/QMT_Renderer_UnitRoutines.h"
 
 #include <QGuiApplication>
@@ -133,10 +134,12 @@ void TQMT_D3D_Renderer::SetTriplebuffering(bool Value) {
 }
 
 void TQMT_D3D_Renderer::SetUseMultiheadMode(bool Value) {
-  const bool locked = EnterCriticalSection_Rendering(INFINITE);
-  const bool changed = Value != FUseMultiheadMode;
-  FUseMultiheadMode = Value;
-  if (locked) LeaveCriticalSection_Rendering();
+  bool changed = false;
+  {
+    const TRenderingLock rendering(this, INFINITE);
+    changed = Value != FUseMultiheadMode;
+    FUseMultiheadMode = Value;
+  }
   if (changed) FNeedsAdjustGlobalViewPort = true;
 }
 

@@ -2,6 +2,7 @@
 // images; leaving full screen; and the first forms of the set-up steps that the head layout and
 // frame composition fill in.
 #include "render/core/QMT_D3D_Renderer.h"
+#include "render/core/QMT_D3D_Renderer_RenderingLock.h"
 #include "render/core/QMT_D3D_Renderer_SwapChain.h"
 
 #include "core/Globale_Definitionen_Clock.h"
@@ -115,9 +116,10 @@ HRESULT TQMT_D3D_Renderer::ReleaseSwapChain() {
 void TQMT_D3D_Renderer::DetachRenderWindow(QWindow* Window) {
   if (!Window || FRenderWindow.data() != Window) return;
   // Let go between two frames.
-  const bool held = EnterCriticalSection_Rendering(INFINITE);
-  FRenderWindow = nullptr;
-  if (held) LeaveCriticalSection_Rendering();
+  {
+    const TRenderingLock rendering(this, INFINITE);
+    FRenderWindow = nullptr;
+  }
   // The swap chain stays until the next initialisation, which presents into the window that
   // comes next (a re-initialisation asked for here could release it while a present is queued).
 }

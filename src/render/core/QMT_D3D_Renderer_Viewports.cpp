@@ -3,6 +3,7 @@
 #include "render/core/QMT_D3D_Renderer.h"
 
 #include "render/core/QMT_D3D_Renderer_HeadLayout.h"
+#include "render/core/QMT_D3D_Renderer_RenderingLock.h"
 #include "render/core/QMT_D3D_Renderer_SwapChain.h"
 #include "render/core/QMT_D3D_Renderer_Threads.h"
 
@@ -147,13 +148,14 @@ void TQMT_D3D_Renderer::StartVRIfWanted() {
 }
 
 HRESULT TQMT_D3D_Renderer::AdjustGlobalViewPort() {
-  if (!EnterCriticalSection_Rendering(INFINITE)) return E_FAIL;
+  TRenderingLock rendering(this, INFINITE);
+  if (!rendering) return E_FAIL;
   HRESULT result = S_OK;
   try {
     StartVRIfWanted();
     CheckBackBufferRect(result);
     if (FAILED(result)) {
-      LeaveCriticalSection_Rendering();
+      rendering.Release();
       if (FObjectLoaderThread) FObjectLoaderThread->FEnabled_Event.SetEvent();
       return result;
     }
@@ -284,7 +286,7 @@ HRESULT TQMT_D3D_Renderer::AdjustGlobalViewPort() {
     RendererLog(QStringLiteral("AdjustGlobalViewPort() Exception: ") + Msg(e));
     if (SUCCEEDED(result)) result = E_FAIL;
   }
-  LeaveCriticalSection_Rendering();
+  rendering.Release();
   if (FObjectLoaderThread) FObjectLoaderThread->FEnabled_Event.SetEvent();
   return result;
 }

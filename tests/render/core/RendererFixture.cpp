@@ -2,6 +2,7 @@
 
 #include "core/Global_SyncThreadAccessManager.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
+#include "render/core/QMT_D3D_Renderer_RenderingLock.h"
 #include "render/foundation/QMT_Renderer_Types_Antialiasing.h"
 
 #include "common/TestEnv.h"
@@ -221,7 +222,8 @@ std::vector<uint8_t> ReadSurface(TQMT_D3D_Renderer& R, TQMT_Renderer_Surface& S)
 }
 
 std::vector<uint8_t> RunFrame(TQMT_D3D_Renderer& R, int64_t NowMS) {
-  EXPECT_TRUE(R.EnterCriticalSection_Rendering(5000));
+  const TRenderingLock rendering(&R, 5000);
+  EXPECT_TRUE(rendering.Held());
   R.RenderTime_FrameBegin_MS = NowMS;
   ++R.RenderFrameNr;
   R.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;
@@ -236,9 +238,7 @@ std::vector<uint8_t> RunFrame(TQMT_D3D_Renderer& R, int64_t NowMS) {
     R.FFreezeScreenTimeOut_Internal = uint32_t(NowMS) + uint32_t(R.FFreezeScreenTimeOutMS);
     R.FFreezeScreenInitiatedEvent->SetEvent();
   }
-  std::vector<uint8_t> px = ReadSurface(R, *R.CurrentBackbuffer());
-  R.LeaveCriticalSection_Rendering();
-  return px;
+  return ReadSurface(R, *R.CurrentBackbuffer());
 }
 
 TInnerRun RunUnderXvfb(const char* InnerVar, const QString& Filter, const QString& ExtraVar,

@@ -4,6 +4,7 @@
 // object the test made is gone once the renderer is.
 
 #include "render/core/QMT_D3D_Renderer.h"
+#include "render/core/QMT_D3D_Renderer_Hooks.h"
 
 #include "playback/GlobalMedia_Manager.h"
 
@@ -88,6 +89,17 @@ std::vector<uint8_t> ReadBuffer(TQMT_D3D_Renderer& R, TQMT_Renderer_D3D12_Resour
 // The pixels of a surface of four bytes per pixel (a ring image, a head target), copied into a
 // readback buffer; the surface keeps its state.
 std::vector<uint8_t> ReadSurface(TQMT_D3D_Renderer& R, TQMT_Renderer_Surface& S);
+// A headset runtime that answers every call neutrally (not active, nothing to size or send);
+// fakes override what they watch.
+struct TQuietHeadset : IQMT_RendererOpenVRManager {
+  bool Active() override { return false; }
+  int32_t Release_VR(bool) override { return 0; }
+  bool ProcessMessage(uint32_t&) override { return false; }
+  bool UpdateWantedSize(uint32_t, uint32_t) override { return false; }
+  uint32_t WantedWidth() const override { return 0; }
+  uint32_t WantedHeight() const override { return 0; }
+};
+
 // One frame as the render thread runs it (every head, the freeze capture's hand-over), started
 // at NowMS on the test's thread with the render thread idle; the back buffer's pixels.
 std::vector<uint8_t> RunFrame(TQMT_D3D_Renderer& R, int64_t NowMS);
