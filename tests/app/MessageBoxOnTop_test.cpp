@@ -126,24 +126,19 @@ double TextAgreement(const QImage& A, QPoint AOrigin, const QImage& B, QPoint BO
   return either ? double(both) / either : 0.0;
 }
 
-class MessageBoxOnTop : public apptest::TXvfbProgram, public testing::WithParamInterface<bool> {};
+class MessageBoxOnTop : public apptest::TStackedProgram, public testing::WithParamInterface<bool> {};
 
 TEST_P(MessageBoxOnTop, BoxOfAStayOnTopDialogStandsAboveItAndTakesTheKeyboard) {
   const bool withManager = GetParam();
   if (withManager && apptest::TTwm::Program().isEmpty()) GTEST_SKIP() << "twm is not installed (Debian package twm)";
-  const QString show = apptest::WriteMinuteShow(Home);
-  ASSERT_FALSE(show.isEmpty());
-  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Starting global mediamanager... DONE")));
-  const QByteArray display = ProgramVariable("DISPLAY"), authority = ProgramVariable("XAUTHORITY");
-  apptest::TXvfbInput input(display, authority);
-  apptest::TXWindowStack stack(display, authority);
-  ASSERT_TRUE(input && stack) << "no X connection to the program's X server";
+  ASSERT_NO_FATAL_FAILURE(StartMinuteShow());
+  apptest::TXvfbInput& input = *Input;
+  apptest::TXWindowStack& stack = *Stack;
   const QString main = QStringLiteral("Active: [");
   ASSERT_TRUE(apptest::WaitUntil([&] { return stack.StackIndex(main, true) >= 0; }, 60000)) << stack.Describe().toStdString();
   apptest::TTwm twm;
   if (withManager) {
-    ASSERT_TRUE(twm.Start(Home, display, authority));
+    ASSERT_TRUE(twm.Start(Home, XDisplay, XAuthority));
     ASSERT_TRUE(apptest::WaitUntil([&] { return stack.Framed(main, true); }, 30000))
         << "twm framed no main window: " << stack.Describe().toStdString();
   }

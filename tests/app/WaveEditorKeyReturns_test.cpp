@@ -18,7 +18,7 @@ constexpr unsigned long kXK_F7 = 0xFFC4;
 const QString kEditor = QStringLiteral("WAVE-Editor");
 const QString kMain = QStringLiteral("Active: [");
 
-class WaveEditorKeyReturns : public apptest::TXvfbProgram {};
+class WaveEditorKeyReturns : public apptest::TStackedProgram {};
 
 TEST_F(WaveEditorKeyReturns, SecondF7ShowsTheMinimisedEditorWithTheKeyboard) {
   if (apptest::TTwm::Program().isEmpty()) GTEST_SKIP() << "twm is not installed (Debian package twm)";
@@ -37,18 +37,13 @@ TEST_F(WaveEditorKeyReturns, SecondF7ShowsTheMinimisedEditorWithTheKeyboard) {
     GlobalSettings_WriteFloat(w, n + QStringLiteral("Width"), 0.33);
     GlobalSettings_WriteFloat(w, n + QStringLiteral("Height"), 0.3);
   });
-  const QString show = apptest::WriteMinuteShow(Home);
-  ASSERT_FALSE(show.isEmpty());
-  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Starting global mediamanager... DONE")));
-  const QByteArray display = ProgramVariable("DISPLAY"), authority = ProgramVariable("XAUTHORITY");
-  apptest::TXvfbInput input(display, authority);
-  apptest::TXWindowStack stack(display, authority);
-  ASSERT_TRUE(input && stack) << "no X connection to the program's X server";
+  ASSERT_NO_FATAL_FAILURE(StartMinuteShow());
+  apptest::TXvfbInput& input = *Input;
+  apptest::TXWindowStack& stack = *Stack;
   // The pointer on the bare screen, over no window, while twm takes the windows over.
   input.MoveTo(Display.width() - 2, 2);
   apptest::TTwm twm;
-  ASSERT_TRUE(twm.Start(Home, display, authority));
+  ASSERT_TRUE(twm.Start(Home, XDisplay, XAuthority));
   ASSERT_TRUE(apptest::WaitUntil([&] { return stack.Framed(kMain, true) && stack.Framed(kEditor); }, 60000))
       << "twm framed not both windows: " << stack.Describe().toStdString();
 

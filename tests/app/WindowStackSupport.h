@@ -5,7 +5,9 @@
 // screen and the window that has the keyboard. Opens its own connection (libX11 at run time,
 // as XvfbInput.h does).
 
+#include "ProgramTestSupport.h"
 #include "XvfbInput.h"
+#include "XvfbSupport.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -20,6 +22,7 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -217,6 +220,31 @@ class TTwm {
 
  private:
   QProcess FProcess;
+};
+
+// The program under Xvfb with the minute show, once its media manager runs, and the X
+// connections a test drives and reads it through (closed before the X server goes).
+class TStackedProgram : public TXvfbProgram {
+ protected:
+  void StartMinuteShow() {
+    const QString show = WriteMinuteShow(Home);
+    ASSERT_FALSE(show.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
+    ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("Starting global mediamanager... DONE")));
+    XDisplay = ProgramVariable("DISPLAY");
+    XAuthority = ProgramVariable("XAUTHORITY");
+    Input = std::make_unique<TXvfbInput>(XDisplay, XAuthority);
+    Stack = std::make_unique<TXWindowStack>(XDisplay, XAuthority);
+    ASSERT_TRUE(*Input && *Stack) << "no X connection to the program's X server";
+  }
+  void TearDown() override {
+    Input.reset();
+    Stack.reset();
+    TXvfbProgram::TearDown();
+  }
+  QByteArray XDisplay, XAuthority;
+  std::unique_ptr<TXvfbInput> Input;
+  std::unique_ptr<TXWindowStack> Stack;
 };
 
 }  // namespace apptest
