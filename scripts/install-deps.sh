@@ -26,6 +26,8 @@ packages=(
   locales xvfb xauth
   # the program tests list the windows a display has mapped (xwininfo)
   x11-utils
+  # the program tests that need a window manager run twm (its fonts: the X core fonts)
+  twm xfonts-base
   # the program tests press keys on the display (libX11, XTest, loaded at run time)
   libx11-6 libxtst6
   # the Screen window asks the X window manager to keep it above without Qt's flag (xcb)

@@ -166,6 +166,7 @@ TFrame_ORV_PJLinkClient::TFrame_ORV_PJLinkClient(QWidget* AOwner) : QWidget(AOwn
   connect(Button_Refresh, &QPushButton::clicked, this, &TFrame_ORV_PJLinkClient::RefreshStatusClick);
   connect(Box.Edit_Port, &QLineEdit::editingFinished, this, &TFrame_ORV_PJLinkClient::Edit_PortExit);
   Box.Edit_Port->installEventFilter(this);
+  Splitter_Commands->installEventFilter(this);
   Page.Edit_DataToSend->installEventFilter(this);
   // Opening the host list shows the network's computers; a double-click reads them again.
   Box.ComboBox_Host->installEventFilter(this);
@@ -194,6 +195,8 @@ TFrame_ORV_PJLinkClient::TFrame_ORV_PJLinkClient(QWidget* AOwner) : QWidget(AOwn
 }
 
 bool TFrame_ORV_PJLinkClient::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == Splitter_Commands && (Event->type() == QEvent::Resize || Event->type() == QEvent::Show))
+    ApplyPendingCommandsWidth();
   if (Watched == Box.ComboBox_Host && Event->type() == QEvent::MouseButtonPress)
     FillRemoteHostList(Box.ComboBox_Host, false);
   if (Watched == Box.ComboBox_Host->lineEdit() && Event->type() == QEvent::MouseButtonDblClick)
@@ -279,16 +282,9 @@ void TFrame_ORV_PJLinkClient::LoadSettings() {
   FPJLinkName = GlobalSettings_ReadString(s, QStringLiteral("PJlink_Name"), QString());
   SetClientEnabled(GlobalSettings_ReadBool(s, QStringLiteral("Enabled"), false));
   LoadRemoteChannelPageSettings(Page, s);
-  {
-    QList<int> sizes = Splitter_Commands->sizes();
-    const int width = GlobalSettings_ReadInteger(s, QStringLiteral("Width_PJLinkCommands"), ListBox_PJLink_Commands->width());
-    if (sizes.size() == 2 && width > 0) {
-      const int total = sizes[0] + sizes[1];
-      sizes[0] = width;
-      sizes[1] = qMax(total - width, 1);
-      Splitter_Commands->setSizes(sizes);
-    }
-  }
+  // A hidden window's splitter has no width yet: the width waits for the first layout.
+  FPendingCommandsWidth = std::max(0, GlobalSettings_ReadInteger(s, QStringLiteral("Width_PJLinkCommands"), 0));
+  ApplyPendingCommandsWidth();
   // PJLink lines end with CR unless the operator chose otherwise.
   Page.ComboBox_AppendToSendData->setCurrentIndex(
       std::clamp(GlobalSettings_ReadInteger(s, QStringLiteral("Index_AddChar"), 1), 0, LineEndingsCount - 1));
@@ -317,12 +313,24 @@ void TFrame_ORV_PJLinkClient::FormWillBeClosed() {
   GlobalSettings_WriteString(s, QStringLiteral("PJlink_Name"), FPJLinkName);
   GlobalSettings_WriteBool(s, QStringLiteral("Enabled"), SimpleTCPClient->AutoTryReconnect());
   SaveRemoteChannelPageSettings(Page, s);
-  GlobalSettings_WriteInteger(s, QStringLiteral("Width_PJLinkCommands"), ListBox_PJLink_Commands->width());
+  // A list never laid out keeps the width read.
+  GlobalSettings_WriteInteger(s, QStringLiteral("Width_PJLinkCommands"),
+                              FPendingCommandsWidth > 0 ? FPendingCommandsWidth : ListBox_PJLink_Commands->width());
   GlobalSettings_WriteString(s, QStringLiteral("InputPreset"), InputPresetName());
   Frame_QMT_CommandsInputsPreset1->SaveCurrentPresetIfModified();
   QString error;
   if (!SaveHeaderLayout(Frame_QMT_CommandsInputsPreset1->VirtualStringTree_InputsPreset, ColumnsFileName, error))
     HintOutput(error);
+}
+
+void TFrame_ORV_PJLinkClient::ApplyPendingCommandsWidth() {
+  if (FPendingCommandsWidth <= 0 || !Splitter_Commands->isVisible()) return;
+  // From the splitter's own width: on its resize event the panes still have their old sizes.
+  const int total = Splitter_Commands->width() - Splitter_Commands->handleWidth();
+  if (Splitter_Commands->count() != 2 || total <= 1) return;
+  const int width = std::min(FPendingCommandsWidth, total - 1);
+  FPendingCommandsWidth = 0;
+  Splitter_Commands->setSizes({width, total - width});
 }
 
 QString TFrame_ORV_PJLinkClient::InputPresetName() const {
@@ -343,6 +351,7 @@ void TFrame_ORV_PJLinkClient::SwitchInputsPreset(TQMT_RemoteCommand_InputsPreset
 
 void TFrame_ORV_PJLinkClient::IdleAction(QObject*, int64_t IdleTime) {
   try {
+    FLastIdleTime = IdleTime;
     if (!Initialized) {
       Initialized = true;
       LoadSettings();
@@ -493,7 +502,9 @@ void TFrame_ORV_PJLinkClient::ApplyDecoded(const TPJLinkDecoded& D) {
       FPJLink_Connected = false;
       FPJLink_WaitingForAnswerFromProjector = false;
       {
-        // Not the socket's own reconnect at once: the idle step tries again after its 5 s.
+        // Not the socket's own reconnect at once, nor the idle step's at its next run: a refused
+        // password is tried again once 5 s have passed since this attempt.
+        mNextReconnectionTime = std::max(mNextReconnectionTime, FLastIdleTime + ReconnectIntervalMS);
         const bool keep = SimpleTCPClient->AutoTryReconnect();
         SimpleTCPClient->SetAutoTryReconnect(false);
         try {

@@ -101,6 +101,8 @@ class TFrame_ORV_PJLinkClient : public QWidget {
 
  private:
   void LoadSettings();
+  // The stored help-list width, once the splitter has a width of its own.
+  void ApplyPendingCommandsWidth();
   void Refresh();
   void ClientRead(QBuffer& Stream);
   void HandleLine(const QByteArray& Raw);
@@ -116,6 +118,9 @@ class TFrame_ORV_PJLinkClient : public QWidget {
   bool FDestroying = false;
   QString mHostName;
   int64_t mNextReconnectionTime = 0;
+  int64_t FLastIdleTime = 0;  // the idle clock of the last idle step
+  // The stored help-list width until the list is first laid out (0: applied or none stored).
+  int FPendingCommandsWidth = 0;
   uint8_t mTitleCaptionTagSoll = 0;
   uint8_t mTitleCaptionTagIst = 255;
   int32_t FSocketReadNr = 0;

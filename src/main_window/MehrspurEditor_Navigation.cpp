@@ -71,6 +71,10 @@ class TTimeFieldEvents final : public QObject {
         }
         break;
       }
+      case QEvent::ContextMenu:
+        // The right press that toggled the playback opens no menu (its grab took the next press).
+        if (Watched == FLocator && (QGuiApplication::mouseButtons() & Qt::LeftButton)) return true;
+        break;
       default: break;
     }
     return QObject::eventFilter(Watched, Event);

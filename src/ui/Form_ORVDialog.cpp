@@ -1,6 +1,7 @@
 #include "ui/Form_ORVDialog.h"
 
 #include "core/Globale_Definitionen_Cursors.h"
+#include "ui/ORVDialogMessage.h"
 #include "ui/UIFoundation_Hooks.h"
 
 #include <QApplication>
@@ -78,7 +79,8 @@ void TFormORVDialog::IdleAction(QObject* Sender, int64_t IdleTime) {
   TFormORVBaseClass::IdleAction(Sender, IdleTime);
   if (!isVisible()) return;
   PlaceAwayFromOutputMonitors(this);
-  if (FStayOnTop && !DisableStayOnTopUpdate() && !isActiveWindow()) raise();
+  // A message box it asked stays above it.
+  if (FStayOnTop && !DisableStayOnTopUpdate() && !isActiveWindow() && !TORVDialogWithTimeOut::AnyShown()) raise();
   const bool active = QApplication::activeWindow() == this;
   if (active && !FWasActive) {
     // The first activation is the dialog's own start, not a return to it.

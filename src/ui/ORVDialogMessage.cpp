@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHideEvent>
 #include <QPointer>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,6 +27,7 @@ const QString kTag = QStringLiteral("Message Dialog");
 constexpr int kTickMS = 100;
 
 TORVDialogWithTimeOut::TShownHook g_ShownHook;
+int g_ShownBoxes = 0;  // GUI thread only
 
 std::vector<int32_t> ButtonSet(int32_t Flags) {
   switch (Flags & 0xF) {
@@ -151,6 +153,8 @@ int32_t TORVDialogWithTimeOut::Execute(const QString& CaptionText, const QString
 
 QString TORVDialogWithTimeOut::AnswerText(int32_t Answer) { return ButtonCaption(Answer); }
 
+bool TORVDialogWithTimeOut::AnyShown() { return g_ShownBoxes > 0; }
+
 void TORVDialogWithTimeOut::SetShownHook(TShownHook Hook) { g_ShownHook = std::move(Hook); }
 
 TORVDialogWithTimeOut::TORVDialogWithTimeOut(QWidget* Owner, const QString& Caption, const QString& Text,
@@ -159,6 +163,8 @@ TORVDialogWithTimeOut::TORVDialogWithTimeOut(QWidget* Owner, const QString& Capt
   setObjectName(QStringLiteral("ORVDialogWithTimeOut"));
   setWindowTitle(Caption);
   setModal(true);
+  // Above every window of the program, the stay-on-top dialog that asked included.
+  setWindowFlag(Qt::WindowStaysOnTopHint, true);
   auto* layout = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;
   QStyle::StandardPixmap icon = QStyle::SP_CustomBase;
@@ -215,7 +221,9 @@ TORVDialogWithTimeOut::TORVDialogWithTimeOut(QWidget* Owner, const QString& Capt
   }
 }
 
-TORVDialogWithTimeOut::~TORVDialogWithTimeOut() = default;
+TORVDialogWithTimeOut::~TORVDialogWithTimeOut() {
+  if (FCountedAsShown) --g_ShownBoxes;
+}
 
 int32_t TORVDialogWithTimeOut::ButtonResult(const QPushButton* Button) const {
   const qsizetype i = FButtons.indexOf(const_cast<QPushButton*>(Button));
@@ -225,6 +233,13 @@ int32_t TORVDialogWithTimeOut::ButtonResult(const QPushButton* Button) const {
 void TORVDialogWithTimeOut::showEvent(QShowEvent* Event) {
   QDialog::showEvent(Event);
   PlaceAwayFromOutputMonitors(this);
+  if (!FCountedAsShown) {
+    FCountedAsShown = true;
+    ++g_ShownBoxes;
+  }
+  // Without a window manager nobody else stacks it on top or gives it the keyboard.
+  raise();
+  activateWindow();
   if (FTimer && !FTimerStopped) {
     FLastTickClock = GetGlobalMSecClock();
     FTimer->start();
@@ -243,6 +258,14 @@ void TORVDialogWithTimeOut::closeEvent(QCloseEvent* Event) {
     return;
   }
   QDialog::closeEvent(Event);
+}
+
+void TORVDialogWithTimeOut::hideEvent(QHideEvent* Event) {
+  QDialog::hideEvent(Event);
+  if (FCountedAsShown && !Event->spontaneous()) {
+    FCountedAsShown = false;
+    --g_ShownBoxes;
+  }
 }
 
 void TORVDialogWithTimeOut::reject() {

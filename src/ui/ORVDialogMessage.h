@@ -32,6 +32,8 @@ class TORVDialogWithTimeOut : public QDialog {
 
   // The English name of an answer code ("Yes", "Cancel", ...).
   static QString AnswerText(int32_t Answer);
+  // True while a box is shown: the program's stay-on-top windows leave it above them.
+  static bool AnyShown();
 
   // Called with every box once its modal loop runs (tests press buttons or drive the
   // count-down through it); nullptr clears it.
@@ -64,6 +66,7 @@ class TORVDialogWithTimeOut : public QDialog {
   // A close from the window system while the count-down runs (the desktop closing every window
   // at logout) leaves the box open: the count-down answers it.
   void closeEvent(QCloseEvent* Event) override;
+  void hideEvent(QHideEvent* Event) override;
 
  private:
   void Tick();
@@ -84,4 +87,5 @@ class TORVDialogWithTimeOut : public QDialog {
   bool FByTimeOut = false;
   bool FAnswered = false;
   bool FHookCalled = false;
+  bool FCountedAsShown = false;
 };

@@ -301,3 +301,33 @@ TEST_F(LocatorMoves, TheLocatorFieldTakesATypedTimeADragOnItsSecondsAndSpace) {
 }
 
 }  // namespace
+
+// The mouse buttons on the locator field: a left press while playing pauses; a right press while
+// the left is held plays when paused and pauses when playing.
+TEST_F(LocatorMoves, TheLocatorFieldsButtonsPauseAndToggleThePlayback) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  std::optional<TTimeText> text;
+  ASSERT_TRUE(apptest::WaitUntil([&] { return (text = FindLocatorText(QuietShot())) && text->Chars.size() == 11; }, 60000))
+      << "no locator field showing \"0:00:00.000\" beside the area fields";
+  const QPoint field(text->Chars[0].first, (text->Top + text->Bottom) / 2);
+  ASSERT_TRUE(X->FocusWindow(kMain));
+  X->Click(field.x(), field.y());
+  X->Press(kXK_Space);
+  ASSERT_TRUE(ReachesStatus(QStringLiteral("Playing"))) << "Space in the locator field: " << Status.toStdString();
+  // Each toggle waits until the show ran on half a second: past the guard against a bouncing key.
+  const auto runOn = [&] {
+    const int64_t from = Position().value_or(0);
+    return apptest::WaitUntil([&] { return Position().value_or(0) > from + Sec / 2; }, 20000);
+  };
+  ASSERT_TRUE(runOn()) << Reported();
+  X->MoveTo(field.x(), field.y());
+  X->LeftButton(true);
+  EXPECT_TRUE(ReachesStatus(QStringLiteral("Paused"))) << "a left press while playing: " << Status.toStdString();
+  X->RightClick(field.x(), field.y());
+  EXPECT_TRUE(ReachesStatus(QStringLiteral("Playing"))) << "a right press, the left held, paused: " << Status.toStdString();
+  ASSERT_TRUE(runOn()) << Reported();
+  X->RightClick(field.x(), field.y());
+  EXPECT_TRUE(ReachesStatus(QStringLiteral("Paused"))) << "a right press, the left held, playing: " << Status.toStdString();
+  X->LeftButton(false);
+  ASSERT_NO_FATAL_FAILURE(Stop());
+}

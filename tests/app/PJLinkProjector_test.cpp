@@ -46,22 +46,27 @@ QByteArray NextLine(QTcpSocket& Peer, QByteArray& Got, int TimeoutMs = 60000) {
   return line;
 }
 
+// The program (offscreen, in Home) pointed at the projector on loopback with Password; gives
+// the settings file.
+QString StartWithProjector(QProcess& P, const QString& Home, const QTcpServer& Projector, const QString& Password) {
+  QProcessEnvironment env = apptest::ProgramEnvironment(Home, QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+  const QString section = QStringLiteral("Frame_ORV_PJLinkClient_Settings");
+  apptest::WritePeerSettings(Home, section, Projector.serverPort());
+  const QString settingsFile = apptest::WriteProgramSettings(
+      Home, [&] { GlobalSettings_WriteString(section, QStringLiteral("PJlink_Password"), Password); });
+  P.setProcessEnvironment(env);
+  P.setProcessChannelMode(QProcess::ForwardedChannels);
+  P.start(QStringLiteral(LV_PROGRAM_DIR "/lumaVISO_server"), {});
+  return settingsFile;
+}
+
 TEST(PJLinkProjector, ProgramAuthenticatesAndPollsTheFakeProjector) {
   const QString home = lvtest::NewTempDir(QStringLiteral("home"));
-  QProcessEnvironment env = apptest::ProgramEnvironment(home, QStringLiteral("offscreen"));
-  env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
   QTcpServer projector;
   ASSERT_TRUE(projector.listen(QHostAddress::LocalHost, 0));
-  const QString section = QStringLiteral("Frame_ORV_PJLinkClient_Settings");
-  apptest::WritePeerSettings(home, section, projector.serverPort());
-  const QString settingsFile = apptest::WriteProgramSettings(home, [&] {
-    GlobalSettings_WriteString(section, QStringLiteral("PJlink_Password"), QStringLiteral("JBMIAProjectorLink"));
-  });
-
   QProcess p;
-  p.setProcessEnvironment(env);
-  p.setProcessChannelMode(QProcess::ForwardedChannels);
-  p.start(QStringLiteral(LV_PROGRAM_DIR "/lumaVISO_server"), {});
+  const QString settingsFile = StartWithProjector(p, home, projector, QStringLiteral("JBMIAProjectorLink"));
   ASSERT_TRUE(p.waitForStarted(10000));
   const QString log = apptest::ProgramLog(home);
   ASSERT_TRUE(WaitForText(log, QStringLiteral("Created PJLink Client"))) << ReadUtf16(log).toStdString();
@@ -92,6 +97,49 @@ TEST(PJLinkProjector, ProgramAuthenticatesAndPollsTheFakeProjector) {
   const QByteArray settings = lvtest::ReadFile(settingsFile);
   EXPECT_TRUE(settings.contains("PJlink_Password=PROT1:")) << settings.toStdString();
   EXPECT_FALSE(settings.contains("JBMIAProjectorLink"));
+}
+
+// A projector that refuses the password: the program logs each refusal and tries again after
+// its five seconds, not at once (it came back 0.0 s after the close). One measurement of the
+// program's own rule: each next connection comes 4 to 7 s after the close, three times in a row.
+TEST(PJLinkProjector, RefusedPasswordIsTriedAgainAfterFiveSeconds) {
+  const QString home = lvtest::NewTempDir(QStringLiteral("home"));
+  QTcpServer projector;
+  ASSERT_TRUE(projector.listen(QHostAddress::LocalHost, 0));
+  QProcess p;
+  StartWithProjector(p, home, projector, QStringLiteral("not the projector's"));
+  ASSERT_TRUE(p.waitForStarted(10000));
+  const QString log = apptest::ProgramLog(home);
+  const QString refused = QStringLiteral("Connection denied, authentication failed, invalid password (PJLINK ERRA)");
+  QDeadlineTimer sinceClose;
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(projector.waitForNewConnection(round == 0 ? 90000 : 20000)) << ReadUtf16(log).toStdString();
+    if (round > 0) {
+      const qint64 after = 20000 - sinceClose.remainingTime();
+      EXPECT_GE(after, 4000) << "connected again " << after << " ms after the refusal";
+      EXPECT_LE(after, 7000) << "connected again " << after << " ms after the refusal";
+    }
+    QTcpSocket* peer = projector.nextPendingConnection();
+    ASSERT_NE(peer, nullptr);
+    peer->write("PJLINK 1 498e4a67\r");
+    peer->waitForBytesWritten(5000);
+    QByteArray got;
+    ASSERT_TRUE(NextLine(*peer, got).endsWith("%1INFO ?\r")) << ReadUtf16(log).toStdString();
+    // As projectors do: the refusal, then the projector closes its end.
+    peer->write("PJLINK ERRA\r");
+    peer->waitForBytesWritten(5000);
+    peer->disconnectFromHost();
+    if (peer->state() != QAbstractSocket::UnconnectedState) peer->waitForDisconnected(5000);
+    sinceClose = QDeadlineTimer(20000);
+    delete peer;
+    if (round == 3) break;
+    ASSERT_TRUE(WaitForText(log, refused, 30000));
+  }
+  ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 0);
+  EXPECT_GE(ReadUtf16(log).count(refused), 3) << "each refusal is logged";
 }
 
 // Where each mute button's centre stands in a PJLink window of Size, as the program lays it out.

@@ -21,6 +21,21 @@
 
 namespace apptest {
 
+// Xlib's XWindowAttributes, as far as the tests read it.
+struct TXWindowAttributes {
+  int x, y, width, height, border_width, depth;
+  void* visual;
+  unsigned long root;
+  int c_class, bit_gravity, win_gravity, backing_store;
+  unsigned long backing_planes, backing_pixel;
+  int save_under;
+  unsigned long colormap;
+  int map_installed, map_state;
+  long all_event_masks, your_event_mask, do_not_propagate_mask;
+  int override_redirect;
+  void* screen;
+};
+
 class TXvfbInput {
  public:
   // Display and Authority as the program's environment holds them.
@@ -392,20 +407,7 @@ class TXvfbInput {
   int (*NextEvent)(void*, TEvent*) = nullptr;
   int (*ChangeProperty)(void*, unsigned long, unsigned long, unsigned long, int, int, const unsigned char*, int) = nullptr;
 
-  // Xlib's XWindowAttributes, as far as the test reads it.
-  struct TAttributes {
-    int x, y, width, height, border_width, depth;
-    void* visual;
-    unsigned long root;
-    int c_class, bit_gravity, win_gravity, backing_store;
-    unsigned long backing_planes, backing_pixel;
-    int save_under;
-    unsigned long colormap;
-    int map_installed, map_state;
-    long all_event_masks, your_event_mask, do_not_propagate_mask;
-    int override_redirect;
-    void* screen;
-  };
+  using TAttributes = TXWindowAttributes;
   unsigned long MappedWindow(const QString& Title, TAttributes* Out) {
     if (!FDisplay) return 0;
     unsigned long root = 0, parent = 0, *children = nullptr, found = 0;

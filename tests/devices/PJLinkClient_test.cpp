@@ -120,6 +120,8 @@ TEST_F(PJLinkClient, PlainGreetingStartsTheFullStatusPassThenOneQueryEveryTenSec
 // and every refusal is logged. The projector closes its end too, as projectors do.
 TEST_F(PJLinkClient, RefusedPasswordDisconnectsAndRetriesAfterFiveSeconds) {
   const QString denied = QStringLiteral("Connection denied, authentication failed, invalid password (PJLINK ERRA)");
+  // The window runs long after it was made, as in the program: the first retry came at once.
+  Idle += 60000;
   Step();
   for (int round = 1; round <= 2; ++round) {
     ASSERT_TRUE(P.WaitForClient()) << "round " << round;
@@ -205,19 +207,34 @@ TEST_F(PJLinkClient, HostListOffersTheNetworksComputers) {
   EXPECT_EQ(host->currentText(), QStringLiteral("10.0.0.7"));
 }
 
-// The help list keeps the width the operator gave it.
+// The help list keeps the width the operator gave it: shown when its settings load, hidden then
+// and shown later (the stored width was lost), or never shown (it wrote the width of a list never
+// laid out).
 TEST_F(PJLinkClient, HelpListWidthIsKept) {
-  GlobalSettings_WriteInteger(Section, QStringLiteral("Width_PJLinkCommands"), 173);
-  F->resize(900, 600);
-  F->show();
-  Step();
-  QCoreApplication::processEvents();
-  EXPECT_EQ(F->ListBox_PJLink_Commands->width(), 173);
-  const QList<int> sizes = F->Splitter_Commands->sizes();
-  ASSERT_EQ(sizes.size(), 2);
-  F->Splitter_Commands->setSizes({211, sizes[0] + sizes[1] - 211});
-  F->FormWillBeClosed();
-  EXPECT_EQ(GlobalSettings_ReadInteger(Section, QStringLiteral("Width_PJLinkCommands"), 0), 211);
+  enum class TShow { BeforeLoad, AfterLoad, Never };
+  for (TShow show : {TShow::BeforeLoad, TShow::AfterLoad, TShow::Never}) {
+    SCOPED_TRACE(int(show));
+    F = std::make_unique<TFrame_ORV_PJLinkClient>();
+    F->SetManager(M.get());
+    F->SetClock([this] { return Clock; });
+    GlobalSettings_WriteInteger(Section, QStringLiteral("Width_PJLinkCommands"), 173);
+    F->resize(900, 600);
+    if (show == TShow::BeforeLoad) F->show();
+    Step();
+    if (show == TShow::AfterLoad) F->show();
+    QCoreApplication::processEvents();
+    if (show == TShow::Never) {
+      F->FormWillBeClosed();
+      EXPECT_EQ(GlobalSettings_ReadInteger(Section, QStringLiteral("Width_PJLinkCommands"), 0), 173);
+      continue;
+    }
+    EXPECT_EQ(F->ListBox_PJLink_Commands->width(), 173);
+    const QList<int> sizes = F->Splitter_Commands->sizes();
+    ASSERT_EQ(sizes.size(), 2);
+    F->Splitter_Commands->setSizes({211, sizes[0] + sizes[1] - 211});
+    F->FormWillBeClosed();
+    EXPECT_EQ(GlobalSettings_ReadInteger(Section, QStringLiteral("Width_PJLinkCommands"), 0), 211);
+  }
 }
 
 TEST_F(PJLinkClient, OneLineIsOutstandingAndASilentProjectorTimesOut) {

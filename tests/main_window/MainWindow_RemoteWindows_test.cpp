@@ -121,13 +121,15 @@ TEST_F(RemoteWindows, WindowsMenuListsEveryManagedWindowWithItsKey) {
   } cases[] = {{" - Tool: ORV-Explorer", "ORV-Explorer", QKeySequence(Qt::Key_F6)},
                {"Control-track commander", "Control-track commander", QKeySequence(Qt::CTRL | Qt::Key_F6)},
                {"Tools", "Tools", QKeySequence(Qt::Key_F8)},
-               {"Multitrack Editor", "Multitrack Editor", QKeySequence()}};
+               {"Multitrack Editor", "Multitrack Editor", QKeySequence(Qt::Key_F5)},
+               {"Screen", "Screen", QKeySequence(Qt::Key_F4)},
+               {"Curve-Editor", "Curve-Editor", QKeySequence(Qt::CTRL | Qt::Key_F7)}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Submenu);
     QAction* show = WindowsItem(QString::fromLatin1(c.Submenu),
                                 QStringLiteral("Activate / Show [") + QString::fromLatin1(c.Caption) + QLatin1Char(']'));
     ASSERT_NE(show, nullptr);
-    if (!c.Key.isEmpty()) EXPECT_EQ(show->shortcut(), c.Key);
+    EXPECT_EQ(show->shortcut(), c.Key);
   }
 }
 
