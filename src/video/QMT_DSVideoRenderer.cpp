@@ -373,6 +373,7 @@ class TQMT_VideoRenderFilter : public IQMT_MultibufferOwner<TQMT_VideoSampleData
   bool Last_ActualStreamFrameRenderedOK = false;  // true when the previous call FAILED
   bool Last_ActualStreamFrameIdledOK = false;
   int32_t Last_MultibufferChangedTag = -1;
+  float FDrawnBlendfactor = 0;  // of the last draw that reached the destinations
 };
 
 HRESULT TQMT_VideoRenderFilter::InitializeFrameData(TQMT_VideoSampleData*& Data, bool CreateTextures) {
@@ -533,12 +534,22 @@ HRESULT TQMT_VideoRenderFilter::RenderNewFrame(GstElement* Element, int32_t& Wai
   if (!newData && wait > 0)
     newData = FSampleReady.wait_for(l, std::chrono::milliseconds(wait), [&] { return FSampleReadyToRender; });
   l.unlock();
-  if (multibuffer) {
+  if (RenderBlendfactor <= 0) {
+    // Faded out (a stopped live player): the destinations are cleared once, whatever frame the
+    // list or the back buffers hold; they stay empty until the factor rises again.
+    if (FDrawnBlendfactor > 0 || FullRepaint) {
+      const TQMT_VideoRendererInputPinConnectionData d = ConnectionData();
+      result = p->RenderVideoRTBackbuffersToDestTextures(d.FVideoSourceRect, 0, d.FVideoBottomUp);
+      if (SUCCEEDED(result)) FDrawnBlendfactor = 0;
+    }
+  } else if (multibuffer) {
     result = RenderMultibufferFrame(pos, RenderBlendfactor);
-  } else if (!FDropNextVideoFrame && RenderBlendfactor > 0) {
+    if (SUCCEEDED(result)) FDrawnBlendfactor = RenderBlendfactor;
+  } else if (!FDropNextVideoFrame) {
     const TQMT_VideoRendererInputPinConnectionData d = ConnectionData();
     result =
         p->RenderVideoRTBackbuffersToDestTextures(d.FVideoSourceRect, RenderBlendfactor, d.FVideoBottomUp);
+    if (SUCCEEDED(result)) FDrawnBlendfactor = RenderBlendfactor;
   }
   FDropNextVideoFrame = false;
   if (newData) {

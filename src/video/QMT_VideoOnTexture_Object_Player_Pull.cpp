@@ -698,9 +698,10 @@ HRESULT TQMT_VideoPullLink::RenderNewFrame() {
     std::scoped_lock l(FRectLock);
     return FRect;
   }();
-  const HRESULT hr = FHasMultibuffer ? RenderMultibufferFrame(rect)
-                                     : FPlayer->RenderVideoRTBackbuffersToDestTextures(
-                                           rect, FPlayer->RenderFramesBlendFactor(), false);
+  // Faded out, the back buffers are drawn at 0 (the destinations cleared) whatever the list holds.
+  const float factor = FPlayer->RenderFramesBlendFactor();
+  const HRESULT hr = FHasMultibuffer && factor > 0 ? RenderMultibufferFrame(rect)
+                                                   : FPlayer->RenderVideoRTBackbuffersToDestTextures(rect, factor, false);
   RenderFinish();
   return hr;
 }

@@ -17,6 +17,7 @@
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -135,6 +136,51 @@ TEST_F(LivePlayerTriggered, TheStartCommandFadesTheWaitingPlayerIn) {
 
   ASSERT_NO_FATAL_FAILURE(Send(".IA_LivePlayer_TriggerStart=5;0;500"));
   EXPECT_GE(MostRedWithin(before, 30000, kPictureArea), kPictureArea) << "the started player never showed";
+  Terminate();
+}
+
+// A stopped player fades out over its stop fade: with none, the clip's picture leaves the
+// object's place within a second of the command, and stays gone.
+TEST_F(LivePlayerTriggered, TheStopCommandTakesThePictureOff) {
+  const QString clip = Home + QStringLiteral("/red.webm");
+  if (!WriteRedClip(clip)) GTEST_SKIP() << "no VP8 encoder";
+  const QString show = WriteShow(clip);
+  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
+  const QImage before = Shot();
+  ASSERT_NO_FATAL_FAILURE(Send(".START"));
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("Started live player (Address: 5)")));
+  ASSERT_NO_FATAL_FAILURE(Send(".IA_LivePlayer_TriggerStart=5;0;0"));
+  ASSERT_GE(MostRedWithin(before, 30000, kPictureArea), kPictureArea) << "the started player never showed";
+
+  // The object's place: the Screen window (the timeline's red position line lies elsewhere).
+  QRect screen;
+  {
+    const apptest::TNoLeakCheck quiet;
+    apptest::TXvfbInput x(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+    ASSERT_TRUE(x) << "no X connection";
+    screen = x.MappedWindowRect(QStringLiteral("Screen"));
+  }
+  ASSERT_FALSE(screen.isEmpty()) << "no Screen window";
+  const auto redOnScreen = [&] { return apptest::RedArea(Shot().copy(screen), before.copy(screen)); };
+  ASSERT_GE(redOnScreen(), kPictureArea) << "the picture is not on the Screen window";
+
+  ASSERT_NO_FATAL_FAILURE(Send(".IA_LivePlayer_TriggerStop=5;0;0"));
+  QElapsedTimer sent;
+  sent.start();
+  int red = kPictureArea;
+  const bool gone = apptest::WaitUntil([&] { return (red = redOnScreen()) == 0; }, 10000);
+  EXPECT_TRUE(gone) << "the stopped player still shows " << red << " red pixels";
+  EXPECT_LE(sent.elapsed(), 1000) << "the picture left " << sent.elapsed() << " ms after the stop";
+  // Nothing brings it back while the show runs on (a span with nothing to happen).
+  QElapsedTimer span;
+  span.start();
+  while (span.elapsed() < 3000 && red == 0) {
+    red = redOnScreen();
+    QThread::msleep(100);
+  }
+  EXPECT_EQ(red, 0) << "the stopped player showed again";
   Terminate();
 }
 
