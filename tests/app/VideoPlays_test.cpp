@@ -334,6 +334,34 @@ INSTANTIATE_TEST_SUITE_P(Servers, VideoPlaysWeb, testing::Bool(),
                            return std::string(I.param ? "ByteRanges" : "WholeFileOnly");
                          });
 
+// A clip with sound from a web server that only sends the whole file: the sound is read from
+// the start as the picture is, so both play (a seek would end the sound's reading).
+TEST_F(VideoPlays, AWebClipWithoutByteRangesPlaysItsPictureAndTone) {
+  const QString file = Home + QStringLiteral("/redtone.webm");
+  if (!WriteClip(file, [](int) { return TYUV{81, 90, 240}; },
+                 QStringLiteral("audiotestsrc wave=sine freq=1000 volume=0.5 samplesperbuffer=441 num-buffers=600 ! "
+                                "audio/x-raw,rate=44100,channels=2 ! audioconvert ! vorbisenc ! mux.")))
+    GTEST_SKIP() << "no VP8 or Vorbis encoder";
+  lvtest::TLoopbackHttpServer web("/clip.webm", lvtest::ReadFile(file).toStdString(), false);
+  ASSERT_NE(web.Port(), 0);
+  const QString disk = Home + QStringLiteral("/disk.raw");
+  Env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
+  Env.insert(QStringLiteral("SDL_DISKAUDIOFILE"), disk);
+  const QString show = WriteShow(QString::fromStdString(web.URL()), true);
+  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
+  const QImage before = Shot();
+  ASSERT_NO_FATAL_FAILURE(Send(".START"));
+  EXPECT_TRUE(apptest::WaitUntil([&] { return AreaOf(Shot(), before, true) >= kPictureArea; }, 30000))
+      << "the web clip's picture never came on the screen";
+  EXPECT_TRUE(apptest::WaitUntil([&] { return ToneStart(disk) >= 0; }, 30000)) << "the web clip's tone is not heard";
+  const QString log = apptest::ReadUtf16(LogFile());
+  EXPECT_FALSE(log.contains(QStringLiteral("Server does not support seeking")));
+  EXPECT_FALSE(log.contains(QStringLiteral("Waited for audiobuffers to be prepared: False")));
+  Terminate();
+}
+
 // An object whose address nobody answers (a web file, an rtmp stream) stays empty and says why;
 // the other object plays.
 class VideoPlaysDead : public VideoPlays, public testing::WithParamInterface<const char*> {};
