@@ -885,6 +885,7 @@ HRESULT TQMT_VideoOnTexture_Player::OpenPullSource(const QString& Name) {
     // The multibuffer engine as chosen for this open: the list is the link's own.
     hr = FPull->Open(uri, FUseMultibufferEngine.load());
   }
+  Info(QStringLiteral(" Result: ") + HResultToText(hr) + QLatin1Char(']'));
   if (FAILED(hr)) return hr;
   // A live reader runs free of the show's clock.
   if (FPull->State().FMF_Source_IS_LIVE) FUsesClock = false;
@@ -906,6 +907,7 @@ HRESULT TQMT_VideoOnTexture_Player::OpenPullSource(const QString& Name) {
     FPositions.FStreamDuration = FPull->FEngine.Duration();
     FPositions.FEOSStartTime = 0;
   }
+  OpenedSourceInfo(FPull->FEngine.Duration(), QMT_VideoElementChain(FPull->FEngine.Sink()));
   UpdateFromMediaData();
   AdjustMultibufferSettings();
   FStartUpSequenceDone = true;

@@ -59,6 +59,7 @@ class TQMT_VideoPullEngine {
   int64_t Duration() const { return FDuration; }  // 100 ns, 0: unknown
   double FramesPerSecond() const { return FFps; }
   bool CanSeek() const { return FCanSeek; }
+  GstElement* Sink() const { return FSink; }  // inside the open pipeline
   bool SourceIsH264OrHEVC() const { return FH264OrHEVC.load(); }
   // The caps of the last sample read.
   GstCaps* CurrentCaps() const { return FLastCaps.get(); }

@@ -210,6 +210,12 @@ class VideoPlays : public apptest::TXvfbProgram {
     return file;
   }
   void Send(const QByteArray& Command) { ASSERT_TRUE(apptest::SendRemoteText(Port, Command)); }
+  // The program on Show, back once the project is open and the Screen is made.
+  void OpenShow(const QString& Show) {
+    ASSERT_NO_FATAL_FAILURE(StartProgram({Show}));
+    ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + Show + QStringLiteral("...OK")));
+    ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
+  }
   // Web: the clip comes from a loopback web server, with byte ranges or without.
   enum class TWeb { None, Ranges, NoRanges };
   void ScreenFollowsTheColours(bool Pull, TWeb Web = TWeb::None, const QString& Other = QString());
@@ -281,9 +287,7 @@ void VideoPlays::ScreenFollowsTheColours(bool Pull, TWeb Web, const QString& Oth
     clip = QString::fromStdString(web->URL());
   }
   const QString show = WriteShow(clip, false, Pull, false, Other);
-  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
-  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
-  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
+  ASSERT_NO_FATAL_FAILURE(OpenShow(show));
   QThread::msleep(3000);
   const QImage before = Shot();
   EXPECT_LT(AreaOf(before, before, true), 1);  // the check's floor
@@ -348,9 +352,7 @@ TEST_F(VideoPlays, AWebClipWithoutByteRangesPlaysItsPictureAndTone) {
   Env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
   Env.insert(QStringLiteral("SDL_DISKAUDIOFILE"), disk);
   const QString show = WriteShow(QString::fromStdString(web.URL()), true);
-  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
-  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
-  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
+  ASSERT_NO_FATAL_FAILURE(OpenShow(show));
   const QImage before = Shot();
   ASSERT_NO_FATAL_FAILURE(Send(".START"));
   EXPECT_TRUE(apptest::WaitUntil([&] { return AreaOf(Shot(), before, true) >= kPictureArea; }, 30000))
@@ -399,9 +401,7 @@ TEST_F(VideoPlays, AStreamAddressPlaysOnWhileThePositionStands) {
   ASSERT_NE(web.Port(), 0);
   const QString address = QString::fromStdString(web.URL("/live.nsv/"));
   const QString show = WriteShow(address);
-  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
-  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
-  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
+  ASSERT_NO_FATAL_FAILURE(OpenShow(show));
   const QImage before = Shot();
   ASSERT_NO_FATAL_FAILURE(Send(".START"));
   ASSERT_TRUE(WaitForText(LogFile(), address + QStringLiteral(" is a stream -> runs free of the show's clock")));
@@ -413,6 +413,51 @@ TEST_F(VideoPlays, AStreamAddressPlaysOnWhileThePositionStands) {
   Terminate();
 }
 
+
+// A log line of the player's info text holding all of Parts (the program writes it once per
+// change while info mode is on); empty when none does.
+QString InfoLineWith(const QString& Log, const QStringList& Parts) {
+  for (const QString& line : Log.split(QLatin1Char('\n'))) {
+    if (!line.contains(QStringLiteral(" Info: "))) continue;
+    if (std::all_of(Parts.begin(), Parts.end(), [&](const QString& P) { return line.contains(P); })) return line;
+  }
+  return QString();
+}
+
+// A stream address whose server sends as fast as the loopback goes still plays at its frames'
+// own pace, in order, through the multibuffer (the project's default): the clip's blue, 2 s into
+// it, comes no sooner than 2 s after the start, and the player's info text tells the opening,
+// the stream's buffer and the multibuffer's state.
+TEST_F(VideoPlays, AStreamSentAtOnceKeepsItsOwnPace) {
+  const QString file = Home + QStringLiteral("/colours.webm");
+  if (!WriteColourClip(file)) GTEST_SKIP() << "no VP8 encoder";
+  lvtest::TLoopbackStreamServer web(lvtest::ReadFile(file).toStdString(), 0);
+  ASSERT_NE(web.Port(), 0);
+  const QString address = QString::fromStdString(web.URL("/live.nsv/"));
+  const QString show = WriteShow(address);
+  ASSERT_NO_FATAL_FAILURE(OpenShow(show));
+  const QImage before = Shot();
+  ASSERT_NO_FATAL_FAILURE(Send(".SCREENINFOS_ON"));
+  ASSERT_NO_FATAL_FAILURE(Send(".START"));
+  const auto [redAt, blueAt] = RedThenBlue(before, 50);
+  ASSERT_GE(redAt, 0) << "the stream's red frames never came on the screen";
+  ASSERT_GE(blueAt, 0) << "the stream never turned blue";
+  // Its first frame comes after the start: its blue, 2 s of stream later, no sooner.
+  EXPECT_GE(blueAt, 2000) << "red from " << redAt << " ms, blue from " << blueAt << " ms";
+  // In order: once blue, no red frame comes back.
+  EXPECT_LT(AreaOf(Shot(), before, true), kPictureArea / 4);
+  QString line;
+  EXPECT_TRUE(apptest::WaitUntil(
+      [&] {
+        line = InfoLineWith(apptest::ReadUtf16(LogFile()),
+                            {QStringLiteral("[Opening: ") + address, QStringLiteral("[Opening Source Result: "),
+                             QStringLiteral(" Buffer"), QStringLiteral("[MB: ")});
+        return !line.isEmpty();
+      },
+      30000))
+      << "no info line with the opening, the buffer and the multibuffer";
+  Terminate();
+}
 
 // An MPEG-TS stream the test sends over loopback UDP (a moving ball) plays on an object, free of
 // the show's clock: its pictures keep coming while the transport is paused.
@@ -429,9 +474,7 @@ TEST_F(VideoPlays, AUdpStreamPlaysFreeRunningAlsoWhilePaused) {
   ASSERT_TRUE(sender.Ok());
   const QString address = QStringLiteral("udp://127.0.0.1:%1").arg(udp);
   const QString show = WriteShow(address);
-  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
-  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
-  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
+  ASSERT_NO_FATAL_FAILURE(OpenShow(show));
   const QImage before = Shot();
   ASSERT_NO_FATAL_FAILURE(Send(".START"));
   ASSERT_TRUE(WaitForText(LogFile(), address + QStringLiteral(" is live -> runs free of the show's clock")));
@@ -462,9 +505,7 @@ TEST_P(VideoPlaysRate, TheClipTurnsBlueAtItsRateAndPacesTheOutput) {
     GTEST_SKIP() << "no VP8 encoder";
   const QString show = WriteShow(clip, false, false, !c.Multibuffer, QString(),
                                  QStringLiteral("SMOD_PlaybackRate=%1\r\n").arg(c.Rate));
-  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
-  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
-  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
+  ASSERT_NO_FATAL_FAILURE(OpenShow(show));
   QThread::msleep(2000);  // the windows settle before the reference shot
   const QImage before = Shot();
   ASSERT_NO_FATAL_FAILURE(PlayBySpace());
@@ -631,9 +672,7 @@ TEST_P(VideoPlaysEngine, PictureAndToneFollowThePlayPosition) {
   Env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
   Env.insert(QStringLiteral("SDL_DISKAUDIOFILE"), disk);
   const QString show = WriteShow(clip, true, GetParam().Pull, !multibuffer);
-  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
-  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
-  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
+  ASSERT_NO_FATAL_FAILURE(OpenShow(show));
   QThread::msleep(3000);
 
   ASSERT_NO_FATAL_FAILURE(Send(".START"));
