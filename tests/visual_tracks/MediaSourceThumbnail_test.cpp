@@ -150,13 +150,13 @@ TEST_F(MediaSourceThumbnail, AVideoSourcesFrameComesLaterAndOnlyForItsSource) {
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->pixel(128, 128), qRgb(0, 0, 255)) << "the earlier source's frame replaced the picture's";
 
-  // A command deleted before its frame is ready never gets it.
+  // A command deleted (and freed) before its frame is ready: the frame that comes later finds
+  // nobody to hand it to (a sanitizer or valgrind run sees no access to the freed command).
   auto* gone = Object(4, 0, 10 * Sec);
   gone->StreamingMediaDataObject()->SetVideoSourceIndex(0);
   EXPECT_EQ(ThumbOf(gone, Dir + QStringLiteral("/copy.webm")), nullptr);
   Edit([&] { gone->DeleteCommand(); });
   settle();
-  EXPECT_EQ(gone->GetStreamingMediaThumbnailBitmap(), nullptr);
 }
 
 }  // namespace
