@@ -34,6 +34,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -238,7 +239,10 @@ class VideoPlays : public apptest::TXvfbProgram {
       apptest::TXvfbInput keyboard(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
       ASSERT_TRUE(keyboard) << "no X connection for the key press (libX11, libXtst)";
       ASSERT_TRUE(keyboard.FocusWindow(QStringLiteral("lumaVISO"))) << "no main window on the X server";
-      QThread::msleep(300);  // the focus reaches the program before the key
+      // The key goes where the X focus stands: the main window first has it.
+      ASSERT_TRUE(apptest::WaitUntil(
+          [&] { return keyboard.FocusedTitle().contains(QStringLiteral("lumaVISO"), Qt::CaseInsensitive); }, 10000))
+          << "the focus stays on " << keyboard.FocusedTitle().toStdString();
       keyboard.Press(0x20);  // Space
     }
     ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("Set playback status[Playing]...done"), 30000))
@@ -476,6 +480,7 @@ TEST_F(VideoPlays, AUdpStreamPlaysFreeRunningAlsoWhilePaused) {
   const QString show = WriteShow(address);
   ASSERT_NO_FATAL_FAILURE(OpenShow(show));
   const QImage before = Shot();
+  ASSERT_NO_FATAL_FAILURE(Send(".SCREENINFOS_ON"));
   ASSERT_NO_FATAL_FAILURE(Send(".START"));
   ASSERT_TRUE(WaitForText(LogFile(), address + QStringLiteral(" is live -> runs free of the show's clock")));
   ASSERT_TRUE(RedBallMoves(before)) << "the stream's pictures never came on the screen";
@@ -483,6 +488,9 @@ TEST_F(VideoPlays, AUdpStreamPlaysFreeRunningAlsoWhilePaused) {
   ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("Set playback status[Paused]...done")));
   EXPECT_TRUE(RedBallMoves(before)) << "the stream stood still with the transport";
   EXPECT_FALSE(apptest::ReadUtf16(LogFile()).contains(QStringLiteral("File not found dialog: Execute for:")));
+  // Live, through the multibuffer (the project's default), its frames a little behind.
+  EXPECT_FALSE(InfoLineWith(apptest::ReadUtf16(LogFile()), {QStringLiteral(" Live"), QStringLiteral("[MB: ")}).isEmpty())
+      << "no info line of a live player in the multibuffer";
   Terminate();
 }
 
@@ -754,9 +762,15 @@ TEST_P(VideoPlaysEngine, PictureAndToneFollowThePlayPosition) {
   }
   EXPECT_NEAR(paused, 50, 2);
   // The screen-synced blend settles on the position's frame within a few refreshes, then stands.
-  QThread::msleep(1500);
-  const double settled = ShownFrame(Shot(), area);
-  EXPECT_NEAR(settled, 50, 2);
+  double settled = -1, previous = -2;
+  EXPECT_TRUE(apptest::WaitUntil(
+      [&] {
+        previous = std::exchange(settled, ShownFrame(Shot(), area));
+        return std::abs(settled - previous) < 0.5 && std::abs(settled - 50) <= 2;
+      },
+      30000))
+      << "the paused picture shows frame " << settled << " after " << previous;
+  // A second with nothing to change: the picture stands.
   QThread::msleep(1000);
   EXPECT_NEAR(ShownFrame(Shot(), area), settled, 1);
 
