@@ -158,13 +158,7 @@ TEST_F(LivePlayerTriggered, TheStopCommandTakesThePictureOff) {
   ASSERT_GE(MostRedWithin(before, 30000, kPictureArea), kPictureArea) << "the started player never showed";
 
   // The object's place: the Screen window (the timeline's red position line lies elsewhere).
-  QRect screen;
-  {
-    const apptest::TNoLeakCheck quiet;
-    apptest::TXvfbInput x(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
-    ASSERT_TRUE(x) << "no X connection";
-    screen = x.MappedWindowRect(QStringLiteral("Screen"));
-  }
+  const QRect screen = apptest::ScreenWindowRect(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
   ASSERT_FALSE(screen.isEmpty()) << "no Screen window";
   const auto redOnScreen = [&] { return apptest::RedArea(Shot().copy(screen), before.copy(screen)); };
   ASSERT_GE(redOnScreen(), kPictureArea) << "the picture is not on the Screen window";

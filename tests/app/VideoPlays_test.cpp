@@ -5,6 +5,7 @@
 // with a 1 kHz tone, keeps the picture at the play position's frame while playing and paused,
 // its tone starts on SDL's disk driver with its first picture, and a stopped player is reused.
 
+#include "LivePlayerSupport.h"
 #include "ProgramTestSupport.h"
 #include "XvfbSupport.h"
 #include "audio/AudioFixture.h"
@@ -174,6 +175,16 @@ int RedMoved(const QImage& A, const QImage& B) {
   return n;
 }
 
+// A log line of the player's info text holding all of Parts (the program writes it once per
+// change while info mode is on); empty when none does.
+QString InfoLineWith(const QString& Log, const QStringList& Parts) {
+  for (const QString& line : Log.split(QLatin1Char('\n'))) {
+    if (!line.contains(QStringLiteral(" Info: "))) continue;
+    if (std::all_of(Parts.begin(), Parts.end(), [&](const QString& P) { return line.contains(P); })) return line;
+  }
+  return QString();
+}
+
 class VideoPlays : public apptest::TXvfbProgram {
  protected:
   void SetUp() override {
@@ -187,18 +198,18 @@ class VideoPlays : public apptest::TXvfbProgram {
   // project's default (on) holds.
   // Keys: further keys of the load-object command.
   QString WriteShow(const QString& Clip, bool Sound = false, bool Pull = false, bool OwnEngineOff = false,
-                    const QString& Other = QString(), const QString& Keys = QString()) {
+                    const QString& Other = QString(), const QString& Keys = QString(), int64_t Start = 1 * Sec) {
     apptest::WriteRemoteServerSettings(Home, Port);
     apptest::TShowText show(Other.isEmpty() ? 1 : 2);
     show.Track(0, kAddress, QStringLiteral("video"));
-    show.Command(devclass::ObjectLoadObject, kAddress, 1 * Sec, 60 * Sec,
+    show.Command(devclass::ObjectLoadObject, kAddress, Start, 60 * Sec,
                  (Sound ? QStringLiteral("StreamVideo=1\r\nStreamAudio=1\r\n") : QStringLiteral("StreamVideo=1\r\nStreamAudio=0\r\n")) +
                      QStringLiteral("VideoPlayback_0=1\r\nSMOD_SourceFile=") + Clip + QStringLiteral("\r\n") +
                      (Pull ? QStringLiteral("SMOD_VideoUseMediaFoundationEngine=1\r\n") : QString()) +
                      (OwnEngineOff ? QStringLiteral("SMOD_VMBE_UseGlobalSettings=0\r\nSMOD_VMBE_ON=0\r\n") : QString()) +
                      Keys);
-    show.Command(devclass::ObjectFadeColorRGB, kAddress, 1 * Sec, 0, QStringLiteral("Red=1.0\r\nGreen=1.0\r\nBlue=1.0\r\n"));
-    show.Command(devclass::ObjectFadeColorA, kAddress, 1 * Sec, 0, QStringLiteral("Alpha=1.0\r\n"));
+    show.Command(devclass::ObjectFadeColorRGB, kAddress, Start, 0, QStringLiteral("Red=1.0\r\nGreen=1.0\r\nBlue=1.0\r\n"));
+    show.Command(devclass::ObjectFadeColorA, kAddress, Start, 0, QStringLiteral("Alpha=1.0\r\n"));
     // Another object loads Other from the same time on, with neither colour nor alpha of its own.
     if (!Other.isEmpty()) {
       show.Track(1, kAddress + 1, QStringLiteral("other"));
@@ -329,6 +340,41 @@ void VideoPlays::ScreenFollowsTheColours(bool Pull, TWeb Web, const QString& Oth
   Terminate();
 }
 
+// With the info texts on, a player opened by Space tells what it opened and how that went, the
+// clip's length and the elements its frames come through, and its multibuffer (the default;
+// "[MB: " from the sink, "[MB:" from the pull engine): through either engine.
+class VideoPlaysInfo : public VideoPlays, public testing::WithParamInterface<bool> {};
+
+TEST_P(VideoPlaysInfo, ThePlayersTextTellsItsOpening) {
+  const QString file = Home + QStringLiteral("/colours.webm");
+  if (!WriteColourClip(file)) GTEST_SKIP() << "no VP8 encoder";
+  // The command starts late enough to be opened only after the info texts are on.
+  const QString show = WriteShow(file, false, GetParam(), false, QString(), QString(), 8 * Sec);
+  ASSERT_NO_FATAL_FAILURE(OpenShow(show));
+  const QRect screen = apptest::ScreenWindowRect(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+  ASSERT_FALSE(screen.isEmpty()) << "no Screen window";
+  const QImage plain = Shot().copy(screen);
+  ASSERT_NO_FATAL_FAILURE(Send(".SCREENINFOS_ON"));
+  // The texts come on the Screen window, the show still standing.
+  EXPECT_TRUE(apptest::WaitUntil([&] { return Shot().copy(screen) != plain; }, 30000)) << "no info text on the Screen";
+  ASSERT_NO_FATAL_FAILURE(PlayBySpace());
+  QString line;
+  EXPECT_TRUE(apptest::WaitUntil(
+      [&] {
+        line = InfoLineWith(apptest::ReadUtf16(LogFile()),
+                            {QStringLiteral("[Opening: colours.webm Result: "), QStringLiteral("[Opening Source Result: "),
+                             QStringLiteral("colours.webm ("), QStringLiteral("src -> "), QStringLiteral("dec"),
+                             QStringLiteral("[MB:")});
+        return !line.isEmpty();
+      },
+      30000))
+      << "no info line with the opening, the length, the elements and the multibuffer";
+  Terminate();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, VideoPlaysInfo, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& I) { return std::string(I.param ? "Pull" : "Push"); });
+
 // The same clip from a web server: the project opens with no question and the clip plays in
 // time, from a server that seeks by byte ranges and from one that only sends the whole file.
 class VideoPlaysWeb : public VideoPlays, public testing::WithParamInterface<bool> {};
@@ -417,16 +463,6 @@ TEST_F(VideoPlays, AStreamAddressPlaysOnWhileThePositionStands) {
   Terminate();
 }
 
-
-// A log line of the player's info text holding all of Parts (the program writes it once per
-// change while info mode is on); empty when none does.
-QString InfoLineWith(const QString& Log, const QStringList& Parts) {
-  for (const QString& line : Log.split(QLatin1Char('\n'))) {
-    if (!line.contains(QStringLiteral(" Info: "))) continue;
-    if (std::all_of(Parts.begin(), Parts.end(), [&](const QString& P) { return line.contains(P); })) return line;
-  }
-  return QString();
-}
 
 // A stream address whose server sends as fast as the loopback goes still plays at its frames'
 // own pace, in order, through the multibuffer (the project's default): the clip's blue, 2 s into
