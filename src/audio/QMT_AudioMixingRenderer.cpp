@@ -377,7 +377,7 @@ void TQMT_AudioStreamReader::ServeRequest() {
     target = FRequestedSourceStartPos;
   }
   if (!needsSeek) return;
-  if (SetPosition(target) < 0) {
+  if (SetPosition(target) < 0 && !SourceReport().RangesRefused) {
     Log(QStringLiteral("SetPosition(") + TimeText(target) + QStringLiteral(") failed -> Reading from start(0)"));
     SetPosition(0);
   }
@@ -391,9 +391,17 @@ void TQMT_AudioStreamReader::ServeRequest() {
 
 int32_t TQMT_AudioStreamReader::SetPosition(int64_t Position) {
   if (!FLoaded.load() || !FGraph) return -1;
+  // A web server without byte ranges answers the seeking query yes, yet refuses every seek (an
+  // error that ends the graph): the stream is read once, from its start, as it comes.
+  const bool noRanges = SourceReport().RangesRefused;
   int64_t s;
   {
     std::scoped_lock l(FPreparedSamplebuffer_CS);
+    if (noRanges && FRunning) {
+      if (!std::exchange(FNoSeekLogged, true))
+        Log(QStringLiteral("SetPosition(") + TimeText(Position) + QStringLiteral("): [NO Seeking support] -> reads on"));
+      return -1;
+    }
     FLastSetPosition = Position;
     TQMT_MediaStreamInfos* si = FOwn_StreamingMediaDataObject->AudioSourceStreamInfos();
     FMediaLength = si ? si->Duration() : 0;
@@ -403,7 +411,7 @@ int32_t TQMT_AudioStreamReader::SetPosition(int64_t Position) {
     const int64_t playFrom = FOwn_StreamingMediaDataObject->PlayFromPos();
     if (s < playFrom) s = playFrom;
     if (s > FMediaLength) s = 0;
-    if (s < 0) s = 0;
+    if (s < 0 || noRanges) s = 0;
     FCurrentSeekStartTime = s;
     FNumBytesPreparedWithoutSeek = 0;
     FFirstSampleAfterSeek = -1;
@@ -413,9 +421,10 @@ int32_t TQMT_AudioStreamReader::SetPosition(int64_t Position) {
   }
   FPacingWake.notify_all();
   Log(QStringLiteral("SetPosition(") + TimeText(s) + QStringLiteral(")..."));
-  const gboolean ok = gst_element_seek_simple(FGraph->Pipeline.get(), GST_FORMAT_TIME,
-                                              GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                                              gint64(s) * 100);
+  // The prerolled graph stands at the start already.
+  const gboolean ok = noRanges || gst_element_seek_simple(FGraph->Pipeline.get(), GST_FORMAT_TIME,
+                                                          GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                                                          gint64(s) * 100);
   Log(QStringLiteral("SetPosition(") + TimeText(s) + QStringLiteral("): ") +
       (ok ? QStringLiteral("OK") : QStringLiteral("failed")));
   ++FSeekCount;

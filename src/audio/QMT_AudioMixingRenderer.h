@@ -238,6 +238,7 @@ class TQMT_AudioStreamReader final : public TQMT_streamingMEDIA_Player_BaseClass
   int64_t FEndOfStreamPosition = 0;
   // The source ended well before its known length: logged once per graph.
   bool FCutShortLogged = false;
+  bool FNoSeekLogged = false;
   QString FGraphSourceName;  // under FPreparedSamplebuffer_CS: the streaming thread names it
   std::vector<uint8_t> FPreparedSamplebuffer;
   int64_t FPreparedSamplebufferNumBytesInside = 0, FPreparedSamplebufferNumSamplesInside = 0;

@@ -117,21 +117,32 @@ int32_t TGlobal_streamingMEDIAObjectsManager::MediaFoundation_GetAvailableVideoC
   return 0;
 }
 
+int32_t TGlobal_streamingMEDIAObjectsManager::MediaFoundation_VideoCaptureConfigCaps(
+    const GstCaps* DeviceCaps, const TMediaFoundationStreamConfigurationStored& Stored, gstown::TCaps& Format) {
+  // The configurations were listed one per structure of the device's caps.
+  Format.reset();
+  if (Stored.StreamIndex < 0 || Stored.MediaTypeIndex < 0) {
+    // Not whatever the device's element could make: one of its own formats.
+    if (DeviceCaps) Format = gstown::TCaps(gstown::Adopt, gst_caps_copy(DeviceCaps));
+    return kS_FALSE;
+  }
+  if (Stored.StreamIndex >= 1 || !DeviceCaps || Stored.MediaTypeIndex >= int32_t(gst_caps_get_size(DeviceCaps)))
+    return kE_UNEXPECTED;
+  Format = gstown::TCaps(gstown::Adopt, gst_caps_fixate(gst_caps_copy_nth(DeviceCaps, guint(Stored.MediaTypeIndex))));
+  return 0;
+}
+
 int32_t TGlobal_streamingMEDIAObjectsManager::MediaFoundation_SetVideoCaptureDeviceConfig(
     GstElement* MediaSource, GstElement* CapsFilter, const TMediaFoundationStreamConfigurationStored& Stored) {
   if (!MediaSource) return kE_NOINTERFACE;
-  if (Stored.StreamIndex < 0 || Stored.MediaTypeIndex < 0) return kS_FALSE;
-  if (Stored.StreamIndex >= 1) return kE_UNEXPECTED;
   const gstown::TPad src(gstown::Adopt, gst_element_get_static_pad(MediaSource, "src"));
-  if (!src) return kE_NOINTERFACE;
+  const bool keepDefault = Stored.StreamIndex < 0 || Stored.MediaTypeIndex < 0;
+  if (!src) return keepDefault ? kS_FALSE : kE_NOINTERFACE;
   const gstown::TCaps caps(gstown::Adopt, gst_pad_query_caps(src.get(), nullptr));
-  if (!caps || Stored.MediaTypeIndex >= int32_t(gst_caps_get_size(caps.get()))) return kE_UNEXPECTED;
-  if (CapsFilter) {
-    gstown::TCaps one(gstown::Adopt, gst_caps_copy_nth(caps.get(), guint(Stored.MediaTypeIndex)));
-    one = gstown::TCaps(gstown::Adopt, gst_caps_fixate(one.release()));
-    g_object_set(CapsFilter, "caps", one.get(), nullptr);
-  }
-  return 0;
+  gstown::TCaps format;
+  const int32_t r = MediaFoundation_VideoCaptureConfigCaps(caps.get(), Stored, format);
+  if (r >= 0 && CapsFilter && format) g_object_set(CapsFilter, "caps", format.get(), nullptr);
+  return r;
 }
 
 bool TGlobal_streamingMEDIAObjectsManager::CurrentlyUsedCaptureDevList_WaitForAndAdd(const QString& DevDesc,

@@ -155,6 +155,12 @@ class TGlobal_streamingMEDIAObjectsManager {
   // of range, E_NOINTERFACE without a source.
   static int32_t MediaFoundation_SetVideoCaptureDeviceConfig(GstElement* MediaSource, GstElement* CapsFilter,
                                                              const TMediaFoundationStreamConfigurationStored& Stored);
+  // The one rule both engines open a device by: the configuration's caps structure of the
+  // device's caps into Format (fixated). A negative stream or type keeps the device's own formats
+  // (all of DeviceCaps) and answers S_FALSE; E_UNEXPECTED when it is not one of the device's.
+  static int32_t MediaFoundation_VideoCaptureConfigCaps(const GstCaps* DeviceCaps,
+                                                        const TMediaFoundationStreamConfigurationStored& Stored,
+                                                        gstown::TCaps& Format);
   // One user per device: waits (looking every 500 ms) while another has it; INFINITE never
   // runs out. False when the time ran out.
   bool CurrentlyUsedCaptureDevList_WaitForAndAdd(const QString& DevDesc, uint32_t WaitTime);

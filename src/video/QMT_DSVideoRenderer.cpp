@@ -259,7 +259,10 @@ class TQMT_VideoRenderFilter : public IQMT_MultibufferOwner<TQMT_VideoSampleData
     {
       std::scoped_lock l(FWaitLock);
       FFlushing = On;
-      if (On) FAtEndOfStream = false;
+      if (On) {
+        FAtEndOfStream = false;
+        FOwnTimeBase = -1;
+      }
     }
     FWake.notify_all();
   }
@@ -274,6 +277,7 @@ class TQMT_VideoRenderFilter : public IQMT_MultibufferOwner<TQMT_VideoSampleData
     std::scoped_lock l(FWaitLock);
     FStopped = false;
     FFramesSinceRun = 0;
+    FOwnTimeBase = -1;
   }
   // Streaming thread, the end-of-stream event: the stream ends after the last frame taken.
   void EndOfStream() {
@@ -295,6 +299,7 @@ class TQMT_VideoRenderFilter : public IQMT_MultibufferOwner<TQMT_VideoSampleData
     FActualStartTime = FActualEndTime = 0;
     FAtEndOfStream = false;
     FFramesSinceRun = 0;
+    FOwnTimeBase = -1;
   }
   TQMT_VideoRendererInputPinConnectionData ConnectionData() {
     std::scoped_lock l(FDataLock);
@@ -318,6 +323,7 @@ class TQMT_VideoRenderFilter : public IQMT_MultibufferOwner<TQMT_VideoSampleData
     return FFlushing || FStopped;
   }
   bool WaitForMultibufferTime(int64_t StartTime);
+  bool WaitForOwnFrameTime(int64_t StreamTime);
   void CarryOutPendingClear();
   HRESULT AddRendererSample(const TQMT_VideoRendererFrame& Frame);
   HRESULT RenderMultibufferFrame(int64_t Position, float RenderBlendfactor);
@@ -352,6 +358,8 @@ class TQMT_VideoRenderFilter : public IQMT_MultibufferOwner<TQMT_VideoSampleData
   int64_t FLastStartTime = -1;
   int64_t FCurrentTimestamp = 0, FLastTimestamp = 0;
   bool FIsLiveDevice = false;
+  // A source free of the show's clock: its first frame's stream time and when it came (ms).
+  int64_t FOwnTimeBase = -1, FOwnTimeBaseMS = 0;
   int32_t FFramesRejected = 0;
   bool FSampleReadyToRender = false;
   std::condition_variable FSampleReady;
@@ -373,6 +381,7 @@ class TQMT_VideoRenderFilter : public IQMT_MultibufferOwner<TQMT_VideoSampleData
   bool Last_ActualStreamFrameRenderedOK = false;  // true when the previous call FAILED
   bool Last_ActualStreamFrameIdledOK = false;
   int32_t Last_MultibufferChangedTag = -1;
+  float FDrawnBlendfactor = 0;  // of the last draw that reached the destinations
 };
 
 HRESULT TQMT_VideoRenderFilter::InitializeFrameData(TQMT_VideoSampleData*& Data, bool CreateTextures) {
@@ -533,12 +542,22 @@ HRESULT TQMT_VideoRenderFilter::RenderNewFrame(GstElement* Element, int32_t& Wai
   if (!newData && wait > 0)
     newData = FSampleReady.wait_for(l, std::chrono::milliseconds(wait), [&] { return FSampleReadyToRender; });
   l.unlock();
-  if (multibuffer) {
+  if (RenderBlendfactor <= 0) {
+    // Faded out (a stopped live player): the destinations are cleared once, whatever frame the
+    // list or the back buffers hold; they stay empty until the factor rises again.
+    if (FDrawnBlendfactor > 0 || FullRepaint) {
+      const TQMT_VideoRendererInputPinConnectionData d = ConnectionData();
+      result = p->RenderVideoRTBackbuffersToDestTextures(d.FVideoSourceRect, 0, d.FVideoBottomUp);
+      if (SUCCEEDED(result)) FDrawnBlendfactor = 0;
+    }
+  } else if (multibuffer) {
     result = RenderMultibufferFrame(pos, RenderBlendfactor);
-  } else if (!FDropNextVideoFrame && RenderBlendfactor > 0) {
+    if (SUCCEEDED(result)) FDrawnBlendfactor = RenderBlendfactor;
+  } else if (!FDropNextVideoFrame) {
     const TQMT_VideoRendererInputPinConnectionData d = ConnectionData();
     result =
         p->RenderVideoRTBackbuffersToDestTextures(d.FVideoSourceRect, RenderBlendfactor, d.FVideoBottomUp);
+    if (SUCCEEDED(result)) FDrawnBlendfactor = RenderBlendfactor;
   }
   FDropNextVideoFrame = false;
   if (newData) {
@@ -879,6 +898,27 @@ bool TQMT_VideoRenderFilter::WaitForMultibufferTime(int64_t StartTime) {
   return false;
 }
 
+bool TQMT_VideoRenderFilter::WaitForOwnFrameTime(int64_t StreamTime) {
+  // Streaming thread: a stream read faster than it plays (a web server on the loopback) would race
+  // through its frames; each waits for its own time counted from the first frame. A gap of more
+  // than a second either way (a stall, a new segment) counts from that frame on.
+  constexpr int64_t kRebaseMS = 1000;
+  std::unique_lock l(FWaitLock);
+  int64_t now = NowMS();
+  const int64_t due = FOwnTimeBaseMS + (StreamTime - FOwnTimeBase) / 10'000;
+  if (FOwnTimeBase < 0 || StreamTime < FOwnTimeBase || due - now > kRebaseMS || now - due > kRebaseMS) {
+    FOwnTimeBase = StreamTime;
+    FOwnTimeBaseMS = now;
+    return true;
+  }
+  while (!FFlushing && !FStopped) {
+    now = NowMS();
+    if (now >= due) return true;
+    FWake.wait_for(l, std::chrono::milliseconds(std::clamp<int64_t>(due - now, 1, 10)));
+  }
+  return false;
+}
+
 TQMT_VideoRendererMediaSample* TQMT_VideoRenderFilter::CopyIntoSample(GstBuffer* Buffer) {
   if (!FCopySample) FCopySample = TQMT_VideoRendererMediaSample::Create(FOptions.Device, FLayout.Size);
   if (!FCopySample) return nullptr;
@@ -929,6 +969,7 @@ GstFlowReturn TQMT_VideoRenderFilter::Receive(GstAppSink* Sink) {
     f.Sample = s;
     f.TextureWidth = FTextureWidth;
     f.Pitch = FLayout.Pitch;
+    const int64_t streamTime = f.StartTime;
     const bool accepted = s && !preroll && !FDropNextVideoFrame && UpdateSampleTimes(f);
     if (!accepted) {
       std::scoped_lock l(FWaitLock);
@@ -969,6 +1010,8 @@ GstFlowReturn TQMT_VideoRenderFilter::Receive(GstAppSink* Sink) {
       if (kept) FSampleReady.notify_all();
       if (!FIsLiveDevice && FOptions.Pacing) WaitForRenderTime(f.EndTime);
     }
+    // Free of the show's clock, every frame keeps its own time, those of the start-up too.
+    if (s && !preroll && FOptions.Pacing && !FOptions.Player->UsesClock()) WaitForOwnFrameTime(streamTime);
   }
   return GST_FLOW_OK;
 }

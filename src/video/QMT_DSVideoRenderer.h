@@ -15,6 +15,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -125,7 +126,7 @@ struct IQMT_VideoRendererPlayer {
 };
 
 // The program clock in ms; the sink times live frames by it.
-using TQMT_MSecClock = int64_t (*)();
+using TQMT_MSecClock = std::function<int64_t()>;
 
 // Options of one sink.
 struct TQMT_VideoRendererOptions {

@@ -15,6 +15,9 @@
 #include "render/foundation/QMT_Renderer_Types_Log.h"
 #include "video/QMT_VideoOnTexture_Object_Player_Pull.h"
 
+#include <QFileInfo>
+#include <QStringList>
+
 #include <algorithm>
 #include <chrono>
 #include <utility>
@@ -54,11 +57,15 @@ constexpr int32_t kMaxInfoChars = 1000;
 QString TimeText(int64_t Position) { return MSecToTimeStr(Position / 10'000, 0); }
 
 // Free memory at or above the keep-free figure; without a figure or a setting nothing limits.
-bool MultibufferMemoryLeft(IQMT_VideoPlayerEnvironment* Env) {
+// Below it the figures go to Why ("... MB free, ... MB kept free").
+bool MultibufferMemoryLeft(IQMT_VideoPlayerEnvironment* Env, QString& Why) {
   const int64_t keepMB = Env->Multibuffer_KeepRAMFreeMB();
   uint64_t available = 0;
   if (keepMB <= 0 || !Env->MemoryAvailable(available)) return true;
-  return available >= uint64_t(keepMB) * 1048576u;
+  if (available >= uint64_t(keepMB) * 1048576u) return true;
+  Why = QString::number(available / 1048576u) + QStringLiteral(" MB free, ") + QString::number(keepMB) +
+        QStringLiteral(" MB kept free");
+  return false;
 }
 
 }  // namespace
@@ -311,6 +318,36 @@ QString DownloadStatusLine(GstElement* Graph) {
          QString::number(total / 1024) + QStringLiteral("Kb total");
 }
 
+QString QMT_VideoElementChain(GstElement* Sink) {
+  QStringList chain;
+  gstown::TPad pad(gstown::Adopt, Sink ? gst_element_get_static_pad(Sink, "sink") : nullptr);
+  // At most a few dozen steps: a graph is never deeper, and a loop cannot hold the thread.
+  for (int step = 0; pad && step < 64; ++step) {
+    gstown::TPad peer(gstown::Adopt, gst_pad_get_peer(pad.get()));
+    // A bin's output: the pad inside it that feeds the ghost pad.
+    while (peer && GST_IS_GHOST_PAD(peer.get())) peer = gstown::TPad(gstown::Adopt, gst_ghost_pad_get_target(GST_GHOST_PAD(peer.get())));
+    // A bin's input, seen from inside: go on from the ghost pad's own peer.
+    if (peer && GST_IS_PROXY_PAD(peer.get()) && GST_PAD_PARENT(peer.get()) &&
+        GST_IS_GHOST_PAD(GST_PAD_PARENT(peer.get()))) {
+      pad = gstown::TPad(gstown::AddRef, GST_PAD(GST_PAD_PARENT(peer.get())));
+      continue;
+    }
+    if (!peer) break;
+    const gstown::TElement e(gstown::Adopt, gst_pad_get_parent_element(peer.get()));
+    if (!e) break;
+    GstElementFactory* f = gst_element_get_factory(e.get());
+    chain.prepend(QString::fromUtf8(f ? gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(f)) : GST_ELEMENT_NAME(e.get())));
+    GstPad* in = nullptr;
+    GstIterator* it = gst_element_iterate_sink_pads(e.get());
+    GValue v = G_VALUE_INIT;
+    if (gst_iterator_next(it, &v) == GST_ITERATOR_OK) in = GST_PAD(g_value_dup_object(&v));
+    g_value_unset(&v);
+    gst_iterator_free(it);
+    pad = gstown::TPad(gstown::Adopt, in);
+  }
+  return chain.join(QStringLiteral(" -> "));
+}
+
 QString TQMT_VideoOnTexture_Player::ActiveVideoInfoStr() {
   // Render thread: a busy text section skips this player for the frame.
   if (!FEnabled) return QString();
@@ -322,8 +359,29 @@ QString TQMT_VideoOnTexture_Player::ActiveVideoInfoStr() {
   const QString tag = QString(IsCurrentlySyncedPlayer() ? QStringLiteral("*") : QString()) +
                       (FOwn->StreamAudio() ? QStringLiteral("A") : QString()) +
                       (FOwn->StreamVideo() ? QStringLiteral("V") : QString());
-  return QStringLiteral("\r\n") + tag + QLatin1Char(' ') + FPlayerName + QStringLiteral(": ") + descr +
-         QStringLiteral("\r\n ") + GetVideoInfoStr();
+  const QString info = GetVideoInfoStr();
+  const QString text = QStringLiteral("\r\n") + tag + QLatin1Char(' ') + FPlayerName + QStringLiteral(": ") + descr +
+                       QStringLiteral("\r\n ") + info;
+  if (Env()->InfoMode()) {
+    // The log gets the text once per change of what it says about the source and its engine; the
+    // figures of every frame alone do not count.
+    QString render;
+    {
+      std::scoped_lock l(FVideoInfoStr_CS);
+      render = FRenderInfoStr;
+    }
+    const QString key = descr + QLatin1Char('\n') + VideoInfoStr() + QLatin1Char('\n') +
+                        (render.isEmpty() ? QStringLiteral("-") : render.contains(QStringLiteral("[MB: ")) ? QStringLiteral("MB") : QStringLiteral("R")) +
+                        (info.contains(QStringLiteral(" Buffering: ")) ? QStringLiteral(" buffering")
+                         : info.contains(QStringLiteral(" Buffer: "))  ? QStringLiteral(" buffer")
+                                                                       : QString());
+    if (std::exchange(FLoggedInfoKey, key) != key) {
+      QString line = text.mid(2);
+      line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+      Log(FPlayerName + QStringLiteral(" Info: ") + line);
+    }
+  }
+  return text;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -549,6 +607,8 @@ bool TQMT_VideoOnTexture_Player::BuildGraph() {
   TQMT_VideoRendererOptions o;
   o.Device = Env()->Device();
   o.Player = this;
+  // A frame free of the show's clock is stamped when it comes, on the clock its position reads.
+  o.Clock = [env = Env()] { return env->ClockMS(); };
   gstown::TElement pipeline(gstown::Sink, gst_pipeline_new(nullptr));
   const gstown::TElement sinkOwner(gstown::Sink, QMT_CreateVideoRendererElement(o));
   GstElement* sink = sinkOwner.get();  // the pipeline's from here on
@@ -623,15 +683,25 @@ HRESULT TQMT_VideoOnTexture_Player::OpenSource() {
   }
   FUsesClock = QMT_VideoSourceFollowsClock(name, own->SourceType());
   FCanSeek = FUsesClock.load();
+  // A network path is told whole, a file by its name.
+  const bool networkPath = name.contains(QLatin1String("://")) || name.startsWith(QLatin1String("\\\\")) ||
+                           name.startsWith(QLatin1String("//"));
+  Info(QStringLiteral("[Opening: ") + (networkPath ? name : QFileInfo(name).fileName()) +
+       (own->SourceIndex() >= 0 ? QStringLiteral(" (SourceIndex: ") + QString::number(own->SourceIndex()) + QLatin1Char(')')
+                                : QString()));
   // Chosen before the graph prerolls: the first frames go where the engine keeps them. A
   // description following the project takes the renderer's default.
   TQMT_D3D_Renderer* renderer = Env()->Renderer();
   // The engine keeps its frames in memory: below the project's keep-free figure it stays off.
-  FUseMultibufferEngine = FUsesClock &&
-                          (own->VideoMultibufferEngine_UseProjectSettings
-                               ? renderer && renderer->FVideo_UseMultibufferVideoEngineByDefault
-                               : own->VideoMultibufferEnginge_ON) &&
-                          MultibufferMemoryLeft(Env());
+  // Sources free of the show's clock too: their frames are shown a little later, from the list.
+  FUseMultibufferEngine = own->VideoMultibufferEngine_UseProjectSettings
+                              ? renderer && renderer->FVideo_UseMultibufferVideoEngineByDefault
+                              : own->VideoMultibufferEnginge_ON;
+  if (QString why; FUseMultibufferEngine && !MultibufferMemoryLeft(Env(), why)) {
+    FUseMultibufferEngine = false;
+    if (!std::exchange(FMultibufferMemoryLogged, true))
+      Log(FPlayerName + QStringLiteral(": ") + name + QStringLiteral(" plays without the multibuffer engine: ") + why);
+  }
   // A source that does not open through the pull engine plays through the push engine this time.
   if (own->VideoUseMediaFoundationEngine() && TQMT_VideoPullEngine::Available() && SUCCEEDED(OpenPullSource(name)))
     return S_OK;
@@ -643,6 +713,7 @@ HRESULT TQMT_VideoOnTexture_Player::OpenSource() {
   SetSourceReport({});
   const int32_t hr = ProgramRenderGraphBuilder().BuildRenderGraph(*own->MediaInformator(), args);
   DrainBus();
+  Info(QStringLiteral(" Result: ") + HResultToText(hr) + QLatin1Char(']'));
   const QString reason = SourceReport().FailureReason;
   {
     std::scoped_lock l(FVideoInfoStr_CS);
@@ -658,6 +729,7 @@ HRESULT TQMT_VideoOnTexture_Player::OpenSource() {
     const QString text = FPlayerName + QStringLiteral(".OpenSource(") + name + QStringLiteral(") failed: ") +
                          HResultToText(hr) + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
     if (std::exchange(FLastOpenFailure, text) != text) Log(text);
+    Info(QStringLiteral("[Opening Source Result: ") + HResultToText(hr) + QLatin1Char(']'));
     Unload();
     return hr;
   }
@@ -670,10 +742,7 @@ HRESULT TQMT_VideoOnTexture_Player::OpenSource() {
   Check_ReferenceClock(!keepClock);
   // A source that never prerolls is live: it runs free, its frames shown as they come.
   const bool live = SourceReport().Live;
-  if (live) {
-    FUsesClock = false;
-    FUseMultibufferEngine = false;
-  }
+  if (live) FUsesClock = false;
   if (!FUsesClock)
     Log(FPlayerName + QStringLiteral(": ") + name + (live ? QStringLiteral(" is live") : QStringLiteral(" is a stream")) +
         QStringLiteral(" -> runs free of the show's clock"));
@@ -709,11 +778,21 @@ HRESULT TQMT_VideoOnTexture_Player::OpenSource() {
     std::scoped_lock l(FCalcActualPositionCS);
     FPositions.FStreamDuration = duration;
   }
+  OpenedSourceInfo(duration, QMT_VideoElementChain(FSink));
   UpdateFromMediaData();
   AdjustMultibufferSettings();
   FStatus = TQMT_VideoPlayerStatus::msStopped;
   FPlayerLoaded = true;
   return S_OK;
+}
+
+void TQMT_VideoOnTexture_Player::OpenedSourceInfo(int64_t Duration, const QString& Chain) {
+  {
+    std::scoped_lock l(FVideoInfoStr_CS);
+    if (Duration > 0) FCurrentSourceNameDescr += QStringLiteral(" (") + PositionText(Duration) + QLatin1Char(')');
+    if (!Chain.isEmpty()) FCurrentSourceNameDescr += QStringLiteral("\r\n [") + Chain + QLatin1Char(']');
+  }
+  Info(QStringLiteral("[Opening Source Result: ") + HResultToText(S_OK) + QLatin1Char(']'));
 }
 
 void TQMT_VideoOnTexture_Player::UpdateFromMediaData() {

@@ -40,6 +40,9 @@ bool QMT_VideoSourceFollowsClock(const QString& Name, TQMT_StreamingMediaSourceT
 // "\r\n  Download status: ...Kb of ...Kb total" of the graph's web source; empty without one
 // or before its length is known.
 QString DownloadStatusLine(GstElement* Graph);
+// The elements a sink's frames come through, from the source on: "src -> demux -> dec -> conv"
+// (factory names; the bins they sit in are looked through).
+QString QMT_VideoElementChain(GstElement* Sink);
 
 // The wanted stream position lies more than a frame before the frame shown (100 ns; Shown -1:
 // none yet): a source that cannot seek must be opened again to get there.
@@ -303,6 +306,9 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
                          const std::function<void()>& Filled);
   bool BuildGraph();
   HRESULT OpenSource();
+  // An open that succeeded: the description gets the source's length and the elements its frames
+  // come through, and the info text the result.
+  void OpenedSourceInfo(int64_t Duration, const QString& Chain);
   void UpdateFromMediaData();
   void StartPauseOrSync();
   // Sizes the multibuffer from the description; the fill area becomes idle.
@@ -429,4 +435,6 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   QString FVideoInfoStr, FRenderInfoStr, FCurrentSourceName, FCurrentSourceNameDescr;
 
   std::unique_ptr<TQMT_VideoPullLink> FPull;
+  bool FMultibufferMemoryLogged = false;  // player thread: the memory guard said so once
+  QString FLoggedInfoKey;  // render thread: what the log was last told of the info text
 };

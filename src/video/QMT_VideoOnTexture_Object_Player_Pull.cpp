@@ -1,5 +1,6 @@
 #include "video/QMT_VideoOnTexture_Object_Player_Pull.h"
 
+#include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_RenderGraph.h"
 
 #include "core/Globale_Definitionen_Text.h"
@@ -43,21 +44,6 @@ QString QMT_PullOutputCaps(bool H264OrHEVC) {
   return caps + QStringLiteral(
                     "video/x-raw,format=NV12;video/x-raw,format=YUY2;video/x-raw,format=P016_LE;"
                     "video/x-raw,format=BGRx");
-}
-
-bool QMT_CaptureConfigurationCaps(const GstCaps* DeviceCaps, const TMediaFoundationStreamConfigurationStored& Stored,
-                                  gstown::TCaps& Format) {
-  // The configurations were listed one per structure of the device's caps.
-  Format.reset();
-  // The default: one of the device's own formats, not whatever its element could make.
-  if (Stored.StreamIndex < 0 || Stored.MediaTypeIndex < 0) {
-    if (DeviceCaps) Format = gstown::TCaps(gstown::Adopt, gst_caps_copy(DeviceCaps));
-    return true;
-  }
-  if (Stored.StreamIndex >= 1 || !DeviceCaps || Stored.MediaTypeIndex >= int32_t(gst_caps_get_size(DeviceCaps)))
-    return false;
-  Format = gstown::TCaps(gstown::Adopt, gst_caps_fixate(gst_caps_copy_nth(DeviceCaps, guint(Stored.MediaTypeIndex))));
-  return true;
 }
 
 bool QMT_PullSeekNeeded(const TQMT_PullReaderState& S, int64_t Target, bool Playing, bool CanSeek) {
@@ -698,9 +684,10 @@ HRESULT TQMT_VideoPullLink::RenderNewFrame() {
     std::scoped_lock l(FRectLock);
     return FRect;
   }();
-  const HRESULT hr = FHasMultibuffer ? RenderMultibufferFrame(rect)
-                                     : FPlayer->RenderVideoRTBackbuffersToDestTextures(
-                                           rect, FPlayer->RenderFramesBlendFactor(), false);
+  // Faded out, the back buffers are drawn at 0 (the destinations cleared) whatever the list holds.
+  const float factor = FPlayer->RenderFramesBlendFactor();
+  const HRESULT hr = FHasMultibuffer && factor > 0 ? RenderMultibufferFrame(rect)
+                                                   : FPlayer->RenderVideoRTBackbuffersToDestTextures(rect, factor, false);
   RenderFinish();
   return hr;
 }
@@ -884,7 +871,8 @@ HRESULT TQMT_VideoOnTexture_Player::OpenPullSource(const QString& Name) {
     }
     const TMediaFoundationStreamConfigurationStored& stored = FOwn->MediaFoundation_VideoCaptureSettings()->StreamConfig;
     gstown::TCaps format;
-    if (!QMT_CaptureConfigurationCaps(deviceCaps.get(), stored, format)) {
+    if (TGlobal_streamingMEDIAObjectsManager::MediaFoundation_VideoCaptureConfigCaps(deviceCaps.get(), stored, format) <
+        0) {
       Log(FPlayerName + QStringLiteral(".MediaFoundation_SetVideoCaptureDeviceConfig(") + Name +
           QStringLiteral(") failed: ") + HResultToText(E_UNEXPECTED));
       return E_UNEXPECTED;
@@ -897,6 +885,7 @@ HRESULT TQMT_VideoOnTexture_Player::OpenPullSource(const QString& Name) {
     // The multibuffer engine as chosen for this open: the list is the link's own.
     hr = FPull->Open(uri, FUseMultibufferEngine.load());
   }
+  Info(QStringLiteral(" Result: ") + HResultToText(hr) + QLatin1Char(']'));
   if (FAILED(hr)) return hr;
   // A live reader runs free of the show's clock.
   if (FPull->State().FMF_Source_IS_LIVE) FUsesClock = false;
@@ -918,6 +907,7 @@ HRESULT TQMT_VideoOnTexture_Player::OpenPullSource(const QString& Name) {
     FPositions.FStreamDuration = FPull->FEngine.Duration();
     FPositions.FEOSStartTime = 0;
   }
+  OpenedSourceInfo(FPull->FEngine.Duration(), QMT_VideoElementChain(FPull->FEngine.Sink()));
   UpdateFromMediaData();
   AdjustMultibufferSettings();
   FStartUpSequenceDone = true;

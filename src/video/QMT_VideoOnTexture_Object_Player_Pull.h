@@ -27,12 +27,6 @@ QString QMT_PullOutputCaps(bool H264OrHEVC);
 // The pass's seek decision without a multibuffer. Target: the stream position wanted.
 bool QMT_PullSeekNeeded(const TQMT_PullReaderState& State, int64_t Target, bool Playing, bool CanSeek);
 
-// The caps a capture device is opened in for the stored configuration (its media type index
-// counts the structures of the device's caps); the default: any of the device's formats. False: the stored
-// configuration is not one of the device's.
-bool QMT_CaptureConfigurationCaps(const GstCaps* DeviceCaps, const TMediaFoundationStreamConfigurationStored& Stored,
-                                  gstown::TCaps& Format);
-
 class TQMT_VideoPullEngine {
  public:
   // The elements the engine is built of are installed.
@@ -65,6 +59,7 @@ class TQMT_VideoPullEngine {
   int64_t Duration() const { return FDuration; }  // 100 ns, 0: unknown
   double FramesPerSecond() const { return FFps; }
   bool CanSeek() const { return FCanSeek; }
+  GstElement* Sink() const { return FSink; }  // inside the open pipeline
   bool SourceIsH264OrHEVC() const { return FH264OrHEVC.load(); }
   // The caps of the last sample read.
   GstCaps* CurrentCaps() const { return FLastCaps.get(); }

@@ -22,8 +22,10 @@
 #include "render/foundation/QMT_Renderer_Types_Formats.h"
 #include "render/shaders/QMT_D3D12_Shader_Parser.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPainter>
+#include <QThreadPool>
 #include <QImageReader>
 #include <QMutex>
 
@@ -211,6 +213,7 @@ TLumaVISOObjectLoadObjectCommand::~TLumaVISOObjectLoadObjectCommand() {
   // Without a store DeleteCommand does nothing; what the command owns goes with it anyway.
   ReleasePictures();
   ReleaseAudioGraphicData();
+  DropVideoThumbnailRequest();
 }
 
 void TLumaVISOObjectLoadObjectCommand::ReleasePictures() {
@@ -731,9 +734,13 @@ const QImage* TLumaVISOObjectLoadObjectCommand::GetStreamingMediaThumbnailBitmap
     if (source.compare(FStreamingMediaThumbnailBitmap_CachedSourceName, Qt::CaseInsensitive) != 0) {
       FStreamingMediaThumbnailBitmap_CachedSourceName = source;
       FStreamingMediaThumbnailBitmap.reset();
-      if (m->SourceType() == 0) {
+      DropVideoThumbnailRequest();
+      if (m->SourceType() == 0 && !source.isEmpty()) {
         QImage thumb = MediaFileThumbnail(source, 256);
-        if (!thumb.isNull()) FStreamingMediaThumbnailBitmap = std::make_unique<QImage>(std::move(thumb));
+        if (!thumb.isNull())
+          FStreamingMediaThumbnailBitmap = std::make_unique<QImage>(std::move(thumb));
+        else if (m->StreamVideo())
+          StartVideoThumbnail(source);
       }
     }
   } catch (const std::exception& e) {
@@ -741,6 +748,43 @@ const QImage* TLumaVISOObjectLoadObjectCommand::GetStreamingMediaThumbnailBitmap
                     QStringLiteral(") exception: ") + QString::fromUtf8(e.what()));
   }
   return FStreamingMediaThumbnailBitmap.get();
+}
+
+void TLumaVISOObjectLoadObjectCommand::DropVideoThumbnailRequest() {
+  if (FVideoThumbnailWanted) *std::exchange(FVideoThumbnailWanted, nullptr) = false;
+}
+
+void TLumaVISOObjectLoadObjectCommand::StartVideoThumbnail(const QString& Source) {
+  // Decoded on a pool thread, which never sees the command; the frame comes back through the
+  // main thread's queue, where the command takes it if it still wants it.
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr) return;
+  auto wanted = std::make_shared<bool>(true);
+  FVideoThumbnailWanted = wanted;
+  TLumaVISOObjectLoadObjectCommand* self = this;
+  QThreadPool::globalInstance()->start([app, wanted, self, Source] {
+    QString why;
+    QImage thumb = VideoFileThumbnail(Source, 256, &why);
+    QMetaObject::invokeMethod(
+        app,
+        [wanted, self, Source, thumb = std::move(thumb), why] {
+          if (!*wanted) return;
+          *wanted = false;
+          self->FVideoThumbnailWanted.reset();
+          if (self->CommandDeleted() ||
+              Source.compare(self->FStreamingMediaThumbnailBitmap_CachedSourceName, Qt::CaseInsensitive) != 0)
+            return;
+          if (thumb.isNull()) {
+            // Kept per source name: the next paint does not try again, so this is said once.
+            VisualTracksLog(QStringLiteral("TLumaVISOObjectLoadObjectCommand.GetStreamingMediaThumbnailBitmap(") + Source +
+                            QStringLiteral("): no video thumbnail: ") + why);
+            return;
+          }
+          self->FStreamingMediaThumbnailBitmap = std::make_unique<QImage>(thumb);
+          self->InvalidateCommand();
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 namespace {

@@ -438,6 +438,11 @@ class TLumaVISOObjectLoadObjectCommand : public TLumaVISOCustomLoadObjectCommand
   void ReleaseAudioGraphicData();
   std::unique_ptr<QImage> FStreamingMediaThumbnailBitmap;
   QString FStreamingMediaThumbnailBitmap_CachedSourceName;
+  // A video thumbnail being decoded: false once the command goes or takes another source, and
+  // the frame is dropped. Main thread only.
+  std::shared_ptr<bool> FVideoThumbnailWanted;
+  void StartVideoThumbnail(const QString& Source);
+  void DropVideoThumbnailRequest();
   int64_t FPreloadTime = 30'000'000, FPossiblePreloadTime = 30'000'000;
   int64_t FASCTime_MoveStartZeit = 30'000'000, FPossibleASCTime_MoveStartZeit = 30'000'000;
   int64_t FASCTime_MoveDauer = 30'000'000, FPossibleASCTime_MoveDauer = 30'000'000;

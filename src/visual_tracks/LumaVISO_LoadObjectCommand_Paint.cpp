@@ -244,7 +244,16 @@ void TLumaVISOObjectLoadObjectCommand::Paint(TCustomSpurControl* SpurControl, in
       if (Icon >= 0 && Icon != icons.PictureSlot && size >= kIconWidth) {
         if (!mediaShown && (Icon == icons.AudioStream || Icon == icons.VideoStream || Icon == icons.VideoStreamWithAudio)) {
           QRect r(label.left(), label.top(), size, size);
-          DrawMediaThumbnail(G, nullptr, r, label.width());
+          const QImage* thumb = GetStreamingMediaThumbnailBitmap();
+          if (thumb != nullptr && !thumb->isNull() && thumb->height() > 0) {
+            r.setWidth(int(int64_t(size) * thumb->width() / thumb->height()));
+            // A label narrower than that shrinks both sides alike.
+            if (label.width() < r.width() && r.width() > 0) {
+              const double f = double(label.width()) / double(r.width());
+              r.setSize(QSize(int(r.width() * f), int(r.height() * f)));
+            }
+          }
+          DrawMediaThumbnail(G, thumb, r, label.width());
           label.setLeft(std::min(label.right(), label.left() + r.width() + 1));
         }
         drawIcon(Icon2);

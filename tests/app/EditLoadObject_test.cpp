@@ -150,12 +150,8 @@ TEST_F(EditLoadObject, ADroppedPictureStartsFromTheProjectsNewPictureSettings) {
                                                 "NewImageTouchFromOutside=1\r\n\r\n"),
                                  false, Sec);
   std::unique_ptr<apptest::TXvfbInput> input;
-  int titleX = 0;
-  ASSERT_NO_FATAL_FAILURE(Start(show, input, titleX));
-  ASSERT_NO_FATAL_FAILURE(Unlock(*input, titleX));
-  // Right of the short command, on the same track.
-  QPoint end;
-  ASSERT_NO_FATAL_FAILURE(FindShortBlockEnd(end));
+  QPoint end;  // right of the short command, on the same track
+  ASSERT_NO_FATAL_FAILURE(StartUnlockedAtShortBlock(show, input, end));
   QString why;
   ASSERT_TRUE(input->DropFiles(QStringLiteral("Active: ["), end.x() + 120, end.y(), {green}, &why))
       << "the track did not take the drop: " << why.toStdString()

@@ -1,5 +1,8 @@
 #pragma once
-// What the live-player program tests look for on a screen: the red clip's picture.
+// What the live-player and video program tests look for on a screen: the red clip's picture,
+// and where the Screen window lies.
+
+#include "XvfbInput.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -35,6 +38,13 @@ int MostRedWithin(TShot&& Shot, const QImage& Before, qint64 Ms, int Enough) {
     QThread::msleep(100);
   }
   return most;
+}
+
+// The Screen window's rectangle on the program's X server (empty when it is not mapped).
+inline QRect ScreenWindowRect(const QByteArray& Display, const QByteArray& XAuthority) {
+  const TNoLeakCheck quiet;
+  TXvfbInput x(Display, XAuthority);
+  return x ? x.MappedWindowRect(QStringLiteral("Screen")) : QRect();
 }
 
 }  // namespace apptest

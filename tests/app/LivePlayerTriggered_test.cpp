@@ -6,6 +6,7 @@
 
 #include "LivePlayerSupport.h"
 #include "ProgramTestSupport.h"
+#include "XvfbInput.h"
 #include "XvfbSupport.h"
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Settings.h"
@@ -17,6 +18,7 @@
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -112,6 +114,12 @@ class LivePlayerTriggered : public apptest::TXvfbProgram {
     return file;
   }
   void Send(const QByteArray& Command) { ASSERT_TRUE(apptest::SendRemoteText(Port, Command)); }
+  // The program on Show, back once the project is open and the Screen is made.
+  void OpenShow(const QString& Show) {
+    ASSERT_NO_FATAL_FAILURE(StartProgram({Show}));
+    ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + Show + QStringLiteral("...OK")));
+    ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
+  }
   int MostRedWithin(const QImage& Before, qint64 Ms, int Enough) {
     return apptest::MostRedWithin([this] { return Shot(); }, Before, Ms, Enough);
   }
@@ -122,9 +130,7 @@ TEST_F(LivePlayerTriggered, TheStartCommandFadesTheWaitingPlayerIn) {
   const QString clip = Home + QStringLiteral("/red.webm");
   if (!WriteRedClip(clip)) GTEST_SKIP() << "no VP8 encoder";
   const QString show = WriteShow(clip);
-  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
-  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
-  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
+  ASSERT_NO_FATAL_FAILURE(OpenShow(show));
   QThread::msleep(3000);
   const QImage before = Shot();
 
@@ -135,6 +141,43 @@ TEST_F(LivePlayerTriggered, TheStartCommandFadesTheWaitingPlayerIn) {
 
   ASSERT_NO_FATAL_FAILURE(Send(".IA_LivePlayer_TriggerStart=5;0;500"));
   EXPECT_GE(MostRedWithin(before, 30000, kPictureArea), kPictureArea) << "the started player never showed";
+  Terminate();
+}
+
+// A stopped player fades out over its stop fade: with none, the clip's picture leaves the
+// object's place within a second of the command, and stays gone.
+TEST_F(LivePlayerTriggered, TheStopCommandTakesThePictureOff) {
+  const QString clip = Home + QStringLiteral("/red.webm");
+  if (!WriteRedClip(clip)) GTEST_SKIP() << "no VP8 encoder";
+  const QString show = WriteShow(clip);
+  ASSERT_NO_FATAL_FAILURE(OpenShow(show));
+  const QImage before = Shot();
+  ASSERT_NO_FATAL_FAILURE(Send(".START"));
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("Started live player (Address: 5)")));
+  ASSERT_NO_FATAL_FAILURE(Send(".IA_LivePlayer_TriggerStart=5;0;0"));
+  ASSERT_GE(MostRedWithin(before, 30000, kPictureArea), kPictureArea) << "the started player never showed";
+
+  // The object's place: the Screen window (the timeline's red position line lies elsewhere).
+  const QRect screen = apptest::ScreenWindowRect(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+  ASSERT_FALSE(screen.isEmpty()) << "no Screen window";
+  const auto redOnScreen = [&] { return apptest::RedArea(Shot().copy(screen), before.copy(screen)); };
+  ASSERT_GE(redOnScreen(), kPictureArea) << "the picture is not on the Screen window";
+
+  ASSERT_NO_FATAL_FAILURE(Send(".IA_LivePlayer_TriggerStop=5;0;0"));
+  QElapsedTimer sent;
+  sent.start();
+  int red = kPictureArea;
+  const bool gone = apptest::WaitUntil([&] { return (red = redOnScreen()) == 0; }, 10000);
+  EXPECT_TRUE(gone) << "the stopped player still shows " << red << " red pixels";
+  EXPECT_LE(sent.elapsed(), 1000) << "the picture left " << sent.elapsed() << " ms after the stop";
+  // Nothing brings it back while the show runs on (a span with nothing to happen).
+  QElapsedTimer span;
+  span.start();
+  while (span.elapsed() < 3000 && red == 0) {
+    red = redOnScreen();
+    QThread::msleep(100);
+  }
+  EXPECT_EQ(red, 0) << "the stopped player showed again";
   Terminate();
 }
 
@@ -175,17 +218,15 @@ TEST_F(LivePlayerTriggered, TheStartedPlayersToneSoundsThroughTheMixerAndLoops) 
   Env.insert(QStringLiteral("SDL_DISKAUDIOFILE"), out);
   // The sound follows the brightest of the object colour's red, green and blue: half.
   const QString show = WriteShow(clip, true, QStringLiteral("Red=0.25\r\nGreen=0.5\r\nBlue=0.1\r\n"));
-  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
-  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
-  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
+  ASSERT_NO_FATAL_FAILURE(OpenShow(show));
   ASSERT_NO_FATAL_FAILURE(Send(".START"));
   ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("Started live player (Address: 5)")));
-  QThread::msleep(2000);
+  // Two seconds of the mixer's silence on the device before the start.
+  ASSERT_TRUE(apptest::WaitUntil([&] { return Windows(out).size() >= 4; }, 30000)) << "the mixer does not play";
   const size_t before = Windows(out).size();
-  ASSERT_GE(before, 2u) << "the mixer does not play";
   ASSERT_NO_FATAL_FAILURE(Send(".IA_LivePlayer_TriggerStart=5;0;500"));
-  // Two passes of the 4 s clip and more, in real time.
-  QThread::msleep(12000);
+  // Two passes of the 4 s clip and more, as the device writes them in real time.
+  ASSERT_TRUE(apptest::WaitUntil([&] { return Windows(out).size() >= before + 24; }, 60000)) << "the mixer stopped";
   // What was written while the show ran: the close fades the sound out, and the disk driver
   // goes on writing silence until the program ends.
   const size_t running = Windows(out).size();

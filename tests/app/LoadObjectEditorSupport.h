@@ -318,6 +318,13 @@ class TLoadObjectEditorProgram : public TXvfbProgram {
     if (qEnvironmentVariableIsSet("LV_TEST_SHOTS")) screen.save(qEnvironmentVariable("LV_TEST_SHOTS") + QStringLiteral("/short.png"));
     FAIL() << "the short load-object command is not on the screen";
   }
+  // The program on Show, unlocked for editing, with End just right of its short command.
+  void StartUnlockedAtShortBlock(const QString& Show, std::unique_ptr<TXvfbInput>& Input, QPoint& End) {
+    int titleX = 0;
+    ASSERT_NO_FATAL_FAILURE(Start(Show, Input, titleX));
+    ASSERT_NO_FATAL_FAILURE(Unlock(*Input, titleX));
+    ASSERT_NO_FATAL_FAILURE(FindShortBlockEnd(End));
+  }
   void Unlock(TXvfbInput& input, int titleX) {
     // Unlock: the first entry of the Modes menu.
     const QRect area(0, 20, 760, 600);

@@ -5,6 +5,7 @@
 // with a 1 kHz tone, keeps the picture at the play position's frame while playing and paused,
 // its tone starts on SDL's disk driver with its first picture, and a stopped player is reused.
 
+#include "LivePlayerSupport.h"
 #include "ProgramTestSupport.h"
 #include "XvfbSupport.h"
 #include "audio/AudioFixture.h"
@@ -34,6 +35,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -173,6 +175,16 @@ int RedMoved(const QImage& A, const QImage& B) {
   return n;
 }
 
+// A log line of the player's info text holding all of Parts (the program writes it once per
+// change while info mode is on); empty when none does.
+QString InfoLineWith(const QString& Log, const QStringList& Parts) {
+  for (const QString& line : Log.split(QLatin1Char('\n'))) {
+    if (!line.contains(QStringLiteral(" Info: "))) continue;
+    if (std::all_of(Parts.begin(), Parts.end(), [&](const QString& P) { return line.contains(P); })) return line;
+  }
+  return QString();
+}
+
 class VideoPlays : public apptest::TXvfbProgram {
  protected:
   void SetUp() override {
@@ -186,18 +198,18 @@ class VideoPlays : public apptest::TXvfbProgram {
   // project's default (on) holds.
   // Keys: further keys of the load-object command.
   QString WriteShow(const QString& Clip, bool Sound = false, bool Pull = false, bool OwnEngineOff = false,
-                    const QString& Other = QString(), const QString& Keys = QString()) {
+                    const QString& Other = QString(), const QString& Keys = QString(), int64_t Start = 1 * Sec) {
     apptest::WriteRemoteServerSettings(Home, Port);
     apptest::TShowText show(Other.isEmpty() ? 1 : 2);
     show.Track(0, kAddress, QStringLiteral("video"));
-    show.Command(devclass::ObjectLoadObject, kAddress, 1 * Sec, 60 * Sec,
+    show.Command(devclass::ObjectLoadObject, kAddress, Start, 60 * Sec,
                  (Sound ? QStringLiteral("StreamVideo=1\r\nStreamAudio=1\r\n") : QStringLiteral("StreamVideo=1\r\nStreamAudio=0\r\n")) +
                      QStringLiteral("VideoPlayback_0=1\r\nSMOD_SourceFile=") + Clip + QStringLiteral("\r\n") +
                      (Pull ? QStringLiteral("SMOD_VideoUseMediaFoundationEngine=1\r\n") : QString()) +
                      (OwnEngineOff ? QStringLiteral("SMOD_VMBE_UseGlobalSettings=0\r\nSMOD_VMBE_ON=0\r\n") : QString()) +
                      Keys);
-    show.Command(devclass::ObjectFadeColorRGB, kAddress, 1 * Sec, 0, QStringLiteral("Red=1.0\r\nGreen=1.0\r\nBlue=1.0\r\n"));
-    show.Command(devclass::ObjectFadeColorA, kAddress, 1 * Sec, 0, QStringLiteral("Alpha=1.0\r\n"));
+    show.Command(devclass::ObjectFadeColorRGB, kAddress, Start, 0, QStringLiteral("Red=1.0\r\nGreen=1.0\r\nBlue=1.0\r\n"));
+    show.Command(devclass::ObjectFadeColorA, kAddress, Start, 0, QStringLiteral("Alpha=1.0\r\n"));
     // Another object loads Other from the same time on, with neither colour nor alpha of its own.
     if (!Other.isEmpty()) {
       show.Track(1, kAddress + 1, QStringLiteral("other"));
@@ -210,6 +222,12 @@ class VideoPlays : public apptest::TXvfbProgram {
     return file;
   }
   void Send(const QByteArray& Command) { ASSERT_TRUE(apptest::SendRemoteText(Port, Command)); }
+  // The program on Show, back once the project is open and the Screen is made.
+  void OpenShow(const QString& Show) {
+    ASSERT_NO_FATAL_FAILURE(StartProgram({Show}));
+    ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + Show + QStringLiteral("...OK")));
+    ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
+  }
   // Web: the clip comes from a loopback web server, with byte ranges or without.
   enum class TWeb { None, Ranges, NoRanges };
   void ScreenFollowsTheColours(bool Pull, TWeb Web = TWeb::None, const QString& Other = QString());
@@ -232,7 +250,10 @@ class VideoPlays : public apptest::TXvfbProgram {
       apptest::TXvfbInput keyboard(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
       ASSERT_TRUE(keyboard) << "no X connection for the key press (libX11, libXtst)";
       ASSERT_TRUE(keyboard.FocusWindow(QStringLiteral("lumaVISO"))) << "no main window on the X server";
-      QThread::msleep(300);  // the focus reaches the program before the key
+      // The key goes where the X focus stands: the main window first has it.
+      ASSERT_TRUE(apptest::WaitUntil(
+          [&] { return keyboard.FocusedTitle().contains(QStringLiteral("lumaVISO"), Qt::CaseInsensitive); }, 10000))
+          << "the focus stays on " << keyboard.FocusedTitle().toStdString();
       keyboard.Press(0x20);  // Space
     }
     ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("Set playback status[Playing]...done"), 30000))
@@ -281,9 +302,7 @@ void VideoPlays::ScreenFollowsTheColours(bool Pull, TWeb Web, const QString& Oth
     clip = QString::fromStdString(web->URL());
   }
   const QString show = WriteShow(clip, false, Pull, false, Other);
-  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
-  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
-  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
+  ASSERT_NO_FATAL_FAILURE(OpenShow(show));
   QThread::msleep(3000);
   const QImage before = Shot();
   EXPECT_LT(AreaOf(before, before, true), 1);  // the check's floor
@@ -321,6 +340,41 @@ void VideoPlays::ScreenFollowsTheColours(bool Pull, TWeb Web, const QString& Oth
   Terminate();
 }
 
+// With the info texts on, a player opened by Space tells what it opened and how that went, the
+// clip's length and the elements its frames come through, and its multibuffer (the default;
+// "[MB: " from the sink, "[MB:" from the pull engine): through either engine.
+class VideoPlaysInfo : public VideoPlays, public testing::WithParamInterface<bool> {};
+
+TEST_P(VideoPlaysInfo, ThePlayersTextTellsItsOpening) {
+  const QString file = Home + QStringLiteral("/colours.webm");
+  if (!WriteColourClip(file)) GTEST_SKIP() << "no VP8 encoder";
+  // The command starts late enough to be opened only after the info texts are on.
+  const QString show = WriteShow(file, false, GetParam(), false, QString(), QString(), 8 * Sec);
+  ASSERT_NO_FATAL_FAILURE(OpenShow(show));
+  const QRect screen = apptest::ScreenWindowRect(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+  ASSERT_FALSE(screen.isEmpty()) << "no Screen window";
+  const QImage plain = Shot().copy(screen);
+  ASSERT_NO_FATAL_FAILURE(Send(".SCREENINFOS_ON"));
+  // The texts come on the Screen window, the show still standing.
+  EXPECT_TRUE(apptest::WaitUntil([&] { return Shot().copy(screen) != plain; }, 30000)) << "no info text on the Screen";
+  ASSERT_NO_FATAL_FAILURE(PlayBySpace());
+  QString line;
+  EXPECT_TRUE(apptest::WaitUntil(
+      [&] {
+        line = InfoLineWith(apptest::ReadUtf16(LogFile()),
+                            {QStringLiteral("[Opening: colours.webm Result: "), QStringLiteral("[Opening Source Result: "),
+                             QStringLiteral("colours.webm ("), QStringLiteral("src -> "), QStringLiteral("dec"),
+                             QStringLiteral("[MB:")});
+        return !line.isEmpty();
+      },
+      30000))
+      << "no info line with the opening, the length, the elements and the multibuffer";
+  Terminate();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, VideoPlaysInfo, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& I) { return std::string(I.param ? "Pull" : "Push"); });
+
 // The same clip from a web server: the project opens with no question and the clip plays in
 // time, from a server that seeks by byte ranges and from one that only sends the whole file.
 class VideoPlaysWeb : public VideoPlays, public testing::WithParamInterface<bool> {};
@@ -333,6 +387,32 @@ INSTANTIATE_TEST_SUITE_P(Servers, VideoPlaysWeb, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& I) {
                            return std::string(I.param ? "ByteRanges" : "WholeFileOnly");
                          });
+
+// A clip with sound from a web server that only sends the whole file: the sound is read from
+// the start as the picture is, so both play (a seek would end the sound's reading).
+TEST_F(VideoPlays, AWebClipWithoutByteRangesPlaysItsPictureAndTone) {
+  const QString file = Home + QStringLiteral("/redtone.webm");
+  if (!WriteClip(file, [](int) { return TYUV{81, 90, 240}; },
+                 QStringLiteral("audiotestsrc wave=sine freq=1000 volume=0.5 samplesperbuffer=441 num-buffers=600 ! "
+                                "audio/x-raw,rate=44100,channels=2 ! audioconvert ! vorbisenc ! mux.")))
+    GTEST_SKIP() << "no VP8 or Vorbis encoder";
+  lvtest::TLoopbackHttpServer web("/clip.webm", lvtest::ReadFile(file).toStdString(), false);
+  ASSERT_NE(web.Port(), 0);
+  const QString disk = Home + QStringLiteral("/disk.raw");
+  Env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
+  Env.insert(QStringLiteral("SDL_DISKAUDIOFILE"), disk);
+  const QString show = WriteShow(QString::fromStdString(web.URL()), true);
+  ASSERT_NO_FATAL_FAILURE(OpenShow(show));
+  const QImage before = Shot();
+  ASSERT_NO_FATAL_FAILURE(Send(".START"));
+  EXPECT_TRUE(apptest::WaitUntil([&] { return AreaOf(Shot(), before, true) >= kPictureArea; }, 30000))
+      << "the web clip's picture never came on the screen";
+  EXPECT_TRUE(apptest::WaitUntil([&] { return ToneStart(disk) >= 0; }, 30000)) << "the web clip's tone is not heard";
+  const QString log = apptest::ReadUtf16(LogFile());
+  EXPECT_FALSE(log.contains(QStringLiteral("Server does not support seeking")));
+  EXPECT_FALSE(log.contains(QStringLiteral("Waited for audiobuffers to be prepared: False")));
+  Terminate();
+}
 
 // An object whose address nobody answers (a web file, an rtmp stream) stays empty and says why;
 // the other object plays.
@@ -371,9 +451,7 @@ TEST_F(VideoPlays, AStreamAddressPlaysOnWhileThePositionStands) {
   ASSERT_NE(web.Port(), 0);
   const QString address = QString::fromStdString(web.URL("/live.nsv/"));
   const QString show = WriteShow(address);
-  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
-  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
-  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
+  ASSERT_NO_FATAL_FAILURE(OpenShow(show));
   const QImage before = Shot();
   ASSERT_NO_FATAL_FAILURE(Send(".START"));
   ASSERT_TRUE(WaitForText(LogFile(), address + QStringLiteral(" is a stream -> runs free of the show's clock")));
@@ -385,6 +463,41 @@ TEST_F(VideoPlays, AStreamAddressPlaysOnWhileThePositionStands) {
   Terminate();
 }
 
+
+// A stream address whose server sends as fast as the loopback goes still plays at its frames'
+// own pace, in order, through the multibuffer (the project's default): the clip's blue, 2 s into
+// it, comes no sooner than 2 s after the start, and the player's info text tells the opening,
+// the stream's buffer and the multibuffer's state.
+TEST_F(VideoPlays, AStreamSentAtOnceKeepsItsOwnPace) {
+  const QString file = Home + QStringLiteral("/colours.webm");
+  if (!WriteColourClip(file)) GTEST_SKIP() << "no VP8 encoder";
+  lvtest::TLoopbackStreamServer web(lvtest::ReadFile(file).toStdString(), 0);
+  ASSERT_NE(web.Port(), 0);
+  const QString address = QString::fromStdString(web.URL("/live.nsv/"));
+  const QString show = WriteShow(address);
+  ASSERT_NO_FATAL_FAILURE(OpenShow(show));
+  const QImage before = Shot();
+  ASSERT_NO_FATAL_FAILURE(Send(".SCREENINFOS_ON"));
+  ASSERT_NO_FATAL_FAILURE(Send(".START"));
+  const auto [redAt, blueAt] = RedThenBlue(before, 50);
+  ASSERT_GE(redAt, 0) << "the stream's red frames never came on the screen";
+  ASSERT_GE(blueAt, 0) << "the stream never turned blue";
+  // Its first frame comes after the start: its blue, 2 s of stream later, no sooner.
+  EXPECT_GE(blueAt, 2000) << "red from " << redAt << " ms, blue from " << blueAt << " ms";
+  // In order: once blue, no red frame comes back.
+  EXPECT_LT(AreaOf(Shot(), before, true), kPictureArea / 4);
+  QString line;
+  EXPECT_TRUE(apptest::WaitUntil(
+      [&] {
+        line = InfoLineWith(apptest::ReadUtf16(LogFile()),
+                            {QStringLiteral("[Opening: ") + address, QStringLiteral("[Opening Source Result: "),
+                             QStringLiteral(" Buffer"), QStringLiteral("[MB: ")});
+        return !line.isEmpty();
+      },
+      30000))
+      << "no info line with the opening, the buffer and the multibuffer";
+  Terminate();
+}
 
 // An MPEG-TS stream the test sends over loopback UDP (a moving ball) plays on an object, free of
 // the show's clock: its pictures keep coming while the transport is paused.
@@ -401,10 +514,9 @@ TEST_F(VideoPlays, AUdpStreamPlaysFreeRunningAlsoWhilePaused) {
   ASSERT_TRUE(sender.Ok());
   const QString address = QStringLiteral("udp://127.0.0.1:%1").arg(udp);
   const QString show = WriteShow(address);
-  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
-  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
-  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
+  ASSERT_NO_FATAL_FAILURE(OpenShow(show));
   const QImage before = Shot();
+  ASSERT_NO_FATAL_FAILURE(Send(".SCREENINFOS_ON"));
   ASSERT_NO_FATAL_FAILURE(Send(".START"));
   ASSERT_TRUE(WaitForText(LogFile(), address + QStringLiteral(" is live -> runs free of the show's clock")));
   ASSERT_TRUE(RedBallMoves(before)) << "the stream's pictures never came on the screen";
@@ -412,6 +524,9 @@ TEST_F(VideoPlays, AUdpStreamPlaysFreeRunningAlsoWhilePaused) {
   ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("Set playback status[Paused]...done")));
   EXPECT_TRUE(RedBallMoves(before)) << "the stream stood still with the transport";
   EXPECT_FALSE(apptest::ReadUtf16(LogFile()).contains(QStringLiteral("File not found dialog: Execute for:")));
+  // Live, through the multibuffer (the project's default), its frames a little behind.
+  EXPECT_FALSE(InfoLineWith(apptest::ReadUtf16(LogFile()), {QStringLiteral(" Live"), QStringLiteral("[MB: ")}).isEmpty())
+      << "no info line of a live player in the multibuffer";
   Terminate();
 }
 
@@ -434,9 +549,7 @@ TEST_P(VideoPlaysRate, TheClipTurnsBlueAtItsRateAndPacesTheOutput) {
     GTEST_SKIP() << "no VP8 encoder";
   const QString show = WriteShow(clip, false, false, !c.Multibuffer, QString(),
                                  QStringLiteral("SMOD_PlaybackRate=%1\r\n").arg(c.Rate));
-  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
-  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
-  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
+  ASSERT_NO_FATAL_FAILURE(OpenShow(show));
   QThread::msleep(2000);  // the windows settle before the reference shot
   const QImage before = Shot();
   ASSERT_NO_FATAL_FAILURE(PlayBySpace());
@@ -603,9 +716,7 @@ TEST_P(VideoPlaysEngine, PictureAndToneFollowThePlayPosition) {
   Env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
   Env.insert(QStringLiteral("SDL_DISKAUDIOFILE"), disk);
   const QString show = WriteShow(clip, true, GetParam().Pull, !multibuffer);
-  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
-  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
-  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
+  ASSERT_NO_FATAL_FAILURE(OpenShow(show));
   QThread::msleep(3000);
 
   ASSERT_NO_FATAL_FAILURE(Send(".START"));
@@ -687,9 +798,15 @@ TEST_P(VideoPlaysEngine, PictureAndToneFollowThePlayPosition) {
   }
   EXPECT_NEAR(paused, 50, 2);
   // The screen-synced blend settles on the position's frame within a few refreshes, then stands.
-  QThread::msleep(1500);
-  const double settled = ShownFrame(Shot(), area);
-  EXPECT_NEAR(settled, 50, 2);
+  double settled = -1, previous = -2;
+  EXPECT_TRUE(apptest::WaitUntil(
+      [&] {
+        previous = std::exchange(settled, ShownFrame(Shot(), area));
+        return std::abs(settled - previous) < 0.5 && std::abs(settled - 50) <= 2;
+      },
+      30000))
+      << "the paused picture shows frame " << settled << " after " << previous;
+  // A second with nothing to change: the picture stands.
   QThread::msleep(1000);
   EXPECT_NEAR(ShownFrame(Shot(), area), settled, 1);
 

@@ -78,6 +78,16 @@ TEST_F(Capture, AStoredConfigurationGoesIntoTheCapsFilterOrLeavesTheDeviceDefaul
   TMediaFoundationStreamConfigurationStored c;
   c.StreamIndex = -1;
   EXPECT_EQ(TGlobal_streamingMEDIAObjectsManager::MediaFoundation_SetVideoCaptureDeviceConfig(src.get(), filter.get(), c), 1);
+  {
+    // The device's own formats, all of them: what the source itself offers, nothing it cannot.
+    GstCaps* kept = nullptr;
+    g_object_get(filter.get(), "caps", &kept, nullptr);
+    const gstown::TCaps owned(gstown::Adopt, kept);
+    const gstown::TPad pad(gstown::Adopt, gst_element_get_static_pad(src.get(), "src"));
+    const gstown::TCaps offered(gstown::Adopt, gst_pad_query_caps(pad.get(), nullptr));
+    ASSERT_TRUE(owned);
+    EXPECT_TRUE(gst_caps_is_equal(owned.get(), offered.get()));
+  }
   c.StreamIndex = 0;
   c.MediaTypeIndex = 1 << 20;
   EXPECT_EQ(TGlobal_streamingMEDIAObjectsManager::MediaFoundation_SetVideoCaptureDeviceConfig(src.get(), filter.get(), c),

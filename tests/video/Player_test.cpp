@@ -215,6 +215,11 @@ TEST_P(VideoPlayerMemory, TheMultibufferNeedsTheKeepFreeMemory) {
   Start();
   ASSERT_TRUE(Player->PlayerLoaded());
   EXPECT_EQ(Player->UseMultibufferEngine(), GetParam().Multibuffer);
+  // The operator reads why in the log, with the figures.
+  const QString why = QStringLiteral(" plays without the multibuffer engine: %1 MB free, %2 MB kept free")
+                          .arg(GetParam().AvailableMB)
+                          .arg(GetParam().KeepFreeMB);
+  EXPECT_EQ(Log.Count(why), GetParam().Multibuffer ? 0 : 1);
   ASSERT_TRUE(WaitForFrameAt(0));
   // Memory freed later counts at the next open.
   Env.AvailableMB = 100'000;

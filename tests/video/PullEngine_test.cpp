@@ -288,12 +288,46 @@ INSTANTIATE_TEST_SUITE_P(
                     SeekCase{"CannotSeek", nullptr, 60 * kSec, true, false, false}),
     [](const testing::TestParamInfo<SeekCase>& i) { return i.param.Name; });
 
-TEST(PullOutputCaps, P010FirstOnlyForH264AndHEVC) {
-  EXPECT_EQ(QMT_PullOutputCaps(true),
-            QStringLiteral("video/x-raw,format=P010_10LE;video/x-raw,format=NV12;video/x-raw,format=YUY2;"
-                           "video/x-raw,format=P016_LE;video/x-raw,format=BGRx"));
-  EXPECT_TRUE(QMT_PullOutputCaps(false).startsWith(QStringLiteral("video/x-raw,format=NV12;")));
+// The format a source's frames reach the reader in through the caps it asks for: the one nearest
+// the decoder's own (ten bits stay ten bits, P010 only where asked for).
+struct TNegotiatedCase {
+  const char* Name;
+  const char* Decoded;
+  bool H264OrHEVC;
+  const char* Format;
+};
+class PullOutputCaps : public testing::TestWithParam<TNegotiatedCase> {};
+
+TEST_P(PullOutputCaps, TheDecodedFormatReachesTheReaderInItsNearestAsked) {
+  gst_init(nullptr, nullptr);
+  const QByteArray desc = (QStringLiteral("videotestsrc num-buffers=1 ! video/x-raw,format=%1,width=64,height=48 ! "
+                                          "videoconvert ! capsfilter name=want caps=\"")
+                               .arg(QString::fromLatin1(GetParam().Decoded)) +
+                           QMT_PullOutputCaps(GetParam().H264OrHEVC) + QStringLiteral("\" ! fakesink name=out"))
+                              .toUtf8();
+  GError* error = nullptr;
+  GstElement* p = gst_parse_launch(desc.constData(), &error);
+  ASSERT_TRUE(p && !error) << (error ? error->message : "no pipeline");
+  gst_element_set_state(p, GST_STATE_PAUSED);
+  gst_element_get_state(p, nullptr, nullptr, 10 * GST_SECOND);
+  GstElement* out = gst_bin_get_by_name(GST_BIN(p), "out");
+  GstPad* pad = gst_element_get_static_pad(out, "sink");
+  GstCaps* caps = gst_pad_get_current_caps(pad);
+  ASSERT_NE(caps, nullptr) << "nothing negotiated";
+  EXPECT_STREQ(gst_structure_get_string(gst_caps_get_structure(caps, 0), "format"), GetParam().Format);
+  gst_caps_unref(caps);
+  gst_object_unref(pad);
+  gst_object_unref(out);
+  gst_element_set_state(p, GST_STATE_NULL);
+  gst_object_unref(p);
 }
+INSTANTIATE_TEST_SUITE_P(Sources, PullOutputCaps,
+                         testing::Values(TNegotiatedCase{"EightBit420", "I420", true, "NV12"},
+                                         TNegotiatedCase{"TenBitH264OrHEVC", "I420_10LE", true, "P010_10LE"},
+                                         TNegotiatedCase{"TenBitOther", "I420_10LE", false, "P016_LE"},
+                                         TNegotiatedCase{"Packed422", "UYVY", false, "YUY2"},
+                                         TNegotiatedCase{"Rgb", "RGBA", false, "BGRx"}),
+                         [](const testing::TestParamInfo<TNegotiatedCase>& I) { return std::string(I.param.Name); });
 
 // ---------------------------------------------------------------- the engine and the player
 
