@@ -1,10 +1,10 @@
-// Mouse edits on the timeline as the operator makes them: the real program under Xvfb with a
-// one-minute show whose wave track holds a reference from 10 s to 30 s. The hint window says what
-// a drag does while it is done (its text read from the window's name, which carries it): the
-// reference's end dragged left shows a duration that shrinks as the pointer goes. A reference
-// moved by the mouse, the view zoomed away from it, then Ctrl+Z: the view shows the reference
-// back at its place. Faults guarded: no drag ever asked its command for the text, and undo never
-// showed what it restored.
+// Mouse edits on the timeline as the operator makes them, in the real program under Xvfb. The
+// hint window says what a drag does while it is done (its text read from the window's name,
+// which carries it): a wave reference's end dragged left shows a duration that shrinks as the
+// pointer goes; a D-AVE fade's end dragged shows "Duration and Brightness:" with the new
+// duration. A reference moved by the mouse, the view zoomed away from it, then Ctrl+Z: the view
+// shows the reference back at its place. Faults guarded: no drag ever asked its command for the
+// text, and undo never showed what it restored.
 
 #include "LoadObjectEditorSupport.h"
 #include "ProgramTestSupport.h"
@@ -54,14 +54,13 @@ class TimelineHints : public apptest::TXvfbProgram {
   bool WaitForHint(const std::function<bool(const QString&)>& Wanted, QString& Seen) {
     return apptest::WaitUntil([&] { return Wanted(Seen = HintText(*X)); }, 30000);
   }
-  // The program on the show, editing unlocked, the reference found and selected by a click.
-  void StartSelected(bool Select = true) {
+  // The program on Show, its ruler found and editing unlocked.
+  void StartUnlocked(const QString& Show) {
     const int modesX = apptest::ModesTitleX();
     ASSERT_GT(modesX, 0) << "the main window has no Modes menu";
-    const QString show = apptest::WriteWaveReferenceShow(Home, QStringLiteral("Hints"), 10 * Sec, 20 * Sec, 20);
-    ASSERT_FALSE(show.isEmpty());
-    ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
-    ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
+    ASSERT_FALSE(Show.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(StartProgram({Show}));
+    ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + Show + QStringLiteral("...OK")));
     X = std::make_unique<apptest::TXvfbInput>(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
     ASSERT_TRUE(*X) << "no XTest connection to the program's X server";
     ASSERT_TRUE(apptest::WaitUntil([&] { return X->MappedWindowRect(kMain).isValid(); }, 30000));
@@ -70,9 +69,6 @@ class TimelineHints : public apptest::TXvfbProgram {
     ASSERT_TRUE(apptest::WaitUntil([&] { return (ruler = apptest::FindRuler(QuietShot())).has_value(); }, 60000))
         << "no ruler on the screen";
     Ruler = *ruler;
-    const std::optional<apptest::TBlock> block = apptest::FindBlockBelowRuler(QuietShot(), Ruler);
-    ASSERT_TRUE(block.has_value()) << "no reference on the wave track";
-    Block = *block;
     // Hints come for the active window; without a window manager the test gives it the
     // keyboard. Every opened project starts locked: "Unlock", the first entry of the Modes menu,
     // chosen by the keys once the menu is open (it has the keyboard then).
@@ -87,9 +83,17 @@ class TimelineHints : public apptest::TXvfbProgram {
     ASSERT_TRUE(apptest::WaitUntil(menuOpen, 20000)) << "the Modes menu did not open";
     X->Press(0xff54);  // Down
     X->Press(0xff0d);  // Return
-    // Until its waveform is read the reference answers the pointer on the track's middle row,
-    // the line the empty track shows left of it: the row is the one of those around the line
-    // where a rest brings the hint of a press there (moving it).
+  }
+  // The wave show started and unlocked, the reference found and, with Select, selected by a click.
+  void StartSelected(bool Select = true) {
+    ASSERT_NO_FATAL_FAILURE(
+        StartUnlocked(apptest::WriteWaveReferenceShow(Home, QStringLiteral("Hints"), 10 * Sec, 20 * Sec, 20)));
+    const std::optional<apptest::TBlock> block = apptest::FindBlockBelowRuler(QuietShot(), Ruler);
+    ASSERT_TRUE(block.has_value()) << "no reference on the wave track";
+    Block = *block;
+    // The reference answers the pointer where its waveform is drawn, or on the track's middle
+    // row (the line the empty track shows left of it) while the waveform is not read yet: the
+    // row is the first of these where a rest brings the hint of a press there (moving it).
     const int x = Block.Left + Block.Length / 2;
     const QImage screen = QuietShot();
     const int empty = Ruler.LocatorX + 6;
@@ -120,7 +124,8 @@ class TimelineHints : public apptest::TXvfbProgram {
   std::unique_ptr<apptest::TXvfbInput> X;
   apptest::TRuler Ruler;
   apptest::TBlock Block;
-  int Row = -1;  // the screen row the reference answers on
+  int Row = -1;      // the screen row the reference answers on
+  int FadeEnd = -1;  // the column where a fade reaches full brightness
 };
 
 // The end dragged left in three equal steps: each reading of the duration in the hint window is
@@ -196,6 +201,67 @@ TEST_F(TimelineHints, UndoOfAMoveShowsTheRestoredCommand) {
   EXPECT_GT(back->Left, Ruler.LocatorX + 3) << "its start is left of the view";
   EXPECT_LT(back->Right(), Ruler.Marks.back()) << "its end is right of the view";
   EXPECT_GT(back->Length, track / 4) << "the view is not fitted to it: " << back->Length << " of " << track << " px";
+  X->Disconnect();
+  ASSERT_NO_FATAL_FAILURE(Terminate());
+}
+
+// A D-AVE fade from 10 s to 20 s up to full brightness, its end's handle (where its yellow ramp
+// reaches the top of the track) dragged left: the hint window shows "Duration and Brightness:"
+// with the duration the drag left.
+TEST_F(TimelineHints, DraggingADAVEFadesEndShowsItsDurationAndBrightness) {
+  const QString text = QStringLiteral(
+      "[ORV Caldrix 2 Multitrack Project]\r\nFiletype=lumaVISO server-Project \r\nVersion=5.80\r\n\r\n"
+      "[Global_Settings]\r\nLength=%1\r\nTrackCount=1\r\nTrackHeaderPanelWidth=160\r\n\r\n"
+      "[TrackInfos_0]\r\nType=TPCOMSpurControl\r\nAddress=0\r\nHeight=100\r\nEnabled=1\r\nName=slides\r\n\r\n"
+      "[Project_Globals]\r\nCommandCount=1\r\n\r\n"
+      "[Command_0]\r\nType=5\r\nCommandGUID=1\r\nAddress=0\r\nStartTime=%2\r\nDuration=%3\r\n"
+      "DestBrightness=100\r\n\r\n")
+                           .arg(60 * Sec)
+                           .arg(10 * Sec)
+                           .arg(10 * Sec);
+  const QString show = Home + QStringLiteral("/Fade.ORV_Project_lumaVISO_dedovodedada");
+  ASSERT_TRUE(lvtest::WriteFile(show, text.toUtf8()));
+  ASSERT_NO_FATAL_FAILURE(StartUnlocked(show));
+  // The fade's yellow: its top row starts where the ramp reaches full brightness (the end), its
+  // bottom row where the fade starts.
+  QRect yellow;
+  const auto find = [&] {
+    const QImage screen = QuietShot();
+    yellow = QRect();
+    for (int y = Ruler.Bottom + 1; y < std::min(screen.height(), Ruler.Bottom + 130); ++y)
+      for (int x = Ruler.LocatorX; x < screen.width(); ++x)
+        if (screen.pixel(x, y) == qRgb(255, 255, 0)) yellow |= QRect(x, y, 1, 1);
+    if (yellow.isEmpty()) return false;
+    int end = yellow.left();
+    while (end <= yellow.right() && screen.pixel(end, yellow.top()) != qRgb(255, 255, 0)) ++end;
+    FadeEnd = end;
+    return true;
+  };
+  ASSERT_TRUE(apptest::WaitUntil(find, 30000)) << "no fade on the D-AVE track";
+  // A click on its body selects it; resting on the end's handle, the hint names the drag there,
+  // after 2 s in full.
+  X->Click((yellow.left() + FadeEnd) / 2, yellow.bottom() - 3);
+  const QPoint handle(FadeEnd + 2, yellow.top() + 1);
+  X->MoveTo(handle.x(), handle.y());
+  const QString edit = QStringLiteral("Duration and Brightness: ");
+  const QString full = QStringLiteral("\nFade-curve: ");
+  QString seen;
+  ASSERT_TRUE(WaitForHint([&](const QString& H) { return H.contains(edit) && H.contains(full); }, seen))
+      << "no hint on the fade's end; it reads \"" << seen.toStdString() << "\"";
+  EXPECT_EQ(TimeAfter(seen, edit), 10000) << seen.toStdString();
+  // The press puts the pointer on the end; the moves follow once the window dropped the full text.
+  X->LeftButton(true);
+  ASSERT_TRUE(WaitForHint([&](const QString& H) { return !H.contains(full); }, seen));
+  X->MoveTo(handle.x() - 60, handle.y());
+  ASSERT_TRUE(WaitForHint(
+      [&](const QString& H) {
+        const int64_t d = TimeAfter(H, edit);
+        return d > 0 && d < 10000;
+      },
+      seen))
+      << "the hint did not follow the drag of the fade's end; it reads \"" << seen.toStdString() << "\"";
+  EXPECT_TRUE(seen.contains(QStringLiteral(", 100%"))) << seen.toStdString();
+  X->LeftButton(false);
   X->Disconnect();
   ASSERT_NO_FATAL_FAILURE(Terminate());
 }
