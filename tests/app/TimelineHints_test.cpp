@@ -209,18 +209,10 @@ TEST_F(TimelineHints, UndoOfAMoveShowsTheRestoredCommand) {
 // reaches the top of the track) dragged left: the hint window shows "Duration and Brightness:"
 // with the duration the drag left.
 TEST_F(TimelineHints, DraggingADAVEFadesEndShowsItsDurationAndBrightness) {
-  const QString text = QStringLiteral(
-      "[ORV Caldrix 2 Multitrack Project]\r\nFiletype=lumaVISO server-Project \r\nVersion=5.80\r\n\r\n"
-      "[Global_Settings]\r\nLength=%1\r\nTrackCount=1\r\nTrackHeaderPanelWidth=160\r\n\r\n"
-      "[TrackInfos_0]\r\nType=TPCOMSpurControl\r\nAddress=0\r\nHeight=100\r\nEnabled=1\r\nName=slides\r\n\r\n"
-      "[Project_Globals]\r\nCommandCount=1\r\n\r\n"
-      "[Command_0]\r\nType=5\r\nCommandGUID=1\r\nAddress=0\r\nStartTime=%2\r\nDuration=%3\r\n"
-      "DestBrightness=100\r\n\r\n")
-                           .arg(60 * Sec)
-                           .arg(10 * Sec)
-                           .arg(10 * Sec);
-  const QString show = Home + QStringLiteral("/Fade.ORV_Project_lumaVISO_dedovodedada");
-  ASSERT_TRUE(lvtest::WriteFile(show, text.toUtf8()));
+  apptest::TShowText text(1, 60 * Sec);
+  text.Track(0, 0, QStringLiteral("slides"), QStringLiteral("TPCOMSpurControl"));
+  text.Command(5, 0, 10 * Sec, 10 * Sec, QStringLiteral("DestBrightness=100\r\n"));
+  const QString show = text.Write(Home + QStringLiteral("/Fade.ORV_Project_lumaVISO_dedovodedada"));
   ASSERT_NO_FATAL_FAILURE(StartUnlocked(show));
   // The fade's yellow: its top row starts where the ramp reaches full brightness (the end), its
   // bottom row where the fade starts.
