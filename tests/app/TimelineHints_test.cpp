@@ -2,7 +2,7 @@
 // hint window says what a drag does while it is done (its text read from the window's name,
 // which carries it): a wave reference's end dragged left shows a duration that shrinks as the
 // pointer goes; a D-AVE fade's end dragged shows "Duration and Brightness:" with the new
-// duration. A reference moved by the mouse, the view zoomed away from it, then Ctrl+Z: the view
+// duration; a load-object command's fade-in area dragged tells "Fade-in area:". A reference moved by the mouse, the view zoomed away from it, then Ctrl+Z: the view
 // shows the reference back at its place. Faults guarded: no drag ever asked its command for the
 // text, and undo never showed what it restored.
 
@@ -253,6 +253,69 @@ TEST_F(TimelineHints, DraggingADAVEFadesEndShowsItsDurationAndBrightness) {
       seen))
       << "the hint did not follow the drag of the fade's end; it reads \"" << seen.toStdString() << "\"";
   EXPECT_TRUE(seen.contains(QStringLiteral(", 100%"))) << seen.toStdString();
+  X->LeftButton(false);
+  X->Disconnect();
+  ASSERT_NO_FATAL_FAILURE(Terminate());
+}
+
+// A picture's load-object command from 10 s to 30 s with a fade-in area of 3 s: selected, its
+// handles show; the fade-in area's end (the handle whose hint says so) dragged right, the
+// pointer then resting with the button held: the hint window's full text tells the drag and the
+// "Fade-in area:".
+TEST_F(TimelineHints, DraggingALoadObjectsFadeInAreaShowsTheArea) {
+  const QString picture = apptest::WriteQuartersPicture(Home);
+  apptest::TShowText text(1, 60 * Sec);
+  text.Track(0, 1, QStringLiteral("object"));
+  text.Command(13, 1, 10 * Sec, 20 * Sec,
+               QStringLiteral("ImageFile=%1\r\nASCTime_MoveStartZeit=%2\r\n").arg(picture).arg(3 * Sec));
+  ASSERT_NO_FATAL_FAILURE(StartUnlocked(text.Write(Home + QStringLiteral("/Object.ORV_Project_lumaVISO_dedovodedada"))));
+  const std::optional<apptest::TBlock> block = apptest::FindBlockBelowRuler(QuietShot(), Ruler);
+  ASSERT_TRUE(block.has_value()) << "no command on the object track";
+  X->Click(block->Left + block->Length / 2, block->MidY());
+  // The handles: light squares along the block's top (6 x 6 with a frame). Which one is the
+  // fade-in area's end is told by the hint a rest on it brings.
+  std::vector<QPoint> handles;
+  const auto find = [&] {
+    const QImage screen = QuietShot();
+    handles.clear();
+    const auto light = [&](int X0, int Y0) {
+      for (int dy = 0; dy < 4; ++dy)
+        for (int dx = 0; dx < 4; ++dx)
+          if (qGray(screen.pixel(X0 + dx, Y0 + dy)) < 225) return false;
+      return true;
+    };
+    for (int y = std::max(0, block->Top - 6); y < block->Top + 16 && handles.empty(); ++y)
+      for (int x = block->Left - 2; x < block->Right(); ++x)
+        if (light(x, y)) {
+          handles.push_back(QPoint(x + 2, y + 2));
+          x += 6;
+        }
+    return handles.size() >= 4;
+  };
+  const bool shown = apptest::WaitUntil(find, 30000);
+  if (!shown && qEnvironmentVariableIsSet("LV_TEST_SHOTS")) Shot().save(qEnvironmentVariable("LV_TEST_SHOTS") + QStringLiteral("/handles.png"));
+  ASSERT_TRUE(shown) << "the selected command shows " << handles.size() << " handles";
+  const QString edit = QStringLiteral("Scale fade-in area right aligned");
+  const QString area = QStringLiteral("\nFade-in area: ");
+  QString seen;
+  QPoint end(-1, -1);
+  for (const QPoint& h : handles) {
+    X->MoveTo(h.x(), h.y());
+    if (apptest::WaitUntil([&] { return (seen = HintText(*X)).contains(edit) && seen.contains(area); }, 5000)) {
+      end = h;
+      break;
+    }
+  }
+  ASSERT_GE(end.x(), 0) << "no handle tells of the fade-in area's end; the last hint reads \"" << seen.toStdString() << "\"";
+  const int64_t before = TimeAfter(seen, area);
+  EXPECT_EQ(before, 3000) << seen.toStdString();
+  X->LeftButton(true);
+  ASSERT_TRUE(WaitForHint([&](const QString& H) { return !H.contains(area); }, seen));
+  // Moved with the button held and then at rest, the drag's own text comes in full with the
+  // area's length.
+  X->MoveTo(end.x() + 50, end.y());
+  ASSERT_TRUE(WaitForHint([&](const QString& H) { return H.contains(edit) && TimeAfter(H, area) >= before; }, seen))
+      << "the drag of the fade-in area's end told nothing of it; the hint reads \"" << seen.toStdString() << "\"";
   X->LeftButton(false);
   X->Disconnect();
   ASSERT_NO_FATAL_FAILURE(Terminate());
