@@ -2,9 +2,10 @@
 // hint window says what a drag does while it is done (its text read from the window's name,
 // which carries it): a wave reference's end dragged left shows a duration that shrinks as the
 // pointer goes; a D-AVE fade's end dragged shows "Duration and Brightness:" with the new
-// duration; a load-object command's fade-in area dragged tells "Fade-in area:". A reference moved by the mouse, the view zoomed away from it, then Ctrl+Z: the view
-// shows the reference back at its place. Faults guarded: no drag ever asked its command for the
-// text, and undo never showed what it restored.
+// duration; a load-object command's fade-in area dragged tells "Fade-in area:". A reference
+// moved by the mouse, the view zoomed away from it, then Ctrl+Z: the view shows the reference
+// back at its place. Faults guarded: no drag ever asked its command for the text, and undo
+// never showed what it restored.
 
 #include "LoadObjectEditorSupport.h"
 #include "ProgramTestSupport.h"
