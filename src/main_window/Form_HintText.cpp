@@ -195,6 +195,9 @@ void TFormHintText::UpdateHintWindow(int64_t IdleTime, bool DirectUpdate) {
         RebuilItemsNeeded = false;
         lock.unlock();
         Memo_HintText->setText(text);
+        // The window's name carries what it shows, for desktop tools (and the program tests)
+        // to read; without a frame nobody sees the name itself.
+        setWindowTitle(text.isEmpty() ? objectName() : objectName() + QStringLiteral(": ") + text);
         Next_HideTime = IdleTime + kHideAfterMs;
         const QPoint cursor = FEnv.CursorPos();
         const QRect monitor = FEnv.MonitorAt(cursor);

@@ -373,6 +373,9 @@ class TFormMehrspurEditor : public TForm_Editor,
   void Update_InfoSections() override;
   QComboBox* ComboBox_Informations = nullptr;
   void HintWindow_SetText(const QString& Text) override;
+  // A hint for the status bar and the hint window (shown at once while a mouse button is held,
+  // else at the window's next idle step).
+  void ShowHintText(const QString& Text);
   TFormHintText* HintWindow() const { return FHintWindow; }
   // A control's hint: to the status bar and the hint window (never a system tooltip).
   bool ApplicationEventsHint(QObject* Watched);

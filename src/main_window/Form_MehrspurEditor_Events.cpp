@@ -278,8 +278,11 @@ bool TFormMehrspurEditor::ApplicationEventsHint(QObject* Watched) {
   QWidget* control = QWidget::mouseGrabber();
   if (!control) control = qobject_cast<QWidget*>(Watched);
   const QString hint = HintOf(control);
-  if (hint.isEmpty()) return true;
-  SetTempHint(hint);
-  if (FHintWindow) FHintWindow->SetHintText(hint, false);
+  if (!hint.isEmpty()) ShowHintText(hint);
   return true;
+}
+
+void TFormMehrspurEditor::ShowHintText(const QString& Text) {
+  SetTempHint(Text);
+  if (FHintWindow) FHintWindow->SetHintText(Text, false);
 }

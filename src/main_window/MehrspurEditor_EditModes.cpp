@@ -12,6 +12,7 @@
 #include "core/Globale_Definitionen_Window.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/MainWindowLog.h"
+#include "project/CommandList_Manager_Hooks.h"
 #include "project/CommandList_Manager_Store.h"
 #include "project/CommandList_Manager_StoreAccess.h"
 #include "timeline/CustomSubTrack_Commands.h"
@@ -218,7 +219,14 @@ void TFormMehrspurEditor::TrackModusAnzeige() {
   if (t == nullptr || a == nullptr) return;
   const TSBMModus m = t->SpurBearbeitungsModus();
   const QString key = FActions->Keys(a).value(0).toString(QKeySequence::NativeText);
-  a->setText(QString::fromLatin1(EditModeDescriptions(m).Descr));
+  if (LANGroupHook().ClientIsEnabled()) {
+    // A client only follows its server: the button says so, and with what rights it runs.
+    QString privileges;
+    GetProcessPrivilegeLevel(privileges);
+    a->setText(QStringLiteral("ORV-NET Client mode [") + privileges + QStringLiteral(" privileges]"));
+  } else {
+    a->setText(QString::fromLatin1(EditModeDescriptions(m).Descr));
+  }
   if (m == SBM_Normal) {
     a->setToolTip(QStringLiteral("Actual edit-mode:") + QString::fromLatin1(EditModeDescriptions(SBM_Normal).Descr) +
                   QStringLiteral("\r\nClick to activate ") +

@@ -56,6 +56,14 @@ class TMainWindowEditingHook final : public IMainWindowHook {
     Menu->setProperty("PopupCommand", QVariant::fromValue(static_cast<void*>(Command)));
     Menu->popup(QCursor::pos());
   }
+  void SetEditHint(const QString& Text) override {
+    if (g_Main) g_Main->ShowHintText(Text);
+  }
+  void Zoom_SelectedAfterRestore(TCommandListmanager* Store) override {
+    // A project restored in the background keeps the shown project's view.
+    TMehrSpurControl* t = g_Main ? g_Main->Projekte().AssignedMehrSpurControl() : nullptr;
+    if (t != nullptr && Store != nullptr && t->Store() == Store) g_Main->Zoom_Selected(false);
+  }
 };
 TMainWindowEditingHook g_EditingHook;
 

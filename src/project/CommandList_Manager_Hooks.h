@@ -166,6 +166,12 @@ struct IMainWindowHook {
   virtual void SetGroupAction(const QString& /*Caption*/, const QString& /*Hint*/, int32_t /*ImageIndex*/) {}
   // Opens the menu at the mouse cursor with the command as its popup component.
   virtual void PopupCommandMenu(QMenu* /*Menu*/, TCustomCommand* /*Command*/) {}
+  // What a mouse edit on a track does (empty: nothing any more): the hint window and the
+  // status bar show it.
+  virtual void SetEditHint(const QString& /*Text*/) {}
+  // An undo or redo restored Store's commands: the window that shows Store brings the restored
+  // selection into view (a current command already in view keeps the view).
+  virtual void Zoom_SelectedAfterRestore(TCommandListmanager* /*Store*/) {}
 };
 void SetMainWindowHook(IMainWindowHook* Hook);
 IMainWindowHook& MainWindowHook();

@@ -582,3 +582,6 @@ void TMehrSpurProjekt::EndRestoreServices() {
   ProjektServicesHook().PopHourglass();
   SetSystemBusy(false);
 }
+
+// The operator sees what an undo or redo brought back.
+void TMehrSpurProjekt::Zoom_Selected() { MainWindowHook().Zoom_SelectedAfterRestore(FCommandListManager); }

@@ -132,6 +132,7 @@ class TMehrSpurProjekt : public TDataFile, public ICommandListManagerOwner, publ
   // ---- IBinaryFileProject ----
   void BeginRestoreServices() override;
   void EndRestoreServices() override;
+  void Zoom_Selected() override;
 
   // True while any document of the process is being opened.
   static bool IsOpeningAnyProject();

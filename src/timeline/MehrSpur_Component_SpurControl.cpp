@@ -8,6 +8,7 @@
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Log.h"
+#include "project/CommandList_Manager_Hooks.h"
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Registry.h"
 #include "project/CommandList_Manager_Store.h"
@@ -956,6 +957,29 @@ TMehrSpurmodus TCustomSpurControl::MehrSpurModusVerarbeitung_Idle() {
   return result;
 }
 
+void TCustomSpurControl::ShowModeHint(TMehrSpurmodus Mode, bool Now) {
+  constexpr TGetModeDescriptionLevels kAllLevels = GmdlSet(gmdlFirst) | GmdlSet(gmdlMiddle) | GmdlSet(gmdlLast);
+  QString text;
+  if (Mode != msmIdle)
+    if (TCommandListmanager* store = Store()) {
+      TStoreAccess access(store, false);
+      TCustomCommand* c = access ? store->ActualCommand() : nullptr;
+      if (c && !c->CommandDeleted()) text = c->GetModeDescription(Mode, kAllLevels);
+    }
+  // A resting pointer brings the track's own hint up as every control's comes; the hint window
+  // drops a text given while the pointer still moves.
+  if (toolTip() != text) setToolTip(text);
+  // Only a change is handed on: an empty text would also wipe the log line in the status bar.
+  if (text == FModeHint || (!Now && !text.isEmpty())) return;
+  FModeHint = text;
+  MainWindowHook().SetEditHint(text);
+}
+
+void TCustomSpurControl::ShowHoverHint(bool Now) {
+  const bool editable = MausKeys == 0 && FMSControl && FMSControl->SpurBearbeitungsModus() != SBM_Locked && Store();
+  ShowModeHint(editable ? MehrSpurModusVerarbeitung_Idle() : msmIdle, Now);
+}
+
 bool TCustomSpurControl::ActualCommandMehrSpurModusVerarbeitung() {
   TCommandListmanager* store = Store();
   if (!store) return false;
@@ -1028,6 +1052,7 @@ void TCustomSpurControl::mousePressEvent(QMouseEvent* Event) {
     FMehrSpurModus = msmIdle;
     FEditStep.reset();  // an edit whose release was missed ends here
     hit->CalcCommandMehrSpurModus(this, ScanAllModi);
+    if (FMehrSpurModus != msmIdle) ShowModeHint(FMehrSpurModus);
     FMSControl->Invalidate_Tracks();
   } catch (const std::exception& e) {
     LogTrackException(this, "MouseDown", e);
@@ -1043,14 +1068,14 @@ void TCustomSpurControl::mouseMoveEvent(QMouseEvent* Event) {
       return;
     }
     if (FMehrSpurModus == msmIdle) {
-      if (MausKeys == 0 && FMSControl->SpurBearbeitungsModus() != SBM_Locked && Store())
-        MehrSpurModusVerarbeitung_Idle();
+      ShowHoverHint(false);
       return;
     }
     if (!MausMoved || FMSControl->SpurBearbeitungsModus() == SBM_Locked) return;
     // The before step goes in once per edit, just ahead of the first change.
     if (!FEditStep) FEditStep.emplace(FMSControl->Store(), MehrSpurmodusDescription(FMehrSpurModus));
     MehrSpurModusVerarbeitung();
+    ShowModeHint(FMehrSpurModus);
     FMSControl->Invalidate_Tracks();
   } catch (const std::exception& e) {
     LogTrackException(this, "MouseMove", e);
@@ -1066,6 +1091,7 @@ void TCustomSpurControl::mouseReleaseEvent(QMouseEvent* Event) {
       return;
     }
     FinishMouseEdit();
+    ShowHoverHint(true);  // the handle under the pointer, where the drag left it
   } catch (const std::exception& e) {
     LogTrackException(this, "MouseUp", e);
   }
@@ -1121,7 +1147,9 @@ void TCustomSpurControl::wheelEvent(QWheelEvent* Event) {
 }
 
 void TCustomSpurControl::leaveEvent(QEvent*) {
-  if (FMehrSpurModus == msmIdle) SetDefaultCursor(0);
+  if (FMehrSpurModus != msmIdle) return;
+  SetDefaultCursor(0);
+  ShowModeHint(msmIdle);
 }
 
 // ---- drag and drop ---------------------------------------------------------------------------------------

@@ -393,6 +393,13 @@ class TCustomSpurControl : public QWidget,
   void TakeMouse(const QPoint& P, Qt::MouseButtons Buttons);
   // Mouse up of an edit: records the after step and ends the mode.
   void FinishMouseEdit();
+  // What a mouse edit in Mode does becomes the track's hint: Now (a press, a drag's step, a
+  // release) hands it to the hint window and the status bar at once, else it comes up as the
+  // track's hint once the pointer rests; msmIdle takes it away again at once. Every track's
+  // drags and hovers pass here.
+  void ShowModeHint(TMehrSpurmodus Mode, bool Now = true);
+  // The hint of the handle under the pointer while no button is held (none on a locked track).
+  void ShowHoverHint(bool Now);
 
   const TSpurControlClassInfo* FClassInfo;
   TMehrSpurmodus FMehrSpurModus = msmIdle;
@@ -401,6 +408,7 @@ class TCustomSpurControl : public QWidget,
   QString FTrackName;
   bool FContainsSelectedCommands = false;
   std::optional<TUndoStep> FEditStep;  // the running mouse edit's undo step, from its first change
+  QString FModeHint;  // the mode hint last handed to the hint window, empty when none stands
   TFileDropMechanism FDropMechanism = fdmNone;
   QPointer<THeaderPanel> FHeaderPanelGuard;
 

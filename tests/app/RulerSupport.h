@@ -4,6 +4,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -35,6 +36,36 @@ inline std::optional<TRuler> FindRuler(const QImage& S) {
       if (r.Marks.size() >= 2) return r;
     }
   return std::nullopt;
+}
+
+// A command's block on the first track below the ruler: the rows where the widest run unlike
+// the track at the ruler's left end (empty there) is more than 40 pixels long, that run's
+// columns from the first such row.
+struct TBlock {
+  int Left = -1, Length = 0, Top = -1, Bottom = -1;
+  int Right() const { return Left + Length - 1; }
+  int MidY() const { return (Top + Bottom) / 2; }
+};
+
+inline std::optional<TBlock> FindBlockBelowRuler(const QImage& S, const TRuler& R) {
+  TBlock b;
+  for (int y = R.Bottom + 3; y < std::min(S.height(), R.Bottom + 60); ++y) {
+    const QRgb empty = S.pixel(R.LocatorX + 4, y);
+    int bestStart = -1, bestLength = 0;
+    for (int px = R.LocatorX + 3, start = -1; px <= R.Marks.back(); ++px) {
+      const bool unlike = S.pixel(px, y) != empty;
+      if (unlike && start < 0) start = px;
+      if ((!unlike || px == R.Marks.back()) && start >= 0) {
+        if (px - start > bestLength) bestStart = start, bestLength = px - start;
+        start = -1;
+      }
+    }
+    if (bestLength > 40 && b.Top < 0) b.Top = y, b.Left = bestStart, b.Length = bestLength;
+    if (bestLength > 40 && b.Top >= 0) b.Bottom = y;
+    if (bestLength <= 40 && b.Top >= 0) break;
+  }
+  if (b.Top < 0) return std::nullopt;
+  return b;
 }
 
 }  // namespace apptest

@@ -4,10 +4,10 @@
 // and the clipboard among them), and its "Fit to window" zooms the timeline to the reference. Fault
 // guarded: the popup had six lines, without grouping, zoom or clipboard.
 
-#include "../audio/AudioFixture.h"
 #include "ProgramTestSupport.h"
 #include "RulerSupport.h"
 #include "ScreenMenuSupport.h"
+#include "WaveShowSupport.h"
 #include "XvfbInput.h"
 #include "XvfbSupport.h"
 
@@ -27,19 +27,8 @@ const QString kMain = QStringLiteral("Active: [");
 class WavePopupOpens : public apptest::TXvfbProgram {
  protected:
   QString WriteShow() {
-    const QString wav = lvtest::WriteWav(Home + QStringLiteral("/tone.wav"), lvtest::Sine(48000, 2, 10, 440), lvtest::wk16);
-    const QString text =
-        QStringLiteral(
-            "[ORV Caldrix 2 Multitrack Project]\r\nFiletype=lumaVISO server-Project \r\nVersion=5.80\r\n\r\n"
-            "[Global_Settings]\r\nLength=%1\r\nTrackCount=1\r\nTrackHeaderPanelWidth=160\r\n\r\n"
-            "[TrackInfos_0]\r\nType=TWaveSpurControl\r\nAddress=0\r\nHeight=100\r\nEnabled=1\r\nName=music\r\n\r\n"
-            "[GlobalMediaManager]\r\nSyncmode=1\r\n\r\n[Project_Globals]\r\nCommandCount=1\r\n\r\n"
-            "[Command_0]\r\nCommandGUID=1\r\nType=2\r\nAddress=0\r\nStartTime=%2\r\nDuration=%2\r\nWaveFile=%3\r\n\r\n")
-            .arg(60 * Sec)
-            .arg(10 * Sec)
-            .arg(wav);
-    const QString show = Home + QStringLiteral("/Minute.ORV_Project_lumaVISO_dedovodedada");
-    EXPECT_TRUE(lvtest::WriteFile(show, text.toUtf8()));
+    const QString show = apptest::WriteWaveReferenceShow(Home, QStringLiteral("Minute"), 10 * Sec, 10 * Sec, 10);
+    EXPECT_FALSE(show.isEmpty());
     return show;
   }
 };
@@ -62,24 +51,9 @@ TEST_F(WavePopupOpens, ARightClickOnAReferenceShowsItsEntriesAndFitToWindowZooms
       << "no ruler on the screen";
   // The reference: in the first rows under the ruler, the widest run unlike the empty track at
   // 0 s; it is clicked in the middle of its run and of its rows.
-  const QImage before = quietShot();
-  int left = -1, length = 0, top = -1, bottom = -1;
-  for (int y = ruler->Bottom + 3; y < ruler->Bottom + 60; ++y) {
-    const QRgb empty = before.pixel(ruler->LocatorX + 4, y);  // at 0 s the track is empty
-    int bestStart = -1, bestLength = 0;
-    for (int px = ruler->LocatorX + 3, start = -1; px <= ruler->Marks.back(); ++px) {
-      const bool unlike = before.pixel(px, y) != empty;
-      if (unlike && start < 0) start = px;
-      if ((!unlike || px == ruler->Marks.back()) && start >= 0) {
-        if (px - start > bestLength) bestStart = start, bestLength = px - start;
-        start = -1;
-      }
-    }
-    if (bestLength > 40 && top < 0) top = y, left = bestStart, length = bestLength;
-    if (bestLength > 40 && top >= 0) bottom = y;
-    if (bestLength <= 40 && top >= 0) break;
-  }
-  ASSERT_GE(top, 0) << "no reference on the wave track";
+  const std::optional<apptest::TBlock> block = apptest::FindBlockBelowRuler(quietShot(), *ruler);
+  ASSERT_TRUE(block.has_value()) << "no reference on the wave track";
+  const int left = block->Left, length = block->Length, top = block->Top, bottom = block->Bottom;
   const QPoint at(left + length / 2, (top + bottom) / 2);
   // The pointer rests on it first, as a hand does before the click.
   x.MoveTo(at.x(), at.y());

@@ -163,7 +163,7 @@ std::vector<std::pair<QString, QRect>> SettledWindows(apptest::TXvfbInput& X) {
   const auto windows = [&X] {
     std::vector<std::pair<QString, QRect>> out;
     for (const QString& title : X.MappedTitles())
-      if (!title.isEmpty() && title != QStringLiteral("FormHintText")) out.push_back({title, X.MappedWindowRect(title)});
+      if (!title.isEmpty() && !title.startsWith(QStringLiteral("FormHintText"))) out.push_back({title, X.MappedWindowRect(title)});
     return out;
   };
   std::vector<std::pair<QString, QRect>> last = windows();

@@ -110,7 +110,9 @@ class TXvfbInput {
     for (unsigned i = 0; i < count; ++i) {
       char* name = nullptr;
       if (FetchName(FDisplay, children[i], &name) && name) {
-        if (QString::fromUtf8(name).contains(Title, Qt::CaseInsensitive)) {
+        // The hint window's name carries the text it shows; it never takes the keyboard.
+        const QString title = QString::fromUtf8(name);
+        if (title.contains(Title, Qt::CaseInsensitive) && !title.startsWith(QStringLiteral("FormHintText"))) {
           SetInputFocus(FDisplay, children[i], 1 /* RevertToPointerRoot */, 0 /* CurrentTime */);
           Flush(FDisplay, 0);
           found = true;
@@ -199,6 +201,13 @@ class TXvfbInput {
     MoveTo(X, Y);
     FakeButton(FDisplay, 1, 1, 0);
     FakeButton(FDisplay, 1, 0, 0);
+    Flush(FDisplay, 0);
+  }
+  // One notch of the wheel where the pointer is: Up away from the user (button 4), else toward
+  // (button 5).
+  void Wheel(bool Up) {
+    FakeButton(FDisplay, Up ? 4 : 5, 1, 0);
+    FakeButton(FDisplay, Up ? 4 : 5, 0, 0);
     Flush(FDisplay, 0);
   }
   void RightClick(int X, int Y) {

@@ -4,6 +4,7 @@
 #include "MainWindowFixture.h"
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Setup.h"
+#include "core/Globale_Definitionen_System.h"
 #include "main_window/ActionManager_Main.h"
 #include "main_window/MehrspurEditor_CommandMenus.h"
 #include "main_window/MehrspurEditor_EditingRules.h"
@@ -16,6 +17,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/MehrSpurProjekt_Manager.h"
 #include "project/Undo_Manager.h"
+#include "project/Undo_Step.h"
 #include "timeline/CustomCommand_Editor.h"
 #include "timeline/CustomSubTrack_Commands.h"
 #include "ui/ORVDialogMessage.h"
@@ -488,6 +490,70 @@ TEST_F(MainWindowEditing, ShowSelectedFitsTheSelectionAndFromCodeKeepsTheCurrent
   Window->Zoom_Selected(false);
   EXPECT_LE(T->Position(), 20 * Sec);
   EXPECT_GE(T->Position() + T->Bereich(), 20 * Sec + 3 * Sec / 4);
+}
+
+// Undo brings back a command moved out of view, and the view follows it there: the restored
+// command's place lies in the view again. Redo with the moved command already in view keeps
+// the view. Fault guarded: the restore never asked the window to show anything.
+TEST_F(MainWindowEditing, UndoShowsTheRestoredCommandAndRedoKeepsAViewThatHoldsIt) {
+  ASSERT_TRUE(lvtest::AddControlCues(Window->Projekte(), 60));
+  TCommandListmanager* store = T->Store();
+  TCustomCommand* cue = nullptr;
+  {
+    TStoreAccess access(store, true);
+    TCommandList* list = store->GetCommandList(TControlCommand::StaticClass(), 0, false);
+    ASSERT_TRUE(list != nullptr && list->CommandCount() == 60);
+    cue = list->GetCommand(40);  // 20 s
+    store->UnSelectAll();
+    store->Select(cue);
+    store->SetActualCommand(cue);
+  }
+  const int32_t guid = cue->CommandGUID();
+  {
+    TUndoStep step(store, QStringLiteral("Move command(s)"));
+    TStoreAccess access(store, true);
+    cue->SetStartZeit(2 * Sec);
+  }
+  T->SetPositionBereich(40 * Sec, 10 * Sec);  // scrolled away from both places
+  Run("Action_Edit_Undo");
+  TCustomCommand* restored = nullptr;
+  {
+    TStoreAccess access(store, false);
+    restored = store->FindCommandByGUID(guid);
+  }
+  ASSERT_NE(restored, nullptr);
+  ASSERT_EQ(restored->StartZeit(), 20 * Sec);
+  EXPECT_LE(T->Position(), 20 * Sec);
+  EXPECT_GE(T->Position() + T->Bereich(), 20 * Sec + Sec / 4) << "the view " << T->Position() << "+" << T->Bereich();
+
+  T->SetPositionBereich(0, 10 * Sec);
+  {
+    TStoreAccess access(store, true);
+    store->SetActualCommand(store->FindCommandByGUID(guid));
+  }
+  Run("Action_Edit_Redo");
+  EXPECT_EQ(T->Position(), 0) << "the redone command at 2 s was in view, the view moved anyway";
+  EXPECT_EQ(T->Bereich(), 10 * Sec);
+}
+
+// A LAN-group client's edit-mode button says it follows a server and with which rights; once
+// the client role ends the button names the edit mode again.
+TEST_F(MainWindowEditing, TheEditModeButtonOfALANClientNamesTheClientMode) {
+  struct TClient : ILANGroupHook {
+    bool ClientIsEnabled() override { return true; }
+  } client;
+  ILANGroupHook* wired = &LANGroupHook();
+  QAction* button = Window->Action(QStringLiteral("Action_Modes_ActualEditMode"));
+  ASSERT_NE(button, nullptr);
+  SetLANGroupHook(&client);
+  T->SetSpurBearbeitungsModus(SBM_Normal);  // a client stays locked
+  SetLANGroupHook(wired);
+  QString privileges;
+  GetProcessPrivilegeLevel(privileges);
+  EXPECT_EQ(T->SpurBearbeitungsModus(), SBM_Locked);
+  EXPECT_EQ(button->text(), QStringLiteral("ORV-NET Client mode [") + privileges + QStringLiteral(" privileges]"));
+  T->SetSpurBearbeitungsModus(SBM_Normal);
+  EXPECT_EQ(button->text(), QString::fromLatin1(EditModeDescriptions(SBM_Normal).Descr));
 }
 
 TEST_F(MainWindowEditing, TheAreaButtonRepeatsEndToLocator) {

@@ -581,7 +581,23 @@ TEST_F(ProjectFile, RenamingInALANGroupClientKeepsTheName) {
   EXPECT_EQ(p->GetProjektDateiName(), Path("Other.ORV_Project_lumaVISO_dedovodedada"));
 }
 
+// The window showing a document, as the restore asks it: which store, and where the
+// selection stood when asked.
+struct TRestoreViewRecorder : IMainWindowHook {
+  QList<TCommandListmanager*> Stores;
+  QList<int64_t> SelectedStarts;
+  void Zoom_SelectedAfterRestore(TCommandListmanager* Store) override {
+    Stores << Store;
+    SelectedStarts << (Store->SelectedCommandsCount() > 0 ? Store->GetSelectedCommands(0)->StartZeit() : -1);
+  }
+};
+
 TEST_F(ProjectFile, UndoOfAnEditRestoresTheStoreAndTheModifiedFlag) {
+  TRestoreViewRecorder window;
+  SetMainWindowHook(&window);
+  struct TUnhook {
+    ~TUnhook() { SetMainWindowHook(nullptr); }
+  } unhook;
   const QString file = Path("U.ORV_Project_lumaVISO_dedovodedada");
   TMehrSpurProjekt* p = BuildAndSave(file);
   TCustomCommand* c = nullptr;
@@ -606,6 +622,14 @@ TEST_F(ProjectFile, UndoOfAnEditRestoresTheStoreAndTheModifiedFlag) {
   ASSERT_EQ(s->SelectedCommandsCount(), 1);
   EXPECT_EQ(s->GetSelectedCommands(0), restored);
   EXPECT_TRUE(restored->Selected());
+  // The window is asked once, after the restore, to bring the restored command into view; redo
+  // asks again with the command where the edit had put it.
+  EXPECT_EQ(window.Stores, QList<TCommandListmanager*>{s});
+  EXPECT_EQ(window.SelectedStarts, QList<int64_t>{start});
+  ASSERT_TRUE(p->UndoManager()->Redo(1));
+  EXPECT_EQ(window.SelectedStarts, (QList<int64_t>{start, start + 40 * Sec}));
+  restored = s->FindCommandByGUID(guid);
+  ASSERT_NE(restored, nullptr);
   ASSERT_TRUE(s->Enter_CS_CommandListManager(true));
   restored->DeleteCommand();
   EXPECT_EQ(s->SelectedCommandsCount(), 0);  // at once, before the list update

@@ -142,8 +142,10 @@ struct TTestProject : ITimelineProject, ICommandListManagerOwner, IBinaryFilePro
 
 struct TFakeMainWindow : IMainWindowHook {
   bool SnapMode = false, GridOn = false;
+  QStringList Hints;  // the edit hints handed to the hint window, in order
   bool Action_Modes_SwapSnapMode() override { return SnapMode; }
   bool Action_Modes_Grid_ON() override { return GridOn; }
+  void SetEditHint(const QString& Text) override { Hints << Text; }
 };
 
 // Answers the text input boxes from a queue; records what was asked.

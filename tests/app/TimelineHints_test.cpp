@@ -1,0 +1,325 @@
+// Mouse edits on the timeline as the operator makes them, in the real program under Xvfb. The
+// hint window says what a drag does while it is done (its text read from the window's name,
+// which carries it): a wave reference's end dragged left shows a duration that shrinks as the
+// pointer goes; a D-AVE fade's end dragged shows "Duration and Brightness:" with the new
+// duration; a load-object command's fade-in area dragged tells "Fade-in area:". A reference
+// moved by the mouse, the view zoomed away from it, then Ctrl+Z: the view shows the reference
+// back at its place. Faults guarded: no drag ever asked its command for the text, and undo
+// never showed what it restored.
+
+#include "LoadObjectEditorSupport.h"
+#include "ProgramTestSupport.h"
+#include "RulerSupport.h"
+#include "ScreenMenuSupport.h"
+#include "WaveShowSupport.h"
+#include "XvfbInput.h"
+#include "XvfbSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+constexpr int64_t Sec = 10'000'000;
+const QString kMain = QStringLiteral("Active: [");
+const QString kHintName = QStringLiteral("FormHintText: ");
+
+// The hint window's text, as its name carries it; empty while it shows none.
+QString HintText(apptest::TXvfbInput& X) {
+  for (const QString& title : X.MappedTitles())
+    if (title.startsWith(kHintName)) return title.mid(kHintName.size());
+  return QString();
+}
+
+// The time after Label in a hint ("0:00:12.345"), in ms; -1 without one.
+int64_t TimeAfter(const QString& Hint, const QString& Label) {
+  const QRegularExpression re(QRegularExpression::escape(Label) + QStringLiteral("\\s*(\\d+):(\\d+):(\\d+)[.,](\\d{3})"));
+  const QRegularExpressionMatch m = re.match(Hint);
+  if (!m.hasMatch()) return -1;
+  return ((m.captured(1).toLongLong() * 60 + m.captured(2).toLongLong()) * 60 + m.captured(3).toLongLong()) * 1000 +
+         m.captured(4).toLongLong();
+}
+
+class TimelineHints : public apptest::TXvfbProgram {
+ protected:
+  // The screen with the pointer away from the tracks, once it stands still.
+  QImage QuietShot() {
+    X->MoveTo(20, 300);
+    return apptest::StillShot([this] { return Shot(); }, QRect(QPoint(0, 0), Display));
+  }
+  // Waits until the hint window's text passes Wanted; Seen: the last text read.
+  bool WaitForHint(const std::function<bool(const QString&)>& Wanted, QString& Seen) {
+    return apptest::WaitUntil([&] { return Wanted(Seen = HintText(*X)); }, 30000);
+  }
+  // The program on Show, its ruler found and editing unlocked.
+  void StartUnlocked(const QString& Show) {
+    const int modesX = apptest::ModesTitleX();
+    ASSERT_GT(modesX, 0) << "the main window has no Modes menu";
+    ASSERT_FALSE(Show.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(StartProgram({Show}));
+    ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + Show + QStringLiteral("...OK")));
+    X = std::make_unique<apptest::TXvfbInput>(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+    ASSERT_TRUE(*X) << "no XTest connection to the program's X server";
+    ASSERT_TRUE(apptest::WaitUntil([&] { return X->MappedWindowRect(kMain).isValid(); }, 30000));
+    ASSERT_TRUE(apptest::WideMainWindow(*X, kMain, Display)) << "the main window kept its width";
+    std::optional<apptest::TRuler> ruler;
+    ASSERT_TRUE(apptest::WaitUntil([&] { return (ruler = apptest::FindRuler(QuietShot())).has_value(); }, 60000))
+        << "no ruler on the screen";
+    Ruler = *ruler;
+    // Hints come for the active window; without a window manager the test gives it the
+    // keyboard. Every opened project starts locked: "Unlock", the first entry of the Modes menu,
+    // chosen by the keys once the menu is open (it has the keyboard then).
+    ASSERT_TRUE(X->FocusWindow(kMain));
+    X->MoveTo(modesX, 8);
+    X->Click(modesX, 8);
+    const auto menuOpen = [&] {
+      for (const QRect& r : X->MappedPopupRects())
+        if (r.top() < 40 && r.left() <= modesX && r.right() > modesX && r.height() > 60) return true;
+      return false;
+    };
+    ASSERT_TRUE(apptest::WaitUntil(menuOpen, 20000)) << "the Modes menu did not open";
+    X->Press(0xff54);  // Down
+    X->Press(0xff0d);  // Return
+  }
+  // The wave show started and unlocked, the reference found and, with Select, selected by a click.
+  void StartSelected(bool Select = true) {
+    ASSERT_NO_FATAL_FAILURE(
+        StartUnlocked(apptest::WriteWaveReferenceShow(Home, QStringLiteral("Hints"), 10 * Sec, 20 * Sec, 20)));
+    const std::optional<apptest::TBlock> block = apptest::FindBlockBelowRuler(QuietShot(), Ruler);
+    ASSERT_TRUE(block.has_value()) << "no reference on the wave track";
+    Block = *block;
+    // The reference answers the pointer where its waveform is drawn, or on the track's middle
+    // row (the line the empty track shows left of it) while the waveform is not read yet: the
+    // row is the first of these where a rest brings the hint of a press there (moving it).
+    const int x = Block.Left + Block.Length / 2;
+    const QImage screen = QuietShot();
+    const int empty = Ruler.LocatorX + 6;
+    int line = -1;
+    for (int y = Block.Top + 1; y < Block.Top + 100 && y + 1 < screen.height() && line < 0; ++y)
+      if (screen.pixel(empty, y) != screen.pixel(empty, y - 1) && screen.pixel(empty, y - 1) == screen.pixel(empty, y + 1))
+        line = y;
+    ASSERT_GT(line, 0) << "no middle line on the wave track";
+    QString seen;
+    for (int y : {Block.MidY(), line, line + 1, line - 1, line + 2}) {
+      if (Row >= 0) break;
+      X->MoveTo(x, y);
+      if (apptest::WaitUntil([&] { return (seen = HintText(*X)).contains(QStringLiteral("\nMove")); }, 5000)) Row = y;
+    }
+    if (Row < 0 && qEnvironmentVariableIsSet("LV_TEST_SHOTS"))
+      Shot().save(qEnvironmentVariable("LV_TEST_SHOTS") + QStringLiteral("/hover%1_%2.png").arg(x).arg(line));
+    ASSERT_GE(Row, 0) << "no hint on the reference around row " << line << " (still locked?); it reads \""
+                      << seen.toStdString() << "\", mapped: " << X->MappedTitles().join(QStringLiteral(" | ")).toStdString();
+    // A click selects it: its handles answer from then on.
+    if (Select) X->Click(x, Row);
+  }
+  void TearDown() override {
+    if (X) X->Disconnect();
+    TXvfbProgram::TearDown();
+  }
+
+  const apptest::TNoLeakCheck Quiet;
+  std::unique_ptr<apptest::TXvfbInput> X;
+  apptest::TRuler Ruler;
+  apptest::TBlock Block;
+  int Row = -1;      // the screen row the reference answers on
+  int FadeEnd = -1;  // the column where a fade reaches full brightness
+};
+
+// The end dragged left in three equal steps: each reading of the duration in the hint window is
+// shorter than the one before by the same amount, as the pointer's steps are equal.
+TEST_F(TimelineHints, DraggingAReferencesEndShowsADurationThatFollowsThePointer) {
+  ASSERT_NO_FATAL_FAILURE(StartSelected());
+  const QPoint end(Block.Right() - 3, Row);
+  X->MoveTo(end.x(), end.y());
+  QString seen;
+  // Resting on the end, the hint names the edit a press there starts, after 2 s in full.
+  const QString edit = QStringLiteral("Change duration (Right: Scale left aligned)");
+  const QString full = QStringLiteral("\nWavefile: ");
+  ASSERT_TRUE(WaitForHint([&](const QString& H) { return H.contains(edit) && H.contains(full); }, seen))
+      << "no hint on the reference's end; it reads \"" << seen.toStdString() << "\"";
+  // The press puts the pointer on the end itself; the hint window then drops the full text (a
+  // moved pointer): only after that do the test's moves follow the press.
+  X->LeftButton(true);
+  ASSERT_TRUE(WaitForHint([&](const QString& H) { return !H.contains(full); }, seen))
+      << "the press on the end told nothing new; the hint reads \"" << seen.toStdString() << "\"";
+  std::vector<int64_t> durations;
+  for (int step = 1; step <= 3; ++step) {
+    X->MoveTo(end.x() - 25 - 40 * step, end.y());
+    const int64_t last = durations.empty() ? 20000 : durations.back();
+    const bool followed = WaitForHint(
+        [&](const QString& H) {
+          const int64_t d = TimeAfter(H, QStringLiteral(" Duration:"));
+          return d > 0 && d < last;
+        },
+        seen);
+    if (!followed && qEnvironmentVariableIsSet("LV_TEST_SHOTS"))
+      Shot().save(qEnvironmentVariable("LV_TEST_SHOTS") + QStringLiteral("/drag%1.png").arg(step));
+    ASSERT_TRUE(followed)
+        << "step " << step << ": the hint's duration did not follow the pointer; it reads \"" << seen.toStdString() << "\"";
+    durations.push_back(TimeAfter(seen, QStringLiteral(" Duration:")));
+  }
+  X->LeftButton(false);
+  const int64_t first = durations[0] - durations[1], second = durations[1] - durations[2];
+  EXPECT_GT(first, 1000) << "40 pixels of the view are some seconds";
+  EXPECT_NEAR(double(second), double(first), 0.1 * double(first))
+      << "readings " << durations[0] << ", " << durations[1] << ", " << durations[2] << " ms for equal steps";
+  X->Disconnect();
+  ASSERT_NO_FATAL_FAILURE(Terminate());
+}
+
+// Moved right by the mouse, the view zoomed in at the project's start (neither the old nor the
+// new place in view), Ctrl+Z: the reference is back at 10 s and the view shows all of it.
+TEST_F(TimelineHints, UndoOfAMoveShowsTheRestoredCommand) {
+  // The drag's own press selects it (a click just before would make the press a double click).
+  ASSERT_NO_FATAL_FAILURE(StartSelected(false));
+  const QPoint body(Block.Left + Block.Length / 2, Row);
+  X->MoveTo(body.x(), body.y());
+  X->LeftButton(true);
+  QString seen;
+  for (int dx : {150, 300}) {
+    X->MoveTo(body.x() + dx, body.y());
+    const int64_t past = dx == 150 ? 10000 : TimeAfter(seen, QStringLiteral(" Position:"));
+    ASSERT_TRUE(WaitForHint([&](const QString& H) { return TimeAfter(H, QStringLiteral(" Position:")) > past; }, seen))
+        << "the move did not reach the reference; the hint reads \"" << seen.toStdString() << "\"";
+  }
+  X->LeftButton(false);
+  // Ctrl and the wheel at the locator's column (0 s) zoom in around the project's start.
+  X->MoveTo(Ruler.LocatorX + 1, Row);
+  X->Hold(0xffe3, true);  // Control_L
+  for (int notch = 0; notch < 10; ++notch) X->Wheel(true);
+  X->Hold(0xffe3, false);
+  ASSERT_TRUE(apptest::WaitUntil([&] { return !apptest::FindBlockBelowRuler(QuietShot(), Ruler).has_value(); }, 30000))
+      << "the zoom left the reference in view";
+  X->Key('z', true);
+  std::optional<apptest::TBlock> back;
+  ASSERT_TRUE(apptest::WaitUntil([&] { return (back = apptest::FindBlockBelowRuler(QuietShot(), Ruler)).has_value(); }, 30000))
+      << "after Ctrl+Z the reference is not in view";
+  const int track = Ruler.Marks.back() - Ruler.LocatorX;
+  EXPECT_GT(back->Left, Ruler.LocatorX + 3) << "its start is left of the view";
+  EXPECT_LT(back->Right(), Ruler.Marks.back()) << "its end is right of the view";
+  EXPECT_GT(back->Length, track / 4) << "the view is not fitted to it: " << back->Length << " of " << track << " px";
+  X->Disconnect();
+  ASSERT_NO_FATAL_FAILURE(Terminate());
+}
+
+// A D-AVE fade from 10 s to 20 s up to full brightness, its end's handle (where its yellow ramp
+// reaches the top of the track) dragged left: the hint window shows "Duration and Brightness:"
+// with the duration the drag left.
+TEST_F(TimelineHints, DraggingADAVEFadesEndShowsItsDurationAndBrightness) {
+  apptest::TShowText text(1, 60 * Sec);
+  text.Track(0, 0, QStringLiteral("slides"), QStringLiteral("TPCOMSpurControl"));
+  text.Command(5, 0, 10 * Sec, 10 * Sec, QStringLiteral("DestBrightness=100\r\n"));
+  const QString show = text.Write(Home + QStringLiteral("/Fade.ORV_Project_lumaVISO_dedovodedada"));
+  ASSERT_NO_FATAL_FAILURE(StartUnlocked(show));
+  // The fade's yellow: its top row starts where the ramp reaches full brightness (the end), its
+  // bottom row where the fade starts.
+  QRect yellow;
+  const auto find = [&] {
+    const QImage screen = QuietShot();
+    yellow = QRect();
+    for (int y = Ruler.Bottom + 1; y < std::min(screen.height(), Ruler.Bottom + 130); ++y)
+      for (int x = Ruler.LocatorX; x < screen.width(); ++x)
+        if (screen.pixel(x, y) == qRgb(255, 255, 0)) yellow |= QRect(x, y, 1, 1);
+    if (yellow.isEmpty()) return false;
+    int end = yellow.left();
+    while (end <= yellow.right() && screen.pixel(end, yellow.top()) != qRgb(255, 255, 0)) ++end;
+    FadeEnd = end;
+    return true;
+  };
+  ASSERT_TRUE(apptest::WaitUntil(find, 30000)) << "no fade on the D-AVE track";
+  // A click on its body selects it; resting on the end's handle, the hint names the drag there,
+  // after 2 s in full.
+  X->Click((yellow.left() + FadeEnd) / 2, yellow.bottom() - 3);
+  const QPoint handle(FadeEnd + 2, yellow.top() + 1);
+  X->MoveTo(handle.x(), handle.y());
+  const QString edit = QStringLiteral("Duration and Brightness: ");
+  const QString full = QStringLiteral("\nFade-curve: ");
+  QString seen;
+  ASSERT_TRUE(WaitForHint([&](const QString& H) { return H.contains(edit) && H.contains(full); }, seen))
+      << "no hint on the fade's end; it reads \"" << seen.toStdString() << "\"";
+  EXPECT_EQ(TimeAfter(seen, edit), 10000) << seen.toStdString();
+  // The press puts the pointer on the end; the moves follow once the window dropped the full text.
+  X->LeftButton(true);
+  ASSERT_TRUE(WaitForHint([&](const QString& H) { return !H.contains(full); }, seen));
+  X->MoveTo(handle.x() - 60, handle.y());
+  ASSERT_TRUE(WaitForHint(
+      [&](const QString& H) {
+        const int64_t d = TimeAfter(H, edit);
+        return d > 0 && d < 10000;
+      },
+      seen))
+      << "the hint did not follow the drag of the fade's end; it reads \"" << seen.toStdString() << "\"";
+  EXPECT_TRUE(seen.contains(QStringLiteral(", 100%"))) << seen.toStdString();
+  X->LeftButton(false);
+  X->Disconnect();
+  ASSERT_NO_FATAL_FAILURE(Terminate());
+}
+
+// A picture's load-object command from 10 s to 30 s with a fade-in area of 3 s: selected, its
+// handles show; the fade-in area's end (the handle whose hint says so) dragged right, the
+// pointer then resting with the button held: the hint window's full text tells the drag and the
+// "Fade-in area:".
+TEST_F(TimelineHints, DraggingALoadObjectsFadeInAreaShowsTheArea) {
+  const QString picture = apptest::WriteQuartersPicture(Home);
+  apptest::TShowText text(1, 60 * Sec);
+  text.Track(0, 1, QStringLiteral("object"));
+  text.Command(13, 1, 10 * Sec, 20 * Sec,
+               QStringLiteral("ImageFile=%1\r\nASCTime_MoveStartZeit=%2\r\n").arg(picture).arg(3 * Sec));
+  ASSERT_NO_FATAL_FAILURE(StartUnlocked(text.Write(Home + QStringLiteral("/Object.ORV_Project_lumaVISO_dedovodedada"))));
+  const std::optional<apptest::TBlock> block = apptest::FindBlockBelowRuler(QuietShot(), Ruler);
+  ASSERT_TRUE(block.has_value()) << "no command on the object track";
+  X->Click(block->Left + block->Length / 2, block->MidY());
+  // The handles: light squares along the block's top (6 x 6 with a frame). Which one is the
+  // fade-in area's end is told by the hint a rest on it brings.
+  std::vector<QPoint> handles;
+  const auto find = [&] {
+    const QImage screen = QuietShot();
+    handles.clear();
+    const auto light = [&](int X0, int Y0) {
+      for (int dy = 0; dy < 4; ++dy)
+        for (int dx = 0; dx < 4; ++dx)
+          if (qGray(screen.pixel(X0 + dx, Y0 + dy)) < 225) return false;
+      return true;
+    };
+    for (int y = std::max(0, block->Top - 6); y < block->Top + 16 && handles.empty(); ++y)
+      for (int x = block->Left - 2; x < block->Right(); ++x)
+        if (light(x, y)) {
+          handles.push_back(QPoint(x + 2, y + 2));
+          x += 6;
+        }
+    return handles.size() >= 4;
+  };
+  const bool shown = apptest::WaitUntil(find, 30000);
+  if (!shown && qEnvironmentVariableIsSet("LV_TEST_SHOTS")) Shot().save(qEnvironmentVariable("LV_TEST_SHOTS") + QStringLiteral("/handles.png"));
+  ASSERT_TRUE(shown) << "the selected command shows " << handles.size() << " handles";
+  const QString edit = QStringLiteral("Scale fade-in area right aligned");
+  const QString area = QStringLiteral("\nFade-in area: ");
+  QString seen;
+  QPoint end(-1, -1);
+  for (const QPoint& h : handles) {
+    X->MoveTo(h.x(), h.y());
+    if (apptest::WaitUntil([&] { return (seen = HintText(*X)).contains(edit) && seen.contains(area); }, 5000)) {
+      end = h;
+      break;
+    }
+  }
+  ASSERT_GE(end.x(), 0) << "no handle tells of the fade-in area's end; the last hint reads \"" << seen.toStdString() << "\"";
+  const int64_t before = TimeAfter(seen, area);
+  EXPECT_EQ(before, 3000) << seen.toStdString();
+  X->LeftButton(true);
+  ASSERT_TRUE(WaitForHint([&](const QString& H) { return !H.contains(area); }, seen));
+  // Moved with the button held and then at rest, the drag's own text comes in full with the
+  // area's length.
+  X->MoveTo(end.x() + 50, end.y());
+  ASSERT_TRUE(WaitForHint([&](const QString& H) { return H.contains(edit) && TimeAfter(H, area) >= before; }, seen))
+      << "the drag of the fade-in area's end told nothing of it; the hint reads \"" << seen.toStdString() << "\"";
+  X->LeftButton(false);
+  X->Disconnect();
+  ASSERT_NO_FATAL_FAILURE(Terminate());
+}
+
+}  // namespace
