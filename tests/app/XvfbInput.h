@@ -135,6 +135,23 @@ class TXvfbInput {
     const unsigned long w = MappedWindow(Title, &a);
     return w ? QRect(a.x, a.y, a.width, a.height) : QRect();
   }
+  // The mapped child windows of the mapped top-level window titled Title (its native widgets,
+  // such as a bar shown over a render window): their rectangles on the root window.
+  std::vector<QRect> MappedChildRects(const QString& Title) {
+    std::vector<QRect> out;
+    TAttributes top{};
+    const unsigned long w = MappedWindow(Title, &top);
+    unsigned long root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!w || !QueryTree(FDisplay, w, &root, &parent, &children, &count)) return out;
+    for (unsigned i = 0; i < count; ++i) {
+      TAttributes a{};
+      if (GetAttributes(FDisplay, children[i], &a) && a.map_state == 2)
+        out.push_back(QRect(top.x + a.x, top.y + a.y, a.width, a.height));
+    }
+    if (children) Free(children);
+    return out;
+  }
   // The mapped override-redirect top-level windows (open menus, tool tips): their rectangles.
   std::vector<QRect> MappedPopupRects() {
     std::vector<QRect> out;
