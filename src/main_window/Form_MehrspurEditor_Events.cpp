@@ -147,6 +147,8 @@ bool TFormMehrspurEditor::ApplicationEventsMessage(QObject* Watched, QEvent* Eve
         SetTypedID(QString());
         return true;
       }
+      // An open menu or popup closes on ESC: the key is its own, not the main window's.
+      if (key->key() == Qt::Key_Escape && QApplication::activePopupWidget()) return false;
       const bool plain = !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
       if (FPresenterMode && plain && (key->key() == Qt::Key_Escape || key->key() == Qt::Key_F5))
         return PresenterKey(key->key());

@@ -77,18 +77,10 @@ TEST_F(CaptureEditorOpens, ADoubleClickOnTheCommandOpensTheCaptureCommandsEditor
   };
   ASSERT_TRUE(findMark()) << "the capture-commands command is not on the screen";
   const QString title = QStringLiteral("Edit [Global: Capture-input commands #0");
-  bool opened = false;
-  for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-    if (attempt > 0 && !findMark()) continue;
-    input.MoveTo(x, y);
-    input.DoubleClick(x, y);
-    QDeadlineTimer deadline(20000);
-    while (!opened && !deadline.hasExpired()) {
-      opened = !input.MappedWindowRect(title).isEmpty();
-      if (!opened) QThread::msleep(200);
-    }
-  }
-  ASSERT_TRUE(opened) << "no window titled " << title.toStdString();
+  input.MoveTo(x, y);
+  input.DoubleClick(x, y);
+  const bool opened = !apptest::WaitForWindow(input, title, 30000).isEmpty();
+  ASSERT_TRUE(opened) << "the double click at " << x << "," << y << " opened no window titled " << title.toStdString();
   EXPECT_FALSE(apptest::ReadUtf16(LogFile()).contains(QStringLiteral("No editor of its own yet for TLumaVISOGlobalSetCaptureCommandsCommand")))
       << "the base editor opened";
   input.Disconnect();

@@ -70,24 +70,19 @@ QPoint CopyButtonPlace() {
 
 class CopyProjectRuns : public apptest::TXvfbProgram {
  protected:
-  // The Project menu's "Copy project..." clicked until its dialog maps (a busy host may lose a
-  // click); the dialog's rectangle, empty when it never came.
+  // The Project menu opened and its "Copy project..." clicked; the dialog's rectangle, empty
+  // (with what was shown instead) when it never came.
   QRect OpenCopyDialog(apptest::TXvfbInput& Input, const TMenuPlace& Menu) {
     const QString title = QStringLiteral("Export: Copy project...");
-    QRect dialog;
-    for (int attempt = 0; attempt < 3 && dialog.isEmpty(); ++attempt) {
-      Input.MoveTo(Menu.Title.x(), Menu.Title.y());
-      QThread::msleep(300);
-      Input.Click(Menu.Title.x(), Menu.Title.y());
-      QThread::msleep(700);
-      Input.MoveTo(Menu.Entry.x(), Menu.Entry.y());
-      QThread::msleep(300);
-      Input.Click(Menu.Entry.x(), Menu.Entry.y());
-      for (QDeadlineTimer deadline(15000); dialog.isEmpty() && !deadline.hasExpired();) {
-        dialog = Input.MappedWindowRect(title);
-        if (dialog.isEmpty()) QThread::msleep(200);
-      }
+    QString why;
+    if (apptest::OpenMenuBarMenu(Input, Menu.Title.x(), &why).isEmpty()) {
+      ADD_FAILURE() << why.toStdString();
+      return QRect();
     }
+    Input.Click(Menu.Entry.x(), Menu.Entry.y());
+    const QRect dialog = apptest::WaitForWindow(Input, title, 30000);
+    if (dialog.isEmpty())
+      ADD_FAILURE() << "the entry opened no copy dialog; shown: " << Input.MappedTitles().join(QStringLiteral(" | ")).toStdString();
     return dialog;
   }
   // A generated show with one picture, the program started on it and its menus drawn.
@@ -120,14 +115,9 @@ TEST_F(CopyProjectRuns, TheProjectMenuCopiesTheShowAndTheCopyOpens) {
   ASSERT_NE(program, 0);
   apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
   ASSERT_TRUE(input) << "no XTest connection to the program's X server";
-  QThread::msleep(1000);
-  apptest::MoveLANWindowsBelowMenuBar(input);
-  QThread::msleep(300);
-  const QRect opened = OpenCopyDialog(input, menu);
-  ASSERT_FALSE(opened.isEmpty()) << "no copy dialog";
-  // The tree is filled at once; "Copy files..." copies to the default name.
-  QThread::msleep(1000);
-  const QRect dialog = input.MappedWindowRect(QStringLiteral("Export: Copy project..."));
+  // The tree is filled before the dialog maps; "Copy files..." copies to the default name.
+  const QRect dialog = OpenCopyDialog(input, menu);
+  ASSERT_FALSE(dialog.isEmpty()) << "no copy dialog";
   input.Click(dialog.left() + button.x(), dialog.top() + button.y());
   QDeadlineTimer copied(30000);
   QString copy;
@@ -174,12 +164,8 @@ TEST_F(CopyProjectRuns, TheCopyTakesAFadesCurveFile) {
   ASSERT_NE(program, 0);
   apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
   ASSERT_TRUE(input) << "no XTest connection to the program's X server";
-  QThread::msleep(1000);
-  apptest::MoveLANWindowsBelowMenuBar(input);
-  QThread::msleep(300);
-  ASSERT_FALSE(OpenCopyDialog(input, menu).isEmpty()) << "no copy dialog";
-  QThread::msleep(1000);
-  const QRect dialog = input.MappedWindowRect(QStringLiteral("Export: Copy project..."));
+  const QRect dialog = OpenCopyDialog(input, menu);
+  ASSERT_FALSE(dialog.isEmpty()) << "no copy dialog";
   input.Click(dialog.left() + button.x(), dialog.top() + button.y());
   ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Copy project finished: OK")));
   QDirIterator it(Home, {QStringLiteral("Copy of Lamp*")}, QDir::Files, QDirIterator::Subdirectories);
@@ -207,9 +193,6 @@ TEST_F(CopyProjectRuns, TerminationWhileTheDialogIsOpenEndsCleanly) {
   {
     apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
     ASSERT_TRUE(input) << "no XTest connection to the program's X server";
-    QThread::msleep(1000);
-    apptest::MoveLANWindowsBelowMenuBar(input);
-    QThread::msleep(300);
     ASSERT_FALSE(OpenCopyDialog(input, menu).isEmpty()) << "no copy dialog";
     input.Disconnect();
   }

@@ -41,7 +41,7 @@
 namespace {
 
 // X keysyms.
-constexpr unsigned long kF7 = 0xffc4, kReturn = 0xff0d, kEscape = 0xff1b;
+constexpr unsigned long kF7 = 0xffc4, kReturn = 0xff0d;
 
 // Where the operator clicks, inside each window (built here as the program builds them).
 struct TPlaces {
@@ -183,110 +183,85 @@ TEST_F(CurveImportRuns, TheCurveEditorsMenuImportsTheOlderCurvesAndShowsThem) {
   const apptest::TNoLeakCheck quiet;
   apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
   ASSERT_TRUE(input) << "no XTest connection to the program's X server";
-  QThread::msleep(1000);
 
-  // Ctrl+F7 brings the curve editor's page of "Tools" forward; its menu button opens the menu.
+  // Ctrl+F7 brings the curve editor's page of "Tools" forward and gives it the keyboard; its
+  // menu button opens the menu.
   const QString editorTitle = QStringLiteral("Tools");
-  ASSERT_TRUE(input.FocusWindow(QStringLiteral("lumaVISO")));
-  QThread::msleep(300);
+  ASSERT_TRUE(apptest::FocusGoesTo(input, QStringLiteral("Active: [")));
   input.Key(kF7, true);
   QRect editor;
-  WaitFor([&] { return !(editor = input.MappedWindowRect(editorTitle)).isEmpty(); });
-  ASSERT_FALSE(editor.isEmpty()) << "Ctrl+F7 showed no curve editor; mapped: "
-                                 << input.MappedTitles().join(QStringLiteral(", ")).toStdString();
+  ASSERT_TRUE(WaitFor([&] {
+    return !(editor = input.MappedWindowRect(editorTitle)).isEmpty() && input.FocusedTitle().startsWith(editorTitle);
+  })) << "Ctrl+F7 brought no curve editor forward; focus on [" << input.FocusedTitle().toStdString()
+      << "]; mapped: " << input.MappedTitles().join(QStringLiteral(", ")).toStdString();
   const QString importTitle = QStringLiteral("Import Caldrix1 fade and blink curves");
   // The menu is read from the screen: its last text line is the import (a key may not reach a
   // menu without a window manager).
   const QImage still = apptest::StillShot([this] { return Shot(); }, editor);
   ASSERT_EQ(YellowColumns(still.copy(editor)), 0) << "the curve editor shows a curve before the import";
-  QRect dialog;
-  for (int attempt = 0; attempt < 3 && dialog.isEmpty(); ++attempt) {
-    input.Click(editor.x() + places.Menu.x(), editor.y() + places.Menu.y());
-    std::vector<int> lines;
-    QRect popup;
-    for (QDeadlineTimer d(5000); !d.hasExpired() && lines.size() < 6; QThread::msleep(200)) {
-      const QImage menu = Shot();
-      popup = apptest::Changed(still, menu, editor.adjusted(places.Menu.x() + 8, 0, 0, 0));
-      lines = popup.isEmpty() ? std::vector<int>{} : apptest::TextLines(menu, popup);
-    }
-    if (lines.size() < 6) {
-      input.Press(kEscape);  // the next attempt opens it afresh
-      QThread::msleep(300);
-      continue;
-    }
-    input.Click(popup.left() + 40, lines.back());
-    WaitFor([&] { return !(dialog = input.MappedWindowRect(importTitle)).isEmpty(); }, 10000);
-  }
+  const QPoint menuButton = editor.topLeft() + places.Menu;
+  input.Click(menuButton.x(), menuButton.y());
+  // The menu's own window, at the button; its entries once all are drawn.
+  QRect popup;
+  ASSERT_TRUE(WaitFor([&] {
+    for (const QRect& r : input.MappedPopupRects())
+      if (r.height() > 40 && (r.topLeft() - menuButton).manhattanLength() < 200) popup = r;
+    return !popup.isEmpty();
+  })) << "the menu button opened no menu";
+  std::vector<int> lines;
+  ASSERT_TRUE(WaitFor([&] { return (lines = apptest::TextLines(Shot(), popup)).size() >= 6; }))
+      << "the menu shows " << lines.size() << " lines";
+  input.Click(popup.left() + 40, lines.back());
+  const QRect dialog = apptest::WaitForWindow(input, importTitle, 30000);
   ASSERT_FALSE(dialog.isEmpty()) << "the import dialog did not open";
   // The screen is 1280 x 1024.
   EXPECT_LE((dialog.center() - QPoint(640, 512)).manhattanLength(), 4) << "the dialog is not centred on the screen";
-  QThread::msleep(500);
 
   // "browse..." to the source folder: the path typed into the file dialog.
   const QString pickTitle = QStringLiteral("Select source path where is ORV.BLE and ORV.BLI");
-  QRect pick;
-  for (int attempt = 0; attempt < 3 && pick.isEmpty(); ++attempt) {
-    input.Click(dialog.x() + places.Browse.x(), dialog.y() + places.Browse.y());
-    WaitFor([&] { return !(pick = input.MappedWindowRect(pickTitle)).isEmpty(); }, 10000);
-  }
-  ASSERT_FALSE(pick.isEmpty()) << "browse... opened no file dialog";
-  QThread::msleep(800);
-  ASSERT_TRUE(input.FocusWindow(pickTitle));
-  QThread::msleep(300);
+  input.Click(dialog.x() + places.Browse.x(), dialog.y() + places.Browse.y());
+  ASSERT_FALSE(apptest::WaitForWindow(input, pickTitle, 30000).isEmpty()) << "browse... opened no file dialog";
+  ASSERT_TRUE(apptest::FocusGoesTo(input, pickTitle));
   Type(input, source + QStringLiteral("/ORV.BLE"));
   input.Press(kReturn);
   ASSERT_TRUE(WaitFor([&] { return input.MappedWindowRect(pickTitle).isEmpty(); })) << "the file dialog stayed";
-  QThread::msleep(500);
-  // Return presses the default OK (again should a busy host lose the key).
-  for (int attempt = 0; attempt < 3 && !input.MappedWindowRect(importTitle).isEmpty(); ++attempt) {
-    input.FocusWindow(importTitle);
-    QThread::msleep(300);
-    input.Press(kReturn);
-    WaitFor([&] { return input.MappedWindowRect(importTitle).isEmpty(); }, 5000);
-  }
-  ASSERT_TRUE(input.MappedWindowRect(importTitle).isEmpty()) << "Return did not close the import dialog";
+  // Return presses the default OK.
+  ASSERT_TRUE(apptest::FocusGoesTo(input, importTitle));
+  input.Press(kReturn);
+  ASSERT_TRUE(WaitFor([&] { return input.MappedWindowRect(importTitle).isEmpty(); }, 30000))
+      << "Return did not close the import dialog";
 
   // Each missing curve is asked for once, in the order of the files.
   const QString askTitle = QStringLiteral("File not found");
   for (const QString& curve : curves) {
     ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Execute for: ") + curve, 30000))
         << "not asked for " << curve.toStdString();
-    QRect ask;
-    ASSERT_TRUE(WaitFor([&] { return !(ask = input.MappedWindowRect(askTitle)).isEmpty(); }));
-    QThread::msleep(200);
+    QRect ask = apptest::WaitForWindow(input, askTitle, 30000);
+    ASSERT_FALSE(ask.isEmpty()) << "no question for " << curve.toStdString();
     if (curve == curves.front()) {
       // "Select another file..." opens the curve editor's own file dialog; "Cancel" returns here.
       const QString openTitle = QStringLiteral("Open a curve...");
-      QRect open;
-      for (int attempt = 0; attempt < 3 && open.isEmpty(); ++attempt) {
-        input.Click(ask.x() + places.SelectAnother.x(), ask.y() + places.SelectAnother.y());
-        WaitFor([&] { return !(open = input.MappedWindowRect(openTitle)).isEmpty(); }, 5000);
-      }
+      input.Click(ask.x() + places.SelectAnother.x(), ask.y() + places.SelectAnother.y());
+      const QRect open = apptest::WaitForWindow(input, openTitle, 30000);
       ASSERT_FALSE(open.isEmpty()) << "\"Select another file...\" opened no file dialog";
-      QThread::msleep(1000);
-      for (int attempt = 0; attempt < 3 && !input.MappedWindowRect(openTitle).isEmpty(); ++attempt) {
-        input.Click(open.x() + open.width() - places.CancelFromBottomRight.x(),
-                    open.y() + open.height() - places.CancelFromBottomRight.y());
-        WaitFor([&] { return input.MappedWindowRect(openTitle).isEmpty(); }, 5000);
-      }
-      ASSERT_TRUE(input.MappedWindowRect(openTitle).isEmpty()) << "the file dialog stayed";
-      ASSERT_TRUE(WaitFor([&] { return !(ask = input.MappedWindowRect(askTitle)).isEmpty(); }));
-      QThread::msleep(300);
+      input.Click(open.x() + open.width() - places.CancelFromBottomRight.x(),
+                  open.y() + open.height() - places.CancelFromBottomRight.y());
+      ASSERT_TRUE(WaitFor([&] { return input.MappedWindowRect(openTitle).isEmpty(); }, 30000)) << "the file dialog stayed";
+      ask = apptest::WaitForWindow(input, askTitle, 30000);
+      ASSERT_FALSE(ask.isEmpty()) << "the question went with the file dialog";
     }
-    bool taken = false;
-    for (int attempt = 0; attempt < 3 && !taken; ++attempt) {
-      input.Click(ask.x() + places.CreateIt.x(), ask.y() + places.CreateIt.y());
-      taken = apptest::WaitForText(LogFile(), QStringLiteral("Create file: ") + curve, 5000);
-    }
-    ASSERT_TRUE(taken) << "\"Create it\" was not taken for " << curve.toStdString();
+    input.Click(ask.x() + places.CreateIt.x(), ask.y() + places.CreateIt.y());
+    ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Create file: ") + curve, 30000))
+        << "\"Create it\" was not taken for " << curve.toStdString();
   }
   ASSERT_TRUE(WaitFor([&] { return input.MappedWindowRect(askTitle).isEmpty(); }));
-  QThread::msleep(1500);
 
   // The curve editor, empty before, shows the last curve now: its yellow area.
   editor = input.MappedWindowRect(editorTitle);
   ASSERT_FALSE(editor.isEmpty());
-  EXPECT_GT(YellowColumns(Shot().copy(editor)), 100) << "the curve editor shows no curve";
+  int yellow = 0;
+  EXPECT_TRUE(WaitFor([&] { return (yellow = YellowColumns(Shot().copy(editor))) > 100; }))
+      << "the curve editor shows no curve (" << yellow << " yellow columns)";
 
   input.Disconnect();
   Terminate();

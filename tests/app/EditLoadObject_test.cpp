@@ -183,13 +183,15 @@ TEST_F(EditLoadObject, TextTypedIntoATextObjectReachesTheCommandAndIsDrawn) {
   ASSERT_NO_FATAL_FAILURE(StartAndOpenEditor(show, input, dialog));
   const QRect screen = input->MappedWindowRect(QStringLiteral("Screen"));
   ASSERT_FALSE(screen.isEmpty()) << "no Screen window; mapped: " << input->MappedTitles().join(QStringLiteral(", ")).toStdString();
-  // Pixels unlike the window's corner (its background) in a box around its middle.
+  // Pixels unlike the window's background in a box around its middle. The background is read at
+  // the left edge's middle: the caption bar, up for 2 s after the pointer last passed the top
+  // (the X server starts it at the screen's centre, there), covers the top corners.
   const auto inked = [&] {
     const QImage shot = Shot();
     const QRect box = QRect(screen.center() - QPoint(screen.width() / 8, screen.height() / 8),
                             QSize(screen.width() / 4, screen.height() / 4)).intersected(shot.rect());
     if (box.isEmpty()) return 0;
-    const QRgb background = shot.pixel(screen.topLeft() + QPoint(4, 4));
+    const QRgb background = shot.pixel(screen.topLeft() + QPoint(4, screen.height() / 2));
     int n = 0;
     for (int y = box.top(); y <= box.bottom(); ++y)
       for (int x = box.left(); x <= box.right(); ++x)

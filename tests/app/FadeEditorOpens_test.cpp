@@ -156,8 +156,7 @@ TEST_F(FadeEditorOpens, ADoubleClickOpensTheValueEditorAndTheTypedRedReachesScre
   ASSERT_TRUE(apptest::WaitUntil([&] { return !input.MappedWindowRect(QStringLiteral("Edit [")).isEmpty(); }, 30000))
       << "the double click opened no editor";
   // The value editor starts in its first value, red; the edit's text is replaced.
-  ASSERT_TRUE(input.FocusWindow(QStringLiteral("Edit [")));
-  QThread::msleep(500);
+  ASSERT_TRUE(apptest::FocusGoesTo(input, QStringLiteral("Edit [")));
   input.Key('a', true);
   for (unsigned long k : {0x30ul, 0x2eul, 0x35ul}) input.Press(k);  // "0.5"
   // Auto-update writes it within 200 ms; the engine renders its next frame with it.
@@ -172,7 +171,7 @@ TEST_F(FadeEditorOpens, ADoubleClickOpensTheValueEditorAndTheTypedRedReachesScre
 
   // F2 in the main window saves the project.
   input.Click(200, 800);
-  QThread::msleep(300);
+  ASSERT_TRUE(apptest::FocusGoesTo(input, QStringLiteral("Active: [")));
   input.Press(kF2);
   EXPECT_TRUE(apptest::WaitUntil([&] { return std::abs(StoredRed(show) - 0.5) < 1e-6; }, 30000))
       << "stored red " << StoredRed(show);

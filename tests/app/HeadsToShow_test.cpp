@@ -37,10 +37,14 @@ TEST_P(HeadsToShow, TheListChoosesTheHeadsLaidOutAndSurvivesTheEnd) {
   ASSERT_NO_FATAL_FAILURE(StartProgram({}));
   ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
   ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[0]")));
-  // The layout logs each head it places in one pass; give a second head time to follow.
-  QThread::msleep(1000);
-  const QString log = ReadUtf16(LogFile());
-  EXPECT_EQ(log.contains(QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[1]")), !oneHead);
+  const QString secondHead = QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[1]");
+  if (oneHead) {
+    // A span in which no second head may follow: the layout logs every head of one pass together.
+    QThread::msleep(1000);
+    EXPECT_FALSE(ReadUtf16(LogFile()).contains(secondHead)) << "head 2 was laid out though only head 1 is to show";
+  } else {
+    EXPECT_TRUE(WaitForText(LogFile(), secondHead, 30000)) << "head 2 was never laid out";
+  }
   Terminate();
 
   SetGlobalSettingsFolder(QFileInfo(settings).absolutePath() + QLatin1Char('/'), QStringLiteral("lumaVISO_server"));

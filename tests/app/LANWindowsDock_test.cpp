@@ -32,8 +32,7 @@ TEST_F(LANWindowsDock, TheyArePagesOfToolsAndF8BringsThemForward) {
     QThread::msleep(2000);  // they used to appear a moment after the main window
     for (const QString& w : {QStringLiteral("ORV-NET Server"), QStringLiteral("ORV-NET Client")})
       EXPECT_FALSE(x.MappedWindowRect(w).isValid()) << w.toStdString() << " floats instead of sitting in Tools";
-    ASSERT_TRUE(x.FocusWindow(kMain));
-    QThread::msleep(300);  // the focus reaches the program before the key
+    ASSERT_TRUE(apptest::FocusGoesTo(x, kMain));
     x.Press(kXK_F8);
     EXPECT_TRUE(apptest::WaitUntil([&] { return x.FocusedTitle() == QStringLiteral("Tools"); }, 20000))
         << "F8 did not bring Tools forward; focus on [" << x.FocusedTitle().toStdString() << "]";

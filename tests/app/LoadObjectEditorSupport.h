@@ -45,19 +45,6 @@ namespace apptest {
 
 constexpr int64_t kSecond = 10'000'000;
 
-// The centre of the first text line of an open menu (rows of its left column holding light pixels).
-inline int FirstTextLine(const QImage& Screen, QRect Popup) {
-  int start = -1;
-  for (int y = Popup.top(); y <= Popup.bottom(); ++y) {
-    bool light = false;
-    for (int x = Popup.left() + 4; x < Popup.left() + 120 && x <= Popup.right() && !light; ++x)
-      light = qGray(Screen.pixel(x, y)) > 100;
-    if (light && start < 0) start = y;
-    if (!light && start >= 0) return (start + y - 1) / 2;
-  }
-  return -1;
-}
-
 // Where the program's menu bar puts the title of the Modes menu.
 inline int ModesTitleX() {
   CloseGlobalSettings();
@@ -326,24 +313,7 @@ class TLoadObjectEditorProgram : public TXvfbProgram {
     ASSERT_NO_FATAL_FAILURE(FindShortBlockEnd(End));
   }
   void Unlock(TXvfbInput& input, int titleX) {
-    // Unlock: the first entry of the Modes menu.
-    const QRect area(0, 20, 760, 600);
-    const QImage before = StillShot(QRect(0, 0, 760, 640));
-    int line = -1;
-    QRect popup;
-    for (int attempt = 0; attempt < 3 && line < 0; ++attempt) {
-      input.MoveTo(titleX, 8);
-      QThread::msleep(300);
-      input.Click(titleX, 8);
-      const QImage menu = StillShot(area);
-      popup = Changed(before, menu, area);
-      if (!popup.isEmpty()) line = FirstTextLine(menu, popup);
-    }
-    ASSERT_GE(line, 0) << "the Modes menu did not open";
-    // The open menu has the keyboard: Down and Return choose its first entry. (A click at the
-    // entry's place missed it where the track's own picture came up while the menu opened.)
-    input.Press(0xff54);  // Down
-    input.Press(0xff0d);  // Return
+    ASSERT_TRUE(UnlockEditingThroughModes(input, titleX));
     StillShot(QRect(0, 0, 760, 640));
   }
   QImage StillShot(QRect Area) { return apptest::StillShot([this] { return Shot(); }, Area); }

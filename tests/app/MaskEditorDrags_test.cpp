@@ -164,13 +164,8 @@ TEST_F(MaskEditorDrags, TheStartRaisedInTheHeadsMaskEditorIsSavedAndBrightensThe
   apptest::StillShot(shot, dialog);
   input.Click(dialog.left() + places.HeadsTab.x(), dialog.top() + places.HeadsTab.y());
   apptest::StillShot(shot, dialog);
-  QRect editor;
-  // A busy host opens the editor late: a later attempt first looks whether it came.
-  for (int attempt = 0; attempt < 3 && editor.isEmpty(); ++attempt) {
-    if (!(editor = input.MappedWindowRect(QStringLiteral("Softedge mask editor"))).isEmpty()) break;
-    input.Click(dialog.left() + places.MaskEdit.x(), dialog.top() + places.MaskEdit.y());
-    editor = apptest::WaitForWindow(input, QStringLiteral("Softedge mask editor"), 20000);
-  }
+  input.Click(dialog.left() + places.MaskEdit.x(), dialog.top() + places.MaskEdit.y());
+  QRect editor = apptest::WaitForWindow(input, QStringLiteral("Softedge mask editor"), 30000);
   ASSERT_FALSE(editor.isEmpty()) << "the head's mask Edit did not open the mask editor";
   // The settings dialog stays on top: to the right edge, where only its last column is left on
   // the screen (over the editor's column, not its preview or "Exit", nor the Screen window).
@@ -199,21 +194,19 @@ TEST_F(MaskEditorDrags, TheStartRaisedInTheHeadsMaskEditorIsSavedAndBrightensThe
     if ((y = StartY()) && std::abs(*y) < 0.1f) break;
   EXPECT_TRUE(y && std::abs(*y) < 0.1f) << "the drag's end was not saved while the editor was open";
 
-  // "Exit": the program logs the button's own press and release (debug lines), so a click the
-  // X server or a busy program lost is told from one the button did not take. A lost one is
-  // given again; one the button saw must close the editor.
-  const auto editorShown = [&] { return !input.MappedWindowRect(QStringLiteral("Softedge mask editor")).isEmpty(); };
+  // "Exit", once its window has the keyboard: the program logs the button's own press and
+  // release (debug lines), so a click the X server or a busy program lost is told from one the
+  // button did not take.
+  const QString editorTitle = QStringLiteral("Softedge mask editor");
+  const auto editorShown = [&] { return !input.MappedWindowRect(editorTitle).isEmpty(); };
   const auto logged = [&](const QString& What) {
     return apptest::ReadUtf16(LogFile()).count(QStringLiteral("Exit button ") + What);
   };
-  bool seen = false;
-  for (int attempt = 0; attempt < 3 && editorShown() && !seen; ++attempt) {
-    const qsizetype releases = logged(QStringLiteral("release"));
-    input.Click(editor.left() + in.Exit.x(), editor.top() + in.Exit.y());
-    apptest::WaitUntil([&] { return !editorShown() || logged(QStringLiteral("release")) > releases; }, 30000);
-    seen = logged(QStringLiteral("release")) > releases;
-    if (!seen && editorShown()) std::printf("the Exit click reached no button (attempt %d)\n", attempt);
-  }
+  ASSERT_TRUE(apptest::FocusGoesTo(input, editorTitle));
+  const qsizetype releases = logged(QStringLiteral("release"));
+  input.Click(editor.left() + in.Exit.x(), editor.top() + in.Exit.y());
+  apptest::WaitUntil([&] { return !editorShown() || logged(QStringLiteral("release")) > releases; }, 30000);
+  const bool seen = logged(QStringLiteral("release")) > releases;
   apptest::WaitUntil([&] { return !editorShown(); }, 30000);
   // The windows then shown tell what held the editor open (a question, a window over "Exit").
   EXPECT_FALSE(editorShown()) << "Exit did not close the editor (" << (seen ? "the button saw" : "no button got")

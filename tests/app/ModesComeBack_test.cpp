@@ -5,6 +5,7 @@
 // the closing wrote none of these states and the start read none.
 
 #include "ProgramTestSupport.h"
+#include "ScreenMenuSupport.h"
 #include "XvfbInput.h"
 #include "XvfbSupport.h"
 
@@ -39,13 +40,22 @@ TEST_F(ModesComeBack, SnapAndGridAsLeftTheFineModesOff) {
     const apptest::TNoLeakCheck quiet;
     apptest::TXvfbInput x(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
     ASSERT_TRUE(x);
+    const int modesX = apptest::MenuTitleX(QStringLiteral("MI_Modes"));
+    ASSERT_GT(modesX, 0);
     ASSERT_TRUE(apptest::WaitUntil([&] { return x.MappedWindowRect(QStringLiteral("lumaVISO")).isValid(); }, 30000));
-    ASSERT_TRUE(x.FocusWindow(QStringLiteral("lumaVISO")));
-    QThread::msleep(300);  // the focus reaches the program before the keys
+    ASSERT_TRUE(apptest::FocusGoesTo(x, QStringLiteral("lumaVISO")));
     x.Press('a');
     x.Key('d', true);
     x.Press('x');
     x.Press('y');
+    // The program takes the X server's events in their order: once the Modes menu a click after
+    // the keys opened shows, the keys were taken, and the close that follows writes what they
+    // left. (The mode buttons lie outside the panel's shown part in a window of this size.)
+    QString why;
+    ASSERT_FALSE(apptest::OpenMenuBarMenu(x, modesX, &why).isEmpty()) << why.toStdString();
+    x.Press(0xff1b);  // Escape
+    ASSERT_TRUE(apptest::WaitUntil([&] { return apptest::OpenMenuBelowTitle(x, modesX).isEmpty(); }, 30000))
+        << "Escape left the Modes menu open";
     x.Disconnect();
   }
   ASSERT_NO_FATAL_FAILURE(Terminate());

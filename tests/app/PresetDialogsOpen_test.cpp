@@ -26,6 +26,11 @@ class PresetDialogsOpen : public apptest::TXvfbProgram {
  protected:
   void StartMultihead() {
     apptest::WriteMultiheadProgramSettings(Home);
+    // The Screen window's caption bar goes with the cursor, which would hide 2 s after the
+    // pointer's last move: a loaded host could click after it went.
+    apptest::WriteProgramSettings(Home, [] {
+      GlobalSettings_WriteInteger(QStringLiteral("LumaVISO_Manager"), QStringLiteral("MouseHidingDelay"), 600000);
+    });
     ASSERT_NO_FATAL_FAILURE(StartProgram({}));
     ASSERT_TRUE(
         apptest::WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
@@ -46,8 +51,12 @@ class PresetDialogsOpen : public apptest::TXvfbProgram {
     apptest::StillShot(Shot, Dialog);
     Input.Click(Dialog.left() + Places.SettingsTab.x(), Dialog.top() + Places.SettingsTab.y());
     apptest::StillShot(Shot, Dialog);
+    // The click gives the field the focus inside the dialog; the keys go once the X server
+    // reports the keyboard in the dialog's window.
     Input.Click(Dialog.left() + Places.HeadCount.x(), Dialog.top() + Places.HeadCount.y());
-    QThread::msleep(300);
+    const testing::AssertionResult focused = apptest::FocusGoesTo(Input, QStringLiteral("Global settings"));
+    EXPECT_TRUE(focused);
+    if (!focused) return false;
     Input.Key('a', true);
     Input.Press(Count);
     Input.Press(0xff09);
@@ -116,18 +125,12 @@ TEST_F(PresetDialogsOpen, TheScreenWindowsAllButtonOpensTheHeadsToShowDialog) {
   ASSERT_TRUE(input) << "no XTest connection to the program's X server";
   apptest::MoveLANWindowsBelowMenuBar(input);
   const QString title = QStringLiteral("Select heads to show");
-  QRect dialog;
-  for (int attempt = 0; attempt < 5 && dialog.isEmpty(); ++attempt) {
-    input.MoveWindow(QStringLiteral("Screen"), 0, 380);
-    QThread::msleep(300);
-    const QRect out = input.MappedWindowRect(QStringLiteral("Screen"));
-    ASSERT_FALSE(out.isEmpty()) << "no Screen window";
-    // The bar shows while the pointer rests near the top-right corner (the window's idle step).
-    input.MoveTo(out.right() - 10, out.top() + 40);
-    QThread::msleep(1000);
-    input.Click(out.left() + out.width() - all.x(), out.top() + all.y());
-    dialog = apptest::WaitForWindow(input, title, 5000);
-  }
+  const QRect out = apptest::MoveWindowAndWait(input, QStringLiteral("Screen"), 0, 380);
+  ASSERT_EQ(out.topLeft(), QPoint(0, 380)) << "the Screen window did not move below the menu bar";
+  const QPoint button(out.left() + out.width() - all.x(), out.top() + all.y());
+  ASSERT_TRUE(apptest::CaptionBarShown(input, button)) << "the pointer at the top-right corner showed no caption bar";
+  input.Click(button.x(), button.y());
+  const QRect dialog = apptest::WaitForWindow(input, title, 30000);
   ASSERT_FALSE(dialog.isEmpty()) << "the Screen window's \" All \" opened no heads-to-show dialog";
   input.Click(dialog.center().x(), dialog.bottom() - 22);  // "OK", before the program ends
   for (QDeadlineTimer d(10000); !d.hasExpired() && !input.MappedWindowRect(title).isEmpty();)

@@ -175,7 +175,9 @@ TEST_F(RemoteScreenRows, AProgramStartedMaximizedHasItsWindowAskedMaximized) {
                    horz = atom("_NET_WM_STATE_MAXIMIZED_HORZ");
 
   const QString file = Home + QStringLiteral("/started-window.txt");
-  peer->write(".SYS_EXECUTE_MAXIMIZED=\"" LV_WINDOW_PROGRAM "\" " + file.toUtf8() + "\r\n");
+  // Inside "<" ">", as a controller sends a value that may hold a '.' followed by a blank (a
+  // clone or home in a folder made by mktemp): without them the argument would go as a command.
+  peer->write(".SYS_EXECUTE_MAXIMIZED=<\"" LV_WINDOW_PROGRAM "\" " + file.toUtf8() + ">\r\n");
   peer->waitForBytesWritten(5000);
   xcb_window_t asked = XCB_WINDOW_NONE;
   for (QDeadlineTimer d(60000); asked == XCB_WINDOW_NONE && !d.hasExpired();) {

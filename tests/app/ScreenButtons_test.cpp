@@ -36,44 +36,22 @@ QPoint FromTopRight(QToolButton* TFormLumaVISOOutput::*Button) {
 
 class ScreenButtons : public apptest::TXvfbProgram {
  protected:
-  // Clicks the button at Place in the caption bar once the bar shows (from the idle step, once
-  // the pointer rests near the corner: the bar's area changes on the screen), then waits for Done.
+  // Clicks the button at Place in the caption bar once the bar shows over it, then waits for Done.
   template <class TDone>
   bool ClickWhenShown(apptest::TXvfbInput& Input, QPoint Place, TDone&& Done) {
-    Input.MoveWindow(QStringLiteral("Screen"), 0, 380);
-    for (QDeadlineTimer d(5000); !d.hasExpired() && Input.MappedWindowRect(QStringLiteral("Screen")).topLeft() != QPoint(0, 380);)
-      QThread::msleep(50);
-    const QRect out = Input.MappedWindowRect(QStringLiteral("Screen"));
-    if (out.isEmpty()) return false;
-    const QRect bar(out.right() - 2 * Place.x(), out.top(), 2 * Place.x(), 2 * Place.y());
-    bool shown = false;
-    for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
-      // Away: the bar hides 2 s later, at an idle step; hidden once its area held still for 1 s.
-      Input.MoveTo(out.left() + out.width() / 2, out.bottom() - 10);
-      QThread::msleep(2000);
-      QImage hidden = Shot();
-      for (QDeadlineTimer d(10000); !d.hasExpired(); ) {
-        QThread::msleep(1000);
-        const QImage now = Shot();
-        if (apptest::Changed(hidden, now, bar).isEmpty()) break;
-        hidden = now;
-      }
-      // Back at the corner: shown once its area changed and then held still.
-      Input.MoveTo(out.right() - 10, out.top() + 40);
-      QImage last = hidden;
-      for (QDeadlineTimer d(3000); !d.hasExpired() && !shown; QThread::msleep(200)) {
-        const QImage now = Shot();
-        shown = !apptest::Changed(hidden, now, bar).isEmpty() && apptest::Changed(last, now, bar).isEmpty();
-        last = now;
-      }
+    const QRect out = apptest::MoveWindowAndWait(Input, QStringLiteral("Screen"), 0, 380);
+    if (out.topLeft() != QPoint(0, 380)) {
+      ADD_FAILURE() << "the Screen window did not move below the menu bar";
+      return false;
     }
-    if (!shown) return false;
     Clicked = QPoint(out.left() + out.width() - Place.x(), out.top() + Place.y());
+    if (!apptest::CaptionBarShown(Input, Clicked)) {
+      ADD_FAILURE() << "the pointer at the top-right corner showed no caption bar";
+      return false;
+    }
     LogAtClick = apptest::ReadUtf16(LogFile()).size();
     Input.Click(Clicked.x(), Clicked.y());
-    for (QDeadlineTimer d(10000); !d.hasExpired(); QThread::msleep(100))
-      if (Done()) return true;
-    return false;
+    return apptest::WaitUntil(Done, 30000);
   }
   // The log since the last click.
   QString LogSinceClick() { return apptest::ReadUtf16(LogFile()).mid(LogAtClick); }
@@ -112,7 +90,6 @@ TEST_F(ScreenButtons, ColourPresetsSimulationAndMultiButtonsAct) {
         << "\"C\" opened no settings dialog";
     // "OK" stands at the dialog's bottom right.
     const QRect settingsDialog = input.MappedWindowRect(dialog);
-    QThread::msleep(500);  // settled, as the operator looks before clicking
     input.Click(settingsDialog.right() - 42, settingsDialog.bottom() - 32);
     for (QDeadlineTimer d(30000); !d.hasExpired() && !input.MappedWindowRect(dialog).isEmpty();) QThread::msleep(100);
     ASSERT_TRUE(input.MappedWindowRect(dialog).isEmpty()) << "the settings dialog stayed open";
@@ -122,9 +99,9 @@ TEST_F(ScreenButtons, ColourPresetsSimulationAndMultiButtonsAct) {
     EXPECT_TRUE(ClickWhenShown(input, presets, [&] { return MenuAtClick(input); }))
         << "the presets button popped up no menu";
     const QRect out = input.MappedWindowRect(QStringLiteral("Screen"));
-    for (QDeadlineTimer d(10000); !d.hasExpired() && MenuAtClick(input); QThread::msleep(300))
-      input.Click(out.left() + 20, out.bottom() - 20);
-    ASSERT_FALSE(MenuAtClick(input)) << "the presets' menu stayed open";
+    input.Click(out.left() + 20, out.bottom() - 20);
+    EXPECT_TRUE(apptest::WaitUntil([&] { return !MenuAtClick(input); }, 30000)) << "the presets' menu stayed open";
+    ASSERT_FALSE(MenuAtClick(input));
 
     // Each click is seen in the log's next layout: without the simulation one head in the window,
     // then multi-head off.

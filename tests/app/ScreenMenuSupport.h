@@ -9,6 +9,8 @@
 #include "main_window/Form_MehrspurEditor.h"
 #include "playback/GlobalMedia_Manager.h"
 
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -120,39 +122,41 @@ inline QRect OpenMenuBelowTitle(TXvfbInput& Input, int TitleX) {
   return QRect();
 }
 
+// Opens the menu-bar menu whose title stands at TitleX as the operator does: the pointer to the
+// title and one click. The X server maps the menu's window once the program opened the menu, so
+// keys and clicks sent afterwards reach the menu. A menu already open there is taken as it is (a
+// second click would close it). A LAN tool window over the menu bar is moved below it first.
+// The menu's rectangle; empty, with what was shown instead in *Why, when none opened in 30 s.
+inline QRect OpenMenuBarMenu(TXvfbInput& Input, int TitleX, QString* Why = nullptr) {
+  for (QDeadlineTimer d(30000); Input.MappedWindowRect(QStringLiteral("lumaVISO")).isEmpty() && !d.hasExpired();)
+    QThread::msleep(100);
+  MoveLANWindowsBelowMenuBar(Input);
+  QRect menu = OpenMenuBelowTitle(Input, TitleX);
+  if (!menu.isEmpty()) return menu;
+  Input.Click(TitleX, 8);
+  for (QDeadlineTimer d(30000); menu.isEmpty() && !d.hasExpired(); QThread::msleep(100)) menu = OpenMenuBelowTitle(Input, TitleX);
+  if (menu.isEmpty() && Why)
+    *Why = QStringLiteral("no menu opened below the title at x %1; shown: %2; focus: %3")
+               .arg(TitleX)
+               .arg(Input.MappedTitles().join(QStringLiteral(" | ")), Input.FocusedTitle());
+  return menu;
+}
+
 // Every opened project starts with editing locked: the Modes menu's first entry ("Unlock: Editing
-// and playback") unlocks it. The keys go only once the X server shows the menu open (a key sent
-// before lands in the main window on a busy host), and the call returns once the menu is gone:
-// the entry ran before any input sent afterwards. A LAN tool window over the menu bar is moved
-// below it first. ModesX: MenuTitleX("MI_Modes"). False when the menu never opened or closed.
-inline bool UnlockEditingThroughModes(TXvfbInput& Input, int ModesX) {
-  constexpr unsigned long kDown = 0xff54, kReturn = 0xff0d, kEscape = 0xff1b;
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    MoveLANWindowsBelowMenuBar(Input);
-    QRect menu = OpenMenuBelowTitle(Input, ModesX);
-    if (menu.isEmpty()) {
-      // The pointer comes to the title first: the menu bar opens a menu for a press over a
-      // title it has seen the pointer on.
-      Input.MoveTo(ModesX, 8);
-      Input.Click(ModesX, 8);
-      for (QDeadlineTimer d(15000); menu.isEmpty() && !d.hasExpired(); QThread::msleep(100))
-        menu = OpenMenuBelowTitle(Input, ModesX);
-    }
-    if (menu.isEmpty()) {
-      // A window lay over the title or the press came before the bar was ready: once more.
-      std::printf("the Modes menu did not open (attempt %d); shown: %s\n", attempt,
-                  qPrintable(Input.MappedTitles().join(QStringLiteral(" | "))));
-      continue;
-    }
-    Input.Press(kDown);
-    Input.Press(kReturn);
-    bool closed = false;
-    for (QDeadlineTimer d(15000); !(closed = OpenMenuBelowTitle(Input, ModesX).isEmpty()) && !d.hasExpired();)
-      QThread::msleep(100);
-    if (closed) return true;
-    Input.Press(kEscape);
-  }
-  return false;
+// and playback") unlocks it. The call returns once the menu is gone: the entry ran before any
+// input sent afterwards. ModesX: MenuTitleX("MI_Modes").
+inline testing::AssertionResult UnlockEditingThroughModes(TXvfbInput& Input, int ModesX) {
+  constexpr unsigned long kDown = 0xff54, kReturn = 0xff0d;
+  QString why;
+  if (OpenMenuBarMenu(Input, ModesX, &why).isEmpty()) return testing::AssertionFailure() << why.toStdString();
+  Input.Press(kDown);
+  Input.Press(kReturn);
+  bool closed = false;
+  for (QDeadlineTimer d(15000); !(closed = OpenMenuBelowTitle(Input, ModesX).isEmpty()) && !d.hasExpired();)
+    QThread::msleep(100);
+  if (closed) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "the Modes menu stayed open after Down and Return; focus: "
+                                     << Input.FocusedTitle().toStdString();
 }
 
 // Shot once Area has not changed for half a second (at most 15 s).
@@ -168,91 +172,64 @@ inline QImage StillShot(const std::function<QImage()>& Shot, QRect Area) {
   return last;
 }
 
-// The mapped window whose title begins with Title, waited for at most Ms.
+// The mapped window whose title begins with Title once its place holds over two looks 100 ms
+// apart (a form may take its saved place after it mapped), waited for at most Ms; empty when
+// none came.
 inline QRect WaitForWindow(TXvfbInput& Input, const QString& Title, int Ms) {
-  QRect r;
-  for (QDeadlineTimer d(Ms); r.isEmpty() && !d.hasExpired(); QThread::msleep(100)) r = Input.MappedWindowRect(Title);
-  return r;
+  QRect last;
+  for (QDeadlineTimer d(Ms); !d.hasExpired(); QThread::msleep(100)) {
+    const QRect now = Input.MappedWindowRect(Title);
+    if (!now.isEmpty() && now == last) return now;
+    last = now;
+  }
+  return last;
 }
 
 // Opens the Screen menu by a click on its title (TitleX) and clicks its entry at Line of Entries
-// (ScreenMenuLine), until a window titled Title maps (five attempts). MenuRead tells whether the
-// open menu could be read from the screen at all; the window's rectangle, empty when none came.
+// (ScreenMenuLine) once the menu shows all its entries. MenuRead tells whether the open menu
+// could be read from the screen at all; the rectangle of the window titled Title the entry
+// opened, empty when none came (what was shown instead is printed).
 inline QRect OpenFromScreenMenu(TXvfbInput& Input, const std::function<QImage()>& Shot, int TitleX, int Line,
                                 int Entries, const QString& Title, bool& MenuRead) {
-  // Below the menu bar, left of the meters and the log window and above the status bar, which
-  // change all the time; tall enough for the whole Screen menu.
-  const QRect area(0, 20, 760, 920);
-  QImage still = StillShot(Shot, area);
-  QRect window;
   MenuRead = false;
-  for (int attempt = 0; attempt < 5 && window.isEmpty(); ++attempt) {
-    // A window the last attempt's click opened late (a busy host builds a big dialog slowly)
-    // is the one wanted; its modality keeps the menu bar from opening again anyway.
-    if (!(window = Input.MappedWindowRect(Title)).isEmpty()) break;
-    // The pointer comes to the title first: the menu bar opens a menu for a press over a title
-    // it has seen the pointer on.
-    Input.MoveTo(TitleX, 8);
-    QThread::msleep(300);
-    Input.Click(TitleX, 8);
-    QRect popup;
-    std::vector<int> lines;
-    for (QDeadlineTimer d(5000); !d.hasExpired() && int(lines.size()) != Entries; QThread::msleep(200)) {
-      const QImage menu = Shot();
-      // The open menu's own window where the X server shows one below the title; else what
-      // changed (other windows repainting meanwhile widen that box).
-      popup = QRect();
-      for (const QRect& r : Input.MappedPopupRects())
-        if (r.top() >= 10 && r.top() <= 40 && r.left() <= TitleX && r.right() >= TitleX && r.height() > 100) popup = r;
-      if (popup.isEmpty()) popup = Changed(still, menu, area);
-      lines = popup.isEmpty() ? std::vector<int>{} : TextLines(menu, popup);
-    }
-    if (int(lines.size()) != Entries) {
-      // What stood there instead (a question, a window over the menu bar, no open menu).
-      std::printf("the Screen menu showed %d of %d lines in %d,%d %dx%d; shown: %s; focus: %s\n", int(lines.size()),
-                  Entries, popup.x(), popup.y(), popup.width(), popup.height(),
-                  qPrintable(Input.MappedTitles().join(QStringLiteral(" | "))), qPrintable(Input.FocusedTitle()));
-      Input.Press(0xff1b);  // Escape: the next attempt opens it afresh
-      QThread::msleep(300);
-      still = StillShot(Shot, area);
-      continue;
-    }
-    MenuRead = true;
-    Input.Click(popup.left() + 40, lines[size_t(Line)]);
-    window = WaitForWindow(Input, Title, 30000);
-    if (window.isEmpty()) std::printf("the entry opened no %s (attempt %d)\n", qPrintable(Title), attempt);
+  QString why;
+  const QRect popup = OpenMenuBarMenu(Input, TitleX, &why);
+  if (popup.isEmpty()) {
+    std::printf("the Screen menu did not open: %s\n", qPrintable(why));
+    return QRect();
   }
+  std::vector<int> lines;
+  for (QDeadlineTimer d(15000); int(lines.size()) != Entries && !d.hasExpired(); QThread::msleep(100))
+    lines = TextLines(Shot(), popup);
+  if (int(lines.size()) != Entries) {
+    std::printf("the Screen menu showed %d of %d lines in %d,%d %dx%d\n", int(lines.size()), Entries, popup.x(),
+                popup.y(), popup.width(), popup.height());
+    return QRect();
+  }
+  MenuRead = true;
+  Input.Click(popup.left() + 40, lines[size_t(Line)]);
+  const QRect window = WaitForWindow(Input, Title, 30000);
+  if (window.isEmpty())
+    std::printf("the entry opened no %s; shown: %s; focus: %s\n", qPrintable(Title),
+                qPrintable(Input.MappedTitles().join(QStringLiteral(" | "))), qPrintable(Input.FocusedTitle()));
   return window;
 }
 
 // Opens the Project menu's entry Ups steps up from its end (the last enabled entries are the
 // audio/video export, "WAVE export..." and the older export) and waits until the window Title is
-// mapped. A key that comes before the menu is up is lost on a busy host, so the menu is opened
-// again until the window shows.
-inline bool OpenProjectMenuEntryFromEnd(TXvfbInput& Input, int Ups, const QString& Title) {
+// mapped.
+inline testing::AssertionResult OpenProjectMenuEntryFromEnd(TXvfbInput& Input, int Ups, const QString& Title) {
   constexpr unsigned long kUp = 0xff52, kReturn = 0xff0d;
   const int projectX = MenuTitleX(QStringLiteral("MI_Project"));
-  if (projectX <= 0) return false;
-  QThread::msleep(1000);
-  MoveLANWindowsBelowMenuBar(Input);
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    if (!Input.MappedWindowRect(Title).isEmpty()) return true;
-    Input.MoveTo(projectX, 8);
-    QThread::msleep(300);
-    Input.Click(projectX, 8);
-    QThread::msleep(1000);
-    for (int i = 0; i < Ups; ++i) {
-      Input.Press(kUp);
-      QThread::msleep(200);
-    }
-    Input.Press(kReturn);
-    QDeadlineTimer shown(20000);
-    while (!shown.hasExpired()) {
-      if (!Input.MappedWindowRect(Title).isEmpty()) return true;
-      QThread::msleep(100);
-    }
-  }
-  return false;
+  if (projectX <= 0) return testing::AssertionFailure() << "the main window has no Project menu";
+  QString why;
+  if (OpenMenuBarMenu(Input, projectX, &why).isEmpty()) return testing::AssertionFailure() << why.toStdString();
+  for (int i = 0; i < Ups; ++i) Input.Press(kUp);
+  Input.Press(kReturn);
+  if (!WaitForWindow(Input, Title, 30000).isEmpty()) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "the entry " << Ups << " up from the end opened no " << Title.toStdString()
+                                     << "; shown: " << Input.MappedTitles().join(QStringLiteral(" | ")).toStdString()
+                                     << "; focus: " << Input.FocusedTitle().toStdString();
 }
 
 }  // namespace apptest

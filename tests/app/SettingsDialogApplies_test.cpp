@@ -82,13 +82,7 @@ TEST_F(SettingsDialogApplies, ScreenSettingsFromTheMenuAreWrittenWithOK) {
                                               : "the Screen menu could not be read from the screen");
   // The dialog opens at the top left (no window manager places it) on its colour-management
   // page. The keyboard goes to it as a window manager would give it.
-  QDeadlineTimer focusDeadline(30000);
-  while (!input.FocusedTitle().startsWith(title) && !focusDeadline.hasExpired()) {
-    input.FocusWindow(title);
-    QThread::msleep(100);
-  }
-  ASSERT_TRUE(input.FocusedTitle().startsWith(title)) << "the dialog never had the keyboard; it went to \""
-                                                      << input.FocusedTitle().toStdString() << "\"";
+  ASSERT_TRUE(apptest::FocusGoesTo(input, title));
   // Settled, as the operator looks before clicking (it never fails the test by itself).
   StillShot(QRect(0, 20, 440, 640));
   // Brightness "Global" takes "0.5", then OK. The program takes the X server's events in their

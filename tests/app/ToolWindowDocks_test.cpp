@@ -5,6 +5,7 @@
 // showed where a dragged window would go.
 
 #include "ProgramTestSupport.h"
+#include "ScreenMenuSupport.h"
 #include "XvfbInput.h"
 #include "XvfbSupport.h"
 
@@ -49,8 +50,7 @@ TEST_F(ToolWindowDocks, ATabDraggedOffToolsFloatsAndDraggedBackDocks) {
     apptest::TXvfbInput x(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
     ASSERT_TRUE(x) << "no X connection (libX11, libXtst)";
     ASSERT_TRUE(WaitFor([&] { return x.MappedWindowRect(kMain).isValid(); })) << "no main window";
-    ASSERT_TRUE(x.FocusWindow(kMain));
-    QThread::msleep(300);
+    ASSERT_TRUE(apptest::FocusGoesTo(x, kMain));
     x.Press(kXK_F8);
     ASSERT_TRUE(WaitFor([&] { return x.MappedWindowRect(QStringLiteral("Tools")).isValid(); }))
         << "no Tools window";
@@ -62,9 +62,12 @@ TEST_F(ToolWindowDocks, ATabDraggedOffToolsFloatsAndDraggedBackDocks) {
     }));
     const QRect tools = x.MappedWindowRect(QStringLiteral("Tools"));
     const QPoint firstTab = tools.topLeft() + QPoint(24, 10);
-    // The click makes the first tab the active page; its undocking drag may start a second later.
+    // The click makes the first tab the active page: taken once the Tools window shows it and
+    // holds still. The program lets a page's undocking drag start a second after a page change
+    // only: the pause outlasts that rule.
     x.Click(firstTab.x(), firstTab.y());
-    QThread::msleep(1500);
+    apptest::StillShot([this] { return Shot(); }, tools);
+    QThread::msleep(1100);
     const QStringList before = x.MappedTitles();
 
     x.MoveTo(firstTab.x(), firstTab.y());
@@ -108,7 +111,8 @@ TEST_F(ToolWindowDocks, ATabDraggedOffToolsFloatsAndDraggedBackDocks) {
         << "floated at " << floating.x() << "," << floating.y() << " for a drag window at " << last.x() << ","
         << last.y() << " (pointer at " << drop.x() << "," << drop.y() << ")";
 
-    // Back by its own surface (the layout's margin, which no control takes) onto the pages.
+    // Back by its own surface (the layout's margin, which no control takes) onto the pages, once
+    // the program's second between two dock drags has passed (the pause outlasts that rule).
     QThread::msleep(1200);
     const QPoint grip = floating.topLeft() + QPoint(3, 3);
     x.MoveTo(grip.x(), grip.y());

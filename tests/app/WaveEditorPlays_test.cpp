@@ -66,8 +66,7 @@ TEST_F(WaveEditorPlays, SpaceInTheEditorPlaysTheOpenedWavOnTheDevice) {
     const apptest::TNoLeakCheck quiet;
     apptest::TXvfbInput keyboard(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
     ASSERT_TRUE(keyboard) << "no X connection for the key press (libX11, libXtst)";
-    ASSERT_TRUE(keyboard.FocusWindow(QStringLiteral("lumaVISO"))) << "no main window on the X server";
-    QThread::msleep(300);  // the focus reaches the program before the key
+    ASSERT_TRUE(apptest::FocusGoesTo(keyboard, QStringLiteral("lumaVISO")));
     keyboard.Press(kXK_F7);
     // The program hands the keyboard to the editor: to the tools window it is docked in, or to
     // its own window when it stands alone. The key goes there.

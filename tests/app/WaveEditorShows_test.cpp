@@ -103,8 +103,7 @@ TEST_F(WaveEditorShows, ASecondStartNamingAWavOpensItAndF7ShowsItsStrokes) {
     const apptest::TNoLeakCheck quiet;
     apptest::TXvfbInput keyboard(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
     ASSERT_TRUE(keyboard) << "no X connection for the key press (libX11, libXtst)";
-    ASSERT_TRUE(keyboard.FocusWindow(QStringLiteral("lumaVISO"))) << "no main window on the X server";
-    QThread::msleep(300);  // the focus reaches the program before the key
+    ASSERT_TRUE(apptest::FocusGoesTo(keyboard, QStringLiteral("lumaVISO")));
     keyboard.Press(kXK_F7);
   }
   const TYellow shown = WaitForStrokes(30000);

@@ -77,9 +77,7 @@ TEST_F(WaveExportRuns, TheMenuEntryAndReturnWriteTheMarkedSecondsAsTheOfflineMix
   // "WAVE export..." is the Project menu's last entry but one.
   const QString dialog = QStringLiteral("WAVE-export...");
   ASSERT_TRUE(apptest::OpenProjectMenuEntryFromEnd(input, 2, dialog)) << "the wave export dialog did not open";
-  QThread::msleep(500);
-  ASSERT_TRUE(input.FocusWindow(dialog));
-  QThread::msleep(300);
+  ASSERT_TRUE(apptest::FocusGoesTo(input, dialog));
   input.Press(kReturn);
   // The run lets the sound system settle for a second, then mixes; the dialog closes when done.
   QDeadlineTimer done(120000);

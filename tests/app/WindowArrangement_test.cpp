@@ -62,8 +62,7 @@ TEST_F(WindowArrangement, F8BringsToolsForwardAndSlotOneComesBackOnTheNextStart)
     apptest::TXvfbInput x(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
     ASSERT_TRUE(x) << "no X connection (libX11, libXtst)";
     ASSERT_TRUE(WaitFor([&] { return x.MappedWindowRect(kMain).isValid(); })) << "no main window";
-    ASSERT_TRUE(x.FocusWindow(kMain));
-    QThread::msleep(300);  // the focus reaches the program before the key
+    ASSERT_TRUE(apptest::FocusGoesTo(x, kMain));
     x.Press(kXK_F8);
     EXPECT_TRUE(WaitFor([&] { return x.FocusedTitle() == QStringLiteral("Tools"); }))
         << "F8 did not bring Tools forward; focus on [" << x.FocusedTitle().toStdString() << "]";
@@ -85,8 +84,7 @@ TEST_F(WindowArrangement, F8BringsToolsForwardAndSlotOneComesBackOnTheNextStart)
     x.Key('1', true, true);
     ASSERT_TRUE(WaitFor([&] { return x.MappedWindowRect(QStringLiteral("Saving window-arrangement")).isValid(); }))
         << "no name prompt for slot 1";
-    ASSERT_TRUE(x.FocusWindow(QStringLiteral("Saving window-arrangement")));
-    QThread::msleep(300);
+    ASSERT_TRUE(apptest::FocusGoesTo(x, QStringLiteral("Saving window-arrangement")));
     x.Key('a', true);
     Type(x, "Stage");
     x.Press(kXK_Return);
@@ -109,8 +107,7 @@ TEST_F(WindowArrangement, F8BringsToolsForwardAndSlotOneComesBackOnTheNextStart)
     // Still there a moment later: nothing but Ctrl+1 puts it back.
     QThread::msleep(1000);
     ASSERT_EQ(x.MappedWindowRect(kMain).topLeft(), away);
-    ASSERT_TRUE(x.FocusWindow(kMain));
-    QThread::msleep(300);
+    ASSERT_TRUE(apptest::FocusGoesTo(x, kMain));
     x.Key('1', true);
     const auto near = [&] {
       const QRect r = x.MappedWindowRect(kMain);
@@ -139,12 +136,10 @@ TEST_F(WindowArrangement, CtrlF6BringsTheCommanderAndF6TheExplorerInTools) {
     ASSERT_TRUE(WaitFor([&] { return x.MappedWindowRect(kMain).isValid(); })) << "no main window";
     const QString commander = QStringLiteral("Control-track commander");
     EXPECT_FALSE(x.MappedWindowRect(commander).isValid()) << "the commander shows before its key";
-    ASSERT_TRUE(x.FocusWindow(kMain));
-    QThread::msleep(300);  // the focus reaches the program before the key
+    ASSERT_TRUE(apptest::FocusGoesTo(x, kMain));
     x.Key(kXK_F6, true);
     EXPECT_TRUE(WaitFor([&] { return x.MappedWindowRect(commander).isValid(); })) << "Ctrl+F6 brought no commander";
-    ASSERT_TRUE(x.FocusWindow(kMain));
-    QThread::msleep(300);
+    ASSERT_TRUE(apptest::FocusGoesTo(x, kMain));
     x.Press(kXK_F6);
     EXPECT_TRUE(WaitFor([&] { return x.FocusedTitle() == QStringLiteral("Tools"); }))
         << "F6 did not bring the explorer's Tools forward; focus on [" << x.FocusedTitle().toStdString() << "]";

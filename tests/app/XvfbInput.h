@@ -124,12 +124,50 @@ class TXvfbInput {
     Flush(FDisplay, 0);
     return found;
   }
+  // Gives the keyboard to the window whose title begins with Title, as a window manager would,
+  // and waits until the X server reports it there: the server hands the program its focus
+  // change before any key sent afterwards, so a key sent after true reaches that window.
+  // Offered again while the window is not mapped yet or another window of the program takes
+  // the focus; false after TimeoutMs, with what had the focus and what was mapped in *Seen.
+  bool AwaitFocus(const QString& Title, QString* Seen = nullptr, int TimeoutMs = 30000) {
+    QDeadlineTimer deadline(TimeoutMs);
+    for (;;) {
+      if (FDisplay && FocusedTitle().startsWith(Title)) return true;
+      if (deadline.hasExpired()) break;
+      if (const unsigned long w = MappedWindow(Title, nullptr)) {
+        SetInputFocus(FDisplay, w, 1 /* RevertToPointerRoot */, 0 /* CurrentTime */);
+        Flush(FDisplay, 0);
+      }
+      QThread::msleep(50);
+    }
+    if (Seen)
+      *Seen = QStringLiteral("the focus is on [%1]; mapped: %2")
+                  .arg(FDisplay ? FocusedTitle() : QStringLiteral("no X connection"), MappedTitles().join(QStringLiteral(" | ")));
+    return false;
+  }
   // The mapped top-level window whose title begins with Title: its rectangle (without a window
   // manager the client area on the root window); empty when there is none.
   QRect MappedWindowRect(const QString& Title) {
     TAttributes a{};
     const unsigned long w = MappedWindow(Title, &a);
     return w ? QRect(a.x, a.y, a.width, a.height) : QRect();
+  }
+  // The mapped child windows of the mapped top-level window titled Title (its native widgets,
+  // such as a bar shown over a render window): their rectangles on the root window.
+  std::vector<QRect> MappedChildRects(const QString& Title) {
+    std::vector<QRect> out;
+    TAttributes top{};
+    const unsigned long w = MappedWindow(Title, &top);
+    unsigned long root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!w || !QueryTree(FDisplay, w, &root, &parent, &children, &count)) return out;
+    for (unsigned i = 0; i < count; ++i) {
+      TAttributes a{};
+      if (GetAttributes(FDisplay, children[i], &a) && a.map_state == 2)
+        out.push_back(QRect(top.x + a.x, top.y + a.y, a.width, a.height));
+    }
+    if (children) Free(children);
+    return out;
   }
   // The mapped override-redirect top-level windows (open menus, tool tips): their rectangles.
   std::vector<QRect> MappedPopupRects() {

@@ -54,6 +54,32 @@ bool WaitUntil(F&& Done, int TimeoutMs) {
   return true;
 }
 
+// The keyboard given to the window whose title begins with Title, for the key that follows: a
+// failure says where the focus went and what was mapped.
+inline testing::AssertionResult FocusGoesTo(TXvfbInput& X, const QString& Title, int TimeoutMs = 30000) {
+  QString seen;
+  if (X.AwaitFocus(Title, &seen, TimeoutMs)) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "[" << Title.toStdString() << "] never had the keyboard: " << seen.toStdString();
+}
+
+// The Screen window's caption bar brought up as the operator does: the pointer rests near the
+// window's top-right corner, and the program's idle step maps the bar there, a window of its own
+// over the render window. True once the bar holds Button (a point on the root window). The
+// cursor, and the bar with it, hides a while after the pointer's last move (setting
+// "MouseHidingDelay"): a test that clicks later sets that long.
+inline bool CaptionBarShown(TXvfbInput& X, QPoint Button, int TimeoutMs = 30000) {
+  const QRect out = X.MappedWindowRect(QStringLiteral("Screen"));
+  if (out.isEmpty()) return false;
+  X.MoveTo(out.right() - 10, out.top() + 40);
+  return WaitUntil(
+      [&] {
+        for (const QRect& r : X.MappedChildRects(QStringLiteral("Screen")))
+          if (r.contains(Button) && r.height() < out.height() / 2) return true;
+        return false;
+      },
+      TimeoutMs);
+}
+
 // The windows as an operator of a wide screen lays them out, for the tests that read tracks off
 // fixed rows of the screen: the main window (its title begins with MainTitle) over the screen's
 // whole width, the Screen window in the lower right, below the tracks. False when the main

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -60,6 +61,18 @@ TEST_F(MainWindowMainMenus, TheMenusStandInTheirOrder) {
   QStringList tops;
   for (QAction* m : Window->MainMenu->actions()) tops << m->text();
   EXPECT_EQ(tops, (QStringList{"Project", "Playback", "Edit", "Modes", "Tracks", "Screen", "Windows", "Theme", "Style", "Help"}));
+}
+
+// The main window's key filter took ESC from every widget, an open menu's too: the operator could
+// close a menu only by a click. ESC closes the open menu.
+TEST_F(MainWindowMainMenus, EscapeClosesAnOpenMenu) {
+  QMenu* modes = Window->findChild<QMenu*>(QStringLiteral("MI_Modes"));
+  ASSERT_NE(modes, nullptr);
+  modes->popup(Window->mapToGlobal(QPoint(20, 20)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == modes; })) << "the Modes menu did not open";
+  QTest::keyClick(modes, Qt::Key_Escape);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !modes->isVisible(); })) << "ESC left the Modes menu open";
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 struct TMenuRow {

@@ -177,7 +177,19 @@ TEST_F(Remote, RowsSortedByCaption) {
   EXPECT_EQ(M->CommandByCommandStr(QStringLiteral(".stop"))->CommandName(), QStringLiteral("Playback: Stop"));
 }
 
-TEST_F(Remote, AngleBracketsKeepValueWhole) {
+// How a controller's text splits into commands: a '.' after a blank starts the next command, a
+// '.' inside a value ends it at the next blank, and "<" ">" keep a value whole. A program path
+// holding a '.' (a folder made by mktemp) loses its arguments unless sent inside "<" ">".
+struct TSplitCase {
+  const char* Name;
+  const char* Text;
+  QStringList Echoed;  // what the echo row took, in order
+  bool Started;        // a ".START" after the value still ran
+};
+
+class RemoteSplit : public Remote, public testing::WithParamInterface<TSplitCase> {};
+
+TEST_P(RemoteSplit, EchoRowTakesTheValue) {
   QStringList got;
   M->AddCommand(QStringLiteral("Test: Echo"), QString(), QStringLiteral(".ECHO="),
                 [&](TQMT_RemoteCommand_CustomCommand* R, const QString& S) {
@@ -186,14 +198,23 @@ TEST_F(Remote, AngleBracketsKeepValueWhole) {
                   return true;
                 },
                 false);
-  EXPECT_TRUE(Run(QStringLiteral(".ECHO=<Hello. World> .START")));
-  EXPECT_EQ(got, QStringList{QStringLiteral(".ECHO=Hello. World")});
-  EXPECT_EQ(T->Status(), msPlaying);
-  // A time value's '.' stays in the command.
-  EXPECT_TRUE(Run(QStringLiteral(".ECHO=0:01.500 .STOP")));
-  EXPECT_EQ(got.last(), QStringLiteral(".ECHO=0:01.500"));
-  EXPECT_EQ(T->Status(), msStopped);
+  Run(QString::fromUtf8(GetParam().Text));
+  EXPECT_EQ(got, GetParam().Echoed);
+  EXPECT_EQ(T->Status(), GetParam().Started ? msPlaying : msStopped);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, RemoteSplit,
+    testing::Values(
+        TSplitCase{"BracketsKeepDotAndBlank", ".ECHO=<Hello. World> .START", {QStringLiteral(".ECHO=Hello. World")}, true},
+        TSplitCase{"TimeDotStaysInValue", ".ECHO=0:01.500 .START", {QStringLiteral(".ECHO=0:01.500")}, true},
+        TSplitCase{"PathDotEndsAtItsBlank", ".ECHO=\"/tmp/tmp.nB9/prog\" /tmp/tmp.nB9/file",
+                   {QStringLiteral(".ECHO=\"/tmp/tmp.nB9/prog\"")}, false},
+        TSplitCase{"BracketsKeepPathAndArgument", ".ECHO=<\"/tmp/tmp.nB9/prog\" /tmp/tmp.nB9/file>",
+                   {QStringLiteral(".ECHO=\"/tmp/tmp.nB9/prog\" /tmp/tmp.nB9/file")}, false},
+        TSplitCase{"BracketsKeepBlankDotPathThenNext", ".ECHO=<\"/tmp/a b.c/prog\" /tmp/a b.c/file> .START",
+                   {QStringLiteral(".ECHO=\"/tmp/a b.c/prog\" /tmp/a b.c/file")}, true}),
+    [](const testing::TestParamInfo<TSplitCase>& i) { return std::string(i.param.Name); });
 
 TEST_F(Remote, SpeedFadeDuration) {
   const std::pair<const char*, bool> cases[] = {{".SPEED_FADE=2", true}, {".SPEED_FADE=2;500", false}};

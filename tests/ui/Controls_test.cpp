@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QTest>
 #include <QMouseEvent>
 
 namespace {
@@ -81,6 +83,14 @@ class UpDownEditTest : public testing::Test {
     edit.setText(QStringLiteral("010"));
     edit.setCursorPosition(3);
   }
+  // The keyboard as the operator's click gives it: the test's own display (the offscreen platform
+  // of every test program) activates the shown window; one that refuses fails the test.
+  void Focus() {
+    edit.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&edit)) << "the edit's window was not activated on " << QGuiApplication::platformName().toStdString();
+    edit.setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit.hasFocus(); })) << "the edit did not take the focus";
+  }
   TMouseUpDownEdit edit;
 };
 
@@ -120,17 +130,13 @@ TEST_F(UpDownEditTest, SetTextFiresOnChangeOnlyOnChangeAndKeepsTheCaret) {
   // Guards against redundant change events and a caret that jumps while the user types.
   int changes = 0;
   edit.OnChange = [&](QObject*) { ++changes; };
-  edit.activateWindow();
-  edit.setFocus();
-  QApplication::processEvents();
+  ASSERT_NO_FATAL_FAILURE(Focus());
   edit.SetText(QStringLiteral("010"));
   EXPECT_EQ(changes, 0);
   edit.setCursorPosition(1);  // two characters from the end
   edit.SetText(QStringLiteral("12010"));
   EXPECT_EQ(changes, 1);
-  if (edit.hasFocus()) {
-    EXPECT_EQ(edit.cursorPosition(), 3);
-  }
+  EXPECT_EQ(edit.cursorPosition(), 3);
 }
 
 TEST_F(UpDownEditTest, ReturnAndButtonReleaseConfirm) {
@@ -139,10 +145,7 @@ TEST_F(UpDownEditTest, ReturnAndButtonReleaseConfirm) {
   edit.OnExit = [&](QObject*) { ++exits; };
   Key(&edit, Qt::Key_Return);
   EXPECT_EQ(exits, 1);
-  edit.activateWindow();
-  edit.setFocus();
-  QApplication::processEvents();
-  if (!edit.hasFocus()) GTEST_SKIP() << "no focus on this platform";
+  ASSERT_NO_FATAL_FAILURE(Focus());
   Mouse(&edit, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton);
   Mouse(&edit, QEvent::MouseButtonRelease, QPoint(5, 5), Qt::LeftButton, Qt::NoButton);
   EXPECT_EQ(exits, 2);

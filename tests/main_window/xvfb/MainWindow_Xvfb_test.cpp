@@ -173,11 +173,13 @@ TEST_F(MainWindowOnScreen, TheMouseRestingOnStartShowsItsHintBesideTheCursor) {
   const QRect shown = hint->frameGeometry();
   EXPECT_LT((shown.center() - rest).manhattanLength(), 400) << "the window stands beside the cursor";
   EXPECT_FALSE(shown.contains(rest)) << "it does not cover the cursor";
-  QTest::qWait(100);
-  const QImage after = screen->grabWindow(0, beside.x(), beside.y(), beside.width(), beside.height()).toImage();
-  EXPECT_GT(DifferentPixels(before, after), 0) << "nothing new on the screen beside the cursor";
+  EXPECT_TRUE(WaitFor([&] {
+    const QImage after = screen->grabWindow(0, beside.x(), beside.y(), beside.width(), beside.height()).toImage();
+    return DifferentPixels(before, after) > 0;
+  })) << "nothing new on the screen beside the cursor";
 
-  // Once the full text stood its 2 s at rest, moving away hides the window at the next update.
+  // The hint keeps its full text 2 s at rest before a move away may hide it: this wait outlasts
+  // that rule. Then moving away hides the window at the next update.
   QTest::qWait(2500);
   QCursor::setPos(screen, Window->PageControl_Dateien->mapToGlobal(Window->PageControl_Dateien->rect().center()));
   EXPECT_TRUE(WaitFor([&] { return !hint->WindowVisible(); })) << "the hint stayed after the mouse left";
@@ -188,15 +190,17 @@ TEST_F(MainWindowOnScreen, BeforeAnyProjectTheVersionLabelIsShown) {
   ASSERT_EQ(Window->PageControl_Dateien->currentWidget(), Window->TabSheet_NoProjectLoaded);
   EXPECT_EQ(Window->PageControl_Dateien->tabText(0), QStringLiteral("No project loaded..."));
   QLabel* label = Window->Label_VersionInfo;
-  ASSERT_TRUE(WaitFor([&] { return label->isVisible(); }));
-  QTest::qWait(50);
-  const QImage shown = OnScreen(label);
-  // Text was drawn: the label is not one colour.
-  const QRgb first = shown.pixel(0, 0);
-  bool text = false;
-  for (int y = 0; y < shown.height() && !text; ++y)
-    for (int x = 0; x < shown.width() && !text; ++x) text = shown.pixel(x, y) != first;
-  EXPECT_TRUE(text);
+  // Text was drawn: the label on the screen is not one colour.
+  const auto textShown = [&] {
+    if (!label->isVisible()) return false;
+    const QImage shown = OnScreen(label);
+    const QRgb first = shown.pixel(0, 0);
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x)
+        if (shown.pixel(x, y) != first) return true;
+    return false;
+  };
+  EXPECT_TRUE(WaitFor(textShown)) << "the version label shows no text";
 }
 
 // Guards against a tab whose timeline stays empty on screen: F3 opens the show and its cues are
@@ -205,8 +209,8 @@ TEST_F(MainWindowOnScreen, F3OpensAShowWhoseCommandsAreOnScreen) {
   ASSERT_NO_FATAL_FAILURE(OpenWithF3(GeneratedShow()));
   TControlSpurControl* track = ControlTrack();
   ASSERT_NE(track, nullptr);
+  // The paint and its flush to the X server run in one update, before the wait looks again.
   ASSERT_TRUE(WaitFor([&] { return track->LastPaint_CommandsPainted > 0; }));
-  QTest::qWait(50);
   const QImage withCues = OnScreen(track);
 
   TCommandListmanager* store = Window->Projekte().ActiveProjekt()->CommandListManager();
@@ -215,8 +219,7 @@ TEST_F(MainWindowOnScreen, F3OpensAShowWhoseCommandsAreOnScreen) {
   store->Leave_CS_CommandListManager(true);
   track->update();
   ASSERT_TRUE(WaitFor([&] { return track->LastPaint_CommandsPainted == 0; }));
-  QTest::qWait(50);
-  EXPECT_GT(DifferentPixels(withCues, OnScreen(track)), 0);
+  EXPECT_TRUE(WaitFor([&] { return DifferentPixels(withCues, OnScreen(track)) > 0; })) << "the cues stayed on the screen";
 }
 
 // Guards against a play key that starts nothing the operator can see: Space checks Start, the
@@ -242,15 +245,18 @@ TEST_F(MainWindowOnScreen, SpacePlaysTheLocatorRunsAndTheTimeCounts) {
   QTest::keyClick(Window, Qt::Key_Space);
   ASSERT_TRUE(WaitFor([&] { return Window->Action_Playback_Start->isChecked(); }));
   ASSERT_TRUE(WaitFor([&] { return timeline->Locator() > 0; })) << "the transport did not start";
-  QTest::qWait(1000);
   // The lit Start button shows that the show runs.
-  EXPECT_GT(ColourDistance(MeanColour(startIdle), MeanColour(OnScreen(startButton))), 80);
+  int lit = 0;
+  EXPECT_TRUE(WaitFor([&] { return (lit = ColourDistance(MeanColour(startIdle), MeanColour(OnScreen(startButton)))) > 80; }))
+      << "the Start button's colour moved by " << lit;
+  // The show plays on until the locator has run most of a second.
+  ASSERT_TRUE(WaitFor([&] { return timeline->Locator() >= 3 * Sec / 4; })) << "the locator stopped at " << timeline->Locator();
   // LV_SCREENSHOT names a file for a picture of the playing window (to look at by eye).
   if (const char* shot = std::getenv("LV_SCREENSHOT")) OnScreen(Window).save(QString::fromLocal8Bit(shot));
   QTest::keyClick(Window, Qt::Key_Space);
   ASSERT_TRUE(WaitFor([&] { return Window->Action_Playback_Pause->isChecked(); }));
   EXPECT_FALSE(Window->Action_Playback_Start->isChecked());
-  // Paused: the locator stays where the pause found it.
+  // Paused: the locator stays where the pause found it (spans in which nothing may move).
   QTest::qWait(100);
   const int64_t paused = timeline->Locator();
   QTest::qWait(300);

@@ -88,23 +88,28 @@ TEST_F(SettingsSoundOnScreen, UserMatrixForPlayerAShowsAllTwelveByTwelveCells) {
     return grid->isVisible() && grid->viewport()->width() >= grid->horizontalHeader()->length() &&
            grid->viewport()->height() >= grid->verticalHeader()->length();
   })) << grid->viewport()->width() << " x " << grid->viewport()->height();
-  QTest::qWait(100);  // one paint after the layout
-  // Every cell is drawn with its text (a label or a factor): light pixels on the dark base.
-  const QImage shown = OnScreen(grid->viewport());
   ASSERT_EQ(grid->rowCount(), 12);
   ASSERT_EQ(grid->columnCount(), 12);
-  const QRgb base = shown.pixel(shown.width() - 2, shown.height() - 2);  // right of and below the cells
+  // Every cell is drawn with its text (a label or a factor): light pixels on the dark base, read
+  // from the screen until the paint after the layout reached it.
   int cells = 0;
-  for (int r = 0; r < 12; ++r)
-    for (int c = 0; c < 12; ++c) {
-      const QRect cell = grid->visualRect(grid->model()->index(r, c)).adjusted(1, 1, -2, -2);
-      if (!shown.rect().contains(cell)) continue;
-      bool text = false;
-      for (int y = cell.top(); y <= cell.bottom() && !text; ++y)
-        for (int x = cell.left(); x <= cell.right() && !text; ++x)
-          text = qGray(shown.pixel(x, y)) > qGray(base) + 60;
-      cells += text;
-    }
+  const auto drawnCells = [&] {
+    const QImage shown = OnScreen(grid->viewport());
+    const QRgb base = shown.pixel(shown.width() - 2, shown.height() - 2);  // right of and below the cells
+    cells = 0;
+    for (int r = 0; r < 12; ++r)
+      for (int c = 0; c < 12; ++c) {
+        const QRect cell = grid->visualRect(grid->model()->index(r, c)).adjusted(1, 1, -2, -2);
+        if (!shown.rect().contains(cell)) continue;
+        bool text = false;
+        for (int y = cell.top(); y <= cell.bottom() && !text; ++y)
+          for (int x = cell.left(); x <= cell.right() && !text; ++x)
+            text = qGray(shown.pixel(x, y)) > qGray(base) + 60;
+        cells += text;
+      }
+    return cells == 144;
+  };
+  WaitFor(drawnCells);
   EXPECT_EQ(cells, 144);
   // The factors reach the grid: the diagonal of a user matrix after "1:1" reads 1.0 on screen too.
   f->Button_Matrix_OneToOne->click();
