@@ -6,6 +6,7 @@
 
 #include "ProgramTestSupport.h"
 #include "XvfbInput.h"
+#include "XvfbSupport.h"
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "export/ExportMedia.h"
@@ -169,8 +170,7 @@ inline void ReadShownEnds(TXvfbInput& X, const std::function<QImage()>& Shot, TS
     return Now.Top == before.Top && Now.Bottom == before.Bottom && qRed(Now.Top) + 100 < qRed(Out.First.Top);
   };
   for (int step = 0; step < 2; ++step) {
-    ASSERT_TRUE(X.FocusWindow(QStringLiteral("Active: [")));
-    QThread::msleep(200);
+    ASSERT_TRUE(FocusGoesTo(X, QStringLiteral("Active: [")));
     X.Press(kRight);
     TPictureColours now{};
     bool turned = false;
