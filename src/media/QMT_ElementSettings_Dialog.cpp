@@ -107,14 +107,11 @@ TForm_ElementSettingsPage::TForm_ElementSettingsPage(GstElement* E, const QStrin
     r.Label = new QLabel(p.Name);
     r.Editor = MakeEditor(p);
     r.Default = new QLabel(QStringLiteral("Default: ") + p.Default);
-    r.State = new QLabel;
-    r.State->setStyleSheet(QStringLiteral("color: #d04040"));
     for (QWidget* w : {static_cast<QWidget*>(r.Label), r.Editor, static_cast<QWidget*>(r.Default)}) w->setToolTip(hint);
     r.Editor->setObjectName(p.Name);
     grid->addWidget(r.Label, i, 0);
     grid->addWidget(r.Editor, i, 1);
     grid->addWidget(r.Default, i, 2);
-    grid->addWidget(r.State, i, 3);
     ShowText(r, ElementPropertyText(FCopy.get(), p));
     const size_t index = size_t(i);
     auto tried = [this, index] {
@@ -185,11 +182,18 @@ void TForm_ElementSettingsPage::TryRow(TRow& R) {
   const QString want = EditorText(R);
   if (want == ElementPropertyText(FCopy.get(), R.Property)) {
     R.Refused = false;
-    R.State->clear();
+    if (R.State) R.State->clear();
     return;
   }
   R.Refused = !SetElementPropertyText(FCopy.get(), R.Property, want);
-  R.State->setText(R.Refused ? QString::fromLatin1(kRefused) : QString());
+  // Most rows are never refused: their mark is made the first time.
+  if (R.Refused && !R.State) {
+    R.State = new QLabel;
+    R.State->setStyleSheet(QStringLiteral("color: #d04040"));
+    auto* grid = static_cast<QGridLayout*>(ScrollBox->widget()->layout());
+    grid->addWidget(R.State, int(&R - FRows.data()), 3);
+  }
+  if (R.State) R.State->setText(R.Refused ? QString::fromLatin1(kRefused) : QString());
   if (R.Refused) LogEntry(windowTitle() + QStringLiteral(": ") + R.Property.Name + QStringLiteral(" = \"") + want +
                           QStringLiteral("\" refused by the element"));
 }

@@ -21,7 +21,7 @@ class TForm_ElementSettingsPage final : public TForm_DododizeDLG {
     QLabel* Label = nullptr;
     QWidget* Editor = nullptr;
     QLabel* Default = nullptr;
-    QLabel* State = nullptr;  // "refused" when the element did not take the entered value
+    QLabel* State = nullptr;  // "refused" when the element did not take the entered value (made then)
     bool Refused = false;
   };
 
