@@ -50,7 +50,6 @@ QString Serialized(const GValue* V) {
 }
 
 bool Describe(GParamSpec* S, TElementProperty& P) {
-  const GType t = G_PARAM_SPEC_VALUE_TYPE(S);
   auto range = [&P](double Lo, double Hi, TElementPropertyKind K) {
     P.Minimum = Lo;
     P.Maximum = Hi;
@@ -61,7 +60,7 @@ bool Describe(GParamSpec* S, TElementProperty& P) {
   else if (G_IS_PARAM_SPEC_LONG(S)) range(G_PARAM_SPEC_LONG(S)->minimum, G_PARAM_SPEC_LONG(S)->maximum, TElementPropertyKind::Integer);
   else if (G_IS_PARAM_SPEC_ULONG(S)) range(G_PARAM_SPEC_ULONG(S)->minimum, G_PARAM_SPEC_ULONG(S)->maximum, TElementPropertyKind::Integer);
   else if (G_IS_PARAM_SPEC_INT64(S)) range(double(G_PARAM_SPEC_INT64(S)->minimum), double(G_PARAM_SPEC_INT64(S)->maximum), TElementPropertyKind::Integer);
-  else if (G_IS_PARAM_SPEC_UINT64(S)) range(0, double(G_PARAM_SPEC_UINT64(S)->maximum), TElementPropertyKind::Integer);
+  else if (G_IS_PARAM_SPEC_UINT64(S)) range(double(G_PARAM_SPEC_UINT64(S)->minimum), double(G_PARAM_SPEC_UINT64(S)->maximum), TElementPropertyKind::Integer);
   else if (G_IS_PARAM_SPEC_FLOAT(S)) range(G_PARAM_SPEC_FLOAT(S)->minimum, G_PARAM_SPEC_FLOAT(S)->maximum, TElementPropertyKind::Real);
   else if (G_IS_PARAM_SPEC_DOUBLE(S)) range(G_PARAM_SPEC_DOUBLE(S)->minimum, G_PARAM_SPEC_DOUBLE(S)->maximum, TElementPropertyKind::Real);
   else if (G_IS_PARAM_SPEC_BOOLEAN(S)) P.Kind = TElementPropertyKind::Boolean;
@@ -77,7 +76,6 @@ bool Describe(GParamSpec* S, TElementProperty& P) {
   } else {
     return false;  // boxed, object, pointer and the like
   }
-  (void)t;
   GValue v = G_VALUE_INIT;
   g_value_init(&v, G_PARAM_SPEC_VALUE_TYPE(S));
   g_param_value_set_default(S, &v);

@@ -175,17 +175,20 @@ void TForm_ElementSettingsPage::ShowText(TRow& R, const QString& Text) {
     for (int i = 0; i < l->count(); ++i) l->item(i)->setCheckState(on.contains(l->item(i)->text()) ? Qt::Checked : Qt::Unchecked);
   } else if (auto* e = qobject_cast<QLineEdit*>(R.Editor)) e->setText(Text);
   FFilling = was;
+  // Editors round some values (a 64-bit number in a spin box): only a change counts as entered.
+  R.Shown = EditorText(R);
 }
 
 void TForm_ElementSettingsPage::TryRow(TRow& R) {
   if (!FCopy) return;
   const QString want = EditorText(R);
-  if (want == ElementPropertyText(FCopy.get(), R.Property)) {
+  if (want == R.Shown || want == ElementPropertyText(FCopy.get(), R.Property)) {
     R.Refused = false;
     if (R.State) R.State->clear();
     return;
   }
   R.Refused = !SetElementPropertyText(FCopy.get(), R.Property, want);
+  if (!R.Refused) R.Shown = want;
   // Most rows are never refused: their mark is made the first time.
   if (R.Refused && !R.State) {
     R.State = new QLabel;
@@ -209,9 +212,12 @@ TElementSettings TForm_ElementSettingsPage::AcceptedValues() const {
 }
 
 void TForm_ElementSettingsPage::ResetToDefaults() {
+  if (!FCopy) return;
   for (TRow& r : FRows) {
-    ShowText(r, r.Property.Default);
-    TryRow(r);
+    SetElementPropertyText(FCopy.get(), r.Property, r.Property.Default);
+    r.Refused = false;
+    if (r.State) r.State->clear();
+    ShowText(r, ElementPropertyText(FCopy.get(), r.Property));
   }
 }
 

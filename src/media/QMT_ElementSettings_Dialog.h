@@ -23,6 +23,7 @@ class TForm_ElementSettingsPage final : public TForm_DododizeDLG {
     QLabel* Default = nullptr;
     QLabel* State = nullptr;  // "refused" when the element did not take the entered value (made then)
     bool Refused = false;
+    QString Shown;  // the editor's text as last shown or taken
   };
 
   // Shows the values of E's factory with Values applied over its defaults.

@@ -95,6 +95,11 @@ TEST_P(ElementSettingsKinds, PageListsEachOfferedPropertyOnceWithItsRangeAndNone
   ASSERT_NE(r, nullptr) << k.Offered;
   EXPECT_DOUBLE_EQ(r->Property.Minimum, k.Minimum);
   EXPECT_DOUBLE_EQ(r->Property.Maximum, k.Maximum);
+  // Untouched rows are no entry: OK on them refuses nothing and keeps nothing (a 64-bit
+  // default a spin box rounds included).
+  for (const auto& row : page.Rows()) page.TryRow(*page.Row(row.Property.Name));
+  for (const auto& row : page.Rows()) EXPECT_FALSE(row.Refused) << row.Property.Name.toStdString();
+  EXPECT_TRUE(page.AcceptedValues().empty());
   // A whole page fits a 1280x800 screen; its rows scroll.
   EXPECT_LE(page.width(), 1280);
   EXPECT_LE(page.height(), 800);
