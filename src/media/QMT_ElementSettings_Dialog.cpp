@@ -233,15 +233,18 @@ bool ExecuteElementSettingsPage(GstElement* E, const QString& Title, TElementSet
   return ok;
 }
 
-bool ExecuteCatalogueElementSettings(const QString& Factory, const QString& Title, QWidget* Owner) {
+bool ExecuteElementSettingsPage(const QString& Factory, const QString& Title, TElementSettings& Values, QWidget* Owner) {
   const gstown::TElement e = gstown::MakeElement(Factory.toUtf8().constData());
   if (!e) {
     LogEntry(QStringLiteral("No settings page: the element \"") + Factory + QStringLiteral("\" cannot be made"));
     return false;
   }
+  return ExecuteElementSettingsPage(e.get(), Title.isEmpty() ? Factory : Title, Values, Owner);
+}
+
+bool ExecuteCatalogueElementSettings(const QString& Factory, const QString& Title, QWidget* Owner) {
   TElementSettings values = StoredElementSettings(Factory);
-  if (!ExecuteElementSettingsPage(e.get(), Title.isEmpty() ? Factory : Title, values, Owner)) return false;
-  return StoreElementSettings(Factory, values);
+  return ExecuteElementSettingsPage(Factory, Title, values, Owner) && StoreElementSettings(Factory, values);
 }
 
 QString CatalogueFilterNameOfLine(const QString& Line) {

@@ -52,6 +52,10 @@ class TForm_ElementSettingsPage final : public TForm_DododizeDLG {
 // Opens the page for a made element; OK applies the accepted values to E and returns them in
 // Values (a plain map its caller keeps). Cancel, or a page that cannot open, changes nothing.
 bool ExecuteElementSettingsPage(GstElement* E, const QString& Title, TElementSettings& Values, QWidget* Owner = nullptr);
+// The same for a new element of that factory (an export's encoder, muxer or writer): Values is
+// what its caller keeps with its own settings and applies to the element it makes.
+bool ExecuteElementSettingsPage(const QString& Factory, const QString& Title, TElementSettings& Values,
+                                QWidget* Owner = nullptr);
 // The same for a catalogue element by factory name, with the computer's stored settings:
 // true when OK stored new settings.
 bool ExecuteCatalogueElementSettings(const QString& Factory, const QString& Title, QWidget* Owner = nullptr);

@@ -181,6 +181,33 @@ TEST_F(ElementSettings, OkStoresForTheComputerAndEveryMadeElementGetsIt_CancelCh
   EXPECT_TRUE(StoredElementSettings(QStringLiteral("videobalance")).empty());
 }
 
+// An export's element: the values come back as the plain map its dialog keeps, never stored for
+// the computer, and the next opening starts from them.
+TEST_F(ElementSettings, AFactorysPageHandsItsValuesToItsCallerOnly) {
+  TElementSettings kept;
+  Answer([](TForm_ElementSettingsPage& P) {
+    qobject_cast<QSpinBox*>(P.Row(QStringLiteral("bitrate"))->Editor)->setValue(1500);
+    P.Button_OK->click();
+  });
+  ASSERT_TRUE(ExecuteElementSettingsPage(QStringLiteral("x264enc"), QString(), kept));
+  EXPECT_EQ(kept, (TElementSettings{{QStringLiteral("bitrate"), QStringLiteral("1500")}}));
+  EXPECT_FALSE(QFile::exists(ElementSettingsFile()));
+  int shown = 0;
+  Answer([&](TForm_ElementSettingsPage& P) {
+    shown = qobject_cast<QSpinBox*>(P.Row(QStringLiteral("bitrate"))->Editor)->value();
+    P.Button_CANCEL->click();
+  });
+  EXPECT_FALSE(ExecuteElementSettingsPage(QStringLiteral("x264enc"), QString(), kept));
+  EXPECT_EQ(shown, 1500);
+  EXPECT_EQ(kept.size(), 1u);
+  const gstown::TElement encoder = gstown::MakeElement("x264enc");
+  EXPECT_EQ(ApplyElementSettings(encoder.get(), kept, QStringLiteral("export")), 1);
+  guint bitrate = 0;
+  g_object_get(encoder.get(), "bitrate", &bitrate, nullptr);
+  EXPECT_EQ(bitrate, 1500u);
+  EXPECT_FALSE(ExecuteElementSettingsPage(QStringLiteral("no-such-element"), QString(), kept));
+}
+
 TEST_F(ElementSettings, StoredSettingsTheElementNoLongerTakesAreSkippedWithOneLogLine) {
   StoreElementSettings(QStringLiteral("videobalance"), {{QStringLiteral("saturation"), QStringLiteral("7")},
                                                         {QStringLiteral("gone-property"), QStringLiteral("1")},
