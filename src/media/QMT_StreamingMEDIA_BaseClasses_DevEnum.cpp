@@ -1,7 +1,5 @@
 #include "media/QMT_StreamingMEDIA_BaseClasses_DevEnum.h"
 
-#include "media/QMT_ElementSettings.h"
-
 #include <QUuid>
 
 #include <algorithm>
@@ -187,9 +185,7 @@ int32_t TSysDevEnum::IndexOfFactory(const char* FactoryName) const {
 gstown::TElement TSysDevEnum::GetBaseFilter(int32_t Index) const {
   const TSysDevEnumEntry* e = Entry(Index);
   if (!e) return {};
-  gstown::TElement made;
-  if (e->Device) made = gstown::TElement(gstown::Sink, gst_device_create_element(e->Device.get(), nullptr));
-  else if (e->Factory) made = gstown::TElement(gstown::Sink, gst_element_factory_create(e->Factory, nullptr));
-  if (made) ApplyStoredElementSettings(made.get());
-  return made;
+  if (e->Device) return gstown::TElement(gstown::Sink, gst_device_create_element(e->Device.get(), nullptr));
+  if (!e->Factory) return {};
+  return gstown::TElement(gstown::Sink, gst_element_factory_create(e->Factory, nullptr));
 }
