@@ -12,6 +12,8 @@
 #include "media/QMT_StreamingMEDIA_BaseClasses_DevEnum.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_Informator.h"
+#include "playback/GlobalMedia_Manager_Interfaces.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -129,6 +131,20 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::CreateCaptureControls() {
   Button_ConfigDialog_AdditionalVideoFilter->setObjectName(QStringLiteral("Button_ConfigDialog_AdditionalVideoFilter"));
   Button_ConfigDialog_AdditionalVideoFilter->setToolTip(kCodecHint);
   Button_ConfigDialog_AdditionalVideoFilter->setEnabled(false);
+  // Accepted settings show at once: the players of this description's video decoder build anew.
+  const auto reload = [this] {
+    TQMT_MediaInformator* inf = New_StreamingMediaData ? New_StreamingMediaData->MediaInformator() : nullptr;
+    const TQMT_DSFilterID* used = inf ? inf->UsedFilters_Video(0) : nullptr;
+    if (IGMM_VideoObjectsManager* videos = GMMVideoObjectsManager()) videos->ForceReload(used ? used->Name : QString());
+  };
+  for (TFrame_QMT_DSFilterConfiguration* f : {Frame_QMT_DSFilterConfiguration_CaptureDevice, Frame_QMT_DSFilterConfiguration_Crossbar,
+                                              Frame_QMT_DSFilterConfiguration_AdditionalVideoFilter})
+    f->OnFilterSettingsAccepted = reload;
+  Frame_QMT_DSFilterConfiguration_AdditionalVideoFilter->OnSettingsOffered = [this](bool Offers) {
+    Button_ConfigDialog_AdditionalVideoFilter->setEnabled(Offers);
+  };
+  connect(Button_ConfigDialog_AdditionalVideoFilter, &QPushButton::clicked, this,
+          [this] { Frame_QMT_DSFilterConfiguration_AdditionalVideoFilter->OpenFilterSettings(); });
   TabSheet_streamingMEDIA_AdditionalFilter->layout()->addWidget(Button_ConfigDialog_AdditionalVideoFilter);
   auto* list = new QGroupBox(QStringLiteral("Filters"), TabSheet_streamingMEDIA_AdditionalFilter);
   list->setObjectName(QStringLiteral("GroupBox_FilterConfigurations"));

@@ -5,6 +5,7 @@
 #include "main_window/SettingsDialog_Controls.h"
 
 #include "core/Globale_Definitionen_Log.h"
+#include "media/QMT_ElementSettings_Dialog.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
 
 #include <QComboBox>
@@ -171,8 +172,11 @@ bool TForm_GlobalSettingsDLG::TryOpenFilterConfigDLG(QPlainTextEdit* Memo) {
   TGlobal_streamingMEDIAObjectsManager* m = GlobalStreamingMediaObjectsManager();
   const QString name = Memo->textCursor().block().text().trimmed();
   if (!m || name.isEmpty() || m->IndexOfFilterName_DSFilters(name) < 0) return false;
-  // GStreamer elements have no property pages of their own.
-  LogEntry(QStringLiteral("Filter properties of ") + name + QStringLiteral(": not available"), true, false,
-           QStringLiteral("Global settings dialog"));
+  if (!CatalogueFilterOffersSettings(name)) {
+    LogEntry(QStringLiteral("Filter properties of ") + name + QStringLiteral(": not available"), true, false,
+             QStringLiteral("Global settings dialog"));
+    return true;
+  }
+  ExecuteCatalogueFilterSettings(name, name, this);
   return true;
 }

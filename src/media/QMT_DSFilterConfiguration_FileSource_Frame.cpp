@@ -1,6 +1,8 @@
 #include "media/QMT_DSFilterConfiguration_FileSource_Frame.h"
 
+#include "media/QMT_ElementSettings_Dialog.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
+#include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Informator.h"
 
@@ -19,7 +21,8 @@ bool g_Refilling = false;
 const char* const kSelectedHint = "Change this configuration! for all selected commands";
 const char* const kPropertyHint = "Display Decoder configuration dialog (To change PC-GLOBAL codec settings)";
 
-QComboBox* AddPanelRow(QVBoxLayout* Into, const QString& Label, QWidget*& Panel, QComboBox*& Second) {
+QComboBox* AddPanelRow(QVBoxLayout* Into, const QString& Label, QWidget*& Panel, QComboBox*& Second,
+                       std::vector<std::pair<QComboBox*, QPushButton*>>& Buttons) {
   Panel = new QWidget;
   auto* v = new QVBoxLayout(Panel);
   v->setContentsMargins(0, 0, 0, 0);
@@ -31,8 +34,9 @@ QComboBox* AddPanelRow(QVBoxLayout* Into, const QString& Label, QWidget*& Panel,
     row->addWidget(c, 1);
     auto* s = new QPushButton(QStringLiteral("S"));
     s->setToolTip(QString::fromLatin1(kPropertyHint));
-    s->setEnabled(false);  // no property pages here
+    s->setEnabled(false);  // until the line names a filter with settings
     row->addWidget(s);
+    Buttons.emplace_back(c, s);
     v->addLayout(row);
   }
   Into->addWidget(Panel);
@@ -73,11 +77,14 @@ TFrame_QMT_DSFilterConfiguration_FileSource::TFrame_QMT_DSFilterConfiguration_Fi
   auto* v = new QVBoxLayout(group);
   QWidget* sourcePanel = nullptr;
   ComboBox_StreamingMediaFile_FilterSource =
-      AddPanelRow(v, QStringLiteral("Source (Reader / Splitter)"), sourcePanel, ComboBox_StreamingMediaFile_FilterSource_Second);
+      AddPanelRow(v, QStringLiteral("Source (Reader / Splitter)"), sourcePanel, ComboBox_StreamingMediaFile_FilterSource_Second,
+                  SettingsButtons);
   ComboBox_StreamingMediaFile_FilterVideo =
-      AddPanelRow(v, QStringLiteral("Video decoder"), Panel_VideoDecoders, ComboBox_StreamingMediaFile_FilterVideo_Second);
+      AddPanelRow(v, QStringLiteral("Video decoder"), Panel_VideoDecoders, ComboBox_StreamingMediaFile_FilterVideo_Second,
+                  SettingsButtons);
   ComboBox_StreamingMediaFile_FilterAudio =
-      AddPanelRow(v, QStringLiteral("Audio decoder"), Panel_AudioDecoders, ComboBox_StreamingMediaFile_FilterAudio_Second);
+      AddPanelRow(v, QStringLiteral("Audio decoder"), Panel_AudioDecoders, ComboBox_StreamingMediaFile_FilterAudio_Second,
+                  SettingsButtons);
   auto* main = new QHBoxLayout;
   Button_ResetFilterConfig = new QPushButton(QStringLiteral("Reset"));
   Button_ResetFilterConfig->setToolTip(QStringLiteral("Reset preferred filters and rebuild graph"));
@@ -105,6 +112,10 @@ TFrame_QMT_DSFilterConfiguration_FileSource::TFrame_QMT_DSFilterConfiguration_Fi
   bind(ComboBox_StreamingMediaFile_FilterVideo, &TQMT_MediaInformator::Preferred_Codec_Video);
   bind(ComboBox_StreamingMediaFile_FilterVideo_Second, &TQMT_MediaInformator::Preferred_Additional_VideoFilter);
   bind(ComboBox_StreamingMediaFile_FilterAudio, &TQMT_MediaInformator::Preferred_Codec_Audio);
+  for (const auto& [list, button] : SettingsButtons) {
+    connect(button, &QPushButton::clicked, this, [this, list = list] { Button_FilterSettingsClick(list); });
+    connect(list, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { UpdateSettingsButtons(); });
+  }
   // The second audio list only shows what ran.
   connect(Button_ResetFilterConfig, &QPushButton::clicked, this, [this] { Button_ResetFilterConfigClick(true); });
   connect(Button_UpdateFilterConfig, &QPushButton::clicked, this, [this] { Button_ResetFilterConfigClick(false); });
@@ -169,6 +180,25 @@ void TFrame_QMT_DSFilterConfiguration_FileSource::UpdateAssignedData() {
     AddPreferenceAndUsed(ComboBox_StreamingMediaFile_FilterAudio_Second, QString(), nullptr, inf->UsedFilters_Audio(1));
   }
   g_Refilling = false;
+  UpdateSettingsButtons();
+}
+
+void TFrame_QMT_DSFilterConfiguration_FileSource::UpdateSettingsButtons() {
+  if (g_Refilling) return;
+  for (const auto& [list, button] : SettingsButtons)
+    button->setEnabled(list->currentIndex() >= 0 &&
+                       CatalogueFilterOffersSettings(CatalogueFilterNameOfLine(list->currentText())));
+}
+
+void TFrame_QMT_DSFilterConfiguration_FileSource::Button_FilterSettingsClick(QComboBox* List) {
+  TQMT_StreamingMediaDataObject* d = FAssigned_StreamingMediaData;
+  if (!d || !List || List->currentIndex() < 0) return;
+  const QString name = CatalogueFilterNameOfLine(List->currentText());
+  if (!ExecuteCatalogueFilterSettings(name, name, window())) return;
+  // The audio decoders' settings reach the next sound build; pictures change at once.
+  if (List == ComboBox_StreamingMediaFile_FilterAudio || List == ComboBox_StreamingMediaFile_FilterAudio_Second) return;
+  const TQMT_DSFilterID* used = d->MediaInformator() ? d->MediaInformator()->UsedFilters_Video(0) : nullptr;
+  if (IGMM_VideoObjectsManager* videos = GMMVideoObjectsManager()) videos->ForceReload(used ? used->Name : QString());
 }
 
 void TFrame_QMT_DSFilterConfiguration_FileSource::ApplySelectedFilter(QComboBox* List,

@@ -1,9 +1,12 @@
 #pragma once
 // The "Codecs" page of a file or URL source: which source, splitter, video and audio decoders
 // the last graph used, which ones are preferred; the operator prefers others, resets the
-// preferences and rebuilds. GStreamer elements have no property pages: the "S" buttons stay off.
+// preferences and rebuilds. Each list's "S" opens the settings page of the filter its line names.
 
 #include <QWidget>
+
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -40,7 +43,10 @@ class TFrame_QMT_DSFilterConfiguration_FileSource final : public QWidget {
  private:
   void ApplySelectedFilter(QComboBox* List, TQMT_DShowFilterConfiguration* Config);
   void Button_ResetFilterConfigClick(bool Reset);
+  void UpdateSettingsButtons();
+  void Button_FilterSettingsClick(QComboBox* List);
 
   TQMT_StreamingMediaDataObject* FAssigned_StreamingMediaData = nullptr;
   bool UpdatingData = false;
+  std::vector<std::pair<QComboBox*, QPushButton*>> SettingsButtons;  // each list with its "S"
 };

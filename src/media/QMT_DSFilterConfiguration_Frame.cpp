@@ -1,6 +1,7 @@
 #include "media/QMT_DSFilterConfiguration_Frame.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
 
+#include "media/QMT_ElementSettings_Dialog.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_DevEnum.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_FilterConfiguration.h"
 #include "ui/QMT_Components.h"
@@ -86,7 +87,7 @@ TFrame_QMT_DSFilterConfiguration::TFrame_QMT_DSFilterConfiguration(QWidget* Pare
   Button_CodecConfigDialog_Capture = new QPushButton(QStringLiteral("S"));
   Button_CodecConfigDialog_Capture->setToolTip(
       QStringLiteral("Display Decoder configuration dialog (To change PC-GLOBAL codec settings)"));
-  Button_CodecConfigDialog_Capture->setEnabled(false);  // no property pages here
+  Button_CodecConfigDialog_Capture->setEnabled(false);  // until a filter with settings is chosen
   row->addWidget(Button_CodecConfigDialog_Capture);
   v->addWidget(GroupBox_Filter);
   GroupBox_PreferredVideoInputPin = AddListGroup(v, QStringLiteral("Video Input Pin"), ComboBox_PreferredVideoInputPin);
@@ -118,6 +119,7 @@ TFrame_QMT_DSFilterConfiguration::TFrame_QMT_DSFilterConfiguration(QWidget* Pare
   connect(ComboBox_PreferredVideoOutPin_MediaFormatIndex, &QComboBox::activated, this,
           [this] { ComboBox_PreferredVideoOutPin_MediaFormatIndexClick(); });
   connect(Button_ClearFilter, &QPushButton::clicked, this, [this] { Button_ClearFilterClick(); });
+  connect(Button_CodecConfigDialog_Capture, &QPushButton::clicked, this, [this] { OpenFilterSettings(); });
   Assign(nullptr, true);
 }
 
@@ -160,6 +162,10 @@ void TFrame_QMT_DSFilterConfiguration::Assign(TQMT_DShowFilterConfiguration* Con
   GroupBox_PreferredVideoOutputPin->setVisible(false);
   GroupBox_PreferredVideoOutputPin_Mediaformat->setVisible(false);
   GroupBox_PreferredVideoOutputPin_StreamConfig->setVisible(false);
+  struct TButtonUpdate {
+    TFrame_QMT_DSFilterConfiguration* F;
+    ~TButtonUpdate() { F->UpdateSettingsButton(); }
+  } button{this};
   if (!Config) return;
   FLastCategoryIndex = Config->CategoryIndex();
   FLastFilterIntex = Config->FilterIndex();
@@ -192,6 +198,27 @@ void TFrame_QMT_DSFilterConfiguration::Assign(TQMT_DShowFilterConfiguration* Con
   SelectNumber(ComboBox_PreferredVideoOutputPin, Config->PinIndex_PreferredVideoOut());
   GroupBox_PreferredVideoOutputPin->setVisible(true);
   FillFormats();
+}
+
+QString TFrame_QMT_DSFilterConfiguration::SettingsFactory() const {
+  if (!FAssigned_Configuration || !DevEnum || FAssigned_Configuration->FilterName().isEmpty()) return QString();
+  return FactoryOfferingSettings(DevEnum->GetBaseFilter(FindFilterConfigurationIndex(*DevEnum, *FAssigned_Configuration)).get());
+}
+
+void TFrame_QMT_DSFilterConfiguration::UpdateSettingsButton() {
+  const bool offers = !SettingsFactory().isEmpty();
+  Button_CodecConfigDialog_Capture->setEnabled(offers);
+  if (OnSettingsOffered) OnSettingsOffered(offers);
+}
+
+bool TFrame_QMT_DSFilterConfiguration::OpenFilterSettings() {
+  const QString factory = SettingsFactory();
+  if (factory.isEmpty()) return false;
+  const TQMT_DShowFilterConfiguration& c = *FAssigned_Configuration;
+  const QString title = c.FilterNameDescr().isEmpty() ? c.FilterName() : c.FilterNameDescr();
+  if (!ExecuteCatalogueElementSettings(factory, title, window())) return false;
+  if (OnFilterSettingsAccepted) OnFilterSettingsAccepted();
+  return true;
 }
 
 void TFrame_QMT_DSFilterConfiguration::FillFormats() {

@@ -1,14 +1,14 @@
 #pragma once
 // The capture source's filter page: the device within its category, its output pad, one of the
 // formats the device sends and, where that format leaves room, input size, output size and
-// frame time. The object load-command editor shows it; GStreamer elements have no property
-// pages, so the "S" button stays off.
+// frame time. The object load-command editor shows it; "S" opens the chosen filter's settings.
 
 #include "media/QMT_StreamingMEDIA_BaseClasses_Caps.h"
 
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -30,6 +30,15 @@ class TFrame_QMT_DSFilterConfiguration final : public QWidget {
   void SetAssigned_Configuration(TQMT_DShowFilterConfiguration* Config);
   // The same with a full refresh.
   void Update_Assigned_Configuration(TQMT_DShowFilterConfiguration* Config);
+
+  // The chosen filter's factory when it can be made and its page offers a property; else empty.
+  QString SettingsFactory() const;
+  // Opens the chosen filter's settings page, titled with the configuration's description or
+  // name; true when OK stored new settings (then OnFilterSettingsAccepted runs).
+  bool OpenFilterSettings();
+  std::function<void()> OnFilterSettingsAccepted;
+  // Runs whenever the frame's "S" is enabled or disabled anew.
+  std::function<void(bool Offers)> OnSettingsOffered;
 
   QGroupBox* GroupBox_Filter = nullptr;
   QCheckBox* CheckBox_Selected_Configuration = nullptr;  // read by the host editor
@@ -59,6 +68,7 @@ class TFrame_QMT_DSFilterConfiguration final : public QWidget {
   std::array<TMouseUpDownEdit*, 5> Edits() const;
   void Assign(TQMT_DShowFilterConfiguration* Config, bool Force);
   void FillFormats();
+  void UpdateSettingsButton();
   void RefreshStreamConfig();
   GstDevice* CurrentDevice() const;
   void ComboBox_FilterClick();

@@ -1,5 +1,7 @@
 #include "media/QMT_DirectShowFilterConfigurator_Dialog.h"
 
+#include "media/QMT_ElementSettings_Dialog.h"
+
 #include <QComboBox>
 #include <QGroupBox>
 #include <QPushButton>
@@ -25,10 +27,9 @@ TForm_DododizeDLG_DSFilterConfigurator::TForm_DododizeDLG_DSFilterConfigurator(Q
   (new QVBoxLayout(filter))->addWidget(ComboBox_Filter);
   auto* current = new QGroupBox(QStringLiteral("Filter configuration"));
   auto* cv = new QVBoxLayout(current);
-  // GStreamer elements have no property pages to open.
   Button_Configurate_Filter = new QPushButton(QStringLiteral("Configurate filter"));
   Button_Configurate_Pins = new QPushButton(QStringLiteral("Configurate filter"));
-  Button_Configurate_Filter->setEnabled(false);
+  Button_Configurate_Filter->setEnabled(false);  // until a filter with settings is chosen
   cv->addWidget(Button_Configurate_Filter);
   cv->addWidget(Button_Configurate_Pins);
   v->addWidget(category);
@@ -44,7 +45,13 @@ TForm_DododizeDLG_DSFilterConfigurator::TForm_DododizeDLG_DSFilterConfigurator(Q
     Needs_UpdateCurrentFilter = true;
     SetFilterIndex(I);
   });
-  // Nothing to read: an element has no stored properties here.
+  connect(Button_Configurate_Filter, &QPushButton::clicked, this, [this] {
+    const QString factory = SettingsFactory();
+    if (factory.isEmpty()) return;
+    const QString descr = FFilterConfigurator.FilterNameDescr();
+    ExecuteCatalogueElementSettings(factory, descr.isEmpty() ? FFilterConfigurator.FilterName() : descr, this);
+  });
+  // Pads have no settings of their own here.
   connect(Button_Configurate_Pins, &QPushButton::clicked, this, [] {});
 }
 
@@ -125,4 +132,11 @@ void TForm_DododizeDLG_DSFilterConfigurator::UpdateFilterList() {
     ComboBox_Filter->setCurrentIndex(filter);
   }
   FFilling = false;
+  Button_Configurate_Filter->setEnabled(!SettingsFactory().isEmpty());
+}
+
+QString TForm_DododizeDLG_DSFilterConfigurator::SettingsFactory() const {
+  const int32_t filter = FFilterConfigurator.FilterIndex();
+  if (FFilterConfigurator.CategoryIndex() < 0 || !FDevEnum.ValidIndex(filter)) return QString();
+  return FactoryOfferingSettings(FDevEnum.GetBaseFilter(filter).get());
 }

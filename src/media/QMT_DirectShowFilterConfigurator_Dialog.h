@@ -35,6 +35,8 @@ class TForm_DododizeDLG_DSFilterConfigurator final : public TForm_DododizeDLG {
 
  private:
   void UpdateFilterList();
+  // The chosen filter's factory when its page offers a property; else empty.
+  QString SettingsFactory() const;
 
   TQMT_DShowFilterConfiguration FFilterConfigurator;
   TSysDevEnum FDevEnum;

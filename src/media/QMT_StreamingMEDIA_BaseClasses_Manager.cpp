@@ -5,6 +5,7 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
+#include "media/QMT_ElementSettings.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_Player.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Hooks.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
@@ -717,7 +718,9 @@ gstown::TElement TGlobal_streamingMEDIAObjectsManager::CreateCaptureDevice(const
     Index = i;
     const TSysDevEnumEntry* d = e.Entry(i);
     if (Caps && d->Device) *Caps = gstown::TCaps(gstown::Adopt, gst_device_get_caps(d->Device.get()));
-    return e.GetBaseFilter(i);
+    gstown::TElement device = e.GetBaseFilter(i);
+    if (device) ApplyStoredElementSettings(device.get());
+    return device;
   }
   return {};
 }
@@ -783,7 +786,10 @@ gstown::TElement TGlobal_streamingMEDIAObjectsManager::GetFilterFromQMT_DSFilter
   const int32_t i = StoredIdentityIndex(*Id);
   if (i < 0) return {};
   Id->DevEnumIndex = i;  // a filter that moved in the list is found there next time
-  return FDevEnum_DirectShowFilters.GetBaseFilter(i);
+  gstown::TElement filter = FDevEnum_DirectShowFilters.GetBaseFilter(i);
+  // The computer's settings first: the graph builder sets its own after.
+  if (filter) ApplyStoredElementSettings(filter.get());
+  return filter;
 }
 
 bool TGlobal_streamingMEDIAObjectsManager::CheckFilterFromQMT_DSFilterID(const TQMT_DSFilterID* Id) {

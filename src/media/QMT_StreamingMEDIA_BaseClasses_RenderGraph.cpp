@@ -3,6 +3,7 @@
 #include "media/QMT_DSURLStreamingSource.h"
 
 #include "media/QMT_StreamingMEDIA_BaseClasses_Caps.h"
+#include "media/QMT_ElementSettings.h"
 
 #include <linux/videodev2.h>
 #include <sys/ioctl.h>
@@ -283,6 +284,8 @@ GValueArray* OnAutoplugSort(GstElement*, GstPad*, GstCaps* Caps, GValueArray* Fa
   G_GNUC_END_IGNORE_DEPRECATIONS
   return out;
 }
+
+void OnDecodeElementAdded(GstBin*, GstElement* E, TBuild*) { ApplyStoredElementSettings(E); }
 
 int OnAutoplugSelect(GstElement*, GstPad*, GstCaps*, GstElementFactory* F, TBuild* B) {
   // A switched-off filter ended the process at the scan; it would end it here too.
@@ -642,6 +645,7 @@ bool TBuilderRun::AddSource() {
     gstown::TGstObject<GstElementFactory> f = FindFactory(Filter, TRole::Source);
     if (f && FactoryTakesScheme(f.get(), wantScheme) && (!b.Cat.Allowed || b.Cat.Allowed(Filter)))
       src = gstown::TElement(gstown::Sink, gst_element_factory_create(f.get(), "ORV-Sourcefilter"));
+    if (src) ApplyStoredElementSettings(src.get());
   };
   if (!FUsedSource.empty()) tryName(FUsedSource[0].Name);
   const QString preferred = b.Inf.Preferred_Source()->FilterName();
@@ -909,6 +913,8 @@ bool TBuilderRun::AddDecoder() {
   FSignals.emplace_back(b.Decode, "autoplug-continue", G_CALLBACK(OnAutoplugContinue), &b);
   FSignals.emplace_back(b.Decode, "autoplug-sort", G_CALLBACK(OnAutoplugSort), &b);
   FSignals.emplace_back(b.Decode, "autoplug-select", G_CALLBACK(OnAutoplugSelect), &b);
+  // The splitter and decoders decodebin makes get the computer's settings before they run.
+  FSignals.emplace_back(b.Decode, "element-added", G_CALLBACK(OnDecodeElementAdded), &b);
   FSignals.emplace_back(b.Decode, "pad-added", G_CALLBACK(OnPadAdded), &b);
   FSignals.emplace_back(b.Decode, "no-more-pads", G_CALLBACK(OnNoMorePads), &b);
   if (!gst_element_link(b.SourceOut ? b.SourceOut : b.Source, b.Decode)) {
@@ -927,6 +933,7 @@ bool TBuilderRun::AppendAdditionalVideoFilter(const QString& Name) {
   if (!f || (b.Cat.Allowed && !b.Cat.Allowed(Name))) return false;
   GstElement* e = gst_element_factory_create(f.get(), nullptr);
   if (!e) return false;
+  ApplyStoredElementSettings(e);
   GstBin* bin = GST_BIN(b.Pipeline.get());
   gst_bin_add(bin, e);
   if (b.AdditionalVideoTail) {

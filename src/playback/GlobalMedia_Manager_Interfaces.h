@@ -358,8 +358,9 @@ struct IGMM_VideoObjectsManager {
   virtual int32_t SleepTime_VideoLoaderSerializer() { return StoredSleepTime_VideoLoaderSerializer(); }
   // "SleepTime_VideoLoaderSerializer" of "Global Settings" (default 100), kept within -1..1000.
   static int32_t StoredSleepTime_VideoLoaderSerializer();
-  // Every playing video opens its source again (new codec settings).
-  virtual void ForceReload() {}
+  // Every playing video whose last graph used that video decoder (every one: empty) opens its
+  // source again (new codec settings).
+  virtual void ForceReload(const QString& /*UsedVideoCodec*/) {}
   // Adds Offset to every loop and playlist player's rate; the last player's new rate (1 without one).
   virtual double ChangeSpeed_ForFirst_AV_LoopAndPlaylist_Player(double /*Offset*/) { return 1.0; }
   // A live-stream message the LAN group received. FromServer: over the client's connection to its

@@ -4,6 +4,7 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_Informator.h"
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/objects/QMT_D3D_Image_Engine.h"
 #include "render/objects/QMT_D3D_Image.h"
@@ -405,8 +406,13 @@ bool TGlobal_VideoObjectsManager::UpdatePlayersStreamingMediaData(int32_t Addres
   return true;
 }
 
-void TGlobal_VideoObjectsManager::ForceReload() {
-  for (TQMT_VideoOnTexture_Player* p : ActiveSnapshot()) p->ForceReload();
+void TGlobal_VideoObjectsManager::ForceReload(const QString& UsedVideoCodec) {
+  for (TQMT_VideoOnTexture_Player* p : ActiveSnapshot()) {
+    const TQMT_StreamingMediaDataObject* d = p->Own_StreamingMediaDataObject();
+    const TQMT_DSFilterID* used = d && d->MediaInformator() ? d->MediaInformator()->UsedFilters_Video(0) : nullptr;
+    if (UsedVideoCodec.isEmpty() || (used && used->Name.compare(UsedVideoCodec, Qt::CaseInsensitive) == 0))
+      p->ForceReload();
+  }
 }
 
 int32_t TGlobal_VideoObjectsManager::PlayersCount() {
@@ -508,8 +514,8 @@ class TGMMVideos final : public IGMM_VideoObjectsManager {
   void CheckVideos() override {
     if (TGlobal_VideoObjectsManager* m = QMT_CurrentVideoObjectsManager()) m->CheckVideos();
   }
-  void ForceReload() override {
-    if (TGlobal_VideoObjectsManager* m = QMT_CurrentVideoObjectsManager()) m->ForceReload();
+  void ForceReload(const QString& UsedVideoCodec) override {
+    if (TGlobal_VideoObjectsManager* m = QMT_CurrentVideoObjectsManager()) m->ForceReload(UsedVideoCodec);
   }
   double ChangeSpeed_ForFirst_AV_LoopAndPlaylist_Player(double Offset) override {
     TGlobal_VideoObjectsManager* m = QMT_CurrentVideoObjectsManager();

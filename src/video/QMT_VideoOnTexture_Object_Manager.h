@@ -68,7 +68,7 @@ class TGlobal_VideoObjectsManager final : public IQMT_RendererVideoObjectsManage
   int64_t CalcTimeUntilNextLoopVideoEndsMS(int32_t Address, bool FromCommandEnd, int64_t* EndPosition) override;
   bool UpdatePlayersStreamingMediaData(int32_t Address) override;
   void CheckVideos() override { CheckVideoGraphs(false, false); }
-  void ForceReload() override;
+  void ForceReload(const QString& UsedVideoCodec = QString()) override;
   bool LiveStream_ProcessMessage(const QString& Text, bool FromServer, const QString& ClientID) override {
     return FLivePlayers->ProcessReceivedMessage(Text, FromServer, ClientID);
   }

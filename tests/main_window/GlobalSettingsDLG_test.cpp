@@ -13,10 +13,12 @@
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "explorer/FileNotFound_DLG.h"
 #include "main_window/GlobalSettingsDLG.h"
+#include "media/QMT_ElementSettings_Dialog.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
 #include "render/foundation/QMT_Renderer_Types_Defaults.h"
 #include "visual/LumaVISO_Manager.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -30,6 +32,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -458,6 +461,25 @@ TEST_F(GlobalSettingsDialogTest, OKAfterEditingTheUnusedFiltersHandsThemOnWithou
   // The catalogue keeps its list sorted; the closing dialog's memo was not refilled from it.
   EXPECT_EQ(f->Memo_UnusedFilters->toPlainText(), QStringLiteral("zz-settings-test-filter\naa-settings-test-filter"));
   media->SetUnusedFilters(before);
+  StreamingMediaObjectsManager_ShutDown();
+}
+
+// A double click on a filter's line opens that filter's settings page.
+TEST_F(GlobalSettingsDialogTest, AFilterLineOpensTheFiltersSettingsPage) {
+  StreamingMediaObjectsManager_StartUp();
+  TForm_GlobalSettingsDLG* f = Open(QStringLiteral("Filters and codecs"));
+  f->Memo_UnusedFilters->setPlainText(QStringLiteral("Video balance"));
+  QString title;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* p = qobject_cast<TForm_ElementSettingsPage*>(w); p && p->isVisible()) {
+        title = p->windowTitle();
+        EXPECT_NE(p->Row(QStringLiteral("saturation")), nullptr);
+        p->Button_CANCEL->click();
+      }
+  });
+  EXPECT_TRUE(f->TryOpenFilterConfigDLG(f->Memo_UnusedFilters));
+  EXPECT_EQ(title, QStringLiteral("Video balance"));
   StreamingMediaObjectsManager_ShutDown();
 }
 

@@ -8,7 +8,14 @@
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_FilterConfiguration.h"
 #include "ui/QMT_Components.h"
 
+#include "core/Globale_Definitionen_Setup.h"
+#include "media/QMT_ElementSettings_Dialog.h"
+
 #include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include <QApplication>
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -65,6 +72,46 @@ TEST_F(CaptureFrame, TheFilterCategoryListsThePictureConvertersAndSelectsTheChos
     deinterlacer = deinterlacer || t.endsWith(QLatin1String("deinterlacer"));
   }
   EXPECT_TRUE(deinterlacer || !gstown::HasFactory("deinterlace"));
+}
+
+// "S" opens the chosen filter's settings page, titled with the configuration's description; OK
+// stores them for the computer and tells the editor, which reloads the players.
+TEST_F(CaptureFrame, TheChosenFiltersSettingsPageStoresForTheComputerAndTellsTheEditor) {
+  const TRunningCatalogue catalogue;
+  const QString oldConfig = ConfigurationFolder;
+  ConfigurationFolder = NewTempDir(QStringLiteral("pages")) + QLatin1Char('/');
+  TFrame_QMT_DSFilterConfiguration frame;
+  int accepted = 0;
+  frame.OnFilterSettingsAccepted = [&] { ++accepted; };
+  TQMT_DShowFilterConfiguration config;
+  config.SetCategoryIndex(0);
+  config.SetFilterName(QStringLiteral("Video colorspace converter"));
+  config.SetFilterNameDescr(QStringLiteral("My converter"));
+  frame.SetAssigned_Configuration(&config);
+  ASSERT_TRUE(frame.Button_CodecConfigDialog_Capture->isEnabled());
+  QString title;
+  const auto answer = [&](bool Ok) {
+    QTimer::singleShot(0, [&, Ok] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<TForm_ElementSettingsPage*>(w); p && p->isVisible()) {
+          title = p->windowTitle();
+          qobject_cast<QComboBox*>(p->Row(QStringLiteral("dither"))->Editor)->setCurrentText(QStringLiteral("none"));
+          (Ok ? p->Button_OK : p->Button_CANCEL)->click();
+        }
+    });
+  };
+  answer(false);
+  frame.Button_CodecConfigDialog_Capture->click();
+  EXPECT_EQ(title, QStringLiteral("My converter"));
+  EXPECT_EQ(accepted, 0);
+  EXPECT_TRUE(StoredElementSettings(QStringLiteral("videoconvert")).empty());
+  answer(true);
+  frame.Button_CodecConfigDialog_Capture->click();
+  EXPECT_EQ(accepted, 1);
+  const TElementSettings stored = StoredElementSettings(QStringLiteral("videoconvert"));
+  ConfigurationFolder = oldConfig;
+  ASSERT_EQ(stored.count(QStringLiteral("dither")), 1u);
+  EXPECT_EQ(stored.at(QStringLiteral("dither")), QStringLiteral("none"));
 }
 
 TEST_F(CaptureFrame, ReturnStoresAChangedOutputWidthAPlainFocusChangeDoesNot) {

@@ -3,17 +3,23 @@
 
 #include "common/GstPipeline.h"
 #include "common/TestEnv.h"
+#include "core/Globale_Definitionen_Setup.h"
 #include "media/QMT_DSFilterConfiguration_FileSource_Frame.h"
+#include "media/QMT_ElementSettings_Dialog.h"
 #include "media/RunningCatalogue.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_RenderGraph.h"
 #include "media_types/QMT_GStreamer_Owners.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Informator.h"
+#include "playback/GlobalMedia_Manager_Interfaces.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gst/gst.h>
 
@@ -111,6 +117,59 @@ TEST_F(FileSourceFrame, TheSecondVideoListOffersTheConvertersAndAChosenOneRuns) 
   ASSERT_GE(Inf().UsedFiltersCount_Video(), 2);
   EXPECT_EQ(Inf().UsedFilters_Video(1)->Name, QStringLiteral("Video colorspace converter"));
   EXPECT_EQ(second->currentText(), QStringLiteral("- Used: Video colorspace converter"));
+}
+
+// Each list's "S" opens the page of the filter its line names; OK on a video one reloads the
+// players of the description's video decoder, on an audio one reloads nothing.
+TEST_F(FileSourceFrame, EachListsSOpensItsFiltersPageAndOnlyPictureSettingsReload) {
+  const TRunningCatalogue catalogue;
+  const QString oldConfig = ConfigurationFolder;
+  ConfigurationFolder = NewTempDir(QStringLiteral("pages")) + QLatin1Char('/');
+  struct TVideo final : IGMM_VideoObjectsManager {
+    QStringList Reloads;
+    void IdleAction(QObject*, int64_t) override {}
+    int64_t CalcTimeUntilNextLoopVideoEndsMS(int32_t, bool, int64_t*) override { return 0; }
+    bool UpdatePlayersStreamingMediaData(int32_t) override { return false; }
+    void ForceReload(const QString& UsedVideoCodec) override { Reloads << UsedVideoCodec; }
+  } video;
+  SetGMMVideoObjectsManagerHook(&video);
+  Frame.SetAssigned_StreamingMediaData(&Data);
+  // In the order the frame lays them out: source, splitter, video decoder, additional filter,
+  // audio decoder, the audio list that only shows what ran.
+  const QList<QPushButton*> s = Frame.findChildren<QPushButton*>(QStringLiteral(), Qt::FindChildrenRecursively);
+  QList<QPushButton*> buttons;
+  for (QPushButton* b : s)
+    if (b->text() == QLatin1String("S")) buttons << b;
+  ASSERT_EQ(buttons.size(), 6);
+  EXPECT_TRUE(buttons[2]->isEnabled()) << Frame.ComboBox_StreamingMediaFile_FilterVideo->currentText().toStdString();
+  EXPECT_FALSE(buttons[3]->isEnabled()) << "\"None\" names no filter";
+  EXPECT_TRUE(buttons[4]->isEnabled()) << Frame.ComboBox_StreamingMediaFile_FilterAudio->currentText().toStdString();
+  const auto answer = [](bool Ok) {
+    QTimer::singleShot(0, [Ok] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<TForm_ElementSettingsPage*>(w); p && p->isVisible()) {
+          // Some value away from its default, so OK has something to keep.
+          for (const auto& r : p->Rows())
+            if (auto* c = qobject_cast<QCheckBox*>(r.Editor)) {
+              c->setChecked(!c->isChecked());
+              break;
+            }
+          (Ok ? p->Button_OK : p->Button_CANCEL)->click();
+        }
+    });
+  };
+  answer(false);
+  buttons[2]->click();
+  answer(true);
+  buttons[4]->click();
+  EXPECT_TRUE(video.Reloads.isEmpty()) << "Cancel or an audio decoder reloaded players";
+  answer(true);
+  buttons[2]->click();
+  EXPECT_EQ(video.Reloads, QStringList{QStringLiteral("On2 VP8 Decoder")});
+  EXPECT_FALSE(StoredElementSettings(QStringLiteral("vp8dec")).empty());
+  EXPECT_FALSE(StoredElementSettings(QStringLiteral("vorbisdec")).empty());
+  SetGMMVideoObjectsManagerHook(nullptr);
+  ConfigurationFolder = oldConfig;
 }
 
 TEST_F(FileSourceFrame, ResetClearsTheFivePreferencesAndRebuilds) {

@@ -7,6 +7,8 @@
 #include "common/LogCapture.h"
 #include "common/TestEnv.h"
 #include "core/Datei_SectionItem.h"
+#include "core/Globale_Definitionen_Setup.h"
+#include "media/QMT_ElementSettings.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_Player.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_RenderGraph.h"
 #include "media_types/QMT_GStreamer_Owners.h"
@@ -24,6 +26,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -535,6 +538,49 @@ TEST_F(RenderGraph, APlayersFilterListRunsAfterThePreferredFilterInItsOrder) {
     EXPECT_TRUE(log.Contains(QStringLiteral("Additional video-filter: Video balance OK")));
     EXPECT_EQ(log.Contains(QStringLiteral("Additional video-filter: File Source ERROR")), r.Listed.size() > 1);
   }
+}
+
+// The computer's settings of a filter and of a decoder reach the elements a player's build makes:
+// the additional filter the catalogue makes and the decoder decodebin picks.
+TEST_F(RenderGraph, StoredElementSettingsReachTheFilterAndDecoderOfAPlayersGraph) {
+  const QString oldConfig = ConfigurationFolder;
+  ConfigurationFolder = NewTempDir(QStringLiteral("elementsettings")) + QLatin1Char('/');
+  ASSERT_TRUE(StoreElementSettings(QStringLiteral("videobalance"), {{QStringLiteral("saturation"), QStringLiteral("0")}}));
+  ASSERT_TRUE(StoreElementSettings(QStringLiteral("vp8dec"), {{QStringLiteral("threads"), QStringLiteral("3")}}));
+  TLogCapture log;
+  TFakePlayer player;
+  TQMT_StreamingMediaDataObject d;
+  d.SetSourceName(Files().WebMVideo);
+  d.MediaInformator()->Preferred_Additional_VideoFilter()->SetFilterName(QStringLiteral("Video balance"));
+  TQMT_BuildRenderGraphArgs a;
+  a.Player = &player;
+  a.RenderAudio = false;
+  const int32_t built = Builder.BuildRenderGraph(*d.MediaInformator(), a);
+  ConfigurationFolder = oldConfig;
+  ASSERT_GE(built, 0) << log.All().toStdString();
+  auto find = [&](const char* Factory) -> gstown::TElement {
+    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(player.FPipeline.get()));
+    GValue v = G_VALUE_INIT;
+    gstown::TElement found;
+    while (!found && gst_iterator_next(it, &v) == GST_ITERATOR_OK) {
+      auto* e = GST_ELEMENT(g_value_get_object(&v));
+      GstElementFactory* f = gst_element_get_factory(e);
+      if (f && std::strcmp(GST_OBJECT_NAME(f), Factory) == 0) found = gstown::TElement(gstown::AddRef, e);
+      g_value_reset(&v);
+    }
+    g_value_unset(&v);
+    gst_iterator_free(it);
+    return found;
+  };
+  const gstown::TElement balance = find("videobalance"), decoder = find("vp8dec");
+  ASSERT_TRUE(balance) << log.All().toStdString();
+  ASSERT_TRUE(decoder) << log.All().toStdString();
+  double saturation = -1;
+  guint threads = 0;
+  g_object_get(balance.get(), "saturation", &saturation, nullptr);
+  g_object_get(decoder.get(), "threads", &threads, nullptr);
+  EXPECT_EQ(saturation, 0.0);
+  EXPECT_EQ(threads, 3u);
 }
 
 // ---- network addresses: what a player's build learns of them, and why one did not open ----
