@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
-#include <QImage>
 #include <QRegularExpression>
 
 namespace {
@@ -16,15 +15,13 @@ namespace {
 class TextureCacheKept : public apptest::TXvfbProgram {};
 
 TEST_F(TextureCacheKept, APreparedPictureIsInTheListAfterTheShutdownAndReadBackAtTheNextStart) {
-  QImage red(64, 48, QImage::Format_RGB32);
-  red.fill(qRgb(255, 0, 0));
-  const QString picture = Home + QStringLiteral("/red.png");
-  ASSERT_TRUE(red.save(picture));
+  const QString picture = apptest::WriteQuartersPicture(Home);
+  ASSERT_FALSE(picture.isEmpty());
   const QString show = apptest::WritePictureShow(Home + QStringLiteral("/Cached.ORV_Project_lumaVISO_dedovodedada"), picture);
   ASSERT_FALSE(show.isEmpty());
 
   ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Preparing image: red.png")))
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Preparing image: quarters.png")))
       << apptest::ReadUtf16(LogFile()).toStdString();
   ASSERT_NO_FATAL_FAILURE(Terminate());
   const QString first = apptest::ReadUtf16(LogFile());
