@@ -37,6 +37,9 @@ void FreeManager() {
   g_ManagerForThreads = nullptr;
   g_Manager.reset();
   StartupManager_Leave(QString::fromLatin1(kUnitName));
+  // Its settings are in the settings file from here on: an operator reading a lost setting
+  // looks for this line.
+  LogEntry(QStringLiteral("Released, settings saved"), true, false, QStringLiteral("ORV Remote-commands manager"));
 }
 
 QList<QPointer<TFormORVBaseClass>> g_ToolWindows;

@@ -11,6 +11,7 @@
 #include "core/Globale_Definitionen_Settings.h"
 #include "devices/Form_ORV_PJLink_Client.h"
 #include "devices/Frame_ORV_PJLink_Client.h"
+#include "main_window/MainWindow_WindowManager.h"
 #include "playback/Global_StartupManager.h"
 
 #include <gtest/gtest.h>
@@ -215,11 +216,17 @@ TEST_F(PJLinkButtons, EachMuteButtonSendsItsOwnCode) {
   const QString title = QStringLiteral("PJLink Client");
   apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
   ASSERT_TRUE(input) << "no XTest connection to the program's X server";
+  // The buttons are where they end: the window at its stored place (it may be mapped at its
+  // first size and moved there after), with the keyboard.
+  const QRect place = ArrangementRect(QRect(QPoint(0, 0), Display), 0.4, 0.3, 0.95, 0.9, true, QSize(), QSize());
   QRect window;
-  ASSERT_TRUE(apptest::WaitUntil([&] { return (window = input.MappedWindowRect(title)).isValid(); }, 30000))
-      << "the PJLink window is not shown; mapped: " << input.MappedTitles().join(QStringLiteral(", ")).toStdString();
-  QThread::msleep(500);  // settled
-  window = input.MappedWindowRect(title);
+  ASSERT_TRUE(apptest::WaitUntil([&] { return (window = input.MappedWindowRect(title)) == place; }, 30000))
+      << "the PJLink window is not shown at " << place.x() << "," << place.y() << " " << place.width() << "x"
+      << place.height() << " but at " << window.x() << "," << window.y() << " " << window.width() << "x"
+      << window.height() << "; mapped: " << input.MappedTitles().join(QStringLiteral(", ")).toStdString();
+  ASSERT_TRUE(input.FocusWindow(title));
+  ASSERT_TRUE(apptest::WaitUntil([&] { return input.FocusedTitle().startsWith(title); }, 30000))
+      << "the keyboard is at \"" << input.FocusedTitle().toStdString() << '"';
   const std::map<QString, QPoint> places = MuteButtonPlaces(window.size());
   const std::pair<const char*, QByteArray> presses[] = {{"mute Audio", "%1AVMT 21"},   {"mute Video", "%1AVMT 11"},
                                                         {"mute A+V", "%1AVMT 31"},     {"unmute Audio", "%1AVMT 20"},
@@ -227,10 +234,12 @@ TEST_F(PJLinkButtons, EachMuteButtonSendsItsOwnCode) {
   for (const auto& [button, code] : presses) {
     const QPoint at = window.topLeft() + places.at(QString::fromLatin1(button));
     lines.clear();
-    input.MoveTo(at.x(), at.y());
-    QThread::msleep(200);
     input.Click(at.x(), at.y());
-    EXPECT_TRUE(waitForLine(code)) << button << ": the projector got " << QByteArray(lines.join(' ')).toStdString();
+    EXPECT_TRUE(waitForLine(code)) << button << " at " << at.x() << "," << at.y() << ": the projector got "
+                                   << QByteArray(lines.join(' ')).toStdString() << "; the window is at "
+                                   << input.MappedWindowRect(title).x() << "," << input.MappedWindowRect(title).y()
+                                   << "; the program logged:\n"
+                                   << apptest::ReadUtf16(LogFile()).right(4000).toStdString();
     EXPECT_TRUE(waitForLine("%1AVMT ?")) << button;
   }
   input.Disconnect();
