@@ -193,6 +193,8 @@ TEST(LANClientFollows, TheCaptureWindowIdentifiesAndObeysTheServersExit) {
 class LANClientAtItsScreen : public apptest::TXvfbProgram {};
 
 TEST_F(LANClientAtItsScreen, ItsTimelineStaysLockedAndItsCopyClosesWithTheServers) {
+  const int modesX = apptest::MenuTitleX(QStringLiteral("MI_Modes"));
+  ASSERT_GT(modesX, 0) << "the main window has no Modes menu";
   const uint16_t port = FreePortTriple();
   ASSERT_NE(port, 0);
   const QString serverHome = lvtest::NewTempDir(QStringLiteral("lanleader"));
@@ -227,17 +229,24 @@ TEST_F(LANClientAtItsScreen, ItsTimelineStaysLockedAndItsCopyClosesWithTheServer
   EXPECT_TRUE(local.startsWith(Home)) << local.toStdString();
 
   // The operator unlocks the timeline from the "Modes" menu (its first entry): it stays locked.
+  // The title is clicked once, when the main window shows its project and nothing lies over the
+  // menu bar; the open menu is the program's answer.
   apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
   ASSERT_TRUE(input) << "no XTest connection to the client's X server";
-  const QString refused = QStringLiteral("LAN-group client: the timeline stays locked");
-  EXPECT_TRUE(apptest::WaitUntil([&] {
-    input.Click(191, 8);     // "Modes"
-    QThread::msleep(300);
-    input.Press(0xff54);     // Down: "Unlock: Editing and playback"
-    input.Press(0xff0d);     // Return
-    return apptest::ReadUtf16(LogFile()).contains(refused);
-  }, 30000)) << apptest::ReadUtf16(LogFile()).right(4000).toStdString();
-  input.Press(0xff1b);  // Escape: a menu the last try opened closes
+  QRect main;
+  ASSERT_TRUE(apptest::WaitUntil([&] { return !(main = input.MappedWindowRect(QStringLiteral("Active: ["))).isEmpty(); }, 30000))
+      << "no main window with an active project; shown: " << input.MappedTitles().join(QStringLiteral(" | ")).toStdString();
+  apptest::MoveLANWindowsBelowMenuBar(input);
+  const QPoint modes(main.left() + modesX, main.top() + 8);
+  input.MoveTo(modes.x(), modes.y());
+  input.Click(modes.x(), modes.y());
+  ASSERT_TRUE(apptest::WaitUntil([&] { return !apptest::OpenMenuBelowTitle(input, modes.x()).isEmpty(); }, 15000))
+      << "the Modes menu did not open; shown: " << input.MappedTitles().join(QStringLiteral(" | ")).toStdString() << "\n"
+      << apptest::ReadUtf16(LogFile()).right(4000).toStdString();
+  input.Press(0xff54);  // Down: "Unlock: Editing and playback"
+  input.Press(0xff0d);  // Return
+  EXPECT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("LAN-group client: the timeline stays locked"), 15000))
+      << apptest::ReadUtf16(LogFile()).right(4000).toStdString();
   input.MoveTo(20, 300);  // Xvfb draws the pointer into its screen
   // The output (the black window) shows no status line on a follower: nothing bright in it
   // once the menu has gone (a status line would stay).
