@@ -309,9 +309,8 @@ TSearchPathLANGroup g_SearchPath;
 
 }  // namespace
 
-bool LANClientReceiveFileFromServer(const QString& FileName, int32_t TimeOutMS) {
-  QString name = FileName;
-  return g_SearchPath.ReceiveFileFromServer(name, TimeOutMS, true, false);
+bool LANClientReceiveFileFromServer(QString& FileName, int32_t TimeOutMS) {
+  return g_SearchPath.ReceiveFileFromServer(FileName, TimeOutMS, true, false);
 }
 
 TForm_ORV_NETClient::TForm_ORV_NETClient(QWidget* AOwner) : TFormORVToolsWindow(AOwner) {

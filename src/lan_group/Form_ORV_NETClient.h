@@ -65,6 +65,6 @@ bool LANClient_IsIdentified();
 void LANClient_Request_DevicesONOFFStatus();
 int64_t LANClient_ClientDelay();
 void LANClient_Request_SurfaceFont_TextData(int32_t Address);
-// GUI thread: fetches FileName (an undo step file) from the server anew; false when it did not
-// arrive in time or no client window is connected.
-bool LANClientReceiveFileFromServer(const QString& FileName, int32_t TimeOutMS);
+// GUI thread: fetches FileName (an undo step file) from the server anew and names the local copy
+// in it; false when it did not arrive in time or no client window is connected.
+bool LANClientReceiveFileFromServer(QString& FileName, int32_t TimeOutMS);

@@ -165,7 +165,7 @@ struct TLANGroupFiles final : ILANGroupHook, IMultiheadLANGroupHook {
   void Undo_Execute(int32_t NewUndoCount, int32_t NewEndingIndex, int32_t NrEditings, bool ForceDownload) override {
     OnServerEngine([=](TLANServerEngine& f) { f.Undo_Execute(NewUndoCount, NewEndingIndex, NrEditings, ForceDownload); });
   }
-  bool ReceiveFileFromServer(const QString& FileName, int32_t TimeOutMSec) override {
+  bool ReceiveFileFromServer(QString& FileName, int32_t TimeOutMSec) override {
     return LANClientReceiveFileFromServer(FileName, TimeOutMSec);
   }
   void ForceUpdateWarpFileToClientsUsingIt(const QString& FileName) override {

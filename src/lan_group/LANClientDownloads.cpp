@@ -282,8 +282,14 @@ bool TLANClientEngine::ReceiveFileFromServer(QString& FileName, int32_t TimeOutM
     }
     return DefaultResult;
   }
-  if (!QFileInfo(local).isFile()) return DefaultResult;
-  FileName = local;
+  // The server answers with its own path, which the copy is named after: a file asked for by
+  // this computer's name (an undo step in its own folder) lands where the server's name maps.
+  const QString got = requested && !FLastReceivedLocalName.isEmpty() && same(FLastReceivedLocalName) &&
+                              QFileInfo(FLastReceivedLocalName).isFile()
+                          ? FLastReceivedLocalName
+                          : local;
+  if (!QFileInfo(got).isFile()) return DefaultResult;
+  FileName = got;
   return true;
 }
 
@@ -389,6 +395,7 @@ void TLANClientEngine::FinishDownload() {
     return;
   }
   Log(QStringLiteral("Received OK ") + local);
+  FLastReceivedLocalName = local;
   SetDownloadStatus(QStringLiteral("Received OK ") + QFileInfo(local).fileName());
   FDownloadServerName.clear();
   FDownloadLocalName.clear();

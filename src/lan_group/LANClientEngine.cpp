@@ -706,6 +706,9 @@ void TLANClientEngine::ProcessNETEditExecute(const QString& Params) {
     FNETEditNeedsExecute = true;
     return;
   }
+  // The step's file still has to come once the base level is back, or the step is played
+  // without it (the first step after a connection always lands here).
+  if (Params.section(u';', -1).trimmed() == u"1") FNETEditDownloadLastFile = true;
   Log(FNETEditingIsON
           ? QStringLiteral("Processing of NET-Editing execute-index actually not possible, requesting new update...")
           : QStringLiteral("Processing of NET-Editing execute-index actually not possible, NET-Editing is OFF -> Enabling..."));

@@ -334,6 +334,7 @@ class TLANClientEngine : public QObject {
   // The download running on the stream-transfer connection.
   QString FDownloadServerName;  // as the server named it
   QString FDownloadLocalName;
+  QString FLastReceivedLocalName;  // where the last finished download was put
   qint64 FDownloadSize = -1;
   qint64 FDownloadReceived = 0;
   // Breaks sent whose "^SendFileBREAKProcessed" has not come back yet.

@@ -48,7 +48,12 @@ QString ServedUndoFileName(ILANServedFiles& Source, const QString& Requested) {
   const QString project = Source.ProjectFileName();
   const QString plain = PlainName(Requested);
   if (project.isEmpty() || plain.isEmpty() || plain.startsWith(u'.') || !IsUndoFileExtension(plain)) return QString();
-  if (!plain.startsWith(QFileInfo(project).fileName() + u'.', Qt::CaseInsensitive)) return QString();
+  // The undo manager names its steps after the project with the extension's dot made '_'.
+  const QString name = QFileInfo(project).fileName();
+  QString stem = name;
+  if (const qsizetype dot = stem.lastIndexOf(u'.'); dot > 0) stem[dot] = u'_';
+  if (!plain.startsWith(stem + u'.', Qt::CaseInsensitive) && !plain.startsWith(name + u'.', Qt::CaseInsensitive))
+    return QString();
   const QString folder = Source.UndoFolder();
   if (folder.isEmpty()) return QString();
   return QDir::cleanPath(folder + u'/' + plain);

@@ -8,6 +8,7 @@
 #include "main_window/MehrspurEditor_Projekte.h"
 
 #include "playback/GlobalMedia_Manager.h"
+#include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "project/CommandList_Manager_Hooks.h"
 #include "project/CommandList_Manager_Store.h"
 #include "project/Undo_Manager.h"
@@ -87,12 +88,14 @@ class TMainWindowUndoHooks final : public IUndoManagerHooks {
     if (QGuiApplication::mouseButtons() & Qt::LeftButton) QCursor::setPos(FMousePos);
   }
   void PushWaitCursor() override { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  // Without it no edit step ever went to the clients that follow the server's editing.
+  bool IsServerEdition() override { return GMM_IsServerEdition(); }
   void Undo_Execute(int32_t NewUndoCount, int32_t NewEndungsIndex, int32_t NrEditings,
                     bool ForceClientToDownloadLastFile) override {
     LANGroupHook().Undo_Execute(NewUndoCount, NewEndungsIndex, NrEditings, ForceClientToDownloadLastFile);
   }
   void PopWaitCursor() override { QApplication::restoreOverrideCursor(); }
-  bool ReceiveFileFromServer(const QString& FileName, int32_t TimeOutMSec) override {
+  bool ReceiveFileFromServer(QString& FileName, int32_t TimeOutMSec) override {
     return LANGroupHook().ReceiveFileFromServer(FileName, TimeOutMSec);
   }
 

@@ -241,8 +241,9 @@ void TBinaryFileUndoHandlers::Undo_RestoreItEnd(TUndo_Manager*) {
     TransportHook().Reset_Actuals(true);
     FStore->UpdateLists(false, true);
     FStore->SetUpdateCommands_Mode(true);
-    // Back at the state of the last save: not modified, unless older steps were dropped.
-    if (!FUndo->MaxUndoReached() && !FUndo->CanUndo(false)) FProject->SetFileDirty(false);
+    // Back at the state of the last save: not modified, unless older steps were dropped. A
+    // server's step replayed on a client is a change, though the client has nothing to undo.
+    if (!FUndo->NETEdit_Executing() && !FUndo->MaxUndoReached() && !FUndo->CanUndo(false)) FProject->SetFileDirty(false);
     FUndoRestoreCSAccessGranted = false;
     FStore->Leave_CS_CommandListManager(true);
   }

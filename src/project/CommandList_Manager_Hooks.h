@@ -192,8 +192,9 @@ struct ILANGroupHook {
   // replay it.
   virtual void Undo_Execute(int32_t /*NewUndoCount*/, int32_t /*NewEndingIndex*/, int32_t /*NrEditings*/,
                             bool /*ForceClientToDownloadLastFile*/) {}
-  // LAN-group client: fetches a step file from the server; false when it did not arrive.
-  virtual bool ReceiveFileFromServer(const QString& /*FileName*/, int32_t /*TimeOutMSec*/) { return false; }
+  // LAN-group client: fetches a step file from the server, which then names the local copy;
+  // false when it did not arrive.
+  virtual bool ReceiveFileFromServer(QString& /*FileName*/, int32_t /*TimeOutMSec*/) { return false; }
 };
 void SetLANGroupHook(ILANGroupHook* Hook);
 ILANGroupHook& LANGroupHook();

@@ -36,8 +36,9 @@ class IUndoManagerHooks {
                             bool ForceClientToDownloadLastFile) {
     (void)NewUndoCount, (void)NewEndungsIndex, (void)NrEditings, (void)ForceClientToDownloadLastFile;
   }
-  // LAN-group client: fetches FileName from the server; false when it did not arrive.
-  virtual bool ReceiveFileFromServer(const QString& FileName, int32_t TimeOutMSec) {
+  // LAN-group client: fetches FileName from the server, which then names the local copy; false
+  // when it did not arrive.
+  virtual bool ReceiveFileFromServer(QString& FileName, int32_t TimeOutMSec) {
     return (void)FileName, (void)TimeOutMSec, false;
   }
   // The file along the media search paths; empty when not found.

@@ -18,6 +18,7 @@
 #include <QTcpServer>
 #include <QImage>
 #include <QRect>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <csignal>
@@ -69,12 +70,82 @@ QString GroupLines(const QString& Log) {
   return lines.mid(0, 60).join(u'\n');
 }
 
+// The NET-editing lines of a log, for a failure's message.
+QString NETEditLines(const QString& Log) {
+  QStringList lines;
+  for (const QString& l : apptest::ReadUtf16(Log).split(u'\n'))
+    if (l.contains(QStringLiteral("NET-Edit")) || l.contains(QStringLiteral("NET edit")) || l.contains(QStringLiteral("Project ID")) ||
+        l.contains(QStringLiteral("ownload")) || l.contains(QStringLiteral("Received OK")) || l.contains(QStringLiteral("LAN file")))
+      lines << l;
+  return lines.mid(0, 60).join(u'\n');
+}
+
 void Terminate(QProcess& P) {
   if (P.state() == QProcess::NotRunning) return;
   ::kill(static_cast<pid_t>(P.processId()), SIGTERM);
   EXPECT_TRUE(P.waitForFinished(90000));
   EXPECT_EQ(P.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(P.exitCode(), 0);
+}
+
+constexpr qint64 kSec = 10'000'000;
+
+// A show of one D-AVE track with one fade from 1 s to 3 s: the operator can take it by the mouse.
+QByteArray FadeShow() {
+  return QStringLiteral("[ORV Caldrix 2 Multitrack Project]\r\nFiletype=lumaVISO server-Project \r\nVersion=5.80\r\n\r\n"
+                        "[Global_Settings]\r\nLength=600000000\r\nTrackCount=1\r\n\r\n"
+                        "[TrackInfos_0]\r\nType=TPCOMSpurControl\r\nAddress=0\r\nHeight=100\r\nEnabled=1\r\n"
+                        "Name=slides\r\n\r\n[Project_Globals]\r\nCommandCount=1\r\n\r\n"
+                        "[Command_0]\r\nType=5\r\nCommandGUID=1\r\nAddress=0\r\nStartTime=%1\r\nDuration=%2\r\n"
+                        "DestBrightness=100\r\n\r\n")
+      .arg(1 * kSec)
+      .arg(2 * kSec)
+      .toUtf8();
+}
+
+// Pure yellow below the menu and tool bar: the fade's ramp and the lit lamp after it.
+QRect Lit(const QImage& Screen) {
+  QRect box;
+  for (int y = 60; y < Screen.height(); ++y)
+    for (int x = 0; x < Screen.width(); ++x)
+      if (Screen.pixel(x, y) == qRgb(255, 255, 0)) box |= QRect(x, y, 1, 1);
+  return box;
+}
+
+// The screen once the yellow has kept its place for a second (at most 30 s).
+QImage SettledShot(const std::function<QImage()>& Shot) {
+  QImage last = Shot();
+  int still = 0;
+  for (QDeadlineTimer d(30000); still < 5 && !d.hasExpired();) {
+    QThread::msleep(200);
+    const QImage now = Shot();
+    still = Lit(now).width() > 200 && Lit(now) == Lit(last) ? still + 1 : 0;
+    last = now;
+  }
+  return last;
+}
+
+// The operator on a program showing FadeShow unlocks editing and drags the fade right by about a
+// second's width. Empty when done, else what stood in the way.
+std::string DragTheFade(apptest::TXvfbInput& Input, const std::function<QImage()>& Shot, int ModesX, QSize Display) {
+  if (!apptest::WideMainWindow(Input, QStringLiteral("Active: ["), Display)) return "the main window kept its width";
+  if (!apptest::UnlockEditingThroughModes(Input, ModesX)) return "the Modes menu did not unlock editing";
+  // The ramp runs from 1 s to 3 s: its first full-height yellow column is the pixel of 3 s.
+  const QImage screen = SettledShot(Shot);
+  const QRect lit = Lit(screen);
+  if (lit.width() <= 200) return "no fade drawn on the D-AVE track";
+  int end = -1;
+  for (int x = lit.left(); x <= lit.right() && end < 0; ++x) {
+    int column = 0;
+    for (int y = lit.top(); y <= lit.bottom(); ++y) column += screen.pixel(x, y) == qRgb(255, 255, 0) ? 1 : 0;
+    if (column >= lit.height() - 1) end = x;
+  }
+  if (end <= lit.left() + 8) return "no ramp to take the command by";
+  // Taken inside the command, moved right along the track by a second's width, let go.
+  const QPoint from((lit.left() + end) / 2, lit.center().y());
+  Input.Drag(from, from + QPoint((end - lit.left()) / 2, 0));
+  Input.MoveTo(5, screen.height() - 5);
+  return {};
 }
 
 // The show's wave: 16-bit, and a 32-bit file the follower must treat as the server does (no
@@ -187,32 +258,45 @@ TEST(LANClientFollows, TheCaptureWindowIdentifiesAndObeysTheServersExit) {
   Terminate(server);
 }
 
+// A second program under an X server of its own beside the fixture's: the other end of the
+// group, its operator at it.
+class TOtherScreen : public apptest::TXvfbProgram {
+ public:
+  void TestBody() override {}
+  using apptest::TXvfbProgram::Display;
+  using apptest::TXvfbProgram::Home;
+  using apptest::TXvfbProgram::LogFile;
+  using apptest::TXvfbProgram::ProgramVariable;
+  using apptest::TXvfbProgram::SetUp;
+  using apptest::TXvfbProgram::Shot;
+  using apptest::TXvfbProgram::StartProgram;
+  using apptest::TXvfbProgram::TearDown;
+  using apptest::TXvfbProgram::Terminate;
+};
+
 // The follower runs under its own X server, where the operator's mouse and keys reach it: its
-// timeline stays locked when the operator unlocks it, its output shows no status line, and the
-// server's closing of the show closes the follower's copy without a question.
+// timeline stays locked when the operator unlocks it, its output shows no status line, a NET
+// editing step of the server's operator marks its copy modified, and the server's closing of
+// the show closes the modified copy without a question.
 class LANClientAtItsScreen : public apptest::TXvfbProgram {};
 
 TEST_F(LANClientAtItsScreen, ItsTimelineStaysLockedAndItsCopyClosesWithTheServers) {
+  const int modesX = apptest::MenuTitleX(QStringLiteral("MI_Modes"));
+  ASSERT_GT(modesX, 0) << "the main window has no Modes menu";
   const uint16_t port = FreePortTriple();
   ASSERT_NE(port, 0);
-  const QString serverHome = lvtest::NewTempDir(QStringLiteral("lanleader"));
-  WriteSettings(serverHome, [&] {
-    apptest::WriteLANServerKeys(port);
-  });
+  TOtherScreen server;
+  server.SetUp();
+  const auto serverGone = qScopeGuard([&] { server.TearDown(); });
+  const QString serverHome = server.Home;
+  // NET editing stays on, as it is by default.
+  WriteSettings(serverHome, [&] { apptest::WriteLANServerKeys(port); });
   WriteSettings(Home, [&] { apptest::WriteLANClientKeys(port); });
   const QString show = serverHome + QStringLiteral("/shows/Cues.ORV_Project_lumaVISO_dedovodedada");
-  ASSERT_TRUE(lvtest::WriteFile(
-      show, QByteArray("[ORV Caldrix 2 Multitrack Project]\r\nFiletype=lumaVISO server-Project \r\nVersion=5.80\r\n\r\n"
-                       "[Global_Settings]\r\nLength=600000000\r\nTrackCount=1\r\n\r\n"
-                       "[TrackInfos_0]\r\nType=TControlSpurControl\r\nAddress=0\r\nHeight=100\r\nEnabled=1\r\n"
-                       "Name=control\r\n\r\n[Project_Globals]\r\nCommandCount=1\r\n\r\n"
-                       "[Command_0]\r\nType=9\r\nCommandGUID=1\r\nAddress=0\r\nStartTime=10000000\r\n"
-                       "Duration=50000000\r\nAction=0\r\n\r\n")));
-  QProcess server;
-  Start(server, serverHome, {show});
-  const bool opened = apptest::WaitForText(LogOf(serverHome), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK"));
-  if (!opened) ::Terminate(server);
-  ASSERT_TRUE(opened) << apptest::ReadUtf16(LogOf(serverHome)).toStdString();
+  ASSERT_TRUE(lvtest::WriteFile(show, FadeShow()));
+  ASSERT_NO_FATAL_FAILURE(server.StartProgram({show}));
+  ASSERT_TRUE(apptest::WaitForText(server.LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")))
+      << apptest::ReadUtf16(server.LogFile()).toStdString();
 
   ASSERT_NO_FATAL_FAILURE(StartProgram({}));
   const QRegularExpression copy(QStringLiteral("OpenProject: ([^\\r\\n]*Cues\\.ORV_Project_lumaVISO_dedovodedada)\\.\\.\\.OK"));
@@ -222,22 +306,28 @@ TEST_F(LANClientAtItsScreen, ItsTimelineStaysLockedAndItsCopyClosesWithTheServer
     if (m.hasMatch()) local = m.captured(1);
     return m.hasMatch();
   }, 90000);
-  if (!followed) ::Terminate(server);
-  ASSERT_TRUE(followed) << GroupLines(LogFile()).toStdString() << GroupLines(LogOf(serverHome)).toStdString();
+  ASSERT_TRUE(followed) << GroupLines(LogFile()).toStdString() << GroupLines(server.LogFile()).toStdString();
   EXPECT_TRUE(local.startsWith(Home)) << local.toStdString();
 
   // The operator unlocks the timeline from the "Modes" menu (its first entry): it stays locked.
+  // The title is clicked once the main window shows its project and nothing lies over the bar.
   apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
   ASSERT_TRUE(input) << "no XTest connection to the client's X server";
-  const QString refused = QStringLiteral("LAN-group client: the timeline stays locked");
-  EXPECT_TRUE(apptest::WaitUntil([&] {
-    input.Click(191, 8);     // "Modes"
-    QThread::msleep(300);
-    input.Press(0xff54);     // Down: "Unlock: Editing and playback"
-    input.Press(0xff0d);     // Return
-    return apptest::ReadUtf16(LogFile()).contains(refused);
-  }, 30000)) << apptest::ReadUtf16(LogFile()).right(4000).toStdString();
-  input.Press(0xff1b);  // Escape: a menu the last try opened closes
+  QRect main;
+  ASSERT_TRUE(apptest::WaitUntil([&] { return !(main = input.MappedWindowRect(QStringLiteral("Active: ["))).isEmpty(); }, 30000))
+      << "no main window with an active project; shown: " << input.MappedTitles().join(QStringLiteral(" | ")).toStdString();
+  apptest::MoveLANWindowsBelowMenuBar(input);
+  const QPoint modes(main.left() + modesX, main.top() + 8);
+  input.MoveTo(modes.x(), modes.y());
+  input.Click(modes.x(), modes.y());
+  QRect menu;
+  ASSERT_TRUE(apptest::WaitUntil([&] { return !(menu = apptest::OpenMenuBelowTitle(input, modes.x())).isEmpty(); }, 15000))
+      << "the Modes menu did not open; shown: " << input.MappedTitles().join(QStringLiteral(" | ")).toStdString() << "\n"
+      << apptest::ReadUtf16(LogFile()).right(4000).toStdString();
+  input.Press(0xff54);  // Down: "Unlock: Editing and playback"
+  input.Press(0xff0d);  // Return
+  EXPECT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("LAN-group client: the timeline stays locked"), 15000))
+      << apptest::ReadUtf16(LogFile()).right(4000).toStdString();
   input.MoveTo(20, 300);  // Xvfb draws the pointer into its screen
   // The output (the black window) shows no status line on a follower: nothing bright in it
   // once the menu has gone (a status line would stay).
@@ -261,19 +351,41 @@ TEST_F(LANClientAtItsScreen, ItsTimelineStaysLockedAndItsCopyClosesWithTheServer
       for (int x = black.left(); x <= black.right(); ++x) bright += qGray(screen.pixel(x, y)) > 160 ? 1 : 0;
     return bright == 0;
   }, 10000)) << bright << " bright pixels on the follower's output (-1: no output window)";
-  input.Disconnect();
 
-  // The server closes its show (a remote command through a second start): the copy goes too.
+  // The server's operator moves the fade: the step reaches the copy, which now counts as modified.
+  apptest::TXvfbInput atServer(server.ProgramVariable("DISPLAY"), server.ProgramVariable("XAUTHORITY"));
+  ASSERT_TRUE(atServer) << "no XTest connection to the server's X server";
+  const std::string why = DragTheFade(atServer, [&] { return server.Shot(); }, modesX, server.Display);
+  ASSERT_TRUE(why.empty()) << why;
+  const auto modified = [&] { return input.MappedTitles().filter(QStringLiteral("[Modified]")).size() > 0; };
+  ASSERT_TRUE(apptest::WaitUntil(modified, 30000))
+      << "the client's copy never counted as modified; shown: " << input.MappedTitles().join(QStringLiteral(" | ")).toStdString()
+      << "\n" << NETEditLines(LogFile()).toStdString() << "\nserver:\n" << NETEditLines(server.LogFile()).toStdString();
+
+  // The server closes its show (a remote command through a second start); its operator keeps
+  // the show unsaved ("No"), so the copy stays modified until it goes too.
   QProcess second;
   Start(second, serverHome, {QStringLiteral(".CLOSEPROJECT_ACTIVE")});
+  const QString closed = QStringLiteral("Closing project OK [") + show + u']';
+  const QString question = QStringLiteral("[Cues.ORV_Project_lumaVISO_dedovodedada] modified");
+  ASSERT_TRUE(apptest::WaitUntil([&] {
+    return !atServer.MappedWindowRect(question).isEmpty() || apptest::ReadUtf16(server.LogFile()).contains(closed);
+  }, 60000)) << GroupLines(server.LogFile()).toStdString();
+  if (!atServer.MappedWindowRect(question).isEmpty()) {
+    ASSERT_TRUE(apptest::WaitUntil([&] { return atServer.FocusWindow(question) && atServer.FocusedTitle() == question; }, 10000))
+        << "the server's question never took the keyboard";
+    atServer.Press(0xff09);  // Tab: from "Yes" to "No"
+    atServer.Press(0x20);    // Space
+  }
   EXPECT_TRUE(second.waitForFinished(60000));
-  EXPECT_TRUE(apptest::WaitForText(LogOf(serverHome), QStringLiteral("Closing project OK [") + show + u']'))
-      << GroupLines(LogOf(serverHome)).toStdString();
+  EXPECT_TRUE(apptest::WaitForText(server.LogFile(), closed)) << GroupLines(server.LogFile()).toStdString();
   EXPECT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Releasing CommandListManager[") + local + QStringLiteral("]...OK")))
       << apptest::ReadUtf16(LogFile()).right(4000).toStdString();
   EXPECT_FALSE(apptest::ReadUtf16(LogFile()).contains(QStringLiteral("Do you want to save changes")));
+  input.Disconnect();
+  atServer.Disconnect();
   Terminate();
-  ::Terminate(server);
+  server.Terminate();
 }
 
 // The server runs under its own X server, the operator at it; NET editing is off, so only the
@@ -282,26 +394,6 @@ TEST_F(LANClientAtItsScreen, ItsTimelineStaysLockedAndItsCopyClosesWithTheServer
 // and opens it again, so it plays the moved command (it used to keep the old timeline).
 class LANServerAtItsScreen : public apptest::TXvfbProgram {
  protected:
-  // Pure yellow below the menu and tool bar: the fade's ramp and the lit lamp after it.
-  static QRect Lit(const QImage& Screen) {
-    QRect box;
-    for (int y = 60; y < Screen.height(); ++y)
-      for (int x = 0; x < Screen.width(); ++x)
-        if (Screen.pixel(x, y) == qRgb(255, 255, 0)) box |= QRect(x, y, 1, 1);
-    return box;
-  }
-  // The screen once the yellow has kept its place for a second (at most 30 s).
-  QImage SettledShot() {
-    QImage last = Shot();
-    int still = 0;
-    for (QDeadlineTimer d(30000); still < 5 && !d.hasExpired();) {
-      QThread::msleep(200);
-      const QImage now = Shot();
-      still = Lit(now).width() > 200 && Lit(now) == Lit(last) ? still + 1 : 0;
-      last = now;
-    }
-    return last;
-  }
   // The StartTime of the project file's first command; -1 without one.
   static qint64 StartTime(const QString& Show) {
     QString text = QString::fromUtf8(lvtest::ReadFile(Show));
@@ -323,18 +415,8 @@ TEST_F(LANServerAtItsScreen, ACommandMovedAndSavedOnTheServerIsInTheClientsOpenP
     GlobalSettings_WriteBool(QStringLiteral("ORV_LAN_SERVER_Settings"), QStringLiteral("LiveEditingEnabled"), false);
   });
   WriteSettings(clientHome, [&] { apptest::WriteLANClientKeys(port); });
-  constexpr qint64 kSec = 10'000'000;
   const QString show = Home + QStringLiteral("/shows/Moved.ORV_Project_lumaVISO_dedovodedada");
-  ASSERT_TRUE(lvtest::WriteFile(
-      show, QStringLiteral("[ORV Caldrix 2 Multitrack Project]\r\nFiletype=lumaVISO server-Project \r\nVersion=5.80\r\n\r\n"
-                           "[Global_Settings]\r\nLength=600000000\r\nTrackCount=1\r\n\r\n"
-                           "[TrackInfos_0]\r\nType=TPCOMSpurControl\r\nAddress=0\r\nHeight=100\r\nEnabled=1\r\n"
-                           "Name=slides\r\n\r\n[Project_Globals]\r\nCommandCount=1\r\n\r\n"
-                           "[Command_0]\r\nType=5\r\nCommandGUID=1\r\nAddress=0\r\nStartTime=%1\r\nDuration=%2\r\n"
-                           "DestBrightness=100\r\n\r\n")
-                .arg(1 * kSec)
-                .arg(2 * kSec)
-                .toUtf8()));
+  ASSERT_TRUE(lvtest::WriteFile(show, FadeShow()));
   ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
   ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
   QProcess client;
@@ -354,23 +436,8 @@ TEST_F(LANServerAtItsScreen, ACommandMovedAndSavedOnTheServerIsInTheClientsOpenP
   {
     apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
     ASSERT_TRUE(input) << "no XTest connection to the server's X server";
-    ASSERT_TRUE(apptest::WideMainWindow(input, QStringLiteral("Active: ["), Display)) << "the main window kept its width";
-    ASSERT_TRUE(apptest::UnlockEditingThroughModes(input, modesX)) << "the Modes menu did not unlock editing";
-    // The ramp runs from 1 s to 3 s: its first full-height yellow column is the pixel of 3 s.
-    const QImage screen = SettledShot();
-    const QRect lit = Lit(screen);
-    ASSERT_GT(lit.width(), 200) << "no fade drawn on the D-AVE track";
-    int end = -1;
-    for (int x = lit.left(); x <= lit.right() && end < 0; ++x) {
-      int column = 0;
-      for (int y = lit.top(); y <= lit.bottom(); ++y) column += screen.pixel(x, y) == qRgb(255, 255, 0) ? 1 : 0;
-      if (column >= lit.height() - 1) end = x;
-    }
-    ASSERT_GT(end, lit.left() + 8) << "no ramp to take the command by";
-    // Taken inside the command, moved right along the track by a second's width, let go.
-    const QPoint from((lit.left() + end) / 2, lit.center().y());
-    input.Drag(from, from + QPoint((end - lit.left()) / 2, 0));
-    input.MoveTo(5, screen.height() - 5);
+    const std::string why = DragTheFade(input, [this] { return Shot(); }, modesX, Display);
+    ASSERT_TRUE(why.empty()) << why;
     input.Press(0xffbf);  // F2
     input.Disconnect();
   }

@@ -82,7 +82,11 @@ TEST_F(ServingRule, NothingWithoutAnOpenProjectOrASource) {
 TEST_F(ServingRule, UndoNamesMapIntoTheUndoFolderForTheProjectOnly) {
   EXPECT_EQ(lan::ServedUndoFileName(F, QStringLiteral("C:\\x\\Show.ORV_Project_lumaVISO_dododize.u07")),
             *Root + QStringLiteral("/undo/Show.ORV_Project_lumaVISO_dododize.u07"));
+  // As the undo manager names its steps.
+  EXPECT_EQ(lan::ServedUndoFileName(F, QStringLiteral("/client/Temp/Show_ORV_Project_lumaVISO_dododize.U01")),
+            *Root + QStringLiteral("/undo/Show_ORV_Project_lumaVISO_dododize.U01"));
   EXPECT_TRUE(lan::ServedUndoFileName(F, QStringLiteral("Other.ORV_Project_lumaVISO_dododize.u07")).isEmpty());
+  EXPECT_TRUE(lan::ServedUndoFileName(F, QStringLiteral("Other_ORV_Project_lumaVISO_dododize.U01")).isEmpty());
   EXPECT_TRUE(lan::ServedUndoFileName(F, QStringLiteral("Show.ORV_Project_lumaVISO_dododize.wav")).isEmpty());
 }
 

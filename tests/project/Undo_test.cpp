@@ -313,7 +313,7 @@ struct TNetHooks : IUndoManagerHooks {
     s.replace(From, To);
     return QFile::exists(s) ? s : QString();
   }
-  bool ReceiveFileFromServer(const QString& F, int32_t TimeOut) override {
+  bool ReceiveFileFromServer(QString& F, int32_t TimeOut) override {
     Downloads << QFileInfo(F).fileName() + "/" + QString::number(TimeOut);
     QString s = F;
     s.replace(From, To);
