@@ -9,6 +9,7 @@
 #include "core/Global_SyncThreadAccessManager.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 
 #include <benchmark/benchmark.h>
@@ -127,16 +128,19 @@ class TBenchPosition : public TLumaVISOCustomFadePositionCommand {
 void CachedReferenceSearch(benchmark::State& State) {
   CreateGlobalSyncThreadAccessManager();
   TCommandListmanager store(nullptr, nullptr);
-  store.Enter_CS_CommandListManager(true);
-  auto* lo = TCustomCommand::CreateCommand<TLumaVISOObjectLoadObjectCommand>(&store);
-  lo->SetAddress(5);
-  lo->SetStartZeit(10 * kSec);
-  lo->SetDauer(10 * kSec);
-  auto* f = TCustomCommand::CreateCommand<TBenchPosition>(&store);
-  f->SetAddress(5);
-  f->SetStartZeit(12 * kSec);
-  f->SetDauer(kSec);
-  store.Leave_CS_CommandListManager(true);
+  TLumaVISOObjectLoadObjectCommand* lo = nullptr;
+  TBenchPosition* f = nullptr;
+  {
+    TStoreAccess edit(&store, true);
+    lo = TCustomCommand::CreateCommand<TLumaVISOObjectLoadObjectCommand>(&store);
+    lo->SetAddress(5);
+    lo->SetStartZeit(10 * kSec);
+    lo->SetDauer(10 * kSec);
+    f = TCustomCommand::CreateCommand<TBenchPosition>(&store);
+    f->SetAddress(5);
+    f->SetStartZeit(12 * kSec);
+    f->SetDauer(kSec);
+  }
   TLumaVISOObjectLoadObjectCommand* found = nullptr;
   f->FindReferenceLoadObjectCommand(found, -1, false, false, 0, 0);  // fills the cache
   constexpr int kRounds = 100'000;

@@ -14,6 +14,7 @@
 #include "multihead/QMT_WarpConfiguration_Manager.h"
 #include "project/CommandList_Manager_BinaryFile.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "project/Curve_Manager.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/MehrSpurProjekt_Manager.h"
@@ -233,7 +234,7 @@ void CurveSeeds() {
 
 // One command of each real class, with every field set.
 void AddCommands(TCommandListmanager* Store, bool Select) {
-  Store->Enter_CS_CommandListManager(true);
+  TStoreAccess edit(Store, true);
   auto* a = TCustomCommand::CreateCommand<TControlCommand>(Store);
   a->SetStartZeit(2 * kSec);
   a->SetDauer(3 * kSec);
@@ -255,7 +256,7 @@ void AddCommands(TCommandListmanager* Store, bool Select) {
   c->SetControlStateID(QStringLiteral("door"));
   c->SetControlStateColor(0x00FF8800);
   c->SetControlStateCommand(QStringLiteral("OPEN"));
-  Store->Leave_CS_CommandListManager(true);
+  edit.Release();
   if (Select) {
     Store->MultiSelect = true;
     for (TCustomCommand* x : {static_cast<TCustomCommand*>(a), static_cast<TCustomCommand*>(b),
@@ -284,26 +285,28 @@ void WaveCommandsSeeds() {
   RegisterWaveCommandClasses();
   IBinaryFileProject project;
   TCommandListmanager store(nullptr, nullptr);
-  if (!store.Enter_CS_CommandListManager(true)) return;
-  for (int32_t a = 0; a < 3; ++a) {
-    auto* w = TCustomCommand::CreateCommand<TWaveReferenceCommand>(&store);
-    w->SetAddress(a);
-    w->SetStartZeit((a + 1) * kSec);
-    w->SetDauer(4 * kSec);
-    w->SetWaveDateiName(QStringLiteral("/show/audio/track%1.wav").arg(a));
-    w->SetPlayFromPosition(a * kSec / 2);
-    w->SetFadeIn(kSec / 4);
-    w->SetFadeOut(kSec / 3);
-    w->SetVolumeL(1024 - a * 100);
-    w->SetVolumeR(512);
-    auto* p = TCustomCommand::CreateCommand<TWaveVolumeCommand>(&store);
-    p->SetAddress(a);
-    p->SetStartZeit((a + 2) * kSec);
-    p->SetVolumeL(257);
-    p->SetVolumeR(700);
-    w->SetSelected(a != 1);
+  {
+    TStoreAccess edit(&store, true);
+    if (!edit) return;
+    for (int32_t a = 0; a < 3; ++a) {
+      auto* w = TCustomCommand::CreateCommand<TWaveReferenceCommand>(&store);
+      w->SetAddress(a);
+      w->SetStartZeit((a + 1) * kSec);
+      w->SetDauer(4 * kSec);
+      w->SetWaveDateiName(QStringLiteral("/show/audio/track%1.wav").arg(a));
+      w->SetPlayFromPosition(a * kSec / 2);
+      w->SetFadeIn(kSec / 4);
+      w->SetFadeOut(kSec / 3);
+      w->SetVolumeL(1024 - a * 100);
+      w->SetVolumeR(512);
+      auto* p = TCustomCommand::CreateCommand<TWaveVolumeCommand>(&store);
+      p->SetAddress(a);
+      p->SetStartZeit((a + 2) * kSec);
+      p->SetVolumeL(257);
+      p->SetVolumeR(700);
+      w->SetSelected(a != 1);
+    }
   }
-  store.Leave_CS_CommandListManager(true);
   const QString path = Scratch(QStringLiteral("wave.bin"));
   for (const auto& [mode, name] : {std::pair{bsmAll, "all.bin"}, std::pair{bsmSome, "some.bin"}}) {
     {

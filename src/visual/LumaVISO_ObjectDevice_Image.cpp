@@ -86,11 +86,13 @@ bool TLumaVISO_ObjectDevice::Update_Image(int64_t APosition, bool Mode_CheckForA
     }
     // The load wrote its times into the command: its track shows them.
     if (const auto* ll = dynamic_cast<const ILumaVISOObjectLoadObject*>(loaded)) {
-      FLumaVISODrawer->Statistics_Enter();
-      TLoadObjectStatistics* stats = ll->LoadStatistics();
-      const bool updated = stats != nullptr && stats->Updated;
-      if (updated) stats->Updated = false;
-      FLumaVISODrawer->Statistics_Leave();
+      bool updated = false;
+      {
+        const auto statistics = TQMT_Object_Keeper::Statistics_Scope(FLumaVISODrawer.get());
+        TLoadObjectStatistics* stats = ll->LoadStatistics();
+        updated = stats != nullptr && stats->Updated;
+        if (updated) stats->Updated = false;
+      }
       if (updated) SetNeedsDisplayTrack(true);
     }
     UpdateWebServerEntry(APosition);
@@ -204,9 +206,10 @@ void TLumaVISO_ObjectDevice::ReEvaluateImage(int64_t APosition, const TCustomCom
   }
   if (!something) return unload();
   FillImageValues(result, *l);
-  FLumaVISODrawer->Statistics_Enter();
-  FActual_ImageValues.Statistics_Pointer = l->LoadStatistics();
-  FLumaVISODrawer->Statistics_Leave();
+  {
+    const auto statistics = TQMT_Object_Keeper::Statistics_Scope(FLumaVISODrawer.get());
+    FActual_ImageValues.Statistics_Pointer = l->LoadStatistics();
+  }
   if (image != nullptr) {
     image->LoadTimeStamp = result->StartZeit();
     image->SetNext_Values(FActual_ImageValues);

@@ -8,6 +8,7 @@
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Clock.h"
 #include "timeline/CustomSubTrack_Commands.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -229,9 +230,12 @@ TEST_F(VolumePoints, TwentyValuesShapeSixOutputChannels) {
   m.AddSource(file, 0, kSec, {}, 0, 0, ListOf(TTwentyVolumesCommand::StaticClass(), 0));
   m.WaitLoaded();
   // The fill reads the points under the store's shared access, as the transport's store gives it.
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(false));
-  const std::vector<uint8_t> out = m.Fill(0, kBlock);
-  Store->Leave_CS_CommandListManager(false);
+  std::vector<uint8_t> out;
+  {
+    TStoreAccess read(Store.get(), false);
+    ASSERT_TRUE(read.Held());
+    out = m.Fill(0, kBlock);
+  }
   for (int64_t i = 1; i < kBlock; i += 101)
     for (int32_t o = 0; o < 6; ++o)
       ASSERT_NEAR(m.Sample(out, i, o), q.At(i, o) * 0.1 * (o + 1), 1e-6) << "frame " << i << " channel " << o;
@@ -252,7 +256,8 @@ TEST_F(VolumePoints, AVolumeMovingBetweenTwoPointsIsFollowedFrameByFrame) {
   TCommandList* points = ListOf(TTwentyVolumesCommand::StaticClass(), 0);
   m.AddSource(file, 0, kSec, {}, 0, 0, points);
   m.WaitLoaded();
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(false));
+  TStoreAccess read(Store.get(), false);
+  ASSERT_TRUE(read.Held());
   const std::vector<uint8_t> out = m.Fill(0, kBlock);
   int32_t bad = 0;
   for (int64_t i = 0; i < kBlock; ++i) {
@@ -264,7 +269,7 @@ TEST_F(VolumePoints, AVolumeMovingBetweenTwoPointsIsFollowedFrameByFrame) {
         ADD_FAILURE() << "frame " << i << " channel " << o << ": got " << m.Sample(out, i, o) << ", want "
                       << q.At(i, o) * want[o];
   }
-  Store->Leave_CS_CommandListManager(false);
+  read.Release();
   EXPECT_EQ(bad, 0);
   // Past the second point the volumes hold: channel 0 silent, channel 1 at half.
   EXPECT_EQ(m.Sample(out, kBlock - 1, 0), 0.0f);

@@ -12,6 +12,7 @@
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Registry.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +83,8 @@ class Scheduler : public testing::Test {
     CommandClassRegistry_Init();
   }
   TTestWaveReference* Add(int32_t Address, int64_t Start, int64_t Length) {
-    EXPECT_TRUE(Store->Enter_CS_CommandListManager(true));
+    TStoreAccess edit(Store.get(), true);
+    EXPECT_TRUE(edit.Held());
     auto* c = TCustomCommand::CreateCommand<TTestWaveReference>(Store.get());
     c->SetAddress(Address);
     c->SetStartZeit(Start);
@@ -92,7 +94,6 @@ class Scheduler : public testing::Test {
     c->Media.SetStreamVideo(false);
     c->Media.SetStartPos(Start);
     c->Media.SetEndPos(Start + Length);
-    Store->Leave_CS_CommandListManager(true);
     return c;
   }
   // Jumps there and waits for the pass the jump asks for.
@@ -141,9 +142,11 @@ TEST_F(Scheduler, ReadersExistForExactlyTheCommandsWithinThirtySeconds) {
   // A deleted command loses its reader with the next pass.
   const int32_t gone = cmds[6]->CommandGUID();
   ASSERT_TRUE(ReaderGUIDs().count(gone));
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-  cmds[6]->DeleteCommand();
-  Store->Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(Store.get(), true);
+    ASSERT_TRUE(edit.Held());
+    cmds[6]->DeleteCommand();
+  }
   const int64_t seen = Mixer->Mixer().StreamsPassCount();
   Mixer->Mixer().ForceStreamsUpdate();
   ASSERT_TRUE(Mixer->Mixer().WaitForStreamsPass(seen, 5000));
@@ -222,9 +225,11 @@ TEST_F(Scheduler, AStarvedOutputLogsAndCountsItsIncompleteBlocks) {
   ASSERT_EQ(m.Status_Set(), msPlaying);
   EXPECT_TRUE(m.GetInformations().startsWith(QStringLiteral("Errors: 0, Bytes: 0/0, Mix-time: ")));
   Sleep(200);
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-  Sleep(1500);
-  Store->Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(Store.get(), true);
+    ASSERT_TRUE(edit.Held());
+    Sleep(1500);
+  }
   Sleep(300);
   const QString info = m.GetInformations();
   m.SetStatus(msStopped);

@@ -6,6 +6,7 @@
 #include "project/CommandList_Manager_Command.h"
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -23,13 +24,13 @@ class StoreFixture : public testing::Test {
 
   template <class T>
   T* Make(int32_t Address, int64_t Start, int64_t Dauer, int32_t Channel = 0) {
-    EXPECT_TRUE(Store->Enter_CS_CommandListManager(true));
+    TStoreAccess edit(Store.get(), true);
+    EXPECT_TRUE(edit.Held());
     T* c = TCustomCommand::CreateCommand<T>(Store.get());
     c->SetAddress(Address);
     if (c->ClassType()->UsesChannels()) c->SetChannelNr(Channel);
     c->SetStartZeit(Start);
     c->SetDauer(Dauer);
-    Store->Leave_CS_CommandListManager(true);
     return c;
   }
   TCommandList* ListOf(TCustomCommandClass Class, int32_t Address) {

@@ -7,6 +7,7 @@
 #include "devices/DMX_Device.h"
 #include "core/Datei_SectionItem.h"
 #include "common/TestEnv.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 
 namespace {
 
@@ -86,9 +87,11 @@ TEST_F(DMXCommands, TwoByteValuesPastTheDragRangeArePlayedAndReadBack) {
   f.SetDateiName(path);
   f.SetMode(pdmReading);
   auto* back = At(5 * Sec, 0, 0.0f);
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-  back->LoadData(f, QStringLiteral("Command0"));
-  Store->Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(Store.get(), true);
+    ASSERT_TRUE(edit.Held());
+    back->LoadData(f, QStringLiteral("Command0"));
+  }
   EXPECT_EQ(back->GetValue(0), 60000.0f);
 }
 

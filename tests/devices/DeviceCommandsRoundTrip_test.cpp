@@ -9,6 +9,7 @@
 #include "core/Datei_SectionItem.h"
 #include "core/Datei_Stream.h"
 #include "project/CommandList_Manager_Registry.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "common/TestEnv.h"
 
 #include <functional>
@@ -134,9 +135,11 @@ class DeviceCommandsRoundTrip : public TransportStoreFixture, public testing::Wi
     PCom->GetPCOMDevive(0)->SetPCOMDeviceClass(PCOMDeviceClass_RS232_MIDI_Adapter);
     SetPCOMCommandsManager(PCom.get());
     Dir = lvtest::NewTempDir(QStringLiteral("device-roundtrip"));
-    ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-    Original = GetParam().Make(Store.get());
-    Store->Leave_CS_CommandListManager(true);
+    {
+      TStoreAccess edit(Store.get(), true);
+      ASSERT_TRUE(edit.Held());
+      Original = GetParam().Make(Store.get());
+    }
     Expected = GetParam().Print(Original);
   }
   void TearDown() override {
@@ -160,10 +163,11 @@ TEST_P(DeviceCommandsRoundTrip, UndoRecordGivesTheCommandBack) {
     Original->BinaryWriteCommand(out);
   }
   TQMTFileStream in(path, fmOpenRead);
-  ASSERT_TRUE(Other->Enter_CS_CommandListManager(true));
+  TStoreAccess edit(Other.get(), true);
+  ASSERT_TRUE(edit.Held());
   TCustomCommand::TBinaryReadStatus st{};
   TCustomCommand* back = TCustomCommand::BinaryReadCommand(Other.get(), in, true, &st);
-  Other->Leave_CS_CommandListManager(true);
+  edit.Release();
   EXPECT_EQ(st, TCustomCommand::TBinaryReadStatus::brsOK);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(GetParam().Print(back), Expected);
@@ -182,9 +186,10 @@ TEST_P(DeviceCommandsRoundTrip, SectionGivesTheCommandBack) {
   TSectionItemDatei f;
   f.SetDateiName(path);
   f.SetMode(pdmReading);
-  ASSERT_TRUE(Other->Enter_CS_CommandListManager(true));
+  TStoreAccess edit(Other.get(), true);
+  ASSERT_TRUE(edit.Held());
   TCustomCommand* back = TCustomCommand::CreateLoadData(Other.get(), f, QStringLiteral("Command0"));
-  Other->Leave_CS_CommandListManager(true);
+  edit.Release();
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(GetParam().Print(back), Expected);
 }

@@ -3,6 +3,7 @@
 
 #include "project/CommandList_Manager_Command.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +11,12 @@ namespace devtrack {
 
 template <class T>
 T* NewCommand(TCommandListmanager* Store, int64_t Start, int64_t Dauer) {
-  EXPECT_TRUE(Store->Enter_CS_CommandListManager(true));
+  TStoreAccess edit(Store, true);
+  EXPECT_TRUE(edit.Held());
   T* c = TCustomCommand::CreateCommand<T>(Store);
   c->SetAddress(0);
   c->SetStartZeit(Start);
   c->SetDauer(Dauer);
-  Store->Leave_CS_CommandListManager(true);
   return c;
 }
 

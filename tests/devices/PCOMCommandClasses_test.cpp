@@ -62,10 +62,10 @@ class PCOMCommandClasses : public TransportStoreFixture {
     f.SetDateiName(path);
     f.SetMode(pdmReading);
     f.Version_Merker = Version;
-    EXPECT_TRUE(Store->Enter_CS_CommandListManager(true));
+    TStoreAccess edit(Store.get(), true);
+    EXPECT_TRUE(edit.Held());
     T* c = TCustomCommand::CreateCommand<T>(Store.get());
     c->LoadData(f, section);
-    Store->Leave_CS_CommandListManager(true);
     return c;
   }
   std::unique_ptr<TPComManager> M;

@@ -6,6 +6,7 @@
 #include "core/Globale_Definitionen_Text.h"
 #include "editors/Frame_ORV_CommandViewerEditor.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "project/CommandList_Manager_StoreHooks.h"
 
 #include <gtest/gtest.h>
@@ -89,9 +90,11 @@ class CommandViewerEditorTest : public testing::Test {
   static void SetUpTestSuite() { CreateGlobalSyncThreadAccessManager(); }
   void SetUp() override {
     Store = std::make_unique<TCommandListmanager>(nullptr, &Project);
-    ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-    Command = TCustomCommand::CreateCommand<TParamCommand>(Store.get());
-    Store->Leave_CS_CommandListManager(true);
+    {
+      TStoreAccess edit(Store.get(), true);
+      ASSERT_TRUE(edit.Held());
+      Command = TCustomCommand::CreateCommand<TParamCommand>(Store.get());
+    }
     Frame = std::make_unique<TFrame_ORV_CommandViewerEditor>();
     Frame->resize(640, 400);
     Frame->show();

@@ -7,6 +7,7 @@
 #include "core/Datei_Stream.h"
 #include "project/CommandList_Manager_BinaryFile.h"
 #include "project/CommandList_Manager_Registry.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "project/Undo_Manager.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "core/SearchPath_Manager.h"
@@ -99,9 +100,9 @@ class BinaryFile : public cmdtest::StoreTest {
   }
   template <class F>
   void Edit(F&& f) {
-    ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
+    TStoreAccess edit(Store.get(), true);
+    ASSERT_TRUE(edit.Held());
     f();
-    Store->Leave_CS_CommandListManager(true);
   }
   TBinRegCommand* Cmd(double Start) { return Make<TBinRegCommand>(1, static_cast<int64_t>(Start * Sec), 1 * Sec); }
 

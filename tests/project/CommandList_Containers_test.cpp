@@ -2,6 +2,7 @@
 // areas, start-sorted lists, the command-list index and its growth while other threads read.
 
 #include "CommandTestSupport.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 
 #include <atomic>
 #include <set>
@@ -204,14 +205,15 @@ TEST_F(CommandListIndex, WalksByClassThenAddress) {
   TCommandListSearchStruct s;
   EXPECT_EQ(k->FindFirst(s), nullptr);
   EXPECT_EQ(k->CommandList(TCustomCommand::StaticClass(), 0, true), nullptr);
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
+  TStoreAccess edit(Store.get(), true);
+  ASSERT_TRUE(edit.Held());
   TCommandList* c5 = k->CommandList(TTestChannelCommand::StaticClass(), 5, true);
   TCommandList* a0 = k->CommandList(TTestCommand::StaticClass(), 0, true);
   TCommandList* c0 = k->CommandList(TTestChannelCommand::StaticClass(), 0, true);
   TCommandList* a5 = k->CommandList(TTestCommand::StaticClass(), 5, true);
   EXPECT_EQ(k->CommandList(TTestCommand::StaticClass(), 5, true), a5);
   EXPECT_EQ(k->CommandList(TTestCommand::StaticClass(), 300, true), nullptr);  // beyond the class range
-  Store->Leave_CS_CommandListManager(true);
+  edit.Release();
   std::vector<TCommandList*> walk;
   for (TCommandList* l = k->FindFirst(s); l; l = k->FindNext(s)) walk.push_back(l);
   EXPECT_EQ(walk, (std::vector<TCommandList*>{a0, a5, c0, c5}));
@@ -223,9 +225,10 @@ TEST_F(CommandListIndex, WalksByClassThenAddress) {
 // sees a whole array.
 TEST_F(CommandListIndex, ArraysGrowWhileOtherThreadsRead) {
   TKeeperOfCommandListKeeper* k = Store->KeeperOfCommandListKeeper();
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
+  TStoreAccess edit(Store.get(), true);
+  ASSERT_TRUE(edit.Held());
   TCommandList* first = k->CommandList(TTestCommand::StaticClass(), 0, true);
-  Store->Leave_CS_CommandListManager(true);
+  edit.Release();
   ASSERT_NE(first, nullptr);
   std::atomic<bool> stop{false};
   std::atomic<int64_t> reads{0};
@@ -243,9 +246,9 @@ TEST_F(CommandListIndex, ArraysGrowWhileOtherThreadsRead) {
   // Every reader is searching before the arrays start to grow (a loaded machine may start them late).
   while (reads.load() < 3) std::this_thread::yield();
   for (int32_t a = 1; a < 300; ++a) {
-    ASSERT_TRUE(Store->Enter_CS_CommandListManager(false));  // editing code holds shared access
+    TStoreAccess read(Store.get(), false);  // editing code holds shared access
+    ASSERT_TRUE(read.Held());
     ASSERT_NE(k->CommandList(TTestCommand::StaticClass(), a, true), nullptr);
-    Store->Leave_CS_CommandListManager(false);
   }
   stop = true;
   for (auto& r : readers) r.join();

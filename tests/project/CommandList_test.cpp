@@ -3,6 +3,7 @@
 // behaviour of a list that waits to be sorted.
 
 #include "CommandTestSupport.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 
 #include <algorithm>
 #include <random>
@@ -237,9 +238,11 @@ TEST_F(CommandListEdges, TheListGenerationMovesOnWhenAListIsMadeOrFreed) {
   EXPECT_FALSE(movedOn()) << "a second command joins it";
   Make<TTestCommand>(1, 20 * Sec, Sec);
   EXPECT_TRUE(movedOn()) << "another address, another list";
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-  delete ListOf(TTestCommand::StaticClass(), 1);
-  Store->Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(Store.get(), true);
+    ASSERT_TRUE(edit.Held());
+    delete ListOf(TTestCommand::StaticClass(), 1);
+  }
   EXPECT_TRUE(movedOn()) << "a list freed";
   Store.reset();
   EXPECT_TRUE(movedOn()) << "a store freed with its lists";
@@ -260,33 +263,35 @@ TEST_F(CommandListRandom, StaySortedAndAgreeWithBruteForce) {
   std::uniform_int_distribution<int32_t> op(0, 9);
   std::vector<TCustomCommand*> all;
   for (int round = 0; round < 12; ++round) {
-    ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-    for (int k = 0; k < 40; ++k) {
-      const int o = op(rng);
-      if (all.empty() || o < 4) {
-        TCustomCommand* c = (o % 2) ? static_cast<TCustomCommand*>(TCustomCommand::CreateCommand<TTestCommand>(Store.get()))
-                                    : TCustomCommand::CreateCommand<TTestChannelCommand>(Store.get());
-        c->SetAddress(addr(rng));
-        c->SetChannelNr(chan(rng));
-        c->SetStartZeit(pos(rng));
-        c->SetDauer(len(rng));
-        all.push_back(c);
-        continue;
-      }
-      const size_t i = std::uniform_int_distribution<size_t>(0, all.size() - 1)(rng);
-      TCustomCommand* c = all[i];
-      switch (o) {
-        case 4:
-        case 5: c->Setze_StartZeit(pos(rng)); break;
-        case 6: c->Setze_Address(addr(rng)); break;
-        case 7: c->SetChannelNr(chan(rng)); break;
-        case 8: c->Setze_Dauer(len(rng)); break;
-        default:
-          c->DeleteCommand();
-          all.erase(all.begin() + static_cast<long>(i));
+    {
+      TStoreAccess edit(Store.get(), true);
+      ASSERT_TRUE(edit.Held());
+      for (int k = 0; k < 40; ++k) {
+        const int o = op(rng);
+        if (all.empty() || o < 4) {
+          TCustomCommand* c = (o % 2) ? static_cast<TCustomCommand*>(TCustomCommand::CreateCommand<TTestCommand>(Store.get()))
+                                      : TCustomCommand::CreateCommand<TTestChannelCommand>(Store.get());
+          c->SetAddress(addr(rng));
+          c->SetChannelNr(chan(rng));
+          c->SetStartZeit(pos(rng));
+          c->SetDauer(len(rng));
+          all.push_back(c);
+          continue;
+        }
+        const size_t i = std::uniform_int_distribution<size_t>(0, all.size() - 1)(rng);
+        TCustomCommand* c = all[i];
+        switch (o) {
+          case 4:
+          case 5: c->Setze_StartZeit(pos(rng)); break;
+          case 6: c->Setze_Address(addr(rng)); break;
+          case 7: c->SetChannelNr(chan(rng)); break;
+          case 8: c->Setze_Dauer(len(rng)); break;
+          default:
+            c->DeleteCommand();
+            all.erase(all.begin() + static_cast<long>(i));
+        }
       }
     }
-    Store->Leave_CS_CommandListManager(true);
     ExpectListsConsistent(*Store);
     if (HasFatalFailure() || HasNonfatalFailure()) return;
 

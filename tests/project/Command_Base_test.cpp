@@ -2,6 +2,7 @@
 // ring, GUIDs, group IDs, deletion and the description text.
 
 #include "CommandTestSupport.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 
 using namespace cmdtest;
 
@@ -37,9 +38,11 @@ class CommandAddressWrap : public StoreTest, public testing::WithParamInterface<
 // Guards against addresses outside the class range (0..299 here) reaching the lists.
 TEST_P(CommandAddressWrap, WrapsAroundTheClassRange) {
   TTestCommand* c = Make<TTestCommand>(10, 0, 0);
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-  c->SetAddress(GetParam().value);
-  Store->Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(Store.get(), true);
+    ASSERT_TRUE(edit.Held());
+    c->SetAddress(GetParam().value);
+  }
   EXPECT_EQ(c->Address(), GetParam().want);
   ASSERT_NE(c->ParentCommandList(), nullptr);
   EXPECT_EQ(c->ParentCommandList()->CommandAddress(), GetParam().want);
@@ -96,16 +99,20 @@ TEST_F(CommandBase, GuidsAreUniqueAndIndexed) {
   EXPECT_GT(a->CommandGUID(), 0);
   EXPECT_GT(b->CommandGUID(), a->CommandGUID());
   EXPECT_EQ(Store->FindCommandByGUID(a->CommandGUID()), a);
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-  b->SetCommandGUID(a->CommandGUID(), true);
-  Store->Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(Store.get(), true);
+    ASSERT_TRUE(edit.Held());
+    b->SetCommandGUID(a->CommandGUID(), true);
+  }
   EXPECT_NE(b->CommandGUID(), a->CommandGUID());
   EXPECT_GT(b->CommandGUID(), 0);
   EXPECT_EQ(Store->FindCommandByGUID(b->CommandGUID()), b);
   EXPECT_EQ(Store->FindCommandByGUID(a->CommandGUID()), a);
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-  a->SetCommandGUID(1000, false);
-  Store->Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(Store.get(), true);
+    ASSERT_TRUE(edit.Held());
+    a->SetCommandGUID(1000, false);
+  }
   EXPECT_EQ(Store->FindCommandByGUID(1000), a);
 }
 
@@ -129,7 +136,8 @@ TEST_F(CommandBase, GroupIDsKeepOrderAndUniqueness) {
 TEST_F(CommandBase, DeletedCommandLeavesEverythingButTheRingUntilTheUpdate) {
   TTestCommand* a = Make<TTestCommand>(4, 1 * Sec, 0);
   TTestCommand* b = Make<TTestCommand>(4, 2 * Sec, 0);
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
+  TStoreAccess edit(Store.get(), true);
+  ASSERT_TRUE(edit.Held());
   Store->SetActualCommand(a);
   a->SetSelected(true);
   const int32_t guid = a->CommandGUID();
@@ -142,7 +150,7 @@ TEST_F(CommandBase, DeletedCommandLeavesEverythingButTheRingUntilTheUpdate) {
   EXPECT_EQ(l->CommandCount(), 1);
   EXPECT_EQ(l->GetCommand(0), b);
   EXPECT_EQ(b->CommandList_Index(), 0);
-  Store->Leave_CS_CommandListManager(true);  // the list update frees it
+  edit.Release();  // the list update frees it
   EXPECT_EQ(Store->CommandByGUID(guid), nullptr);
   EXPECT_EQ(Store->CommandsCount(), 1);
 }
@@ -153,9 +161,11 @@ TEST_F(CommandBase, CheckedAddressChangeMovesBetweenLists) {
   TTestCommand* a = Make<TTestCommand>(1, 10 * Sec, 10 * Sec);
   TTestCommand* b = Make<TTestCommand>(1, 12 * Sec, 1 * Sec);
   EXPECT_EQ(a->Dauer(), 2 * Sec - 1);
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-  b->Setze_Address(2);
-  Store->Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(Store.get(), true);
+    ASSERT_TRUE(edit.Held());
+    b->Setze_Address(2);
+  }
   EXPECT_EQ(ListOf(TTestCommand::StaticClass(), 1)->CommandCount(), 1);
   EXPECT_EQ(ListOf(TTestCommand::StaticClass(), 2)->GetCommand(0), b);
   EXPECT_EQ(a->Dauer(), 10 * Sec);

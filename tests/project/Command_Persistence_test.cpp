@@ -7,6 +7,7 @@
 #include "common/TestEnv.h"
 #include "core/Datei_SectionItem.h"
 #include "core/Datei_Stream.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 
 using namespace cmdtest;
 
@@ -124,9 +125,11 @@ class CommandPersistence : public StoreTest {
     d.SetDateiName(Path);
     EXPECT_TRUE(d.PrepareReading());
     d.Version_Merker = Version;
-    EXPECT_TRUE(Store->Enter_CS_CommandListManager(true));
-    for (const QString& s : Sections) r.push_back(TCustomCommand::CreateLoadData(Store.get(), d, s));
-    Store->Leave_CS_CommandListManager(true);
+    {
+      TStoreAccess edit(Store.get(), true);
+      EXPECT_TRUE(edit.Held());
+      for (const QString& s : Sections) r.push_back(TCustomCommand::CreateLoadData(Store.get(), d, s));
+    }
     d.ResetMode();
     return r;
   }
@@ -263,7 +266,8 @@ TEST_P(CommandBadSection, GivesDefaultsAndClamps) {
   d.SetDateiName(path);
   ASSERT_TRUE(d.PrepareReading());
   // Checked inside the edit: the list update afterwards dissolves one-member groups.
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
+  TStoreAccess edit(Store.get(), true);
+  ASSERT_TRUE(edit.Held());
   TCustomCommand* c = TCustomCommand::CreateLoadData(Store.get(), d, QStringLiteral("C"));
   EXPECT_EQ(c != nullptr, p.created);
   if (c != nullptr) {
@@ -273,7 +277,6 @@ TEST_P(CommandBadSection, GivesDefaultsAndClamps) {
     EXPECT_EQ(c->GroupIDCount(), p.groups);
     EXPECT_EQ(c->ChannelNr(), p.channel);
   }
-  Store->Leave_CS_CommandListManager(true);
 }
 
 static const QString T = QStringLiteral("Type");
@@ -318,10 +321,11 @@ TEST_F(CommandPersistence, FailingLoadDataDropsTheCommandAndGoesOn) {
   TSectionItemDatei d;
   d.SetDateiName(path);
   ASSERT_TRUE(d.PrepareReading());
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
+  TStoreAccess edit(Store.get(), true);
+  ASSERT_TRUE(edit.Held());
   TCustomCommand* a = TCustomCommand::CreateLoadData(Store.get(), d, QStringLiteral("A"));
   TCustomCommand* b = TCustomCommand::CreateLoadData(Store.get(), d, QStringLiteral("B"));
-  Store->Leave_CS_CommandListManager(true);
+  edit.Release();
   EXPECT_EQ(a, nullptr);
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->StartZeit(), 200);
@@ -369,10 +373,12 @@ TEST_F(CommandBinary, RecordKeepsEveryBaseField) {
     x->AddGroupID(4);
     x->AddGroupID(8);
   }
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-  c->SetSelected(true);
-  Store->SetActualCommand(c);
-  Store->Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(Store.get(), true);
+    ASSERT_TRUE(edit.Held());
+    c->SetSelected(true);
+    Store->SetActualCommand(c);
+  }
   const int32_t guid = c->CommandGUID();
   WriteRecords({c});
   const QByteArray bytes = lvtest::ReadFile(Path());
@@ -384,11 +390,12 @@ TEST_F(CommandBinary, RecordKeepsEveryBaseField) {
 
   Store = std::make_unique<TCommandListmanager>(nullptr);
   TQMTFileStream in(Path(), fmOpenRead);
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
+  TStoreAccess edit(Store.get(), true);
+  ASSERT_TRUE(edit.Held());
   TCustomCommand::TBinaryReadStatus st{};
   TCustomCommand* r = TCustomCommand::BinaryReadCommand(Store.get(), in, true, &st);
   EXPECT_NE(TCustomCommand::BinaryReadCommand(Store.get(), in, true), nullptr);
-  Store->Leave_CS_CommandListManager(true);
+  edit.Release();
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(st, TCustomCommand::TBinaryReadStatus::brsOK);
   EXPECT_EQ(r->ClassType(), TRegChannelCommand::StaticClass());
@@ -404,9 +411,11 @@ TEST_F(CommandBinary, RecordKeepsEveryBaseField) {
   EXPECT_EQ(Store->ActualCommand(), r);
   EXPECT_EQ(ListOf(TRegChannelCommand::StaticClass(), 6)->GetCommand(0), r);
   // The requested duration travels too: without the neighbour it comes back.
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-  ListOf(TRegChannelCommand::StaticClass(), 6)->GetCommand(1)->DeleteCommand();
-  Store->Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(Store.get(), true);
+    ASSERT_TRUE(edit.Held());
+    ListOf(TRegChannelCommand::StaticClass(), 6)->GetCommand(1)->DeleteCommand();
+  }
   EXPECT_EQ(r->Dauer(), 9 * Sec);
 }
 
@@ -415,20 +424,23 @@ TEST_F(CommandBinary, RecordKeepsEveryBaseField) {
 TEST_F(CommandBinary, DeletedRecordsAndRefillByGuid) {
   TRegCommand* c = Make<TRegCommand>(1, 2 * Sec, 1 * Sec);
   TRegCommand* gone = Make<TRegCommand>(1, 5 * Sec, 1 * Sec);
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-  gone->DeleteCommand();
-  WriteRecords({gone, c});
-  Store->Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(Store.get(), true);
+    ASSERT_TRUE(edit.Held());
+    gone->DeleteCommand();
+    WriteRecords({gone, c});
+  }
   EXPECT_EQ(lvtest::ReadFile(Path()).size(), 9 + (9 + 4 + 24 + 4 + 4 + 2));
 
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
+  TStoreAccess edit(Store.get(), true);
+  ASSERT_TRUE(edit.Held());
   c->SetStartZeit(40 * Sec);
   TQMTFileStream in(Path(), fmOpenRead);
   TCustomCommand::TBinaryReadStatus st{};
   EXPECT_EQ(TCustomCommand::BinaryReadCommand(Store.get(), in, true, &st), nullptr);
   EXPECT_EQ(st, TCustomCommand::TBinaryReadStatus::brsDeleted);
   TCustomCommand* r = TCustomCommand::BinaryReadCommand(Store.get(), in, true, &st);
-  Store->Leave_CS_CommandListManager(true);
+  edit.Release();
   EXPECT_EQ(r, c);
   EXPECT_EQ(c->StartZeit(), 2 * Sec);
   EXPECT_EQ(Store->CommandsCount(), 1);
@@ -442,14 +454,17 @@ TEST_F(CommandBinary, OtherClassAtGuidIsReplaced) {
   WriteRecords({c});
   Store = std::make_unique<TCommandListmanager>(nullptr);
   TRegChannelCommand* holder = Make<TRegChannelCommand>(1, 0, 0);
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-  holder->SetCommandGUID(guid, false);
-  Store->Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(Store.get(), true);
+    ASSERT_TRUE(edit.Held());
+    holder->SetCommandGUID(guid, false);
+  }
   TLogCapture log;
   TQMTFileStream in(Path(), fmOpenRead);
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
+  TStoreAccess edit(Store.get(), true);
+  ASSERT_TRUE(edit.Held());
   TCustomCommand* r = TCustomCommand::BinaryReadCommand(Store.get(), in, true);
-  Store->Leave_CS_CommandListManager(true);
+  edit.Release();
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->ClassType(), TRegCommand::StaticClass());
   EXPECT_EQ(r->CommandGUID(), guid);
@@ -487,9 +502,11 @@ TEST_F(CommandBinary, UnregisteredClassRefusesTheSnapshot) {
   TQMTFileStream one(Path(), fmOpenRead);
   const int32_t before = Store->CommandsCount();
   TCustomCommand::TBinaryReadStatus st{};
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-  EXPECT_EQ(TCustomCommand::BinaryReadCommand(Store.get(), one, true, &st), nullptr);
-  Store->Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(Store.get(), true);
+    ASSERT_TRUE(edit.Held());
+    EXPECT_EQ(TCustomCommand::BinaryReadCommand(Store.get(), one, true, &st), nullptr);
+  }
   EXPECT_EQ(st, TCustomCommand::TBinaryReadStatus::brsUnknownClass);
   EXPECT_EQ(Store->CommandsCount(), before);
 }

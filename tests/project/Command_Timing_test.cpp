@@ -2,6 +2,7 @@
 // lengths, tie-breaks of equal starts, the move checks and the neighbour-limit record.
 
 #include "CommandTestSupport.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 
 using namespace cmdtest;
 
@@ -72,16 +73,20 @@ TEST_F(CommandFitting, DurationEndsOneTickBeforeNextAndComesBack) {
   EXPECT_EQ(a->Dauer(), 4 * Sec - 1);
   EXPECT_EQ(a->RequestedDauer(), 10 * Sec);
   EXPECT_EQ(a->MaxPosition(), 14 * Sec - 1);
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-  b->Setze_StartZeit(50 * Sec);
-  Store->Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(Store.get(), true);
+    ASSERT_TRUE(edit.Held());
+    b->Setze_StartZeit(50 * Sec);
+  }
   EXPECT_EQ(a->Dauer(), 10 * Sec);
 
   TTestCommand* c = Make<TTestCommand>(0, 12 * Sec, 1 * Sec);
   EXPECT_EQ(a->Dauer(), 2 * Sec - 1);
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-  c->DeleteCommand();
-  Store->Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(Store.get(), true);
+    ASSERT_TRUE(edit.Held());
+    c->DeleteCommand();
+  }
   EXPECT_EQ(a->Dauer(), 10 * Sec);
 }
 
@@ -110,16 +115,20 @@ TEST_F(CommandFitting, FixedLengthClassAlwaysHasZeroDuration) {
 TEST_F(CommandFitting, EqualStartsAreKeptOneTickApart) {
   TTestCommand* a = Make<TTestCommand>(0, 10 * Sec, 1 * Sec);
   TTestCommand* b = Make<TTestCommand>(0, 20 * Sec, 1 * Sec);
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-  b->SetStartZeit(10 * Sec);  // the equal one precedes: nudged up
-  Store->Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(Store.get(), true);
+    ASSERT_TRUE(edit.Held());
+    b->SetStartZeit(10 * Sec);  // the equal one precedes: nudged up
+  }
   EXPECT_EQ(b->StartZeit(), 10 * Sec + 1);
   EXPECT_EQ(b->RequestedStart(), 10 * Sec);
 
   TTestCommand* c = Make<TTestCommand>(0, 5 * Sec, 1 * Sec);
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-  c->SetStartZeit(10 * Sec);  // the equal one follows: nudged down
-  Store->Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(Store.get(), true);
+    ASSERT_TRUE(edit.Held());
+    c->SetStartZeit(10 * Sec);  // the equal one follows: nudged down
+  }
   EXPECT_EQ(c->StartZeit(), 10 * Sec - 1);
   EXPECT_EQ(a->StartZeit(), 10 * Sec);
   TCommandList* l = ListOf(TTestCommand::StaticClass(), 0);
@@ -132,9 +141,11 @@ TEST_F(CommandFitting, EqualStartsAreKeptOneTickApart) {
 TEST_F(CommandFitting, MovingPastNeighboursResorts) {
   TTestCommand* a = Make<TTestCommand>(0, 10 * Sec, 1 * Sec);
   TTestCommand* b = Make<TTestCommand>(0, 20 * Sec, 1 * Sec);
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-  EXPECT_TRUE(a->MoveStartZeit(15 * Sec, true));
-  Store->Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(Store.get(), true);
+    ASSERT_TRUE(edit.Held());
+    EXPECT_TRUE(a->MoveStartZeit(15 * Sec, true));
+  }
   TCommandList* l = ListOf(TTestCommand::StaticClass(), 0);
   EXPECT_EQ(l->GetCommand(0), b);
   EXPECT_EQ(l->GetCommand(1), a);
@@ -160,12 +171,14 @@ TEST_P(CommandMovedFit, FitsTheNeighboursAtTheNewPlace) {
   Make<TTestChannelCommand>(0, 12 * Sec, 1 * Sec, 2);
   Make<TTestChannelCommand>(0, 30 * Sec, 1 * Sec, 1);
   TTestChannelCommand* cc = Make<TTestChannelCommand>(0, 50 * Sec, 1 * Sec, 1);
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-  if (suspended) Store->SetUpdateCommands_Mode(false);
-  c->SetStartZeit(15 * Sec);
-  cc->SetStartZeit(15 * Sec);
-  if (suspended) Store->SetUpdateCommands_Mode(true);
-  Store->Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(Store.get(), true);
+    ASSERT_TRUE(edit.Held());
+    if (suspended) Store->SetUpdateCommands_Mode(false);
+    c->SetStartZeit(15 * Sec);
+    cc->SetStartZeit(15 * Sec);
+    if (suspended) Store->SetUpdateCommands_Mode(true);
+  }
   EXPECT_EQ(a->MaxPosition(), 15 * Sec - 1);
   EXPECT_EQ(ca->MaxPosition(), 15 * Sec - 1);
   EXPECT_EQ(a->RequestedDauer(), 10 * Sec);
@@ -232,9 +245,11 @@ TEST_F(CommandMoves, ChecksWithoutNeighboursAndForFixedLength) {
 // Guards against the start drag changing the end of the command.
 TEST_F(CommandMoves, MoveStartKeepsTheEnd) {
   TTestCommand* c = Make<TTestCommand>(0, 5 * Sec, 4 * Sec);
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-  c->MoveStartZeitAndFitDauer(1 * Sec);
-  Store->Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(Store.get(), true);
+    ASSERT_TRUE(edit.Held());
+    c->MoveStartZeitAndFitDauer(1 * Sec);
+  }
   EXPECT_EQ(c->StartZeit(), 6 * Sec);
   EXPECT_EQ(c->Dauer(), 3 * Sec);
   EXPECT_EQ(c->MaxPosition(), 9 * Sec);
@@ -277,8 +292,10 @@ TEST_F(CommandMoves, ReleasedScalerRecordLeavesTheChain) {
     ++inChain;
   }
   EXPECT_EQ(inChain, 1);
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-  b->DeleteCommand();  // a deleted command takes its record out of the chain too
-  Store->Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(Store.get(), true);
+    ASSERT_TRUE(edit.Held());
+    b->DeleteCommand();  // a deleted command takes its record out of the chain too
+  }
   EXPECT_EQ(Store->FirstCommandScalerDataObject, nullptr);
 }

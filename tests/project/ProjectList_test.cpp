@@ -6,6 +6,7 @@
 
 #include "core/Globale_Definitionen_Setup.h"
 #include "core/SearchPath_Manager.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "project/Undo_Manager.h"
 
 using namespace projtest;
@@ -99,10 +100,12 @@ TEST_F(ProjectList, SearchPathsFindAMovedFileInTheOpenProjectsAndModifyTheCurren
   ASSERT_TRUE(lvtest::WriteFile(moved, "wave"));
   auto* user = Add<storetest::TTestFileCommand>(other.get(), 0, 0, 10'000'000);
   TCommandListmanager* store = other->CommandListManager();
-  ASSERT_TRUE(store->Enter_CS_CommandListManager(true));
-  user->Files = {moved};
-  store->ForceRecalcCommandsWithUsedFilesList();
-  store->Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(store, true);
+    ASSERT_TRUE(edit.Held());
+    user->Files = {moved};
+    store->ForceRecalcCommandsWithUsedFilesList();
+  }
   transport.Current = current.get();
   current->SetFileDirty(false);
   other->SetFileDirty(false);

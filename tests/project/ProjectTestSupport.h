@@ -11,6 +11,7 @@
 #include "core/Globale_Definitionen_Setup.h"
 #include "core/Versions_Manager.h"
 #include "project/CommandList_Manager_Registry.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/MehrSpurProjekt_Hooks.h"
 #include "project/MehrSpurProjekt_Manager.h"
@@ -285,13 +286,13 @@ class ProjectFixture : public testing::Test {
   template <class T>
   T* Add(TMehrSpurProjekt* P, int32_t Address, int64_t Start, int64_t Dauer, int32_t Channel = 0) {
     TCommandListmanager* s = P->CommandListManager();
-    EXPECT_TRUE(s->Enter_CS_CommandListManager(true));
+    TStoreAccess edit(s, true);
+    EXPECT_TRUE(edit.Held());
     T* c = TCustomCommand::CreateCommand<T>(s);
     c->SetAddress(Address);
     if (c->ClassType()->UsesChannels()) c->SetChannelNr(Channel);
     c->SetStartZeit(Start);
     c->SetDauer(Dauer);
-    s->Leave_CS_CommandListManager(true);
     return c;
   }
   QString Path(const QString& Name) const { return Dir + "/" + Name; }

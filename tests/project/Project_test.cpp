@@ -6,6 +6,7 @@
 #include "ProjectTestSupport.h"
 
 #include "core/Globale_Definitionen_Settings.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "project/Undo_Manager.h"
 
 #include <QFileInfo>
@@ -175,21 +176,23 @@ TEST_F(ProjectFile, ALargeGeneratedProjectReopensWithEveryValue) {
   TCommandListmanager* s = p->CommandListManager();
   std::mt19937 rnd(11);
   constexpr int kCount = 6000;
-  ASSERT_TRUE(s->Enter_CS_CommandListManager(true));
-  s->SetUpdateCommands_Mode(false);
-  for (int i = 0; i < kCount; ++i) {
-    TCustomCommand* c = i % 3 == 0 ? static_cast<TCustomCommand*>(TCustomCommand::CreateCommand<TControl>(s))
-                                   : TCustomCommand::CreateCommand<TWaveRef>(s);
-    c->SetAddress(int32_t(rnd() % 8));
-    if (c->ClassType()->UsesChannels()) c->SetChannelNr(int32_t(rnd() % 21));
-    c->SetStartZeit(int64_t(i * 7919 % kCount) * Sec / 4);  // every start once
-    c->SetDauer(int64_t(rnd() % 40) * Sec / 10);
-    if (i % 7 == 0)
-      c->SetComment(QStringLiteral("take %1\r\nnote = %2").arg(i).arg(QString(int(rnd() % 3000), QLatin1Char('x'))));
-    for (int g = 0; g < int(i % 5 == 0) + int(i % 10 == 0); ++g) c->AddGroupID(int32_t(rnd() % 9 + 1 + g * 10));
+  {
+    TStoreAccess edit(s, true);
+    ASSERT_TRUE(edit.Held());
+    s->SetUpdateCommands_Mode(false);
+    for (int i = 0; i < kCount; ++i) {
+      TCustomCommand* c = i % 3 == 0 ? static_cast<TCustomCommand*>(TCustomCommand::CreateCommand<TControl>(s))
+                                     : TCustomCommand::CreateCommand<TWaveRef>(s);
+      c->SetAddress(int32_t(rnd() % 8));
+      if (c->ClassType()->UsesChannels()) c->SetChannelNr(int32_t(rnd() % 21));
+      c->SetStartZeit(int64_t(i * 7919 % kCount) * Sec / 4);  // every start once
+      c->SetDauer(int64_t(rnd() % 40) * Sec / 10);
+      if (i % 7 == 0)
+        c->SetComment(QStringLiteral("take %1\r\nnote = %2").arg(i).arg(QString(int(rnd() % 3000), QLatin1Char('x'))));
+      for (int g = 0; g < int(i % 5 == 0) + int(i % 10 == 0); ++g) c->AddGroupID(int32_t(rnd() % 9 + 1 + g * 10));
+    }
+    s->SetUpdateCommands_Mode(true);
   }
-  s->SetUpdateCommands_Mode(true);
-  s->Leave_CS_CommandListManager(true);
   ASSERT_TRUE(p->SaveProjekt(Timeline.Handle()));
   ASSERT_GT(QFileInfo(file).size(), 8 * 256 * 1024);  // many times the reader's block
   const auto before = Seen(p);
@@ -609,9 +612,11 @@ TEST_F(ProjectFile, UndoOfAnEditRestoresTheStoreAndTheModifiedFlag) {
   TCommandListmanager* s = p->CommandListManager();
   s->Select(c);
   p->Undo_Merken("move", true, true, false);
-  ASSERT_TRUE(p->CommandListManager()->Enter_CS_CommandListManager(true));
-  c->SetStartZeit(start + 40 * Sec);
-  p->CommandListManager()->Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(p->CommandListManager(), true);
+    ASSERT_TRUE(edit.Held());
+    c->SetStartZeit(start + 40 * Sec);
+  }
   p->Undo_Merken("move", false, true, false);
   EXPECT_TRUE(p->FileDirty());
   ASSERT_TRUE(p->UndoManager()->Undo(1));
@@ -630,10 +635,12 @@ TEST_F(ProjectFile, UndoOfAnEditRestoresTheStoreAndTheModifiedFlag) {
   EXPECT_EQ(window.SelectedStarts, (QList<int64_t>{start, start + 40 * Sec}));
   restored = s->FindCommandByGUID(guid);
   ASSERT_NE(restored, nullptr);
-  ASSERT_TRUE(s->Enter_CS_CommandListManager(true));
-  restored->DeleteCommand();
-  EXPECT_EQ(s->SelectedCommandsCount(), 0);  // at once, before the list update
-  s->Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(s, true);
+    ASSERT_TRUE(edit.Held());
+    restored->DeleteCommand();
+    EXPECT_EQ(s->SelectedCommandsCount(), 0);  // at once, before the list update
+  }
   EXPECT_EQ(s->SelectedCommandsCount(), 0);
 }
 

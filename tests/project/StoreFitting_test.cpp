@@ -166,13 +166,13 @@ class Fitting : public storetest::StoreFixture {
     if (Class->UsesChannels()) D = Put(11, 30, 1);
   }
   TCustomCommand* Put(double StartSec, double DauerSec, int32_t Channel = 0) {
-    EXPECT_TRUE(Store->Enter_CS_CommandListManager(true));
+    TStoreAccess edit(Store.get(), true);
+    EXPECT_TRUE(edit.Held());
     TCustomCommand* c = Cls->Create(Store.get());
     c->SetAddress(0);
     if (Cls->UsesChannels()) c->SetChannelNr(Channel);
     c->SetStartZeit(static_cast<int64_t>(StartSec * Sec));
     c->SetDauer(static_cast<int64_t>(DauerSec * Sec));
-    Store->Leave_CS_CommandListManager(true);
     return c;
   }
   TCommandList* L() { return ListOf(Cls, 0); }

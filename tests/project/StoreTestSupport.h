@@ -5,6 +5,7 @@
 #include "CommandTestSupport.h"
 
 #include "project/CommandList_Manager_Hooks.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "project/CommandList_Manager_StoreHooks.h"
 
 #include <map>
@@ -274,9 +275,9 @@ class StoreFixture : public cmdtest::StoreTest {
   // Runs one exclusive edit; the list update runs when it ends.
   template <class F>
   void Edit(F&& f) {
-    ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
+    TStoreAccess edit(Store.get(), true);
+    ASSERT_TRUE(edit.Held());
     f();
-    Store->Leave_CS_CommandListManager(true);
   }
   TCommandList* List(int32_t Address) { return ListOf(TTestCommand::StaticClass(), Address); }
 

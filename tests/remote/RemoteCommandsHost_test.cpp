@@ -3,6 +3,7 @@
 
 #include "project/CommandList_Manager_Command.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "core/Global_SyncThreadAccessManager.h"
 #include "playback/GlobalMedia_Fakes.h"
 #include "playback/GlobalMedia_Manager_ProjectAdapter.h"
@@ -56,12 +57,12 @@ class RemoteHost : public GlobalMediaTest {
     g_Log.reset();
   }
   void Control(int64_t Start, const QString& ID) {
-    ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
+    TStoreAccess edit(Store.get(), true);
+    ASSERT_TRUE(edit.Held());
     auto* c = TCustomCommand::CreateCommand<TControlCommand>(Store.get());
     c->SetAddress(0);
     c->SetStartZeit(Start);
     c->SetID(ID);
-    Store->Leave_CS_CommandListManager(true);
   }
   bool Run(const QString& Text) { return M->ExecuteCommand(Text, nullptr, false, false); }
 

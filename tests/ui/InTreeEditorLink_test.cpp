@@ -9,6 +9,7 @@
 #include "core/Globale_Definitionen_Text.h"
 #include "project/CommandList_Manager_Command.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "project/CommandList_Manager_StoreHooks.h"
 #include "project/Undo_Manager.h"
 #include "ui/QMT_InTreeEditorLink.h"
@@ -195,9 +196,11 @@ class InTreeEditorLinkTest : public testing::Test {
     TempPath = lvtest::NewTempDir(QStringLiteral("treeundo")) + QLatin1Char('/');
     Project.Undo.SetFileNameFirst(TUndo_Manager::ChangeToUndoPath(QStringLiteral("/p/Tree.prj")));
     Store = std::make_unique<TCommandListmanager>(nullptr, &Project);
-    ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-    Command = TCustomCommand::CreateCommand<TTreeCommand>(Store.get());
-    Store->Leave_CS_CommandListManager(true);
+    {
+      TStoreAccess edit(Store.get(), true);
+      ASSERT_TRUE(edit.Held());
+      Command = TCustomCommand::CreateCommand<TTreeCommand>(Store.get());
+    }
     ASSERT_NE(Command, nullptr);
     Project.Undo.OnSaveIt = [this](TUndo_Manager*, TQMTFileStream* D, bool, bool, const QString&) {
       for (double v : Command->Values) D->WriteFloat(v);

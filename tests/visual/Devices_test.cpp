@@ -16,6 +16,7 @@
 #include "render/objects/QMT_Bitmap.h"
 #include "render/objects/QMT_ModifierImage.h"
 #include "project/CommandList_Manager_List.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "visual/LumaVISO_SceneDevice.h"
 #include "visual/LumaVISO_DeviceTransportLinks.h"
 #include "playback/GlobalMedia_Manager.h"
@@ -333,18 +334,20 @@ TEST_F(LightAndFog, ALightFollowsListsMadeEmptiedOrFreedAfterItsFirstUpdate) {
   EXPECT_TRUE(Light(2 * Sec)) << "a list made after the first update";
   EXPECT_EQ(s.DiffuseColor.b, 0.75f);
 
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-  ListOf(TDuzevColor::StaticClass(), 10)->GetCommand(0)->DeleteCommand();
-  Store->Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(Store.get(), true);
+    ASSERT_TRUE(edit.Held());
+    ListOf(TDuzevColor::StaticClass(), 10)->GetCommand(0)->DeleteCommand();
+  }
   Light(3 * Sec);
   EXPECT_EQ(s.DiffuseColor.b, def.DiffuseColor.b) << "its last command deleted";
   EXPECT_EQ(s.Position.z, 3);
 
   // Lists freed: the emptied one stays gone, the store rebuilds the other from its command.
   auto freeList = [&](TCustomCommandClass Class) {
-    ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
+    TStoreAccess edit(Store.get(), true);
+    ASSERT_TRUE(edit.Held());
     delete ListOf(Class, 10);
-    Store->Leave_CS_CommandListManager(true);
   };
   freeList(TDuzevColor::StaticClass());
   ASSERT_EQ(ListOf(TDuzevColor::StaticClass(), 10), nullptr);

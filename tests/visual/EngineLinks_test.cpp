@@ -7,6 +7,7 @@
 #include "render/objects/QMT_D3D_Image.h"
 #include "render/objects/QMT_D3D_Image_Engine.h"
 #include "project/CommandList_Manager_Registry.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "visual/LumaVISO_Manager.h"
 #include "visual/QMT_InteractivityManagementClasses.h"
 #include "visual/Visual_EngineLinks.h"
@@ -224,16 +225,18 @@ class EngineWithRealLoadCommand : public EngineLinks {
 // takes the real command in force and hands its values to the image object.
 TEST_F(EngineWithRealLoadCommand, TheDeviceShowsTheRealCommandAndHandsItsValuesOn) {
   auto* c = Make<TLumaVISOObjectLoadObjectCommand>(5, 0, 10 * Sec);
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-  c->SetLayoutType(lvltText);
-  c->FSurfaceFont_Text = QStringLiteral("Welcome");
-  c->FSurfaceFontName = QStringLiteral("DejaVu Sans");
-  c->FSurfaceFontHeight = 30;
-  c->FSurfaceFontStyle = fsItalic;
-  c->FSurfaceFont_LineSpacing = 1.5f;
-  c->FMesh_PostProcessing_Compute = 1u << 26;
-  c->SetShaderFile(QStringLiteral("fx.hlsl"));
-  Store->Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(Store.get(), true);
+    ASSERT_TRUE(edit.Held());
+    c->SetLayoutType(lvltText);
+    c->FSurfaceFont_Text = QStringLiteral("Welcome");
+    c->FSurfaceFontName = QStringLiteral("DejaVu Sans");
+    c->FSurfaceFontHeight = 30;
+    c->FSurfaceFontStyle = fsItalic;
+    c->FSurfaceFont_LineSpacing = 1.5f;
+    c->FMesh_PostProcessing_Compute = 1u << 26;
+    c->SetShaderFile(QStringLiteral("fx.hlsl"));
+  }
   TLumaVISO_ObjectDevice& d = *M->ObjectDevice(5);
   d.Update_Object(Sec);
   EXPECT_EQ(d.Actual_LoadObjectCommand(), c);
@@ -254,7 +257,8 @@ TEST_F(EngineWithRealLoadCommand, TheDeviceShowsTheRealCommandAndHandsItsValuesO
 // The picture settings reach the image object as they are stored, not as an empty record's.
 TEST_F(EngineWithRealLoadCommand, TheDeviceHandsThePictureSettingsOn) {
   auto* c = Make<TLumaVISOObjectLoadObjectCommand>(5, 0, 10 * Sec);
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
+  TStoreAccess edit(Store.get(), true);
+  ASSERT_TRUE(edit.Held());
   c->FImageTouchFromOutside = true;
   TLumaVISOObjectLoadObject_ImageSlot& s0 = c->FImageData[0];
   s0.RenderTarget = true;
@@ -284,7 +288,7 @@ TEST_F(EngineWithRealLoadCommand, TheDeviceHandsThePictureSettingsOn) {
   c->FShaderRendertargetData = TQMT_RendertargettextureData{rttstManual, 300, 200, 0.5f, 28};
   c->FShaderDuzevShadowMap_LoadCubeMap = true;
   c->FShaderDuzevShadowMap_Data = TQMT_RendertargettextureData{rttstManual, 1024, 1024, 1.0f, 41};
-  Store->Leave_CS_CommandListManager(true);
+  edit.Release();
   TLumaVISO_ObjectDevice& d = *M->ObjectDevice(5);
   d.Update_Object(Sec);
   ASSERT_EQ(d.Actual_LoadObjectCommand(), c);
@@ -339,9 +343,11 @@ TEST_F(EngineWithRealLoadCommand, DeletingTheCommandAtTheLocatorLetsTheDeviceFor
   ASSERT_EQ(d6.Actual_LoadObjectCommand_AtLocator(), other);
   d5.NeedsUpdate_Object = false;
 
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-  c->DeleteCommand();
-  Store->Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(Store.get(), true);
+    ASSERT_TRUE(edit.Held());
+    c->DeleteCommand();
+  }
   EXPECT_EQ(d5.Actual_LoadObjectCommand_AtLocator(), nullptr);
   EXPECT_EQ(d5.Actual_LoadObjectCommand(), nullptr);
   EXPECT_TRUE(d5.NeedsUpdate_Object);
@@ -352,9 +358,11 @@ TEST_F(EngineWithRealLoadCommand, DeletingTheCommandAtTheLocatorLetsTheDeviceFor
 // track, and takes the record back when it goes, so no load writes into a freed command.
 TEST_F(EngineWithRealLoadCommand, TheLoadStatisticsRecordIsLentAndTakenBack) {
   auto* c = Make<TLumaVISOObjectLoadObjectCommand>(5, 0, 10 * Sec);
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-  c->FImageData[0].RenderTarget = true;  // something to show
-  Store->Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(Store.get(), true);
+    ASSERT_TRUE(edit.Held());
+    c->FImageData[0].RenderTarget = true;  // something to show
+  }
   TLumaVISO_ObjectDevice& d = *M->ObjectDevice(5);
   d.Update_Object(Sec);
   TQMT_D3D_Image* image = d.ScreenImage();
@@ -372,9 +380,11 @@ TEST_F(EngineWithRealLoadCommand, TheLoadStatisticsRecordIsLentAndTakenBack) {
   d.Update_Object(Sec);
   EXPECT_FALSE(d.GetNeedsDisplayTrack()) << "nothing new to show";
 
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-  c->DeleteCommand();
-  Store->Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(Store.get(), true);
+    ASSERT_TRUE(edit.Held());
+    c->DeleteCommand();
+  }
   EXPECT_EQ(image->Next_Values().Statistics_Pointer, nullptr);
   EXPECT_EQ(image->Assigned_Values().Statistics_Pointer, nullptr);
 }

@@ -10,6 +10,7 @@
 #include "visual_tracks/LumaVISO_LightFogModeCommands.h"
 #include "visual_tracks/LumaVISO_ObjectSetParametersCommand.h"
 #include "visual_tracks/LumaVISO_ObjectValueCommands.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 
 using namespace vttest;
 
@@ -54,12 +55,14 @@ class EndToEndDevices : public VisualStore {
   // One frame of the address at Position.
   const TLumaVISO_ObjectDeviceStatus& Frame(TOneAddress& D, int64_t Position) {
     D.Object.NeedsUpdate_CompleteStatus = true;
-    EXPECT_TRUE(Store->Enter_CS_CommandListManager(false));
-    D.Object.Update_Object(Position);
-    D.MasksPrepared = 0;
-    D.Masks.NeedsUpdate_Device = true;
-    D.Masks.Update_Device(Position);
-    Store->Leave_CS_CommandListManager(false);
+    {
+      TStoreAccess read(Store.get(), false);
+      EXPECT_TRUE(read.Held());
+      D.Object.Update_Object(Position);
+      D.MasksPrepared = 0;
+      D.Masks.NeedsUpdate_Device = true;
+      D.Masks.Update_Device(Position);
+    }
     D.Object.Reset_Status(false);
     return D.Object.Status.S;
   }

@@ -10,6 +10,7 @@
 
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/MehrSpurProjekt_Hooks.h"
 #include "project/MehrSpurProjekt_Manager.h"
@@ -105,13 +106,14 @@ class EndToEndFrame : public VisualStore {
     doc->SetProjektDateiName(file);
     EXPECT_TRUE(doc->ConnectToMehrSpurControl(Timeline.Handle()));
     TCommandListmanager* s = doc->CommandListManager();
-    EXPECT_TRUE(s->Enter_CS_CommandListManager(true));
+    TStoreAccess edit(s, true);
+    EXPECT_TRUE(edit.Held());
     auto* c = TCustomCommand::CreateCommand<TLumaVISOObjectLoadObjectCommand>(s);
     c->SetAddress(kAddress);
     c->SetStartZeit(0);
     c->SetDauer(20 * Sec);
     c->SetImageFile(0, Picture);
-    s->Leave_CS_CommandListManager(true);
+    edit.Release();
     if (Extra) Extra(s);
     doc->SetFileDirty(true);
     EXPECT_TRUE(doc->SaveProjekt(Timeline.Handle()));
@@ -123,7 +125,8 @@ class EndToEndFrame : public VisualStore {
     for (TCustomCommandClass c : LumaVISOObjectValueClasses())
       if (c->CommandClass_GUID() == ID) cls = c;
     ASSERT_NE(cls, nullptr) << ID;
-    ASSERT_TRUE(S->Enter_CS_CommandListManager(true));
+    TStoreAccess edit(S, true);
+    ASSERT_TRUE(edit.Held());
     auto* c = static_cast<TCustomSubTrackFadeValuesCommand*>(cls->Create(S));
     c->SetAddress(kAddress);
     c->SetStartZeit(Start);
@@ -131,7 +134,6 @@ class EndToEndFrame : public VisualStore {
     c->SetInterpolation(0);
     int32_t i = 0;
     for (float v : V) c->SetValue(i++, v);
-    S->Leave_CS_CommandListManager(true);
   }
   // The engine started on a project of Picture, white and opaque (a new object's colour and
   // alpha are 0 until its fades raise them).

@@ -4,6 +4,7 @@
 
 #include "timeline/MehrSpurTestSupport.h"
 #include "ui/Form_ORVBaseClass.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 
 #include <QImage>
 #include <QPainter>
@@ -47,12 +48,12 @@ class HitTest : public mstest::TimelineTest {
   template <class T>
   T* Put(int64_t Start, int64_t Dauer) {
     TCommandListmanager* s = &Project->Store;
-    EXPECT_TRUE(s->Enter_CS_CommandListManager(true));
+    TStoreAccess edit(s, true);
+    EXPECT_TRUE(edit.Held());
     T* c = TCustomCommand::CreateCommand<T>(s);
     c->SetAddress(Track->FAddress);
     c->SetStartZeit(Start);
     c->SetDauer(Dauer);
-    s->Leave_CS_CommandListManager(true);
     return c;
   }
   int Row(TCustomCommandClass C, bool Top) {
@@ -130,9 +131,11 @@ TEST_F(HitTest, LoadObjectOutlineAndSetParametersFlagAtExactPixels) {
   EXPECT_EQ(img.pixel(sx + 5, sTop + 4), QColor(Qt::white).rgb());
 
   Project->Store.MultiSelect = false;
-  ASSERT_TRUE(Project->Store.Enter_CS_CommandListManager(true));
-  lo->SetSelected(true);
-  Project->Store.Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(&Project->Store, true);
+    ASSERT_TRUE(edit.Held());
+    lo->SetSelected(true);
+  }
   img.fill(Qt::white);
   {
     QPainter p(&img);

@@ -8,6 +8,7 @@
 #include "visual/QMT_InteractivityManagementClasses_ValueClass.h"
 #include "visual_tracks/LumaVISO_InteractivityCommands.h"
 #include "visual_tracks/LumaVISO_WebCommands.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 
 #include <map>
 #include <thread>
@@ -76,9 +77,9 @@ class InteractivityCommands : public VisualStore {
     int32_t Tag = 0;
   };
   void Evaluate(int32_t Address, int64_t Position, TMemory& M, const TCustomCommand* LoadObject = nullptr) {
-    ASSERT_TRUE(Store->Enter_CS_CommandListManager(false));
+    TStoreAccess read(Store.get(), false);
+    ASSERT_TRUE(read.Held());
     TIA::CalcInteractivityLimits(Address, Position, LoadObject, M.LoadObject, M.Command, M.Within, M.Tag);
-    Store->Leave_CS_CommandListManager(false);
   }
   TWebRecorder Web;
   TValues Values;

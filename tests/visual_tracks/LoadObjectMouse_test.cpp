@@ -6,6 +6,7 @@
 
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 
 namespace {
 
@@ -19,17 +20,19 @@ class LoadObjectMouse : public vttest::VisualTimeline {
     Timeline->RemoveAllTracks();
     T = AddObjectTrack(0, 200);
     TCommandListmanager* s = &Project->Store;
-    ASSERT_TRUE(s->Enter_CS_CommandListManager(true));
-    C = TCustomCommand::CreateCommand<TLumaVISOObjectLoadObjectCommand>(s);
-    C->SetAddress(0);
-    C->SetStartZeit(3 * Sec);
-    C->SetDauer(5 * Sec);
-    C->SetPreloadTime(2 * Sec);
-    C->SetASCTime_MoveStartZeit(1 * Sec);
-    C->SetASCTime_MoveDauer(1 * Sec);
-    C->SetStreamAudio(true);
-    C->StreamingMediaDataObject()->SetSourceName(QStringLiteral("/m/clip.mp4"));
-    s->Leave_CS_CommandListManager(true);
+    {
+      TStoreAccess edit(s, true);
+      ASSERT_TRUE(edit.Held());
+      C = TCustomCommand::CreateCommand<TLumaVISOObjectLoadObjectCommand>(s);
+      C->SetAddress(0);
+      C->SetStartZeit(3 * Sec);
+      C->SetDauer(5 * Sec);
+      C->SetPreloadTime(2 * Sec);
+      C->SetASCTime_MoveStartZeit(1 * Sec);
+      C->SetASCTime_MoveDauer(1 * Sec);
+      C->SetStreamAudio(true);
+      C->StreamingMediaDataObject()->SetSourceName(QStringLiteral("/m/clip.mp4"));
+    }
     s->Select(C);
   }
   static QPoint Mid(const TRect& R) { return QPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2); }
@@ -107,9 +110,10 @@ TEST_F(LoadObjectMouse, EachZoneHasItsCursorModeAndPress) {
 }
 
 TEST_F(LoadObjectMouse, AnEmptyFadeInAreaHasNoEndToDrag) {
-  Project->Store.Enter_CS_CommandListManager(true);
-  C->SetASCTime_MoveStartZeit(0);
-  Project->Store.Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(&Project->Store, true);
+    C->SetASCTime_MoveStartZeit(0);
+  }
   const QPoint p = Mid(C->Rect_Anfasser_FadeInArea_End(T));
   Ask(p, 1);
   EXPECT_NE(T->GetMehrSpurModus(), msmLumaVISOObjectLoadObject_Scale_FadeInArea_End);

@@ -5,6 +5,7 @@
 
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 
 #include <QImage>
 #include <QPainter>
@@ -39,12 +40,12 @@ class LoadObjectPaint : public vttest::VisualTimeline {
   }
   TLumaVISOObjectLoadObjectCommand* Put(int64_t Start, int64_t Dauer) {
     TCommandListmanager* s = &Project->Store;
-    EXPECT_TRUE(s->Enter_CS_CommandListManager(true));
+    TStoreAccess edit(s, true);
+    EXPECT_TRUE(edit.Held());
     auto* c = TCustomCommand::CreateCommand<TLumaVISOObjectLoadObjectCommand>(s);
     c->SetAddress(0);
     c->SetStartZeit(Start);
     c->SetDauer(Dauer);
-    s->Leave_CS_CommandListManager(true);
     return c;
   }
   QImage Render() { return lvtest::RenderTrack(T, Qt::white); }
@@ -56,11 +57,12 @@ class LoadObjectPaint : public vttest::VisualTimeline {
 
 TEST_F(LoadObjectPaint, CommentColourStripAndShaderStates) {
   auto* c = Put(2 * Sec, 4 * Sec);
-  Project->Store.Enter_CS_CommandListManager(true);
-  c->SetCommentColor(0x0000FF00u);  // green, as 0x00BBGGRR
-  c->SetShaderTechniqueToUse(QStringLiteral("Glow"));
-  c->SetShaderFile(QStringLiteral("/nowhere/glow.orvfx"));
-  Project->Store.Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(&Project->Store, true);
+    c->SetCommentColor(0x0000FF00u);  // green, as 0x00BBGGRR
+    c->SetShaderTechniqueToUse(QStringLiteral("Glow"));
+    c->SetShaderFile(QStringLiteral("/nowhere/glow.orvfx"));
+  }
   T->ShaderCompileState = [](const QString&, const QString&) { return -1; };
   QImage img = Render();
   const int x = T->PositionToPixel(3 * Sec);
@@ -85,17 +87,19 @@ TEST_F(LoadObjectPaint, CommentColourStripAndShaderStates) {
 
 TEST_F(LoadObjectPaint, NoLabelItemsOnAFivePixelBlock) {
   auto* c = Put(2 * Sec, 1);
-  Project->Store.Enter_CS_CommandListManager(true);
-  c->SetLayoutType(lvlt3DModel);
-  c->SetThreeDeeModelFile(QStringLiteral("/m/thing.x"));
-  c->Setze_Dauer(static_cast<int64_t>(5 * T->SamplesPerPixel()));
-  Project->Store.Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(&Project->Store, true);
+    c->SetLayoutType(lvlt3DModel);
+    c->SetThreeDeeModelFile(QStringLiteral("/m/thing.x"));
+    c->Setze_Dauer(static_cast<int64_t>(5 * T->SamplesPerPixel()));
+  }
   Render();
   EXPECT_TRUE(c->LastPaint_Icons.empty());
   EXPECT_TRUE(c->LastPaint_InfoText.isEmpty());
-  Project->Store.Enter_CS_CommandListManager(true);
-  c->Setze_Dauer(2 * Sec);
-  Project->Store.Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(&Project->Store, true);
+    c->Setze_Dauer(2 * Sec);
+  }
   Render();
   EXPECT_EQ(c->LastPaint_InfoText, QStringLiteral("3D-Model: /m/thing.x"));
   ASSERT_EQ(c->LastPaint_Icons.size(), 1u);
@@ -104,9 +108,10 @@ TEST_F(LoadObjectPaint, NoLabelItemsOnAFivePixelBlock) {
 
 TEST_F(LoadObjectPaint, PreloadBracketAndAStatisticsBarRedWhenLoadingEndsLate) {
   auto* c = Put(5 * Sec, 3 * Sec);
-  Project->Store.Enter_CS_CommandListManager(true);
-  c->SetPreloadTime(2 * Sec);
-  Project->Store.Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(&Project->Store, true);
+    c->SetPreloadTime(2 * Sec);
+  }
   c->Statistics.Time_LastLoading_Complete = 3000;  // past the start: 3 s after the preload start
   QImage img = Render();
   const int top = LoadRowTop() + 1;
@@ -128,9 +133,10 @@ TEST_F(LoadObjectPaint, AWideTrackReadsTheWaveformInChunks) {
   Timeline->resize(6000, 400);
   QApplication::processEvents();
   auto* c = Put(0, 60 * Sec);
-  Project->Store.Enter_CS_CommandListManager(true);
-  c->SetStreamAudio(true);
-  Project->Store.Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(&Project->Store, true);
+    c->SetStreamAudio(true);
+  }
   Timeline->SetPositionBereich(0, 60 * Sec);
   QApplication::processEvents();
   ASSERT_GT(T->width(), WaveformChunkPixels);
@@ -143,9 +149,10 @@ TEST_F(LoadObjectPaint, AWideTrackReadsTheWaveformInChunks) {
 
 TEST_F(LoadObjectPaint, ModeDescriptionOfTheFadeInArea) {
   auto* c = Put(2 * Sec, 5 * Sec);
-  Project->Store.Enter_CS_CommandListManager(true);
-  c->SetASCTime_MoveStartZeit(1500 * MS);
-  Project->Store.Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(&Project->Store, true);
+    c->SetASCTime_MoveStartZeit(1500 * MS);
+  }
   const QString d = c->GetModeDescription(msmLumaVISOObjectLoadObject_Adjust_FadeInArea, GmdlSet(gmdlFirst));
   EXPECT_TRUE(d.endsWith(QStringLiteral("Fade-in area: 000:00:01.500\r\n"))) << d.toStdString();
   EXPECT_TRUE(c->GetModeDescription(msmIdle, GmdlSet(gmdlFirst)).isEmpty());
@@ -161,9 +168,10 @@ namespace {
 
 TEST_F(LoadObjectPaint, TheCurrentObjectShowsItsHandlesWhereThereIsRoom) {
   auto* c = Put(2 * Sec, 4 * Sec);
-  Project->Store.Enter_CS_CommandListManager(true);
-  c->SetASCTime_MoveStartZeit(1 * Sec);
-  Project->Store.Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(&Project->Store, true);
+    c->SetASCTime_MoveStartZeit(1 * Sec);
+  }
   const QImage before = Render();
   Project->Store.Select(c);
   Project->Store.SetActualCommand(c);
@@ -175,9 +183,10 @@ TEST_F(LoadObjectPaint, TheCurrentObjectShowsItsHandlesWhereThereIsRoom) {
     for (int x = h.Left; x < h.Right; ++x) changed += before.pixel(x, y) != after.pixel(x, y);
   EXPECT_GT(changed, 10) << "the fade-in end handle is drawn";
   // A block of 39 pixels shows none.
-  Project->Store.Enter_CS_CommandListManager(true);
-  c->Setze_Dauer(static_cast<int64_t>(39 * T->SamplesPerPixel()));
-  Project->Store.Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(&Project->Store, true);
+    c->Setze_Dauer(static_cast<int64_t>(39 * T->SamplesPerPixel()));
+  }
   const QImage narrow = Render();
   const TRect e = c->Rect_Anfasser_FadeOutArea_End(T);
   Project->Store.SetActualCommand(nullptr);
@@ -234,9 +243,10 @@ TEST_F(LoadObjectPaint, TheAudioRowShowsOneLevelRowPerMixerChannel) {
   T->FSubTrackSettings.SetSubTrackVisible(row, true);
   T->FSubTrackSettings.Layout(T->height());
   auto* c = Put(1 * Sec, 6 * Sec);
-  Project->Store.Enter_CS_CommandListManager(true);
-  c->SetStreamAudio(true);
-  Project->Store.Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(&Project->Store, true);
+    c->SetStreamAudio(true);
+  }
   const QImage img = Render();
   SetVisualTracksWaveformOverview(nullptr);
   EXPECT_EQ(levels.AskedChannels, 3) << "the reader is asked for the mixer's channels";

@@ -6,6 +6,7 @@
 #include "common/TestEnv.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "render/objects/QMT_Bitmap.h"
 
 #include <QImage>
@@ -154,11 +155,11 @@ class ModeDescriptionTextures : public vttest::VisualTimeline, public ::testing:
     P.WithAlpha.AssignImage(props);
     ASSERT_GT(P.Plain.Width(), 0);
     ASSERT_GT(P.WithAlpha.Width(), 0);
-    ASSERT_TRUE(Project->Store.Enter_CS_CommandListManager(true));
+    TStoreAccess edit(&Project->Store, true);
+    ASSERT_TRUE(edit.Held());
     C = TCustomCommand::CreateCommand<TLumaVISOObjectLoadObjectCommand>(&Project->Store);
     C->SetAddress(0);
     C->SetDauer(5 * Sec);
-    Project->Store.Leave_CS_CommandListManager(true);
   }
   void TearDown() override {
     // The pictures are the test's, not counted references of the picture files.

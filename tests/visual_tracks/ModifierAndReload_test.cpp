@@ -2,6 +2,7 @@
 // deleting do with the picture documents and the object device.
 
 #include "VisualTracksTestSupport.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -228,10 +229,8 @@ TEST_F(Reload, MissingFileQuestionComesBeforeTheStoreLock) {
     bool ResolveMissingFile(QString& Name) override {
       // Another thread (a device update) must get the lock at once.
       std::thread other([this] {
-        if (Store->Enter_CS_CommandListManager(false, nullptr, 0))
-          Store->Leave_CS_CommandListManager(false);
-        else
-          LockedWhileAsking = true;
+        TStoreAccess read(Store, false, 0);
+        if (!read) LockedWhileAsking = true;
       });
       other.join();
       return Inner->ResolveMissingFile(Name);

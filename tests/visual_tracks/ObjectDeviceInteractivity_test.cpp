@@ -11,6 +11,7 @@
 #include "visual/QMT_InteractivityManagementClasses.h"
 #include "visual_tracks/LumaVISO_InteractivityCommands.h"
 #include "visual_tracks/LumaVISO_WebCommands.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 
 #include <chrono>
 #include <cstdio>
@@ -102,9 +103,11 @@ class ObjectDeviceInteractivity : public VisualStore {
   // One frame of the address at Position, as the engine's frame preparation runs it.
   void Frame(TOneAddress& D, int64_t Position) {
     D.Object.NeedsUpdate_CompleteStatus = true;
-    ASSERT_TRUE(Store->Enter_CS_CommandListManager(false));
-    D.Object.Update_Object(Position);
-    Store->Leave_CS_CommandListManager(false);
+    {
+      TStoreAccess read(Store.get(), false);
+      ASSERT_TRUE(read.Held());
+      D.Object.Update_Object(Position);
+    }
     D.Object.Reset_Status(false);
   }
   QString WebCommandsOf(TLumaVISO_ObjectDevice& O) {

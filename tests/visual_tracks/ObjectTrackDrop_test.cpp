@@ -9,6 +9,7 @@
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "ui/Progress_Dlg.h"
 
 #include <QImage>
@@ -98,9 +99,10 @@ TEST_F(ObjectTrackDrop, OnePictureOnAnEmptyStretchBecomesAnObjectOfThePictureLen
   EXPECT_NEAR(static_cast<double>(objs[0]->StartZeit()), 2.0 * Sec, Timeline->FBereich / 800.0);
 
   // On the object itself: the picture changes, the length stays.
-  Project->Store.Enter_CS_CommandListManager(true);
-  objs[0]->Setze_Dauer(7 * Sec);
-  Project->Store.Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(&Project->Store, true);
+    objs[0]->Setze_Dauer(7 * Sec);
+  }
   const QString b = Png(QStringLiteral("b.png"));
   ASSERT_TRUE(Drop(T, {b}, 4 * Sec));
   ASSERT_EQ(Objects(0).size(), 1u);
@@ -164,10 +166,8 @@ TEST_F(ObjectTrackDrop, EscAnsweredYesKeepsWhatWasPlacedAndAsksWithoutTheLock) {
   T->AskAbortInsertion = [&] {
     ++asked;
     std::thread other([&] {
-      if (Project->Store.Enter_CS_CommandListManager(false, nullptr, 200)) {
-        lockFree = true;
-        Project->Store.Leave_CS_CommandListManager(false);
-      }
+      TStoreAccess read(&Project->Store, false, 200);
+      if (read) lockFree = true;
     });
     other.join();
     return true;
@@ -185,9 +185,10 @@ TEST_F(ObjectTrackDrop, EscAnsweredYesKeepsWhatWasPlacedAndAsksWithoutTheLock) {
 TEST_F(ObjectTrackDrop, AVideoOnTheDropTargetOffersThreeSlotsAndPlaysOnMaskOne) {
   ASSERT_TRUE(Drop(T, {Png(QStringLiteral("base.png"))}, 1 * Sec));
   auto* c = Objects(0).at(0);
-  Project->Store.Enter_CS_CommandListManager(true);
-  c->SetImageFile(1, Png(QStringLiteral("mask.png")));
-  Project->Store.Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(&Project->Store, true);
+    c->SetImageFile(1, Png(QStringLiteral("mask.png")));
+  }
   const QString video = File(QStringLiteral("clip.mp4"));
   EXPECT_EQ(TLumaVISOObjectSpurControl::DropSlotMenuItems(c, video).size(), 3);
   EXPECT_EQ(TLumaVISOObjectSpurControl::DropSlotMenuItems(c, Png(QStringLiteral("n.png"))).size(), 7);
@@ -230,14 +231,16 @@ TEST_F(ObjectTrackDrop, TheDropTargetNeedsTwiceItsWidth) {
   auto* c = Objects(0).at(0);
   // 10 s over the visible width: find a length whose block (preload included) is under 24 px.
   const double perPixel = T->SamplesPerPixel();
-  Project->Store.Enter_CS_CommandListManager(true);
-  c->SetPreloadTime(0);
-  c->Setze_Dauer(static_cast<int64_t>(20 * perPixel));
-  Project->Store.Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(&Project->Store, true);
+    c->SetPreloadTime(0);
+    c->Setze_Dauer(static_cast<int64_t>(20 * perPixel));
+  }
   EXPECT_EQ(c->Rect_DropTarget(T), TRect{});
-  Project->Store.Enter_CS_CommandListManager(true);
-  c->Setze_Dauer(static_cast<int64_t>(60 * perPixel));
-  Project->Store.Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(&Project->Store, true);
+    c->Setze_Dauer(static_cast<int64_t>(60 * perPixel));
+  }
   const TRect r = c->Rect_DropTarget(T);
   EXPECT_EQ(r.Right - r.Left, 12);
   EXPECT_EQ(r.Right, T->PositionToPixel(c->GetMaxPosition()));
@@ -379,9 +382,9 @@ TEST_F(ObjectTrackDrop, DroppedPicturesReachTheObjectDevicesOfTheirTracks) {
   vttest::TOneAddress first(0), other(second);
   auto frame = [&](vttest::TOneAddress& D, int64_t Position) {
     D.Object.NeedsUpdate_CompleteStatus = true;
-    EXPECT_TRUE(Project->Store.Enter_CS_CommandListManager(false));
+    TStoreAccess read(&Project->Store, false);
+    EXPECT_TRUE(read.Held());
     D.Object.Update_Object(Position);
-    Project->Store.Leave_CS_CommandListManager(false);
   };
   frame(first, 2 * Sec);
   const auto* shown = dynamic_cast<const TLumaVISOObjectLoadObjectCommand*>(first.Object.Actual_LoadObjectCommand());

@@ -5,6 +5,7 @@
 #include "visual/LumaVISO_ObjectDevice.h"
 
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 
 #include <QImage>
 #include <QPainter>
@@ -20,12 +21,14 @@ class ObjectTrackHeader : public vttest::VisualTimeline {
     Timeline->RemoveAllTracks();
     T = AddObjectTrack(0, 200);
     TCommandListmanager* s = &Project->Store;
-    ASSERT_TRUE(s->Enter_CS_CommandListManager(true));
-    C = TCustomCommand::CreateCommand<TLumaVISOObjectLoadObjectCommand>(s);
-    C->SetAddress(0);
-    C->SetStartZeit(0);
-    C->SetDauer(5 * Sec);
-    s->Leave_CS_CommandListManager(true);
+    {
+      TStoreAccess edit(s, true);
+      ASSERT_TRUE(edit.Held());
+      C = TCustomCommand::CreateCommand<TLumaVISOObjectLoadObjectCommand>(s);
+      C->SetAddress(0);
+      C->SetStartZeit(0);
+      C->SetDauer(5 * Sec);
+    }
     T->HeaderCommand = [this] { return C; };
     T->MediaSourceDescription = [](const TLumaVISOObjectLoadObjectCommand*) { return QStringLiteral("clip.mp4"); };
   }
@@ -115,12 +118,13 @@ TEST_F(ObjectTrackHeader, EnableSelectionAndRowHintsFollowTheObjectDevice) {
 namespace {
 
 TEST_F(ObjectTrackHeader, ShaderTrackCaptionsNameTheirVariables) {
-  Project->Store.Enter_CS_CommandListManager(true);
-  C->SetShaderFile(QStringLiteral(LV_VT_FIXTURES_DIR "/glow.orvfx"));
-  C->SetShaderTechniqueToUse(QStringLiteral("Glow"));
-  for (int32_t t = 0; t < 20; ++t) C->SetShaderTrackAssignment(t, {static_cast<TQMT_ShaderVarID>(t), svctAdd});
-  C->SetShaderTrackAssignment(1, {7, svctMultiplicate});
-  Project->Store.Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(&Project->Store, true);
+    C->SetShaderFile(QStringLiteral(LV_VT_FIXTURES_DIR "/glow.orvfx"));
+    C->SetShaderTechniqueToUse(QStringLiteral("Glow"));
+    for (int32_t t = 0; t < 20; ++t) C->SetShaderTrackAssignment(t, {static_cast<TQMT_ShaderVarID>(t), svctAdd});
+    C->SetShaderTrackAssignment(1, {7, svctMultiplicate});
+  }
   Paint();
   const int row = T->FSubTrackSettings.RowOfClass(VisualCommandClassByName(QStringLiteral("TLumaVISOShaderFadeValueCommand")));
   const TSubTrackData* d = T->FSubTrackSettings.GetSubtrackData(row);
@@ -130,9 +134,10 @@ TEST_F(ObjectTrackHeader, ShaderTrackCaptionsNameTheirVariables) {
   EXPECT_TRUE(d->ChannelCaptions[1].startsWith(QStringLiteral(" * [1 > 7]: SV[7]"))) << d->ChannelCaptions[1].toStdString();
   EXPECT_EQ(d->ChannelCaptions[0], QStringLiteral(" + [0]: ")) << "a variable the technique does not declare";
   // Another assignment rebuilds them.
-  Project->Store.Enter_CS_CommandListManager(true);
-  C->SetShaderTrackAssignment(0, {2, svctAdd});
-  Project->Store.Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(&Project->Store, true);
+    C->SetShaderTrackAssignment(0, {2, svctAdd});
+  }
   Paint();
   EXPECT_TRUE(d->ChannelCaptions[0].startsWith(QStringLiteral(" + [0 > 2]: SV[2]"))) << d->ChannelCaptions[0].toStdString();
 }

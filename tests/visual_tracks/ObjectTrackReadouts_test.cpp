@@ -7,6 +7,7 @@
 #include "audio_tracks/AudioSamplePeakDataViewer.h"
 
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "render/foundation/QMT_Renderer_Types_Defaults.h"
 #include "visual/LumaVISO_DuzevDevice.h"
 #include "visual/LumaVISO_FogDevice.h"
@@ -152,11 +153,13 @@ TEST_F(ObjectTrackReadouts, RowsWithoutTheirDeviceStayUnknown) {
 
 TEST_F(ObjectTrackReadouts, TheHeaderShowsDrawingNumberAndCameraState) {
   TLumaVISOObjectLoadObjectCommand* c = nullptr;
-  ASSERT_TRUE(Project->Store.Enter_CS_CommandListManager(true));
-  c = TCustomCommand::CreateCommand<TLumaVISOObjectLoadObjectCommand>(&Project->Store);
-  c->SetAddress(Address);
-  c->SetDauer(5 * Sec);
-  Project->Store.Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(&Project->Store, true);
+    ASSERT_TRUE(edit.Held());
+    c = TCustomCommand::CreateCommand<TLumaVISOObjectLoadObjectCommand>(&Project->Store);
+    c->SetAddress(Address);
+    c->SetDauer(5 * Sec);
+  }
   T->HeaderCommand = [c] { return c; };
   TLumaVISO_ObjectDevice* d = Engine->ObjectDevice(Address);
   d->SetActual_DrawingIndex(12);
@@ -195,11 +198,12 @@ TEST_F(ObjectTrackReadouts, ContentIconsAreDrawnFromOurPictures) {
   EXPECT_EQ(ContentIconCaption(i.ShaderMask + 1), QStringLiteral("m4"));
   EXPECT_TRUE(ContentIconCaption(12345).isEmpty());
   // The header draws them where the icon cursor stands.
-  ASSERT_TRUE(Project->Store.Enter_CS_CommandListManager(true));
+  TStoreAccess edit(&Project->Store, true);
+  ASSERT_TRUE(edit.Held());
   auto* c = TCustomCommand::CreateCommand<TLumaVISOObjectLoadObjectCommand>(&Project->Store);
   c->SetAddress(Address);
   c->SetLayoutType(lvlt3DModel);
-  Project->Store.Leave_CS_CommandListManager(true);
+  edit.Release();
   T->HeaderCommand = [c] { return c; };
   QImage img(T->HeaderPanel->size(), QImage::Format_ARGB32);
   img.fill(Qt::white);
@@ -240,7 +244,8 @@ TEST_F(ObjectTrackReadouts, TheHeaderShowsTheLinkedModifierImages) {
   SetVisualDevicesCommandStore(&ReadoutStore);
 
   // A modifier at address 9 holds the picture; the object links it and a link to nowhere.
-  ASSERT_TRUE(Project->Store.Enter_CS_CommandListManager(true));
+  TStoreAccess edit(&Project->Store, true);
+  ASSERT_TRUE(edit.Held());
   auto* m = TCustomCommand::CreateCommand<TLumaVISOModifierLoadObjectCommand>(&Project->Store);
   m->SetAddress(9);
   m->SetDauer(10 * Sec);
@@ -249,12 +254,14 @@ TEST_F(ObjectTrackReadouts, TheHeaderShowsTheLinkedModifierImages) {
   auto* c = TCustomCommand::CreateCommand<TLumaVISOObjectLoadObjectCommand>(&Project->Store);
   c->SetAddress(Address);
   c->SetDauer(10 * Sec);
-  Project->Store.Leave_CS_CommandListManager(true);
+  edit.Release();
   ASSERT_EQ(m->ModifierImage(), &picture);
   Engine->ModifierDevice(9)->SetEnabled(true);
-  ASSERT_TRUE(Project->Store.Enter_CS_CommandListManager(false));
-  Engine->ModifierDevice(9)->Update_ModifierImageFile(Sec, false);
-  Project->Store.Leave_CS_CommandListManager(false);
+  {
+    TStoreAccess read(&Project->Store, false);
+    ASSERT_TRUE(read.Held());
+    Engine->ModifierDevice(9)->Update_ModifierImageFile(Sec, false);
+  }
   ASSERT_EQ(Engine->ModifierDevice(9)->ActualModifierImage(), &picture);
   TQMT_ModifiersArray& links = Engine->ObjectDevice(Address)->Status.S.SetParametersStatus.UsedModifiers;
   links.ModifiersCount = 2;
@@ -275,10 +282,12 @@ TEST_F(ObjectTrackReadouts, TheHeaderShowsTheLinkedModifierImages) {
 
   SetVisualDevicesCommandStore(nullptr);
   gReadoutStore = nullptr;
-  ASSERT_TRUE(Project->Store.Enter_CS_CommandListManager(true));
-  m->SetModifierImageFile(QString());
-  m->Reload(true);
-  Project->Store.Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(&Project->Store, true);
+    ASSERT_TRUE(edit.Held());
+    m->SetModifierImageFile(QString());
+    m->Reload(true);
+  }
   Engine->ModifierDevice(9)->Reset_Actuals(false);
   SetVisualTracksPictureFiles(nullptr);
 }

@@ -6,6 +6,7 @@
 
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 
 #include <QLabel>
 #include <QMimeData>
@@ -157,10 +158,11 @@ TEST_P(EarlyFade, MovesToItsObject) {
   ASSERT_NE(Create(t, "TLumaVISOObjectLoadObjectCommand", 10 * Sec), nullptr);
   TCustomCommand* f = Create(t, "TLumaVISOObjectFadePositionCommand", 10 * Sec - GetParam().Before);
   ASSERT_NE(f, nullptr);
-  Project->Store.Enter_CS_CommandListManager(true);
-  f->Setze_StartZeit(10 * Sec - GetParam().Before);
-  f->Setze_Dauer(100 * MS);
-  Project->Store.Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(&Project->Store, true);
+    f->Setze_StartZeit(10 * Sec - GetParam().Before);
+    f->Setze_Dauer(100 * MS);
+  }
   gShift = 0;
   EXPECT_TRUE(t->AutoCreateAdditionalCommands(f, false, false, nullptr));
   EXPECT_EQ(f->StartZeit(), 10 * Sec + GetParam().WantStart);
@@ -175,9 +177,10 @@ TEST_F(VisualTrackControls, ALowerCaseCurveFileDroppedOnAColourCommandIsAssigned
   gShift = KeyDown;
   auto* c = dynamic_cast<TCustomSubTrackFadeValuesCommand*>(Create(t, "TLumaVISOObjectFadeColorRGBCommand", 1 * Sec));
   ASSERT_NE(c, nullptr);
-  Project->Store.Enter_CS_CommandListManager(true);
-  c->Setze_Dauer(2 * Sec);
-  Project->Store.Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(&Project->Store, true);
+    c->Setze_Dauer(2 * Sec);
+  }
   const int row = t->FSubTrackSettings.RowOfClass(c->ClassType());
   const QPoint p(X(2 * Sec), (t->FSubTrackSettings.GetSubTrackY(row) + t->FSubTrackSettings.GetSubTrackBottom(row)) / 2);
   QMimeData curve;

@@ -9,6 +9,7 @@
 #include "render/foundation/ORV_Renderer_Tools.h"
 #include "render/foundation/QMT_Renderer_Types_Defaults.h"
 #include "project/CommandList_Manager_Registry.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "visual/LumaVISO_DeviceCommandValues.h"
 #include "visual_tracks/LumaVISO_CustomFadeValuesCommand.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
@@ -92,9 +93,9 @@ class VisualStore : public lvtest::StoreFixture {
   }
   // Runs F inside one exclusive edit, so the store updates once it ends.
   void Edit(const std::function<void()>& F) {
-    ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
+    TStoreAccess edit(Store.get(), true);
+    ASSERT_TRUE(edit.Held());
     F();
-    Store->Leave_CS_CommandListManager(true);
   }
   QString Write(const std::function<void(TSectionItemDatei&)>& F, const QString& Name = QStringLiteral("p.txt")) {
     const QString path = Dir + QLatin1Char('/') + Name;

@@ -36,11 +36,10 @@ class TQMT_Object_Keeper {
     return FMultiReadExclusiveWriteAccess.EnterForWriting(TimeOut);
   }
   void ObjectAccessArea_LeaveExclusive() { FMultiReadExclusiveWriteAccess.LeaveFromWriting(); }
-  bool Statistics_Enter() {
-    FStatistics_CS.lock();
-    return true;
+  // Holds the statistics lock of Keeper for the scope of the answer; nothing when Keeper is nullptr.
+  static std::unique_lock<std::recursive_mutex> Statistics_Scope(TQMT_Object_Keeper* Keeper) {
+    return Keeper != nullptr ? std::unique_lock(Keeper->FStatistics_CS) : std::unique_lock<std::recursive_mutex>();
   }
-  void Statistics_Leave() { FStatistics_CS.unlock(); }
 
   TQMT_D3D_Object* D3DObject() const { return FObject; }
   void SetD3DObject(TQMT_D3D_Object* Value) { FObject = Value; }

@@ -659,16 +659,17 @@ bool TQMT_D3D_Image::LoadObject() {
   r->SetLoadingTextureInfoStr(L.LogText);
   RendererLog(L.LogText);
   // The pointer is read under the lock too: its owner may take it back meanwhile.
-  if (FAssigned_Keeper) FAssigned_Keeper->Statistics_Enter();
-  if (TLoadObjectStatistics* stats = FAssigned_Values.Statistics_Pointer) {
-    stats->Time_LastLoading_Complete =
-        uint32_t(std::max<int64_t>(1, FTimeLoadingFinishedEnd - LoadTickCountStamp));
-    stats->Time_LastLoading_LoadingOnly = uint32_t(FLoadingTimeTotal);
-    stats->Time_LastLoading_HD_to_RAM =
-        FAssigned_Values.Image[0] ? FAssigned_Values.Image[0]->Statistics_HDtoRAMTime_Last : 0;
-    stats->Updated = true;
+  {
+    const auto statistics = TQMT_Object_Keeper::Statistics_Scope(FAssigned_Keeper);
+    if (TLoadObjectStatistics* stats = FAssigned_Values.Statistics_Pointer) {
+      stats->Time_LastLoading_Complete =
+          uint32_t(std::max<int64_t>(1, FTimeLoadingFinishedEnd - LoadTickCountStamp));
+      stats->Time_LastLoading_LoadingOnly = uint32_t(FLoadingTimeTotal);
+      stats->Time_LastLoading_HD_to_RAM =
+          FAssigned_Values.Image[0] ? FAssigned_Values.Image[0]->Statistics_HDtoRAMTime_Last : 0;
+      stats->Updated = true;
+    }
   }
-  if (FAssigned_Keeper) FAssigned_Keeper->Statistics_Leave();
   return L.LoadOK;
 }
 

@@ -213,14 +213,10 @@ void TQMT_D3D_Image::Assign_Nil() {
 }
 
 void TQMT_D3D_Image::ResetStatisticPointers() {
-  TQMT_Object_Keeper* keeper = FAssigned_Keeper;
-  if (keeper) keeper->Statistics_Enter();
-  {
-    std::lock_guard lock(FValues_CS);
-    FAssigned_Values.Statistics_Pointer = nullptr;
-    FNext_Values.Statistics_Pointer = nullptr;
-  }
-  if (keeper) keeper->Statistics_Leave();
+  const auto statistics = TQMT_Object_Keeper::Statistics_Scope(FAssigned_Keeper);
+  std::lock_guard lock(FValues_CS);
+  FAssigned_Values.Statistics_Pointer = nullptr;
+  FNext_Values.Statistics_Pointer = nullptr;
 }
 
 bool TQMT_D3D_Image::Check_NeedsToReCreateRTsOfBackbufferSize() {

@@ -22,6 +22,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <future>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -89,6 +91,22 @@ TEST_F(KeeperIds, ModifierAndDrawerNameTheirObjects) {
   EXPECT_FALSE(six->DrawObject);
   EXPECT_EQ(d.GetPerHeadData(5), six);  // records keep their place
   EXPECT_EQ(d.GetPerHeadData(-3), d.GetPerHeadData(0));
+}
+
+TEST_F(KeeperIds, AThrowInsideTheStatisticsScopeLeavesTheLockFree) {
+  TQMT_ModifierImage_Keeper k(&R, nullptr, 18);
+  EXPECT_FALSE(TQMT_Object_Keeper::Statistics_Scope(nullptr).owns_lock());
+  EXPECT_THROW(
+      {
+        const auto statistics = TQMT_Object_Keeper::Statistics_Scope(&k);
+        ASSERT_TRUE(statistics.owns_lock());
+        throw std::runtime_error("inside the statistics scope");
+      },
+      std::runtime_error);
+  // Another thread (the loader's) gets the lock at once; a lock left held would keep it waiting.
+  auto other = std::async(std::launch::async, [&k] { return TQMT_Object_Keeper::Statistics_Scope(&k).owns_lock(); });
+  ASSERT_EQ(other.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the statistics lock stayed held";
+  EXPECT_TRUE(other.get());
 }
 
 using ModifierImage = ObjectsFixture;
