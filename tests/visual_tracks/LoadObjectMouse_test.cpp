@@ -227,13 +227,14 @@ TEST_F(LoadObjectScaling, ScalingStartTimesOnlyMovesTheStart) {
 
 namespace {
 
-// A fade area's handle dragged with the left button: the edge under the pointer follows it and
+// A fade area's handle dragged (scaled with the left button, adjusted with the right): the edge under the pointer follows it and
 // the other edges stay, drag after drag.
 struct TFadeScale {
   const char* Name;
   int Handle;  // index into HandleRect
   TMehrSpurmodus Mode;
   int StartSign, FadeInSign, FadeOutSign, EndSign;  // how each moves with the pointer
+  int32_t Keys = 1;                                 // the buttons of the press
 };
 
 TEST_F(LoadObjectMouse, DraggingAFadeAreasHandleMovesThatEdge) {
@@ -242,6 +243,8 @@ TEST_F(LoadObjectMouse, DraggingAFadeAreasHandleMovesThatEdge) {
       {"fade-in end", 1, msmLumaVISOObjectLoadObject_Scale_FadeInArea_End, 0, 1, 0, 0},
       {"fade-out start", 2, msmLumaVISOObjectLoadObject_Scale_FadeoutArea_Start, 0, 0, -1, 0},
       {"fade-out end", 3, msmLumaVISOObjectLoadObject_Scale_FadeoutArea_End, 0, 0, 1, 1},
+      {"fade-in end, right", 1, msmLumaVISOObjectLoadObject_Adjust_FadeInArea, 0, 1, 0, 0, 2},
+      {"fade-out start, right", 2, msmLumaVISOObjectLoadObject_Adjust_FadeOutArea, 0, 0, -1, 0, 2},
   };
   const int64_t perPixel = T->PixelToPosition(101) - T->PixelToPosition(100);
   ASSERT_GT(perPixel, 0);
@@ -255,7 +258,7 @@ TEST_F(LoadObjectMouse, DraggingAFadeAreasHandleMovesThatEdge) {
     const int64_t start = C->StartZeit(), end = C->GetMaxPosition();
     const int64_t in = C->ASCTime_MoveStartZeit(), out = C->ASCTime_MoveDauer();
     const QPoint p = Mid(HandleRect(c.Handle));
-    Ask(p, 1);
+    Ask(p, c.Keys);
     ASSERT_EQ(T->GetMehrSpurModus(), c.Mode) << c.Name;
     const int from = T->MausPos.x();
     for (int px : {8, 16, -8}) {
