@@ -41,8 +41,11 @@ QList<QKeySequence> LayoutKeySequences(bool Shift, Qt::KeyboardModifiers Modifie
   if (!Shift) {
     keys = {Qt::Key_QuoteLeft, Qt::Key_AsciiCircum, Qt::Key_Dead_Circumflex};
   } else {
+    // One press must match one entry only: X11 offers both Shift + the unshifted symbol and the
+    // shifted symbol alone ("~", "°") for it, and two matching entries make the shortcut
+    // ambiguous, which runs nothing. The shifted symbols come here with Shift only.
     keys = {Qt::SHIFT | Qt::Key_QuoteLeft, Qt::SHIFT | Qt::Key_AsciiCircum, Qt::SHIFT | Qt::Key_Dead_Circumflex,
-            Qt::Key_AsciiTilde, Qt::SHIFT | Qt::Key_AsciiTilde, Qt::Key_degree, Qt::SHIFT | Qt::Key_degree};
+            Qt::SHIFT | Qt::Key_AsciiTilde, Qt::SHIFT | Qt::Key_degree};
   }
   QList<QKeySequence> out;
   for (const QKeyCombination k : keys) out << QKeySequence(QKeyCombination(k.keyboardModifiers() | Modifiers, k.key()));

@@ -303,10 +303,86 @@ const TSpurControlClassInfo* TCustomSpurControl::StaticClass() {
   return &info;
 }
 
+namespace {
+
+// A track's context menu comes with the right button's release, and only when the button did
+// not drag: a platform that asks for the menu at the press (X11) would otherwise cut off every
+// right-button drag (adjusting a fade area, scaling) with a menu that takes the mouse.
+class TRightButtonPopup : public QObject {
+ public:
+  explicit TRightButtonPopup(QWidget* Track) : QObject(Track), FTrack(Track) {}
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Watched != FTrack || FSending) return false;
+    switch (Event->type()) {
+      case QEvent::MouseButtonPress: {
+        auto* e = static_cast<QMouseEvent*>(Event);
+        if (e->button() == Qt::RightButton) {
+          FDown = true;
+          FDragged = false;
+          FPending = false;
+          FPressAt = e->globalPosition().toPoint();
+        }
+        break;
+      }
+      case QEvent::MouseMove: {
+        auto* e = static_cast<QMouseEvent*>(Event);
+        if (FDown && (e->globalPosition().toPoint() - FPressAt).manhattanLength() >= QApplication::startDragDistance())
+          FDragged = true;
+        break;
+      }
+      case QEvent::ContextMenu: {
+        auto* e = static_cast<QContextMenuEvent*>(Event);
+        if (e->reason() != QContextMenuEvent::Mouse) break;
+        if (FDown) {
+          FPending = true;  // held until the release shows whether the button dragged
+          e->accept();
+          return true;
+        }
+        if (FDragged) {  // a platform that asks at the release, after a drag
+          FDragged = false;
+          e->accept();
+          return true;
+        }
+        break;
+      }
+      case QEvent::MouseButtonRelease: {
+        auto* e = static_cast<QMouseEvent*>(Event);
+        if (e->button() != Qt::RightButton || !FDown) break;
+        FDown = false;
+        const bool open = FPending && !FDragged;
+        FPending = false;
+        if (!open) break;
+        // The release ends the track's own edit first; the menu follows it.
+        const QPoint local = e->position().toPoint(), global = e->globalPosition().toPoint();
+        const Qt::KeyboardModifiers mods = e->modifiers();
+        FSending = true;
+        QCoreApplication::sendEvent(FTrack, Event);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, local, global, mods);
+        QCoreApplication::sendEvent(FTrack, &menu);
+        FSending = false;
+        return true;
+      }
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  QWidget* FTrack;
+  QPoint FPressAt;
+  bool FDown = false, FDragged = false, FPending = false, FSending = false;
+};
+
+}  // namespace
+
 TCustomSpurControl::TCustomSpurControl(TMehrSpurControl* AMSControl, const TSpurControlClassInfo* AClass)
     : QWidget(nullptr), FMSControl(AMSControl), FClassInfo(AClass ? AClass : StaticClass()) {
   setObjectName(FClassInfo->ClassName());
   setMouseTracking(true);
+  installEventFilter(new TRightButtonPopup(this));
   UpdateDragDropRegistration();
   setAttribute(Qt::WA_OpaquePaintEvent);
   HeaderPanel = new THeaderPanel(this, nullptr);
@@ -1101,7 +1177,10 @@ void TCustomSpurControl::FinishMouseEdit() {
   const TMehrSpurmodus mode = FMehrSpurModus;
   if (mode == msmIdle) return;
   TCommandListmanager* store = Store();
-  if (store && mode == msmScaleCommand) store->Scaler_Reset();
+  // Every scaling drag ends its scaler, so the scaled areas stop showing.
+  if (store && (mode == msmScaleCommand || (mode >= msmLumaVISOObjectLoadObject_Scale_FadeInArea_Start &&
+                                            mode <= msmLumaVISOObjectLoadObject_Scale_FadeoutArea_End)))
+    store->Scaler_Reset();
   if (FEditStep) {
     if (store) store->OwnerServices().CheckProjectLength(false);
     FEditStep->SetAfterDescription(MehrSpurmodusDescription(mode));

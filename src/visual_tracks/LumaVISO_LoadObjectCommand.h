@@ -32,6 +32,7 @@
 class TQMT_StreamingMediaDataObject;
 class TQMT_AudioGraphicDataStreamReader;
 class TCustom_Device;
+class TLumaVISOCustomSpurControl;
 
 // The shared picture documents (IVisualTracksPictureFiles, provided by the visual engine).
 void SetVisualTracksPictureFiles(IVisualTracksPictureFiles* Hook);
@@ -428,6 +429,7 @@ class TLumaVISOObjectLoadObjectCommand : public TLumaVISOCustomLoadObjectCommand
   // are in, older format numbers and sizes are brought up to date.
   void ConvertOlderFormats(double Version);
   void SetEffectivePreloadTime(int64_t T);
+  void ScaleFadeArea(TLumaVISOCustomSpurControl* Track, TMehrSpurmodus Mode);
   void ReleasePictures();
   void PushPositionsToMedia();
 

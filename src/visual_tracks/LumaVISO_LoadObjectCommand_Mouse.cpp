@@ -239,6 +239,12 @@ bool TLumaVISOObjectLoadObjectCommand::CommandMehrSpurModusVerarbeitung(TCustomS
         SetASCNeedsRebuild();
         return true;
       }
+      case msmLumaVISOObjectLoadObject_Scale_FadeInArea_Start:
+      case msmLumaVISOObjectLoadObject_Scale_FadeInArea_End:
+      case msmLumaVISOObjectLoadObject_Scale_FadeoutArea_Start:
+      case msmLumaVISOObjectLoadObject_Scale_FadeoutArea_End:
+        ScaleFadeArea(track, track->GetMehrSpurModus());
+        return true;
       case msmLumaVISOObjectLoadObject_Move_FadeInArea:
       case msmLumaVISOObjectLoadObject_Move_FadeoutArea:
         return true;
@@ -277,6 +283,39 @@ bool TLumaVISOObjectLoadObjectCommand::CommandMehrSpurModusVerarbeitung(TCustomS
     return true;
   }
   return TLumaVISOCustomLoadObjectCommand::CommandMehrSpurModusVerarbeitung(T);
+}
+
+// The dragged edge of a fade area moves the scaler's area; the commands in progress (this one
+// among them) scale with it. Without them (single mode) this command scales alone.
+void TLumaVISOObjectLoadObjectCommand::ScaleFadeArea(TLumaVISOCustomSpurControl* Track, TMehrSpurmodus Mode) {
+  TCommandListmanager* store = ParentCommandListManager();
+  if (!store || !store->Scaler_Active()) return;
+  UpdateCommandsInProgressList(this, Mode);
+  int64_t base = GetMaxPosition();
+  switch (Mode) {
+    case msmLumaVISOObjectLoadObject_Scale_FadeInArea_Start: base = StartZeit(); break;
+    case msmLumaVISOObjectLoadObject_Scale_FadeInArea_End: base = StartZeit() + ASCTime_MoveStartZeit(); break;
+    case msmLumaVISOObjectLoadObject_Scale_FadeoutArea_Start: base = GetMaxPosition() - ASCTime_MoveDauer(); break;
+    default: break;
+  }
+  int64_t dx = 0;
+  Track->CalcDeltaX(this, base, dx, -1, true, true);
+  // The fade-in end and the fade-out start never meet.
+  if (Mode == msmLumaVISOObjectLoadObject_Scale_FadeInArea_End && ASC_Position_MoveStartZeit() + dx >= ASC_Position_MoveDauer() - 1)
+    dx = ASC_Position_MoveDauer() - ASC_Position_MoveStartZeit() - 1;
+  if (Mode == msmLumaVISOObjectLoadObject_Scale_FadeoutArea_Start && ASC_Position_MoveStartZeit() + 1 >= ASC_Position_MoveDauer() + dx)
+    dx = ASC_Position_MoveStartZeit() - ASC_Position_MoveDauer() + 1;
+  if (dx == 0) return;
+  store->Scaler_SetDeltaX(dx);
+  int32_t dy = 0;
+  if (!store->ProcessCommandsInProgress(this, Mode, dx, dy)) {
+    CommandScalerData_CheckInit(false);
+    store->SetScaler_Action(saCheckSelected);
+    CommandScaler_Scale(true);
+    store->SetScaler_Action(saScale);
+    CommandScaler_Scale(true);
+  }
+  Refresh();
 }
 
 void TLumaVISOObjectLoadObjectCommand::CommandScalerData_Update() {

@@ -116,6 +116,55 @@ class TimelineHints : public apptest::TXvfbProgram {
     // A click selects it: its handles answer from then on.
     if (Select) X->Click(x, Row);
   }
+  // The picture's load-object command from 10 s to 30 s with a fade-in area of 3 s, started,
+  // selected; End: its fade-in area's end handle (the one whose resting hint says so), Seen: that
+  // hint.
+  void StartOnFadeInEnd(QPoint& end, QString& seen) {
+    const QString picture = apptest::WriteQuartersPicture(Home);
+    apptest::TShowText text(1, 60 * Sec);
+    text.Track(0, 1, QStringLiteral("object"));
+    text.Command(13, 1, 10 * Sec, 20 * Sec,
+                 QStringLiteral("ImageFile=%1\r\nASCTime_MoveStartZeit=%2\r\n").arg(picture).arg(3 * Sec));
+    ASSERT_NO_FATAL_FAILURE(StartUnlocked(text.Write(Home + QStringLiteral("/Object.ORV_Project_lumaVISO_dedovodedada"))));
+    const std::optional<apptest::TBlock> block = apptest::FindBlockBelowRuler(QuietShot(), Ruler);
+    ASSERT_TRUE(block.has_value()) << "no command on the object track";
+    Block = *block;
+    X->Click(block->Left + block->Length / 2, block->MidY());
+    // The handles: light squares along the block's top (6 x 6 with a frame). Which one is the
+    // fade-in area's end is told by the hint a rest on it brings.
+    std::vector<QPoint> handles;
+    const auto find = [&] {
+      const QImage screen = QuietShot();
+      handles.clear();
+      const auto light = [&](int X0, int Y0) {
+        for (int dy = 0; dy < 4; ++dy)
+          for (int dx = 0; dx < 4; ++dx)
+            if (qGray(screen.pixel(X0 + dx, Y0 + dy)) < 225) return false;
+        return true;
+      };
+      for (int y = std::max(0, block->Top - 6); y < block->Top + 16 && handles.empty(); ++y)
+        for (int x = block->Left - 2; x < block->Right(); ++x)
+          if (light(x, y)) {
+            handles.push_back(QPoint(x + 2, y + 2));
+            x += 6;
+          }
+      return handles.size() >= 4;
+    };
+    const bool shown = apptest::WaitUntil(find, 30000);
+    if (!shown && qEnvironmentVariableIsSet("LV_TEST_SHOTS")) Shot().save(qEnvironmentVariable("LV_TEST_SHOTS") + QStringLiteral("/handles.png"));
+    ASSERT_TRUE(shown) << "the selected command shows " << handles.size() << " handles";
+    const QString edit = QStringLiteral("Scale fade-in area right aligned");
+    const QString area = QStringLiteral("\nFade-in area: ");
+    end = QPoint(-1, -1);
+    for (const QPoint& h : handles) {
+      X->MoveTo(h.x(), h.y());
+      if (apptest::WaitUntil([&] { return (seen = HintText(*X)).contains(edit) && seen.contains(area); }, 5000)) {
+        end = h;
+        break;
+      }
+    }
+    ASSERT_GE(end.x(), 0) << "no handle tells of the fade-in area's end; the last hint reads \"" << seen.toStdString() << "\"";
+  }
   void TearDown() override {
     if (X) X->Disconnect();
     TXvfbProgram::TearDown();
@@ -260,64 +309,35 @@ TEST_F(TimelineHints, DraggingADAVEFadesEndShowsItsDurationAndBrightness) {
 }
 
 // A picture's load-object command from 10 s to 30 s with a fade-in area of 3 s: selected, its
-// handles show; the fade-in area's end (the handle whose hint says so) dragged right, the
-// pointer then resting with the button held: the hint window's full text tells the drag and the
-// "Fade-in area:".
+// handles show; the fade-in area's end (the handle whose hint says so) dragged right in two equal
+// steps, the pointer resting with the button held after each: the hint window's full text tells
+// the drag and a "Fade-in area:" that grows by the same amount each step.
 TEST_F(TimelineHints, DraggingALoadObjectsFadeInAreaShowsTheArea) {
-  const QString picture = apptest::WriteQuartersPicture(Home);
-  apptest::TShowText text(1, 60 * Sec);
-  text.Track(0, 1, QStringLiteral("object"));
-  text.Command(13, 1, 10 * Sec, 20 * Sec,
-               QStringLiteral("ImageFile=%1\r\nASCTime_MoveStartZeit=%2\r\n").arg(picture).arg(3 * Sec));
-  ASSERT_NO_FATAL_FAILURE(StartUnlocked(text.Write(Home + QStringLiteral("/Object.ORV_Project_lumaVISO_dedovodedada"))));
-  const std::optional<apptest::TBlock> block = apptest::FindBlockBelowRuler(QuietShot(), Ruler);
-  ASSERT_TRUE(block.has_value()) << "no command on the object track";
-  X->Click(block->Left + block->Length / 2, block->MidY());
-  // The handles: light squares along the block's top (6 x 6 with a frame). Which one is the
-  // fade-in area's end is told by the hint a rest on it brings.
-  std::vector<QPoint> handles;
-  const auto find = [&] {
-    const QImage screen = QuietShot();
-    handles.clear();
-    const auto light = [&](int X0, int Y0) {
-      for (int dy = 0; dy < 4; ++dy)
-        for (int dx = 0; dx < 4; ++dx)
-          if (qGray(screen.pixel(X0 + dx, Y0 + dy)) < 225) return false;
-      return true;
-    };
-    for (int y = std::max(0, block->Top - 6); y < block->Top + 16 && handles.empty(); ++y)
-      for (int x = block->Left - 2; x < block->Right(); ++x)
-        if (light(x, y)) {
-          handles.push_back(QPoint(x + 2, y + 2));
-          x += 6;
-        }
-    return handles.size() >= 4;
-  };
-  const bool shown = apptest::WaitUntil(find, 30000);
-  if (!shown && qEnvironmentVariableIsSet("LV_TEST_SHOTS")) Shot().save(qEnvironmentVariable("LV_TEST_SHOTS") + QStringLiteral("/handles.png"));
-  ASSERT_TRUE(shown) << "the selected command shows " << handles.size() << " handles";
+  QPoint end;
+  QString seen;
+  ASSERT_NO_FATAL_FAILURE(StartOnFadeInEnd(end, seen));
   const QString edit = QStringLiteral("Scale fade-in area right aligned");
   const QString area = QStringLiteral("\nFade-in area: ");
-  QString seen;
-  QPoint end(-1, -1);
-  for (const QPoint& h : handles) {
-    X->MoveTo(h.x(), h.y());
-    if (apptest::WaitUntil([&] { return (seen = HintText(*X)).contains(edit) && seen.contains(area); }, 5000)) {
-      end = h;
-      break;
-    }
-  }
-  ASSERT_GE(end.x(), 0) << "no handle tells of the fade-in area's end; the last hint reads \"" << seen.toStdString() << "\"";
   const int64_t before = TimeAfter(seen, area);
   EXPECT_EQ(before, 3000) << seen.toStdString();
   X->LeftButton(true);
   ASSERT_TRUE(WaitForHint([&](const QString& H) { return !H.contains(area); }, seen));
   // Moved with the button held and then at rest, the drag's own text comes in full with the
-  // area's length.
-  X->MoveTo(end.x() + 50, end.y());
-  ASSERT_TRUE(WaitForHint([&](const QString& H) { return H.contains(edit) && TimeAfter(H, area) >= before; }, seen))
-      << "the drag of the fade-in area's end told nothing of it; the hint reads \"" << seen.toStdString() << "\"";
+  // area's length: the area grows with each of two equal steps right by the same amount.
+  std::vector<int64_t> areas{before};
+  for (int step = 1; step <= 2; ++step) {
+    X->MoveTo(end.x() + 40 * step, end.y());
+    const int64_t last = areas.back();
+    ASSERT_TRUE(WaitForHint([&](const QString& H) { return H.contains(edit) && TimeAfter(H, area) > last; }, seen))
+        << "step " << step << ": the fade-in area did not follow the pointer; the hint reads \"" << seen.toStdString()
+        << "\"";
+    areas.push_back(TimeAfter(seen, area));
+  }
   X->LeftButton(false);
+  const int64_t first = areas[1] - areas[0], second = areas[2] - areas[1];
+  EXPECT_GT(first, 500) << "40 pixels of the view are some seconds";
+  EXPECT_NEAR(double(second), double(first), 0.15 * double(first))
+      << "areas " << areas[0] << ", " << areas[1] << ", " << areas[2] << " ms for equal steps";
   X->Disconnect();
   ASSERT_NO_FATAL_FAILURE(Terminate());
 }

@@ -229,6 +229,25 @@ TEST_F(MainWindowEditing, TheLayoutKeyStepsInsertModesAndWithShiftRunsTheLastMod
   EXPECT_EQ(T->SpurBearbeitungsModus(), SBM_InsertWaveSample) << "back to the last mode";
 }
 
+// On X11 a shortcut press is offered as Shift + the unshifted symbol and as the shifted symbol
+// alone; when two entries match, Qt runs neither. Each layout's Shift press matches one entry.
+TEST(LayoutKeys, AShiftPressOnTheKeyLeftOfOneMatchesOneEntry) {
+  const QList<QKeySequence> keys = LayoutKeySequences(true);
+  const struct {
+    const char* Layout;
+    QList<QKeySequence> Offered;
+  } presses[] = {
+      {"us (X11)", {QKeySequence(Qt::SHIFT | Qt::Key_QuoteLeft), QKeySequence(Qt::Key_AsciiTilde)}},
+      {"de (X11)", {QKeySequence(Qt::SHIFT | Qt::Key_Dead_Circumflex), QKeySequence(Qt::Key_degree)}},
+      {"us (one symbol)", {QKeySequence(Qt::SHIFT | Qt::Key_AsciiTilde)}},
+  };
+  for (const auto& p : presses) {
+    int matching = 0;
+    for (const QKeySequence& k : p.Offered) matching += int(keys.count(k));
+    EXPECT_EQ(matching, 1) << p.Layout;
+  }
+}
+
 TEST_F(MainWindowEditing, ShiftRightStepsOneMillisecondOncePer50ms) {
   Gmm->SetPlayPosition(10'004'000);
   Key(Qt::Key_Right, Qt::ShiftModifier);

@@ -228,3 +228,55 @@ TEST_F(LoadObjectScaling, ScalingStartTimesOnlyMovesTheStart) {
 }
 
 }  // namespace
+
+namespace {
+
+// A fade area's handle dragged (scaled with the left button, adjusted with the right): the edge under the pointer follows it and
+// the other edges stay, drag after drag.
+struct TFadeScale {
+  const char* Name;
+  int Handle;  // index into HandleRect
+  TMehrSpurmodus Mode;
+  int StartSign, FadeInSign, FadeOutSign, EndSign;  // how each moves with the pointer
+  int32_t Keys = 1;                                 // the buttons of the press
+};
+
+TEST_F(LoadObjectMouse, DraggingAFadeAreasHandleMovesThatEdge) {
+  const TFadeScale cases[] = {
+      {"fade-in start", 0, msmLumaVISOObjectLoadObject_Scale_FadeInArea_Start, 1, -1, 0, 0},
+      {"fade-in end", 1, msmLumaVISOObjectLoadObject_Scale_FadeInArea_End, 0, 1, 0, 0},
+      {"fade-out start", 2, msmLumaVISOObjectLoadObject_Scale_FadeoutArea_Start, 0, 0, -1, 0},
+      {"fade-out end", 3, msmLumaVISOObjectLoadObject_Scale_FadeoutArea_End, 0, 0, 1, 1},
+      {"fade-in end, right", 1, msmLumaVISOObjectLoadObject_Adjust_FadeInArea, 0, 1, 0, 0, 2},
+      {"fade-out start, right", 2, msmLumaVISOObjectLoadObject_Adjust_FadeOutArea, 0, 0, -1, 0, 2},
+  };
+  const int64_t perPixel = T->PixelToPosition(101) - T->PixelToPosition(100);
+  ASSERT_GT(perPixel, 0);
+  for (const TFadeScale& c : cases) {
+    ASSERT_TRUE(Project->Store.Enter_CS_CommandListManager(true));
+    C->SetStartZeit(3 * Sec);
+    C->SetDauer(5 * Sec);
+    C->SetASCTime_MoveStartZeit(1 * Sec);
+    C->SetASCTime_MoveDauer(1 * Sec);
+    Project->Store.Leave_CS_CommandListManager(true);
+    const int64_t start = C->StartZeit(), end = C->GetMaxPosition();
+    const int64_t in = C->ASCTime_MoveStartZeit(), out = C->ASCTime_MoveDauer();
+    const QPoint p = Mid(HandleRect(c.Handle));
+    Ask(p, c.Keys);
+    ASSERT_EQ(T->GetMehrSpurModus(), c.Mode) << c.Name;
+    const int from = T->MausPos.x();
+    for (int px : {8, 16, -8}) {
+      Drag(QPoint(from + px, p.y()));
+      const int64_t d = T->PixelToPosition(from + px) - T->PixelToPosition(from);
+      EXPECT_NEAR(double(C->StartZeit()), double(start + c.StartSign * d), double(perPixel)) << c.Name << " " << px;
+      EXPECT_NEAR(double(C->ASCTime_MoveStartZeit()), double(in + c.FadeInSign * d), double(perPixel)) << c.Name << " " << px;
+      EXPECT_NEAR(double(C->ASCTime_MoveDauer()), double(out + c.FadeOutSign * d), double(perPixel)) << c.Name << " " << px;
+      EXPECT_NEAR(double(C->GetMaxPosition()), double(end + c.EndSign * d), double(perPixel)) << c.Name << " " << px;
+    }
+    T->SetMehrSpurModus(msmIdle);
+    Project->Store.Scaler_Reset();
+    Project->Store.ClearCommandsInProgress(nullptr);
+  }
+}
+
+}  // namespace
