@@ -41,6 +41,8 @@ packages=(
   qt6-serialport-dev socat
   # the wave export's tests read the written file's header back (sox --i)
   sox
+  # the older export's MPG test reads the written streams' codecs and frame count back (ffprobe)
+  ffmpeg
   # the soak bench plays on a PulseAudio null sink of its own and records its monitor
   pulseaudio pulseaudio-utils
 )

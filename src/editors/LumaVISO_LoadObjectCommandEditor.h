@@ -66,6 +66,10 @@ class TStayOnTopSuspension {
 // "Font-characters: <glyphs> total (in <ranges> ranges)".
 QString LoadObjectFontCharactersCaption(int32_t Glyphs, int32_t Ranges);
 
+// How long the shader page waits for the shader manager's list (a long compile holds it) before
+// it shows no list and goes on.
+inline constexpr uint32_t kShaderListLockWaitMS = 10000;
+
 class TForm_LumaVISOObjectLoadObjectCommandEditor;
 // The open editor form, set by every LoadFromCommand; the mask frames flag its refresh.
 extern TForm_LumaVISOObjectLoadObjectCommandEditor* ActiveLoadObjectEditorForm;

@@ -198,8 +198,7 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::UpdateShaderData() {
   {
     const QSignalBlocker block(ComboBox_Shaderfile);
     ComboBox_Shaderfile->clear();
-    // A long compile holds the lock: the dialog waits a bounded time, then shows no list.
-    if (manager != nullptr && manager->Lock(10000)) {
+    if (manager != nullptr && manager->Lock(kShaderListLockWaitMS)) {
       for (int32_t i = 0; i < manager->ShaderFilesCount(); ++i)
         if (const TQMT_D3D12_Shader_File* file = manager->GetShaderFileNr(i)) ComboBox_Shaderfile->addItem(file->FileName());
       manager->Unlock();

@@ -60,31 +60,12 @@ int FormatIndex(const char* Name, std::span<const TMFSubMTFormatsArrayElement> F
 }
 
 // The centre of the widget Member of the dialog Make builds (TForm: its form class) laid out at
-// Size, in a settings folder of its own that is gone afterwards; Prepare shows the pages the
-// program shows, Inspect reads the laid-out form.
+// Size.
 template <class TForm, class TWidget>
 QPoint WidgetCentre(QSize Size, const std::function<std::unique_ptr<TForm>()>& Make, TWidget* TForm::*Member,
                     const std::function<void(TForm&)>& Prepare = {}, const std::function<void(TForm&)>& Inspect = {}) {
-  CloseGlobalSettings();
-  SetGlobalSettingsFolder(lvtest::NewTempDir(QStringLiteral("exportdialog")) + QLatin1Char('/'), QStringLiteral("lumaVISO_test"));
-  QPoint centre;
-  {
-    const std::unique_ptr<TForm> form = Make();
-    // Shown first: a shown dialog keeps to this process's small screen, a size set afterwards is kept.
-    form->show();
-    if (Prepare) Prepare(*form);
-    QCoreApplication::processEvents();
-    form->resize(Size);
-    QCoreApplication::processEvents();
-    TWidget* w = (*form).*Member;
-    centre = w->mapTo(form.get(), w->rect().center());
-    if (Inspect) Inspect(*form);
-    form->hide();
-  }
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  CloseGlobalSettings();
-  SetGlobalSettingsFolder(QString(), QString());
-  return centre;
+  return apptest::DialogWidgetRect<TForm>(Size, Make, [Member](TForm& F) -> QWidget* { return F.*Member; }, Prepare, Inspect)
+      .center();
 }
 
 template <class TForm>

@@ -14,12 +14,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QImage>
 #include <QString>
 #include <QThread>
+#include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace apptest {
@@ -203,6 +206,34 @@ inline void ExpectFramesAsShown(const exporttest::TReadBack& R, const TShownEnds
     EXPECT_NEAR(qGreen(s.InFile), qGreen(s.Shown), 24) << s.Where;
     EXPECT_NEAR(qBlue(s.InFile), qBlue(s.Shown), 24) << s.Where;
   }
+}
+
+// Where the widget Pick chooses lies in the dialog Make builds (a form of the program's own)
+// laid out at Size, in form coordinates, in a settings folder of its own that is gone afterwards;
+// Prepare shows the pages the program shows, Inspect reads the laid-out form.
+template <class TForm>
+QRect DialogWidgetRect(QSize Size, const std::function<std::unique_ptr<TForm>()>& Make, const std::function<QWidget*(TForm&)>& Pick,
+                       const std::function<void(TForm&)>& Prepare = {}, const std::function<void(TForm&)>& Inspect = {}) {
+  CloseGlobalSettings();
+  SetGlobalSettingsFolder(lvtest::NewTempDir(QStringLiteral("exportdialog")) + QLatin1Char('/'), QStringLiteral("lumaVISO_test"));
+  QRect at;
+  {
+    const std::unique_ptr<TForm> form = Make();
+    // Shown first: a shown dialog keeps to this process's small screen, a size set afterwards is kept.
+    form->show();
+    if (Prepare) Prepare(*form);
+    QCoreApplication::processEvents();
+    form->resize(Size);
+    QCoreApplication::processEvents();
+    QWidget* w = Pick(*form);
+    at = QRect(w->mapTo(form.get(), QPoint(0, 0)), w->size());
+    if (Inspect) Inspect(*form);
+    form->hide();
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  CloseGlobalSettings();
+  SetGlobalSettingsFolder(QString(), QString());
+  return at;
 }
 
 }  // namespace apptest

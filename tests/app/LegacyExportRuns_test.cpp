@@ -10,6 +10,7 @@
 #include "../audio/AudioFixture.h"
 #include "export/ExportMedia.h"
 #include "export/Export_DSGraph.h"
+#include "export/Export_TrackbounceToAVI_DLG.h"
 #include "export/Export_TrackbounceToAVI_Lists.h"
 #include "media_types/QMT_GStreamer_Owners.h"
 #include "XvfbSupport.h"
@@ -21,7 +22,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QDeadlineTimer>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <cstdio>
@@ -31,7 +37,7 @@
 namespace {
 
 // X keysyms.
-constexpr unsigned long kTab = 0xff09, kSpace = 0x20;
+constexpr unsigned long kTab = 0xff09, kSpace = 0x20, kReturn = 0xff0d;
 
 struct TLegacyCase {
   const char* Name;
@@ -43,6 +49,9 @@ struct TLegacyCase {
   const char* VideoCaps;  // what the file reads back as; empty: no video
   const char* AudioCaps;
   bool Pcm;             // sample-exact: the tone's pitch and no gap
+  // The technique chosen by its button in the dialog as a first use opens it (none stored), GO
+  // clicked; the file is read back by ffprobe too.
+  bool ByButton = false;
   friend void PrintTo(const TLegacyCase& c, std::ostream* os) { *os << c.Name; }
 };
 
@@ -83,6 +92,55 @@ void GiveKeyboardTo(apptest::TXvfbInput& Input, const QString& Title) {
       << "the keyboard went to [" << Input.FocusedTitle().toStdString() << "], not [" << Title.toStdString() << "]";
 }
 
+// In the dialog at Dialog, opened as a first use opens it (AVI (2.0)): a click on Technique's
+// button where it is drawn, then, once the dialog shows the muxer row that technique brings, GO. The places come from the same form laid out in this process at the program's window size.
+void ClickTechniqueThenGo(apptest::TXvfbInput& Input, const QRect& Dialog, TDSExportTechnique Technique,
+                          const std::function<QImage()>& Shot, const QString& Log) {
+  using TForm = TForm_TrackbounceToAVI_DLG;
+  const auto place = [&](TDSExportTechnique Pressed, const std::function<QWidget*(TForm&)>& Pick) {
+    return apptest::DialogWidgetRect<TForm>(
+               Dialog.size(), [] { return std::make_unique<TForm>(nullptr); }, Pick,
+               [Pressed](TForm& F) { F.Button_Teqnique_Click(Pressed); })
+        .translated(Dialog.topLeft());
+  };
+  const QRect target = place(TDSExportTechnique::AVI20, [Technique](TForm& F) -> QWidget* { return F.Button_Teqnique[int(Technique)]; });
+  const QRect muxer = place(Technique, [](TForm& F) -> QWidget* { return F.GroupBox_MPG_FileSinkFilter; });
+  const QRect name = place(Technique, [](TForm& F) -> QWidget* { return F.Edit_AVI_Filename; });
+  // Drawn: the button's caption shows across its middle.
+  const auto drawn = [&] {
+    const QImage s = Shot();
+    for (int x = target.left() + 1; x < target.right(); ++x)
+      if (s.pixel(x, target.center().y()) != s.pixel(target.left() + 1, target.center().y())) return true;
+    return false;
+  };
+  ASSERT_TRUE(apptest::WaitUntil(drawn, 30000)) << "the technique's button was never drawn at " << target.x() << ","
+                                                << target.y() << "; the log ends: " << apptest::ReadUtf16(Log).right(600).toStdString();
+  const QImage before = Shot().copy(muxer);
+  Input.Click(target.center().x(), target.center().y());
+  ASSERT_TRUE(apptest::WaitUntil([&] { return Shot().copy(muxer) != before; }, 30000))
+      << "a click at " << target.center().x() << "," << target.center().y()
+      << " brought no muxer row; the log ends: " << apptest::ReadUtf16(Log).right(600).toStdString();
+  // From the file name's edit Return goes to the dialog's default button, GO (the technique's
+  // button, focused by its click, would take it).
+  Input.Click(name.center().x(), name.center().y());
+  Input.Press(kReturn);
+}
+
+// One line of ffprobe's answer on File's first stream of Kind ("v", "a"): Entries, comma-separated.
+QString Probe(const QString& File, const char* Kind, const char* Entries, bool CountFrames = false) {
+  QProcess p;
+  QStringList args{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QLatin1String(Kind) + QStringLiteral(":0")};
+  if (CountFrames) args << QStringLiteral("-count_frames");
+  args << QStringLiteral("-show_entries") << QStringLiteral("stream=") + QLatin1String(Entries) << QStringLiteral("-of")
+       << QStringLiteral("csv=p=0") << File;
+  p.start(QStringLiteral("ffprobe"), args);
+  if (!p.waitForFinished(60000)) return QStringLiteral("(ffprobe did not answer)");
+  // csv ends a line of several entries with a comma.
+  QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+  if (out.endsWith(QLatin1Char(','))) out.chop(1);
+  return out + QString::fromUtf8(p.readAllStandardError()).trimmed();
+}
+
 // The older export's settings for a run of the AVI (2.0) technique into File at 320x240, 25 fps.
 void WriteAviSettings(const QString& Home, const QString& File) {
   apptest::WriteProgramSettings(Home, [&] {
@@ -100,6 +158,8 @@ TEST_P(LegacyExportRuns, GoWritesTheAreaWithTheChosenEncoders) {
   const TLegacyCase& c = GetParam();
   for (const char* f : {c.Video, c.Audio, c.Writer})
     if (!Have(f)) GTEST_SKIP() << f << " is not on this machine: run scripts/install-deps.sh";
+  if (c.ByButton && QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty())
+    GTEST_SKIP() << "no ffprobe on this machine: run scripts/install-deps.sh";
   const bool video = *c.VideoCaps != 0;
   const QString out = Home + QStringLiteral("/Exported") + QLatin1String(c.Ending);
   TDSExportLists lists;
@@ -114,8 +174,9 @@ TEST_P(LegacyExportRuns, GoWritesTheAreaWithTheChosenEncoders) {
   ASSERT_GE(audioIndex, 0) << c.Audio << " is not offered";
   apptest::WriteProgramSettings(Home, [&] {
     const QString s = QStringLiteral("AVI_Trackbouncing");
-    GlobalSettings_WriteString(s, QStringLiteral("FileName"), out);
-    GlobalSettings_WriteInteger(s, QStringLiteral("Teqnique"), c.Technique);
+    // Chosen by its button, the technique gives the name its ending.
+    GlobalSettings_WriteString(s, QStringLiteral("FileName"), c.ByButton ? Home + QStringLiteral("/Exported.avi") : out);
+    if (!c.ByButton) GlobalSettings_WriteInteger(s, QStringLiteral("Teqnique"), c.Technique);
     GlobalSettings_WriteString(s, QStringLiteral("VideoSize"), QStringLiteral("320x240"));
     GlobalSettings_WriteString(s, QStringLiteral("FPS"), QStringLiteral("25"));
     // The choices of an earlier opening; a first use has none.
@@ -152,12 +213,15 @@ TEST_P(LegacyExportRuns, GoWritesTheAreaWithTheChosenEncoders) {
   EXPECT_TRUE(QRect(0, 0, 1280, 800).contains(window)) << window.x() << "," << window.y() << " " << window.width() << "x"
                                                        << window.height();
   ASSERT_NO_FATAL_FAILURE(GiveKeyboardTo(input, dialog));
-  input.Press(kTab);
-  input.Press(kSpace);
+  if (c.ByButton) {
+    ASSERT_NO_FATAL_FAILURE(ClickTechniqueThenGo(input, window, TDSExportTechnique(c.Technique), [this] { return Shot(); }, LogFile()));
+  } else {
+    input.Press(kTab);
+    input.Press(kSpace);
+  }
   if (TDSExportTechnique(c.Technique) == TDSExportTechnique::AVI10) {
     // The AVI (1.0) writer asks for its compressor and sound format; Return takes the first
     // offered, full frames and the mixed format.
-    constexpr unsigned long kReturn = 0xff0d;
     for (const char* question : {"Video compression", "Sound Selection"}) {
       ASSERT_NO_FATAL_FAILURE(GiveKeyboardTo(input, QLatin1String(question)));
       input.Press(kReturn);
@@ -182,6 +246,13 @@ TEST_P(LegacyExportRuns, GoWritesTheAreaWithTheChosenEncoders) {
     EXPECT_NEAR(r.VideoSeconds, 2.0, 0.041);
     apptest::ExpectFramesAsShown(r, shown);
   }
+  if (c.ByButton) {
+    // MPEG video with every frame of the area (2 s at 25 fps, the last at 2 s too), MPEG-1 layer
+    // II sound.
+    const QString v = Probe(out, "v", "codec_name,nb_read_frames", true);
+    EXPECT_TRUE(v == QStringLiteral("mpeg1video,51") || v == QStringLiteral("mpeg2video,51")) << v.toStdString();
+    EXPECT_EQ(Probe(out, "a", "codec_name"), QStringLiteral("mp2"));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -193,8 +264,9 @@ INSTANTIATE_TEST_SUITE_P(
                     TLegacyCase{"AviMpeg4Mp2", 1, ".avi", "avenc_mpeg4", "avenc_mp2", "avimux", "video/x-divx", "audio/mpeg", false},
                     // The DVD muxer (the dialog's first choice) and the MPEG-1 system stream muxer.
                     TLegacyCase{"MpgDvd", 4, ".mpg", "mpeg2enc", "twolamemp2enc", "avmux_dvd", "video/mpeg", "audio/mpeg", false},
-                    // The lists as they come: MPEG video and MPEG audio into the DVD muxer.
-                    TLegacyCase{"MpgFirstUse", 4, ".mpg", "", "", "avmux_dvd", "video/mpeg", "audio/mpeg", false},
+                    // A first use's lists, MPG chosen by its button: MPEG video and MPEG audio into
+                    // the DVD muxer.
+                    TLegacyCase{"MpgByItsButton", 4, ".mpg", "", "", "avmux_dvd", "video/mpeg", "audio/mpeg", false, true},
                     TLegacyCase{"MpgSystemStream", 4, ".mpg", "mpeg2enc", "avenc_mp2", "avmux_mpeg", "video/mpeg", "audio/mpeg", false},
                     // The ASF writer's own encoders (the lists' blank first items) and those chosen there.
                     TLegacyCase{"WmvFirstUse", 2, ".wmv", "", "", "avmux_asf", "video/x-wmv", "audio/x-wma", false},
@@ -232,7 +304,7 @@ class LegacyExportBreaks : public apptest::TXvfbProgram {
 };
 
 TEST_F(LegacyExportBreaks, EscapeEndsTheRunNotTheProgram) {
-  constexpr unsigned long kEscape = 0xff1b, kReturn = 0xff0d;
+  constexpr unsigned long kEscape = 0xff1b;
   const QString out = Home + QStringLiteral("/Broken.avi");
   WriteAviSettings(Home, out);
   std::unique_ptr<apptest::TXvfbInput> x;

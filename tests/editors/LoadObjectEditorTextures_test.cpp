@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QTimer>
 
@@ -1128,6 +1129,51 @@ TEST_F(LoadObjectShaderPage, AnotherReaderOfTheManagersLockDoesNotHoldThePageBac
   reader.join();
   EXPECT_FALSE(log.Contains(QStringLiteral("the shader manager stayed locked"))) << log.Texts().join(QLatin1Char('|')).toStdString();
   EXPECT_EQ(f->FmShaderChangedTAG, Manager->ChangedTAG());
+}
+
+// A writer holding the manager's lock past the page's wait (a long compile): the page logs that
+// the manager stayed locked, shows no file list and goes on to the file's techniques once the
+// writer is gone; with the lock free the list shows the file again.
+TEST_F(LoadObjectShaderPage, AWriterHoldingTheManagersLockPastTheWaitLeavesTheListEmptyAndLogged) {
+  Manager = std::make_unique<TQMT_D3D12_Shader_Manager>(nullptr);
+  const QString fx = Dir + QStringLiteral("/held.orvfx");
+  {
+    QFile file(fx);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("technique First\n pass A\n  PixelShader = compile ps_6_0 PSMain();\n}\n");
+  }
+  Open(Object(1, Sec, Sec));
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  f->New_ShaderFile = fx;
+  f->New_ShaderTechnique.clear();
+  f->UpdateShaderData();  // the manager lists the file from now on
+  const QString stayed = QStringLiteral("the shader manager stayed locked");
+  lvtest::TLogCapture log;
+  std::promise<void> held;
+  bool locked = false, released = false;
+  // The writer lets go once the page gave up on it (the page then waits for the file without limit).
+  std::thread writer([&] {
+    locked = Manager->LockForWriting(0xFFFFFFFF);
+    held.set_value();
+    for (QDeadlineTimer d(60000); !(released = log.Contains(stayed)) && !d.hasExpired();)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (locked) Manager->UnlockFromWriting();
+  });
+  held.get_future().wait();
+  f->UpdateShaderData();
+  writer.join();
+  EXPECT_TRUE(locked) << "the writer got no lock";
+  EXPECT_TRUE(released) << "the page never gave up on the lock; the log: " << log.Texts().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(log.Count(stayed), 1);
+  EXPECT_EQ(f->ComboBox_Shaderfile->count(), 0);
+  EXPECT_EQ(f->ComboBox_Shaderfile->currentText(), fx);
+  ASSERT_EQ(f->ComboBox_ShaderTechniqueToUse->count(), 1);
+  EXPECT_EQ(f->New_ShaderTechnique, QStringLiteral("First"));
+
+  f->UpdateShaderData();
+  ASSERT_EQ(f->ComboBox_Shaderfile->count(), 1);
+  EXPECT_TRUE(f->ComboBox_Shaderfile->itemText(0).endsWith(QStringLiteral("held.orvfx"))) << f->ComboBox_Shaderfile->itemText(0).toStdString();
+  EXPECT_EQ(log.Count(stayed), 1);
 }
 
 // The display reads the shader state again when the counter moved or the lists do not show the

@@ -192,7 +192,7 @@ void TQMT_D3D12_Shader_Manager::Shaders_Clear() {
   BlockProcessing();
   WaitUntilIdle();
   std::map<QString, TQMT_Ref<TQMT_D3D12_Shader_File>> files;
-  if (FItemsCS.EnterForWriting(0xFFFFFFFF)) {
+  if (LockForWriting(0xFFFFFFFF)) {
     {
       std::scoped_lock lock(FItemsListCS);
       for (auto& [id, job] : FItemsToExecuteList) Finish(job);
@@ -200,7 +200,7 @@ void TQMT_D3D12_Shader_Manager::Shaders_Clear() {
     }
     std::scoped_lock lock(FShaderFilesListCS);
     files.swap(FShaderFilesList);
-    FItemsCS.LeaveFromWriting();
+    UnlockFromWriting();
   }
   for (auto& [name, file] : files) {
     file->FIsValidAndEnlisted = false;

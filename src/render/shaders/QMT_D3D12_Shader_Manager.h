@@ -335,8 +335,11 @@ class TQMT_D3D12_Shader_Manager : public IQMT_D3D12_Shader_Manager {
   explicit TQMT_D3D12_Shader_Manager(TQMT_D3D_Renderer* Renderer);
   ~TQMT_D3D12_Shader_Manager() override;
 
+  // Shared access to the file list (the readers); the writer's access keeps every reader out.
   bool Lock(uint32_t WaitingTime) { return FItemsCS.Enter(WaitingTime); }
   void Unlock() { FItemsCS.Leave(); }
+  bool LockForWriting(uint32_t WaitingTime) { return FItemsCS.EnterForWriting(WaitingTime); }
+  void UnlockFromWriting() { FItemsCS.LeaveFromWriting(); }
   void Shaders_Init(TQMT_D3D12_VkDevice* Device) override;
   void Shaders_Clear() override;
   void Shaders_Reset();
