@@ -34,7 +34,9 @@ function(lv_test name)
     math(EXPR last "${A_SHARDS} - 1")
     foreach(i RANGE ${last})
       add_test(NAME ${name}_${i} COMMAND test_${name})
-      set_tests_properties(${name}_${i} PROPERTIES TIMEOUT 600
+      # A shard of the program tests runs its programs one after another: its time grows with
+      # every test it is dealt, so it gets the stage's whole time-out.
+      set_tests_properties(${name}_${i} PROPERTIES TIMEOUT 900
                            ENVIRONMENT "GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${i}")
     endforeach()
   else()
