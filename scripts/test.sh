@@ -6,6 +6,11 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 jobs=$(nproc)
+# The compiler cache sees paths relative to the checkout, so a clone in any folder reuses what an
+# earlier build of the same sources left; a fresh clone's files are all new, hence the mtime
+# sloppiness (and the precompiled headers need pch_defines).
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CTEST_OUTPUT_ON_FAILURE=1
 export QT_QPA_PLATFORM=offscreen
 runtime=$(mktemp -d)
