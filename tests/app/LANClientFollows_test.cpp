@@ -383,6 +383,14 @@ TEST_F(LANClientAtItsScreen, ItsTimelineStaysLockedAndItsCopyClosesWithTheServer
   EXPECT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Releasing CommandListManager[") + local + QStringLiteral("]...OK")))
       << apptest::ReadUtf16(LogFile()).right(4000).toStdString();
   EXPECT_FALSE(apptest::ReadUtf16(LogFile()).contains(QStringLiteral("Do you want to save changes")));
+  // The main window, now without a tab, no longer names the closed copy or its mark (the hint
+  // window's name is the hint it last showed).
+  EXPECT_TRUE(apptest::WaitUntil([&] {
+    for (const QString& title : input.MappedTitles())
+      if (!title.startsWith(QStringLiteral("FormHintText")) && (title.contains(QStringLiteral("[Modified]")) || title.contains(local)))
+        return false;
+    return true;
+  }, 15000)) << "shown: " << input.MappedTitles().join(QStringLiteral(" | ")).toStdString();
   input.Disconnect();
   atServer.Disconnect();
   Terminate();
