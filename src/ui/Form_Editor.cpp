@@ -170,8 +170,11 @@ void TForm_Editor::DisplayTitel() {
   TDateiSheet* sheet = ActiveSheet();
   if (!sheet) {
     PageControl_Dateien->setToolTip(QString());
+    // The last document went: its name and marks ("[Modified]") must not stay in the title.
+    if (!FTitleWithoutDocument.isNull()) setWindowTitle(FTitleWithoutDocument);
     return;
   }
+  if (FTitleWithoutDocument.isNull()) FTitleWithoutDocument = windowTitle();
   QString suffix;
   if (FModifyTitelEvent) FModifyTitelEvent(this, suffix);
   QString caption = QFileInfo(sheet->FileName()).fileName();

@@ -63,7 +63,8 @@ class TForm_Editor : public TFormORV {
   int SheetCount() const;
 
   // Tab caption: the file name without folder and from its first '.' on, a blank and the
-  // suffix of FModifyTitelEvent; the tab bar's hint "Active: [" file "] " suffix.
+  // suffix of FModifyTitelEvent; the tab bar's hint and the window's title "Active: [" file
+  // "] " suffix. Without a document the title is the one the window had before its first.
   virtual void DisplayTitel();
   // Run by the tab change.
   virtual void Verbinde() {}
@@ -80,4 +81,7 @@ class TForm_Editor : public TFormORV {
 
  private:
   bool CloseSheet(TDateiSheet* Sheet);
+
+  // The window's title before its first document, shown again once no document is left.
+  QString FTitleWithoutDocument;
 };

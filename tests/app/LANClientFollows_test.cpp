@@ -24,6 +24,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -382,6 +383,14 @@ TEST_F(LANClientAtItsScreen, ItsTimelineStaysLockedAndItsCopyClosesWithTheServer
   EXPECT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Releasing CommandListManager[") + local + QStringLiteral("]...OK")))
       << apptest::ReadUtf16(LogFile()).right(4000).toStdString();
   EXPECT_FALSE(apptest::ReadUtf16(LogFile()).contains(QStringLiteral("Do you want to save changes")));
+  // The main window, now without a tab, no longer names the closed copy or its mark (the hint
+  // window's name is the hint it last showed).
+  EXPECT_TRUE(apptest::WaitUntil([&] {
+    for (const QString& title : input.MappedTitles())
+      if (!title.startsWith(QStringLiteral("FormHintText")) && (title.contains(QStringLiteral("[Modified]")) || title.contains(local)))
+        return false;
+    return true;
+  }, 15000)) << "shown: " << input.MappedTitles().join(QStringLiteral(" | ")).toStdString();
   input.Disconnect();
   atServer.Disconnect();
   Terminate();
@@ -453,6 +462,53 @@ TEST_F(LANServerAtItsScreen, ACommandMovedAndSavedOnTheServerIsInTheClientsOpenP
       << GroupLines(LogOf(clientHome)).toStdString();
   EXPECT_FALSE(apptest::ReadUtf16(LogOf(clientHome)).contains(QStringLiteral("Do you want to save changes")));
   ::Terminate(client);
+  Terminate();
+}
+
+// The operator saves the server's show under a new name (Ctrl+F2, the name typed into the save
+// dialog): the clients are told to close the old name, so the follower's copy of it goes (no
+// other step closes it: the new name opens in a tab of its own).
+TEST_F(LANServerAtItsScreen, ASaveUnderANewNameClosesTheOldCopyOnTheClient) {
+  const uint16_t port = FreePortTriple();
+  ASSERT_NE(port, 0);
+  const QString clientHome = lvtest::NewTempDir(QStringLiteral("lanfollower"));
+  WriteSettings(Home, [&] { apptest::WriteLANServerKeys(port); });
+  WriteSettings(clientHome, [&] { apptest::WriteLANClientKeys(port); });
+  const QString show = Home + QStringLiteral("/shows/Before.ORV_Project_lumaVISO_dedovodedada");
+  ASSERT_TRUE(lvtest::WriteFile(show, FadeShow()));
+  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
+  QProcess client;
+  Start(client, clientHome);
+  const auto stopClient = qScopeGuard([&] { ::Terminate(client); });
+  const QRegularExpression copy(QStringLiteral("OpenProject: ([^\\r\\n]*Before\\.ORV_Project_lumaVISO_dedovodedada)\\.\\.\\.OK"));
+  QString local;
+  ASSERT_TRUE(apptest::WaitUntil([&] {
+    const QRegularExpressionMatch m = copy.match(apptest::ReadUtf16(LogOf(clientHome)));
+    if (m.hasMatch()) local = m.captured(1);
+    return m.hasMatch();
+  }, 90000)) << GroupLines(LogOf(clientHome)).toStdString() << GroupLines(LogFile()).toStdString();
+
+  apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+  ASSERT_TRUE(input) << "no XTest connection to the server's X server";
+  ASSERT_TRUE(apptest::FocusGoesTo(input, QStringLiteral("Active: [")));
+  input.Key(0xffbf, true);  // Ctrl+F2
+  const QString dialog = QStringLiteral("Save project as...");
+  ASSERT_FALSE(apptest::WaitForWindow(input, dialog, 30000).isEmpty())
+      << "Ctrl+F2 opened no save dialog; shown: " << input.MappedTitles().join(QStringLiteral(" | ")).toStdString();
+  ASSERT_TRUE(apptest::FocusGoesTo(input, dialog));
+  input.Key(0x61, true);  // Ctrl+A: the name field's text, replaced by the new name
+  for (const char c : std::string("after")) input.Press(static_cast<unsigned long>(c));
+  input.Press(0xff0d);  // Return
+  input.Disconnect();
+  // Saved under the new name, with the edition's project extension.
+  ASSERT_TRUE(apptest::WaitUntil([&] { return !QDir(Home + QStringLiteral("/shows")).entryList({QStringLiteral("after.*")}).isEmpty(); },
+                                 30000))
+      << "no save under the new name: " << apptest::ReadUtf16(LogFile()).right(3000).toStdString();
+  EXPECT_TRUE(apptest::WaitForText(LogOf(clientHome), QStringLiteral("Releasing CommandListManager[") + local + QStringLiteral("]...OK"),
+                                   30000))
+      << GroupLines(LogOf(clientHome)).toStdString();
+  EXPECT_FALSE(apptest::ReadUtf16(LogOf(clientHome)).contains(QStringLiteral("Do you want to save changes")));
   Terminate();
 }
 

@@ -14,6 +14,7 @@
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "lan_group/LANClientEngine.h"
+#include "lan_group/LANFilePusher.h"
 #include "lan_group/LANProtocol.h"
 #include "lan_group/LANServerEngine.h"
 #include "lan_group/LANServingRule.h"
@@ -33,6 +34,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <list>
 #include <memory>
 
@@ -64,6 +66,8 @@ class TRelay {
   bool Listening = false;
   // Stream bytes from the server are dropped while stopped.
   bool Stopped = false;
+  // When not negative, the stream bytes still let through (the rate holds as well).
+  qint64 Allowance = -1;
   // What the client sent on the command port, decoded.
   QString ClientText;
 
@@ -82,7 +86,8 @@ class TRelay {
       l.Stream = Stream;
       // The server sees the client's own address on both ports.
       l.Server->bind(QHostAddress(QStringLiteral("127.0.0.2")));
-      if (Stream) l.Server->setReadBufferSize(64 * 1024);  // the rate holds the server back
+      // The rate holds the server back.
+      if (Stream) l.Server->setReadBufferSize(std::max<qint64>(64 * 1024, FRate / 50));
       QTcpSocket* server = l.Server.get();
       QObject::connect(server, &QTcpSocket::connected, [&l] { l.Server->write(std::exchange(l.ToServer, {})); });
       QObject::connect(c, &QTcpSocket::readyRead, [this, &l] {
@@ -106,7 +111,10 @@ class TRelay {
         l.Server->readAll();
         continue;
       }
-      const QByteArray bytes = l.Server->read(FRate / 100);
+      const qint64 take = Allowance < 0 ? FRate / 100 : std::min(FRate / 100, Allowance);
+      if (take <= 0) continue;
+      const QByteArray bytes = l.Server->read(take);
+      if (Allowance >= 0) Allowance -= bytes.size();
       if (!bytes.isEmpty()) l.Client->write(bytes);
     }
   }
@@ -147,8 +155,8 @@ QByteArray Pattern(qsizetype Size, int Seed) {
 }
 
 // A server engine at 127.0.0.1 and a client engine at 127.0.0.2 that reaches it through a relay;
-// the server steps on a timer, the client in the test's waits (and in its own fetches). The
-// client's clock runs with the computer's and can be moved on.
+// the server steps on a timer, the client in the test's waits (and in its own fetches). Both
+// clocks run with the computer's and can be moved on, each by itself.
 class LANClientDownloads : public ::testing::Test {
  protected:
   void SetUp() override { Make(8 * 1024 * 1024); }
@@ -175,10 +183,11 @@ class LANClientDownloads : public ::testing::Test {
     ASSERT_TRUE(QDir().mkpath(ClientProjectsFolder));
 
     Server = std::make_unique<TLANServerEngine>();
+    Server->SetClock([this] { return GetGlobalMSecClock() + ServerSkew; });
     Server->Initialize();
     QObject::connect(&ServerTick, &QTimer::timeout, [this] {
-      Server->ListenAndStatusStep(GetGlobalMSecClock());
-      Server->RecordsStep(GetGlobalMSecClock(), false);
+      Server->ListenAndStatusStep(GetGlobalMSecClock() + ServerSkew);
+      Server->RecordsStep(GetGlobalMSecClock() + ServerSkew, false);
     });
     ServerTick.start(5);
     Client = std::make_unique<TLANClientEngine>();
@@ -219,7 +228,7 @@ class LANClientDownloads : public ::testing::Test {
   }
 
   QString Root;
-  int64_t Skew = 0;
+  int64_t Skew = 0, ServerSkew = 0;
   TServedShow Served;
   TServices Services;
   std::unique_ptr<TRelay> Relay;
@@ -232,6 +241,13 @@ class LANClientDownloads : public ::testing::Test {
 class LANClientSlowMedia : public LANClientDownloads {
  protected:
   void SetUp() override { Make(1024 * 1024); }
+};
+
+// A stream as fast as the computer's loopback: files of tens of MiB in a second.
+class LANClientFastMedia : public LANClientDownloads {
+ protected:
+  void SetUp() override { Make(1024 * 1024 * 1024); }
+  TORVLANServerClientsListItem& Record() { return *Server->DefinedClients()->GetORVLANServerClientsListItem(0); }
 };
 
 // The file arrives whole though its fetch waited longer than asked, and meanwhile the client
@@ -376,6 +392,88 @@ TEST_F(LANClientDownloads, ThirtySecondsOfSilenceResetTheConnectionAndItComesBac
       << Client->StatusText().toStdString() << "\n" << log.All().right(3000).toStdString();
   EXPECT_EQ(log.Count(reset), 1);
 }
+
+// A download that brings one chunk a second for 40 s on both clocks: the server goes on asking
+// the client who it is and telling its status while it pushes, so the client stays identified
+// all along, nothing is resumed, and the file arrives whole.
+TEST_F(LANClientDownloads, AChunkASecondForFortySecondsKeepsTheClientIdentified) {
+  lvtest::TLogCapture log;
+  constexpr qint64 kChunk = 256 * 1024;
+  constexpr int kSeconds = 40;
+  const QByteArray bytes = Pattern(kChunk * kSeconds, 6);
+  const QString file = ServedFile(QStringLiteral("clips/trickle.wav"), bytes);
+  Relay->Allowance = 0;
+  Client->ProcessNewData(lan::Message(u"^ForceFileUpload=", file));
+  ASSERT_TRUE(Steps([&] { return Client->DownloadText().contains(QStringLiteral("trickle.wav")); }))
+      << Client->DownloadText().toStdString();
+  for (int second = 1; second <= kSeconds; ++second) {
+    Skew += 1000;
+    ServerSkew += 1000;
+    Relay->Allowance += kChunk;
+    const bool arrived = Steps([&] { return Relay->Allowance == 0 && (Client->DownloadReceived() >= second * kChunk ||
+                                                                        lvtest::ReadFile(Local(file)).size() == bytes.size()); });
+    ASSERT_TRUE(arrived) << "second " << second << ": " << Client->DownloadText().toStdString() << "\n"
+                         << log.All().right(2000).toStdString();
+    ASSERT_TRUE(Client->Identified()) << "second " << second << ": " << Client->StatusText().toStdString();
+  }
+  Relay->Allowance = -1;
+  ASSERT_TRUE(Steps([&] { return lvtest::ReadFile(Local(file)) == bytes; })) << Client->DownloadText().toStdString();
+  EXPECT_TRUE(Client->Identified());
+  EXPECT_TRUE(Server->DefinedClients()->GetORVLANServerClientsListItem(0)->Identified());
+  for (const char* never : {"Resetting client for reconnection...", "Re-requesting file (from ", "Download timed out: ",
+                            "Upload stalled, abandoned: "})
+    EXPECT_FALSE(log.Contains(QLatin1String(never))) << never;
+}
+
+// Undo and wave files below the copy limit go out from a copy taken at their announcement, so
+// the file on the disk is free at once and a later write to it does not reach the client; from
+// the limit on, and for other kinds of file, the push reads the disk as it sends. The files are
+// sparse, and the write lands at their end, which no chunk has read while the stream is held.
+struct TCopyLimitCase {
+  const char* Title;
+  const char* Name;  // below the show's folder
+  qint64 Size;
+  bool Copied;
+};
+
+class CopyLimit : public LANClientFastMedia, public ::testing::WithParamInterface<TCopyLimitCase> {};
+
+TEST_P(CopyLimit, OnlyAnUndoOrWaveFileBelowTheLimitIsSentFromACopy) {
+  const TCopyLimitCase& c = GetParam();
+  const QString file = Served.Folder + u'/' + QLatin1String(c.Name);
+  {
+    QFile f(file);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()) && f.open(QIODevice::WriteOnly) && f.resize(c.Size));
+  }
+  Relay->Allowance = 0;
+  Client->ProcessNewData(lan::Message(u"^ForceFileUpload=", file));
+  ASSERT_TRUE(Steps([&] { return Record().Push().Size == c.Size && Record().Push().Name == file; }));
+  const QByteArray mark("written after the announcement");
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.seek(c.Size - mark.size()) && f.write(mark) == mark.size());
+  }
+  Relay->Allowance = -1;
+  const QString local = Local(file);
+  lvtest::TLogCapture log;
+  ASSERT_TRUE(Steps([&] { return log.Contains(QStringLiteral("Received OK ") + local); }))
+      << Client->DownloadText().toStdString();
+  QFile got(local);
+  ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+  EXPECT_EQ(got.size(), c.Size);
+  ASSERT_TRUE(got.seek(c.Size - mark.size()));
+  EXPECT_EQ(got.read(mark.size()), c.Copied ? QByteArray(mark.size(), '\0') : mark);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, CopyLimit,
+    ::testing::Values(TCopyLimitCase{"WaveJustBelow", "clips/below.wav", TLANFilePusher::kCopyLimit - 1, true},
+                      TCopyLimitCase{"WaveAt", "clips/at.wav", TLANFilePusher::kCopyLimit, false},
+                      TCopyLimitCase{"WaveAbove", "clips/above.wav", TLANFilePusher::kCopyLimit + 1, false},
+                      // The undo manager's step, named after the show.
+                      TCopyLimitCase{"UndoStep", "undo/Show_ORV_Project_lumaVISO_dododize.u01", 100000, true},
+                      TCopyLimitCase{"OtherKind", "clips/small.mp4", 100000, false}),
+    [](const auto& Info) { return std::string(Info.param.Title); });
 
 // An announcement the client cannot take is refused with a break and leaves no file: more
 // bytes than the client folder's disk has free, none, or a size that is no number.

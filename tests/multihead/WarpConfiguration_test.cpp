@@ -7,6 +7,7 @@
 #include "multihead/QMT_WarpConfiguration.h"
 #include "multihead/QMT_WarpConfiguration_Manager.h"
 
+#include "common/EventLoop.h"
 #include "common/LogCapture.h"
 #include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Setup.h"
@@ -21,7 +22,9 @@
 #include <QImage>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <thread>
@@ -681,6 +684,91 @@ TEST_F(WarpHeads, AMaskWarpMatchBeforeThePictureMatchLoadsOnlyTheSoftedgeWarp) {
   EXPECT_EQ(W->GetSoftedgeWarpByName(pushed)->GridResolutionX(), 6);
   EXPECT_EQ(W->GetWarpByName(pushed), picture);
   EXPECT_EQ(picture->GridResolutionX(), 50);  // not loaded from the pushed file
+}
+
+// The overwrite question waits for the operator while the output goes on: the Rendering lock is
+// free as long as the box is open (a try from another thread, as the render thread makes before
+// each frame, gets it), and the answer's write still happens.
+TEST_F(WarpHeads, TheOverwriteQuestionLeavesTheRenderingLockFree) {
+  const QString file = Folder + QStringLiteral("Asked.ORV_Warp");
+  ASSERT_TRUE(lvtest::WriteFile(file, "old"));
+  TQMT_WarpConfiguration w(W, QString(), wtWarp);
+  int asked = 0;
+  bool freeWhileAsked = false;
+  TORVDialogWithTimeOut::SetShownHook([&](TORVDialogWithTimeOut* Box) {
+    ++asked;
+    std::thread([&] {
+      freeWhileAsked = R->EnterCriticalSection_Rendering(0);
+      if (freeWhileAsked) R->LeaveCriticalSection_Rendering();
+    }).join();
+    for (QPushButton* b : Box->Buttons())
+      if (Box->ButtonResult(b) == IDYES) b->click();
+  });
+  const bool saved = w.Save(file, false);
+  TORVDialogWithTimeOut::SetShownHook(nullptr);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(freeWhileAsked) << "the question was asked under the Rendering lock";
+  EXPECT_TRUE(saved);
+  EXPECT_TRUE(lvtest::ReadFile(file).startsWith("[ORV_WARP_Global]"));
+}
+
+// Pushed warp files renaming the heads and new warps entering the tables while the render thread
+// draws: each frame it takes the Rendering lock and, under it, reads the heads' names, looks up
+// their warps and asks for warps not loaded yet (queued for the idle step, which enters them).
+// No name it reads is torn, the heads end on the last pushed file with its content, and every
+// warp it asked for is loaded.
+TEST_F(WarpHeads, NameUpdatesAndTableInsertsRaceNoFrame) {
+  constexpr int kPushes = 40, kAsked = 25;
+  QStringList pushed;
+  for (int i = 0; i < kPushes; ++i) {
+    TQMT_WarpConfiguration source(W, QString(), wtWarp);
+    source.SetGridResolutionX(3 + i % 7);
+    pushed << Folder + QStringLiteral("in%1/Wall.ORV_Warp").arg(i);
+    ASSERT_TRUE(source.Save(pushed.back(), true));
+  }
+  const auto askedName = [](int i) { return QStringLiteral("Asked%1").arg(i); };
+  for (int h : {0, 1}) {
+    Head(h).WarpEnabled = true;
+    Head(h).WarpName = QStringLiteral("Wall");
+  }
+  Head(1).SoftedgeMaskWarpEnabled[vsaLeft] = true;
+  Head(1).SoftedgeMaskWarpName[vsaLeft] = QStringLiteral("Wall");
+  std::atomic<bool> done{false};
+  std::atomic<int> frames{0}, torn{0};
+  std::thread render([&] {
+    for (int frame = 0; !done.load(); ++frame) {
+      if (!R->EnterCriticalSection_Rendering(100)) continue;
+      for (int h : {0, 1}) {
+        const QString name = Head(h).WarpName;
+        if (QFileInfo(name).completeBaseName() != QLatin1String("Wall")) ++torn;
+        R->HeadWarp(h);
+      }
+      W->FindLoadedOrQueue(Head(1).SoftedgeMaskWarpName[vsaLeft], wtSoftedgeMaskWarp);
+      W->FindLoadedOrQueue(askedName(frame % kAsked), wtWarp);
+      R->LeaveCriticalSection_Rendering();
+      ++frames;
+    }
+  });
+  const auto stop = qScopeGuard([&] {
+    done = true;
+    if (render.joinable()) render.join();
+  });
+  ASSERT_TRUE(lvtest::Until([&] { return frames.load() > 0; }, 10000)) << "the render thread drew no frame";
+  for (const QString& file : pushed) {
+    EXPECT_TRUE(W->UpdateWarpIfUsed(file)) << file.toStdString();
+    W->IdleAction();
+  }
+  // Every name asked for reached the queue at least once meanwhile.
+  ASSERT_TRUE(lvtest::Until([&] { return frames.load() > kAsked; }, 10000));
+  done = true;
+  render.join();
+  W->IdleAction();
+  EXPECT_EQ(torn.load(), 0);
+  for (int h : {0, 1}) EXPECT_EQ(Head(h).WarpName, pushed.back());
+  EXPECT_EQ(Head(1).SoftedgeMaskWarpName[vsaLeft], pushed.back());
+  EXPECT_EQ(W->GetWarpByName(pushed.back())->GridResolutionX(), 3 + (kPushes - 1) % 7);
+  for (int i = 0; i < kAsked; ++i)
+    EXPECT_NE(W->FindLoadedOrQueue(askedName(i), wtWarp), nullptr) << askedName(i).toStdString();
 }
 
 }  // namespace

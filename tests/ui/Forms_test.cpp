@@ -214,6 +214,22 @@ TEST_F(EditorTest, TitleShowsTheDocumentAndTheSuffix) {
   EXPECT_EQ(editor.PageControl_Dateien->toolTip(), QStringLiteral("Active: [/p/Show.A.orv] *"));
 }
 
+TEST_F(EditorTest, TheTitleFollowsTheActiveDocumentAndLosesItWithTheLastTab) {
+  // Guards against a title that names a closed document, "[Modified]" and all.
+  editor.setWindowTitle(QStringLiteral("lumaVISO server"));
+  editor.FModifyTitelEvent = [](QObject*, QString& Suffix) { Suffix = QStringLiteral("[Modified]"); };
+  editor.Sheet_Open(QStringLiteral("/p/First.orv"));
+  editor.Sheet_Open(QStringLiteral("/p/Second.orv"));
+  EXPECT_EQ(editor.windowTitle(), QStringLiteral("Active: [/p/Second.orv] [Modified]"));
+  ASSERT_TRUE(editor.Close_ActiveSheet());
+  EXPECT_EQ(editor.windowTitle(), QStringLiteral("Active: [/p/First.orv] [Modified]"));
+  ASSERT_TRUE(editor.Close_ActiveSheet());
+  EXPECT_EQ(editor.windowTitle(), QStringLiteral("lumaVISO server"));
+  EXPECT_TRUE(editor.PageControl_Dateien->toolTip().isEmpty());
+  editor.Sheet_Open(QStringLiteral("/p/Third.orv"));
+  EXPECT_EQ(editor.windowTitle(), QStringLiteral("Active: [/p/Third.orv] [Modified]"));
+}
+
 TEST_F(EditorTest, ClosingAsksTheDocument) {
   // Guards against closing a document that refused (unsaved changes lost).
   TDateiSheet* a = editor.Sheet_Open(QStringLiteral("a.orv"));
