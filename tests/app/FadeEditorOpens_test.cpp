@@ -17,7 +17,6 @@
 
 #include <QDeadlineTimer>
 #include <QImage>
-#include <QThread>
 
 #include <algorithm>
 #include <optional>
@@ -31,14 +30,18 @@ constexpr unsigned long kF2 = 0xffbf;
 
 bool Cyanish(QRgb P) { return qGreen(P) > 200 && qBlue(P) > 200; }
 
-// The commands' bars on the timeline are teal runs of one colour; the colour fade's (20 s of
-// the load-object command's 60 s) is the shortest run of at least 40 px above Below, its middle.
-std::optional<QPoint> ShortestTealBar(const QImage& Shot, int Below) {
+// The commands' bars on the timeline are teal runs of one colour, all from 0 s: the load-object
+// command's (60 s) and, on a row below it, the colour fade's (20 s), a third as long. The fade's
+// middle once both bars show whole above Below; a shot with part of the tracks not yet redrawn
+// (under a menu that just closed) cuts them, and no pair of runs matches.
+std::optional<QPoint> FadeBar(const QImage& Shot, int Below) {
   const auto teal = [](QRgb P) {
     return qGreen(P) > qRed(P) + 40 && qBlue(P) > qRed(P) + 40 && std::abs(qGreen(P) - qBlue(P)) < 20 && qGreen(P) < 200;
   };
-  std::optional<QPoint> best;
-  int bestLength = 1 << 30;
+  struct TRun {
+    int Start, Length, Y;
+  };
+  std::vector<TRun> runs;
   for (int y = 90; y < std::min(Below, Shot.height()); ++y) {
     int x = 0;
     while (x < Shot.width()) {
@@ -48,14 +51,14 @@ std::optional<QPoint> ShortestTealBar(const QImage& Shot, int Below) {
       }
       const int start = x;
       while (x < Shot.width() && Shot.pixel(x, y) == Shot.pixel(start, y)) ++x;
-      const int length = x - start;
-      if (length >= 40 && length < bestLength) {
-        bestLength = length;
-        best = QPoint(start + length / 2, y + 2);
-      }
+      if (x - start >= 40) runs.push_back({start, x - start, y});
     }
   }
-  return best;
+  for (const TRun& load : runs)
+    for (const TRun& fade : runs)
+      if (fade.Y > load.Y + 4 && fade.Start == load.Start && std::abs(3 * fade.Length - load.Length) <= 9)
+        return QPoint(fade.Start + fade.Length / 2, fade.Y + 2);
+  return std::nullopt;
 }
 
 // The median red of the picture's pixels (green and blue full) inside Area; -1 without any.
@@ -139,7 +142,7 @@ TEST_F(FadeEditorOpens, ADoubleClickOpensTheValueEditorAndTheTypedRedReachesScre
   ASSERT_TRUE(apptest::WaitUntil(
       [&] {
         const QImage shot = Shot();
-        fade = ShortestTealBar(shot, screen.top());
+        fade = FadeBar(shot, screen.top());
         before = PictureRed(shot, screen);
         // The engine's first frames may show the picture before the fade is applied.
         return fade.has_value() && before >= 0 && before < 40;
@@ -149,14 +152,13 @@ TEST_F(FadeEditorOpens, ADoubleClickOpensTheValueEditorAndTheTypedRedReachesScre
       << ")";
   EXPECT_LT(before, 40) << "the picture starts cyan";
 
-  const QPoint at = *fade;
-  input.Click(at.x(), at.y());
-  QThread::msleep(100);
-  input.Click(at.x(), at.y());
-  ASSERT_TRUE(apptest::WaitUntil([&] { return !input.MappedWindowRect(QStringLiteral("Edit [")).isEmpty(); }, 30000))
-      << "the double click opened no editor";
+  input.DoubleClick(fade->x(), fade->y());
+  // The fade's own editor, not the load-object command's under it.
+  const QString editor = QStringLiteral("Edit [Object: Color #");
+  ASSERT_TRUE(apptest::WaitUntil([&] { return !input.MappedWindowRect(editor).isEmpty(); }, 30000))
+      << "the double click opened no colour fade editor; mapped: " << input.MappedTitles().join(QStringLiteral(" | ")).toStdString();
   // The value editor starts in its first value, red; the edit's text is replaced.
-  ASSERT_TRUE(apptest::FocusGoesTo(input, QStringLiteral("Edit [")));
+  ASSERT_TRUE(apptest::FocusGoesTo(input, editor));
   input.Key('a', true);
   for (unsigned long k : {0x30ul, 0x2eul, 0x35ul}) input.Press(k);  // "0.5"
   // Auto-update writes it within 200 ms; the engine renders its next frame with it.

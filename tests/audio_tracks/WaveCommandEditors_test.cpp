@@ -9,6 +9,7 @@
 #include "media/QMT_DSFilterConfiguration_FileSource_Frame.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Informator.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "project/CommandList_Manager_StoreHooks.h"
 
 #include <gtest/gtest.h>
@@ -33,10 +34,10 @@ class WaveEditors : public EditorFixture {
   }
   TWaveReferenceCommand* Ref(const QString& File) {
     auto* c = Make<TWaveReferenceCommand>(0, kSec, 4 * kSec);
-    EXPECT_TRUE(Store->Enter_CS_CommandListManager(true));
+    TStoreAccess edit(Store.get(), true);
+    EXPECT_TRUE(edit.Held());
     c->SetWaveDateiName(File);
     c->StreamingMediaDataObject()->CheckForUpdate();
-    Store->Leave_CS_CommandListManager(true);
     return c;
   }
   QString Dir = NewTempDir(QStringLiteral("waveedit"));

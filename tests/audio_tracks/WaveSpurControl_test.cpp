@@ -6,6 +6,7 @@
 #include "audio_tracks/WaveEditor_Drag.h"
 #include "audio_tracks/WaveSpurControl.h"
 #include "audio_tracks/WaveTrack_Commands.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "timeline/MehrSpurTestSupport.h"
 #include "timeline/Timeline_Hooks.h"
 
@@ -51,13 +52,13 @@ class WaveSpur : public TimelineTest {
     return out;
   }
   TWaveReferenceCommand* Ref(int64_t Start, int64_t Dauer, const QString& File) {
-    EXPECT_TRUE(S()->Enter_CS_CommandListManager(true));
+    TStoreAccess edit(S(), true);
+    EXPECT_TRUE(edit.Held());
     auto* c = TCustomCommand::CreateCommand<TWaveReferenceCommand>(S());
     c->SetAddress(Track->FAddress);
     c->SetStartZeit(Start);
     c->SetDauer(Dauer);
     c->SetWaveDateiName(File);
-    S()->Leave_CS_CommandListManager(true);
     return c;
   }
   QString Wav(const QString& Name, double Seconds, int32_t Channels = 1) {
@@ -205,13 +206,14 @@ TEST_F(WaveSpur, AutoFadeDownGroupsFourPointsAroundTheCommand) {
   EXPECT_EQ(Timeline->SpurBearbeitungsModus(), SBM_Normal);
 
   TWaveSpurControl* narrationTrack = AddWaveTrack(3);
-  ASSERT_TRUE(S()->Enter_CS_CommandListManager(true));
+  TStoreAccess edit(S(), true);
+  ASSERT_TRUE(edit.Held());
   auto* narration = TCustomCommand::CreateCommand<TWaveReferenceCommand>(S());
   narration->SetAddress(narrationTrack->FAddress);
   narration->SetStartZeit(10 * Sec);
   narration->SetDauer(10 * Sec);
   S()->Select(narration);
-  S()->Leave_CS_CommandListManager(true);
+  edit.Release();
   Timeline->SetSpurBearbeitungsModus(SBM_AutoFadeDown);
   ASSERT_EQ(Timeline->SpurBearbeitungsModus(), SBM_AutoFadeDown);
   Press(Track, QPoint(X(5 * Sec), 50));
@@ -249,9 +251,11 @@ TEST_F(WaveSpur, ADropInsertsOnEmptyGroundAndReplacesOnACommand) {
   ASSERT_EQ(refs.size(), 1u);
   TWaveReferenceCommand* c = refs[0];
   EXPECT_NEAR(double(c->Dauer()), 2.0 * Sec, 1000);
-  ASSERT_TRUE(S()->Enter_CS_CommandListManager(true));
-  c->SetPlayFromPosition(Sec / 2);
-  S()->Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(S(), true);
+    ASSERT_TRUE(edit.Held());
+    c->SetPlayFromPosition(Sec / 2);
+  }
   const int64_t start = c->StartZeit();
 
   std::unique_ptr<QMimeData> dropB(Files({b}));
@@ -281,9 +285,9 @@ TEST_F(WaveSpur, ADoubleClickOnACommandGoesThroughTheEditorTable) {
   ASSERT_EQ(recorder.Edited.size(), 1u);
   EXPECT_EQ(recorder.Edited[0].first, Track);
   EXPECT_EQ(recorder.Edited[0].second, c);
-  ASSERT_TRUE(S()->Enter_CS_CommandListManager(false));
+  TStoreAccess read(S(), false);
+  ASSERT_TRUE(read.Held());
   EXPECT_EQ(S()->ActualCommand(), c);
-  S()->Leave_CS_CommandListManager(false);
 }
 
 // ---- painting -------------------------------------------------------------------------------------
@@ -294,14 +298,16 @@ TEST_F(WaveSpur, PaintsWaveformEnvelopePointsAndMutedColours) {
   QFile::copy(wav, mp4);
   Ref(0, 4 * Sec, wav);
   Ref(5 * Sec, 2 * Sec, mp4);
-  ASSERT_TRUE(S()->Enter_CS_CommandListManager(true));
-  auto* p = TCustomCommand::CreateCommand<TWaveVolumeCommand>(S());
-  p->SetAddress(Track->FAddress);
-  p->SetStartZeit(2 * Sec);
-  p->SetVolumeL(768);
-  p->SetVolumeR(768);
-  S()->Select(p);
-  S()->Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(S(), true);
+    ASSERT_TRUE(edit.Held());
+    auto* p = TCustomCommand::CreateCommand<TWaveVolumeCommand>(S());
+    p->SetAddress(Track->FAddress);
+    p->SetStartZeit(2 * Sec);
+    p->SetVolumeL(768);
+    p->SetVolumeR(768);
+    S()->Select(p);
+  }
 
   QImage img = Render();
   const int h = Track->height();
@@ -348,7 +354,8 @@ class WaveSpurDrag : public WaveSpur {
   // A selected wave reference at 2..8 s playing from 1 s, fades of 1 s, both levels at 512.
   TWaveReferenceCommand* DragSubject(const QString& File) {
     TWaveReferenceCommand* w = Ref(2 * Sec, 6 * Sec, File);
-    EXPECT_TRUE(S()->Enter_CS_CommandListManager(true));
+    TStoreAccess edit(S(), true);
+    EXPECT_TRUE(edit.Held());
     w->StreamingMediaDataObject()->CheckForUpdate();
     w->SetPlayFromPosition(Sec);
     w->SetFadeIn(Sec);
@@ -357,7 +364,6 @@ class WaveSpurDrag : public WaveSpur {
     w->SetVolumeR(512);
     S()->UnSelectAll();
     S()->Select(w);
-    S()->Leave_CS_CommandListManager(true);
     return w;
   }
 };
@@ -414,9 +420,9 @@ TEST_F(WaveSpurDrag, EachZoneStartsItsStateAndTheDragChangesItsValue) {
       EXPECT_TRUE(Project->Steps.contains(QStringLiteral("before:") + QLatin1String(c.Undo))) << Project->Steps.join('|').toStdString();
       EXPECT_TRUE(Project->Steps.contains(QStringLiteral("after:") + QLatin1String(c.Undo)));
     }
-    ASSERT_TRUE(S()->Enter_CS_CommandListManager(true));
+    TStoreAccess edit(S(), true);
+    ASSERT_TRUE(edit.Held());
     w->DeleteCommand();
-    S()->Leave_CS_CommandListManager(true);
   }
 }
 
@@ -434,13 +440,14 @@ TEST_F(WaveSpurDrag, APointsHandleDragsItsLevelAndPlace) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.PressY);
     Project->Steps.clear();
-    ASSERT_TRUE(S()->Enter_CS_CommandListManager(true));
+    TStoreAccess edit(S(), true);
+    ASSERT_TRUE(edit.Held());
     auto* p = TCustomCommand::CreateCommand<TWaveVolumeCommand>(S());
     p->SetAddress(Track->FAddress);
     p->SetStartZeit(4 * Sec);
     p->SetVolumeL(512);
     p->SetVolumeR(512);
-    S()->Leave_CS_CommandListManager(true);
+    edit.Release();
     const QPoint from(X(4 * Sec), c.PressY);
     const QPoint to(X(4 * Sec + Sec / 2), c.MoveY);
     Press(Track, from, c.Mods);
@@ -452,9 +459,9 @@ TEST_F(WaveSpurDrag, APointsHandleDragsItsLevelAndPlace) {
     EXPECT_EQ(p->VolumeR(), c.R);
     EXPECT_TRUE(Project->Steps.contains(QStringLiteral("before:") + QLatin1String(c.Undo))) << Project->Steps.join('|').toStdString();
     EXPECT_TRUE(Project->Steps.contains(QStringLiteral("after:") + QLatin1String(c.Undo)));
-    ASSERT_TRUE(S()->Enter_CS_CommandListManager(true));
+    TStoreAccess deletion(S(), true);
+    ASSERT_TRUE(deletion.Held());
     p->DeleteCommand();
-    S()->Leave_CS_CommandListManager(true);
   }
 }
 
@@ -517,9 +524,9 @@ TEST_P(WaveSpurEditorDrop, MakesOrChangesAWaveReference) {
   const QString file = Wav(QStringLiteral("editor.wav"), 6.0);
   TWaveReferenceCommand* c = k.OnCommand ? Ref(Sec, 2 * Sec, Wav(QStringLiteral("old.wav"), 2.0)) : nullptr;
   if (c) {
-    ASSERT_TRUE(S()->Enter_CS_CommandListManager(true));
+    TStoreAccess edit(S(), true);
+    ASSERT_TRUE(edit.Held());
     c->SetPlayFromPosition(Sec / 2);
-    S()->Leave_CS_CommandListManager(true);
   }
   TWaveEditorDragData d{file, k.AreaStart, k.AreaStop, 8000};
   std::unique_ptr<QMimeData> mime(MakeWaveEditorDragMimeData(d));
@@ -557,7 +564,8 @@ namespace {
 using namespace mstest;
 
 TEST_F(WaveSpurDrag, DragsMoveEverySelectedCommandOfTheClass) {
-  ASSERT_TRUE(S()->Enter_CS_CommandListManager(true));
+  TStoreAccess edit(S(), true);
+  ASSERT_TRUE(edit.Held());
   S()->MultiSelect = true;
   auto* p1 = TCustomCommand::CreateCommand<TWaveVolumeCommand>(S());
   auto* p2 = TCustomCommand::CreateCommand<TWaveVolumeCommand>(S());
@@ -568,7 +576,7 @@ TEST_F(WaveSpurDrag, DragsMoveEverySelectedCommandOfTheClass) {
     p->SetVolumeR(512);
     S()->Select(p);
   }
-  S()->Leave_CS_CommandListManager(true);
+  edit.Release();
   // The first point's left handle up and half a second right: the second point limits the change.
   const QPoint from(X(4 * Sec), 25);
   const QPoint to(X(4 * Sec + Sec / 2), 10);
@@ -608,24 +616,27 @@ TEST_F(WaveSpurDrag, TheBodyIsHitOnItsWaveformOnly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     TWaveReferenceCommand* w = DragSubject(file);
-    ASSERT_TRUE(S()->Enter_CS_CommandListManager(true));
-    S()->UnSelectAll();
-    S()->Leave_CS_CommandListManager(true);
+    {
+      TStoreAccess edit(S(), true);
+      ASSERT_TRUE(edit.Held());
+      S()->UnSelectAll();
+    }
     const QPoint at(X(5 * Sec), c.Y);
     Press(Track, at);
     EXPECT_EQ(w->Selected(), c.Hit);
     EXPECT_EQ(Track->GetMehrSpurModus(), c.Hit ? msmMoveCommand : msmIdle);
     Release(Track, at);
-    ASSERT_TRUE(S()->Enter_CS_CommandListManager(true));
+    TStoreAccess edit(S(), true);
+    ASSERT_TRUE(edit.Held());
     w->DeleteCommand();
-    S()->Leave_CS_CommandListManager(true);
   }
 }
 
 TEST_F(WaveSpurDrag, TheEdgesTakeTheSelectedPointsOfTheirFadesAlong) {
   const QString file = Wav(QStringLiteral("edges.wav"), 12.0, 2);
   TWaveReferenceCommand* w = DragSubject(file);
-  ASSERT_TRUE(S()->Enter_CS_CommandListManager(true));
+  TStoreAccess edit(S(), true);
+  ASSERT_TRUE(edit.Held());
   S()->MultiSelect = true;
   std::vector<TWaveVolumeCommand*> points;
   for (int64_t at : {25 * Sec / 10, 5 * Sec, 75 * Sec / 10}) {
@@ -635,7 +646,7 @@ TEST_F(WaveSpurDrag, TheEdgesTakeTheSelectedPointsOfTheirFadesAlong) {
     S()->Select(p);
     points.push_back(p);
   }
-  S()->Leave_CS_CommandListManager(true);
+  edit.Release();
   const auto drag = [&](QPoint From, int64_t By) {
     const QPoint to(From.x() + (X(5 * Sec + By) - X(5 * Sec)), From.y());
     Press(Track, From);
@@ -662,13 +673,14 @@ using namespace mstest;
 TEST_F(WaveSpurDrag, CtrlDragsAPointToTheWaveTrackUnderThePointer) {
   TWaveSpurControl* other = AddWaveTrack(3);
   QApplication::processEvents();
-  ASSERT_TRUE(S()->Enter_CS_CommandListManager(true));
+  TStoreAccess edit(S(), true);
+  ASSERT_TRUE(edit.Held());
   auto* p = TCustomCommand::CreateCommand<TWaveVolumeCommand>(S());
   p->SetAddress(Track->FAddress);
   p->SetStartZeit(4 * Sec);
   p->SetVolumeL(512);
   p->SetVolumeR(512);
-  S()->Leave_CS_CommandListManager(true);
+  edit.Release();
   const QPoint from(X(4 * Sec), 25);
   Press(Track, from);
   ASSERT_EQ(Track->GetMehrSpurModus(), msmWVMoveLPoints);
@@ -696,20 +708,22 @@ TEST_F(WaveSpur, TheCurrentCommandShowsItsHandlesFromSixteenPixels) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Dauer);
     TWaveReferenceCommand* w = Ref(Sec, c.Dauer, file);
-    ASSERT_TRUE(S()->Enter_CS_CommandListManager(true));
-    S()->UnSelectAll();
-    S()->Select(w);
-    S()->SetActualCommand(w);
-    S()->Leave_CS_CommandListManager(true);
+    {
+      TStoreAccess edit(S(), true);
+      ASSERT_TRUE(edit.Held());
+      S()->UnSelectAll();
+      S()->Select(w);
+      S()->SetActualCommand(w);
+    }
     ASSERT_EQ(X(Sec + c.Dauer) - X(Sec) > 15, c.Handles);
     const QImage img = Render();
     // The play-from handle: white inside a red frame at the bottom left.
     const int h = Track->height();
     EXPECT_EQ(QColor(img.pixel(X(Sec) + 2, h - 3)) == QColor(Qt::white), c.Handles);
     EXPECT_EQ(QColor(img.pixel(X(Sec), h - 6)) == QColor(Qt::red), c.Handles);
-    ASSERT_TRUE(S()->Enter_CS_CommandListManager(true));
+    TStoreAccess edit(S(), true);
+    ASSERT_TRUE(edit.Held());
     w->DeleteCommand();
-    S()->Leave_CS_CommandListManager(true);
   }
 }
 

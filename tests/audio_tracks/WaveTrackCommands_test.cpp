@@ -13,6 +13,7 @@
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "project/CommandList_Manager_Hooks.h"
 #include "project/CommandList_Manager_Registry.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "project/CommandList_Manager_StoreHooks.h"
 
 #include <gtest/gtest.h>
@@ -58,16 +59,16 @@ class WaveCommands : public StoreFixture {
   TWaveReferenceCommand* Ref(int32_t Address, int64_t Start, int64_t Dauer, const QString& File = QString()) {
     auto* c = Make<TWaveReferenceCommand>(Address, Start, Dauer);
     if (!File.isEmpty()) {
-      EXPECT_TRUE(Store->Enter_CS_CommandListManager(true));
+      TStoreAccess edit(Store.get(), true);
+      EXPECT_TRUE(edit.Held());
       c->SetWaveDateiName(File);
-      Store->Leave_CS_CommandListManager(true);
     }
     return c;
   }
   void Drop(TCustomCommand* C) {
-    ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
+    TStoreAccess edit(Store.get(), true);
+    ASSERT_TRUE(edit.Held());
     C->DeleteCommand();
-    Store->Leave_CS_CommandListManager(true);
   }
   TWaveVolumeCommand* Point(int32_t Address, int64_t At, int32_t L, int32_t R) {
     auto* p = Make<TWaveVolumeCommand>(Address, At, 0);
@@ -150,16 +151,18 @@ TEST_F(WaveCommands, ScalingStretchesTheFadesWithTheCommand) {
     TWaveReferenceCommand* w = Ref(0, 0, 10 * kSec);
     w->SetFadeIn(c.In);
     w->SetFadeOut(c.Out);
-    ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-    Store->Scaler_Init(smScaleAll, true);
-    Store->Scaler_SetData(0, 10 * kSec, false, 0, c.DestEnd);
-    Store->SetScaler_ScaleStartZeitOnly(c.StartOnly);
-    w->CommandScalerData_CheckInit(false);
-    ASSERT_NE(dynamic_cast<TWaveReferenceCommandScalerData*>(w->CommandScalerData()), nullptr);
-    Store->SetScaler_Action(saScale);
-    w->CommandScaler_Scale(true);
-    Store->Scaler_Reset();
-    Store->Leave_CS_CommandListManager(true);
+    {
+      TStoreAccess edit(Store.get(), true);
+      ASSERT_TRUE(edit.Held());
+      Store->Scaler_Init(smScaleAll, true);
+      Store->Scaler_SetData(0, 10 * kSec, false, 0, c.DestEnd);
+      Store->SetScaler_ScaleStartZeitOnly(c.StartOnly);
+      w->CommandScalerData_CheckInit(false);
+      ASSERT_NE(dynamic_cast<TWaveReferenceCommandScalerData*>(w->CommandScalerData()), nullptr);
+      Store->SetScaler_Action(saScale);
+      w->CommandScaler_Scale(true);
+      Store->Scaler_Reset();
+    }
     EXPECT_EQ(w->Dauer(), c.StartOnly ? 10 * kSec : c.DestEnd);
     EXPECT_EQ(w->FadeIn(), c.WantIn);
     EXPECT_EQ(w->FadeOut(), c.WantOut);
@@ -206,10 +209,12 @@ TEST_F(WaveCommands, AVolumePointHasNoDuration) {
   TWaveVolumeCommand* p = Make<TWaveVolumeCommand>(0, 3 * kSec, 5 * kSec);
   EXPECT_EQ(p->Dauer(), 0);
   EXPECT_EQ(p->MaxPosition(), p->StartZeit());
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-  p->SetStartZeit(4 * kSec);
-  p->SetDauer(kSec);
-  Store->Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(Store.get(), true);
+    ASSERT_TRUE(edit.Held());
+    p->SetStartZeit(4 * kSec);
+    p->SetDauer(kSec);
+  }
   EXPECT_EQ(p->Dauer(), 0);
   EXPECT_EQ(p->MaxPosition(), 4 * kSec);
 }
@@ -224,18 +229,22 @@ TEST_F(WaveCommands, PlayFromLimitsTheLengthByTheSourceAndRate) {
     SCOPED_TRACE(c.Rate);
     TWaveReferenceCommand* w = Ref(2, 0, 60 * kSec, file);
     w->StreamingMediaDataObject()->SetPlaybackRate(c.Rate);
-    ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-    w->StreamingMediaDataObject()->CheckForUpdate();
-    ASSERT_NEAR(double(w->SourceAudioDuration()), 30.0 * kSec, 1000);
-    w->SetPlayFromPosition(c.PlayFrom);
-    w->SetFadeIn(40 * kSec);
-    w->CheckDauer(true);
-    Store->Leave_CS_CommandListManager(true);
+    {
+      TStoreAccess edit(Store.get(), true);
+      ASSERT_TRUE(edit.Held());
+      w->StreamingMediaDataObject()->CheckForUpdate();
+      ASSERT_NEAR(double(w->SourceAudioDuration()), 30.0 * kSec, 1000);
+      w->SetPlayFromPosition(c.PlayFrom);
+      w->SetFadeIn(40 * kSec);
+      w->CheckDauer(true);
+    }
     EXPECT_NEAR(double(w->Dauer()), double(c.Longest), 1000);
     EXPECT_LE(w->FadeIn(), w->Dauer());
-    ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-    w->SetPlayFromPosition(-kSec);
-    Store->Leave_CS_CommandListManager(true);
+    {
+      TStoreAccess edit(Store.get(), true);
+      ASSERT_TRUE(edit.Held());
+      w->SetPlayFromPosition(-kSec);
+    }
     EXPECT_EQ(w->PlayFromPosition(), 0);
     Drop(w);
   }
@@ -252,9 +261,11 @@ TEST_F(WaveCommands, OnlyWavFilesGetAWaveDocument) {
   TWaveReferenceCommand* m = Ref(0, 2 * kSec, kSec, other);
   EXPECT_EQ(m->WaveDatei(), nullptr);
   EXPECT_EQ(m->WaveDateiName(), other);
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-  w->SetWaveDateiName(other);
-  Store->Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(Store.get(), true);
+    ASSERT_TRUE(edit.Held());
+    w->SetWaveDateiName(other);
+  }
   EXPECT_EQ(w->WaveDatei(), nullptr);
   QStringList used;
   EXPECT_TRUE(m->UsedFileNamesToStringList(used));
@@ -323,13 +334,15 @@ TEST_F(WaveCommands, AFetchedFloatWaveIsKeptOffTheDocumentAsOnTheServer) {
 TEST_F(WaveCommands, ProjectKeysComeInOrderAndReadBack) {
   const QString wav = Wav(QStringLiteral("keys.wav"), Sine(8000, 2, 4.0, 440));
   TWaveReferenceCommand* w = Ref(3, 2 * kSec, 3 * kSec, wav);
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-  w->SetPlayFromPosition(kSec / 2);
-  w->SetFadeIn(kSec / 5);
-  w->SetFadeOut(kSec / 4);
-  w->SetVolumeL(300);
-  w->SetVolumeR(900);
-  Store->Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(Store.get(), true);
+    ASSERT_TRUE(edit.Held());
+    w->SetPlayFromPosition(kSec / 2);
+    w->SetFadeIn(kSec / 5);
+    w->SetFadeOut(kSec / 4);
+    w->SetVolumeL(300);
+    w->SetVolumeR(900);
+  }
   TWaveVolumeCommand* p = Point(3, 4 * kSec, 100, 200);
   const QString path = Dir + QStringLiteral("/p.txt");
   {
@@ -363,10 +376,12 @@ TEST_F(WaveCommands, ProjectKeysComeInOrderAndReadBack) {
   d.SetDateiName(path);
   ASSERT_TRUE(d.PrepareReading());
   d.Version_Merker = 5.80;
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-  r->LoadData(d, QStringLiteral("C1"));
-  q->LoadData(d, QStringLiteral("C2"));
-  Store->Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(Store.get(), true);
+    ASSERT_TRUE(edit.Held());
+    r->LoadData(d, QStringLiteral("C1"));
+    q->LoadData(d, QStringLiteral("C2"));
+  }
   d.ResetMode();
   EXPECT_EQ(r->WaveDateiName(), wav);
   EXPECT_EQ(r->StartZeit(), 2 * kSec);
@@ -413,9 +428,11 @@ TEST_F(WaveCommands, OlderVersionsConvertSampleCounts) {
     d.SetDateiName(path);
     ASSERT_TRUE(d.PrepareReading());
     d.Version_Merker = c.Version;
-    ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-    r->LoadData(d, QStringLiteral("C"));
-    Store->Leave_CS_CommandListManager(true);
+    {
+      TStoreAccess edit(Store.get(), true);
+      ASSERT_TRUE(edit.Held());
+      r->LoadData(d, QStringLiteral("C"));
+    }
     d.ResetMode();
     EXPECT_EQ(r->FadeIn(), c.FadeIn);
     EXPECT_EQ(r->PlayFromPosition(), c.PlayFrom);
@@ -426,13 +443,15 @@ TEST_F(WaveCommands, OlderVersionsConvertSampleCounts) {
 TEST_F(WaveCommands, TheSnapshotFormRoundTrips) {
   const QString wav = Wav(QStringLiteral("snap.wav"), Sine(8000, 2, 4.0, 440));
   TWaveReferenceCommand* w = Ref(5, kSec, 2 * kSec, wav);
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-  w->SetPlayFromPosition(kSec);
-  w->SetFadeIn(kSec / 2);
-  w->SetFadeOut(kSec / 3);
-  w->SetVolumeL(10);
-  w->SetVolumeR(1000);
-  Store->Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(Store.get(), true);
+    ASSERT_TRUE(edit.Held());
+    w->SetPlayFromPosition(kSec);
+    w->SetFadeIn(kSec / 2);
+    w->SetFadeOut(kSec / 3);
+    w->SetVolumeL(10);
+    w->SetVolumeR(1000);
+  }
   TWaveVolumeCommand* p = Point(5, 2 * kSec, 40, 50);
   const QString path = Dir + QStringLiteral("/snap.bin");
   {
@@ -446,10 +465,12 @@ TEST_F(WaveCommands, TheSnapshotFormRoundTrips) {
   auto* q = Make<TWaveVolumeCommand>(0, 0, 0);
   {
     TQMTFileStream f(path, fmOpenRead);
-    ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-    r->BinaryReadData(f);
-    q->BinaryReadData(f);
-    Store->Leave_CS_CommandListManager(true);
+    {
+      TStoreAccess edit(Store.get(), true);
+      ASSERT_TRUE(edit.Held());
+      r->BinaryReadData(f);
+      q->BinaryReadData(f);
+    }
     EXPECT_EQ(f.Position(), f.Size());
   }
   EXPECT_EQ(r->WaveDateiName(), wav);
@@ -472,9 +493,11 @@ TEST_F(WaveCommands, TheSnapshotFormRoundTrips) {
   cut.close();
   auto* s = Make<TWaveReferenceCommand>(0, 0, 0);
   TQMTFileStream f(path, fmOpenRead);
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-  s->BinaryReadData(f);
-  Store->Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(Store.get(), true);
+    ASSERT_TRUE(edit.Held());
+    s->BinaryReadData(f);
+  }
   EXPECT_EQ(s->VolumeL(), 1024);
 }
 
@@ -483,13 +506,15 @@ TEST_F(WaveCommands, TheSnapshotFormRoundTrips) {
 TEST_F(WaveCommands, SplitAtTheLocatorHandsTheFadeOutToTheSecondPart) {
   const QString wav = Wav(QStringLiteral("split.wav"), Sine(8000, 2, 12.0, 440));
   TWaveReferenceCommand* w = Ref(4, 2 * kSec, 8 * kSec, wav);
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-  w->SetPlayFromPosition(kSec);
-  w->SetFadeIn(kSec);
-  w->SetFadeOut(2 * kSec);
-  w->SetVolumeL(600);
-  w->SetVolumeR(700);
-  Store->Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(Store.get(), true);
+    ASSERT_TRUE(edit.Held());
+    w->SetPlayFromPosition(kSec);
+    w->SetFadeIn(kSec);
+    w->SetFadeOut(2 * kSec);
+    w->SetVolumeL(600);
+    w->SetVolumeR(700);
+  }
 
   EXPECT_EQ(SplitWaveReferenceAtLocator(w, 2 * kSec), nullptr);
   EXPECT_EQ(SplitWaveReferenceAtLocator(w, 10 * kSec), nullptr);
@@ -536,9 +561,9 @@ class WaveTrackMix : public WaveCommands {
   std::vector<uint8_t> Mix(TOfflineMixer& M, int64_t From, int32_t Frames) {
     EXPECT_TRUE(M.Mixer().UpdateStreams(Store.get(), From, 1));
     M.WaitLoaded();
-    EXPECT_TRUE(Store->Enter_CS_CommandListManager(false));
+    TStoreAccess read(Store.get(), false);
+    EXPECT_TRUE(read.Held());
     std::vector<uint8_t> out = M.Fill(From, Frames);
-    Store->Leave_CS_CommandListManager(false);
     return out;
   }
 };
@@ -560,10 +585,12 @@ TEST_F(WaveTrackMix, LevelsFollowTheFadesAndThePoints) {
   const TSignal s = Level(2, 2.0, 0.5);
   const QString file = Wav(QStringLiteral("fades.wav"), s);
   TWaveReferenceCommand* w = Ref(1, 0, 2 * kSec, file);
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-  w->SetFadeIn(kSec / 2);
-  w->SetFadeOut(kSec / 2);
-  Store->Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(Store.get(), true);
+    ASSERT_TRUE(edit.Held());
+    w->SetFadeIn(kSec / 2);
+    w->SetFadeOut(kSec / 2);
+  }
   Point(1, kSec / 2, 1024, 1024);
   Point(1, kSec, 0, 1024);
   TOfflineMixer m(48000, 2, abps32bitFloat);
@@ -621,10 +648,12 @@ namespace {
 
 TEST_F(WaveCommands, DescriptionsNameTheStateAndTheValues) {
   TWaveReferenceCommand* w = Ref(0, 0, 4 * kSec);
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-  w->SetFadeIn(kSec);
-  w->SetVolumeL(513);
-  Store->Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(Store.get(), true);
+    ASSERT_TRUE(edit.Held());
+    w->SetFadeIn(kSec);
+    w->SetVolumeL(513);
+  }
   EXPECT_TRUE(w->GetModeDescription(msmIdle, GmdlSet(gmdlFirst) | GmdlSet(gmdlMiddle)).isEmpty());
   const QString first = w->GetModeDescription(msmWRMoveVolumeL, GmdlSet(gmdlFirst));
   EXPECT_TRUE(first.contains(QStringLiteral("Volume L: -6.00 dB  (R: 0.00 dB)\r\n"))) << first.toStdString();
@@ -657,10 +686,12 @@ TEST_F(WaveTrackMix, AShowMixesEveryCommandAtItsPlace) {
   const TSignal b = Level(2, 2.0, 0.3);
   Ref(2, 0, kSec / 10, Wav(QStringLiteral("impulse.wav"), impulse));
   TWaveReferenceCommand* ca = Ref(0, kSec, kSec, Wav(QStringLiteral("a.wav"), a));
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-  ca->SetPlayFromPosition(2 * kSec);
-  ca->SetFadeIn(2 * kSec / 10);
-  Store->Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(Store.get(), true);
+    ASSERT_TRUE(edit.Held());
+    ca->SetPlayFromPosition(2 * kSec);
+    ca->SetFadeIn(2 * kSec / 10);
+  }
   Ref(1, 25 * kSec / 10, kSec, Wav(QStringLiteral("b.wav"), b));
   Point(1, 3 * kSec, 512, 512);
 
@@ -668,12 +699,14 @@ TEST_F(WaveTrackMix, AShowMixesEveryCommandAtItsPlace) {
   ASSERT_TRUE(m.Mixer().UpdateStreams(Store.get(), 0, 1));
   m.WaitLoaded();
   std::vector<double> left;
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(false));
-  for (int64_t block = 0; block < 8; ++block) {
-    const std::vector<uint8_t> out = m.Fill(block * kSec / 2, R / 2, block == 0);
-    for (int32_t i = 0; i < R / 2; ++i) left.push_back(m.Sample(out, i, 0));
+  {
+    TStoreAccess read(Store.get(), false);
+    ASSERT_TRUE(read.Held());
+    for (int64_t block = 0; block < 8; ++block) {
+      const std::vector<uint8_t> out = m.Fill(block * kSec / 2, R / 2, block == 0);
+      for (int32_t i = 0; i < R / 2; ++i) left.push_back(m.Sample(out, i, 0));
+    }
   }
-  Store->Leave_CS_CommandListManager(false);
   ASSERT_EQ(left.size(), size_t(4 * R));
 
   const auto expected = [&](int64_t f) {

@@ -14,6 +14,7 @@
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/Global_StartupManager.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "project/MehrSpurProjekt.h"
 #include "timeline/Control_Manager.h"
 #include "timeline/Control_SpurControl.h"
@@ -69,17 +70,19 @@ inline bool AddControlCues(TMehrspurEditorProjekte& Tabs, int32_t Count) {
     hasControlTrack |= dynamic_cast<TControlSpurControl*>(timeline->GetTrack(i)) != nullptr;
   if (!hasControlTrack) timeline->AddTrack(-1, TControlSpurControl::StaticClass(), false, true);
   TCommandListmanager* store = doc->CommandListManager();
-  store->Enter_CS_CommandListManager(true);
-  store->SetUpdateCommands_Mode(false);
-  for (int32_t i = 0; i < Count; ++i) {
-    TControlCommand* c = TCustomCommand::CreateCommand<TControlCommand>(store);
-    c->SetAddress(0);
-    c->SetStartZeit(int64_t(i) * Sec / 2);
-    c->SetDauer(Sec / 4);
-    if (i % 4 == 0) c->SetComment(QStringLiteral("Cue %1").arg(i));
+  {
+    TStoreAccess edit(store, true);
+    if (!edit) return false;
+    store->SetUpdateCommands_Mode(false);
+    for (int32_t i = 0; i < Count; ++i) {
+      TControlCommand* c = TCustomCommand::CreateCommand<TControlCommand>(store);
+      c->SetAddress(0);
+      c->SetStartZeit(int64_t(i) * Sec / 2);
+      c->SetDauer(Sec / 4);
+      if (i % 4 == 0) c->SetComment(QStringLiteral("Cue %1").arg(i));
+    }
+    store->SetUpdateCommands_Mode(true);
   }
-  store->SetUpdateCommands_Mode(true);
-  store->Leave_CS_CommandListManager(true);
   doc->SetFileDirty(true);
   return true;
 }

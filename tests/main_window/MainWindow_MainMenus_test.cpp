@@ -12,6 +12,7 @@
 #include "main_window/MehrspurEditor_MainMenus.h"
 #include "main_window/MehrspurEditor_Projekte.h"
 #include "main_window/MehrspurEditor_WaveMenus.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "timeline/MehrSpur_Component.h"
 
 #include <gtest/gtest.h>
@@ -260,9 +261,8 @@ TEST_F(MainWindowMainMenus, AStoreEntryThatThrowsLeavesTheStoreFree) {
   EXPECT_TRUE(ran);
   // The bound only matters when the access was left held.
   const bool entered = std::async(std::launch::async, [store] {
-                         if (!store->Enter_CS_CommandListManager(false, nullptr, 5000)) return false;
-                         store->Leave_CS_CommandListManager(false);
-                         return true;
+                         const TStoreAccess read(store, false, 5000);
+                         return read.Held();
                        }).get();
   EXPECT_TRUE(entered) << "the store stayed locked after the entry threw";
 }

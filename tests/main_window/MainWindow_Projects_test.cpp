@@ -15,6 +15,7 @@
 #include "audio_tracks/WaveTrack_Commands.h"
 #include "main_window/MehrspurEditor_WaveMenus.h"
 #include "main_window/ProjektSettingsDialog.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "visual/LumaVISO_Manager.h"
 #include "visual/LumaVISO_SceneDevice.h"
 #include "common/LogCapture.h"
@@ -302,17 +303,23 @@ TEST_F(MainWindowProjects, TheProgressWindowGoesWhenTheProjectHasOpened) {
   SilentStart = silent;
 }
 
+// A control cue on address 0; false when the store refused its access.
+bool AddCue(TCommandListmanager* Store, int64_t Start, int64_t Dauer, const QString& Comment = {}) {
+  TStoreAccess edit(Store, true);
+  if (!edit) return false;
+  TControlCommand* cue = TCustomCommand::CreateCommand<TControlCommand>(Store);
+  cue->SetAddress(0);
+  cue->SetStartZeit(Start);
+  cue->SetDauer(Dauer);
+  if (!Comment.isEmpty()) cue->SetComment(Comment);
+  return true;
+}
+
 TEST_F(MainWindowProjects, AControlCommandIsReadBackAfterASave) {
   const QString file = Name(QStringLiteral("Cues"));
   ASSERT_TRUE(Window->Projekte().OpenProjectFile(file));
   TCommandListmanager* store = Doc()->CommandListManager();
-  ASSERT_TRUE(store->Enter_CS_CommandListManager(true));
-  TControlCommand* cue = TCustomCommand::CreateCommand<TControlCommand>(store);
-  cue->SetAddress(0);
-  cue->SetStartZeit(20'000'000);
-  cue->SetDauer(5'000'000);
-  cue->SetComment(QStringLiteral("Curtain"));
-  store->Leave_CS_CommandListManager(true);
+  ASSERT_TRUE(AddCue(store, 20'000'000, 5'000'000, QStringLiteral("Curtain")));
   Doc()->SetFileDirty(true);
   Window->Project_Save();
   ASSERT_FALSE(Doc()->FileDirty());
@@ -871,14 +878,14 @@ TWaveOnTrack AddWaveReference(TMehrSpurControl* Timeline, TCommandListmanager* S
   w.Track = dynamic_cast<TWaveSpurControl*>(Timeline->AddTrack(-1, TWaveSpurControl::StaticClass(), false, true));
   if (!w.Track) return {};
   QApplication::processEvents();
-  if (!Store->Enter_CS_CommandListManager(true)) return {};
+  TStoreAccess edit(Store, true);
+  if (!edit) return {};
   w.Ref = TCustomCommand::CreateCommand<TWaveReferenceCommand>(Store);
   w.Ref->SetAddress(w.Track->FAddress);
   w.Ref->SetStartZeit(Start);
   w.Ref->SetWaveDateiName(Wave);
   w.Ref->SetDauer(Duration);
   if (Select) Store->Select(w.Ref);
-  Store->Leave_CS_CommandListManager(true);
   return w;
 }
 
@@ -1068,10 +1075,12 @@ TEST_F(MainWindowProjects, TheWaveMenusSplitAtTheLocatorAndSwitchTheEditMode) {
   EXPECT_FALSE(item(menu, QStringLiteral("Edit..."))->isEnabled());
 
   // Selected alone, the automatic fade-down takes it.
-  ASSERT_TRUE(store->Enter_CS_CommandListManager(true));
-  store->UnSelectAll();
-  store->Select(ref);
-  store->Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(store, true);
+    ASSERT_TRUE(edit.Held());
+    store->UnSelectAll();
+    store->Select(ref);
+  }
   ASSERT_EQ(rightClick(Sec + Sec / 2), menu);
   ASSERT_TRUE(item(menu, QStringLiteral("Auto volume reduction"))->isEnabled());
   item(menu, QStringLiteral("Auto volume reduction"))->trigger();
@@ -1585,13 +1594,7 @@ TEST_F(MainWindowProjects, TheTrackConfiguratorAddsAndRemovesTracksByType) {
 TEST_F(MainWindowProjects, ProjectSettingsShowsTheProjectsFiles) {
   const QString file = Name(QStringLiteral("Info"));
   ASSERT_TRUE(Window->Projekte().OpenProjectFile(file));
-  TCommandListmanager* store = Doc()->CommandListManager();
-  ASSERT_TRUE(store->Enter_CS_CommandListManager(true));
-  TControlCommand* cue = TCustomCommand::CreateCommand<TControlCommand>(store);
-  cue->SetAddress(0);
-  cue->SetStartZeit(10'000'000);
-  cue->SetDauer(5'000'000);
-  store->Leave_CS_CommandListManager(true);
+  ASSERT_TRUE(AddCue(Doc()->CommandListManager(), 10'000'000, 5'000'000));
   // The project settings dialog is modeless: its Information page is filled when it opens.
   Window->Action_Project_ProjectSettings->trigger();
   TForm_ProjektSettingsDialog* dialog = ProjektSettingsDialog()->Form_ProjektSettingsDialog;
@@ -1647,14 +1650,16 @@ TEST_P(MainWindowJumps, MoveThePlayPosition) {
   // Cues every 500 ms from 0 to 3500 ms, and one with the ID "42" at 2200 ms.
   ASSERT_TRUE(lvtest::AddControlCues(Window->Projekte(), 8));
   TCommandListmanager* store = Doc()->CommandListManager();
-  store->Enter_CS_CommandListManager(true);
-  TControlCommand* withID = TCustomCommand::CreateCommand<TControlCommand>(store);
-  withID->SetAddress(0);
-  withID->SetStartZeit(2200 * Ms);
-  withID->SetDauer(100 * Ms);
-  withID->SetID(QStringLiteral("42"));
-  store->UpdateLists(true, false);
-  store->Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(store, true);
+    ASSERT_TRUE(edit.Held());
+    TControlCommand* withID = TCustomCommand::CreateCommand<TControlCommand>(store);
+    withID->SetAddress(0);
+    withID->SetStartZeit(2200 * Ms);
+    withID->SetDauer(100 * Ms);
+    withID->SetID(QStringLiteral("42"));
+    store->UpdateLists(true, false);
+  }
   TMehrSpurControl* timeline = Window->Projekte().AssignedMehrSpurControl();
   timeline->SetAreaStart(1200 * Ms);
   timeline->SetAreaStop(1800 * Ms);

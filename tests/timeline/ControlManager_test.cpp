@@ -7,6 +7,7 @@
 #include "common/TestEnv.h"
 #include "core/Datei_SectionItem.h"
 #include "core/Datei_Stream.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "timeline/Control_Manager.h"
 #include "timeline/Form_Comments.h"
 
@@ -221,9 +222,11 @@ TEST_F(ControlTrack, JumpHereRunsOnlyWhilePlaybackGoesOnAndForgetsADeletedComman
   EXPECT_FALSE(Manager->LastCommandFound_Execute_OnJumpHereExecuteCommand()) << "forgotten after running";
 
   Manager->PositionOfCommandWithID(QStringLiteral("7"));
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-  delete c;
-  Store->Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(Store.get(), true);
+    ASSERT_TRUE(edit.Held());
+    delete c;
+  }
   Transport.Calls.clear();
   EXPECT_FALSE(Manager->LastCommandFound_Execute_OnJumpHereExecuteCommand());
   EXPECT_TRUE(Transport.Calls.isEmpty());

@@ -3,6 +3,7 @@
 #include "MehrSpurTestSupport.h"
 #include "common/TrackRender.h"
 
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "timeline/Control_Manager.h"
 #include "timeline/Control_SpurControl.h"
 
@@ -23,12 +24,12 @@ class ControlSpur : public TimelineTest {
   }
   TControlCommand* Cmd(int64_t Start, TControlCommandAction Action) {
     TCommandListmanager* s = &Project->Store;
-    EXPECT_TRUE(s->Enter_CS_CommandListManager(true));
+    TStoreAccess edit(s, true);
+    EXPECT_TRUE(edit.Held());
     auto* c = TCustomCommand::CreateCommand<TControlCommand>(s);
     c->SetAddress(0);
     c->SetStartZeit(Start);
     c->SetControlAction(Action);
-    s->Leave_CS_CommandListManager(true);
     return c;
   }
   QImage Render() { return lvtest::RenderTrack(Track); }

@@ -3,6 +3,7 @@
 
 #include "TimelineCommands_TestSupport.h"
 
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "project/CommandList_Manager_StoreHooks.h"
 #include "timeline/CustomCommand_Editor.h"
 #include "ui/QMT_Components.h"
@@ -208,9 +209,11 @@ TEST_F(CommandEditor, ADeletedCommandClosesTheDialog) {
   auto* a = Make<TEditCommand>(0, 1 * Sec, Sec);
   ASSERT_TRUE(Editor->Execute(a));
   const int32_t guid = a->CommandGUID();
-  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
-  delete a;
-  Store->Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(Store.get(), true);
+    ASSERT_TRUE(edit.Held());
+    delete a;
+  }
   TLogCapture log;
   EXPECT_TRUE(Editor->SelectCommandToEdit(-1, guid));
   EXPECT_TRUE(log.Contains(QStringLiteral("Edited command was deleted -> closing dialog[")));

@@ -12,6 +12,7 @@
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Registry.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "project/Undo_Manager.h"
 #include "timeline/CustomSubTracks_SpurControl.h"
 #include "timeline/MehrSpur_Component.h"
@@ -92,13 +93,15 @@ class TTestSpurControl : public TCustomSpurControl {
   std::vector<TCustomCommandClass> UsedCommandClasses() const override { return {TTLCommand::StaticClass()}; }
   bool InsertFileAtPosition(const QString& FileName, int64_t& Position) override {
     TCommandListmanager* s = FMSControl->Store();
-    if (!s->Enter_CS_CommandListManager(true)) return false;
-    TTLCommand* c = TCustomCommand::CreateCommand<TTLCommand>(s);
-    c->SetAddress(FAddress);
-    c->SetStartZeit(Position);
-    c->SetDauer(2 * Sec);
-    c->SetComment(QFileInfo(FileName).fileName());
-    s->Leave_CS_CommandListManager(true);
+    {
+      TStoreAccess edit(s, true);
+      if (!edit) return false;
+      TTLCommand* c = TCustomCommand::CreateCommand<TTLCommand>(s);
+      c->SetAddress(FAddress);
+      c->SetStartZeit(Position);
+      c->SetDauer(2 * Sec);
+      c->SetComment(QFileInfo(FileName).fileName());
+    }
     Position += 2 * Sec;
     return true;
   }
@@ -209,12 +212,12 @@ class TimelineTest : public testing::Test {
 
   TTLCommand* Make(int32_t Address, int64_t Start, int64_t Dauer) {
     TCommandListmanager* s = &Project->Store;
-    EXPECT_TRUE(s->Enter_CS_CommandListManager(true));
+    TStoreAccess edit(s, true);
+    EXPECT_TRUE(edit.Held());
     TTLCommand* c = TCustomCommand::CreateCommand<TTLCommand>(s);
     c->SetAddress(Address);
     c->SetStartZeit(Start);
     c->SetDauer(Dauer);
-    s->Leave_CS_CommandListManager(true);
     return c;
   }
   // Pixel column of a position on a track, and the middle row.

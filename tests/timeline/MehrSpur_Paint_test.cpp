@@ -5,6 +5,7 @@
 #include "MehrSpurTestSupport.h"
 #include "common/TrackRender.h"
 
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "ui/Form_ORVBaseClass.h"
 
 #include <QImage>
@@ -24,14 +25,16 @@ class TrackPainting : public TimelineTest {
     Timeline->AdjustScrollBar();
     // 5000 commands of 0.4 s, one every 0.5 s.
     TCommandListmanager* s = &Project->Store;
-    ASSERT_TRUE(s->Enter_CS_CommandListManager(true));
-    for (int i = 0; i < 5000; ++i) {
-      TTLCommand* c = TCustomCommand::CreateCommand<TTLCommand>(s);
-      c->SetAddress(0);
-      c->SetStartZeit(i * Sec / 2);
-      c->SetDauer(4 * Sec / 10);
+    {
+      TStoreAccess edit(s, true);
+      ASSERT_TRUE(edit.Held());
+      for (int i = 0; i < 5000; ++i) {
+        TTLCommand* c = TCustomCommand::CreateCommand<TTLCommand>(s);
+        c->SetAddress(0);
+        c->SetStartZeit(i * Sec / 2);
+        c->SetDauer(4 * Sec / 10);
+      }
     }
-    s->Leave_CS_CommandListManager(true);
     ASSERT_EQ(s->GetCommandList(TTLCommand::StaticClass(), 0, false)->CommandCount(), 5000);
   }
   QImage Render() {

@@ -9,6 +9,7 @@
 #include "core/Datei_SectionItem.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Settings.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/MehrSpurProjekt_Manager.h"
 #include "timeline/Control_Manager.h"
@@ -96,13 +97,13 @@ class TimelineProjekt : public testing::Test {
   template <class T>
   T* Add(int32_t Address, int64_t Start, int64_t Dauer, const QString& Comment) {
     TCommandListmanager* s = Doc->CommandListManager();
-    EXPECT_TRUE(s->Enter_CS_CommandListManager(true));
+    TStoreAccess edit(s, true);
+    EXPECT_TRUE(edit.Held());
     T* c = TCustomCommand::CreateCommand<T>(s);
     c->SetAddress(Address);
     c->SetStartZeit(Start);
     c->SetDauer(Dauer);
     c->SetComment(Comment);
-    s->Leave_CS_CommandListManager(true);
     return c;
   }
   using TSeen = std::tuple<QString, int32_t, int64_t, int64_t, QString>;

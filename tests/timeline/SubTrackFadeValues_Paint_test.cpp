@@ -4,6 +4,7 @@
 #include "MehrSpurTestSupport.h"
 #include "common/TrackRender.h"
 
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "timeline/CustomSubTrack_Commands.h"
 
 #include <QImage>
@@ -72,13 +73,13 @@ class FadePainting : public TimelineTest {
   }
   TLevelCommand* Level(int64_t Start, int64_t Dauer, float Value) {
     TCommandListmanager* s = &Project->Store;
-    EXPECT_TRUE(s->Enter_CS_CommandListManager(true));
+    TStoreAccess edit(s, true);
+    EXPECT_TRUE(edit.Held());
     auto* c = TCustomCommand::CreateCommand<TLevelCommand>(s);
     c->SetAddress(0);
     c->SetStartZeit(Start);
     c->SetDauer(Dauer);
     c->SetValue(0, Value);
-    s->Leave_CS_CommandListManager(true);
     return c;
   }
   QImage Render() { return lvtest::RenderTrack(Track); }

@@ -253,12 +253,14 @@ TEST_F(LoadObjectMouse, DraggingAFadeAreasHandleMovesThatEdge) {
   const int64_t perPixel = T->PixelToPosition(101) - T->PixelToPosition(100);
   ASSERT_GT(perPixel, 0);
   for (const TFadeScale& c : cases) {
-    ASSERT_TRUE(Project->Store.Enter_CS_CommandListManager(true));
-    C->SetStartZeit(3 * Sec);
-    C->SetDauer(5 * Sec);
-    C->SetASCTime_MoveStartZeit(1 * Sec);
-    C->SetASCTime_MoveDauer(1 * Sec);
-    Project->Store.Leave_CS_CommandListManager(true);
+    {
+      TStoreAccess edit(&Project->Store, true);
+      ASSERT_TRUE(edit.Held());
+      C->SetStartZeit(3 * Sec);
+      C->SetDauer(5 * Sec);
+      C->SetASCTime_MoveStartZeit(1 * Sec);
+      C->SetASCTime_MoveDauer(1 * Sec);
+    }
     const int64_t start = C->StartZeit(), end = C->GetMaxPosition();
     const int64_t in = C->ASCTime_MoveStartZeit(), out = C->ASCTime_MoveDauer();
     const QPoint p = Mid(HandleRect(c.Handle));

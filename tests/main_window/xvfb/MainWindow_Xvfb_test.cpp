@@ -14,6 +14,7 @@
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/Global_StartupManager.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "project/MehrSpurProjekt.h"
 #include "timeline/Control_Manager.h"
 #include "timeline/Control_SpurControl.h"
@@ -214,9 +215,11 @@ TEST_F(MainWindowOnScreen, F3OpensAShowWhoseCommandsAreOnScreen) {
   const QImage withCues = OnScreen(track);
 
   TCommandListmanager* store = Window->Projekte().ActiveProjekt()->CommandListManager();
-  store->Enter_CS_CommandListManager(true);
-  store->DeleteAllCommands(true);
-  store->Leave_CS_CommandListManager(true);
+  {
+    TStoreAccess edit(store, true);
+    ASSERT_TRUE(edit.Held());
+    store->DeleteAllCommands(true);
+  }
   track->update();
   ASSERT_TRUE(WaitFor([&] { return track->LastPaint_CommandsPainted == 0; }));
   EXPECT_TRUE(WaitFor([&] { return DifferentPixels(withCues, OnScreen(track)) > 0; })) << "the cues stayed on the screen";

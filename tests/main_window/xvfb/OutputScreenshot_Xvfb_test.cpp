@@ -9,6 +9,7 @@
 #include "core/Globale_Definitionen_Setup.h"
 #include "main_window/MainWindow_OutputWindow.h"
 #include "project/CommandList_Manager_Registry.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/foundation/QMT_D3D_Renderer_Textures.h"
 #include "ui/Form_ORVDialog.h"
@@ -111,15 +112,17 @@ class OutputScreenshotOnScreen : public lvtest::TOnScreenSuite {
     TCommandListmanager* store = Window->Projekte().ActiveProjekt()->CommandListManager();
     TCustomCommandClass cls = ClassFromCommandClassID(devclass::GlobalFadeBackgroundColor, nullptr);
     ASSERT_NE(cls, nullptr);
-    ASSERT_TRUE(store->Enter_CS_CommandListManager(true));
-    auto* c = static_cast<TCustomSubTrackFadeValuesCommand*>(cls->Create(store));
-    c->SetAddress(0);
-    c->SetStartZeit(0);
-    c->SetDauer(0);
-    c->SetInterpolation(0);
-    const float orange[3] = {0.8f, 0.4f, 0.1f};
-    for (int32_t i = 0; i < 3; ++i) c->SetValue(i, orange[i]);
-    store->Leave_CS_CommandListManager(true);
+    {
+      TStoreAccess edit(store, true);
+      ASSERT_TRUE(edit.Held());
+      auto* c = static_cast<TCustomSubTrackFadeValuesCommand*>(cls->Create(store));
+      c->SetAddress(0);
+      c->SetStartZeit(0);
+      c->SetDauer(0);
+      c->SetInterpolation(0);
+      const float orange[3] = {0.8f, 0.4f, 0.1f};
+      for (int32_t i = 0; i < 3; ++i) c->SetValue(i, orange[i]);
+    }
     // The show's global device on, as its track does.
     Engine->GetLumaVISO_GlobalDevice(0)->SetEnabled(true);
   }
