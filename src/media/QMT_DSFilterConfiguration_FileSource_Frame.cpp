@@ -100,6 +100,9 @@ TFrame_QMT_DSFilterConfiguration_FileSource::TFrame_QMT_DSFilterConfiguration_Fi
   main->addWidget(Button_UpdateFilterConfig);
   main->addWidget(CheckBox_Selected_ResetUpdate);
   v->addLayout(main);
+  // The rows stay together at the top of a page made taller by its neighbours (the editor's
+  // pages are as tall as its tallest): spread out, the lower lists fell far below the view.
+  outer->addStretch(1);
 
   auto bind = [this](QComboBox* C, auto Config) {
     connect(C, qOverload<int>(&QComboBox::activated), this, [this, C, Config](int) {

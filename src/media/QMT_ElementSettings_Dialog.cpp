@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -137,8 +138,15 @@ TForm_ElementSettingsPage::TForm_ElementSettingsPage(GstElement* E, const QStrin
   // Room for every row where the screen has it, else a scrolling list inside the screen.
   const QRect avail = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
                                                        : QRect(0, 0, 1280, 800);
-  const QSize want = inner->sizeHint() + QSize(48, 96);
-  resize(std::min(want.width(), avail.width() - 40), std::min(want.height(), avail.height() - 60));
+  // The buttons, margins and frames take what the running style gives them: the form's own
+  // hint measures them, with the part of the rows the list's hint leaves out added.
+  ensurePolished();
+  const int frame = 2 * ScrollBox->frameWidth();
+  const QSize rows = inner->sizeHint() + QSize(frame, frame);
+  QSize want = sizeHint() + (rows - ScrollBox->sizeHint()).expandedTo(QSize(0, 0));
+  const QSize room(avail.width() - 40, avail.height() - 60);
+  if (want.height() > room.height()) want.rwidth() += ScrollBox->verticalScrollBar()->sizeHint().width();
+  resize(want.boundedTo(room));
 }
 
 TForm_ElementSettingsPage::TRow* TForm_ElementSettingsPage::Row(const QString& Property) {

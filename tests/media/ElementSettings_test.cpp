@@ -6,6 +6,7 @@
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "media/QMT_ElementSettings_Dialog.h"
+#include "ui/ORV_VisualStyles.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,11 @@
 #include <QPushButton>
 #include <QTest>
 #include <QListWidget>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -104,6 +109,40 @@ TEST_P(ElementSettingsKinds, PageListsEachOfferedPropertyOnceWithItsRangeAndNone
   EXPECT_LE(page.width(), 1280);
   EXPECT_LE(page.height(), 800);
   EXPECT_NE(page.ScrollBox, nullptr);
+}
+
+// Under the program's own dark style (its padded buttons and frames), a page of a few rows
+// opens with every row in view, no scroll bar; one of many rows still fits the screen and
+// scrolls. Fault shown: the page guessed the room its buttons take and came too short, the
+// last row half hidden behind a scroll bar on an empty screen.
+TEST_F(ElementSettings, AFewRowsShowWholeUnderTheProgramsStyleAndManyScrollWithinTheScreen) {
+  const QString style = QApplication::style()->name(), sheet = qApp->styleSheet();
+  const QPalette palette = QApplication::palette();
+  ASSERT_TRUE(ActivateStyle(QStringLiteral("Carbon")));
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  for (const char* factory : {"videobalance", "x264enc"}) {
+    const gstown::TElement e = gstown::MakeElement(factory);
+    ASSERT_TRUE(e) << factory;
+    TForm_ElementSettingsPage page(e.get(), QString::fromLatin1(factory), {});
+    page.show();
+    QCoreApplication::processEvents();
+    EXPECT_LE(page.width(), screen.width()) << factory;
+    EXPECT_LE(page.height(), screen.height()) << factory;
+    QWidget* view = page.ScrollBox->viewport();
+    int outside = 0;
+    for (const auto& r : page.Rows())
+      outside += !view->rect().contains(QRect(r.Editor->mapTo(view, QPoint()), r.Editor->size()));
+    if (page.Rows().size() < 10) {
+      EXPECT_FALSE(page.ScrollBox->verticalScrollBar()->isVisible()) << factory;
+      EXPECT_EQ(outside, 0) << factory << ": rows out of view";
+    } else {
+      EXPECT_GT(outside, 0) << factory << ": more rows than the screen holds, all in view?";
+    }
+    EXPECT_FALSE(page.ScrollBox->horizontalScrollBar()->isVisible()) << factory;
+  }
+  QApplication::setStyle(QStyleFactory::create(style));
+  QApplication::setPalette(palette);
+  qApp->setStyleSheet(sheet);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ElementSettingsKinds, testing::ValuesIn(kKinds),

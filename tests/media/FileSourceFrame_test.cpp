@@ -185,6 +185,28 @@ TEST_F(FileSourceFrame, ResetClearsTheFivePreferencesAndRebuilds) {
   EXPECT_EQ(Frame.ComboBox_StreamingMediaFile_FilterAudio->currentText(), QStringLiteral("- Used: Vorbis audio decoder"));
 }
 
+// The editor's pages are as tall as its tallest: on such a page the lists stay together at its
+// top, each row below the last, and the buttons right under them. Fault shown: the rows spread
+// over the whole height, the lower ones far below the editor's view.
+TEST_F(FileSourceFrame, OnATallPageTheRowsStayTogetherAtTheTop) {
+  Frame.SetAssigned_StreamingMediaData(&Data);
+  Frame.resize(500, 2000);
+  Frame.show();
+  QCoreApplication::processEvents();
+  int bottom = 0;
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           Frame.ComboBox_StreamingMediaFile_FilterSource, Frame.ComboBox_StreamingMediaFile_FilterSource_Second,
+           Frame.ComboBox_StreamingMediaFile_FilterVideo, Frame.ComboBox_StreamingMediaFile_FilterVideo_Second,
+           Frame.ComboBox_StreamingMediaFile_FilterAudio, Frame.ComboBox_StreamingMediaFile_FilterAudio_Second,
+           Frame.Button_ResetFilterConfig}) {
+    const QRect r(w->mapTo(&Frame, QPoint()), w->size());
+    EXPECT_GE(r.top(), bottom) << w->metaObject()->className();
+    EXPECT_LE(r.top() - bottom, 3 * w->height()) << "a gap above " << w->metaObject()->className() << " at " << r.top();
+    bottom = r.bottom();
+  }
+  EXPECT_LT(bottom, Frame.height() / 2);
+}
+
 TEST_F(FileSourceFrame, ACaptureOrEmptySourceDisablesTheFrame) {
   TQMT_StreamingMediaDataObject empty;
   Frame.SetAssigned_StreamingMediaData(&empty);
