@@ -110,6 +110,7 @@ bool WaitForExportScreen(IExportRunEngine& Engine, QLabel* Label, const std::fun
                          const std::function<bool()>& EscapeHeld) {
   const QString tag = QStringLiteral("Audio/Video export dialog");
   bool waited = false;
+  QString shown;  // what the log last said it waits for
   const int64_t deadline = GetGlobalMSecClock() + 60000;
   int64_t nextInit = GetGlobalMSecClock() + 1000;
   // A close of the program accepted meanwhile ends the wait: GO then ends before the file.
@@ -126,7 +127,8 @@ bool WaitForExportScreen(IExportRunEngine& Engine, QLabel* Label, const std::fun
       LogEntry(QStringLiteral("Screen not ready after 60 s (") + busy + QStringLiteral("): exporting anyway"), true, false, tag);
       break;
     }
-    if (!waited) LogEntry(QStringLiteral("Waiting for the Screen (") + busy + QStringLiteral(")..."), true, false, tag);
+    if (busy != shown) LogEntry(QStringLiteral("Waiting for the Screen (") + busy + QStringLiteral(")..."), true, false, tag);
+    shown = busy;
     waited = true;
     Label->setText(busy == QLatin1String("init") ? QStringLiteral("Screen: inititializing...")
                                                  : QStringLiteral("Screen: loading objects..."));

@@ -65,8 +65,8 @@ void StartExportDialogIdle(TFormORVDialog* Form);
 bool ExportProgramClosing();
 
 // Before the first frame the screen must have loaded what the area's start shows. Waits while
-// the output is enabled and the screen is busy, showing what it waits for in Label (and once in
-// the log), pumping with Pump; a minute at most (then a log line), until Escape is held, or until
+// the output is enabled and the screen is busy, showing what it waits for in Label (and in the
+// log as it changes), pumping with Pump; a minute at most (then a log line), until Escape is held, or until
 // the program closes. True when it waited at all.
 bool WaitForExportScreen(IExportRunEngine& Engine, QLabel* Label, const std::function<void()>& Pump,
                          const std::function<bool()>& EscapeHeld);
