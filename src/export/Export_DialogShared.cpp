@@ -104,12 +104,18 @@ void StartExportDialogIdle(TFormORVDialog* Form) {
   idle->start(100);
 }
 
+bool ExportProgramClosing() { return ProgramNotRunning.load() || ProgramClosing.load(); }
+
 bool WaitForExportScreen(IExportRunEngine& Engine, QLabel* Label, const std::function<void()>& Pump,
                          const std::function<bool()>& EscapeHeld) {
+  const QString tag = QStringLiteral("Audio/Video export dialog");
   bool waited = false;
+  QString shown;  // what the log last said it waits for
   const int64_t deadline = GetGlobalMSecClock() + 60000;
   int64_t nextInit = GetGlobalMSecClock() + 1000;
-  for (QString busy; Engine.VisualEnabled() && !(busy = Engine.ScreenBusy()).isEmpty() && !EscapeHeld();) {
+  // A close of the program accepted meanwhile ends the wait: GO then ends before the file.
+  for (QString busy; !ExportProgramClosing() && Engine.VisualEnabled() && !(busy = Engine.ScreenBusy()).isEmpty() &&
+                     !EscapeHeld();) {
     // The idle step may not come round while this waits inside a handler: after a second the
     // wait initialises the Screen itself, at most once a second (a failing device retries later).
     if (busy == QLatin1String("init") && GetGlobalMSecClock() >= nextInit) {
@@ -118,10 +124,11 @@ bool WaitForExportScreen(IExportRunEngine& Engine, QLabel* Label, const std::fun
       continue;
     }
     if (GetGlobalMSecClock() > deadline) {
-      LogEntry(QStringLiteral("Screen not ready after 60 s (") + busy + QStringLiteral("): exporting anyway"), true, false,
-               QStringLiteral("Audio/Video export dialog"));
+      LogEntry(QStringLiteral("Screen not ready after 60 s (") + busy + QStringLiteral("): exporting anyway"), true, false, tag);
       break;
     }
+    if (busy != shown) LogEntry(QStringLiteral("Waiting for the Screen (") + busy + QStringLiteral(")..."), true, false, tag);
+    shown = busy;
     waited = true;
     Label->setText(busy == QLatin1String("init") ? QStringLiteral("Screen: inititializing...")
                                                  : QStringLiteral("Screen: loading objects..."));

@@ -61,9 +61,13 @@ void SelectExportStereoDownmix(QCheckBox* Adjust, QComboBox* SampleFormat, QComb
 // No main window calls the export dialogs' idle step, so a timer of the form does, every 100 ms.
 void StartExportDialogIdle(TFormORVDialog* Form);
 
+// The program's close was accepted (or it is shutting down): a GO ends at its next check.
+bool ExportProgramClosing();
+
 // Before the first frame the screen must have loaded what the area's start shows. Waits while
-// the output is enabled and the screen is busy, showing what it waits for in Label, pumping with
-// Pump; a minute at most (then a log line), or until Escape is held. True when it waited at all.
+// the output is enabled and the screen is busy, showing what it waits for in Label (and in the
+// log as it changes), pumping with Pump; a minute at most (then a log line), until Escape is held, or until
+// the program closes. True when it waited at all.
 bool WaitForExportScreen(IExportRunEngine& Engine, QLabel* Label, const std::function<void()>& Pump,
                          const std::function<bool()>& EscapeHeld);
 

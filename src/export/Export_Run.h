@@ -149,7 +149,8 @@ class TExportRun final {
   int32_t FPendingBytes = 0, FPendingFrames = 0;
   bool FFirstBlock = true, FDelivered = false, FNothingRead = true;
   int64_t FRunStart = 0, FLastStep = 0;
-  // A close of the main window waits until the run (its dialog's whole GO) is over.
+  // A close of the main window waits until the run is over. A dialog that pumps before its run
+  // exists (the Screen wait, the file's preparation) holds a scope of its own over its whole GO.
   TOfflineRunScope FOfflineRun;
 };
 

@@ -51,6 +51,9 @@ constexpr TEncoderRow kAudioEncoders[] = {
     {"Dolby_AC3_SPDIF", "avenc_ac3", nullptr},
     {"WMAudioV8", "avenc_wmav2", nullptr},
 };
+// Why a file the encoder writes itself takes no second stream.
+constexpr const char* kOneStream = "this file type holds one stream";
+
 // IEC 61937 frames of AC3 are written as 16-bit stereo PCM at the AC3's rate.
 constexpr const char* kSpdifMuxer = "avmux_spdif";
 
@@ -214,6 +217,10 @@ QString Refusal(bool Has, const QString& Subtype) {
 
 QString ExportVideoRefusal(const QString& Subtype) { return Refusal(ExportHasVideoEncoder(Subtype), Subtype); }
 QString ExportAudioRefusal(const QString& Subtype) { return Refusal(ExportHasAudioEncoder(Subtype), Subtype); }
+
+QString ExportFileRefusal(const QString& FileName, bool Video, bool Audio) {
+  return Video && Audio && ExportMuxerForFileName(FileName) == QLatin1String("-") ? QLatin1String(kOneStream) : QString();
+}
 
 bool ExportAudioCodedAtEntryRate(const QString& Subtype) {
   const TEncoderRow* r = FindRow(std::begin(kAudioEncoders), std::end(kAudioEncoders), Subtype);
@@ -402,7 +409,7 @@ HRESULT TExport_SinkWriter::LinkToSink(GstElement* Last, const QString& Step) {
     return S_OK;
   }
   // The encoder writes the file itself: only one stream.
-  if (FSinkLinked) return Fail(Step, QStringLiteral("this file type holds one stream"), MF_E_INVALIDMEDIATYPE);
+  if (FSinkLinked) return Fail(Step, QLatin1String(kOneStream), MF_E_INVALIDMEDIATYPE);
   if (!gst_element_link(Last, FSink.get())) return Fail(Step, QStringLiteral("the file refuses this stream"), MF_E_INVALIDMEDIATYPE);
   FSinkLinked = true;
   return S_OK;

@@ -55,6 +55,9 @@ bool ExportHasAudioEncoder(const QString& Subtype);
 // Why nothing on this computer writes the subtype; empty when something does. GO refuses with it.
 QString ExportVideoRefusal(const QString& Subtype);
 QString ExportAudioRefusal(const QString& Subtype);
+// Why the file FileName names cannot hold the streams chosen (an encoder's own stream, .264 or
+// .mp3, holds one); empty when it can. GO refuses with it.
+QString ExportFileRefusal(const QString& FileName, bool Video, bool Audio);
 struct TExportAudioConfiguration {
   int32_t Channels = 2;
   int32_t SamplesPerSec = 48000;

@@ -217,7 +217,7 @@ void TForm_TrackbounceToAVI_DLG::DoProcessMessages() {
 void TForm_TrackbounceToAVI_DLG::CheckUserBreak() {
   if (UserBreak) return;
   // Closing the program ends the run; the shutdown waits for it before the renderer and mixer go.
-  if (ProgramNotRunning.load() || ProgramClosing.load()) {
+  if (ExportProgramClosing()) {
     UserBreak = true;
     return;
   }
@@ -294,7 +294,8 @@ void TForm_TrackbounceToAVI_DLG::Button_OKClick() {
     FEngine->SetVisualEnabled(true);
     UserBreak = false;
     Edit_AVI_Filename->setText(SetFileExtensionForTechnique(Edit_AVI_Filename->text(), FTechnique));
-    if (PrepareOutputFile() && Position_Duration > 0) {
+    // A close during the Screen wait ends GO before the file is touched.
+    if (!ExportProgramClosing() && PrepareOutputFile() && Position_Duration > 0) {
       const int32_t bufferMS = std::max(1, MouseUpDownEdit_AudioBufferSize->text().trimmed().toInt());
       if (r.Audio) {
         const bool set = CheckBox_AdjustAudioSettings->isChecked();

@@ -760,7 +760,7 @@ HRESULT TForm_Export_toAudioVideoFile_DLG::hrCheck(HRESULT hr, const QString& De
   return hr;
 }
 
-bool TForm_Export_toAudioVideoFile_DLG::PrepareOutputFile() {
+QString TForm_Export_toAudioVideoFile_DLG::OutputFileName() const {
   QString name = Edit_Filename->text();
   const QString ending = ComboBox_FileExtension->currentText().trimmed();
   if (ending.contains(QLatin1Char('.'))) {
@@ -777,6 +777,11 @@ bool TForm_Export_toAudioVideoFile_DLG::PrepareOutputFile() {
         name, CheckBox_IncludeVideo->isChecked() ? chosen(ComboBox_VideoCodec, ExportVideoFormats())
                                                  : chosen(ComboBox_AudioCodec, ExportAudioFormats()));
   }
+  return name;
+}
+
+bool TForm_Export_toAudioVideoFile_DLG::PrepareOutputFile() {
+  const QString name = OutputFileName();
   Edit_Filename->setText(name);
   if (!QFileInfo::exists(name)) return true;
   // Overwriting destroys the file: the count-down answers No.

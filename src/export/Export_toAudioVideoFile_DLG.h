@@ -63,6 +63,8 @@ class TForm_Export_toAudioVideoFile_DLG final : public TForm_DododizeDLG {
   void AddToInformations(const QString& Text, bool Clear) { FInfos.AddToInformations(Text, Clear), ShowInformations(); }
   const QStringList& Informations() const { return FInfos.Entries(); }
 
+  // The file GO writes: Edit_Filename with the ending the ending box or the format fits to it.
+  QString OutputFileName() const;
   // The run's first step: fits Edit_Filename's ending and clears the way for the file. False
   // ends the run (an existing file not to be overwritten, or one that cannot be deleted).
   bool PrepareOutputFile();

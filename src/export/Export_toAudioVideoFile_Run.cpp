@@ -14,11 +14,11 @@
 #include "ui/ORVDialogMessage.h"
 
 #include <QApplication>
-#include <QPointer>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -64,37 +64,21 @@ bool IsFloatFormat(const TWAVEFORMATEXTENSIBLE& F) {
 }
 
 // During a run, presses on other windows are dropped so that nothing starts meanwhile; the
-// dialog itself (BREAK) and the questions it asks take them. The main window's close waits for
-// the run: it stops the run, and is asked again once the run has given everything back (a
-// shutdown inside the run frees the renderer and the mixer it still uses).
+// dialog itself (BREAK) and the questions it asks take them.
 class TRunMouseFilter final : public QObject {
  public:
-  TRunMouseFilter(QWidget* Form, std::function<void()> OnClose) : FForm(Form), FOnClose(std::move(OnClose)) {}
+  explicit TRunMouseFilter(QWidget* Form) : FForm(Form) {}
   bool eventFilter(QObject* Watched, QEvent* Event) override {
     const QEvent::Type t = Event->type();
-    auto* w = qobject_cast<QWidget*>(Watched);
-    if (t == QEvent::Close && w && w->isWindow() && w->objectName() == QLatin1String("FormMehrspurEditor")) {
-      Event->ignore();
-      FCloseAfterRun = w;
-      if (FOnClose) FOnClose();
-      return true;
-    }
     if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease && t != QEvent::MouseButtonDblClick) return false;
+    auto* w = qobject_cast<QWidget*>(Watched);
     if (!w) return false;
     QWidget* top = w->window();
     return top != FForm && top != QApplication::activeModalWidget() && !qobject_cast<TORVDialogWithTimeOut*>(top);
   }
-  // The main window's close asked during the run, once the run has ended.
-  void CloseAfterRun() const {
-    if (!FCloseAfterRun) return;
-    QMetaObject::invokeMethod(
-        qApp, [w = FCloseAfterRun] { if (w) w->close(); }, Qt::QueuedConnection);
-  }
 
  private:
   QWidget* FForm;
-  std::function<void()> FOnClose;
-  QPointer<QWidget> FCloseAfterRun;
 };
 
 }  // namespace
@@ -137,7 +121,7 @@ void TForm_Export_toAudioVideoFile_DLG::DoProcessMessages(bool StopTransport) {
 void TForm_Export_toAudioVideoFile_DLG::CheckUserBreak() {
   if (UserBreak) return;
   // The main window's close was accepted: the run stops at once, before the shutdown frees what it uses.
-  if (ProgramNotRunning.load() || ProgramClosing.load()) {
+  if (ExportProgramClosing()) {
     UserBreak = true;
     return;
   }
@@ -218,12 +202,20 @@ void TForm_Export_toAudioVideoFile_DLG::Button_OKClick() {
     };
     check(video, ComboBox_VideoCodec, ExportVideoFormats(), true);
     check(audio, ComboBox_AudioCodec, ExportAudioFormats(), false);
+    // So is a file type that cannot hold both streams.
+    const QString file = OutputFileName();
+    if (const QString why = ExportFileRefusal(file, video, audio); !why.isEmpty())
+      missing << QStringLiteral(" %1: %2, untick the video or the sound, or choose a container such as .mp4")
+                     .arg(QFileInfo(file).fileName(), why);
     if (!missing.isEmpty()) {
       SetInformations(QString());
       for (const QString& m : missing) SetInformations(m);
       return;
     }
   }
+  // The main window's close waits for the whole GO: the Screen wait and the file's preparation
+  // pump too, and the shutdown would free the renderer and the mixer under them.
+  const TOfflineRunScope offlineRun;
   struct {
     std::vector<uint8_t> Output, Mixing;
     HRESULT Result = S_OK;
@@ -239,10 +231,7 @@ void TForm_Export_toAudioVideoFile_DLG::Button_OKClick() {
   SetInformations(QString());
   FramesDelivered = BlocksDelivered = 0;
   TScreenSaverInhibitor screenSaver(QStringLiteral("lumaVISO"));
-  TRunMouseFilter mouseFilter(this, [this] {
-    SetInformations(QStringLiteral(" The program closes: the run stops"));
-    UserBreak = true;
-  });
+  TRunMouseFilter mouseFilter(this);
   qApp->installEventFilter(&mouseFilter);
   try {
     AssignVideoSize();
@@ -254,7 +243,9 @@ void TForm_Export_toAudioVideoFile_DLG::Button_OKClick() {
     screenSaver.Inhibit(QStringLiteral("Exporting an audio/video file"));
     FEngine->SetVisualEnabled(true);
     UserBreak = false;
-    if (PrepareOutputFile()) {
+    // A close during the wait ends GO before the file is touched: nothing is half written, and a
+    // file of the name stays as it was.
+    if (!ExportProgramClosing() && PrepareOutputFile()) {
       if (Position_Duration < 1) {
         // An empty area exports one minute from its start.
         Position_Stop = Position_Start + 60 * kPositionsPerSecond;
@@ -370,7 +361,6 @@ void TForm_Export_toAudioVideoFile_DLG::Button_OKClick() {
   ProgressBar_Video->setValue(UserBreak ? 0 : ProgressBar_Video->maximum());
   SetInformations(UserBreak ? QStringLiteral(" break!") : QStringLiteral(" FINISHED OK"));
   qApp->removeEventFilter(&mouseFilter);
-  mouseFilter.CloseAfterRun();
 }
 
 void TForm_Export_toAudioVideoFile_DLG::UpdateStatusText(const IExportRunHost::TProgress& s) {

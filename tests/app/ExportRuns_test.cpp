@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <cctype>
@@ -78,6 +79,31 @@ class ExportRuns : public apptest::TXvfbProgram {
     ASSERT_NO_FATAL_FAILURE(FocusDialog(input));
     input.Press(kTab);
     input.Press(kSpace);
+  }
+  // GO on Show, and once the log shows Phase the main window closed by its close box, the
+  // question answered by its count-down: the program ends as it always does (exit code 0, its
+  // last log line) and GO with a break. Log: the program's log at its end.
+  void CloseDuringGo(const QString& Show, const QString& Phase, QString& Log) {
+    ASSERT_NO_FATAL_FAILURE(StartShow(Show));
+    {
+      apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+      ASSERT_TRUE(input) << "no XTest connection to the program's X server";
+      ASSERT_NO_FATAL_FAILURE(ExportThroughTheMenu(input));
+      ASSERT_TRUE(apptest::WaitForText(LogFile(), Phase, 60000)) << "GO never came to \"" << Phase.toStdString() << '"';
+      QString main;
+      for (const QString& t : input.MappedTitles())
+        if (t.contains(QStringLiteral("Active: ["))) main = t;
+      ASSERT_TRUE(input.AskToClose(main)) << "no main window";
+      ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral(" -> OK"), 60000)) << "the close was not asked";
+      input.Disconnect();
+    }
+    ASSERT_TRUE(P.waitForFinished(30000)) << "the program did not end; the log ends: "
+                                          << apptest::ReadUtf16(LogFile()).right(800).toStdString();
+    EXPECT_EQ(P.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(P.exitCode(), 0);
+    Log = apptest::ReadUtf16(LogFile());
+    EXPECT_TRUE(Log.contains(QStringLiteral(" break!"))) << "GO did not end with a break";
+    EXPECT_TRUE(Log.trimmed().endsWith(QStringLiteral("Last entry - EXIT!!! ;-)"))) << Log.right(800).toStdString();
   }
   // The X server gives the dialog the keyboard; the keys sent from then on reach its widgets.
   void FocusDialog(apptest::TXvfbInput& Input) {
@@ -199,31 +225,34 @@ QString FormatDescription(std::span<const TMFSubMTFormatsArrayElement> Formats, 
 }
 
 // The main window closed during a long run: the close is confirmed, the run stops at its next
-// check, and the program ends as it always does, with exit code 0 and its last log line.
+// check, and the program ends as it always does.
 TEST_F(ExportRuns, ClosingTheProgramDuringARunStopsTheRunAndTheProgramEnds) {
   const QString out = Home + QStringLiteral("/Long.avi");
   apptest::WriteExportSettings(Home, out, FormatDescription(ExportVideoFormats(), "YUY2"));
-  ASSERT_NO_FATAL_FAILURE(StartShow(apptest::WriteRedBlueShow(Home, 1.0, QString(), 60)));
-  {
-    apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
-    ASSERT_TRUE(input) << "no XTest connection to the program's X server";
-    ASSERT_NO_FATAL_FAILURE(ExportThroughTheMenu(input));
-    ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Press ESC to break..."), 60000)) << "the run did not start";
-    QString main;
-    for (const QString& t : input.MappedTitles())
-      if (t.contains(QStringLiteral("Active: ["))) main = t;
-    ASSERT_TRUE(input.AskToClose(main)) << "no main window";
-    // The question's count-down answers OK.
-    ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral(" -> OK"), 60000)) << "the close was not asked";
-    input.Disconnect();
-  }
-  ASSERT_TRUE(P.waitForFinished(30000)) << "the program did not end; the log ends: "
-                                        << apptest::ReadUtf16(LogFile()).right(800).toStdString();
-  EXPECT_EQ(P.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(P.exitCode(), 0);
-  const QString log = apptest::ReadUtf16(LogFile());
-  EXPECT_TRUE(log.contains(QStringLiteral(" break!"))) << "the run did not stop";
-  EXPECT_TRUE(log.trimmed().endsWith(QStringLiteral("Last entry - EXIT!!! ;-)"))) << log.right(800).toStdString();
+  QString log;
+  ASSERT_NO_FATAL_FAILURE(
+      CloseDuringGo(apptest::WriteRedBlueShow(Home, 1.0, QString(), 60), QStringLiteral("Press ESC to break..."), log));
+}
+
+// The main window closed while GO still waits for the Screen: the show's model never loads (its
+// file is no model; the loader tries again every second), so the wait would last its minute. The
+// wait and GO end at once, before the file is made, and the program ends as it always does.
+TEST_F(ExportRuns, ClosingTheProgramWhileGoWaitsForTheScreenEndsGoBeforeTheFile) {
+  const QString out = Home + QStringLiteral("/Waited.avi");
+  apptest::WriteExportSettings(Home, out, FormatDescription(ExportVideoFormats(), "YUY2"));
+  const QString show = WriteShow();
+  const QString model = Home + QStringLiteral("/broken.obj");
+  ASSERT_TRUE(lvtest::WriteFile(model, "no model in here\n"));
+  // The picture's load-object command loads the model instead.
+  QString text = QString::fromUtf8(lvtest::ReadFile(show));
+  ASSERT_GT(text.indexOf(QStringLiteral("ImageFile=")), 0);
+  text.replace(QRegularExpression(QStringLiteral("ImageFile=[^\r]*")), QStringLiteral("LayoutType=1\r\nThreeDeeModelFile=") + model);
+  ASSERT_TRUE(lvtest::WriteFile(show, text.toUtf8()));
+  QString log;
+  ASSERT_NO_FATAL_FAILURE(CloseDuringGo(show, QStringLiteral("Waiting for the Screen (load)..."), log));
+  EXPECT_FALSE(log.contains(QStringLiteral("Screen not ready after 60 s"))) << "the wait ran its minute";
+  EXPECT_FALSE(log.contains(QStringLiteral("Press ESC to break..."))) << "the run started after the close";
+  EXPECT_FALSE(QFile::exists(out)) << "a file was made";
 }
 
 // YUY2 at an odd size typed with "Align" off: the frames the program converts from the renderer's

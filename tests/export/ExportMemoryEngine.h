@@ -147,4 +147,16 @@ class TMemoryExportEngine : public IExportRunEngine {
   int32_t FFrameFormat = 0;
 };
 
+// A Screen that keeps loading objects; OnLook runs at every look GO takes, with their count.
+class TLoadingScreenEngine : public TMemoryExportEngine {
+ public:
+  int Looks = 0;
+  std::function<void(int)> OnLook;
+  QString ScreenBusy() override {
+    ++Looks;
+    if (OnLook) OnLook(Looks);
+    return QStringLiteral("load");
+  }
+};
+
 }  // namespace exporttest

@@ -11,6 +11,7 @@
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "core/Globale_Definitionen_System.h"
+#include "core/Global_StartupManager_State.h"
 #include "export/Export_toAudioVideoFile_DLG.h"
 #include "export/Export_toAudioVideoFile_Formats.h"
 #include "playback/GlobalMedia_Manager.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -380,17 +382,18 @@ TEST_F(ExportRun, ABreakBeforeTheFirstFrameLeavesNoFile) {
       << Form->Informations().join(QLatin1Char('|')).toStdString();
 }
 
-// Formats the list offers that nothing here writes are refused at GO with their reason,
-// before the screen or the mixer change.
+// Formats the list offers that nothing here writes, and a file type that cannot hold the streams
+// chosen, are refused at GO with their reason, before the screen or the mixer change.
 struct TRefusedCase {
   const char* Video;
   const char* Audio;
   const char* Named;
+  const char* File = "refused.mp4";
 };
 class ExportRunRefuses : public ExportRun, public testing::WithParamInterface<TRefusedCase> {};
 
 TEST_P(ExportRunRefuses, AFormatWithoutAnEncoderHereBeforeAnythingChanges) {
-  const QString file = FDir + QStringLiteral("/refused.mp4");
+  const QString file = FDir + QLatin1Char('/') + QLatin1String(GetParam().File);
   Choose(GetParam().Video, GetParam().Audio, 87, file);
   const size_t positions = Engine->VisualPositions.size();
   Form->Button_OKClick();
@@ -408,7 +411,10 @@ INSTANTIATE_TEST_SUITE_P(Formats, ExportRunRefuses,
                                          TRefusedCase{"RGB8", "PCM", "RGB8: no muxer here takes palettised frames"},
                                          TRefusedCase{"YUY2", "WMAudioV9", "Windows Media Audio 9: no encoder on this computer"},
                                          TRefusedCase{"YUY2", "WMAudio_Lossless", "Windows Media Audio Lossless: no encoder on this computer"},
-                                         TRefusedCase{"YUY2", "AAC_HDCP", "AAC HDCP: no encoder on this computer"}));
+                                         TRefusedCase{"YUY2", "AAC_HDCP", "AAC HDCP: no encoder on this computer"},
+                                         // An elementary stream is the encoder's output itself: no room for sound.
+                                         TRefusedCase{"H264_ES", "PCM", "refused.264: this file type holds one stream", "refused.264"},
+                                         TRefusedCase{"HEVC_ES", "AAC", "refused.hevc: this file type holds one stream", "refused.hevc"}));
 
 TEST_F(ExportRun, ACloseRequestIsRefusedAndStopsTheRunAndASecondGoDoesNothing) {
   const QString file = FDir + QStringLiteral("/close.avi");
@@ -430,6 +436,49 @@ TEST_F(ExportRun, ACloseRequestIsRefusedAndStopsTheRunAndASecondGoDoesNothing) {
   EXPECT_TRUE(Form->isVisible());
   EXPECT_EQ(Last(), QStringLiteral("break!"));
   EXPECT_LT(Engine->Reads, 20);
+}
+
+// The program's close accepted while GO waits for the Screen (at its third look): the wait ends
+// at once and GO with it, before the file: no overwrite question, a file of that name stays as it
+// was. The main window's close is put off while GO runs and comes again once it is over.
+TEST_F(ExportRun, ACloseDuringTheScreenWaitEndsGoBeforeTheFileAndComesAgainAfterIt) {
+  auto engine = std::make_unique<TLoadingScreenEngine>();
+  TLoadingScreenEngine* e = engine.get();
+  e->Visual = true;
+  Form->SetRunEngine(std::move(engine));
+  const QString file = FDir + QStringLiteral("/kept.avi");
+  ASSERT_TRUE(lvtest::WriteFile(file, "an earlier export"));
+  Choose("YUY2", "PCM", 87, file);
+  int questions = 0;
+  TORVDialogWithTimeOut::SetShownHook([&](TORVDialogWithTimeOut* Box) {
+    ++questions;
+    Box->Press(IDYES);
+  });
+  bool putOff = false, closedDuringGo = false;
+  int closes = 0;
+  e->OnLook = [&](int Look) {
+    if (Look != 3) return;
+    // What the main window does once its close is accepted.
+    ProgramClosing = true;
+    putOff = OfflineRunActive();
+    AfterOfflineRuns([&] {
+      ++closes;
+      closedDuringGo = Form->IsProcessing;
+    });
+  };
+  Form->Button_OKClick();
+  const bool goEnded = !Form->IsProcessing;
+  QCoreApplication::processEvents();
+  ProgramClosing = false;
+  EXPECT_TRUE(goEnded);
+  EXPECT_LE(e->Looks, 4) << "the wait went on after the close";
+  EXPECT_EQ(e->Reads, 0);
+  EXPECT_EQ(questions, 0);
+  EXPECT_EQ(lvtest::ReadFile(file), QByteArray("an earlier export"));
+  EXPECT_EQ(Last(), QStringLiteral("break!")) << Form->Informations().join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(putOff) << "the main window's close would have gone on inside GO";
+  EXPECT_EQ(closes, 1);
+  EXPECT_FALSE(closedDuringGo);
 }
 
 // A click on another window during the run once started what it asked for afterwards.

@@ -853,6 +853,40 @@ TEST_F(TrackbounceRun, TheFirstFrameWaitsForTheScreenAtTheAreasStart) {
   EXPECT_EQ(Form->FramesDelivered, 26);
 }
 
+// The program's close accepted while GO waits for the Screen: the wait ends at once and GO with
+// it, before the file (no overwrite question, a file of that name stays as it was, no graph).
+TEST_F(TrackbounceRun, ACloseDuringTheScreenWaitEndsGoBeforeTheFile) {
+  auto engine = std::make_unique<TLoadingScreenEngine>();
+  TLoadingScreenEngine* e = engine.get();
+  e->Visual = true;
+  Form = std::make_unique<TForm_TrackbounceToAVI_DLG>(&Dialog, std::move(engine));
+  Form->Button_Teqnique[int(TDSExportTechnique::AVI20)]->click();
+  Form->ComboBox_VideoSize->setEditText(QStringLiteral("320x240"));
+  Form->MouseUpDownEdit_Framerate->setText(QStringLiteral("25"));
+  const QString file = FDir + QStringLiteral("/kept.avi");
+  ASSERT_TRUE(lvtest::WriteFile(file, "an earlier export"));
+  Form->Edit_AVI_Filename->setText(file);
+  int questions = 0;
+  TORVDialogWithTimeOut::SetShownHook([&](TORVDialogWithTimeOut* Box) {
+    ++questions;
+    Box->Press(IDYES);
+  });
+  bool putOff = false;
+  e->OnLook = [&](int Look) {
+    if (Look != 3) return;
+    ProgramClosing = true;
+    putOff = OfflineRunActive();
+  };
+  Form->Button_OKClick();
+  ProgramClosing = false;
+  EXPECT_FALSE(Form->IsProcessing);
+  EXPECT_LE(e->Looks, 4) << "the wait went on after the close";
+  EXPECT_EQ(e->Reads, 0);
+  EXPECT_EQ(questions, 0);
+  EXPECT_EQ(lvtest::ReadFile(file), QByteArray("an earlier export"));
+  EXPECT_TRUE(putOff) << "the main window's close would have gone on inside GO";
+}
+
 // A screen that stays initialising until someone runs its initialisation: the idle step that
 // would do it does not come round while GO waits inside its handler (seen: GO waited its whole
 // 60 s time-out now and then).
