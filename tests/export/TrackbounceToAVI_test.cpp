@@ -154,8 +154,8 @@ TEST_F(TrackbounceToAVI, FirstOpeningDefaults) {
   QStringList presets;
   for (int i = 0; i < Form->ComboBox_AudioBufferSize_Presets->count(); ++i) presets << Form->ComboBox_AudioBufferSize_Presets->itemText(i);
   EXPECT_EQ(presets, (QStringList{"100", "1000", "200", "2000", "500", "96"}));
-  // Elements bring no property pages.
-  EXPECT_FALSE(Form->Button_DS_VideoCodec_Config->isEnabled());
+  // The first video entry is "none": nothing to configure.
+  EXPECT_FALSE(Form->Button_ConfigureVideoEncoder->isEnabled());
 }
 
 // The compression quality row: percent from highest to lowest, then the encoder's default.
@@ -235,7 +235,7 @@ TEST_F(TrackbounceToAVI, ClosingWritesEveryKeyInOrderAndGivesTheStretchModeBack)
       "VideoCompressOptions_dwKeyFrameEvery", "VideoCompressOptions_dwQuality", "VideoCompressOptions_dwBytesPerSecond",
       "VideoCompressOptions_dwFlags", "VideoCompressOptions_dwInterleaveEvery", "Audio_Included", "AudioCompressor_PresetName",
       "Audio_Samplerate", "Audio_BuffersizeMS", "Audio_ChannelDownMixingMode", "Audio_ChannelMixingMode", "Audio_SampleFormat",
-      "Audio_AdjustSettings"};
+      "Audio_AdjustSettings", "ElementSettings"};
   EXPECT_EQ(KeysInSettings(), golden);
 }
 
