@@ -27,6 +27,7 @@
 #include <QScrollArea>
 #include <QStandardPaths>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -181,6 +182,7 @@ TEST_F(LegacyExportSettingsPage, TheBitRateSetOnTheVideoEncodersPageIsWhatTheFil
 
   const auto [kbit, packets] = VideoKbit(out);
   ASSERT_GT(packets, kSeconds * kFps - 2) << "ffprobe read not the whole area from " << out.toStdString();
+  std::printf("[   NOTE   ] %d kbit/s set, %.0f kbit/s read back\n", kSetKbit, kbit);
   // The encoder's buffer (0.6 s) caps the rate; on a picture that turns in steps of a few
   // frames its rate control spends less, about two thirds of it over two seconds.
   EXPECT_GE(kbit, kSetKbit * 0.45) << packets << " packets";
