@@ -35,7 +35,7 @@ namespace {
 // X keysyms.
 constexpr unsigned long kTab = 0xff09, kSpace = 0x20, kReturn = 0xff0d, kDown = 0xff54, kLetterA = 0x61;
 
-constexpr int kSetKbit = 400;         // typed on the page
+constexpr int kSetKbit = 150;         // typed on the page
 constexpr int kDefaultKbit = 2048;    // x264enc's own
 constexpr int64_t Sec = 10'000'000;
 constexpr int kSeconds = 2, kFps = 25;
@@ -184,7 +184,7 @@ TEST_F(LegacyExportSettingsPage, TheBitRateSetOnTheVideoEncodersPageIsWhatTheFil
   ASSERT_GT(packets, kSeconds * kFps - 2) << "ffprobe read not the whole area from " << out.toStdString();
   std::printf("[   NOTE   ] %d kbit/s set, %.0f kbit/s read back\n", kSetKbit, kbit);
   // The encoder's buffer (0.6 s) caps the rate; on a picture that turns in steps of a few
-  // frames its rate control spends less, about two thirds of it over two seconds.
+  // frames its rate control spends less, some two thirds of it over two seconds.
   EXPECT_GE(kbit, kSetKbit * 0.45) << packets << " packets";
   EXPECT_LE(kbit, kSetKbit * 1.2) << packets << " packets";
   // The default's file, by the same measure, would have at least 0.45 x 2048 kbit/s.
