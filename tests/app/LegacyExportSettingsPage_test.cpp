@@ -1,6 +1,6 @@
 // The older export's video encoder configured on its settings page in the real program under
-// Xvfb: the operator picks x264enc from the list, presses its "C", types a bit rate into the
-// page and takes it with OK, then GO; the file ffprobe reads back has the video bit rate typed
+// Xvfb: the operator picks x264enc from the list, opens its page (by the "C" beside it, or by a
+// double click on the list), types a bit rate into the page and takes it with OK, then GO; the file ffprobe reads back has the video bit rate typed
 // there (as the encoder's rate control keeps to it), far from the encoder's own default. The
 // picture is a field of noise turning round, which needs more than either rate.
 
@@ -85,9 +85,11 @@ void GiveKeyboardTo(apptest::TXvfbInput& Input, const QString& Title) {
   ASSERT_TRUE(apptest::FocusGoesTo(Input, Title));
 }
 
-class LegacyExportSettingsPage : public apptest::TXvfbProgram {};
+enum class TOpened { ByItsButton, ByADoubleClickOnTheList };
 
-TEST_F(LegacyExportSettingsPage, TheBitRateSetOnTheVideoEncodersPageIsWhatTheFileHas) {
+class LegacyExportSettingsPage : public apptest::TXvfbProgram, public testing::WithParamInterface<TOpened> {};
+
+TEST_P(LegacyExportSettingsPage, TheBitRateSetOnTheVideoEncodersPageIsWhatTheFileHas) {
   for (const char* f : {"x264enc", "avimux"})
     if (!gstown::HasFactory(f)) GTEST_SKIP() << f << " is not on this machine: run scripts/install-deps.sh";
   if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty()) GTEST_SKIP() << "no ffprobe: run scripts/install-deps.sh";
@@ -140,10 +142,15 @@ TEST_F(LegacyExportSettingsPage, TheBitRateSetOnTheVideoEncodersPageIsWhatTheFil
       << "x264enc (" << x264Text.toStdString() << ", entry " << x264 << ") was not chosen; the log ends: "
       << apptest::ReadUtf16(LogFile()).right(1500).toStdString();
 
-  // Its "C" follows the list and its configurations: Tab twice, Space.
-  input.Press(kTab);
-  input.Press(kTab);
-  input.Press(kSpace);
+  if (GetParam() == TOpened::ByItsButton) {
+    // Its "C" follows the list and its configurations: Tab twice, Space.
+    input.Press(kTab);
+    input.Press(kTab);
+    input.Press(kSpace);
+  } else {
+    ASSERT_TRUE(apptest::WaitUntil([&] { return input.MappedPopupRects().empty(); }, 30000)) << "the video list stayed open";
+    input.DoubleClick(videoList.left() + 20, videoList.center().y());
+  }
   const QString page = QStringLiteral("Video Encoder");
   ASSERT_NO_FATAL_FAILURE(GiveKeyboardTo(input, page));
   const QRect pageWindow = input.MappedWindowRect(page);
@@ -190,5 +197,10 @@ TEST_F(LegacyExportSettingsPage, TheBitRateSetOnTheVideoEncodersPageIsWhatTheFil
   // The default's file, by the same measure, would have at least 0.45 x 2048 kbit/s.
   EXPECT_LT(kbit, kDefaultKbit / 3.0) << "the file has the encoder's default rate";
 }
+
+INSTANTIATE_TEST_SUITE_P(Pages, LegacyExportSettingsPage, testing::Values(TOpened::ByItsButton, TOpened::ByADoubleClickOnTheList),
+                         [](const testing::TestParamInfo<TOpened>& I) {
+                           return std::string(I.param == TOpened::ByItsButton ? "ByItsButton" : "ByADoubleClickOnTheList");
+                         });
 
 }  // namespace
