@@ -5,6 +5,8 @@
 
 #include "export/Export_EncoderRebase.h"
 
+#include <QUrl>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -98,7 +100,50 @@ bool IsVideoTechnique(TDSExportTechnique T) {
   return T == TDSExportTechnique::AVI20 || T == TDSExportTechnique::MPG || T == TDSExportTechnique::WMV;
 }
 
+// What the operator set on the element's page, before the export sets its own properties.
+void ApplyPageSettings(GstElement* E, const TElementSettings& Settings, const QString& Role) {
+  if (E && !Settings.empty()) ApplyElementSettings(E, Settings, QStringLiteral("Export ") + Role + QLatin1Char(' ') + FactoryOf(E));
+}
+
+QString Encoded(const QString& Text) { return QString::fromLatin1(QUrl::toPercentEncoding(Text)); }
+QString Decoded(const QString& Text) { return QUrl::fromPercentEncoding(Text.toLatin1()); }
+
 }  // namespace
+
+QString DSElementSettingsText(const TDSElementSettings& Settings) {
+  QStringList elements;
+  for (const auto& [factory, values] : Settings) {
+    if (factory.isEmpty() || values.empty()) continue;
+    QStringList pairs;
+    for (const auto& [name, value] : values) pairs << Encoded(name) + QLatin1Char('=') + Encoded(value);
+    elements << Encoded(factory) + QLatin1Char(':') + pairs.join(QLatin1Char('&'));
+  }
+  return elements.join(QLatin1Char(';'));
+}
+
+TDSElementSettings DSElementSettingsFromText(const QString& Text) {
+  TDSElementSettings out;
+  for (const QString& element : Text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    const qsizetype colon = element.indexOf(QLatin1Char(':'));
+    const QString factory = colon > 0 ? Decoded(element.left(colon)) : QString();
+    if (factory.isEmpty()) {
+      LogEntry(QStringLiteral("Export element settings: \"") + element + QStringLiteral("\" names no element, skipped"));
+      continue;
+    }
+    TElementSettings values;
+    for (const QString& pair : element.mid(colon + 1).split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+      const qsizetype eq = pair.indexOf(QLatin1Char('='));
+      if (eq <= 0) {
+        LogEntry(QStringLiteral("Export element settings of ") + factory + QStringLiteral(": \"") + pair +
+                 QStringLiteral("\" is no setting, skipped"));
+        continue;
+      }
+      values[Decoded(pair.left(eq))] = Decoded(pair.mid(eq + 1));
+    }
+    if (!values.empty()) out[factory] = std::move(values);
+  }
+  return out;
+}
 
 QString DSExportResultText(HRESULT hr) {
   if (hr >= 0) return QStringLiteral("OK (") + Hex8(hr) + QLatin1Char(')');
@@ -278,13 +323,16 @@ void TQMT_DS_ExportGraph::DropConvertersAfter(GstPad* Out) {
   }
 }
 
-TElement& TQMT_DS_ExportGraph::MakeEncoder(bool Video, const QString& Factory) {
+TElement& TQMT_DS_ExportGraph::MakeEncoder(bool Video, const QString& Factory, const TElementSettings& Settings) {
   TElement& enc = Video ? FVideoEncoder : FAudioEncoder;
   QString& made = Video ? FVideoEncoderFactory : FAudioEncoderFactory;
-  if (enc && made != Factory) RemoveElement(enc);
+  TElementSettings& set = Video ? FVideoEncoderSettings : FAudioEncoderSettings;
+  if (enc && (made != Factory || set != Settings)) RemoveElement(enc);
   if (!enc && !Factory.isEmpty()) {
     enc = gstown::MakeElement(Factory.toUtf8().constData());
     made = Factory;
+    set = Settings;
+    ApplyPageSettings(enc.get(), Settings, Video ? QStringLiteral("video encoder") : QStringLiteral("audio encoder"));
     if (enc && Factory == QLatin1String("mpeg2enc")) g_object_set(enc.get(), "format", 3, nullptr);  // MPEG-2 video
     // The libav encoders stamp from 1000 h: the muxers would wait for the other stream that long.
     if (enc) lvexport::AddEncoderRebaseProbe(enc.get());
@@ -310,7 +358,7 @@ void TQMT_DS_ExportGraph::PrepareSource(const TDSExportChoices& C, bool Video, b
 }
 
 HRESULT TQMT_DS_ExportGraph::ConnectSourceToEncoder(const TDSExportChoices& C, bool Video) {
-  TElement& enc = MakeEncoder(Video, Video ? C.VideoEncoder : C.AudioEncoder);
+  TElement& enc = MakeEncoder(Video, Video ? C.VideoEncoder : C.AudioEncoder, Video ? C.VideoEncoderSettings : C.AudioEncoderSettings);
   if (!enc) return E_NOINTERFACE;
   HRESULT hr = AddFilterToExportGraph(enc.get(), Video ? QStringLiteral("Video Encoder") : QStringLiteral("Audio Encoder"));
   if (SUCCEEDED(hr)) {
@@ -454,9 +502,13 @@ HRESULT TQMT_DS_ExportGraph::Build(const TDSExportChoices& C) {
     }
     case TDSExportTechnique::MPG: {
       if (!C.Muxer.isEmpty()) {
-        if (!FMultiplexer || FactoryOf(FMultiplexer.get()) != C.Muxer) {
+        if (!FMultiplexer || FactoryOf(FMultiplexer.get()) != C.Muxer || FMuxerSettings != C.MuxerSettings) {
+          // A muxer that wrote its file itself was the file sink too.
+          if (FDestFileBaseFilter.get() == FMultiplexer.get()) FDestFileBaseFilter = {};
           RemoveElement(FMultiplexer);
           FMultiplexer = gstown::MakeElement(C.Muxer.toUtf8().constData());
+          FMuxerSettings = C.MuxerSettings;
+          ApplyPageSettings(FMultiplexer.get(), C.MuxerSettings, QStringLiteral("muxer"));
           FMuxerToDestConnected = false;
         }
         if (FMultiplexer) {
@@ -472,8 +524,19 @@ HRESULT TQMT_DS_ExportGraph::Build(const TDSExportChoices& C) {
           if (SUCCEEDED(hr)) hr = S_OK;
         }
       }
-      if (SUCCEEDED(hr) && !C.FileSink.isEmpty() && !FDestFileBaseFilter)
+      // A file sink of another kind or made with other settings goes.
+      // (Without a muxer the file sink of an earlier build stands in its place too.)
+      if (FDestFileBaseFilter && (FDestFileBaseFilter.get() != FMultiplexer.get() || C.Muxer.isEmpty()) &&
+          (FactoryOf(FDestFileBaseFilter.get()) != C.FileSink || FFileSinkSettings != C.FileSinkSettings)) {
+        if (FMultiplexer.get() == FDestFileBaseFilter.get()) FMultiplexer = {};
+        RemoveElement(FDestFileBaseFilter);
+        FMuxerToDestConnected = false;
+      }
+      if (SUCCEEDED(hr) && !C.FileSink.isEmpty() && !FDestFileBaseFilter) {
         FDestFileBaseFilter = gstown::MakeElement(C.FileSink.toUtf8().constData());
+        FFileSinkSettings = C.FileSinkSettings;
+        ApplyPageSettings(FDestFileBaseFilter.get(), C.FileSinkSettings, QStringLiteral("file sink"));
+      }
       if (FDestFileBaseFilter && FDestFileBaseFilter.get() != FMultiplexer.get() && SUCCEEDED(hr)) {
         hr = AddFilterToExportGraph(FDestFileBaseFilter.get(), QStringLiteral("File sink"));
         Log(QStringLiteral("\r\nAdd file sink: ") + DSExportResultText(hr));
@@ -534,7 +597,7 @@ HRESULT TQMT_DS_ExportGraph::Build(const TDSExportChoices& C) {
 
   // 3. and 4. Encoders.
   auto addEncoder = [&](bool Video) {
-    TElement& enc = MakeEncoder(Video, Video ? C.VideoEncoder : C.AudioEncoder);
+    TElement& enc = MakeEncoder(Video, Video ? C.VideoEncoder : C.AudioEncoder, Video ? C.VideoEncoderSettings : C.AudioEncoderSettings);
     const QString& name = Video ? C.VideoEncoderName : C.AudioEncoderName;
     if (!enc) return;  // the render step shows the missing link
     hr = AddFilterToExportGraph(enc.get(), name);

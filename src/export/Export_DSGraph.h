@@ -6,12 +6,14 @@
 #include "export/Export_QueuedLogFile.h"
 #include "export/QMT_DS_WaveDestFilter.h"
 #include "export/QMT_DSlumaVISOStreamingSource.h"
+#include "media/QMT_ElementSettings.h"
 #include "media_types/QMT_GStreamer_Owners.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -42,7 +44,18 @@ struct TDSExportChoices {
   QString ASFAudioEncoder, ASFVideoEncoder;
   // The chosen stream configurations of the encoders (caps text); empty: as the encoder likes.
   QString AudioStreamConfig, VideoStreamConfig;
+  // What the operator set on each element's settings page; applied when the element is made,
+  // before the export's own properties.
+  TElementSettings VideoEncoderSettings, AudioEncoderSettings, MuxerSettings, FileSinkSettings;
 };
+
+// The settings pages' values of the export's elements, by factory.
+using TDSElementSettings = std::map<QString, TElementSettings>;
+// As the dialog's settings keep them, in one value: "factory:name=value&name=value;factory:...",
+// every part percent-encoded; elements without settings are left out.
+QString DSElementSettingsText(const TDSElementSettings& Settings);
+// A part that does not parse is skipped with a log line; an empty text gives none.
+TDSElementSettings DSElementSettingsFromText(const QString& Text);
 
 // "OK (0000000X)" or "ERROR (XXXXXXXX text)".
 QString DSExportResultText(HRESULT hr);
@@ -102,8 +115,8 @@ class TQMT_DS_ExportGraph final {
   HRESULT ConnectOutputPinToFilter(GstPad* Out, GstElement* Target);
   // Unlinks Out and drops the converters after it, which lead to an encoder that has gone.
   void DropConvertersAfter(GstPad* Out);
-  // The encoder of the factory (the one in place when it matches), or null.
-  gstown::TElement& MakeEncoder(bool Video, const QString& Factory);
+  // The encoder of the factory with Settings (the one in place when both match), or null.
+  gstown::TElement& MakeEncoder(bool Video, const QString& Factory, const TElementSettings& Settings);
   void PrepareSource(const TDSExportChoices& C, bool Video, bool Audio);
   HRESULT ConnectMuxerToFileSink(const TDSExportChoices& C);
   HRESULT RenderStream(const TDSExportChoices& C, bool Video);
@@ -116,6 +129,9 @@ class TQMT_DS_ExportGraph final {
   gstown::TElement FVideoEncoder, FAudioEncoder;
   gstown::TElement FVideoConfig, FAudioConfig;  // capsfilters after the encoders
   QString FVideoEncoderFactory, FAudioEncoderFactory;
+  // The settings the elements in place were made with: other settings make them anew, since a
+  // setting taken away must give the element's default back.
+  TElementSettings FVideoEncoderSettings, FAudioEncoderSettings, FMuxerSettings, FFileSinkSettings;
   TExportQueuedLogFile FLogFile;
   // The bus as the main thread reads it (ReadBus, Finish), one reading a run.
   gstown::TBusDrain FBus;

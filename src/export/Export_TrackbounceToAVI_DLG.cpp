@@ -7,6 +7,7 @@
 #include "core/Globale_Definitionen_Threads.h"
 #include "core/Global_StartupManager_State.h"
 #include "export/Export_toAudioVideoFile_DLG.h"
+#include "media/QMT_ElementSettings_Dialog.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
 #include "ui/ORVDialogMessage.h"
 #include "media_types/QMT_GStreamer_Owners.h"
@@ -14,6 +15,7 @@
 
 #include <gst/gst.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -114,6 +116,14 @@ void FillCombo(QComboBox* C, const TDSFilterList& L, int Index) {
 }
 
 QString Factory(const QComboBox* C) { return C->currentIndex() < 0 ? QString() : C->currentData().toString(); }
+
+QPushButton* MakeConfigButton(QWidget* Parent, const char* Name, const char* Hint) {
+  auto* b = new QPushButton(QStringLiteral("C"), Parent);
+  b->setObjectName(QLatin1String(Name));
+  b->setToolTip(QLatin1String(Hint));
+  b->setEnabled(false);
+  return b;
+}
 
 }  // namespace
 
@@ -217,13 +227,19 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialog* 
   GroupBox_MPG_FileSinkFilter->setObjectName(QStringLiteral("GroupBox_MPG_FileSinkFilter"));
   auto* muxRow = new QHBoxLayout(GroupBox_MPG_FileSinkFilter);
   ComboBox_MuxerList = MakeCombo(GroupBox_MPG_FileSinkFilter, "ComboBox_MuxerList");
+  ComboBox_MuxerList->setToolTip(QStringLiteral("Select muxer filter..."));
+  Button_Config_Muxer = MakeConfigButton(GroupBox_MPG_FileSinkFilter, "Button_Config_Muxer", "Configure muxer filter...");
   ComboBox_FileSinkFilterlist = MakeCombo(GroupBox_MPG_FileSinkFilter, "ComboBox_FileSinkFilterlist");
+  ComboBox_FileSinkFilterlist->setToolTip(QStringLiteral("Select file sink filter..."));
+  Button_Config_FileSink = MakeConfigButton(GroupBox_MPG_FileSinkFilter, "Button_Config_FileSink", "Configure file sink filter...");
   muxRow->addWidget(ComboBox_MuxerList, 1);
+  muxRow->addWidget(Button_Config_Muxer);
   muxRow->addWidget(ComboBox_FileSinkFilterlist, 1);
+  muxRow->addWidget(Button_Config_FileSink);
   top->addWidget(GroupBox_MPG_FileSinkFilter);
 
   auto codecPanel = [&](const char* Name, const QString& Label, QComboBox*& Codec, const char* CodecName, QComboBox*& Config,
-                        const char* ConfigName, QPushButton*& Button) {
+                        const char* ConfigName, QPushButton*& Button, const char* ButtonName, const char* Hint) {
     auto* w = new QWidget(p);
     w->setObjectName(QLatin1String(Name));
     auto* row = new QHBoxLayout(w);
@@ -231,9 +247,7 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialog* 
     row->addWidget(new QLabel(Label, w));
     Codec = MakeCombo(w, CodecName);
     Config = MakeCombo(w, ConfigName);
-    // Elements bring no property pages of their own.
-    Button = new QPushButton(QStringLiteral("C"), w);
-    Button->setEnabled(false);
+    Button = MakeConfigButton(w, ButtonName, Hint);
     row->addWidget(Codec, 2);
     row->addWidget(Config, 2);
     row->addWidget(Button);
@@ -242,7 +256,8 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialog* 
   };
   Panel_DS_Video_Codec = codecPanel("Panel_DS_Video_Codec", QStringLiteral("Video codec:"), ComboBox_DS_VideoCodec,
                                     "ComboBox_DS_VideoCodec", ComboBox_DS_VideoStreamConfig,
-                                    "ComboBox_DS_VideoStreamConfig", Button_DS_VideoCodec_Config);
+                                    "ComboBox_DS_VideoStreamConfig", Button_ConfigureVideoEncoder, "Button_ConfigureVideoEncoder",
+                                    "Configure video encoder...");
   Panel_AMVideoCompression = new QWidget(p);
   Panel_AMVideoCompression->setObjectName(QStringLiteral("Panel_AMVideoCompression"));
   {
@@ -269,7 +284,8 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialog* 
   }
   Panel_DS_Audio_Codec = codecPanel("Panel_DS_Audio_Codec", QStringLiteral("Audio codec:"), ComboBox_DS_AudioCodec,
                                     "ComboBox_DS_AudioCodec", ComboBox_DS_AudioStreamConfig,
-                                    "ComboBox_DS_AudioStreamConfig", Button_DS_AudioCodec_Config);
+                                    "ComboBox_DS_AudioStreamConfig", Button_ConfigureAudioEncoder, "Button_ConfigureAudioEncoder",
+                                    "Configure audio encoder...");
 
   Panel_ASF_Video_Settings = new QWidget(p);
   Panel_ASF_Video_Settings->setObjectName(QStringLiteral("Panel_ASF_Video_Settings"));
@@ -412,6 +428,14 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialog* 
   connect(ComboBox_DS_VideoCodec, &QComboBox::currentIndexChanged, this, [this] { ComboBox_DS_VideoCodecChange(); });
   connect(ComboBox_MuxerList, &QComboBox::currentIndexChanged, this, [this] { ComboBox_MuxerListChange(); });
   connect(ComboBox_FileSinkFilterlist, &QComboBox::currentIndexChanged, this, [this] { ComboBox_FileSinkFilterlistChange(); });
+  for (const TConfigRow& r : ConfigRows()) {
+    QComboBox* list = r.List;
+    connect(r.Button, &QPushButton::clicked, this, [this, list] { ShowPropertyPage_CategorizedFilter(list); });
+    // A double click on the list opens the page too: on the list itself, or on its chosen item
+    // where the style lays the open list over it.
+    list->installEventFilter(this);
+    list->view()->viewport()->installEventFilter(this);
+  }
   connect(ComboBox_DS_AudioStreamConfig, &QComboBox::currentIndexChanged, this, [this](int I) {
     if (IsInitializing) return;
     FAudioStreamConfigIndex = I;
@@ -524,6 +548,16 @@ TForm_TrackbounceToAVI_DLG::~TForm_TrackbounceToAVI_DLG() {
 bool TForm_TrackbounceToAVI_DLG::eventFilter(QObject* Watched, QEvent* Event) {
   if (Watched == Edit_AVI_Filename && Event->type() == QEvent::MouseButtonDblClick && FEngine)
     FEngine->ShowFileInExplorer(Edit_AVI_Filename->text());
+  if (Event->type() == QEvent::MouseButtonDblClick)
+    for (const TConfigRow& r : ConfigRows()) {
+      QComboBox* c = r.List;
+      if (Watched != c && Watched != c->view()->viewport()) continue;
+      if (!c->isEnabled()) return false;
+      c->hidePopup();
+      // After the click's own handling: the page's modal loop does not run inside the list's event.
+      QMetaObject::invokeMethod(this, [this, c] { ShowPropertyPage_CategorizedFilter(c); }, Qt::QueuedConnection);
+      return true;
+    }
   return TForm_DododizeDLG::eventFilter(Watched, Event);
 }
 
@@ -585,6 +619,7 @@ void TForm_TrackbounceToAVI_DLG::InitializeForm() {
       D.FormatIndex_DSAudioWAVFilters = readIndex("FormatIndex_DSAudioWAVFilters", 0);
       D.FormatIndex_DSVideoAVIFilters = readIndex("FormatIndex_DSVideoAVIFilters", 0);
       D.FormatIndex_DSVideoMPGFilters = readIndex("FormatIndex_DSVideoMPGFilters", 0);
+      D.ElementSettings = DSElementSettingsFromText(GlobalSettings_ReadString(kSection, QStringLiteral("ElementSettings"), QString()));
     }
     select(ComboBox_ASF_Audio_Codec, readIndex("Audio_Used_ASF_Codec", 0));
     select(ComboBox_ASF_Video_Codec, readIndex("Video_Used_ASF_Codec", 0));
@@ -653,6 +688,7 @@ void TForm_TrackbounceToAVI_DLG::InitializeForm() {
     FVideoStreamConfigIndex = ComboBox_DS_VideoStreamConfig->currentIndex();
     On_Audio_FormatChange();
     CheckBox_IncludeExcludeVideoAudioClick();
+    UpdateConfigButtons();
     SetInformations(QStringLiteral("Ready..."));
   } catch (const std::exception& e) {
     LogEntry(QStringLiteral("Audio/Video export set-up: ") + QString::fromUtf8(e.what()), true, false, kLogTag);
@@ -716,6 +752,7 @@ void TForm_TrackbounceToAVI_DLG::WriteSettings() {
   i("Audio_ChannelMixingMode", ComboBox_Audio_ChannelMixingMode->currentIndex());
   i("Audio_SampleFormat", ComboBox_Audio_SampleFormat->currentIndex());
   b("Audio_AdjustSettings", CheckBox_AdjustAudioSettings->isChecked());
+  s("ElementSettings", DSElementSettingsText(D.ElementSettings));
 }
 
 void TForm_TrackbounceToAVI_DLG::FormClose(QObject* Sender, TCloseAction& Action) {
@@ -824,6 +861,7 @@ void TForm_TrackbounceToAVI_DLG::FillEncoderCombos() {
 }
 
 void TForm_TrackbounceToAVI_DLG::ComboBox_DS_AudioCodecChange() {
+  UpdateConfigButtons();
   if (IsInitializing) return;
   RememberedAudioIndex() = ComboBox_DS_AudioCodec->currentIndex();
   FAudioStreamConfigIndex = 0;
@@ -831,6 +869,7 @@ void TForm_TrackbounceToAVI_DLG::ComboBox_DS_AudioCodecChange() {
 }
 
 void TForm_TrackbounceToAVI_DLG::ComboBox_DS_VideoCodecChange() {
+  UpdateConfigButtons();
   if (IsInitializing) return;
   RememberedVideoIndex() = ComboBox_DS_VideoCodec->currentIndex();
   FVideoStreamConfigIndex = 0;
@@ -875,6 +914,47 @@ void TForm_TrackbounceToAVI_DLG::ApplyEncoderPreparation() {
   ComboBox_MuxerList->setEnabled(muxer);
   ComboBox_DS_AudioCodec->setEnabled(encoders);
   ComboBox_DS_VideoCodec->setEnabled(encoders);
+  UpdateConfigButtons();
+}
+
+std::array<TForm_TrackbounceToAVI_DLG::TConfigRow, 4> TForm_TrackbounceToAVI_DLG::ConfigRows() const {
+  return {TConfigRow{ComboBox_MuxerList, Button_Config_Muxer, "muxer", "Multiplexer"},
+          TConfigRow{ComboBox_FileSinkFilterlist, Button_Config_FileSink, "file sink", "File sink"},
+          TConfigRow{ComboBox_DS_AudioCodec, Button_ConfigureAudioEncoder, "audio encoder", "Audio Encoder"},
+          TConfigRow{ComboBox_DS_VideoCodec, Button_ConfigureVideoEncoder, "video encoder", "Video Encoder"}};
+}
+
+void TForm_TrackbounceToAVI_DLG::UpdateConfigButtons() {
+  for (const TConfigRow& r : ConfigRows()) {
+    const QString factory = Factory(r.List);
+    bool offers = false;
+    if (FDialog && !factory.isEmpty()) {
+      const auto known = FDialog->OffersSettings.find(factory);
+      offers = known != FDialog->OffersSettings.end() ? known->second
+                                                      : (FDialog->OffersSettings[factory] = ReadPropertysFromFilter(factory));
+    }
+    r.Button->setEnabled(offers && r.List->isEnabled());
+  }
+}
+
+bool TForm_TrackbounceToAVI_DLG::ShowPropertyPage_CategorizedFilter(QComboBox* Sender) {
+  // Only the four lists are accepted.
+  const std::array<TConfigRow, 4> rows = ConfigRows();
+  const auto what = std::find_if(rows.begin(), rows.end(), [Sender](const TConfigRow& R) { return Sender && R.List == Sender; });
+  const QString factory = what != rows.end() ? Factory(Sender) : QString();
+  if (!FDialog || IsProcessing || factory.isEmpty()) return false;
+  const auto kept = FDialog->ElementSettings.find(factory);
+  TElementSettings values = kept != FDialog->ElementSettings.end() ? kept->second : TElementSettings{};
+  if (!ExecuteElementSettingsPage(factory, QLatin1String(what->Title), values, this)) return false;
+  if (values.empty()) FDialog->ElementSettings.erase(factory);
+  else FDialog->ElementSettings[factory] = values;
+  QStringList shown;
+  for (const auto& [name, value] : values) shown << name + QLatin1Char('=') + value;
+  SetInformations(QStringLiteral("Settings of ") + QLatin1String(what->Role) + QLatin1Char('[') + Sender->currentText().trimmed() +
+                  QStringLiteral("]: ") + (shown.isEmpty() ? QStringLiteral("defaults") : shown.join(QStringLiteral(", "))));
+  // The encoder in the dialog's graph is made anew with them, and offers its configurations again.
+  if (Sender == ComboBox_DS_AudioCodec || Sender == ComboBox_DS_VideoCodec) RefreshStreamConfigs();
+  return true;
 }
 
 QStringList TForm_TrackbounceToAVI_DLG::StreamConfigurations(bool Video) {
@@ -1071,6 +1151,16 @@ TDSExportChoices TForm_TrackbounceToAVI_DLG::Choices() const {
   if (FTechnique == TDSExportTechnique::MPG) {
     c.Muxer = Factory(ComboBox_MuxerList);
     c.FileSink = Factory(ComboBox_FileSinkFilterlist);
+  }
+  if (FDialog) {
+    const auto kept = [this](const QString& F) {
+      const auto at = FDialog->ElementSettings.find(F);
+      return at != FDialog->ElementSettings.end() ? at->second : TElementSettings{};
+    };
+    c.VideoEncoderSettings = kept(c.VideoEncoder);
+    c.AudioEncoderSettings = kept(c.AudioEncoder);
+    c.MuxerSettings = kept(c.Muxer);
+    c.FileSinkSettings = kept(c.FileSink);
   }
   c.SourceFormat = FSourceSurfaceFormat;
   c.VideoRect = TRECT32{0, 0, FVideoWidth, FVideoHeight};

@@ -14,6 +14,8 @@
 
 #include <QSize>
 
+#include <array>
+#include <map>
 #include <memory>
 
 class QButtonGroup;
@@ -69,6 +71,13 @@ class TForm_TrackbounceToAVI_DLG final : public TForm_DododizeDLG {
   void ComboBox_DS_VideoCodecChange();
   void ComboBox_MuxerListChange();
   void ComboBox_FileSinkFilterlistChange();
+  // The settings page of the element chosen in Sender (the muxer, file sink or an encoder list);
+  // OK keeps its values with the dialog's settings for that element. False when nothing was kept.
+  bool ShowPropertyPage_CategorizedFilter(QComboBox* Sender);
+  bool ShowPropertyPage_AudioCodec() { return ShowPropertyPage_CategorizedFilter(ComboBox_DS_AudioCodec); }
+  bool ShowPropertyPage_VideoCodec() { return ShowPropertyPage_CategorizedFilter(ComboBox_DS_VideoCodec); }
+  // Each "C" is enabled when its list is and the chosen element offers a setting.
+  void UpdateConfigButtons();
   void AddToInformations(const QString& Text, bool Clear);
   void SetInformations(const QString& Text) { AddToInformations(QStringLiteral("\r\n") + Text, false); }
   const QStringList& Informations() const { return FInfos.Entries(); }
@@ -107,15 +116,17 @@ class TForm_TrackbounceToAVI_DLG final : public TForm_DododizeDLG {
   QPushButton* Button_Teqnique[7] = {};
   QGroupBox* GroupBox_MPG_FileSinkFilter = nullptr;
   QComboBox* ComboBox_MuxerList = nullptr;
+  QPushButton* Button_Config_Muxer = nullptr;
   QComboBox* ComboBox_FileSinkFilterlist = nullptr;
+  QPushButton* Button_Config_FileSink = nullptr;
   QWidget* Panel_DS_Audio_Codec = nullptr;
   QComboBox* ComboBox_DS_AudioCodec = nullptr;
   QComboBox* ComboBox_DS_AudioStreamConfig = nullptr;
-  QPushButton* Button_DS_AudioCodec_Config = nullptr;
+  QPushButton* Button_ConfigureAudioEncoder = nullptr;
   QWidget* Panel_DS_Video_Codec = nullptr;
   QComboBox* ComboBox_DS_VideoCodec = nullptr;
   QComboBox* ComboBox_DS_VideoStreamConfig = nullptr;
-  QPushButton* Button_DS_VideoCodec_Config = nullptr;
+  QPushButton* Button_ConfigureVideoEncoder = nullptr;
   QWidget* Panel_AMVideoCompression = nullptr;
   QLineEdit* MouseUpDownEdit_AMVideoCompression_Quality = nullptr;
   QComboBox* Combobox_AMVideoCompression_Quality_Presets = nullptr;
@@ -179,6 +190,14 @@ class TForm_TrackbounceToAVI_DLG final : public TForm_DododizeDLG {
   void UpdateStatusText(const TRun& R, const IExportRunHost::TProgress& P);
   void ApplyEncoderOptions();
   int& RememberedAudioIndex();
+  // A list that has a settings page, its "C", and how the page and the information list name it.
+  struct TConfigRow {
+    QComboBox* List;
+    QPushButton* Button;
+    const char* Role;
+    const char* Title;  // the name the graph gives the element
+  };
+  std::array<TConfigRow, 4> ConfigRows() const;
   int& RememberedVideoIndex();
 
   std::unique_ptr<IExportRunEngine> FEngine;
@@ -208,4 +227,8 @@ class TTrackbounceToAVIDialog final {
       ItemIndex_DSAudioWAVFilters = 0;
   int FormatIndex_DSAudioAVIFilters = 0, FormatIndex_DSAudioMPGFilters = 0, FormatIndex_DSAudioMP3Filters = 0,
       FormatIndex_DSAudioWAVFilters = 0, FormatIndex_DSVideoAVIFilters = 0, FormatIndex_DSVideoMPGFilters = 0;
+  // What the settings pages set, by element factory (setting "ElementSettings").
+  TDSElementSettings ElementSettings;
+  // Whether a factory's element can be made and offers a setting, as found the first time.
+  std::map<QString, bool> OffersSettings;
 };

@@ -4,6 +4,7 @@
 
 #include "ExportMedia.h"
 
+#include "common/LogCapture.h"
 #include "export/Export_DSGraph.h"
 #include "export/Export_TrackbounceToAVI_Lists.h"
 #include "media_types/QMT_GStreamer_Owners.h"
@@ -443,6 +444,140 @@ TEST(LegacyChainRefusal, ChainErrorFailsTheNextDelivery) {
   const gstown::TMessage m(gstown::Adopt, gst_bus_timed_pop_filtered(bus.get(), 10 * GST_SECOND, GST_MESSAGE_ERROR));
   EXPECT_TRUE(m);
   g.Stop();
+}
+
+// The settings pages' values as the older dialog keeps them, in one text of its settings file.
+struct TKeptCase {
+  const char* Name;
+  TDSElementSettings Settings;
+  friend void PrintTo(const TKeptCase& c, std::ostream* os) { *os << c.Name; }
+};
+
+class LegacySettingsKept : public testing::TestWithParam<TKeptCase> {};
+
+TEST_P(LegacySettingsKept, ReadBackAsWritten) {
+  const TDSElementSettings& s = GetParam().Settings;
+  const QString text = DSElementSettingsText(s);
+  EXPECT_FALSE(text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) << "the settings file holds one line a key";
+  EXPECT_EQ(DSElementSettingsFromText(text), s) << text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, LegacySettingsKept,
+    testing::Values(TKeptCase{"OneNumber", {{"x264enc", {{"bitrate", "400"}}}}},
+                    TKeptCase{"SeveralElements",
+                              {{"x264enc", {{"bitrate", "400"}, {"pass", "qual"}}}, {"filesink", {{"buffer-size", "4096"}}}}},
+                    // The text's own separators, a line break and the flags' "+" inside values.
+                    TKeptCase{"SeparatorsInValues", {{"avenc_mpeg4", {{"flags", "qscale+gray"}, {"comment", "a:b;c&d=e%f\r\ng h"}}}}},
+                    TKeptCase{"EmptyAndNonLatinText", {{"textoverlay", {{"text", ""}, {"font-desc", QStringLiteral("Grüße 12")}}}}}),
+    [](const auto& I) { return std::string(I.param.Name); });
+
+TEST(LegacySettingsKeptText, IsReadableAndOldOrDamagedTextLosesOnlyWhatDoesNotParse) {
+  EXPECT_EQ(DSElementSettingsText({{"x264enc", {{"bitrate", "400"}, {"pass", "qual"}}}, {"avimux", {}}}),
+            QStringLiteral("x264enc:bitrate=400&pass=qual"));
+  // A settings file from before the pages has no text: nothing set.
+  EXPECT_TRUE(DSElementSettingsFromText(QString()).empty());
+  lvtest::TLogCapture log;
+  const TDSElementSettings read = DSElementSettingsFromText(QStringLiteral("nocolon;:bitrate=1;x264enc:bitrate=400&novalue&=5;filesink:append=true"));
+  EXPECT_EQ(read, (TDSElementSettings{{"x264enc", {{"bitrate", "400"}}}, {"filesink", {{"append", "true"}}}}));
+  EXPECT_EQ(log.Count(QStringLiteral("skipped")), 4) << log.All().toStdString();
+}
+
+// What the page set reaches the element of the run, made with it; a setting that no longer fits
+// the element is skipped with one log line and the others still apply.
+struct TAppliedCase {
+  const char* Name;
+  TDSExportTechnique Technique;
+  const char* Element;  // the factory given the settings
+  const char* Role;     // "video", "audio", "muxer", "sink"
+  TElementSettings Settings;
+  const char* Property;
+  const char* Expected;
+  int Skipped;
+  friend void PrintTo(const TAppliedCase& c, std::ostream* os) { *os << c.Name; }
+};
+
+class LegacySettingsApplied : public testing::TestWithParam<TAppliedCase> {
+ protected:
+  QTemporaryDir FDir;
+};
+
+QString PropertyText(GstElement* E, const char* Name) {
+  for (const TElementProperty& p : ListElementSettingsProperties(E))
+    if (p.Name == QLatin1String(Name)) return ElementPropertyText(E, p);
+  return QStringLiteral("(no such property)");
+}
+
+TEST_P(LegacySettingsApplied, ReachTheRunsElement) {
+  const TAppliedCase& c = GetParam();
+  const QString role = QLatin1String(c.Role);
+  for (const char* f : {c.Element, "x264enc", "filesink"})
+    if (!Have(f)) GTEST_SKIP() << f << " missing: run scripts/install-deps.sh";
+  TDSExportChoices ch = Choices(c.Technique, FDir.filePath(QStringLiteral("out.mpg")));
+  ch.IncludeAudio = role == QLatin1String("audio");
+  ch.VideoEncoder = ch.VideoEncoderName = role == QLatin1String("video") ? QLatin1String(c.Element) : QStringLiteral("x264enc");
+  if (role == QLatin1String("audio")) ch.AudioEncoder = ch.AudioEncoderName = QLatin1String(c.Element);
+  ch.Muxer = role == QLatin1String("muxer") ? QLatin1String(c.Element) : QStringLiteral("mpegpsmux");
+  ch.FileSink = role == QLatin1String("sink") ? QLatin1String(c.Element) : QStringLiteral("filesink");
+  (role == QLatin1String("video")   ? ch.VideoEncoderSettings
+   : role == QLatin1String("audio") ? ch.AudioEncoderSettings
+   : role == QLatin1String("muxer") ? ch.MuxerSettings
+                                    : ch.FileSinkSettings) = c.Settings;
+  lvtest::TLogCapture log;
+  TQMT_DS_ExportGraph g;
+  g.Build(ch);  // the elements are made whether or not the whole chain links
+  const auto named = [&g](const char* Name) {
+    return gstown::TElement(gstown::Adopt, gst_bin_get_by_name(GST_BIN(g.Pipeline()), Name));
+  };
+  const gstown::TElement muxer = named("Multiplexer"), sink = named("File sink");
+  GstElement* e = role == QLatin1String("video")   ? g.VideoEncoderElement()
+                  : role == QLatin1String("audio") ? g.AudioEncoderElement()
+                  : role == QLatin1String("muxer") ? muxer.get()
+                                                   : sink.get();
+  ASSERT_TRUE(e) << "no " << c.Role << " in the chain";
+  EXPECT_EQ(PropertyText(e, c.Property), QLatin1String(c.Expected));
+  EXPECT_EQ(log.Count(QStringLiteral("skipped")), c.Skipped) << log.All().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roles, LegacySettingsApplied,
+    testing::Values(
+        TAppliedCase{"AviVideoEncoder", TDSExportTechnique::AVI20, "x264enc", "video", {{"bitrate", "400"}}, "bitrate", "400", 0},
+        TAppliedCase{"AviAudioEncoder", TDSExportTechnique::AVI20, "lamemp3enc", "audio", {{"bitrate", "192"}}, "bitrate", "192", 0},
+        TAppliedCase{"MpgMuxer", TDSExportTechnique::MPG, "mpegpsmux", "muxer", {{"aggregate-gops", "true"}}, "aggregate-gops", "true", 0},
+        TAppliedCase{"MpgFileSink", TDSExportTechnique::MPG, "filesink", "sink", {{"buffer-size", "4096"}}, "buffer-size", "4096", 0},
+        // A property the installed element no longer has, and a value outside its range.
+        TAppliedCase{"StaleSettingsSkipped", TDSExportTechnique::AVI20, "x264enc", "video",
+                     {{"bitrate", "400"}, {"gone-property", "1"}, {"key-int-max", "-5"}}, "bitrate", "400", 2}),
+    [](const auto& I) { return std::string(I.param.Name); });
+
+// The dialog's graph keeps the encoder it linked; other settings (Defaults among them) make it
+// anew, so a setting taken away gives the element's own value back; the export's own property
+// wins over the page's.
+TEST(LegacySettingsRemade, ChangedSettingsMakeTheEncoderAnewAndTheExportsOwnPropertiesWin) {
+  if (!Have("x264enc")) GTEST_SKIP() << "x264enc missing: run scripts/install-deps.sh";
+  QTemporaryDir dir;
+  TDSExportChoices ch = Choices(TDSExportTechnique::AVI20, dir.filePath(QStringLiteral("out.avi")));
+  ch.IncludeAudio = false;
+  ch.VideoEncoder = ch.VideoEncoderName = QStringLiteral("x264enc");
+  ch.VideoEncoderSettings = {{"bitrate", "400"}};
+  TQMT_DS_ExportGraph g;
+  ASSERT_EQ(g.ConnectSourceToEncoder(ch, true), S_OK);
+  EXPECT_EQ(PropertyText(g.VideoEncoderElement(), "bitrate"), QStringLiteral("400"));
+  ch.VideoEncoderSettings = {};
+  EXPECT_EQ(g.Build(ch), S_OK);
+  EXPECT_EQ(PropertyText(g.VideoEncoderElement(), "bitrate"), QStringLiteral("2048"));
+  if (!Have("mpeg2enc")) return;
+  ch.Technique = TDSExportTechnique::MPG;
+  ch.Muxer = QStringLiteral("mpegpsmux");
+  ch.FileSink = QStringLiteral("filesink");
+  ch.VideoEncoder = ch.VideoEncoderName = QStringLiteral("mpeg2enc");
+  ch.VideoEncoderSettings = {{"format", "0"}};
+  g.Build(ch);
+  ASSERT_TRUE(g.VideoEncoderElement());
+  int format = -1;
+  g_object_get(g.VideoEncoderElement(), "format", &format, nullptr);
+  EXPECT_EQ(format, 3) << "the page's MPEG-1 took the place of the export's MPEG-2";
 }
 
 }  // namespace

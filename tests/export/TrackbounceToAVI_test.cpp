@@ -14,6 +14,7 @@
 #include "export/Export_DialogShared.h"
 #include "export/Export_TrackbounceToAVI_DLG.h"
 #include "export/Export_toAudioVideoFile_DLG.h"
+#include "media/QMT_ElementSettings_Dialog.h"
 #include "playback/Global_StartupManager.h"
 #include "ui/ORVDialogMessage.h"
 
@@ -30,6 +31,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -154,8 +157,8 @@ TEST_F(TrackbounceToAVI, FirstOpeningDefaults) {
   QStringList presets;
   for (int i = 0; i < Form->ComboBox_AudioBufferSize_Presets->count(); ++i) presets << Form->ComboBox_AudioBufferSize_Presets->itemText(i);
   EXPECT_EQ(presets, (QStringList{"100", "1000", "200", "2000", "500", "96"}));
-  // Elements bring no property pages.
-  EXPECT_FALSE(Form->Button_DS_VideoCodec_Config->isEnabled());
+  // The first video entry is "none": nothing to configure.
+  EXPECT_FALSE(Form->Button_ConfigureVideoEncoder->isEnabled());
 }
 
 // The compression quality row: percent from highest to lowest, then the encoder's default.
@@ -235,7 +238,7 @@ TEST_F(TrackbounceToAVI, ClosingWritesEveryKeyInOrderAndGivesTheStretchModeBack)
       "VideoCompressOptions_dwKeyFrameEvery", "VideoCompressOptions_dwQuality", "VideoCompressOptions_dwBytesPerSecond",
       "VideoCompressOptions_dwFlags", "VideoCompressOptions_dwInterleaveEvery", "Audio_Included", "AudioCompressor_PresetName",
       "Audio_Samplerate", "Audio_BuffersizeMS", "Audio_ChannelDownMixingMode", "Audio_ChannelMixingMode", "Audio_SampleFormat",
-      "Audio_AdjustSettings"};
+      "Audio_AdjustSettings", "ElementSettings"};
   EXPECT_EQ(KeysInSettings(), golden);
 }
 
@@ -657,6 +660,125 @@ TEST(TrackbounceAudioFormat, SetChoosesChannelsBitsAndRate) {
   EXPECT_EQ(s.Format.nBlockAlign, 4);
   EXPECT_EQ(DSExportAudioFormat(p, true, true, false, 44100).Format.wFormatTag, 0xFFFE) << "32-bit float stays extensible";
   EXPECT_EQ(DSExportAudioFormat(p, true, true, true, 96000).Format.wFormatTag, 0xFFFE) << "96 kHz stays extensible";
+}
+
+// Each "C" stands for the element chosen in the list beside it: enabled when that element can be
+// made, offers a setting and has a place in the chain.
+struct TConfigCase {
+  const char* Name;
+  TDSExportTechnique Technique;
+  QComboBox* TForm_TrackbounceToAVI_DLG::*List;
+  const char* Factory;  // "": the list's none item
+  QPushButton* TForm_TrackbounceToAVI_DLG::*Button;
+  bool Enabled;
+  friend void PrintTo(const TConfigCase& c, std::ostream* os) { *os << c.Name; }
+};
+
+class TrackbounceConfig : public TrackbounceToAVI, public testing::WithParamInterface<TConfigCase> {};
+
+TEST_P(TrackbounceConfig, EnabledForAnElementWithSettingsInPlace) {
+  const TConfigCase& c = GetParam();
+  Open();
+  Form->Button_Teqnique[int(c.Technique)]->click();
+  QComboBox* list = (*Form).*c.List;
+  if (*c.Factory) {
+    ASSERT_NO_FATAL_FAILURE(Select(list, c.Factory));
+  } else {
+    list->setCurrentIndex(0);
+  }
+  EXPECT_EQ(((*Form).*c.Button)->isEnabled(), c.Enabled);
+}
+
+using F = TForm_TrackbounceToAVI_DLG;
+INSTANTIATE_TEST_SUITE_P(
+    Lists, TrackbounceConfig,
+    testing::Values(TConfigCase{"VideoEncoder", TDSExportTechnique::AVI20, &F::ComboBox_DS_VideoCodec, "x264enc", &F::Button_ConfigureVideoEncoder, true},
+                    TConfigCase{"NoVideoEncoder", TDSExportTechnique::AVI20, &F::ComboBox_DS_VideoCodec, "", &F::Button_ConfigureVideoEncoder, false},
+                    TConfigCase{"AudioEncoder", TDSExportTechnique::MP3, &F::ComboBox_DS_AudioCodec, "lamemp3enc", &F::Button_ConfigureAudioEncoder, true},
+                    TConfigCase{"Muxer", TDSExportTechnique::MPG, &F::ComboBox_MuxerList, "mpegpsmux", &F::Button_Config_Muxer, true},
+                    TConfigCase{"FileSink", TDSExportTechnique::MPG, &F::ComboBox_FileSinkFilterlist, "filesink", &F::Button_Config_FileSink, true},
+                    // Listed but not installed: no element, no page.
+                    TConfigCase{"MuxerThatCannotBeMade", TDSExportTechnique::MPG, &F::ComboBox_MuxerList, "twopadmux", &F::Button_Config_Muxer, false},
+                    // A muxer taking the streams as they are leaves the encoders no place.
+                    TConfigCase{"EncoderWithoutPlace", TDSExportTechnique::MPG, &F::ComboBox_MuxerList, "twopadmux", &F::Button_ConfigureVideoEncoder, false}),
+    [](const auto& I) { return std::string(I.param.Name); });
+
+TEST_F(TrackbounceToAVI, TheFourConfigureButtonsHaveTheirHints) {
+  Open();
+  EXPECT_EQ(Form->Button_Config_Muxer->toolTip(), QStringLiteral("Configure muxer filter..."));
+  EXPECT_EQ(Form->Button_Config_FileSink->toolTip(), QStringLiteral("Configure file sink filter..."));
+  EXPECT_EQ(Form->Button_ConfigureAudioEncoder->toolTip(), QStringLiteral("Configure audio encoder..."));
+  EXPECT_EQ(Form->Button_ConfigureVideoEncoder->toolTip(), QStringLiteral("Configure video encoder..."));
+  for (QPushButton* b : {Form->Button_Config_Muxer, Form->Button_Config_FileSink, Form->Button_ConfigureAudioEncoder,
+                         Form->Button_ConfigureVideoEncoder})
+    EXPECT_EQ(b->text(), QStringLiteral("C"));
+}
+
+// The page shown next, answered once it shows: Edit changes it, then OK (or CANCEL); Title gets
+// its title.
+void AnswerPage(bool Ok, std::function<void(TForm_ElementSettingsPage&)> Edit, QString* Title = nullptr) {
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [=] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* p = qobject_cast<TForm_ElementSettingsPage*>(w); p && p->isVisible()) {
+        poll->stop();
+        poll->deleteLater();
+        if (Title) *Title = p->windowTitle();
+        if (Edit) Edit(*p);
+        (Ok ? p->Button_OK : p->Button_CANCEL)->click();
+        return;
+      }
+  });
+  poll->start(10);
+}
+
+void SetBitrate(TForm_ElementSettingsPage& P, int Kbit) {
+  auto* box = qobject_cast<QSpinBox*>(P.Row(QStringLiteral("bitrate"))->Editor);
+  ASSERT_TRUE(box);
+  box->setValue(Kbit);
+}
+
+int EncoderBitrate(TForm_TrackbounceToAVI_DLG& F) {
+  guint kbit = 0;
+  if (GstElement* e = F.Graph().VideoEncoderElement()) g_object_get(e, "bitrate", &kbit, nullptr);
+  return int(kbit);
+}
+
+TEST_F(TrackbounceToAVI, ThePagesValuesAreKeptWithTheSettingsAndReachTheEncoder) {
+  if (!Have("x264enc")) GTEST_SKIP() << "x264enc missing: run scripts/install-deps.sh";
+  Open();
+  Select(Form->ComboBox_DS_VideoCodec, "x264enc");
+  QString title;
+  AnswerPage(false, [](TForm_ElementSettingsPage& P) { SetBitrate(P, 999); }, &title);
+  EXPECT_FALSE(Form->ShowPropertyPage_VideoCodec());
+  EXPECT_EQ(title, QStringLiteral("Video Encoder"));
+  EXPECT_TRUE(Dialog.ElementSettings.empty()) << "Cancel kept something";
+  AnswerPage(true, [](TForm_ElementSettingsPage& P) { SetBitrate(P, 400); });
+  Form->Button_ConfigureVideoEncoder->click();
+  const TElementSettings set{{"bitrate", "400"}};
+  EXPECT_EQ(Dialog.ElementSettings, (TDSElementSettings{{"x264enc", set}}));
+  EXPECT_EQ(Form->Choices().VideoEncoderSettings, set);
+  // The encoder the dialog linked is made again with them.
+  EXPECT_EQ(EncoderBitrate(*Form), 400);
+
+  // Closed and opened again: read back from the settings file.
+  Form->close();
+  Dialog.ElementSettings.clear();
+  Open();
+  EXPECT_EQ(Dialog.ElementSettings, (TDSElementSettings{{"x264enc", set}}));
+  EXPECT_EQ(Form->ComboBox_DS_VideoCodec->currentData().toString(), QStringLiteral("x264enc"));
+  EXPECT_EQ(EncoderBitrate(*Form), 400);
+
+  // A double click on the list opens the same page; its Defaults leave nothing to keep.
+  AnswerPage(true, [](TForm_ElementSettingsPage& P) { P.Button_Defaults->click(); });
+  const QPoint at = Form->ComboBox_DS_VideoCodec->rect().center();
+  QMouseEvent twice(QEvent::MouseButtonDblClick, at, Form->ComboBox_DS_VideoCodec->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(Form->ComboBox_DS_VideoCodec, &twice);
+  QApplication::processEvents();
+  EXPECT_TRUE(Dialog.ElementSettings.empty());
+  EXPECT_TRUE(Form->Choices().VideoEncoderSettings.empty());
+  EXPECT_EQ(EncoderBitrate(*Form), 2048);
 }
 
 TEST_F(TrackbounceToAVI, ANewSampleRateRelistsTheConfigurations) {

@@ -1,0 +1,206 @@
+// The older export's video encoder configured on its settings page in the real program under
+// Xvfb: the operator picks x264enc from the list, opens its page (by the "C" beside it, or by a
+// double click on the list), types a bit rate into the page and takes it with OK, then GO; the file ffprobe reads back has the video bit rate typed
+// there (as the encoder's rate control keeps to it), far from the encoder's own default. The
+// picture is a field of noise turning round, which needs more than either rate.
+
+#include "ExportShowSupport.h"
+#include "ProgramTestSupport.h"
+#include "ScreenMenuSupport.h"
+#include "XvfbSupport.h"
+#include "common/TestEnv.h"
+#include "core/Globale_Definitionen_Settings.h"
+#include "export/Export_TrackbounceToAVI_DLG.h"
+#include "export/Export_TrackbounceToAVI_Lists.h"
+#include "media/QMT_ElementSettings_Dialog.h"
+#include "media_types/QMT_GStreamer_Owners.h"
+#include "visual/LumaVISO_DeviceCommandValues.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QScrollArea>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// X keysyms.
+constexpr unsigned long kTab = 0xff09, kSpace = 0x20, kReturn = 0xff0d, kDown = 0xff54, kLetterA = 0x61;
+
+constexpr int kSetKbit = 150;         // typed on the page
+constexpr int kDefaultKbit = 2048;    // x264enc's own
+constexpr int64_t Sec = 10'000'000;
+constexpr int kSeconds = 2, kFps = 25;
+
+// kSeconds of a 320 x 240 noise picture turning round and round, all marked.
+QString WriteTurningNoiseShow(const QString& Home) {
+  QImage noise(320, 240, QImage::Format_RGB32);
+  QRandomGenerator random(122);
+  for (int y = 0; y < noise.height(); ++y)
+    for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, random.generate() | 0xff000000u);
+  const QString png = Home + QStringLiteral("/noise.png");
+  EXPECT_TRUE(noise.save(png));
+  constexpr int32_t kAddress = 3;
+  apptest::TShowText show(1, kSeconds * Sec);
+  show.Track(0, kAddress, QStringLiteral("noise"));
+  show.Command(devclass::ObjectLoadObject, kAddress, 0, (kSeconds + 1) * Sec, QStringLiteral("ImageFile=") + png);
+  show.Command(devclass::ObjectFadeColorRGB, kAddress, 0, 0, QStringLiteral("Red=1.0\r\nGreen=1.0\r\nBlue=1.0"));
+  show.Command(devclass::ObjectFadeColorA, kAddress, 0, 0, QStringLiteral("Alpha=1.0"));
+  show.Command(devclass::ObjectFadeRotation, kAddress, 0, (kSeconds + 1) * Sec, QStringLiteral("X=0.0\r\nY=0.0\r\nZ=%1").arg(kSeconds * 1800));
+  const QString text = show.Text().replace(QStringLiteral("[Global_Settings]\r\n"),
+                                           QStringLiteral("[Global_Settings]\r\nArea_Start=0\r\nArea_Stop=%1\r\n").arg(kSeconds * Sec));
+  const QString file = Home + QStringLiteral("/Noise.ORV_Project_lumaVISO_dedovodedada");
+  EXPECT_TRUE(lvtest::WriteFile(file, text.toUtf8()));
+  return file;
+}
+
+// The video stream's bit rate in kbit/s from the sizes of its packets at 25 frames a second,
+// and the packet count; -1 when ffprobe read none.
+std::pair<double, int> VideoKbit(const QString& File) {
+  QProcess p;
+  p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                      QStringLiteral("v:0"), QStringLiteral("-show_entries"), QStringLiteral("packet=size"),
+                                      QStringLiteral("-of"), QStringLiteral("csv=p=0"), File});
+  if (!p.waitForFinished(60000)) return {-1, 0};
+  qint64 bytes = 0;
+  int packets = 0;
+  for (const QByteArray& line : p.readAllStandardOutput().split('\n'))
+    if (!line.trimmed().isEmpty()) bytes += line.trimmed().toLongLong(), ++packets;
+  if (packets == 0) return {-1, 0};
+  return {double(bytes) * 8.0 / 1000.0 / (double(packets) / kFps), packets};
+}
+
+// The keyboard given to the mapped window titled Title, as a window manager would.
+void GiveKeyboardTo(apptest::TXvfbInput& Input, const QString& Title) {
+  ASSERT_TRUE(apptest::WaitUntil([&] { return Input.MappedWindowRect(Title).isValid(); }, 30000))
+      << "[" << Title.toStdString() << "] is not mapped; mapped: " << Input.MappedTitles().join(QStringLiteral(" | ")).toStdString();
+  ASSERT_TRUE(apptest::FocusGoesTo(Input, Title));
+}
+
+enum class TOpened { ByItsButton, ByADoubleClickOnTheList };
+
+class LegacyExportSettingsPage : public apptest::TXvfbProgram, public testing::WithParamInterface<TOpened> {};
+
+TEST_P(LegacyExportSettingsPage, TheBitRateSetOnTheVideoEncodersPageIsWhatTheFileHas) {
+  for (const char* f : {"x264enc", "avimux"})
+    if (!gstown::HasFactory(f)) GTEST_SKIP() << f << " is not on this machine: run scripts/install-deps.sh";
+  if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty()) GTEST_SKIP() << "no ffprobe: run scripts/install-deps.sh";
+  TDSExportLists lists;
+  BuildDSExportLists(DSExportRegistryFactories(), lists);
+  int x264 = -1;
+  for (int i = 0; i < lists.DSVideo.Count(); ++i)
+    if (lists.DSVideo.FactoryAt(i) == QLatin1String("x264enc")) x264 = i;
+  if (x264 < 0) GTEST_SKIP() << "the AVI (2.0) video list does not offer x264enc here";
+  const QString x264Text = lists.DSVideo.Items()[size_t(x264)].Text.trimmed();
+
+  const QString out = Home + QStringLiteral("/Configured.avi");
+  apptest::WriteProgramSettings(Home, [&] {
+    const QString s = QStringLiteral("AVI_Trackbouncing");
+    GlobalSettings_WriteString(s, QStringLiteral("FileName"), out);
+    GlobalSettings_WriteInteger(s, QStringLiteral("Teqnique"), 1);
+    GlobalSettings_WriteString(s, QStringLiteral("VideoSize"), QStringLiteral("320x240"));
+    GlobalSettings_WriteString(s, QStringLiteral("FPS"), QString::number(kFps));
+    GlobalSettings_WriteBool(s, QStringLiteral("Audio_Included"), false);
+  });
+  const QString show = WriteTurningNoiseShow(Home);
+  Display = QSize(1280, 800);
+  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing Screen OK")));
+  apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+  ASSERT_TRUE(input) << "no XTest connection to the program's X server";
+
+  const QString dialog = QStringLiteral("Audio / Video export...");
+  ASSERT_TRUE(apptest::OpenProjectMenuEntryFromEnd(input, 1, dialog)) << "the older export dialog did not open";
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Ready..."), 60000));
+  ASSERT_NO_FATAL_FAILURE(GiveKeyboardTo(input, dialog));
+  const QRect window = input.MappedWindowRect(dialog);
+
+  // Where the dialog lays out the video list and the file name, from the same form in this
+  // process at the window's size (their left ends do not depend on the lists' contents).
+  using TForm = TForm_TrackbounceToAVI_DLG;
+  const auto place = [&](const std::function<QWidget*(TForm&)>& Pick) {
+    return apptest::DialogWidgetRect<TForm>(window.size(), [] { return std::make_unique<TForm>(nullptr); }, Pick).translated(window.topLeft());
+  };
+  const QRect videoList = place([](TForm& F) -> QWidget* { return F.ComboBox_DS_VideoCodec; });
+  const QRect fileName = place([](TForm& F) -> QWidget* { return F.Edit_AVI_Filename; });
+
+  // The list opened by a click, x264enc taken by the keys from the first entry on.
+  input.Click(videoList.left() + 20, videoList.center().y());
+  ASSERT_TRUE(apptest::WaitUntil([&] { return !input.MappedPopupRects().empty(); }, 30000)) << "the video list did not open";
+  for (int i = 0; i < x264; ++i) input.Press(kDown);
+  input.Press(kReturn);
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Connect video codec[") + x264Text + QStringLiteral("]:"), 60000))
+      << "x264enc (" << x264Text.toStdString() << ", entry " << x264 << ") was not chosen; the log ends: "
+      << apptest::ReadUtf16(LogFile()).right(1500).toStdString();
+
+  if (GetParam() == TOpened::ByItsButton) {
+    // Its "C" follows the list and its configurations: Tab twice, Space.
+    input.Press(kTab);
+    input.Press(kTab);
+    input.Press(kSpace);
+  } else {
+    ASSERT_TRUE(apptest::WaitUntil([&] { return input.MappedPopupRects().empty(); }, 30000)) << "the video list stayed open";
+    input.DoubleClick(videoList.left() + 20, videoList.center().y());
+  }
+  const QString page = QStringLiteral("Video Encoder");
+  ASSERT_NO_FATAL_FAILURE(GiveKeyboardTo(input, page));
+  const QRect pageWindow = input.MappedWindowRect(page);
+  QRect bitrate;
+  {
+    const gstown::TElement e = gstown::MakeElement("x264enc");
+    ASSERT_TRUE(e);
+    const auto placeOnPage = [&](const std::function<QWidget*(TForm_ElementSettingsPage&)>& Pick) {
+      return apptest::DialogWidgetRect<TForm_ElementSettingsPage>(
+                 pageWindow.size(),
+                 [&] { return std::make_unique<TForm_ElementSettingsPage>(e.get(), page, TElementSettings{}); }, Pick)
+          .translated(pageWindow.topLeft());
+    };
+    bitrate = placeOnPage([](TForm_ElementSettingsPage& P) -> QWidget* { return P.Row(QStringLiteral("bitrate"))->Editor; });
+    const QRect view = placeOnPage([](TForm_ElementSettingsPage& P) -> QWidget* { return P.ScrollBox->viewport(); });
+    ASSERT_TRUE(view.contains(bitrate)) << "the bit rate's row lies outside the page's view";
+  }
+  // The number typed over the whole text of its box; Return takes the page's default button, OK.
+  input.Click(bitrate.left() + 10, bitrate.center().y());
+  input.Key(kLetterA, true);
+  for (const QChar c : QString::number(kSetKbit)) input.Press(c.unicode());
+  input.Press(kReturn);
+  ASSERT_TRUE(apptest::WaitForText(LogFile(),
+                                   QStringLiteral("Settings of video encoder[") + x264Text + QStringLiteral("]: bitrate=%1").arg(kSetKbit),
+                                   30000))
+      << "the page did not keep the bit rate";
+  ASSERT_TRUE(apptest::WaitUntil([&] { return !input.MappedWindowRect(page).isValid(); }, 30000)) << "the page stayed open";
+
+  // GO from the file name's edit: Return goes to the dialog's default button.
+  ASSERT_NO_FATAL_FAILURE(GiveKeyboardTo(input, dialog));
+  input.Click(fileName.center().x(), fileName.center().y());
+  input.Press(kReturn);
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("FINISHED OK"), 120000));
+  input.Disconnect();
+  Terminate();
+
+  const auto [kbit, packets] = VideoKbit(out);
+  ASSERT_GT(packets, kSeconds * kFps - 2) << "ffprobe read not the whole area from " << out.toStdString();
+  std::printf("[   NOTE   ] %d kbit/s set, %.0f kbit/s read back\n", kSetKbit, kbit);
+  // The encoder's buffer (0.6 s) caps the rate; on a picture that turns in steps of a few
+  // frames its rate control spends less, some two thirds of it over two seconds.
+  EXPECT_GE(kbit, kSetKbit * 0.45) << packets << " packets";
+  EXPECT_LE(kbit, kSetKbit * 1.2) << packets << " packets";
+  // The default's file, by the same measure, would have at least 0.45 x 2048 kbit/s.
+  EXPECT_LT(kbit, kDefaultKbit / 3.0) << "the file has the encoder's default rate";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, LegacyExportSettingsPage, testing::Values(TOpened::ByItsButton, TOpened::ByADoubleClickOnTheList),
+                         [](const testing::TestParamInfo<TOpened>& I) {
+                           return std::string(I.param == TOpened::ByItsButton ? "ByItsButton" : "ByADoubleClickOnTheList");
+                         });
+
+}  // namespace
