@@ -342,4 +342,67 @@ TEST_F(TimelineHints, DraggingALoadObjectsFadeInAreaShowsTheArea) {
   ASSERT_NO_FATAL_FAILURE(Terminate());
 }
 
+
+// The same fade-in area's end dragged with the right button (adjusting the area, the command's
+// start and end staying) in three equal steps of small moves, the pointer resting with the
+// button held after each: the hint's "Fade-in area:" grows with every step by the same amount, and F2 saves the
+// area the last step left. Fault guarded: the program followed only the first step of a
+// right-button drag.
+TEST_F(TimelineHints, RightDraggingALoadObjectsFadeInAreaAdjustsItWithEveryStep) {
+  QPoint end;
+  QString seen;
+  ASSERT_NO_FATAL_FAILURE(StartOnFadeInEnd(end, seen));
+  // Resting, the handle tells what a left press does and what the right one does instead; the
+  // right press's own text (the command, then its fade-in area) takes that one's place.
+  const QString hover = QStringLiteral("(RMB = Adjust fade-in area)");
+  const QString area = QStringLiteral("\nFade-in area: ");
+  ASSERT_TRUE(seen.contains(hover)) << seen.toStdString();
+  std::vector<int64_t> areas{TimeAfter(seen, area)};
+  ASSERT_EQ(areas[0], 3000) << seen.toStdString();
+  X->RightButton(true);
+  const auto adjusting = [&](const QString& H) {
+    return H.startsWith(QStringLiteral("[Object: ")) && !H.contains(hover) && TimeAfter(H, area) > 0;
+  };
+  ASSERT_TRUE(WaitForHint(adjusting, seen))
+      << "the right press on the handle started no adjusting; the hint reads \"" << seen.toStdString() << "\"";
+  for (int step = 1; step <= 3; ++step) {
+    // The pointer glides as a hand moves it: 2 pixels at a time, each move its own event.
+    for (int i = 1; i <= 20; ++i) {
+      X->MoveTo(end.x() + 40 * (step - 1) + 2 * i, end.y());
+      QThread::msleep(10);
+    }
+    const int64_t last = areas.back();
+    const bool followed = WaitForHint([&](const QString& H) { return adjusting(H) && TimeAfter(H, area) > last; }, seen);
+    if (!followed && qEnvironmentVariableIsSet("LV_TEST_SHOTS"))
+      Shot().save(qEnvironmentVariable("LV_TEST_SHOTS") + QStringLiteral("/rightdrag%1.png").arg(step));
+    ASSERT_TRUE(followed) << "step " << step << ": the fade-in area did not follow the pointer; the hint reads \""
+                          << seen.toStdString() << "\"";
+    areas.push_back(TimeAfter(seen, area));
+  }
+  X->RightButton(false);
+  const int64_t first = areas[1] - areas[0], second = areas[2] - areas[1], third = areas[3] - areas[2];
+  EXPECT_GT(first, 500) << "40 pixels of the view are some seconds";
+  for (const int64_t step : {second, third})
+    EXPECT_NEAR(double(step), double(first), 0.15 * double(first))
+        << "areas " << areas[0] << ", " << areas[1] << ", " << areas[2] << ", " << areas[3] << " ms for equal steps";
+  // F2 saves the project: the command keeps its start and length and holds the last area.
+  const QString show = Home + QStringLiteral("/Object.ORV_Project_lumaVISO_dedovodedada");
+  const auto stored = [&](const QString& Key) {
+    const QByteArray bytes = lvtest::ReadFile(show);
+    const QString text = bytes.contains('\0') ? apptest::ReadUtf16(show) : QString::fromUtf8(bytes);
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("\\n") + Key + QStringLiteral("=(-?\\d+)")).match(text);
+    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+  };
+  const int64_t written = stored(QStringLiteral("ASCTime_MoveStartZeit"));
+  X->Press(0xffbf);  // F2
+  ASSERT_TRUE(apptest::WaitUntil([&] { return stored(QStringLiteral("ASCTime_MoveStartZeit")) != written; }, 30000))
+      << "F2 did not save the adjusted area; the file holds " << written;
+  EXPECT_NEAR(double(stored(QStringLiteral("ASCTime_MoveStartZeit"))) / 10000.0, double(areas.back()), 1.0);
+  EXPECT_EQ(stored(QStringLiteral("StartTime")), 10 * Sec);
+  EXPECT_EQ(stored(QStringLiteral("Duration")), 20 * Sec);
+  X->Disconnect();
+  ASSERT_NO_FATAL_FAILURE(Terminate());
+}
+
 }  // namespace
