@@ -59,6 +59,22 @@ class TimelineHints : public apptest::TXvfbProgram {
   void StartUnlocked(const QString& Show) {
     const int modesX = apptest::ModesTitleX();
     ASSERT_GT(modesX, 0) << "the main window has no Modes menu";
+    ASSERT_NO_FATAL_FAILURE(StartLocked(Show));
+    // Every opened project starts locked: "Unlock", the first entry of the Modes menu, chosen by
+    // the keys once the menu is open (it has the keyboard then).
+    X->MoveTo(modesX, 8);
+    X->Click(modesX, 8);
+    const auto menuOpen = [&] {
+      for (const QRect& r : X->MappedPopupRects())
+        if (r.top() < 40 && r.left() <= modesX && r.right() > modesX && r.height() > 60) return true;
+      return false;
+    };
+    ASSERT_TRUE(apptest::WaitUntil(menuOpen, 20000)) << "the Modes menu did not open";
+    X->Press(0xff54);  // Down
+    X->Press(0xff0d);  // Return
+  }
+  // The program on Show, its ruler found, the main window given the keyboard; editing locked.
+  void StartLocked(const QString& Show) {
     ASSERT_FALSE(Show.isEmpty());
     ASSERT_NO_FATAL_FAILURE(StartProgram({Show}));
     ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + Show + QStringLiteral("...OK")));
@@ -70,20 +86,9 @@ class TimelineHints : public apptest::TXvfbProgram {
     ASSERT_TRUE(apptest::WaitUntil([&] { return (ruler = apptest::FindRuler(QuietShot())).has_value(); }, 60000))
         << "no ruler on the screen";
     Ruler = *ruler;
-    // Hints come for the active window; without a window manager the test gives it the
-    // keyboard. Every opened project starts locked: "Unlock", the first entry of the Modes menu,
-    // chosen by the keys once the menu is open (it has the keyboard then).
-    ASSERT_TRUE(X->FocusWindow(kMain));
-    X->MoveTo(modesX, 8);
-    X->Click(modesX, 8);
-    const auto menuOpen = [&] {
-      for (const QRect& r : X->MappedPopupRects())
-        if (r.top() < 40 && r.left() <= modesX && r.right() > modesX && r.height() > 60) return true;
-      return false;
-    };
-    ASSERT_TRUE(apptest::WaitUntil(menuOpen, 20000)) << "the Modes menu did not open";
-    X->Press(0xff54);  // Down
-    X->Press(0xff0d);  // Return
+    // Hints come for the active window; without a window manager the test gives it the keyboard.
+    QString focus;
+    ASSERT_TRUE(X->AwaitFocus(kMain, &focus)) << focus.toStdString();
   }
   // The wave show started and unlocked, the reference found and, with Select, selected by a click.
   void StartSelected(bool Select = true) {
@@ -119,37 +124,43 @@ class TimelineHints : public apptest::TXvfbProgram {
   // The picture's load-object command from 10 s to 30 s with a fade-in area of 3 s, started,
   // selected; End: its fade-in area's end handle (the one whose resting hint says so), Seen: that
   // hint.
-  void StartOnFadeInEnd(QPoint& end, QString& seen) {
+  // The picture's load-object command from 10 s to 30 s with a fade-in area of 3 s, its show
+  // written (its path).
+  QString WriteObjectShow() {
     const QString picture = apptest::WriteQuartersPicture(Home);
     apptest::TShowText text(1, 60 * Sec);
     text.Track(0, 1, QStringLiteral("object"));
     text.Command(13, 1, 10 * Sec, 20 * Sec,
                  QStringLiteral("ImageFile=%1\r\nASCTime_MoveStartZeit=%2\r\n").arg(picture).arg(3 * Sec));
-    ASSERT_NO_FATAL_FAILURE(StartUnlocked(text.Write(Home + QStringLiteral("/Object.ORV_Project_lumaVISO_dedovodedada"))));
+    return text.Write(Home + QStringLiteral("/Object.ORV_Project_lumaVISO_dedovodedada"));
+  }
+  // The handles a selected command shows on Screen: light squares along Block's top (6 x 6 with
+  // a frame).
+  std::vector<QPoint> Handles(const QImage& Screen) const {
+    std::vector<QPoint> handles;
+    const auto light = [&](int X0, int Y0) {
+      for (int dy = 0; dy < 4; ++dy)
+        for (int dx = 0; dx < 4; ++dx)
+          if (qGray(Screen.pixel(X0 + dx, Y0 + dy)) < 225) return false;
+      return true;
+    };
+    for (int y = std::max(0, Block.Top - 6); y < Block.Top + 16 && handles.empty(); ++y)
+      for (int x = Block.Left - 2; x < Block.Right(); ++x)
+        if (light(x, y)) {
+          handles.push_back(QPoint(x + 2, y + 2));
+          x += 6;
+        }
+    return handles;
+  }
+  void StartOnFadeInEnd(QPoint& end, QString& seen) {
+    ASSERT_NO_FATAL_FAILURE(StartUnlocked(WriteObjectShow()));
     const std::optional<apptest::TBlock> block = apptest::FindBlockBelowRuler(QuietShot(), Ruler);
     ASSERT_TRUE(block.has_value()) << "no command on the object track";
     Block = *block;
     X->Click(block->Left + block->Length / 2, block->MidY());
-    // The handles: light squares along the block's top (6 x 6 with a frame). Which one is the
-    // fade-in area's end is told by the hint a rest on it brings.
+    // Which handle is the fade-in area's end is told by the hint a rest on it brings.
     std::vector<QPoint> handles;
-    const auto find = [&] {
-      const QImage screen = QuietShot();
-      handles.clear();
-      const auto light = [&](int X0, int Y0) {
-        for (int dy = 0; dy < 4; ++dy)
-          for (int dx = 0; dx < 4; ++dx)
-            if (qGray(screen.pixel(X0 + dx, Y0 + dy)) < 225) return false;
-        return true;
-      };
-      for (int y = std::max(0, block->Top - 6); y < block->Top + 16 && handles.empty(); ++y)
-        for (int x = block->Left - 2; x < block->Right(); ++x)
-          if (light(x, y)) {
-            handles.push_back(QPoint(x + 2, y + 2));
-            x += 6;
-          }
-      return handles.size() >= 4;
-    };
+    const auto find = [&] { return (handles = Handles(QuietShot())).size() >= 4; };
     const bool shown = apptest::WaitUntil(find, 30000);
     if (!shown && qEnvironmentVariableIsSet("LV_TEST_SHOTS")) Shot().save(qEnvironmentVariable("LV_TEST_SHOTS") + QStringLiteral("/handles.png"));
     ASSERT_TRUE(shown) << "the selected command shows " << handles.size() << " handles";
@@ -401,6 +412,37 @@ TEST_F(TimelineHints, RightDraggingALoadObjectsFadeInAreaAdjustsItWithEveryStep)
   EXPECT_NEAR(double(stored(QStringLiteral("ASCTime_MoveStartZeit"))) / 10000.0, double(areas.back()), 1.0);
   EXPECT_EQ(stored(QStringLiteral("StartTime")), 10 * Sec);
   EXPECT_EQ(stored(QStringLiteral("Duration")), 20 * Sec);
+  X->Disconnect();
+  ASSERT_NO_FATAL_FAILURE(Terminate());
+}
+
+
+// Shift and the key left of "1" (grave on the X server's US layout) switch between playback only
+// and normal editing. On a project opened locked, the first press lets the pointer resting on the
+// command tell what a press there would start, and a click select it (its handles show); the
+// second press locks again, which ends the selection (the handles go).
+TEST_F(TimelineHints, ShiftAndTheKeyLeftOfOneSwitchBetweenLockedAndNormalEditing) {
+  constexpr unsigned long kXK_grave = 0x60;
+  ASSERT_NO_FATAL_FAILURE(StartLocked(WriteObjectShow()));
+  const std::optional<apptest::TBlock> block = apptest::FindBlockBelowRuler(QuietShot(), Ruler);
+  ASSERT_TRUE(block.has_value()) << "no command on the object track";
+  Block = *block;
+  const QPoint body(Block.Left + Block.Length / 2, Block.MidY());
+  X->Key(kXK_grave, false, true);
+  // The moves come after the key in the X server's order: the rest that follows them is the
+  // first one the unlocked timeline answers.
+  X->MoveTo(body.x() - 1, body.y());
+  X->MoveTo(body.x(), body.y());
+  QString seen;
+  ASSERT_TRUE(WaitForHint([](const QString& H) { return H.startsWith(QStringLiteral("[Object: ")); }, seen))
+      << "Shift + the layout key did not unlock editing: resting on the command, the hint reads \"" << seen.toStdString()
+      << "\"";
+  X->Click(body.x(), body.y());
+  ASSERT_TRUE(apptest::WaitUntil([&] { return Handles(QuietShot()).size() >= 4; }, 30000))
+      << "the click did not select the command";
+  X->Key(kXK_grave, false, true);
+  EXPECT_TRUE(apptest::WaitUntil([&] { return Handles(QuietShot()).empty(); }, 30000))
+      << "the second Shift + the layout key left the command selected (editing not locked again)";
   X->Disconnect();
   ASSERT_NO_FATAL_FAILURE(Terminate());
 }
