@@ -126,13 +126,16 @@ class TimelineHints : public apptest::TXvfbProgram {
   // hint.
   // The picture's load-object command from 10 s to 30 s with a fade-in area of 3 s, its show
   // written (its path).
-  QString WriteObjectShow() {
+  // GlobalKeys: further "Key=Value\r\n" lines of the project's global settings.
+  QString WriteObjectShow(const QString& GlobalKeys = QString()) {
     const QString picture = apptest::WriteQuartersPicture(Home);
     apptest::TShowText text(1, 60 * Sec);
     text.Track(0, 1, QStringLiteral("object"));
     text.Command(13, 1, 10 * Sec, 20 * Sec,
                  QStringLiteral("ImageFile=%1\r\nASCTime_MoveStartZeit=%2\r\n").arg(picture).arg(3 * Sec));
-    return text.Write(Home + QStringLiteral("/Object.ORV_Project_lumaVISO_dedovodedada"));
+    const QString file = Home + QStringLiteral("/Object.ORV_Project_lumaVISO_dedovodedada");
+    const QString count = QStringLiteral("TrackCount=1\r\n");
+    return lvtest::WriteFile(file, text.Text().replace(count, count + GlobalKeys).toUtf8()) ? file : QString();
   }
   // The handles a selected command shows on Screen: light squares along Block's top (6 x 6 with
   // a frame).
@@ -443,6 +446,87 @@ TEST_F(TimelineHints, ShiftAndTheKeyLeftOfOneSwitchBetweenLockedAndNormalEditing
   X->Key(kXK_grave, false, true);
   EXPECT_TRUE(apptest::WaitUntil([&] { return Handles(QuietShot()).empty(); }, 30000))
       << "the second Shift + the layout key left the command selected (editing not locked again)";
+  X->Disconnect();
+  ASSERT_NO_FATAL_FAILURE(Terminate());
+}
+
+
+// The area fields' times (drawn in fuchsia) in the bar of Window: one rectangle per field, left
+// to right.
+std::vector<QRect> AreaFields(const QImage& S, const QRect& Window) {
+  const auto fuchsia = [](QRgb P) { return qRed(P) > 180 && qGreen(P) < 90 && qBlue(P) > 180; };
+  const QRect r = Window & S.rect();
+  std::vector<QRect> fields;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) {
+      if (!fuchsia(S.pixel(x, y))) continue;
+      // A field's digits stand a few pixels apart; the two fields much further.
+      const auto same = [&](const QRect& F) { return x >= F.left() - 12 && x <= F.right() + 12 && y <= F.bottom() + 2; };
+      if (auto it = std::find_if(fields.begin(), fields.end(), same); it != fields.end())
+        *it |= QRect(x, y, 1, 1);
+      else
+        fields.push_back(QRect(x, y, 1, 1));
+    }
+  std::sort(fields.begin(), fields.end(), [](const QRect& A, const QRect& B) { return A.left() < B.left(); });
+  return fields;
+}
+
+// A project opened with its area marked from 10 s to 14 s: the pointer resting on the area's
+// start field, and then on its end field, brings a hint that ends with "Area-Length:" and the 4 s
+// between them. The operator then marks another area with Shift and the mouse on the track, 150
+// pixels of it: the same rest reads the new length, which the view's scale (the first area's 4 s
+// on the ruler's green bar) gives for 150 pixels.
+TEST_F(TimelineHints, TheAreaFieldsHintReadsTheMarkedAreasLength) {
+  ASSERT_NO_FATAL_FAILURE(
+      StartUnlocked(WriteObjectShow(QStringLiteral("Area_Start=%1\r\nArea_Stop=%2\r\n").arg(10 * Sec).arg(14 * Sec))));
+  const QRect main = X->MappedWindowRect(kMain);
+  std::vector<QRect> fields;
+  ASSERT_TRUE(apptest::WaitUntil([&] { return (fields = AreaFields(QuietShot(), main)).size() == 2; }, 30000))
+      << "the area fields show " << fields.size() << " times";
+  const QString label = QStringLiteral("\nArea-Length: ");
+  // Each rest follows a move from beside the field: a hint comes for a resting pointer.
+  const auto restOn = [&](const QRect& Field, int64_t Wanted, QString& Seen) {
+    X->MoveTo(Field.center().x() - 3, Field.center().y());
+    X->MoveTo(Field.center().x(), Field.center().y());
+    return WaitForHint([&](const QString& H) { return TimeAfter(H, label) == Wanted; }, Seen);
+  };
+  QString seen;
+  for (const char* field : {"start", "end"})
+    EXPECT_TRUE(restOn(fields[field[0] == 's' ? 0 : 1], 4000, seen))
+        << "resting on the area's " << field << " field, the hint reads \"" << seen.toStdString() << "\"";
+  // The ruler's green bar holds the marked area: its width is 4 s.
+  int barLeft = -1, barRight = -1;
+  const QImage screen = QuietShot();
+  for (int y = std::max(0, Ruler.Bottom - 40); y <= Ruler.Bottom && barLeft < 0; ++y)
+    for (int x = Ruler.LocatorX; x < screen.width(); ++x) {
+      const QRgb p = screen.pixel(x, y);
+      if (qGreen(p) > 150 && qRed(p) < 130 && qBlue(p) < 70) {
+        if (barLeft < 0) barLeft = x;
+        barRight = x;
+      }
+    }
+  ASSERT_GT(barRight - barLeft, 20) << "no green area bar on the ruler";
+  const double msPerPixel = 4000.0 / (barRight - barLeft + 1);
+  // Shift and the left button drag a new area right of the command, on its track.
+  const std::optional<apptest::TBlock> block = apptest::FindBlockBelowRuler(screen, Ruler);
+  ASSERT_TRUE(block.has_value()) << "no command on the object track";
+  const QPoint from(block->Right() + 40, block->MidY());
+  ASSERT_LT(from.x() + 150, Ruler.Marks.back()) << "no room right of the command";
+  X->MoveTo(from.x(), from.y());
+  X->Hold(0xffe1, true);  // Shift_L
+  X->LeftButton(true);
+  for (int dx = 10; dx <= 150; dx += 10) X->MoveTo(from.x() + dx, from.y());
+  X->LeftButton(false);
+  X->Hold(0xffe1, false);
+  const auto near = [&](const QString& H) {
+    const int64_t l = TimeAfter(H, label);
+    return l > 0 && std::abs(double(l) - 150 * msPerPixel) <= 3 * msPerPixel;
+  };
+  const QRect start = fields[0];
+  X->MoveTo(start.center().x() - 3, start.center().y());
+  X->MoveTo(start.center().x(), start.center().y());
+  EXPECT_TRUE(WaitForHint(near, seen)) << "after marking 150 pixels (" << 150 * msPerPixel
+                                       << " ms) the start field's hint reads \"" << seen.toStdString() << "\"";
   X->Disconnect();
   ASSERT_NO_FATAL_FAILURE(Terminate());
 }
