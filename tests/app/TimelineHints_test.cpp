@@ -386,7 +386,11 @@ TEST_F(TimelineHints, RightDraggingALoadObjectsFadeInAreaAdjustsItWithEveryStep)
       QThread::msleep(10);
     }
     const int64_t last = areas.back();
-    const bool followed = WaitForHint([&](const QString& H) { return adjusting(H) && TimeAfter(H, area) > last; }, seen);
+    // Each move's text comes at once with its first paragraph only; the whole text follows once
+    // the pointer rested, with the last move's area: only that one is read.
+    const bool followed = WaitForHint(
+        [&](const QString& H) { return adjusting(H) && H.contains(QStringLiteral("\n Position: ")) && TimeAfter(H, area) > last; },
+        seen);
     if (!followed && qEnvironmentVariableIsSet("LV_TEST_SHOTS"))
       Shot().save(qEnvironmentVariable("LV_TEST_SHOTS") + QStringLiteral("/rightdrag%1.png").arg(step));
     ASSERT_TRUE(followed) << "step " << step << ": the fade-in area did not follow the pointer; the hint reads \""
