@@ -10,6 +10,7 @@
 #include "core/SearchPath_Manager.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Hooks.h"
+#include "project/CommandList_Manager_EditTargets.h"
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Registry.h"
 #include "project/CommandList_Manager_Store.h"
@@ -468,18 +469,6 @@ bool LeftPressed(const TWaveSpurControl* T) { return (T->MausKeys & 1) != 0; }
 bool RightPressed(const TWaveSpurControl* T) { return (T->MausKeys & 2) != 0; }
 bool ShiftHeld(const TWaveSpurControl* T) { return (T->MausModifiers() & Qt::ShiftModifier) != 0; }
 
-// The commands a drag changes: the dragged one in single mode, else every selected one of its class.
-template <class TCmd>
-std::vector<TCmd*> DragTargets(TCmd* C) {
-  TCommandListmanager* store = C->ParentCommandListManager();
-  if (store == nullptr || MainWindowHook().Action_Modes_SingleMode_Active()) return {C};
-  std::vector<TCmd*> out;
-  for (int32_t i = 0; i < store->SelectedCommandsCount(); ++i)
-    if (auto* t = dynamic_cast<TCmd*>(store->GetSelectedCommands(i))) out.push_back(t);
-  if (std::find(out.begin(), out.end(), C) == out.end()) out.push_back(C);
-  return out;
-}
-
 // Moves the other selected volume points that Where picks by Delta (not in single mode).
 template <class TWhere>
 void MoveSelectedPoints(TCustomCommand* Dragged, int64_t Delta, TWhere&& Where) {
@@ -501,7 +490,7 @@ void DragVolumes(TCmd* C, TWaveSpurControl* T, bool LeftState, bool LimitAll) {
   const int32_t y = T->MausPos.y();
   const int32_t h = T->height();
   int32_t c = LeftState ? WaveVolumeDragChange(true, y, h, C->VolumeL()) : WaveVolumeDragChange(false, y, h, C->VolumeR());
-  const std::vector<TCmd*> targets = DragTargets(C);
+  const std::vector<TCmd*> targets = SelectedEditTargets(C);
   for (TCmd* t : LimitAll ? targets : std::vector<TCmd*>{C}) {
     if (left) c = std::clamp(c, -t->VolumeL(), WaveVolumeUnity - t->VolumeL());
     if (right) c = std::clamp(c, -t->VolumeR(), WaveVolumeUnity - t->VolumeR());

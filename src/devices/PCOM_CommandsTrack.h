@@ -3,6 +3,7 @@
 
 #include "devices/PCOM_Commands.h"
 #include "devices/PCom_Manager.h"
+#include "project/CommandList_Manager_EditTargets.h"
 #include "project/CommandList_Manager_Hooks.h"
 #include "project/CommandList_Manager_Store.h"
 #include "timeline/MehrSpur_Component_SpurControl.h"
@@ -32,17 +33,6 @@ inline TPCOMDevice* DeviceAt(int32_t Address) {
   TPComManager* manager = PCOMCommandsManager();
   if (manager == nullptr || Address < 0 || Address >= PCOMDeviceCount) return nullptr;
   return manager->GetPCOMDevive(Address);
-}
-// The commands an edit changes: this one in single mode, else every selected one of TCmd.
-template <class TCmd>
-std::vector<TCmd*> EditTargets(TCmd* Command) {
-  TCommandListmanager* store = Command->ParentCommandListManager();
-  if (store == nullptr || MainWindowHook().Action_Modes_SingleMode_Active()) return {Command};
-  std::vector<TCmd*> out;
-  for (int32_t i = 0; i < store->SelectedCommandsCount(); ++i)
-    if (auto* c = dynamic_cast<TCmd*>(store->GetSelectedCommands(i))) out.push_back(c);
-  if (std::find(out.begin(), out.end(), Command) == out.end()) out.push_back(Command);
-  return out;
 }
 
 }  // namespace pcom_track

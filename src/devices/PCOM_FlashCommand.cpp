@@ -343,7 +343,7 @@ bool TPCOMLampCommand::CommandMehrSpurModusVerarbeitung(TCustomSpurControl* Spur
   const int32_t e0 = FEndHelligkeit;
   int32_t dB = YPixelToHelligkeit(SpurControl->MausPos.y() - SpurControl->MausToCommandYOffset, h) - FEndHelligkeit;
   std::vector<TPCOMLampCommand*> lamps;
-  for (TPCOMLampCommand* c : EditTargets(this))
+  for (TPCOMLampCommand* c : SelectedEditTargets(this))
     if (e0 == 0 || c->EndHelligkeit() > 0 || c == this) lamps.push_back(c);
   if (dB != 0) {
     // Every lamp taking part stays within 0..100: the one with the least room stops them all.
@@ -357,7 +357,7 @@ bool TPCOMLampCommand::CommandMehrSpurModusVerarbeitung(TCustomSpurControl* Spur
   const int64_t end = StartZeit() + Dauer();
   int64_t dx = 0;
   if (!SpurControl->CalcDeltaX(this, end, dx, end, true, true)) return true;
-  const std::vector<TPCOMCommand*> moved = EditTargets(static_cast<TPCOMCommand*>(this));
+  const std::vector<TPCOMCommand*> moved = SelectedEditTargets(static_cast<TPCOMCommand*>(this));
   for (TPCOMCommand* c : moved)
     if (dynamic_cast<TPCOMLampCommand*>(c) != nullptr) dx = std::clamp(dx, -c->Dauer(), c->CalcDauerToNextCommand() - c->Dauer());
   if (dx == 0) return true;
@@ -420,7 +420,7 @@ bool TPCOMFlashCommand::CommandMehrSpurModusVerarbeitung(TCustomSpurControl* Spu
   };
   int64_t dx = 0;
   if (!SpurControl->CalcDeltaX(this, handle(this), dx, handle(this), true, true)) return true;
-  const std::vector<TPCOMFlashCommand*> targets = EditTargets(this);
+  const std::vector<TPCOMFlashCommand*> targets = SelectedEditTargets(this);
   for (TPCOMFlashCommand* c : targets) {
     const int64_t d = c->Dauer();
     switch (mode) {

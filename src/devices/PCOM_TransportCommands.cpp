@@ -215,7 +215,7 @@ bool TPCOMTransportCommand::CommandMehrSpurModusVerarbeitung(TCustomSpurControl*
   int32_t delta = (SpurControl->MausToCommandYOffset - SpurControl->MausPos.y()) / 10;  // ten pixels a slide
   SpurControl->DeltaY = delta;
   if (delta == 0) return true;
-  const std::vector<TPCOMTransportCommand*> targets = EditTargets(this);
+  const std::vector<TPCOMTransportCommand*> targets = SelectedEditTargets(this);
   if (targets.size() > 1) {
     for (TPCOMTransportCommand* t : targets) {
       TPCOMDevice* d = DeviceAt(t->Address());

@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <utility>
 #include <memory>
 
 namespace {
@@ -48,6 +49,11 @@ const char* const kStoredPageOrder[] = {
     "TabSheet_FileAssociations", "TabSheet_SearchPath", "TabSheet_FileCaching", "TabSheet_EditorSettings_UndoBackup",
     "TabSheet_LumaVISOSettings", "TabSheet_Sound",      "TabSheet_PCOMSettings", "TabSheet_DirectShow_Settings",
     "TabSheet_System",           "TabSheet_EditorSettings_Appearance",          "TabSheet_EditorSettings_Presenter"};
+
+// The pages with page controls of their own whose shown page is kept: the key, the page's name.
+const std::pair<QString, QString> kStoredInnerPages[] = {
+    {QStringLiteral("lumaVISO_Settings_ActivePage"), QStringLiteral("TabSheet_LumaVISOSettings")},
+    {QStringLiteral("Caching_ActivePage"), QStringLiteral("TabSheet_FileCaching")}};
 
 // The stored index of the page shown, -1 for a page outside the list.
 int StoredPageIndex(const QTabWidget* Pages) {
@@ -194,6 +200,11 @@ bool TGlobalSettingsDLG::Execute(const QString& Name_TabSheetToShow, bool FirstS
         const int page = TabOfStoredPage(f->PageControl, GlobalSettings_ReadInteger(kSection, QStringLiteral("ActivePage"), 0));
         if (page >= 0 && f->PageControl->isTabVisible(page))
           f->PageControl->setCurrentIndex(page);
+        for (const auto& [key, name] : kStoredInnerPages)
+          if (QTabWidget* inner = InnerPageControl(f->PageControl->findChild<QWidget*>(name))) {
+            const int at = GlobalSettings_ReadInteger(kSection, key, inner->currentIndex());
+            if (at >= 0 && at < inner->count()) inner->setCurrentIndex(at);
+          }
       }
     } catch (const std::exception& E) {
       DialogLog(QStringLiteral("Global settings dialog: Restore Tabsheets exception: ") + QString::fromUtf8(E.what()));
@@ -249,8 +260,7 @@ void TGlobalSettingsDLG::SetData(bool Force, bool BelongsToOK) {
     const int page = StoredPageIndex(f->PageControl);
     GlobalSettings_WriteInteger(kSection, QStringLiteral("ActivePage"),
                                 page >= 0 ? page : GlobalSettings_ReadInteger(kSection, QStringLiteral("ActivePage"), 0));
-    for (const auto& [key, name] : {std::pair{QStringLiteral("lumaVISO_Settings_ActivePage"), QStringLiteral("TabSheet_LumaVISOSettings")},
-                                    std::pair{QStringLiteral("Caching_ActivePage"), QStringLiteral("TabSheet_FileCaching")}}) {
+    for (const auto& [key, name] : kStoredInnerPages) {
       QTabWidget* inner = InnerPageControl(f->PageControl->findChild<QWidget*>(name));
       GlobalSettings_WriteInteger(kSection, key, inner ? inner->currentIndex() : GlobalSettings_ReadInteger(kSection, key, 0));
     }

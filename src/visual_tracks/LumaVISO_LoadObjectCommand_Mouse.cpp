@@ -3,6 +3,7 @@
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
+#include "project/CommandList_Manager_EditTargets.h"
 #include "project/CommandList_Manager_Store.h"
 #include "project/CommandList_Manager_StoreAccess.h"
 #include "timeline/CustomSubTracks_SpurControl.h"
@@ -216,26 +217,55 @@ TMehrSpurmodus TLumaVISOObjectLoadObjectCommand::CalcCommandMehrSpurModus(TCusto
 bool TLumaVISOObjectLoadObjectCommand::CommandMehrSpurModusVerarbeitung(TCustomSpurControl* T) {
   auto* track = dynamic_cast<TLumaVISOCustomSpurControl*>(T);
   if (!track || !track->MausMoved) return TLumaVISOCustomLoadObjectCommand::CommandMehrSpurModusVerarbeitung(T);
+  // The preload, fade-area and media drags change every selected command (this one alone in
+  // single mode); several change together, so the store keeps its lists until all have.
+  const TMehrSpurmodus mode = track->GetMehrSpurModus();
+  const bool eachSelected = mode == msmLumaVISOObjectLoadObjectMovePreloadTime ||
+                            mode == msmLumaVISOObjectLoadObject_Adjust_FadeInArea ||
+                            mode == msmLumaVISOObjectLoadObject_Adjust_FadeOutArea ||
+                            mode == msmLumaVISOObjectLoadObject_Move_StreamingMedia_PlayfromPosition ||
+                            mode == msmLumaVISOObjectLoadObject_Move_StreamingMedia_Playbackrate ||
+                            mode == msmLumaVISOObjectLoadObject_Move_StreamingMedia_Volume;
+  TCommandListmanager* store = ParentCommandListManager();
+  const bool single = MainWindowHook().Action_Modes_SingleMode_Active();
+  TStoreAccess exclusive(eachSelected && store && !single && store->SelectedCommandsCount() > 1 ? store : nullptr, true);
+  if (exclusive) store->SetUpdateCommands_Mode(false);
+  struct TResume {
+    TCommandListmanager* Store;
+    ~TResume() {
+      if (Store) Store->SetUpdateCommands_Mode(true);
+    }
+  } resume{exclusive ? store : nullptr};
   try {
     TQMT_StreamingMediaDataObject* media = StreamingMediaDataObject();
     const QPoint p = track->MausPos;
-    switch (track->GetMehrSpurModus()) {
+    switch (mode) {
       case msmLumaVISOObjectLoadObjectMovePreloadTime: {
         int64_t d = 0;
-        if (track->CalcDeltaX(this, GetMinPosition(), d, -1, true, true) && d != 0) SetPreloadTime(GetPreloadTime() - d);
+        if (track->CalcDeltaX(this, GetMinPosition(), d, -1, true, true) && d != 0)
+          for (TLumaVISOObjectLoadObjectCommand* c : SelectedEditTargets(this)) {
+            if (single) {
+              c->SetPreloadTime(c->GetPreloadTime() - d);
+              continue;
+            }
+            c->Refresh();
+            c->SetPreloadTime(c->WantedPreloadTime() - d);
+          }
         return true;
       }
       case msmLumaVISOObjectLoadObject_Adjust_FadeInArea: {
         int64_t d = 0;
         if (track->CalcDeltaX(this, StartZeit() + ASCTime_MoveStartZeit(), d, -1, false, false) && d != 0)
-          Setze_ASCTime_MoveStartZeit(ASCTime_MoveStartZeit() + d);
+          for (TLumaVISOObjectLoadObjectCommand* c : SelectedEditTargets(this))
+            c->Setze_ASCTime_MoveStartZeit(c->ASCTime_MoveStartZeit() + d);
         SetASCNeedsRebuild();
         return true;
       }
       case msmLumaVISOObjectLoadObject_Adjust_FadeOutArea: {
         int64_t d = 0;
         if (track->CalcDeltaX(this, GetMaxPosition() - ASCTime_MoveDauer(), d, -1, false, false) && d != 0)
-          Setze_ASCTime_MoveDauer(ASCTime_MoveDauer() - d);
+          for (TLumaVISOObjectLoadObjectCommand* c : SelectedEditTargets(this))
+            c->Setze_ASCTime_MoveDauer(c->ASCTime_MoveDauer() - d);
         SetASCNeedsRebuild();
         return true;
       }
@@ -243,7 +273,7 @@ bool TLumaVISOObjectLoadObjectCommand::CommandMehrSpurModusVerarbeitung(TCustomS
       case msmLumaVISOObjectLoadObject_Scale_FadeInArea_End:
       case msmLumaVISOObjectLoadObject_Scale_FadeoutArea_Start:
       case msmLumaVISOObjectLoadObject_Scale_FadeoutArea_End:
-        ScaleFadeArea(track, track->GetMehrSpurModus());
+        ScaleFadeArea(track, mode);
         return true;
       case msmLumaVISOObjectLoadObject_Move_FadeInArea:
       case msmLumaVISOObjectLoadObject_Move_FadeoutArea:
@@ -253,24 +283,30 @@ bool TLumaVISOObjectLoadObjectCommand::CommandMehrSpurModusVerarbeitung(TCustomS
         // Whole steps of 10 pixels only; the pointer springs back to the handle.
         const int32_t n = (h.Left - p.x()) / 10;
         if (n != 0 && media && StreamsMedia(this)) {
-          media->SetPlayFromPos(media->PlayFromPos() + int64_t(n) * kSecond);
+          for (TLumaVISOObjectLoadObjectCommand* c : SelectedEditTargets(this))
+            if (TQMT_StreamingMediaDataObject* m = c->StreamingMediaDataObject(); m && StreamsMedia(c)) {
+              m->SetPlayFromPos(m->PlayFromPos() + int64_t(n) * kSecond);
+              c->Refresh();
+            }
           track->SetMausPos(QPoint(h.Left, p.y()));
-          Refresh();
         }
         return true;
       }
       case msmLumaVISOObjectLoadObject_Move_StreamingMedia_Playbackrate:
       case msmLumaVISOObjectLoadObject_Move_StreamingMedia_Volume: {
-        const bool rate = track->GetMehrSpurModus() == msmLumaVISOObjectLoadObject_Move_StreamingMedia_Playbackrate;
+        const bool rate = mode == msmLumaVISOObjectLoadObject_Move_StreamingMedia_Playbackrate;
         const TRect h = rate ? Rect_Anfasser_StreamingMedia_PlaybackRate(T) : Rect_Anfasser_StreamingMedia_Volume(T);
         const int32_t n = (track->MausToCommandYOffset - p.y()) / 10;
         if (n != 0 && media) {
-          if (rate && StreamsMedia(this))
-            media->SetPlaybackRate(media->PlaybackRate() + n * 0.01);
-          else if (!rate && GetStreamAudio())
-            media->SetAudioMasterVolumeFactor(media->AudioMasterVolumeFactor() + n * 0.01);
+          for (TLumaVISOObjectLoadObjectCommand* c : SelectedEditTargets(this)) {
+            TQMT_StreamingMediaDataObject* m = c->StreamingMediaDataObject();
+            if (m && rate && StreamsMedia(c))
+              m->SetPlaybackRate(m->PlaybackRate() + n * 0.01);
+            else if (m && !rate && c->GetStreamAudio())
+              m->SetAudioMasterVolumeFactor(m->AudioMasterVolumeFactor() + n * 0.01);
+            c->Refresh();
+          }
           track->SetMausPos(QPoint(h.Left, track->MausToCommandYOffset));
-          Refresh();
         }
         return true;
       }

@@ -237,4 +237,13 @@ inline QString WritePictureShow(const QString& File, const QString& Picture, con
   return show.Write(File);
 }
 
+// The quarters picture (WriteQuartersPicture) in a picture show Home + "/Cached..." of its own: the
+// show's name, empty when either could not be written; the picture's into *Picture.
+inline QString WriteQuartersShow(const QString& Home, QString* Picture = nullptr) {
+  const QString picture = WriteQuartersPicture(Home);
+  if (Picture) *Picture = picture;
+  return picture.isEmpty() ? QString()
+                           : WritePictureShow(Home + QStringLiteral("/Cached.ORV_Project_lumaVISO_dedovodedada"), picture);
+}
+
 }  // namespace apptest

@@ -87,17 +87,17 @@ inline int MenuTitleX(const QString& MenuName) {
   return x;
 }
 
-// The position of the action Name among the shown entries of the main window's Screen menu (each
-// a text line; separators have none), as the program builds it, -1 when it has none; the count
-// of shown entries into Lines.
-inline int ScreenMenuLine(const QString& Name, int& Lines, int& TitleX) {
+// The position of the action Name among the shown entries of the main-menu menu Menu (its object
+// name, such as "MI_Screen"; each entry a text line, separators have none), as the program builds
+// it, -1 when it has none; the count of shown entries into Lines, the title's centre into TitleX.
+inline int MenuLine(const QString& Menu, const QString& Name, int& Lines, int& TitleX) {
   int line = -1;
   WithBuiltMainWindow([&](TFormMehrspurEditor& Window) {
-    QMenu* screen = Window.findChild<QMenu*>(QStringLiteral("MI_Screen"));
-    if (!screen) return;
-    TitleX = Window.MainMenu->actionGeometry(screen->menuAction()).center().x();
+    QMenu* menu = Window.findChild<QMenu*>(Menu);
+    if (!menu) return;
+    TitleX = Window.MainMenu->actionGeometry(menu->menuAction()).center().x();
     int i = 0;
-    for (QAction* a : screen->actions()) {
+    for (QAction* a : menu->actions()) {
       if (a->isSeparator() || !a->isVisible()) continue;
       if (a->objectName() == Name) line = i;
       ++i;
@@ -105,6 +105,11 @@ inline int ScreenMenuLine(const QString& Name, int& Lines, int& TitleX) {
     Lines = i;
   });
   return line;
+}
+
+// The same in the Screen menu.
+inline int ScreenMenuLine(const QString& Name, int& Lines, int& TitleX) {
+  return MenuLine(QStringLiteral("MI_Screen"), Name, Lines, TitleX);
 }
 
 // A LAN tool window undocked from "Tools" would stand over the menu bar without a window

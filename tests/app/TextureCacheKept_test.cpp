@@ -15,9 +15,8 @@ namespace {
 class TextureCacheKept : public apptest::TXvfbProgram {};
 
 TEST_F(TextureCacheKept, APreparedPictureIsInTheListAfterTheShutdownAndReadBackAtTheNextStart) {
-  const QString picture = apptest::WriteQuartersPicture(Home);
-  ASSERT_FALSE(picture.isEmpty());
-  const QString show = apptest::WritePictureShow(Home + QStringLiteral("/Cached.ORV_Project_lumaVISO_dedovodedada"), picture);
+  QString picture;
+  const QString show = apptest::WriteQuartersShow(Home, &picture);
   ASSERT_FALSE(show.isEmpty());
 
   ASSERT_NO_FATAL_FAILURE(StartProgram({show}));

@@ -59,6 +59,22 @@ class TimelineHints : public apptest::TXvfbProgram {
   void StartUnlocked(const QString& Show) {
     const int modesX = apptest::ModesTitleX();
     ASSERT_GT(modesX, 0) << "the main window has no Modes menu";
+    ASSERT_NO_FATAL_FAILURE(StartLocked(Show));
+    // Every opened project starts locked: "Unlock", the first entry of the Modes menu, chosen by
+    // the keys once the menu is open (it has the keyboard then).
+    X->MoveTo(modesX, 8);
+    X->Click(modesX, 8);
+    const auto menuOpen = [&] {
+      for (const QRect& r : X->MappedPopupRects())
+        if (r.top() < 40 && r.left() <= modesX && r.right() > modesX && r.height() > 60) return true;
+      return false;
+    };
+    ASSERT_TRUE(apptest::WaitUntil(menuOpen, 20000)) << "the Modes menu did not open";
+    X->Press(0xff54);  // Down
+    X->Press(0xff0d);  // Return
+  }
+  // The program on Show, its ruler found, the main window given the keyboard; editing locked.
+  void StartLocked(const QString& Show) {
     ASSERT_FALSE(Show.isEmpty());
     ASSERT_NO_FATAL_FAILURE(StartProgram({Show}));
     ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + Show + QStringLiteral("...OK")));
@@ -70,20 +86,9 @@ class TimelineHints : public apptest::TXvfbProgram {
     ASSERT_TRUE(apptest::WaitUntil([&] { return (ruler = apptest::FindRuler(QuietShot())).has_value(); }, 60000))
         << "no ruler on the screen";
     Ruler = *ruler;
-    // Hints come for the active window; without a window manager the test gives it the
-    // keyboard. Every opened project starts locked: "Unlock", the first entry of the Modes menu,
-    // chosen by the keys once the menu is open (it has the keyboard then).
-    ASSERT_TRUE(X->FocusWindow(kMain));
-    X->MoveTo(modesX, 8);
-    X->Click(modesX, 8);
-    const auto menuOpen = [&] {
-      for (const QRect& r : X->MappedPopupRects())
-        if (r.top() < 40 && r.left() <= modesX && r.right() > modesX && r.height() > 60) return true;
-      return false;
-    };
-    ASSERT_TRUE(apptest::WaitUntil(menuOpen, 20000)) << "the Modes menu did not open";
-    X->Press(0xff54);  // Down
-    X->Press(0xff0d);  // Return
+    // Hints come for the active window; without a window manager the test gives it the keyboard.
+    QString focus;
+    ASSERT_TRUE(X->AwaitFocus(kMain, &focus)) << focus.toStdString();
   }
   // The wave show started and unlocked, the reference found and, with Select, selected by a click.
   void StartSelected(bool Select = true) {
@@ -119,37 +124,46 @@ class TimelineHints : public apptest::TXvfbProgram {
   // The picture's load-object command from 10 s to 30 s with a fade-in area of 3 s, started,
   // selected; End: its fade-in area's end handle (the one whose resting hint says so), Seen: that
   // hint.
-  void StartOnFadeInEnd(QPoint& end, QString& seen) {
+  // The picture's load-object command from 10 s to 30 s with a fade-in area of 3 s, its show
+  // written (its path).
+  // GlobalKeys: further "Key=Value\r\n" lines of the project's global settings.
+  QString WriteObjectShow(const QString& GlobalKeys = QString()) {
     const QString picture = apptest::WriteQuartersPicture(Home);
     apptest::TShowText text(1, 60 * Sec);
     text.Track(0, 1, QStringLiteral("object"));
     text.Command(13, 1, 10 * Sec, 20 * Sec,
                  QStringLiteral("ImageFile=%1\r\nASCTime_MoveStartZeit=%2\r\n").arg(picture).arg(3 * Sec));
-    ASSERT_NO_FATAL_FAILURE(StartUnlocked(text.Write(Home + QStringLiteral("/Object.ORV_Project_lumaVISO_dedovodedada"))));
+    const QString file = Home + QStringLiteral("/Object.ORV_Project_lumaVISO_dedovodedada");
+    const QString count = QStringLiteral("TrackCount=1\r\n");
+    return lvtest::WriteFile(file, text.Text().replace(count, count + GlobalKeys).toUtf8()) ? file : QString();
+  }
+  // The handles a selected command shows on Screen: light squares along Block's top (6 x 6 with
+  // a frame).
+  std::vector<QPoint> Handles(const QImage& Screen) const {
+    std::vector<QPoint> handles;
+    const auto light = [&](int X0, int Y0) {
+      for (int dy = 0; dy < 4; ++dy)
+        for (int dx = 0; dx < 4; ++dx)
+          if (qGray(Screen.pixel(X0 + dx, Y0 + dy)) < 225) return false;
+      return true;
+    };
+    for (int y = std::max(0, Block.Top - 6); y < Block.Top + 16 && handles.empty(); ++y)
+      for (int x = Block.Left - 2; x < Block.Right(); ++x)
+        if (light(x, y)) {
+          handles.push_back(QPoint(x + 2, y + 2));
+          x += 6;
+        }
+    return handles;
+  }
+  void StartOnFadeInEnd(QPoint& end, QString& seen) {
+    ASSERT_NO_FATAL_FAILURE(StartUnlocked(WriteObjectShow()));
     const std::optional<apptest::TBlock> block = apptest::FindBlockBelowRuler(QuietShot(), Ruler);
     ASSERT_TRUE(block.has_value()) << "no command on the object track";
     Block = *block;
     X->Click(block->Left + block->Length / 2, block->MidY());
-    // The handles: light squares along the block's top (6 x 6 with a frame). Which one is the
-    // fade-in area's end is told by the hint a rest on it brings.
+    // Which handle is the fade-in area's end is told by the hint a rest on it brings.
     std::vector<QPoint> handles;
-    const auto find = [&] {
-      const QImage screen = QuietShot();
-      handles.clear();
-      const auto light = [&](int X0, int Y0) {
-        for (int dy = 0; dy < 4; ++dy)
-          for (int dx = 0; dx < 4; ++dx)
-            if (qGray(screen.pixel(X0 + dx, Y0 + dy)) < 225) return false;
-        return true;
-      };
-      for (int y = std::max(0, block->Top - 6); y < block->Top + 16 && handles.empty(); ++y)
-        for (int x = block->Left - 2; x < block->Right(); ++x)
-          if (light(x, y)) {
-            handles.push_back(QPoint(x + 2, y + 2));
-            x += 6;
-          }
-      return handles.size() >= 4;
-    };
+    const auto find = [&] { return (handles = Handles(QuietShot())).size() >= 4; };
     const bool shown = apptest::WaitUntil(find, 30000);
     if (!shown && qEnvironmentVariableIsSet("LV_TEST_SHOTS")) Shot().save(qEnvironmentVariable("LV_TEST_SHOTS") + QStringLiteral("/handles.png"));
     ASSERT_TRUE(shown) << "the selected command shows " << handles.size() << " handles";
@@ -338,6 +352,185 @@ TEST_F(TimelineHints, DraggingALoadObjectsFadeInAreaShowsTheArea) {
   EXPECT_GT(first, 500) << "40 pixels of the view are some seconds";
   EXPECT_NEAR(double(second), double(first), 0.15 * double(first))
       << "areas " << areas[0] << ", " << areas[1] << ", " << areas[2] << " ms for equal steps";
+  X->Disconnect();
+  ASSERT_NO_FATAL_FAILURE(Terminate());
+}
+
+
+// The same fade-in area's end dragged with the right button (adjusting the area, the command's
+// start and end staying) in three equal steps of small moves, the pointer resting with the
+// button held after each: the hint's "Fade-in area:" grows with every step by the same amount, and F2 saves the
+// area the last step left. Fault guarded: the program followed only the first step of a
+// right-button drag.
+TEST_F(TimelineHints, RightDraggingALoadObjectsFadeInAreaAdjustsItWithEveryStep) {
+  QPoint end;
+  QString seen;
+  ASSERT_NO_FATAL_FAILURE(StartOnFadeInEnd(end, seen));
+  // Resting, the handle tells what a left press does and what the right one does instead; the
+  // right press's own text (the command, then its fade-in area) takes that one's place.
+  const QString hover = QStringLiteral("(RMB = Adjust fade-in area)");
+  const QString area = QStringLiteral("\nFade-in area: ");
+  ASSERT_TRUE(seen.contains(hover)) << seen.toStdString();
+  std::vector<int64_t> areas{TimeAfter(seen, area)};
+  ASSERT_EQ(areas[0], 3000) << seen.toStdString();
+  X->RightButton(true);
+  const auto adjusting = [&](const QString& H) {
+    return H.startsWith(QStringLiteral("[Object: ")) && !H.contains(hover) && TimeAfter(H, area) > 0;
+  };
+  ASSERT_TRUE(WaitForHint(adjusting, seen))
+      << "the right press on the handle started no adjusting; the hint reads \"" << seen.toStdString() << "\"";
+  for (int step = 1; step <= 3; ++step) {
+    // The pointer glides as a hand moves it: 2 pixels at a time, each move its own event.
+    for (int i = 1; i <= 20; ++i) {
+      X->MoveTo(end.x() + 40 * (step - 1) + 2 * i, end.y());
+      QThread::msleep(10);
+    }
+    const int64_t last = areas.back();
+    // Each move's text comes at once with its first paragraph only; the whole text follows once
+    // the pointer rested, with the last move's area: only that one is read.
+    const bool followed = WaitForHint(
+        [&](const QString& H) { return adjusting(H) && H.contains(QStringLiteral("\n Position: ")) && TimeAfter(H, area) > last; },
+        seen);
+    if (!followed && qEnvironmentVariableIsSet("LV_TEST_SHOTS"))
+      Shot().save(qEnvironmentVariable("LV_TEST_SHOTS") + QStringLiteral("/rightdrag%1.png").arg(step));
+    ASSERT_TRUE(followed) << "step " << step << ": the fade-in area did not follow the pointer; the hint reads \""
+                          << seen.toStdString() << "\"";
+    areas.push_back(TimeAfter(seen, area));
+  }
+  X->RightButton(false);
+  const int64_t first = areas[1] - areas[0], second = areas[2] - areas[1], third = areas[3] - areas[2];
+  EXPECT_GT(first, 500) << "40 pixels of the view are some seconds";
+  for (const int64_t step : {second, third})
+    EXPECT_NEAR(double(step), double(first), 0.15 * double(first))
+        << "areas " << areas[0] << ", " << areas[1] << ", " << areas[2] << ", " << areas[3] << " ms for equal steps";
+  // F2 saves the project: the command keeps its start and length and holds the last area.
+  const QString show = Home + QStringLiteral("/Object.ORV_Project_lumaVISO_dedovodedada");
+  const auto stored = [&](const QString& Key) {
+    const QByteArray bytes = lvtest::ReadFile(show);
+    const QString text = bytes.contains('\0') ? apptest::ReadUtf16(show) : QString::fromUtf8(bytes);
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("\\n") + Key + QStringLiteral("=(-?\\d+)")).match(text);
+    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+  };
+  const int64_t written = stored(QStringLiteral("ASCTime_MoveStartZeit"));
+  X->Press(0xffbf);  // F2
+  ASSERT_TRUE(apptest::WaitUntil([&] { return stored(QStringLiteral("ASCTime_MoveStartZeit")) != written; }, 30000))
+      << "F2 did not save the adjusted area; the file holds " << written;
+  EXPECT_NEAR(double(stored(QStringLiteral("ASCTime_MoveStartZeit"))) / 10000.0, double(areas.back()), 1.0);
+  EXPECT_EQ(stored(QStringLiteral("StartTime")), 10 * Sec);
+  EXPECT_EQ(stored(QStringLiteral("Duration")), 20 * Sec);
+  X->Disconnect();
+  ASSERT_NO_FATAL_FAILURE(Terminate());
+}
+
+
+// Shift and the key left of "1" (grave on the X server's US layout) switch between playback only
+// and normal editing. On a project opened locked, the first press lets the pointer resting on the
+// command tell what a press there would start, and a click select it (its handles show); the
+// second press locks again, which ends the selection (the handles go).
+TEST_F(TimelineHints, ShiftAndTheKeyLeftOfOneSwitchBetweenLockedAndNormalEditing) {
+  constexpr unsigned long kXK_grave = 0x60;
+  ASSERT_NO_FATAL_FAILURE(StartLocked(WriteObjectShow()));
+  const std::optional<apptest::TBlock> block = apptest::FindBlockBelowRuler(QuietShot(), Ruler);
+  ASSERT_TRUE(block.has_value()) << "no command on the object track";
+  Block = *block;
+  const QPoint body(Block.Left + Block.Length / 2, Block.MidY());
+  X->Key(kXK_grave, false, true);
+  // The moves come after the key in the X server's order: the rest that follows them is the
+  // first one the unlocked timeline answers.
+  X->MoveTo(body.x() - 1, body.y());
+  X->MoveTo(body.x(), body.y());
+  QString seen;
+  ASSERT_TRUE(WaitForHint([](const QString& H) { return H.startsWith(QStringLiteral("[Object: ")); }, seen))
+      << "Shift + the layout key did not unlock editing: resting on the command, the hint reads \"" << seen.toStdString()
+      << "\"";
+  X->Click(body.x(), body.y());
+  ASSERT_TRUE(apptest::WaitUntil([&] { return Handles(QuietShot()).size() >= 4; }, 30000))
+      << "the click did not select the command";
+  X->Key(kXK_grave, false, true);
+  EXPECT_TRUE(apptest::WaitUntil([&] { return Handles(QuietShot()).empty(); }, 30000))
+      << "the second Shift + the layout key left the command selected (editing not locked again)";
+  X->Disconnect();
+  ASSERT_NO_FATAL_FAILURE(Terminate());
+}
+
+
+// The area fields' times (drawn in fuchsia) in the bar of Window: one rectangle per field, left
+// to right.
+std::vector<QRect> AreaFields(const QImage& S, const QRect& Window) {
+  const auto fuchsia = [](QRgb P) { return qRed(P) > 180 && qGreen(P) < 90 && qBlue(P) > 180; };
+  const QRect r = Window & S.rect();
+  std::vector<QRect> fields;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) {
+      if (!fuchsia(S.pixel(x, y))) continue;
+      // A field's digits stand a few pixels apart; the two fields much further.
+      const auto same = [&](const QRect& F) { return x >= F.left() - 12 && x <= F.right() + 12 && y <= F.bottom() + 2; };
+      if (auto it = std::find_if(fields.begin(), fields.end(), same); it != fields.end())
+        *it |= QRect(x, y, 1, 1);
+      else
+        fields.push_back(QRect(x, y, 1, 1));
+    }
+  std::sort(fields.begin(), fields.end(), [](const QRect& A, const QRect& B) { return A.left() < B.left(); });
+  return fields;
+}
+
+// A project opened with its area marked from 10 s to 14 s: the pointer resting on the area's
+// start field, and then on its end field, brings a hint that ends with "Area-Length:" and the 4 s
+// between them. The operator then marks another area with Shift and the mouse on the track, 150
+// pixels of it: the same rest reads the new length, which the view's scale (the first area's 4 s
+// on the ruler's green bar) gives for 150 pixels.
+TEST_F(TimelineHints, TheAreaFieldsHintReadsTheMarkedAreasLength) {
+  ASSERT_NO_FATAL_FAILURE(
+      StartUnlocked(WriteObjectShow(QStringLiteral("Area_Start=%1\r\nArea_Stop=%2\r\n").arg(10 * Sec).arg(14 * Sec))));
+  const QRect main = X->MappedWindowRect(kMain);
+  std::vector<QRect> fields;
+  ASSERT_TRUE(apptest::WaitUntil([&] { return (fields = AreaFields(QuietShot(), main)).size() == 2; }, 30000))
+      << "the area fields show " << fields.size() << " times";
+  const QString label = QStringLiteral("\nArea-Length: ");
+  // Each rest follows a move from beside the field: a hint comes for a resting pointer.
+  const auto restOn = [&](const QRect& Field, int64_t Wanted, QString& Seen) {
+    X->MoveTo(Field.center().x() - 3, Field.center().y());
+    X->MoveTo(Field.center().x(), Field.center().y());
+    return WaitForHint([&](const QString& H) { return TimeAfter(H, label) == Wanted; }, Seen);
+  };
+  QString seen;
+  for (const char* field : {"start", "end"})
+    EXPECT_TRUE(restOn(fields[field[0] == 's' ? 0 : 1], 4000, seen))
+        << "resting on the area's " << field << " field, the hint reads \"" << seen.toStdString() << "\"";
+  // The ruler's green bar holds the marked area: its width is 4 s.
+  int barLeft = -1, barRight = -1;
+  const QImage screen = QuietShot();
+  for (int y = std::max(0, Ruler.Bottom - 40); y <= Ruler.Bottom && barLeft < 0; ++y)
+    for (int x = Ruler.LocatorX; x < screen.width(); ++x) {
+      const QRgb p = screen.pixel(x, y);
+      if (qGreen(p) > 150 && qRed(p) < 130 && qBlue(p) < 70) {
+        if (barLeft < 0) barLeft = x;
+        barRight = x;
+      }
+    }
+  ASSERT_GT(barRight - barLeft, 20) << "no green area bar on the ruler";
+  const double msPerPixel = 4000.0 / (barRight - barLeft + 1);
+  // Shift and the left button drag a new area right of the command, on its track.
+  const std::optional<apptest::TBlock> block = apptest::FindBlockBelowRuler(screen, Ruler);
+  ASSERT_TRUE(block.has_value()) << "no command on the object track";
+  const QPoint from(block->Right() + 40, block->MidY());
+  ASSERT_LT(from.x() + 150, Ruler.Marks.back()) << "no room right of the command";
+  X->MoveTo(from.x(), from.y());
+  X->Hold(0xffe1, true);  // Shift_L
+  X->LeftButton(true);
+  for (int dx = 10; dx <= 150; dx += 10) X->MoveTo(from.x() + dx, from.y());
+  X->LeftButton(false);
+  X->Hold(0xffe1, false);
+  const auto near = [&](const QString& H) {
+    const int64_t l = TimeAfter(H, label);
+    return l > 0 && std::abs(double(l) - 150 * msPerPixel) <= 3 * msPerPixel;
+  };
+  const QRect start = fields[0];
+  X->MoveTo(start.center().x() - 3, start.center().y());
+  X->MoveTo(start.center().x(), start.center().y());
+  EXPECT_TRUE(WaitForHint(near, seen)) << "after marking 150 pixels (" << 150 * msPerPixel
+                                       << " ms) the start field's hint reads \"" << seen.toStdString() << "\"";
   X->Disconnect();
   ASSERT_NO_FATAL_FAILURE(Terminate());
 }

@@ -248,6 +248,12 @@ class TXvfbInput {
     FakeButton(FDisplay, Up ? 4 : 5, 0, 0);
     Flush(FDisplay, 0);
   }
+  // The right button pressed or released where the pointer is (a right-button drag: press, the
+  // moves with MoveTo, release).
+  void RightButton(bool Down) {
+    FakeButton(FDisplay, 3, Down ? 1 : 0, 0);
+    Flush(FDisplay, 0);
+  }
   void RightClick(int X, int Y) {
     MoveTo(X, Y);
     FakeButton(FDisplay, 3, 1, 0);

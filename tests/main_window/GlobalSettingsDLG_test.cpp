@@ -36,6 +36,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace {
 
 class GlobalSettingsDialogTest : public lvtest::TWiredMainWindowTest {
@@ -186,6 +188,26 @@ INSTANTIATE_TEST_SUITE_P(Pages, GlobalSettingsStoredPage,
                          testing::Values(StoredPageCase{"Associations", 0}, StoredPageCase{"Screen", 4},
                                          StoredPageCase{"Filters and codecs", 7}, StoredPageCase{"System", 8},
                                          StoredPageCase{"Presenter", 10}));
+
+// The sub-pages of "Caching" and "Screen" shown last come back with the next new form, a stored
+// index outside their range keeps the first.
+TEST_F(GlobalSettingsDialogTest, TheInnerPagesShownLastComeBack) {
+  const QString section = QStringLiteral("GlobalSettingsDialog");
+  TForm_GlobalSettingsDLG* f = Open(QStringLiteral("Screen textures"));
+  ASSERT_EQ(f->PageControl_Caching->currentIndex(), 1);
+  const int screen = f->PageControl_LumaVISO->count() - 1;
+  f->PageControl_LumaVISO->setCurrentIndex(screen);
+  f->Button_Set->click();
+  for (const auto& [stored, caching, lumaVISO] : {std::tuple{true, 1, screen}, std::tuple{false, 0, 0}}) {
+    FreeGlobalSettingsDLG();
+    if (!stored)
+      for (const char* key : {"Caching_ActivePage", "lumaVISO_Settings_ActivePage"})
+        GlobalSettings_WriteInteger(section, QString::fromLatin1(key), 99);
+    f = Open();
+    EXPECT_EQ(f->PageControl_Caching->currentIndex(), caching) << "stored: " << stored;
+    EXPECT_EQ(f->PageControl_LumaVISO->currentIndex(), lumaVISO) << "stored: " << stored;
+  }
+}
 
 TEST_F(GlobalSettingsDialogTest, EditSearchPathInTheMissingFileDialogOpensTheSearchPathPage) {
   ASSERT_NE(FileNotFoundDLG(), nullptr);

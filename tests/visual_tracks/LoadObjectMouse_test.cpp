@@ -4,6 +4,11 @@
 
 #include <gmock/gmock.h>
 
+#include <QMouseEvent>
+
+#include <array>
+#include <tuple>
+
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "project/CommandList_Manager_Store.h"
 #include "project/CommandList_Manager_StoreAccess.h"
@@ -279,6 +284,116 @@ TEST_F(LoadObjectMouse, DraggingAFadeAreasHandleMovesThatEdge) {
     Project->Store.Scaler_Reset();
     Project->Store.ClearCommandsInProgress(nullptr);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The main window's single mode as a test sets it.
+struct TSingleModeWindow : mstest::TFakeMainWindow {
+  bool Single = false;
+  bool Action_Modes_SingleMode_Active() override { return Single; }
+};
+
+// One of the drags that change every selected load-object command: where it is grabbed, with
+// which button, the value it changes and how that follows the pointer.
+struct TEachSelectedDrag {
+  const char* Name;
+  int Handle;  // index into HandleRect; -1: the preload stretch
+  Qt::MouseButton Button;
+  int64_t (TLumaVISOObjectLoadObjectCommand::*Value)() const;
+  int Sign;
+};
+
+class LoadObjectDragsTheSelection : public LoadObjectMouse {
+ protected:
+  void SetUp() override {
+    LoadObjectMouse::SetUp();
+    SetMainWindowHook(&Window);
+    TCommandListmanager* s = &Project->Store;
+    {
+      TStoreAccess edit(s, true);
+      ASSERT_TRUE(edit.Held());
+      Other = TCustomCommand::CreateCommand<TLumaVISOObjectLoadObjectCommand>(s);
+      Other->SetAddress(0);
+    }
+    Guids = {C->CommandGUID(), Other->CommandGUID()};
+    ASSERT_NE(Guids[0], Guids[1]);
+  }
+  void TearDown() override {
+    SetMainWindowHook(&MainWindow);
+    LoadObjectMouse::TearDown();
+  }
+  TLumaVISOObjectLoadObjectCommand* Find(int I) {
+    return dynamic_cast<TLumaVISOObjectLoadObjectCommand*>(Project->Store.FindCommandByGUID(Guids[I]));
+  }
+  // Both commands back at their own times, both selected, the dragged one current.
+  void Reset() {
+    C = Find(0);
+    Other = Find(1);
+    ASSERT_TRUE(C && Other);
+    {
+      TStoreAccess edit(&Project->Store, true);
+      for (auto [c, start, preload, in, out] : {std::tuple{C, 3 * Sec, 2 * Sec, 1 * Sec, 1 * Sec},
+                                                std::tuple{Other, 12 * Sec, 1 * Sec, Sec / 2, 2 * Sec}}) {
+        c->SetStartZeit(start);
+        c->SetDauer(5 * Sec);
+        c->SetPreloadTime(preload);
+        c->SetASCTime_MoveStartZeit(in);
+        c->SetASCTime_MoveDauer(out);
+      }
+    }
+    Project->Store.UnSelectAll();
+    Project->Store.MultiSelect = true;
+    Project->Store.Select(C);
+    Project->Store.Select(Other);
+    Project->Store.MultiSelect = false;
+    Project->Store.SetActualCommand(C);
+  }
+  void Send(QEvent::Type Type, QPoint P, Qt::MouseButton Button, Qt::MouseButtons Held) {
+    QMouseEvent e(Type, P, T->mapToGlobal(P), Button, Held, Qt::NoModifier);
+    QApplication::sendEvent(T, &e);
+  }
+  TSingleModeWindow Window;
+  TLumaVISOObjectLoadObjectCommand* Other = nullptr;
+  std::array<int32_t, 2> Guids{};
+};
+
+// With single mode off the preload and fade-area drags change every selected load-object command
+// by the same time, each from its own value, as one undo step that takes all of them back; in
+// single mode only the dragged command changes.
+TEST_F(LoadObjectDragsTheSelection, EverySelectedCommandFollowsTheDragOutsideSingleMode) {
+  const TEachSelectedDrag drags[] = {
+      {"preload", -1, Qt::LeftButton, &TLumaVISOObjectLoadObjectCommand::GetPreloadTime, -1},
+      {"fade-in area, right", 1, Qt::RightButton, &TLumaVISOObjectLoadObjectCommand::ASCTime_MoveStartZeit, 1},
+      {"fade-out area, right", 2, Qt::RightButton, &TLumaVISOObjectLoadObjectCommand::ASCTime_MoveDauer, -1},
+  };
+  const int64_t perPixel = T->PixelToPosition(101) - T->PixelToPosition(100);
+  for (const TEachSelectedDrag& d : drags)
+    for (const bool single : {false, true}) {
+      const std::string name = std::string(d.Name) + (single ? ", single mode" : "");
+      Window.Single = single;
+      ASSERT_NO_FATAL_FAILURE(Reset());
+      const int64_t before[2] = {(C->*d.Value)(), (Other->*d.Value)()};
+      const QPoint p = d.Handle < 0 ? QPoint(T->PositionToPixel(C->GetMinPosition()) + 3, Mid(HandleRect(0)).y() + 10)
+                                    : Mid(HandleRect(d.Handle));
+      Project->Steps.clear();
+      Send(QEvent::MouseButtonPress, p, d.Button, d.Button);
+      ASSERT_NE(T->GetMehrSpurModus(), msmIdle) << name;
+      const int from = T->MausPos.x();  // the press puts the pointer on the dragged edge
+      for (int px : {6, 12}) Send(QEvent::MouseMove, QPoint(from + px, p.y()), Qt::NoButton, d.Button);
+      Send(QEvent::MouseButtonRelease, QPoint(from + 12, p.y()), d.Button, Qt::NoButton);
+      const int64_t moved = d.Sign * (T->PixelToPosition(from + 12) - T->PixelToPosition(from));
+      ASSERT_NE(moved, 0);
+      EXPECT_NEAR(double((C->*d.Value)()), double(before[0] + moved), double(perPixel)) << name;
+      EXPECT_NEAR(double((Other->*d.Value)()), double(before[1] + (single ? 0 : moved)), double(perPixel)) << name;
+      ASSERT_EQ(Project->Steps.size(), 2) << name << ": " << Project->Steps.join(QStringLiteral(", ")).toStdString();
+      ASSERT_TRUE(Project->Undo.Undo(1)) << name;
+      ASSERT_TRUE(Find(0) && Find(1)) << name;
+      EXPECT_EQ((Find(0)->*d.Value)(), before[0]) << name << ": undo";
+      EXPECT_EQ((Find(1)->*d.Value)(), before[1]) << name << ": undo";
+    }
 }
 
 }  // namespace
