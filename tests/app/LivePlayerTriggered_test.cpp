@@ -336,6 +336,10 @@ TEST_F(LivePlayerTriggered, AStartedPlayersToneKeepsUpWithTheShowsWave) {
   ASSERT_NO_FATAL_FAILURE(StartProgram({file}));
   ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + file + QStringLiteral("...OK")));
   ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("Started live player (Address: 5)")));
+  // The player waits with the sound of both its slots read to their start.
+  for (const char* slot : {"-1", "-2"})
+    ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV AudioStreamReader[Screen Addr:5 ID:%1]]: SetPosition(0:00:00.000): OK")
+                                           .arg(QLatin1String(slot))));
   // The device writes in real time: what it wrote by the send dates both onsets.
   const int64_t sentAt = int64_t(QFileInfo(out).size()) / int64_t(2 * sizeof(float));
   ASSERT_NO_FATAL_FAILURE(Send(".START\r\n.IA_LivePlayer_TriggerStart=5;0;0"));
