@@ -108,6 +108,10 @@ double WaveMixerPlaybackRateWanted() {
   return m ? m->PlaybackRate() : 1.0;
 }
 
+void WaveMixerLiveSoundStarts() {
+  if (TWaveMixer* m = gMixer.load()) m->LiveSoundStarts();
+}
+
 TWavePeakDataSet* WaveMixerPeakDataSetFor(TQMT_AudioTrackType TrackType, int32_t Address, int32_t WavePlayerNr) {
   TWaveMixer* m = gMixer.load();
   if (!m || (TrackType != attWave && TrackType != attObject)) return nullptr;
@@ -733,6 +737,35 @@ int64_t TWaveMixer::MixPosition() { return GetMixPosition(0); }
 int64_t TWaveMixer::GetMixPosition(int32_t P) {
   std::scoped_lock l(CS_GetPlayPosition);
   return ValidPlayer(P) ? FMixPosition[size_t(P)] : 0;
+}
+
+int32_t TWaveMixer::PlayerNr(const TXAudio2WavePlayer* Player) const {
+  for (int32_t i = 0; i < 4; ++i)
+    if (Player && FWavePlayer[size_t(i)].get() == Player) return i;
+  return 0;
+}
+
+int64_t TWaveMixer::MixPositionOf(const TXAudio2WavePlayer* Player) { return GetMixPosition(PlayerNr(Player)); }
+
+void TWaveMixer::SetMixPositionOf(const TXAudio2WavePlayer* Player, int64_t Position) {
+  std::scoped_lock l(CS_GetPlayPosition);
+  FMixPosition[size_t(PlayerNr(Player))] = Position;
+}
+
+int64_t TWaveMixer::MixPositionFramesBefore(int64_t Position, int64_t Frames) const {
+  const int32_t rate = int32_t(FWaveFormatEx.Format.nSamplesPerSec);
+  return rate > 0 ? FirstPositionOfSample(PositionToSample(Position, rate) - Frames, rate) : Position;
+}
+
+bool TWaveMixer::MayMixAgain(const TXAudio2WavePlayer* Player) {
+  std::scoped_lock l(FSettingsLock);
+  return !(FSettings.EncodeToLastBitEnabled && PlayerNr(Player) == 0);
+}
+
+void TWaveMixer::LiveSoundStarts() {
+  if (FStatusSet.load() != msPlaying) return;
+  for (const auto& p : FWavePlayer)
+    if (p) p->RequestMixAgain();
 }
 
 // ---- block fill ----

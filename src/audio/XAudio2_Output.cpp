@@ -383,6 +383,12 @@ void TXAudio2WavePlayer::SignalBufferNeedsToBePrepared() {
   if (FStatus == msPaused || FStatus == msPlaying) Wake();
 }
 
+void TXAudio2WavePlayer::RequestMixAgain() {
+  if (FStatus.load() != msPlaying) return;
+  FMixAgainWanted = true;
+  Wake();
+}
+
 void TXAudio2WavePlayer::StopAndFlushSoundBuffers() {
   std::scoped_lock l(CS_SourceVoiceAccess);
   FFlushing = true;
@@ -684,7 +690,10 @@ bool TXAudio2WavePlayer::FillSoundBuffer(bool Full) {
         b = PopEnded();
       }
       if (b < 0) break;
+      const int64_t from = FMixer->MixPositionOf(this);
       const bool filled = MixBlockAside(b);
+      // A fill broken off before it mixed leaves the position where it was.
+      NoteBlockFrom(b, FMixer->MixPositionOf(this) != from ? from : -1);
       {
         std::scoped_lock l(CS_SourceVoiceAccess);
         if (!StillCurrent(generation)) {
@@ -720,6 +729,13 @@ bool TXAudio2WavePlayer::FillSoundBuffer(bool Full) {
     return false;
   }
   std::memcpy(FRing.data(), FAside.data(), ringBytes);
+  // Mixed in one go from the play position: each block began a block's frames after the one
+  // before, up to where the mix stands now.
+  const int64_t end = FMixer->MixPositionOf(this);
+  for (int32_t b = 0; b < FBlockAnzahl; ++b)
+    NoteBlockFrom(b, FPlaybackRate.load() < 0
+                         ? -1
+                         : FMixer->MixPositionFramesBefore(end, int64_t(FAsideBlocks - b) * FSamplesPerBlock));
   for (int32_t b = 0; b < FBlockAnzahl; ++b) Submit(b);
   if (NewRequestWaiting() || !FInitialized || ProgramNotRunning.load()) return false;
   if (ok) {
@@ -734,6 +750,67 @@ bool TXAudio2WavePlayer::FillSoundBuffer(bool Full) {
   if (FStatus == msPlaying && !FVoiceRunning && FAudioSourceVoice_Start(FVoice, 0, FAUDIO_COMMIT_NOW) == 0)
     FVoiceRunning = true;
   return ok;
+}
+
+void TXAudio2WavePlayer::NoteBlockFrom(int32_t Block, int64_t From) {
+  if (FBlockFrom.size() != size_t(FAsideBlocks)) FBlockFrom.assign(size_t(FAsideBlocks), -1);
+  if (Block >= 0 && Block < FAsideBlocks) FBlockFrom[size_t(Block)] = From;
+}
+
+// Expects the voice lock held. The voice's queue follows the ring from the block it plays: that
+// one and the next (which a processing pass may reach at any time) are out of reach.
+std::vector<int32_t> TXAudio2WavePlayer::BlocksNotReached() {
+  std::vector<int32_t> blocks;
+  FAudioVoiceState st{};
+  FAudioSourceVoice_GetState(FVoice, &st, FAUDIO_VOICE_NOSAMPLESPLAYED);
+  const int32_t head = int32_t(reinterpret_cast<intptr_t>(st.pCurrentBufferContext));
+  for (int32_t k = 2; k < int32_t(st.BuffersQueued) && k < FAsideBlocks; ++k)
+    blocks.push_back((head + k) % FAsideBlocks);
+  return blocks;
+}
+
+void TXAudio2WavePlayer::MixQueuedAgain() {
+  if (!FMixAgainWanted.exchange(false)) return;
+  std::vector<int32_t> blocks;
+  uint32_t generation = 0;
+  int64_t resume = 0;
+  const auto unknown = [this](int32_t b) { return size_t(b) >= FBlockFrom.size() || FBlockFrom[size_t(b)] < 0; };
+  {
+    std::scoped_lock l(CS_SourceVoiceAccess);
+    if (!FVoice || !FInitialized || FRing.empty() || !FMixer || FStatus != msPlaying || !FVoiceRunning ||
+        FFlushing.load() || FNeedsFullPreparation.load() || NewRequestWaiting() || FPlaybackRate.load() < 0 ||
+        FBlockAnzahl != FAsideBlocks || FBlockSize != FAsideBlockSize || !FMixer->MayMixAgain(this))
+      return;
+    blocks = BlocksNotReached();
+    // Mixed again in order: a run of blocks whose start is known, ending with the newest.
+    blocks.erase(blocks.begin(), std::find_if(blocks.rbegin(), blocks.rend(), unknown).base());
+    if (blocks.empty()) return;
+    // Moved under the voice lock: a jump or a stop flushes the voice before it places the mix.
+    generation = FRingGeneration.load();
+    resume = FMixer->MixPositionOf(this);
+    FMixer->SetMixPositionOf(this, FBlockFrom[size_t(blocks.front())]);
+  }
+  FMixedAgain.resize(blocks.size() * size_t(FAsideBlockSize));
+  // A block mixed again in part (a reader late) would lose sound it has: it stays as it is.
+  std::vector<bool> complete(blocks.size(), false);
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    const int64_t from = FMixer->MixPositionOf(this);
+    complete[i] = MixBlockAside(blocks[i]);
+    if (FMixer->MixPositionOf(this) == from) {  // broken off: nothing was mixed
+      complete[i] = false;
+      break;
+    }
+    std::memcpy(FMixedAgain.data() + i * size_t(FAsideBlockSize), FAside.data(), size_t(FAsideBlockSize));
+  }
+  std::scoped_lock l(CS_SourceVoiceAccess);
+  // A flush, a jump or a new ring meanwhile placed the mix anew: what was mixed here is stale.
+  if (!StillCurrent(generation)) return;
+  FMixer->SetMixPositionOf(this, resume);
+  const std::vector<int32_t> still = BlocksNotReached();
+  for (size_t i = 0; i < blocks.size(); ++i)
+    if (complete[i] && std::find(still.begin(), still.end(), blocks[i]) != still.end())
+      std::memcpy(FRing.data() + size_t(blocks[i]) * size_t(FBlockSize),
+                  FMixedAgain.data() + i * size_t(FAsideBlockSize), size_t(FBlockSize));
 }
 
 void TXAudio2WavePlayer::SetBuffersPrepared(bool V) {
@@ -766,6 +843,7 @@ void TXAudio2WavePlayer::Execute() {
         SetBuffersPrepared(true);
         continue;
       }
+      if (s == msPlaying) MixQueuedAgain();
       const bool ok = FillSoundBuffer(FNeedsFullPreparation.load());
       // A flush or a new ring came while mixing: the next pass sees what the player is now.
       if (FFillSuperseded.exchange(false)) {

@@ -302,9 +302,32 @@ TEST_F(LivePlayerTriggered, AStartedPlayerSoundsWhileTheTransportStands) {
   Terminate();
 }
 
+// The largest RMS, over 10 ms windows from frame From on for Frames frames, of what Of(left, right)
+// differs from one sine of Hz, fitted to the first 20 ms: a block of the sound lost, doubled or
+// moved breaks its phase there.
+template <class TOf>
+double SineResidual(const std::vector<float>& Got, int64_t From, int64_t Frames, double Hz, TOf&& Of) {
+  const auto at = [&](int64_t f) { return double(Of(Got[size_t(2 * f)], Got[size_t(2 * f + 1)])); };
+  const double w = 2 * M_PI * Hz / 48000;
+  constexpr int64_t fit = 960;
+  double i = 0, q = 0;
+  for (int64_t n = 0; n < fit; ++n) {
+    i += at(From + n) * std::sin(w * double(n));
+    q += at(From + n) * std::cos(w * double(n));
+  }
+  const double a = 2 * std::hypot(i, q) / fit, phase = std::atan2(q, i);
+  double worst = 0;
+  for (int64_t s = 0; s + 480 <= Frames; s += 480) {
+    double sum = 0;
+    for (int64_t n = s; n < s + 480; ++n) sum += std::pow(at(From + n) - a * std::sin(w * double(n) + phase), 2);
+    worst = std::max(worst, std::sqrt(sum / 480));
+  }
+  return worst;
+}
+
 // A show controller starts the show and a waiting live player in one go: the show's wave command
 // at 0 sounds from the start, and the player's tone (fade-in 0) follows it within 150 ms on the
-// sound device, with the mixer in 20 ms blocks.
+// sound device, while the wave plays on unbroken (the mixer's blocks are 50 ms, its shortest).
 TEST_F(LivePlayerTriggered, AStartedPlayersToneKeepsUpWithTheShowsWave) {
   const QString clip = Home + QStringLiteral("/tone.webm");
   if (!WriteRedClip(clip, true)) GTEST_SKIP() << "no VP8 or Vorbis encoder";
@@ -362,11 +385,23 @@ TEST_F(LivePlayerTriggered, AStartedPlayersToneKeepsUpWithTheShowsWave) {
         return waveAt >= 0 && playerAt >= 0;
       },
       30000);
+  // Half a second of the wave after its start, as the device writes it in real time.
+  constexpr int64_t kSpan = 24000;
+  std::vector<float> got;
+  const bool written = both && apptest::WaitUntil(
+                                   [&] {
+                                     got = read();
+                                     return int64_t(got.size() / 2) >= waveAt + kSpan;
+                                   },
+                                   30000);
   Terminate();
   ASSERT_TRUE(both) << "wave at frame " << waveAt << ", player at frame " << playerAt;
   EXPECT_LE(playerAt - waveAt, 48000 * 150 / 1000)
       << "the player's tone came " << (playerAt - waveAt) / 48 << " ms after the wave's (after the send: wave "
       << (waveAt - sentAt) / 48 << " ms, player " << (playerAt - sentAt) / 48 << " ms)";
+  ASSERT_TRUE(written) << "the device stopped writing " << got.size() / 2 - size_t(waveAt) << " frames after the wave";
+  // The sine's level is 0.354 RMS: a broken phase leaves a residual of that order.
+  EXPECT_LT(SineResidual(got, waveAt, kSpan, 250, wave), 0.01) << "the wave's sound broke where the player started";
 }
 
 }  // namespace
