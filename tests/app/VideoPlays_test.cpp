@@ -185,6 +185,14 @@ QString InfoLineWith(const QString& Log, const QStringList& Parts) {
   return QString();
 }
 
+// The info lines of the log, one a line.
+QString InfoLines(const QString& Log) {
+  QStringList lines;
+  for (const QString& line : Log.split(QLatin1Char('\n')))
+    if (line.contains(QStringLiteral(" Info: "))) lines << line.trimmed();
+  return lines.join(QLatin1Char('\n'));
+}
+
 class VideoPlays : public apptest::TXvfbProgram {
  protected:
   void SetUp() override {
@@ -477,7 +485,12 @@ TEST_F(VideoPlays, AStreamSentAtOnceKeepsItsOwnPace) {
   const QString show = WriteShow(address);
   ASSERT_NO_FATAL_FAILURE(OpenShow(show));
   const QImage before = Shot();
+  const QRect screen = apptest::ScreenWindowRect(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+  ASSERT_FALSE(screen.isEmpty()) << "no Screen window";
   ASSERT_NO_FATAL_FAILURE(Send(".SCREENINFOS_ON"));
+  // The player notes its opening only while the info texts are on: they are, before it opens.
+  ASSERT_TRUE(apptest::WaitUntil([&] { return Shot().copy(screen) != before.copy(screen); }, 30000))
+      << "no info text on the Screen";
   ASSERT_NO_FATAL_FAILURE(Send(".START"));
   const auto [redAt, blueAt] = RedThenBlue(before, 50);
   ASSERT_GE(redAt, 0) << "the stream's red frames never came on the screen";
@@ -495,7 +508,8 @@ TEST_F(VideoPlays, AStreamSentAtOnceKeepsItsOwnPace) {
         return !line.isEmpty();
       },
       30000))
-      << "no info line with the opening, the buffer and the multibuffer";
+      << "no info line with the opening, the buffer and the multibuffer; the player's lines:\n"
+      << InfoLines(apptest::ReadUtf16(LogFile())).toStdString();
   Terminate();
 }
 
