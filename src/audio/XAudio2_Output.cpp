@@ -788,6 +788,13 @@ void TXAudio2WavePlayer::MixQueuedAgain() {
     // Moved under the voice lock: a jump or a stop flushes the voice before it places the mix.
     generation = FRingGeneration.load();
     resume = FMixer->MixPositionOf(this);
+    // The run must be what the mix made in a row up to where it stands; anything else (a block
+    // that failed to queue) leaves the ring as it is.
+    int64_t next = resume;
+    for (auto b = blocks.rbegin(); b != blocks.rend(); ++b) {
+      if (FBlockFrom[size_t(*b)] != FMixer->MixPositionFramesBefore(next, FSamplesPerBlock)) return;
+      next = FBlockFrom[size_t(*b)];
+    }
     FMixer->SetMixPositionOf(this, FBlockFrom[size_t(blocks.front())]);
   }
   FMixedAgain.resize(blocks.size() * size_t(FAsideBlockSize));
