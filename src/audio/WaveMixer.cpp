@@ -757,13 +757,14 @@ int64_t TWaveMixer::MixPositionFramesBefore(int64_t Position, int64_t Frames) co
   return rate > 0 ? FirstPositionOfSample(PositionToSample(Position, rate) - Frames, rate) : Position;
 }
 
+bool TWaveMixer::LiveSoundMissed(const TXAudio2WavePlayer* Player) { return FLiveSoundMissed[size_t(PlayerNr(Player))]; }
+
 bool TWaveMixer::MayMixAgain(const TXAudio2WavePlayer* Player) {
   std::scoped_lock l(FSettingsLock);
   return !(FSettings.EncodeToLastBitEnabled && PlayerNr(Player) == 0);
 }
 
 void TWaveMixer::LiveSoundStarts() {
-  if (FStatusSet.load() != msPlaying) return;
   for (const auto& p : FWavePlayer)
     if (p) p->RequestMixAgain();
 }
@@ -868,6 +869,8 @@ bool TWaveMixer::FillWaveDataBlock(QObject* /*Sender*/, void* WaveData, int32_t 
       const int64_t lead = std::max<int64_t>(0, MixInBackwards ? heard - to : from - heard);
       // Counted from zero, a length whose frame count is exactly the block's.
       const int64_t manualLength = FirstPositionOfSample(neueSamples, rate);
+      // A reader that sounds yet is not mixed (its object not audible yet) counts as missed.
+      bool missed = false;
       for (int32_t i = 0; i < manualCount && i < kMaxManualReaders; ++i) {
         TQMT_AudioStreamReader* r = m->GetManualStream(i);
         manualGain[size_t(i)] = 0;
@@ -875,6 +878,8 @@ bool TWaveMixer::FillWaveDataBlock(QObject* /*Sender*/, void* WaveData, int32_t 
           const TWaveMixerObjectAudibleFunc audible = gObjectAudible.Installed();
           if (audible == nullptr || audible(r->AssignedAddress()))
             r->Request_ManualControlBlock(player, lead, manualLength, s.MixFormat, manualGain[size_t(i)]);
+          else
+            missed = missed || r->ManualControl_Sounding();
         }
       }
       // Cleared once the readers were asked: their streaming threads decode meanwhile.
@@ -908,7 +913,10 @@ bool TWaveMixer::FillWaveDataBlock(QObject* /*Sender*/, void* WaveData, int32_t 
                                                         manualGain[size_t(i)] * double(s.MainVolume) / 1024.0,
                                                         deadline, &FNewRequestWaitingEvent, nullptr, 40) > 0)
           silent = false;
+        else
+          missed = true;
       }
+      FLiveSoundMissed[size_t(player)] = missed;
     }
     if (!FNewRequestWaitingEvent.WaitFor(0)) {
       TWavePeakDataSet* own = FWavePlayer[size_t(player)]->PeakDataPTR();

@@ -171,8 +171,11 @@ class TWaveMixer final : public IGMM_WaveMixer {
   int64_t MixPositionFramesBefore(int64_t Position, int64_t Frames) const;
   // Whether a block of Player may be mixed twice: the last-bit channel sends its data once.
   bool MayMixAgain(const TXAudio2WavePlayer* Player);
-  // A live player starts sounding: every playing player mixes the blocks its voice has not
-  // reached yet again, so that the sound is heard a block or two later, not a ring later.
+  // Whether Player's last fill missed the sound of a live reader that was to sound in it.
+  bool LiveSoundMissed(const TXAudio2WavePlayer* Player);
+  // A live player starts sounding: every playing (or paused, once it plays) player mixes the
+  // blocks its voice has not reached yet again: the sound is heard a block or two later, not a
+  // ring later.
   void LiveSoundStarts();
   TSyncEvent& NewRequestWaitingEvent() { return FNewRequestWaitingEvent; }
 
@@ -253,6 +256,8 @@ class TWaveMixer final : public IGMM_WaveMixer {
   TWAVEFORMATEXTENSIBLE FWaveFormatEx{}, FWaveFormatExMixBuff{};
   std::array<std::atomic<bool>, 4> FFillWaveDataSuccessfull{};
   std::array<int64_t, 4> FMixPosition{};
+  // Per player: a sounding live reader delivered nothing for the last fill (its thread's own).
+  std::array<std::atomic<bool>, 4> FLiveSoundMissed{};
   // Written by the fills (any player's thread), read by the information text.
   std::atomic<int64_t> FTimeForMixing{0}, FMaxTimeForMixing{0};
   std::atomic<int32_t> FBytesInBuffer{0}, FMinBytesInBuffer{0}, FNumErrors{0};

@@ -265,6 +265,10 @@ class TXAudio2WavePlayer {
   std::atomic<uint32_t> FRingGeneration{0};
   std::atomic<bool> FFillSuperseded{false};
   std::atomic<bool> FMixAgainWanted{false};
+  // A mix again that missed a live reader's sound is tried again this often, this far apart.
+  std::atomic<int32_t> FMixAgainTries{0};
+  static constexpr int32_t kMixAgainTries = 10;
+  static constexpr int kMixAgainPauseMS = 3;
   std::vector<int64_t> FBlockFrom;
   std::vector<uint8_t> FMixedAgain;
   std::atomic<bool> FInitialized{false}, FTerminate{false}, FFlushing{false}, FVoiceRunning{false};

@@ -384,9 +384,13 @@ void TXAudio2WavePlayer::SignalBufferNeedsToBePrepared() {
 }
 
 void TXAudio2WavePlayer::RequestMixAgain() {
-  if (FStatus.load() != msPlaying) return;
+  // A paused ring is mixed again once it plays: a start and a trigger in one go (a show
+  // controller's) reach the player in either order.
+  const TMediaStatus s = FStatus.load();
+  if (s != msPlaying && s != msPaused) return;
+  FMixAgainTries = 0;
   FMixAgainWanted = true;
-  Wake();
+  if (s == msPlaying) Wake();
 }
 
 void TXAudio2WavePlayer::StopAndFlushSoundBuffers() {
@@ -464,6 +468,8 @@ bool TXAudio2WavePlayer::SwitchTo(TMediaStatus Value) {
         }
         FVoiceRunning = true;
       }
+      // A live sound that began while the ring waited is mixed into it now.
+      if (FMixAgainWanted.load()) Wake();
       break;
     default:
       break;
@@ -770,7 +776,7 @@ std::vector<int32_t> TXAudio2WavePlayer::BlocksNotReached() {
 }
 
 void TXAudio2WavePlayer::MixQueuedAgain() {
-  if (!FMixAgainWanted.exchange(false)) return;
+  if (FStatus.load() != msPlaying || !FMixAgainWanted.exchange(false)) return;
   std::vector<int32_t> blocks;
   uint32_t generation = 0;
   int64_t resume = 0;
@@ -800,9 +806,11 @@ void TXAudio2WavePlayer::MixQueuedAgain() {
   FMixedAgain.resize(blocks.size() * size_t(FAsideBlockSize));
   // A block mixed again in part (a reader late) would lose sound it has: it stays as it is.
   std::vector<bool> complete(blocks.size(), false);
+  bool missed = false;
   for (size_t i = 0; i < blocks.size(); ++i) {
     const int64_t from = FMixer->MixPositionOf(this);
     complete[i] = MixBlockAside(blocks[i]);
+    missed = missed || FMixer->LiveSoundMissed(this);
     if (FMixer->MixPositionOf(this) == from) {  // broken off: nothing was mixed
       complete[i] = false;
       break;
@@ -813,6 +821,9 @@ void TXAudio2WavePlayer::MixQueuedAgain() {
   // A flush, a jump or a new ring meanwhile placed the mix anew: what was mixed here is stale.
   if (!StillCurrent(generation)) return;
   FMixer->SetMixPositionOf(this, resume);
+  // A live reader still seeking its start delivered nothing: tried again shortly, while blocks
+  // remain that the voice has not reached.
+  if (missed && ++FMixAgainTries < kMixAgainTries) FMixAgainWanted = true;
   const std::vector<int32_t> still = BlocksNotReached();
   for (size_t i = 0; i < blocks.size(); ++i)
     if (complete[i] && std::find(still.begin(), still.end(), blocks[i]) != still.end())
@@ -852,6 +863,10 @@ void TXAudio2WavePlayer::Execute() {
       }
       if (s == msPlaying) MixQueuedAgain();
       const bool ok = FillSoundBuffer(FNeedsFullPreparation.load());
+      if (s == msPlaying && FMixAgainWanted.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kMixAgainPauseMS));
+        Wake();
+      }
       // A flush or a new ring came while mixing: the next pass sees what the player is now.
       if (FFillSuperseded.exchange(false)) {
         Wake();
