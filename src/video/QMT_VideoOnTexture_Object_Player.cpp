@@ -125,7 +125,9 @@ void TQMT_VideoOnTexture_Player::Log(const QString& Text) {
 }
 
 void TQMT_VideoOnTexture_Player::Info(const QString& Text) {
-  if (Env()->InfoMode()) AddToVideoInfoStr(Text);
+  // Kept whether or not the info texts are on: a player opened before they were switched on
+  // (the object loader opens the next clip ahead) still tells its opening once they are.
+  AddToVideoInfoStr(Text);
 }
 
 void TQMT_VideoOnTexture_Player::SetEvent(bool TQMT_VideoOnTexture_Player::*Event, bool Value) {

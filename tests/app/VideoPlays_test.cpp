@@ -485,12 +485,7 @@ TEST_F(VideoPlays, AStreamSentAtOnceKeepsItsOwnPace) {
   const QString show = WriteShow(address);
   ASSERT_NO_FATAL_FAILURE(OpenShow(show));
   const QImage before = Shot();
-  const QRect screen = apptest::ScreenWindowRect(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
-  ASSERT_FALSE(screen.isEmpty()) << "no Screen window";
   ASSERT_NO_FATAL_FAILURE(Send(".SCREENINFOS_ON"));
-  // The player notes its opening only while the info texts are on: they are, before it opens.
-  ASSERT_TRUE(apptest::WaitUntil([&] { return Shot().copy(screen) != before.copy(screen); }, 30000))
-      << "no info text on the Screen";
   ASSERT_NO_FATAL_FAILURE(Send(".START"));
   const auto [redAt, blueAt] = RedThenBlue(before, 50);
   ASSERT_GE(redAt, 0) << "the stream's red frames never came on the screen";
