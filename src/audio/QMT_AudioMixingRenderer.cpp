@@ -1,6 +1,7 @@
 #include "audio/QMT_AudioMixingRenderer.h"
 
 #include "audio/QMT_AudioStreamReaderManager.h"
+#include "audio/WaveMixer.h"
 #include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Log.h"
@@ -648,11 +649,14 @@ int32_t TQMT_AudioStreamReader::ManualControl_GotoStartPosition(int64_t Position
 }
 
 int32_t TQMT_AudioStreamReader::ManualControl_Start() {
-  std::scoped_lock l(FManualLock);
+  std::unique_lock l(FManualLock);
+  const bool starts = !FManual.Playing && FManual.Gain > 0.0f;
   if (!FManual.Playing) {
     FManual.Playing = true;
     FManual.SetAt = GetGlobalClock100ns();
   }
+  l.unlock();
+  if (starts) SoundStarts();
   return FLoaded.load() ? 0 : kE_NOINTERFACE;
 }
 
@@ -666,8 +670,9 @@ int32_t TQMT_AudioStreamReader::ManualControl_StartAndSyncToClockTime(int64_t Po
   if (stop > 0 && stop < start) start = stop;
   const double rate = own->PlaybackRate() == 0 ? 1.0 : std::fabs(own->PlaybackRate());
   const int64_t now = GetGlobalClock100ns();
-  std::scoped_lock l(FManualLock);
+  std::unique_lock l(FManualLock);
   TManualState& m = FManual;
+  const bool starts = !m.Playing && m.Gain > 0.0f;
   const int64_t predicted = m.SourcePos + int64_t(double(now - m.SetAt) * m.SpeedRate);
   if (!m.Playing || std::llabs(start - predicted) > kManualDriftLimit) {
     m.BasePos = start;
@@ -681,6 +686,8 @@ int32_t TQMT_AudioStreamReader::ManualControl_StartAndSyncToClockTime(int64_t Po
   m.Playing = true;
   m.SourcePos = start;
   m.SetAt = now;
+  l.unlock();
+  if (starts) SoundStarts();
   return FLoaded.load() ? 0 : kE_NOINTERFACE;
 }
 
@@ -719,8 +726,17 @@ float TQMT_AudioStreamReader::ManualControl_Volume() {
 }
 
 void TQMT_AudioStreamReader::SetManualControl_Volume(float Value) {
-  std::scoped_lock l(FManualLock);
+  std::unique_lock l(FManualLock);
+  const bool silent = FManual.Gain <= 0.0f;
   FManual.Gain = std::isfinite(Value) ? std::clamp(Value, 0.0f, 10.0f) : 0.0f;
+  const bool starts = FManual.Playing && silent && FManual.Gain > 0.0f;
+  l.unlock();
+  if (starts) SoundStarts();
+}
+
+void TQMT_AudioStreamReader::SoundStarts() {
+  // The mixer's players hold a ring of blocks mixed without this sound.
+  if (FManualControl && !ProgramClosing.load()) WaveMixerLiveSoundStarts();
 }
 
 int64_t TQMT_AudioStreamReader::ManualControl_PlayedPosition() {

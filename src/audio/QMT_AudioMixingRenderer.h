@@ -168,6 +168,8 @@ class TQMT_AudioStreamReader final : public TQMT_streamingMEDIA_Player_BaseClass
   int32_t SetPosition(int64_t Position);
   void ServeRequest();
   void Log(const QString& Text);
+  // A manual reader that begins to sound now: told outside its own lock.
+  void SoundStarts();
   QString TimeText(int64_t Position);
   bool ThreadWait(uint32_t TimeOutMs);
   bool DataCovers(const TPlayerRequest& R) const;

@@ -108,6 +108,10 @@ double WaveMixerPlaybackRateWanted() {
   return m ? m->PlaybackRate() : 1.0;
 }
 
+void WaveMixerLiveSoundStarts() {
+  if (TWaveMixer* m = gMixer.load()) m->LiveSoundStarts();
+}
+
 TWavePeakDataSet* WaveMixerPeakDataSetFor(TQMT_AudioTrackType TrackType, int32_t Address, int32_t WavePlayerNr) {
   TWaveMixer* m = gMixer.load();
   if (!m || (TrackType != attWave && TrackType != attObject)) return nullptr;
@@ -735,6 +739,36 @@ int64_t TWaveMixer::GetMixPosition(int32_t P) {
   return ValidPlayer(P) ? FMixPosition[size_t(P)] : 0;
 }
 
+int32_t TWaveMixer::PlayerNr(const TXAudio2WavePlayer* Player) const {
+  for (int32_t i = 0; i < 4; ++i)
+    if (Player && FWavePlayer[size_t(i)].get() == Player) return i;
+  return 0;
+}
+
+int64_t TWaveMixer::MixPositionOf(const TXAudio2WavePlayer* Player) { return GetMixPosition(PlayerNr(Player)); }
+
+void TWaveMixer::SetMixPositionOf(const TXAudio2WavePlayer* Player, int64_t Position) {
+  std::scoped_lock l(CS_GetPlayPosition);
+  FMixPosition[size_t(PlayerNr(Player))] = Position;
+}
+
+int64_t TWaveMixer::MixPositionFramesBefore(int64_t Position, int64_t Frames) const {
+  const int32_t rate = int32_t(FWaveFormatEx.Format.nSamplesPerSec);
+  return rate > 0 ? FirstPositionOfSample(PositionToSample(Position, rate) - Frames, rate) : Position;
+}
+
+bool TWaveMixer::LiveSoundMissed(const TXAudio2WavePlayer* Player) { return FLiveSoundMissed[size_t(PlayerNr(Player))]; }
+
+bool TWaveMixer::MayMixAgain(const TXAudio2WavePlayer* Player) {
+  std::scoped_lock l(FSettingsLock);
+  return !(FSettings.EncodeToLastBitEnabled && PlayerNr(Player) == 0);
+}
+
+void TWaveMixer::LiveSoundStarts() {
+  for (const auto& p : FWavePlayer)
+    if (p) p->RequestMixAgain();
+}
+
 // ---- block fill ----
 
 bool TWaveMixer::FillWaveDataBlock(QObject* /*Sender*/, void* WaveData, int32_t WaveDataSize, float Start, float End,
@@ -835,6 +869,8 @@ bool TWaveMixer::FillWaveDataBlock(QObject* /*Sender*/, void* WaveData, int32_t 
       const int64_t lead = std::max<int64_t>(0, MixInBackwards ? heard - to : from - heard);
       // Counted from zero, a length whose frame count is exactly the block's.
       const int64_t manualLength = FirstPositionOfSample(neueSamples, rate);
+      // A reader that sounds yet is not mixed (its object not audible yet) counts as missed.
+      bool missed = false;
       for (int32_t i = 0; i < manualCount && i < kMaxManualReaders; ++i) {
         TQMT_AudioStreamReader* r = m->GetManualStream(i);
         manualGain[size_t(i)] = 0;
@@ -842,6 +878,8 @@ bool TWaveMixer::FillWaveDataBlock(QObject* /*Sender*/, void* WaveData, int32_t 
           const TWaveMixerObjectAudibleFunc audible = gObjectAudible.Installed();
           if (audible == nullptr || audible(r->AssignedAddress()))
             r->Request_ManualControlBlock(player, lead, manualLength, s.MixFormat, manualGain[size_t(i)]);
+          else
+            missed = missed || r->ManualControl_Sounding();
         }
       }
       // Cleared once the readers were asked: their streaming threads decode meanwhile.
@@ -875,7 +913,10 @@ bool TWaveMixer::FillWaveDataBlock(QObject* /*Sender*/, void* WaveData, int32_t 
                                                         manualGain[size_t(i)] * double(s.MainVolume) / 1024.0,
                                                         deadline, &FNewRequestWaitingEvent, nullptr, 40) > 0)
           silent = false;
+        else
+          missed = true;
       }
+      FLiveSoundMissed[size_t(player)] = missed;
     }
     if (!FNewRequestWaitingEvent.WaitFor(0)) {
       TWavePeakDataSet* own = FWavePlayer[size_t(player)]->PeakDataPTR();

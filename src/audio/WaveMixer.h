@@ -164,6 +164,19 @@ class TWaveMixer final : public IGMM_WaveMixer {
   int32_t Volume() const override { return FVolume; }
   void SetVolume(int32_t V) override;
   int64_t GetMixPosition(int32_t WavePlayerNr);
+  // A player mixing part of its ring again moves its own mix position back to where those
+  // blocks began, and then on to where it stood. MixPositionFramesBefore counts as the fill does.
+  int64_t MixPositionOf(const TXAudio2WavePlayer* Player);
+  void SetMixPositionOf(const TXAudio2WavePlayer* Player, int64_t Position);
+  int64_t MixPositionFramesBefore(int64_t Position, int64_t Frames) const;
+  // Whether a block of Player may be mixed twice: the last-bit channel sends its data once.
+  bool MayMixAgain(const TXAudio2WavePlayer* Player);
+  // Whether Player's last fill missed the sound of a live reader that was to sound in it.
+  bool LiveSoundMissed(const TXAudio2WavePlayer* Player);
+  // A live player starts sounding: every playing (or paused, once it plays) player mixes the
+  // blocks its voice has not reached yet again: the sound is heard a block or two later, not a
+  // ring later.
+  void LiveSoundStarts();
   TSyncEvent& NewRequestWaitingEvent() { return FNewRequestWaitingEvent; }
 
   // ---- the scheduler (the mixer's own thread) ----
@@ -192,6 +205,8 @@ class TWaveMixer final : public IGMM_WaveMixer {
   double SyncPlayerToReference(int32_t K, int64_t KSamples, double KRate, int64_t RefSamples, double RefRate);
 
  private:
+  // The number of Player in this mixer (0, player A, for any other).
+  int32_t PlayerNr(const TXAudio2WavePlayer* Player) const;
   // What one fill reads of the settings, copied under FSettingsLock at its start.
   struct TFillSettings {
     int32_t MainVolume = 1024;
@@ -241,6 +256,8 @@ class TWaveMixer final : public IGMM_WaveMixer {
   TWAVEFORMATEXTENSIBLE FWaveFormatEx{}, FWaveFormatExMixBuff{};
   std::array<std::atomic<bool>, 4> FFillWaveDataSuccessfull{};
   std::array<int64_t, 4> FMixPosition{};
+  // Per player: a sounding live reader delivered nothing for the last fill (its thread's own).
+  std::array<std::atomic<bool>, 4> FLiveSoundMissed{};
   // Written by the fills (any player's thread), read by the information text.
   std::atomic<int64_t> FTimeForMixing{0}, FMaxTimeForMixing{0};
   std::atomic<int32_t> FBytesInBuffer{0}, FMinBytesInBuffer{0}, FNumErrors{0};
@@ -278,6 +295,8 @@ TWaveMixer* GlobalWaveMixer();
 // What the readers ask of the mixer: its wanted rate (1 without a mixer) and the peak set of
 // a track address for a player, configured for this block (nullptr: none).
 double WaveMixerPlaybackRateWanted();
+// A live player's reader starts sounding (TWaveMixer::LiveSoundStarts); nothing without a mixer.
+void WaveMixerLiveSoundStarts();
 TWavePeakDataSet* WaveMixerPeakDataSetFor(TQMT_AudioTrackType TrackType, int32_t Address, int32_t WavePlayerNr);
 // An object's sound is mixed while the object device of its address exists and is enabled. The
 // visual engine's side installs the question; without it no object device exists.

@@ -158,6 +158,9 @@ class TXAudio2WavePlayer {
   bool WaitForBuffersPrepared(int32_t TimeOutMS);
   void MarkFullPreparation() { FNeedsFullPreparation = true; }
   void SignalBufferNeedsToBePrepared();
+  // A sound that starts now (a live player) would be heard only once the blocks queued already
+  // have played: the player's thread mixes those its voice has not reached yet again.
+  void RequestMixAgain();
   // Samples played since the last flush; read lock-free from any thread.
   int64_t PlayedSamples() const;
   // Played samples moved on by the time since the last block end (at most one block).
@@ -225,6 +228,13 @@ class TXAudio2WavePlayer {
   bool FillSoundBuffer(bool Full);
   // Fill thread: one block mixed into the aside buffer, outside the voice lock.
   bool MixBlockAside(int32_t Block);
+  // Fill thread, while playing: the queued blocks from the second after the one the voice plays
+  // on are mixed again from where each began, and replaced where the voice is still short of them.
+  void MixQueuedAgain();
+  // Fill thread: where the mix of a block began (-1: unknown, never mixed again).
+  void NoteBlockFrom(int32_t Block, int64_t From);
+  // Voice lock held: the queued blocks the voice cannot reach before a block has played.
+  std::vector<int32_t> BlocksNotReached();
   // Under the voice lock: no flush, re-binding or new ring since Generation was read.
   bool StillCurrent(uint32_t Generation) const;
   bool NewRequestWaiting() const;
@@ -254,6 +264,13 @@ class TXAudio2WavePlayer {
   int32_t FAsideBlocks = 0, FAsideBlockSize = 0;
   std::atomic<uint32_t> FRingGeneration{0};
   std::atomic<bool> FFillSuperseded{false};
+  std::atomic<bool> FMixAgainWanted{false};
+  // A mix again that missed a live reader's sound is tried again this often, this far apart.
+  std::atomic<int32_t> FMixAgainTries{0};
+  static constexpr int32_t kMixAgainTries = 10;
+  static constexpr int kMixAgainPauseMS = 3;
+  std::vector<int64_t> FBlockFrom;
+  std::vector<uint8_t> FMixedAgain;
   std::atomic<bool> FInitialized{false}, FTerminate{false}, FFlushing{false}, FVoiceRunning{false};
   std::atomic<bool> FNeedsFullPreparation{true};
   std::atomic<bool> FBuffersPrepared{false};

@@ -383,6 +383,16 @@ void TXAudio2WavePlayer::SignalBufferNeedsToBePrepared() {
   if (FStatus == msPaused || FStatus == msPlaying) Wake();
 }
 
+void TXAudio2WavePlayer::RequestMixAgain() {
+  // A paused ring is mixed again once it plays: a start and a trigger in one go (a show
+  // controller's) reach the player in either order.
+  const TMediaStatus s = FStatus.load();
+  if (s != msPlaying && s != msPaused) return;
+  FMixAgainTries = 0;
+  FMixAgainWanted = true;
+  if (s == msPlaying) Wake();
+}
+
 void TXAudio2WavePlayer::StopAndFlushSoundBuffers() {
   std::scoped_lock l(CS_SourceVoiceAccess);
   FFlushing = true;
@@ -458,6 +468,8 @@ bool TXAudio2WavePlayer::SwitchTo(TMediaStatus Value) {
         }
         FVoiceRunning = true;
       }
+      // A live sound that began while the ring waited is mixed into it now.
+      if (FMixAgainWanted.load()) Wake();
       break;
     default:
       break;
@@ -684,7 +696,10 @@ bool TXAudio2WavePlayer::FillSoundBuffer(bool Full) {
         b = PopEnded();
       }
       if (b < 0) break;
+      const int64_t from = FMixer->MixPositionOf(this);
       const bool filled = MixBlockAside(b);
+      // A fill broken off before it mixed leaves the position where it was.
+      NoteBlockFrom(b, FMixer->MixPositionOf(this) != from ? from : -1);
       {
         std::scoped_lock l(CS_SourceVoiceAccess);
         if (!StillCurrent(generation)) {
@@ -720,6 +735,13 @@ bool TXAudio2WavePlayer::FillSoundBuffer(bool Full) {
     return false;
   }
   std::memcpy(FRing.data(), FAside.data(), ringBytes);
+  // Mixed in one go from the play position: each block began a block's frames after the one
+  // before, up to where the mix stands now.
+  const int64_t end = FMixer->MixPositionOf(this);
+  for (int32_t b = 0; b < FBlockAnzahl; ++b)
+    NoteBlockFrom(b, FPlaybackRate.load() < 0
+                         ? -1
+                         : FMixer->MixPositionFramesBefore(end, int64_t(FAsideBlocks - b) * FSamplesPerBlock));
   for (int32_t b = 0; b < FBlockAnzahl; ++b) Submit(b);
   if (NewRequestWaiting() || !FInitialized || ProgramNotRunning.load()) return false;
   if (ok) {
@@ -734,6 +756,79 @@ bool TXAudio2WavePlayer::FillSoundBuffer(bool Full) {
   if (FStatus == msPlaying && !FVoiceRunning && FAudioSourceVoice_Start(FVoice, 0, FAUDIO_COMMIT_NOW) == 0)
     FVoiceRunning = true;
   return ok;
+}
+
+void TXAudio2WavePlayer::NoteBlockFrom(int32_t Block, int64_t From) {
+  if (FBlockFrom.size() != size_t(FAsideBlocks)) FBlockFrom.assign(size_t(FAsideBlocks), -1);
+  if (Block >= 0 && Block < FAsideBlocks) FBlockFrom[size_t(Block)] = From;
+}
+
+// Expects the voice lock held. The voice's queue follows the ring from the block it plays: that
+// one and the next (which a processing pass may reach at any time) are out of reach.
+std::vector<int32_t> TXAudio2WavePlayer::BlocksNotReached() {
+  std::vector<int32_t> blocks;
+  FAudioVoiceState st{};
+  FAudioSourceVoice_GetState(FVoice, &st, FAUDIO_VOICE_NOSAMPLESPLAYED);
+  const int32_t head = int32_t(reinterpret_cast<intptr_t>(st.pCurrentBufferContext));
+  for (int32_t k = 2; k < int32_t(st.BuffersQueued) && k < FAsideBlocks; ++k)
+    blocks.push_back((head + k) % FAsideBlocks);
+  return blocks;
+}
+
+void TXAudio2WavePlayer::MixQueuedAgain() {
+  if (FStatus.load() != msPlaying || !FMixAgainWanted.exchange(false)) return;
+  std::vector<int32_t> blocks;
+  uint32_t generation = 0;
+  int64_t resume = 0;
+  const auto unknown = [this](int32_t b) { return size_t(b) >= FBlockFrom.size() || FBlockFrom[size_t(b)] < 0; };
+  {
+    std::scoped_lock l(CS_SourceVoiceAccess);
+    if (!FVoice || !FInitialized || FRing.empty() || !FMixer || FStatus != msPlaying || !FVoiceRunning ||
+        FFlushing.load() || FNeedsFullPreparation.load() || NewRequestWaiting() || FPlaybackRate.load() < 0 ||
+        FBlockAnzahl != FAsideBlocks || FBlockSize != FAsideBlockSize || !FMixer->MayMixAgain(this))
+      return;
+    blocks = BlocksNotReached();
+    // Mixed again in order: a run of blocks whose start is known, ending with the newest.
+    blocks.erase(blocks.begin(), std::find_if(blocks.rbegin(), blocks.rend(), unknown).base());
+    if (blocks.empty()) return;
+    // Moved under the voice lock: a jump or a stop flushes the voice before it places the mix.
+    generation = FRingGeneration.load();
+    resume = FMixer->MixPositionOf(this);
+    // The run must be what the mix made in a row up to where it stands; anything else (a block
+    // that failed to queue) leaves the ring as it is.
+    int64_t next = resume;
+    for (auto b = blocks.rbegin(); b != blocks.rend(); ++b) {
+      if (FBlockFrom[size_t(*b)] != FMixer->MixPositionFramesBefore(next, FSamplesPerBlock)) return;
+      next = FBlockFrom[size_t(*b)];
+    }
+    FMixer->SetMixPositionOf(this, FBlockFrom[size_t(blocks.front())]);
+  }
+  FMixedAgain.resize(blocks.size() * size_t(FAsideBlockSize));
+  // A block mixed again in part (a reader late) would lose sound it has: it stays as it is.
+  std::vector<bool> complete(blocks.size(), false);
+  bool missed = false;
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    const int64_t from = FMixer->MixPositionOf(this);
+    complete[i] = MixBlockAside(blocks[i]);
+    missed = missed || FMixer->LiveSoundMissed(this);
+    if (FMixer->MixPositionOf(this) == from) {  // broken off: nothing was mixed
+      complete[i] = false;
+      break;
+    }
+    std::memcpy(FMixedAgain.data() + i * size_t(FAsideBlockSize), FAside.data(), size_t(FAsideBlockSize));
+  }
+  std::scoped_lock l(CS_SourceVoiceAccess);
+  // A flush, a jump or a new ring meanwhile placed the mix anew: what was mixed here is stale.
+  if (!StillCurrent(generation)) return;
+  FMixer->SetMixPositionOf(this, resume);
+  // A live reader still seeking its start delivered nothing: tried again shortly, while blocks
+  // remain that the voice has not reached.
+  if (missed && ++FMixAgainTries < kMixAgainTries) FMixAgainWanted = true;
+  const std::vector<int32_t> still = BlocksNotReached();
+  for (size_t i = 0; i < blocks.size(); ++i)
+    if (complete[i] && std::find(still.begin(), still.end(), blocks[i]) != still.end())
+      std::memcpy(FRing.data() + size_t(blocks[i]) * size_t(FBlockSize),
+                  FMixedAgain.data() + i * size_t(FAsideBlockSize), size_t(FBlockSize));
 }
 
 void TXAudio2WavePlayer::SetBuffersPrepared(bool V) {
@@ -766,7 +861,12 @@ void TXAudio2WavePlayer::Execute() {
         SetBuffersPrepared(true);
         continue;
       }
+      if (s == msPlaying) MixQueuedAgain();
       const bool ok = FillSoundBuffer(FNeedsFullPreparation.load());
+      if (s == msPlaying && FMixAgainWanted.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kMixAgainPauseMS));
+        Wake();
+      }
       // A flush or a new ring came while mixing: the next pass sees what the player is now.
       if (FFillSuperseded.exchange(false)) {
         Wake();

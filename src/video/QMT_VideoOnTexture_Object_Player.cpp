@@ -125,7 +125,9 @@ void TQMT_VideoOnTexture_Player::Log(const QString& Text) {
 }
 
 void TQMT_VideoOnTexture_Player::Info(const QString& Text) {
-  if (Env()->InfoMode()) AddToVideoInfoStr(Text);
+  // Kept whether or not the info texts are on: a player opened before they were switched on
+  // (the object loader opens the next clip ahead) still tells its opening once they are.
+  AddToVideoInfoStr(Text);
 }
 
 void TQMT_VideoOnTexture_Player::SetEvent(bool TQMT_VideoOnTexture_Player::*Event, bool Value) {
@@ -240,12 +242,14 @@ QString TQMT_VideoOnTexture_Player::VideoInfoStr() {
   return FVideoInfoStr;
 }
 
-QString TQMT_VideoOnTexture_Player::GetVideoInfoStr() {
+QString TQMT_VideoOnTexture_Player::GetVideoInfoStr(QString* Render, QString* Notes) {
   QString text;
   int64_t startMS;
   {
     std::scoped_lock l(FVideoInfoStr_CS);
     text = FRenderInfoStr + QStringLiteral("\r\n ") + FVideoInfoStr;
+    if (Render) *Render = FRenderInfoStr;
+    if (Notes) *Notes = FVideoInfoStr;
   }
   if (FStatus.load() == TQMT_VideoPlayerStatus::msClosed) return text;
   {
@@ -359,18 +363,15 @@ QString TQMT_VideoOnTexture_Player::ActiveVideoInfoStr() {
   const QString tag = QString(IsCurrentlySyncedPlayer() ? QStringLiteral("*") : QString()) +
                       (FOwn->StreamAudio() ? QStringLiteral("A") : QString()) +
                       (FOwn->StreamVideo() ? QStringLiteral("V") : QString());
-  const QString info = GetVideoInfoStr();
+  QString render, notes;
+  const QString info = GetVideoInfoStr(&render, &notes);
   const QString text = QStringLiteral("\r\n") + tag + QLatin1Char(' ') + FPlayerName + QStringLiteral(": ") + descr +
                        QStringLiteral("\r\n ") + info;
   if (Env()->InfoMode()) {
     // The log gets the text once per change of what it says about the source and its engine; the
-    // figures of every frame alone do not count.
-    QString render;
-    {
-      std::scoped_lock l(FVideoInfoStr_CS);
-      render = FRenderInfoStr;
-    }
-    const QString key = descr + QLatin1Char('\n') + VideoInfoStr() + QLatin1Char('\n') +
+    // figures of every frame alone do not count. What tells the change is what the logged text
+    // was made of: read again, a note or a state that came meanwhile would count as logged.
+    const QString key = descr + QLatin1Char('\n') + notes + QLatin1Char('\n') +
                         (render.isEmpty() ? QStringLiteral("-") : render.contains(QStringLiteral("[MB: ")) ? QStringLiteral("MB") : QStringLiteral("R")) +
                         (info.contains(QStringLiteral(" Buffering: ")) ? QStringLiteral(" buffering")
                          : info.contains(QStringLiteral(" Buffer: "))  ? QStringLiteral(" buffer")

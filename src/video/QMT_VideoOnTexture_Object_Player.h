@@ -255,7 +255,9 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   void AddToVideoInfoStr(const QString& Text);
   QString VideoInfoStr();
   // The statistics and the notes joined; " (Start in n ms)" while the command has not begun.
-  QString GetVideoInfoStr();
+  QString GetVideoInfoStr() { return GetVideoInfoStr(nullptr, nullptr); }
+  // The same, with the statistics and the notes it was made of (read together, once).
+  QString GetVideoInfoStr(QString* Render, QString* Notes);
   // The text the info mode shows for this player.
   QString ActiveVideoInfoStr();
   // The source's description with where its first frame and its end of stream lay

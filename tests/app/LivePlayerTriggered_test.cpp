@@ -8,6 +8,7 @@
 #include "ProgramTestSupport.h"
 #include "XvfbInput.h"
 #include "XvfbSupport.h"
+#include "../audio/AudioFixture.h"
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "media_types/QMT_GStreamer_Owners.h"
@@ -19,6 +20,7 @@
 #include <gst/gst.h>
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -82,6 +84,22 @@ double DecodedRms(const QString& Path) {
   }
   gst_element_set_state(p.get(), GST_STATE_NULL);
   return frames > 0 ? std::sqrt(sum / double(frames)) : 0;
+}
+
+// The first frame of the disk driver's float stereo file from which Of(left, right) stays above
+// 0.05 in magnitude for most of the next 10 ms (-1 when none does).
+template <class TOf>
+int64_t Onset(const std::vector<float>& Got, TOf&& Of) {
+  const size_t frames = Got.size() / 2;
+  constexpr size_t span = 480;
+  for (size_t f = 0; f + span <= frames; ++f) {
+    if (std::fabs(Of(Got[2 * f], Got[2 * f + 1])) <= 0.05f) continue;
+    size_t loud = 0;
+    for (size_t g = f; g < f + span; ++g) loud += std::fabs(Of(Got[2 * g], Got[2 * g + 1])) > 0.05f;
+    // A sine of half scale is above 0.05 for 94 % of its samples.
+    if (loud * 10 >= span * 8) return int64_t(f);
+  }
+  return -1;
 }
 
 class LivePlayerTriggered : public apptest::TXvfbProgram {
@@ -282,6 +300,108 @@ TEST_F(LivePlayerTriggered, AStartedPlayerSoundsWhileTheTransportStands) {
   EXPECT_TRUE(apptest::WaitUntil(toneHeard, 30000)) << "the started player's tone is not on the sound device";
   EXPECT_FALSE(apptest::ReadUtf16(LogFile()).contains(QStringLiteral("Set playback status[Playing]")));
   Terminate();
+}
+
+// The largest RMS, over 10 ms windows from frame From on for Frames frames, of what Of(left, right)
+// differs from one sine of Hz, fitted to the first 20 ms: a block of the sound lost, doubled or
+// moved breaks its phase there.
+template <class TOf>
+double SineResidual(const std::vector<float>& Got, int64_t From, int64_t Frames, double Hz, TOf&& Of) {
+  const auto at = [&](int64_t f) { return double(Of(Got[size_t(2 * f)], Got[size_t(2 * f + 1)])); };
+  const double w = 2 * M_PI * Hz / 48000;
+  constexpr int64_t fit = 960;
+  double i = 0, q = 0;
+  for (int64_t n = 0; n < fit; ++n) {
+    i += at(From + n) * std::sin(w * double(n));
+    q += at(From + n) * std::cos(w * double(n));
+  }
+  const double a = 2 * std::hypot(i, q) / fit, phase = std::atan2(q, i);
+  double worst = 0;
+  for (int64_t s = 0; s + 480 <= Frames; s += 480) {
+    double sum = 0;
+    for (int64_t n = s; n < s + 480; ++n) sum += std::pow(at(From + n) - a * std::sin(w * double(n) + phase), 2);
+    worst = std::max(worst, std::sqrt(sum / 480));
+  }
+  return worst;
+}
+
+// A show controller starts the show and a waiting live player in one go: the show's wave command
+// at 0 sounds from the start, and the player's tone (fade-in 0) follows it within 150 ms on the
+// sound device, while the wave plays on unbroken (the mixer's blocks are 50 ms, its shortest).
+TEST_F(LivePlayerTriggered, AStartedPlayersToneKeepsUpWithTheShowsWave) {
+  const QString clip = Home + QStringLiteral("/tone.webm");
+  if (!WriteRedClip(clip, true)) GTEST_SKIP() << "no VP8 or Vorbis encoder";
+  // The wave: a 250 Hz sine on the left channel alone, so that its sound and the clip's stereo
+  // tone can be told apart in the mix.
+  lvtest::TSignal left = lvtest::Sine(48000, 2, 4, 250);
+  for (size_t i = 1; i < left.Samples.size(); i += 2) left.Samples[i] = 0;
+  const QString wav = lvtest::WriteWav(Home + QStringLiteral("/left.wav"), left, lvtest::wk16);
+  ASSERT_FALSE(wav.isEmpty());
+  const QString out = Home + QStringLiteral("/disk.raw");
+  Env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
+  Env.insert(QStringLiteral("SDL_DISKAUDIOFILE"), out);
+  apptest::WriteRemoteServerSettings(Home, Port);
+  apptest::TShowText show(2);
+  show.Track(0, kAddress, QStringLiteral("live"));
+  show.Track(1, 0, QStringLiteral("music"), QStringLiteral("TWaveSpurControl"));
+  show.Section(QStringLiteral("[WaveMixer]\r\nChannels=2\r\nSampleRate=48000\r\nBlockSizeMS=20\r\nBlockNumber=4\r\n"
+                              "BitsPerSampleFormat=3\r\nMainVolume=1024\r\nAddress0_Muted=0\r\n"
+                              "VolumeFactorForWavePlayerNr0=1\r\n\r\n"));
+  show.Command(devclass::ObjectLoadObject, kAddress, 0, 60 * Sec,
+               QStringLiteral("StreamVideo=1\r\nVideoPlayback_0=1\r\nSMOD_UseOwnClock=1\r\nStart_TriggeredByCommand=1\r\n"
+                              "Loop_NumLoops=-1\r\nLiveStreamFadeInTime=0\r\nStreamAudio=1\r\nSMOD_SourceFile=") +
+                   clip);
+  show.Command(devclass::ObjectFadeColorRGB, kAddress, 0, 0, QStringLiteral("Red=1.0\r\nGreen=1.0\r\nBlue=1.0\r\n"));
+  show.Command(devclass::ObjectFadeColorA, kAddress, 0, 0, QStringLiteral("Alpha=1.0\r\n"));
+  show.Command(2, 0, 0, 4 * Sec, QStringLiteral("WaveFile=") + wav + QStringLiteral("\r\n"));
+  const QString file = show.Write(Home + QStringLiteral("/Live.ORV_Project_lumaVISO_dedovodedada"));
+  ASSERT_FALSE(file.isEmpty());
+  ASSERT_NO_FATAL_FAILURE(StartProgram({file}));
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + file + QStringLiteral("...OK")));
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("Started live player (Address: 5)")));
+  // The player waits with the sound of both its slots read to their start.
+  for (const char* slot : {"-1", "-2"})
+    ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV AudioStreamReader[Screen Addr:5 ID:%1]]: SetPosition(0:00:00.000): OK")
+                                           .arg(QLatin1String(slot))));
+  // The device writes in real time: what it wrote by the send dates both onsets.
+  const int64_t sentAt = int64_t(QFileInfo(out).size()) / int64_t(2 * sizeof(float));
+  ASSERT_NO_FATAL_FAILURE(Send(".START\r\n.IA_LivePlayer_TriggerStart=5;0;0"));
+
+  // The right channel holds the clip's tone alone, the left minus the right the wave's.
+  const auto read = [&] {
+    const QByteArray raw = lvtest::ReadFile(out);
+    std::vector<float> got(size_t(raw.size()) / sizeof(float));
+    std::memcpy(got.data(), raw.constData(), got.size() * sizeof(float));
+    return got;
+  };
+  const auto wave = [](float L, float R) { return L - R; };
+  const auto player = [](float, float R) { return R; };
+  int64_t waveAt = -1, playerAt = -1;
+  const bool both = apptest::WaitUntil(
+      [&] {
+        const std::vector<float> got = read();
+        waveAt = Onset(got, wave);
+        playerAt = Onset(got, player);
+        return waveAt >= 0 && playerAt >= 0;
+      },
+      30000);
+  // Half a second of the wave after its start, as the device writes it in real time.
+  constexpr int64_t kSpan = 24000;
+  std::vector<float> got;
+  const bool written = both && apptest::WaitUntil(
+                                   [&] {
+                                     got = read();
+                                     return int64_t(got.size() / 2) >= waveAt + kSpan;
+                                   },
+                                   30000);
+  Terminate();
+  ASSERT_TRUE(both) << "wave at frame " << waveAt << ", player at frame " << playerAt;
+  EXPECT_LE(playerAt - waveAt, 48000 * 150 / 1000)
+      << "the player's tone came " << (playerAt - waveAt) / 48 << " ms after the wave's (after the send: wave "
+      << (waveAt - sentAt) / 48 << " ms, player " << (playerAt - sentAt) / 48 << " ms)";
+  ASSERT_TRUE(written) << "the device stopped writing " << got.size() / 2 - size_t(waveAt) << " frames after the wave";
+  // The sine's level is 0.354 RMS: a broken phase leaves a residual of that order.
+  EXPECT_LT(SineResidual(got, waveAt, kSpan, 250, wave), 0.01) << "the wave's sound broke where the player started";
 }
 
 }  // namespace

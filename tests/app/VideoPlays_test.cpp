@@ -185,6 +185,14 @@ QString InfoLineWith(const QString& Log, const QStringList& Parts) {
   return QString();
 }
 
+// The info lines of the log, one a line.
+QString InfoLines(const QString& Log) {
+  QStringList lines;
+  for (const QString& line : Log.split(QLatin1Char('\n')))
+    if (line.contains(QStringLiteral(" Info: "))) lines << line.trimmed();
+  return lines.join(QLatin1Char('\n'));
+}
+
 class VideoPlays : public apptest::TXvfbProgram {
  protected:
   void SetUp() override {
@@ -495,7 +503,8 @@ TEST_F(VideoPlays, AStreamSentAtOnceKeepsItsOwnPace) {
         return !line.isEmpty();
       },
       30000))
-      << "no info line with the opening, the buffer and the multibuffer";
+      << "no info line with the opening, the buffer and the multibuffer; the player's lines:\n"
+      << InfoLines(apptest::ReadUtf16(LogFile())).toStdString();
   Terminate();
 }
 

@@ -10,6 +10,7 @@
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "render/objects/QMT_D3D_Image_Engine.h"
 #include "render/objects/QMT_Object_Drawer.h"
+#include "video/QMT_AV_LoopAndPlaylist_Player.h"
 
 #include <gst/gst.h>
 #include <gtest/gtest.h>
@@ -18,7 +19,9 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -242,6 +245,99 @@ TEST_F(VideoManager, NoLoopPlayerEndsAndLeavesTheOutValue) {
   int64_t end = 1234;
   EXPECT_EQ(M->CalcTimeUntilNextLoopVideoEndsMS(-1, false, &end), 0);
   EXPECT_EQ(end, 1234);
+}
+
+// A live player's thread held in its unload (its slot's sound reader hangs as it goes: a hung
+// driver) is given up by the stop after the loop player's give-up time: its slots are kept until
+// the thread has ended and are freed by a later stop; at the program's end, one still running is
+// left alive with what it uses.
+struct THangingSoundGate {
+  std::mutex Lock;
+  std::condition_variable Changed;
+  bool Entered = false, Release = false;
+};
+
+class THangingSlotAudio final : public IQMT_AV_LoopSlotAudio {
+ public:
+  explicit THangingSlotAudio(THangingSoundGate* Gate) : FGate(Gate) {}
+  ~THangingSlotAudio() override {
+    if (!FGate) return;
+    std::unique_lock l(FGate->Lock);
+    FGate->Entered = true;
+    FGate->Changed.notify_all();
+    FGate->Changed.wait(l, [this] { return FGate->Release; });
+  }
+  void ManualControl_GotoStartPosition(int64_t) override {}
+  void ManualControl_Volume(float) override {}
+  void ManualControl_StartAndSyncToClockTime(int64_t) override {}
+  void ManualControl_Pause(int64_t) override {}
+
+ private:
+  THangingSoundGate* FGate;
+};
+
+class LiveSlotsKept : public VideoManager, public IQMT_LiveSlotAudioFactory {
+ protected:
+  void SetUp() override {
+    VideoManager::SetUp();
+    A.SetStreamAudio(true);
+    M->SetGiveUpTimes(300, 100);
+    FPrevious = LiveSlotAudioFactory();
+    SetLiveSlotAudioFactory(this);
+  }
+  void TearDown() override { SetLiveSlotAudioFactory(FPrevious); }
+  std::unique_ptr<IQMT_AV_LoopSlotAudio> CreateSlotAudio(TQMT_StreamingMediaDataObject&, int32_t, bool Slot) override {
+    // The first slot's reader of the first player hangs; the others go at once.
+    return std::make_unique<THangingSlotAudio>(!Slot && !std::exchange(FHandedOut, true) ? Gate : nullptr);
+  }
+  // A live player whose thread hangs in its unload, stopped: kept, not freed.
+  TQMT_AV_LoopAndPlaylist_Player* StopHanging() {
+    auto* loop = static_cast<TQMT_AV_LoopAndPlaylist_Player*>(M->Start_AV_LoopAndPlaylist_Player(&A, nullptr, 5, nullptr, false));
+    if (!loop) return nullptr;
+    loop->ForceUnloadAndFreePlayer();
+    {
+      std::unique_lock l(Gate->Lock);
+      if (!Gate->Changed.wait_for(l, std::chrono::seconds(30), [this] { return Gate->Entered; })) return nullptr;
+    }
+    M->Stop_AV_LoopAndPlaylist_Player(loop, true);
+    return loop;
+  }
+  void ReleaseGate() {
+    {
+      std::scoped_lock l(Gate->Lock);
+      Gate->Release = true;
+    }
+    Gate->Changed.notify_all();
+  }
+  // Outlives the test: a thread left hanging at the end still waits on it.
+  THangingSoundGate* Gate = new THangingSoundGate;
+  IQMT_LiveSlotAudioFactory* FPrevious = nullptr;
+  bool FHandedOut = false;
+};
+
+TEST_F(LiveSlotsKept, AStopKeepsTheSlotsOfAHungThreadAndALaterStopFreesThem) {
+  TQMT_AV_LoopAndPlaylist_Player* hung = StopHanging();
+  ASSERT_NE(hung, nullptr) << Log.All().toStdString();
+  EXPECT_TRUE(Log.Contains(QStringLiteral("Live player (") + hung->IDStr() +
+                           QStringLiteral(") did not end: kept until its thread ends")));
+  ReleaseGate();
+  // Its thread ends once the reader has gone (the kept player is still there to ask).
+  ASSERT_TRUE(hung->Terminate(60'000));
+  // The next stop frees it: at the end no live player is left running.
+  IQMT_AV_LoopAndPlaylist_Player* next = M->Start_AV_LoopAndPlaylist_Player(&A, nullptr, 6, nullptr, false);
+  ASSERT_NE(next, nullptr);
+  M->Stop_AV_LoopAndPlaylist_Player(next, true);
+  M.reset();
+  EXPECT_FALSE(Log.Contains(QStringLiteral("Live players that did not end are left running")));
+  delete Gate;
+}
+
+TEST_F(LiveSlotsKept, TheEndLeavesAHungLivePlayerRunning) {
+  TQMT_AV_LoopAndPlaylist_Player* hung = StopHanging();
+  ASSERT_NE(hung, nullptr) << Log.All().toStdString();
+  // Its thread never ends here: the manager goes without waiting for it or freeing what it uses.
+  M.reset();
+  EXPECT_TRUE(Log.Contains(QStringLiteral("Live players that did not end are left running: 1")));
 }
 
 }  // namespace
