@@ -121,7 +121,15 @@ void TQMT_D3D_ObjectLoaderThread::LoadingPass() {
         int32_t n = FNumObjectsToLoad.load();
         while (n < 1 && !FNumObjectsToLoad.compare_exchange_weak(n, 1)) {
         }
-        o->UnloadObject(false);
+        // While closing, an object with data is never loaded, so it keeps wanting to be: release
+        // it once, then only after its retry time.
+        const bool closingWithData = ProgramClosing.load() && o->FHas_AssignedData;
+        if (closingWithData && !o->FObjectLoaded && RetryDeferred(o, o->LoadTimeStamp, true)) {
+          ++deferred;
+        } else {
+          o->UnloadObject(false);
+          if (closingWithData && !o->FObjectLoaded) DeferRetry(o, true);
+        }
       }
     }
     ++index;
@@ -174,16 +182,22 @@ bool TQMT_D3D_ObjectLoaderThread::LoadOne(TQMT_D3D_Object* Object) {
   if (done) {
     --FNumObjectsToLoad;
   } else if (Object->FHas_AssignedData && !Object->FObjectLoaded) {
-    FFailedLoads.push_back({Object, Object->LoadTimeStamp, std::chrono::steady_clock::now() + std::chrono::seconds(1)});
+    DeferRetry(Object, false);
   }
   return done;
 }
 
-bool TQMT_D3D_ObjectLoaderThread::RetryDeferred(const TQMT_D3D_Object* Object, int64_t LoadTimeStamp) {
+void TQMT_D3D_ObjectLoaderThread::DeferRetry(const TQMT_D3D_Object* Object, bool Released) {
+  FFailedLoads.push_back(
+      {Object, Object->LoadTimeStamp, std::chrono::steady_clock::now() + std::chrono::seconds(1), Released});
+}
+
+bool TQMT_D3D_ObjectLoaderThread::RetryDeferred(const TQMT_D3D_Object* Object, int64_t LoadTimeStamp,
+                                                bool ReleasedOnly) {
   const auto now = std::chrono::steady_clock::now();
   std::erase_if(FFailedLoads, [&](const TFailedLoad& F) { return F.RetryAt <= now; });
   for (const TFailedLoad& F : FFailedLoads)
-    if (F.Object == Object && F.LoadTimeStamp == LoadTimeStamp) return true;
+    if (F.Object == Object && F.LoadTimeStamp == LoadTimeStamp && (F.Released || !ReleasedOnly)) return true;
   return false;
 }
 

@@ -129,14 +129,19 @@ class TQMT_D3D_ObjectLoaderThread {
   std::vector<TCandidate> FCandidates;
   // Objects whose last load failed wait a second before the next try, unless a new load command
   // (another load position) asks for them; without it a failing object is retried, and logged,
-  // on every pass.
+  // on every pass. While the program closes, an object with data released by the loader waits
+  // the same way before it is released again (Released): it still wants loading, so without the
+  // wait it is released, and logged, on every pass.
   struct TFailedLoad {
     const TQMT_D3D_Object* Object;
     int64_t LoadTimeStamp;
     std::chrono::steady_clock::time_point RetryAt;
+    bool Released = false;
   };
   std::vector<TFailedLoad> FFailedLoads;
-  bool RetryDeferred(const TQMT_D3D_Object* Object, int64_t LoadTimeStamp);
+  // True while the object waits for its next try; with ReleasedOnly only a release's wait counts.
+  bool RetryDeferred(const TQMT_D3D_Object* Object, int64_t LoadTimeStamp, bool ReleasedOnly = false);
+  void DeferRetry(const TQMT_D3D_Object* Object, bool Released);
   TQMT_ThreadPriority FPriority;
   std::atomic<uint32_t> FThreadID{0};
   std::thread FThread;  // last

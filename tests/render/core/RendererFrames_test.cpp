@@ -95,6 +95,13 @@ class RendererFrames : public InitRendererFixture {
     Start();
     g_Clock = 3000;
   }
+  // Loading started with O failing every try, counted in Tries, until its first try.
+  void StartFailing(TTestObject& O, std::atomic<int32_t>& Tries) {
+    O.Fail = true;
+    O.OnLoad = [&Tries](TTestObject*) { ++Tries; };
+    StartLoading();
+    ASSERT_TRUE(WaitUntil([&] { return Tries.load() >= 1; }, 5000));
+  }
   void TearDown() override {
     R.reset();  // stops a rendering renderer
     GlobalMediaManager = nullptr;
@@ -523,10 +530,8 @@ TEST_F(RendererFrames, TheLoaderLoadsOnePerPassEarliestFirstAndUnloadsOnRequest)
 TEST_F(RendererFrames, AFailingLoadIsRetriedOnceASecondAndANewLoadPositionAtOnce) {
   std::atomic<int32_t> tries{0};
   TTestObject failing(R.get(), 4, 1000);
-  failing.Fail = true;
-  failing.OnLoad = [&](TTestObject*) { ++tries; };
-  StartLoading();
-  ASSERT_TRUE(WaitUntil([&] { return tries.load() >= 1; }, 5000));
+  StartFailing(failing, tries);
+  if (HasFatalFailure()) return;
   SleepMs(1500);
   EXPECT_GE(tries.load(), 1);
   EXPECT_LE(tries.load(), 4);  // thousands without the pause
@@ -539,6 +544,28 @@ TEST_F(RendererFrames, AFailingLoadIsRetriedOnceASecondAndANewLoadPositionAtOnce
   EXPECT_TRUE(WaitUntil([&] { return tries.load() > before; }, 3000));
   failing.Fail = false;
   EXPECT_TRUE(WaitUntil([&] { return failing.Loaded.load(); }, 5000));
+}
+
+// While the program closes nothing is loaded: an object with data that keeps failing to load is
+// released once (which stops its players), then left alone until its retry time. A loader that
+// released it on every pass wrote its unload lines thousands of times a second.
+TEST_F(RendererFrames, WhileClosingAnUnloadedObjectIsReleasedOnceNotOnEveryPass) {
+  std::atomic<int32_t> tries{0};
+  TTestObject failing(R.get(), 8, 1000);
+  StartFailing(failing, tries);
+  if (HasFatalFailure()) return;
+  struct TClosing {
+    TClosing() { ProgramClosing = true; }
+    ~TClosing() { ProgramClosing = false; }
+  } closing;
+  const int32_t triesBefore = tries.load();
+  R->FObjectLoaderThread->FEnabled_Event.SetEvent();
+  ASSERT_TRUE(WaitUntil([&] { return failing.Unloads.load() >= 1; }, 5000));
+  const int32_t released = failing.Unloads.load();
+  SleepMs(500);  // nothing more may happen over this span but at most one look after its retry time
+  EXPECT_LE(failing.Unloads.load() - released, 1);
+  EXPECT_LE(tries.load() - triesBefore, 1);  // a load already under way may end; no new one starts
+  failing.Wanted = false;
 }
 
 TEST_F(RendererFrames, AnObjectWithoutDataThatWantsLoadingIsUnloadedInstead) {

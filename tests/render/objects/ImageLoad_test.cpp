@@ -1,5 +1,6 @@
 // Loading and unloading a picture object on the CPU Vulkan driver with validation layers.
 
+#include "core/Global_StartupManager_State.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/core/QMT_D3D_Renderer_Hooks.h"
@@ -297,6 +298,27 @@ INSTANTIATE_TEST_SUITE_P(Results, ModelLoad,
                                                     " 3DModel_Object.PrepareD3DRenderData error: FAILED"},
                                          TModelCase{"missing file is no content", 0, 0, false, false,
                                                     "\nFAILED (aborted)  (DONE in "}));
+
+// A model file that is not there keeps the object wanting its load. While the program closes the
+// loader releases it once and then leaves it until its retry time; a loader that released it on
+// every pass wrote thousands of unload lines a second.
+TEST_F(ImageLoad, WhileClosingAModelThatFailsToLoadIsReleasedOnce) {
+  TQMT_D3D_ImageValues v;
+  v.LayoutType = lvlt3DModel;
+  v.ThreeDeeModelFile = Dir.filePath(QStringLiteral("gone.obj"));
+  Image->SetNext_Values(v);
+  ASSERT_TRUE(WaitFor([&] { return Logged(QStringLiteral("\nFAILED (aborted)  (DONE in ")); }));
+  struct TClosing {
+    TClosing() { ProgramClosing = true; }
+    ~TClosing() { ProgramClosing = false; }
+  } closing;
+  const auto unloads = [] { return lvtest::CapturedLines().filter(QStringLiteral("Unloading Dev[3]...")).size(); };
+  ASSERT_TRUE(WaitFor([&] { return Logged(QStringLiteral("Unloading Dev[3] DONE in ")); }));
+  const qsizetype released = unloads();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // nothing more may happen over this span
+  EXPECT_LE(unloads() - released, 1);  // at most one look after its retry time
+  EXPECT_FALSE(Image->FObjectLoaded);
+}
 
 struct TComputeCase {
   bool Skinned, Tangents;
