@@ -129,11 +129,21 @@ inline QRect PictureBox(const QImage& Image, const QRect& Area) {
   return box;
 }
 
-// The picture's place within Screen once two shots agree; empty when it never settles.
+// The picture's place within Screen once two shots agree on a whole picture (red above blue); empty
+// when it never settles. A box of a few stray pixels, as a picture still being drawn shows, is no
+// picture yet.
 inline QRect SettledPicture(const std::function<QImage()>& Shot, const QRect& Screen) {
+  const auto whole = [](const QImage& Image, const QRect& Box) {
+    if (Box.width() < 8 || Box.height() < 8) return false;
+    const QRgb top = Image.pixel(Box.center().x(), Box.top() + Box.height() / 4);
+    const QRgb bottom = Image.pixel(Box.center().x(), Box.top() + Box.height() * 3 / 4);
+    return qRed(top) > 150 && qBlue(top) < 100 && qBlue(bottom) > 150 && qRed(bottom) < 100;
+  };
   QRect last;
   for (int i = 0; i < 150; ++i) {
-    const QRect now = PictureBox(Shot(), Screen);
+    const QImage shot = Shot();
+    QRect now = PictureBox(shot, Screen);
+    if (!whole(shot, now)) now = QRect();
     if (!now.isEmpty() && now == last) return now;
     last = now;
     QThread::msleep(200);
