@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <cctype>
@@ -275,6 +276,20 @@ TEST_F(ExportRuns, Yuy2AtAnOddWidthWritesThatWidthAndEveryFrame) {
   EXPECT_NEAR(r.VideoSeconds, 2.04, 0.041);
   input.Disconnect();
   Terminate();
+}
+
+// A show whose picture brightens all through the area, exported to full YUY2 frames: every frame
+// of the file shows the show at its own time, each brighter than the one before.
+TEST_F(ExportRuns, EveryFrameShowsItsOwnTime) {
+  if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+    GTEST_SKIP() << "no ffmpeg on this machine: run scripts/install-deps.sh";
+  const QString out = Home + QStringLiteral("/Brightening.avi");
+  apptest::WriteExportSettings(Home, out, FormatDescription(ExportVideoFormats(), "YUY2"));
+  ASSERT_NO_FATAL_FAILURE(StartShow(apptest::WriteBrighteningShow(Home)));
+  apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+  ASSERT_TRUE(input) << "no XTest connection to the program's X server";
+  ASSERT_NO_FATAL_FAILURE(ExportAndClose(input));
+  apptest::ExpectEveryFrameItsOwn(out, 51);
 }
 
 class ExportRunsEncoders : public ExportRuns, public testing::WithParamInterface<TEncoderCase> {};

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QImage>
+#include <QProcess>
 #include <QString>
 #include <QThread>
 #include <QWidget>
@@ -93,6 +94,67 @@ inline QString WriteRedBlueShow(const QString& Home, double Scale = 1.0, const Q
   const QString show = Home + QStringLiteral("/RedBlue.ORV_Project_lumaVISO_dedovodedada");
   EXPECT_TRUE(lvtest::WriteFile(show, text.toUtf8()));
   return show;
+}
+
+// A white picture filling the screen whose colour fades from black at 0 s to white at Seconds,
+// the whole length marked: every frame of an export shows a grey of its own, brighter than the
+// one before.
+inline QString WriteBrighteningShow(const QString& Home, int Seconds = 2) {
+  constexpr int64_t Sec = 10'000'000;
+  constexpr int32_t kAddress = 3;
+  QImage white(320, 240, QImage::Format_RGB32);
+  white.fill(Qt::white);
+  const QString png = Home + QStringLiteral("/white.png");
+  EXPECT_TRUE(white.save(png));
+  TShowText show(1, Seconds * Sec);
+  show.Track(0, kAddress, QStringLiteral("white"));
+  show.Command(devclass::ObjectLoadObject, kAddress, 0, (Seconds + 1) * Sec, QStringLiteral("ImageFile=") + png);
+  show.Command(devclass::ObjectFadeColorA, kAddress, 0, 0, QStringLiteral("Alpha=1.0"));
+  show.Command(devclass::ObjectFadeScale, kAddress, 0, 0, QStringLiteral("X=1.0\r\nY=1.0\r\nZ=1.0"));
+  show.Command(devclass::ObjectFadeColorRGB, kAddress, 0, 0, QStringLiteral("Red=0.0\r\nGreen=0.0\r\nBlue=0.0"));
+  // From just after 0 s, so that the black is in force before the fade begins.
+  show.Command(devclass::ObjectFadeColorRGB, kAddress, 1, Seconds * Sec, QStringLiteral("Red=1.0\r\nGreen=1.0\r\nBlue=1.0"));
+  const QString text = show.Text().replace(QStringLiteral("[Global_Settings]\r\n"),
+                                           QStringLiteral("[Global_Settings]\r\nArea_Start=0\r\nArea_Stop=%1\r\n").arg(Seconds * Sec));
+  const QString file = Home + QStringLiteral("/Brightening.ORV_Project_lumaVISO_dedovodedada");
+  EXPECT_TRUE(lvtest::WriteFile(file, text.toUtf8()));
+  return file;
+}
+
+// The mean grey of each frame of File's video as ffmpeg decodes it, in order; empty when ffmpeg
+// read none.
+inline std::vector<double> FrameGreys(const QString& File) {
+  QProcess p;
+  p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), File,
+                                     QStringLiteral("-map"), QStringLiteral("0:v:0"), QStringLiteral("-vsync"),
+                                     QStringLiteral("passthrough"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
+                                     QStringLiteral("-pix_fmt"), QStringLiteral("gray"), QStringLiteral("-s"),
+                                     QStringLiteral("64x48"), QStringLiteral("-")});
+  if (!p.waitForFinished(60000)) return {};
+  const QByteArray all = p.readAllStandardOutput();
+  constexpr qsizetype kFrame = 64 * 48;
+  std::vector<double> greys;
+  for (qsizetype at = 0; at + kFrame <= all.size(); at += kFrame) {
+    double sum = 0;
+    for (qsizetype i = 0; i < kFrame; ++i) sum += uint8_t(all[at + i]);
+    greys.push_back(sum / double(kFrame));
+  }
+  return greys;
+}
+
+// Each frame of File brighter than the one before, Frames of them: none repeats another's time.
+inline void ExpectEveryFrameItsOwn(const QString& File, int Frames) {
+  const std::vector<double> g = FrameGreys(File);
+  ASSERT_EQ(int(g.size()), Frames) << "frames ffmpeg decoded from " << File.toStdString();
+  QString all, repeats;
+  for (size_t i = 0; i < g.size(); ++i) {
+    all += QString::number(g[i], 'f', 1) + QLatin1Char(' ');
+    if (i > 0 && g[i] < g[i - 1] + 1.0) repeats += QString::number(i) + QLatin1Char(' ');
+  }
+  EXPECT_LT(g.front(), 16.0) << "the first frame is not black: " << all.toStdString();
+  EXPECT_GT(g.back(), 200.0) << "the last frame is not white: " << all.toStdString();
+  EXPECT_TRUE(repeats.isEmpty()) << "frames no brighter than the one before: " << repeats.toStdString()
+                                 << "\ngreys: " << all.toStdString();
 }
 
 // The audio/video export's last choices, written before a start: File at Size and 25 fps; the

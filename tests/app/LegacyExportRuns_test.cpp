@@ -277,18 +277,16 @@ INSTANTIATE_TEST_SUITE_P(
                     TLegacyCase{"WavFirstUse", 6, ".wav", "", "", "", "", "audio/x-wav", true}),
     [](const auto& I) { return std::string(I.param.Name); });
 
-// Escape held during a run, the question answered Yes: the run ends, the program goes on, and the
-// file holds what was written (or is gone, and the list says so). The fault: the program ended
-// with SIGABRT, the break logged after its shutdown.
-class LegacyExportBreaks : public apptest::TXvfbProgram {
+// A show whose picture brightens all through the area, exported by GO with the AVI (2.0)
+// technique's first choices (full frames): every frame of the file shows the show at its own
+// time, each brighter than the one before, however the host's load paces the renderer.
+class LegacyExportProgram : public apptest::TXvfbProgram {
  protected:
-  // A minute's show (long enough that what the test does comes in the middle), the older export
-  // opened from the Project menu and GO pressed; X holds the program's X connection.
-  void StartAMinutesRun(std::unique_ptr<apptest::TXvfbInput>& X) {
-    const QString tone = lvtest::WriteWav(Home + QStringLiteral("/tone.wav"), lvtest::Sine(48000, 2, 60.0, 440.0, 0.4), lvtest::wk16);
-    const QString show = apptest::WriteRedBlueShow(Home, 1.0, tone, 60);
-    ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
-    ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
+  // The program on Show, the older export opened from the Project menu and GO pressed; X holds
+  // the program's X connection.
+  void StartAndGo(const QString& Show, std::unique_ptr<apptest::TXvfbInput>& X) {
+    ASSERT_NO_FATAL_FAILURE(StartProgram({Show}));
+    ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + Show + QStringLiteral("...OK")));
     ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing Screen OK")));
     X = std::make_unique<apptest::TXvfbInput>(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
     apptest::TXvfbInput& Input = *X;
@@ -299,6 +297,35 @@ class LegacyExportBreaks : public apptest::TXvfbProgram {
     ASSERT_NO_FATAL_FAILURE(GiveKeyboardTo(Input, dialog));
     Input.Press(kTab);
     Input.Press(kSpace);
+  }
+};
+
+class LegacyExportFrames : public LegacyExportProgram {};
+
+TEST_F(LegacyExportFrames, EveryFrameShowsItsOwnTime) {
+  if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+    GTEST_SKIP() << "no ffmpeg on this machine: run scripts/install-deps.sh";
+  const QString out = Home + QStringLiteral("/Brightening.avi");
+  WriteAviSettings(Home, out);
+  std::unique_ptr<apptest::TXvfbInput> x;
+  ASSERT_NO_FATAL_FAILURE(StartAndGo(apptest::WriteBrighteningShow(Home), x));
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("FINISHED OK"), 120000));
+  x->Disconnect();
+  Terminate();
+  // 0 s to 2 s at 25 frames a second, the last frame at 2 s too.
+  apptest::ExpectEveryFrameItsOwn(out, 51);
+}
+
+// Escape held during a run, the question answered Yes: the run ends, the program goes on, and the
+// file holds what was written (or is gone, and the list says so). The fault: the program ended
+// with SIGABRT, the break logged after its shutdown.
+class LegacyExportBreaks : public LegacyExportProgram {
+ protected:
+  // A minute's show (long enough that what the test does comes in the middle), the older export
+  // opened from the Project menu and GO pressed; X holds the program's X connection.
+  void StartAMinutesRun(std::unique_ptr<apptest::TXvfbInput>& X) {
+    const QString tone = lvtest::WriteWav(Home + QStringLiteral("/tone.wav"), lvtest::Sine(48000, 2, 60.0, 440.0, 0.4), lvtest::wk16);
+    ASSERT_NO_FATAL_FAILURE(StartAndGo(apptest::WriteRedBlueShow(Home, 1.0, tone, 60), X));
     ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Press ESC to break..."), 60000));
   }
 };

@@ -54,7 +54,10 @@ QString WriteTurningNoiseShow(const QString& Home) {
   show.Command(devclass::ObjectLoadObject, kAddress, 0, (kSeconds + 1) * Sec, QStringLiteral("ImageFile=") + png);
   show.Command(devclass::ObjectFadeColorRGB, kAddress, 0, 0, QStringLiteral("Red=1.0\r\nGreen=1.0\r\nBlue=1.0"));
   show.Command(devclass::ObjectFadeColorA, kAddress, 0, 0, QStringLiteral("Alpha=1.0"));
-  show.Command(devclass::ObjectFadeRotation, kAddress, 0, (kSeconds + 1) * Sec, QStringLiteral("X=0.0\r\nY=0.0\r\nZ=%1").arg(kSeconds * 1800));
+  // A track's first fade has nothing to fade from and holds its value: the turn starts from 0
+  // just after 0 s.
+  show.Command(devclass::ObjectFadeRotation, kAddress, 0, 0, QStringLiteral("X=0.0\r\nY=0.0\r\nZ=0.0"));
+  show.Command(devclass::ObjectFadeRotation, kAddress, 1, (kSeconds + 1) * Sec, QStringLiteral("X=0.0\r\nY=0.0\r\nZ=%1").arg(kSeconds * 1800));
   const QString text = show.Text().replace(QStringLiteral("[Global_Settings]\r\n"),
                                            QStringLiteral("[Global_Settings]\r\nArea_Start=0\r\nArea_Stop=%1\r\n").arg(kSeconds * Sec));
   const QString file = Home + QStringLiteral("/Noise.ORV_Project_lumaVISO_dedovodedada");
@@ -190,11 +193,11 @@ TEST_P(LegacyExportSettingsPage, TheBitRateSetOnTheVideoEncodersPageIsWhatTheFil
   const auto [kbit, packets] = VideoKbit(out);
   ASSERT_GT(packets, kSeconds * kFps - 2) << "ffprobe read not the whole area from " << out.toStdString();
   std::printf("[   NOTE   ] %d kbit/s set, %.0f kbit/s read back\n", kSetKbit, kbit);
-  // The encoder's buffer (0.6 s) caps the rate; on a picture that turns in steps of a few
-  // frames its rate control spends less, some two thirds of it over two seconds.
-  EXPECT_GE(kbit, kSetKbit * 0.45) << packets << " packets";
+  // A picture that turns at every frame needs more than the rate set: the encoder's rate control
+  // keeps to it.
+  EXPECT_GE(kbit, kSetKbit * 0.8) << packets << " packets";
   EXPECT_LE(kbit, kSetKbit * 1.2) << packets << " packets";
-  // The default's file, by the same measure, would have at least 0.45 x 2048 kbit/s.
+  // The default's file, by the same measure, would have at least 0.8 x 2048 kbit/s.
   EXPECT_LT(kbit, kDefaultKbit / 3.0) << "the file has the encoder's default rate";
 }
 

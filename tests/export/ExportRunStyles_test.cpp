@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -16,6 +18,7 @@ struct TSent {
   bool Video;
   int64_t Start, End;  // End: audio's end, video's start + duration
   int32_t Frames;
+  std::vector<uint8_t> Data;  // a frame's first bytes
 };
 
 class TRecordingOutput final : public IExportRunOutput {
@@ -30,12 +33,12 @@ class TRecordingOutput final : public IExportRunOutput {
       d.Question = QStringLiteral("refused");
       return d;
     }
-    Sent.push_back({false, Start, End, Frames});
+    Sent.push_back({false, Start, End, Frames, {}});
     d.Bytes = Bytes;
     return d;
   }
-  TExportDelivery DeliverVideo(const uint8_t*, size_t Bytes, int32_t FrameNr, int64_t Start, int64_t Duration) override {
-    Sent.push_back({true, Start, Start + Duration, FrameNr});
+  TExportDelivery DeliverVideo(const uint8_t* Data, size_t Bytes, int32_t FrameNr, int64_t Start, int64_t Duration) override {
+    Sent.push_back({true, Start, Start + Duration, FrameNr, std::vector<uint8_t>(Data, Data + std::min<size_t>(Bytes, 8))});
     return {S_OK, int64_t(Bytes), false, {}, {}};
   }
   bool EndStreams() override { return true; }
@@ -75,6 +78,43 @@ class TFailingReadEngine final : public TMemoryExportEngine {
     if (Reads >= 3) return false;
     return TMemoryExportEngine::ReadFrame(W, H, F, Flip, Data);
   }
+};
+
+// A renderer on its own pace, as under load: after a release it first finishes Stale frames of
+// the position it began with, then the one asked for. Each frame holds the position it was drawn
+// at in its first bytes.
+class TOwnPaceEngine final : public TMemoryExportEngine {
+ public:
+  int Stale = 2;
+  void SetVisualPosition(int64_t P) override {
+    TMemoryExportEngine::SetVisualPosition(P);
+    FAsked = P;
+  }
+  void SetFrameStepping(bool On) override {
+    TMemoryExportEngine::SetFrameStepping(On);
+    if (On) Draw();
+  }
+  bool WaitForRendererUpdated(uint32_t) override { return FDrawn; }
+  TExportRenderedFrame RenderedFrame() override { return {FNr, FAt, true}; }
+  bool ReadFrame(int32_t, int32_t, int32_t, bool, std::vector<uint8_t>& Data) override {
+    Data.assign(8, 0);
+    std::memcpy(Data.data(), &FAt, sizeof(FAt));
+    return true;
+  }
+  void ReleaseRenderer() override { Draw(); }
+
+ private:
+  void Draw() {
+    ++FNr;
+    FDrawn = true;
+    // A frame begun before the new position came is finished at the old one.
+    if (FLeft-- > 0) return;
+    FAt = FAsked;
+    FLeft = Stale;
+  }
+  int64_t FAsked = 0, FAt = -1, FNr = 0;
+  int FLeft = 0;
+  bool FDrawn = false;
 };
 
 struct TStyleRow {
@@ -132,6 +172,32 @@ TEST_P(ExportRunStyle, StepsEveryFrameAndAGapFreeSoundAndEndsByTheEndOfStream) {
   EXPECT_EQ(run.Progress().Frames, int(video.size()));
   EXPECT_EQ(run.Finish(1000), S_OK);
   EXPECT_TRUE(out.Ended);
+}
+
+TEST_P(ExportRunStyle, EveryFrameWrittenWasDrawnAtItsOwnTimeWhateverTheRenderersPace) {
+  for (int stale : {0, 1, 3}) {
+    TOwnPaceEngine engine;
+    engine.Stale = stale;
+    TRecordingOutput out;
+    TScriptedHost host;
+    TExportRun run(engine, out, host, GetParam().Style());
+    bool stepping = false;
+    constexpr int64_t kStart = Sec / 2;
+    TExportRunSetup u = Setup(25, 2 * Sec);
+    u.Start = kStart;
+    engine.SetVisualPosition(kStart);
+    run.Execute(u, stepping);
+    EXPECT_FALSE(run.UserBreak);
+    const std::vector<TSent> video = out.Of(true);
+    ASSERT_EQ(video.size(), 38u) << stale << " stale frames";
+    for (size_t i = 0; i < video.size(); ++i) {
+      int64_t drawn = -1;
+      ASSERT_EQ(video[i].Data.size(), sizeof(drawn));
+      std::memcpy(&drawn, video[i].Data.data(), sizeof(drawn));
+      EXPECT_EQ(drawn, kStart + video[i].Start) << "frame " << i << " with " << stale << " stale frames";
+      EXPECT_EQ(video[i].Start, int64_t(i) * Sec / 25) << i;
+    }
+  }
 }
 
 TEST_P(ExportRunStyle, ARefusedBlockIsQuestionedAndSentAgainOrBreaks) {
