@@ -96,6 +96,18 @@ const QImage& VolumePointHandle(bool Selected) {
   return Selected ? selected : normal;
 }
 
+// A volume point's level rows on a track H rows high and the rows its two handles are centred
+// on (kept inside the track).
+struct TPointRows {
+  int32_t Left, Right, UpperHandle, LowerHandle;
+};
+TPointRows PointRows(const TWaveVolumeCommand* P, int32_t H) {
+  const int32_t m = H / 2;
+  const int32_t yl = m - (m * P->VolumeL()) / WaveVolumeUnity;
+  const int32_t yr = m + (m * P->VolumeR()) / WaveVolumeUnity;
+  return {yl, yr, std::max(2, yl), std::min(H - 2, yr)};
+}
+
 // The level the points give at Position (full level before the first point, as it plays).
 void PointLevels(TCommandList* Points, int64_t Position, float& L, float& R) {
   float v[2] = {1.0f, 1.0f};
@@ -151,6 +163,10 @@ TCommandList* TWaveSpurControl::UsedCommandList(int32_t Index, int32_t Address) 
   if (Index == 0) return GetTrackCommandList(TWaveReferenceCommand::StaticClass(), Address, false);
   if (Index == 1) return GetTrackCommandList(TWaveVolumeCommand::StaticClass(), Address, false);
   return nullptr;
+}
+
+TCommandList* TWaveSpurControl::HitTestCommandList(int32_t K, int32_t Address) {
+  return UsedCommandList(K == 0 ? 1 : K == 1 ? 0 : K, Address);
 }
 
 void TWaveSpurControl::ArrangeHeaderSymbols() {
@@ -445,8 +461,8 @@ void TWaveSpurControl::mouseReleaseEvent(QMouseEvent* Event) {
 }
 
 TCustomCommand* TWaveSpurControl::WaveCommandAt(const QPoint& P) {
-  for (int32_t i : {1, 0})
-    if (TCustomCommand* c = FindCommandAtPos(UsedCommandList(i, FAddress), P, 3)) return c;
+  for (int32_t k = 0; k < UsedCommandListCount(FAddress); ++k)
+    if (TCustomCommand* c = FindCommandAtPos(HitTestCommandList(k, FAddress), P, 3)) return c;
   return nullptr;
 }
 
@@ -674,6 +690,24 @@ void TWaveSpurControl::PaintCommand(TCustomCommand* ACommand, QPainter* SpurGrap
   }
 }
 
+QRect TWaveSpurControl::CommandRect(TCustomCommand* ACommand) {
+  const QRect r = TCustomSpurControl::CommandRect(ACommand);
+  const int32_t h = height();
+  if (auto* p = dynamic_cast<TWaveVolumeCommand*>(ACommand)) {
+    // The line and both handles; the upper handle lies in the references' row.
+    const QImage& handle = VolumePointHandle(p->Selected());
+    const QSize size = handle.isNull() ? QSize(7, 7) : handle.size();
+    const QPoint half(size.width() / 2, size.height() / 2);
+    const int32_t x = PositionToPixel(p->StartZeit());
+    const TPointRows rows = PointRows(p, h);
+    const QPoint topLeft = QPoint(x, rows.UpperHandle) - half;
+    return QRect(topLeft, QSize(size.width(), rows.LowerHandle - rows.UpperHandle + size.height()));
+  }
+  if (dynamic_cast<TWaveReferenceCommand*>(ACommand) != nullptr)
+    return QRect(r.left(), 1, r.width(), std::max(1, h - 2));
+  return TCustomSubTracksSpurControl::CommandRect(ACommand);
+}
+
 int64_t TWaveSpurControl::WaveFrameAt(TWaveReferenceCommand* W, int32_t X, double Rate) const {
   return int64_t(std::llround((double(PixelToPosition(X) - W->StartZeit()) / 1e7 * Rate +
                                double(W->PlayFromPosition()) / 1e7 * Rate) * 10000.0));
@@ -703,14 +737,13 @@ void TWaveSpurControl::PaintWaveCommand(TCustomCommand* ACommand, QPainter* Spur
   const bool muted = mixer != nullptr && mixer->MutedForAddress(FAddress);
   if (auto* p = dynamic_cast<TWaveVolumeCommand*>(ACommand)) {
     const int32_t x = PositionToPixel(p->StartZeit());
-    const int32_t yl = m - (m * p->VolumeL()) / WaveVolumeUnity;
-    const int32_t yr = m + (m * p->VolumeR()) / WaveVolumeUnity;
+    const TPointRows rows = PointRows(p, h);
     SpurGraph->setPen(p->Selected() ? kPointSelected : kPoint);
-    SpurGraph->drawLine(x, yl, x, yr);
+    SpurGraph->drawLine(x, rows.Left, x, rows.Right);
     const QImage& handle = VolumePointHandle(p->Selected());
     const QPoint half(handle.width() / 2, handle.height() / 2);
-    SpurGraph->drawImage(QPoint(x, std::max(2, yl)) - half, handle);
-    SpurGraph->drawImage(QPoint(x, std::min(h - 2, yr)) - half, handle);
+    SpurGraph->drawImage(QPoint(x, rows.UpperHandle) - half, handle);
+    SpurGraph->drawImage(QPoint(x, rows.LowerHandle) - half, handle);
     return;
   }
   auto* w = dynamic_cast<TWaveReferenceCommand*>(ACommand);

@@ -56,6 +56,8 @@ class TWaveSpurControl : public TCustomSubTracksSpurControl {
   std::vector<TCustomCommandClass> UsedCommandClasses() const override;
   int32_t UsedCommandListCount(int32_t Address) override;
   TCommandList* UsedCommandList(int32_t Index, int32_t Address) override;
+  // The points first: their handles lie over the references.
+  TCommandList* HitTestCommandList(int32_t K, int32_t Address) override;
   void ArrangeHeaderSymbols() override;
   void SetTrackSelected(bool Value) override;
   bool GetTrackSelected() const override;
@@ -65,6 +67,9 @@ class TWaveSpurControl : public TCustomSubTracksSpurControl {
   bool GetTrackEnabled() const override;
   void PaintCommandLists(QPainter* SpurGraph) override;
   void PaintCommand(TCustomCommand* ACommand, QPainter* SpurGraph) override;
+  // Where a command is taken by the mouse: where it is painted, over the whole height (the
+  // sub-track rows only name the classes).
+  QRect CommandRect(TCustomCommand* ACommand) override;
   bool DragOverEvent(QObject* Sender, const QMimeData* Source, int32_t X, int32_t Y) override;
   bool DragDropEvent(QObject* Sender, const QMimeData* Source, int32_t X, int32_t Y) override;
   bool InsertFileAtPosition(const QString& FileName, int64_t& Position) override;

@@ -1024,7 +1024,7 @@ TMehrSpurmodus TCustomSpurControl::MehrSpurModusVerarbeitung_Idle() {
   TMehrSpurmodus result = msmIdle;
   const int32_t n = UsedCommandListCount(FAddress);
   for (int32_t i = 0; i < n && result == msmIdle; ++i) {
-    TCustomCommand* c = FindCommandAtPos(UsedCommandList(i, FAddress), MausPos, kHitTolerancePixels);
+    TCustomCommand* c = FindCommandAtPos(HitTestCommandList(i, FAddress), MausPos, kHitTolerancePixels);
     if (c) result = c->CalcCommandMehrSpurModus(this, ScanAllModi);
   }
   if (result == msmIdle)
@@ -1106,7 +1106,7 @@ void TCustomSpurControl::mousePressEvent(QMouseEvent* Event) {
     TCustomCommand* hit = nullptr;
     const int32_t n = UsedCommandListCount(FAddress);
     for (int32_t i = 0; i < n && !hit; ++i)
-      hit = FindCommandAtPos(UsedCommandList(i, FAddress), MausPos, kHitTolerancePixels);
+      hit = FindCommandAtPos(HitTestCommandList(i, FAddress), MausPos, kHitTolerancePixels);
     if (!hit) {
       FMSControl->TrackBackgroundMouseDown(this, MausPos, Event->buttons(), mods);
       return;
@@ -1197,7 +1197,8 @@ TCustomCommand* TCustomSpurControl::TakeCommandAt(const QPoint& P) {
   if (!access) return nullptr;
   TCustomCommand* hit = nullptr;
   const int32_t n = UsedCommandListCount(FAddress);
-  for (int32_t i = 0; i < n && !hit; ++i) hit = FindCommandAtPos(UsedCommandList(i, FAddress), P, kHitTolerancePixels);
+  for (int32_t i = 0; i < n && !hit; ++i)
+    hit = FindCommandAtPos(HitTestCommandList(i, FAddress), P, kHitTolerancePixels);
   if (hit) store->SetActualCommand(hit);
   return hit;
 }

@@ -210,6 +210,9 @@ class TCustomSpurControl : public QWidget,
   virtual bool MehrSpurModusVerarbeitung();
   virtual bool ActualCommandMehrSpurModusVerarbeitung();
   virtual int32_t UsedCommandListCount(int32_t Address);
+  // The K-th list the mouse tests (a press, the mode under the pointer, a menu); the base tests
+  // them in the order of UsedCommandList, a track whose commands lie over others asks those first.
+  virtual TCommandList* HitTestCommandList(int32_t K, int32_t Address) { return UsedCommandList(K, Address); }
   virtual TCommandList* UsedCommandList(int32_t Index, int32_t Address);
   virtual QString SpurTypeDescription() const { return FClassInfo->SpurTypeDescription(); }
   virtual TCollectedAddressesInfos* CollectedAddressesInfosPTR() const {

@@ -10,6 +10,7 @@
 #include "timeline/MehrSpurTestSupport.h"
 #include "timeline/Timeline_Hooks.h"
 
+#include <QContextMenuEvent>
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
@@ -463,6 +464,102 @@ TEST_F(WaveSpurDrag, APointsHandleDragsItsLevelAndPlace) {
     ASSERT_TRUE(deletion.Held());
     p->DeleteCommand();
   }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace mstest;
+
+// The menu the track opens on a right click: which command it was opened for.
+struct TMenusSeen : IWaveTrackMenus {
+  void PopupMenu(TWaveSpurControl*, TCustomCommand* Command, const QPoint&) override {
+    ++Count;
+    Command_ = Command;
+  }
+  void HeaderPopupMenu(TWaveSpurControl*, const QPoint&) override {}
+  int Count = 0;
+  TCustomCommand* Command_ = nullptr;
+};
+
+// Guards against a point's handle taken by the wave reference under it: the point's rectangle
+// was its class's sub-track row while it is painted over the whole height, so a click on its
+// upper handle reached the reference. Both handles are found where the rendered image shows them.
+TEST_F(WaveSpur, APointIsTakenAtTheCentreOfEachDrawnHandle) {
+  const QString file = Wav(QStringLiteral("under.wav"), 12.0, 2);
+  TMenusSeen menus;
+  SetWaveTrackMenusHook(&menus);
+  const struct {
+    int Height;
+    int32_t L, R;
+  } cases[] = {
+      {100, 900, 900}, {100, 1024, 1024}, {100, 512, 128}, {40, 900, 900}, {40, 0, 1024}, {161, 300, 1000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "height " << c.Height << ", levels " << c.L << "/" << c.R);
+    Track->FSpurPanel->Setze_Height(c.Height);
+    QApplication::processEvents();
+    ASSERT_EQ(Track->height(), c.Height);
+    Track->Calculate_SubTrackSettings(true, true);  // as an opened project lays out the rows
+    const QImage without = Render();
+    TWaveVolumeCommand* p = nullptr;
+    {
+      TStoreAccess edit(S(), true);
+      ASSERT_TRUE(edit.Held());
+      p = TCustomCommand::CreateCommand<TWaveVolumeCommand>(S());
+      p->SetAddress(Track->FAddress);
+      p->SetStartZeit(5 * Sec);
+      p->SetVolumeL(c.L);
+      p->SetVolumeR(c.R);
+      S()->UnSelectAll();
+    }
+    // The handles are what the point adds to the empty track beside its one-pixel line: the
+    // rows changed two columns right of it, in two runs (upper and lower handle).
+    const QImage with = Render();
+    const int side = X(5 * Sec) + 2;
+    std::vector<std::pair<int, int>> runs;
+    for (int y = 0; y < with.height(); ++y) {
+      if (with.pixel(side, y) == without.pixel(side, y)) continue;
+      if (!runs.empty() && runs.back().second == y - 1)
+        runs.back().second = y;
+      else
+        runs.push_back({y, y});
+    }
+    ASSERT_EQ(runs.size(), 2u) << "the handles are not drawn apart";
+    // The reference lies under the whole point.
+    TWaveReferenceCommand* w = Ref(2 * Sec, 6 * Sec, file);
+    for (const auto& [top, bottom] : runs) {
+      const int y = (top + bottom) / 2;
+      int left = side, right = side;
+      while (left > 0 && with.pixel(left - 1, y) != without.pixel(left - 1, y)) --left;
+      while (right + 1 < with.width() && with.pixel(right + 1, y) != without.pixel(right + 1, y)) ++right;
+      const QPoint centre((left + right) / 2, y);
+      SCOPED_TRACE(testing::Message() << "handle at " << centre.x() << "," << centre.y());
+      // A right click opens the point's menu and makes it current.
+      menus = TMenusSeen();
+      QContextMenuEvent menu(QContextMenuEvent::Mouse, centre, Track->mapToGlobal(centre));
+      QApplication::sendEvent(Track, &menu);
+      EXPECT_EQ(menus.Count, 1);
+      EXPECT_EQ(menus.Command_, p);
+      EXPECT_EQ(S()->ActualCommand(), p);
+      // A left press takes the point's level, not the reference or the locator.
+      Press(Track, centre);
+      EXPECT_TRUE(p->Selected());
+      EXPECT_FALSE(w->Selected());
+      EXPECT_TRUE(Track->GetMehrSpurModus() == msmWVMoveLPoints || Track->GetMehrSpurModus() == msmWVMoveRPoints)
+          << int(Track->GetMehrSpurModus());
+      Release(Track, centre);
+      TStoreAccess edit(S(), true);
+      ASSERT_TRUE(edit.Held());
+      S()->UnSelectAll();
+    }
+    TStoreAccess edit(S(), true);
+    ASSERT_TRUE(edit.Held());
+    p->DeleteCommand();
+    w->DeleteCommand();
+  }
+  SetWaveTrackMenusHook(nullptr);
 }
 
 }  // namespace
