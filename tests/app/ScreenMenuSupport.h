@@ -22,6 +22,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace apptest {
@@ -147,21 +148,86 @@ inline QRect OpenMenuBarMenu(TXvfbInput& Input, int TitleX, QString* Why = nullp
   return menu;
 }
 
+// An open menu as the screen showed it. Without a compositor the X server leaves a closed
+// menu's pixels where it stood until the window below repaints them: a read of the screen after
+// a menu waits for its image to go, not only for its window.
+struct TMenuImage {
+  QRect Rect;
+  QImage Before;  // the rectangle before the menu opened; null when it was open then
+  QImage Shown;   // the rectangle with the menu drawn
+};
+
+// The menu at Rect once it is drawn: its rectangle differs from Before (the whole screen before
+// the menu opened, null when it was open then) and holds over two looks 100 ms apart; empty,
+// with what was seen in *Why, when it was not drawn in 30 s.
+inline std::optional<TMenuImage> DrawnMenu(TXvfbInput& Input, QRect Rect, const QImage& Before, QString* Why) {
+  if (!Before.isNull()) Rect &= Before.rect();
+  TMenuImage menu{Rect, Before.isNull() ? QImage() : Before.copy(Rect), QImage()};
+  QImage last;
+  for (QDeadlineTimer d(30000); !d.hasExpired(); QThread::msleep(100)) {
+    const QImage now = Input.Grab(Rect);
+    const bool drawn = now.size() == Rect.size() && (menu.Before.isNull() || !Changed(menu.Before, now, now.rect()).isEmpty());
+    if (drawn && now == last) {
+      menu.Shown = now;
+      return menu;
+    }
+    last = drawn ? now : QImage();
+  }
+  if (Why)
+    *Why = QStringLiteral("the menu at %1,%2 %3x%4 was mapped but never drawn over what stood there")
+               .arg(Rect.x()).arg(Rect.y()).arg(Rect.width()).arg(Rect.height());
+  return std::nullopt;
+}
+
+// Returns once the screen no longer shows Menu's image where it stood: fewer than half of the
+// pixels the menu drew (those unlike what stood there before; all of them when that is unknown)
+// still show the menu's. A highlight moved by a key changes a row only; the window below
+// repainting changes nearly all.
+inline testing::AssertionResult MenuImageGone(TXvfbInput& Input, const TMenuImage& Menu, int TimeoutMs = 30000) {
+  qsizetype marks = 0, still = 0;
+  for (QDeadlineTimer d(TimeoutMs);; QThread::msleep(100)) {
+    const QImage now = Input.Grab(Menu.Rect);
+    marks = still = 0;
+    for (int y = 0; now.size() == Menu.Shown.size() && y < now.height(); ++y) {
+      const auto* shown = reinterpret_cast<const QRgb*>(Menu.Shown.constScanLine(y));
+      const auto* seen = reinterpret_cast<const QRgb*>(now.constScanLine(y));
+      const auto* before = Menu.Before.isNull() ? nullptr : reinterpret_cast<const QRgb*>(Menu.Before.constScanLine(y));
+      for (int x = 0; x < now.width(); ++x) {
+        if (before && before[x] == shown[x]) continue;
+        ++marks;
+        if (seen[x] == shown[x]) ++still;
+      }
+    }
+    if (marks > 0 && still * 2 < marks) return testing::AssertionSuccess();
+    if (d.hasExpired()) break;
+  }
+  return testing::AssertionFailure() << "the menu's window went, but after " << TimeoutMs << " ms the screen at "
+                                     << Menu.Rect.x() << "," << Menu.Rect.y() << " " << Menu.Rect.width() << "x"
+                                     << Menu.Rect.height() << " still shows " << still << " of the " << marks
+                                     << " pixels the menu drew";
+}
+
 // Every opened project starts with editing locked: the Modes menu's first entry ("Unlock: Editing
-// and playback") unlocks it. The call returns once the menu is gone: the entry ran before any
-// input sent afterwards. ModesX: MenuTitleX("MI_Modes").
+// and playback") unlocks it. The call returns once the menu is gone, its window and its image on
+// the screen: the entry ran before any input sent afterwards, and the screen read next shows
+// the window below. ModesX: MenuTitleX("MI_Modes").
 inline testing::AssertionResult UnlockEditingThroughModes(TXvfbInput& Input, int ModesX) {
   constexpr unsigned long kDown = 0xff54, kReturn = 0xff0d;
+  const QImage before = OpenMenuBelowTitle(Input, ModesX).isEmpty() ? Input.Grab() : QImage();
   QString why;
-  if (OpenMenuBarMenu(Input, ModesX, &why).isEmpty()) return testing::AssertionFailure() << why.toStdString();
+  const QRect rect = OpenMenuBarMenu(Input, ModesX, &why);
+  if (rect.isEmpty()) return testing::AssertionFailure() << why.toStdString();
+  const std::optional<TMenuImage> menu = DrawnMenu(Input, rect, before, &why);
+  if (!menu) return testing::AssertionFailure() << why.toStdString();
   Input.Press(kDown);
   Input.Press(kReturn);
   bool closed = false;
   for (QDeadlineTimer d(15000); !(closed = OpenMenuBelowTitle(Input, ModesX).isEmpty()) && !d.hasExpired();)
     QThread::msleep(100);
-  if (closed) return testing::AssertionSuccess();
-  return testing::AssertionFailure() << "the Modes menu stayed open after Down and Return; focus: "
-                                     << Input.FocusedTitle().toStdString();
+  if (!closed)
+    return testing::AssertionFailure() << "the Modes menu stayed open after Down and Return; focus: "
+                                       << Input.FocusedTitle().toStdString();
+  return MenuImageGone(Input, *menu);
 }
 
 // Shot once Area has not changed for half a second (at most 15 s).

@@ -60,18 +60,7 @@ class TimelineHints : public apptest::TXvfbProgram {
     const int modesX = apptest::ModesTitleX();
     ASSERT_GT(modesX, 0) << "the main window has no Modes menu";
     ASSERT_NO_FATAL_FAILURE(StartLocked(Show));
-    // Every opened project starts locked: "Unlock", the first entry of the Modes menu, chosen by
-    // the keys once the menu is open (it has the keyboard then).
-    X->MoveTo(modesX, 8);
-    X->Click(modesX, 8);
-    const auto menuOpen = [&] {
-      for (const QRect& r : X->MappedPopupRects())
-        if (r.top() < 40 && r.left() <= modesX && r.right() > modesX && r.height() > 60) return true;
-      return false;
-    };
-    ASSERT_TRUE(apptest::WaitUntil(menuOpen, 20000)) << "the Modes menu did not open";
-    X->Press(0xff54);  // Down
-    X->Press(0xff0d);  // Return
+    ASSERT_TRUE(apptest::UnlockEditingThroughModes(*X, modesX));
   }
   // The program on Show, its ruler found, the main window given the keyboard; editing locked.
   void StartLocked(const QString& Show) {

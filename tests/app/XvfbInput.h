@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDeadlineTimer>
+#include <QImage>
 #include <QList>
 #include <QRect>
 #include <QString>
@@ -181,6 +182,25 @@ class TXvfbInput {
         out.push_back(QRect(a.x, a.y, a.width, a.height));
     }
     if (children) Free(children);
+    return out;
+  }
+  // What the screen shows in Area (the whole screen when empty), read from the X server's own
+  // frame buffer; a null image when the server gave none.
+  QImage Grab(QRect Area = QRect()) {
+    if (!FDisplay) return QImage();
+    if (!GetImage) GetImage = reinterpret_cast<TXImage* (*)(void*, unsigned long, int, int, unsigned, unsigned, unsigned long, int)>(dlsym(FX11, "XGetImage"));
+    if (!DestroyImage) DestroyImage = reinterpret_cast<int (*)(TXImage*)>(dlsym(FX11, "XDestroyImage"));
+    TAttributes root{};
+    if (!GetImage || !DestroyImage || !GetAttributes(FDisplay, Root(FDisplay), &root)) return QImage();
+    Area = Area.isEmpty() ? QRect(0, 0, root.width, root.height) : Area.intersected(QRect(0, 0, root.width, root.height));
+    if (Area.isEmpty()) return QImage();
+    TXImage* x = GetImage(FDisplay, Root(FDisplay), Area.x(), Area.y(), unsigned(Area.width()), unsigned(Area.height()),
+                          ~0UL /* AllPlanes */, 2 /* ZPixmap */);
+    if (!x) return QImage();
+    QImage out;
+    if (x->bits_per_pixel == 32 && x->byte_order == 0 /* LSBFirst */)
+      out = QImage(reinterpret_cast<const uchar*>(x->data), x->width, x->height, x->bytes_per_line, QImage::Format_RGB32).copy();
+    DestroyImage(x);
     return out;
   }
   // The titles of the mapped top-level windows (for a failure's message).
@@ -461,6 +481,14 @@ class TXvfbInput {
   int (*ChangeProperty)(void*, unsigned long, unsigned long, unsigned long, int, int, const unsigned char*, int) = nullptr;
 
   using TAttributes = TXWindowAttributes;
+  // The leading fields of Xlib's XImage, as far as Grab reads them.
+  struct TXImage {
+    int width, height, xoffset, format;
+    char* data;
+    int byte_order, bitmap_unit, bitmap_bit_order, bitmap_pad, depth, bytes_per_line, bits_per_pixel;
+  };
+  TXImage* (*GetImage)(void*, unsigned long, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
+  int (*DestroyImage)(TXImage*) = nullptr;
   unsigned long MappedWindow(const QString& Title, TAttributes* Out) {
     if (!FDisplay) return 0;
     unsigned long root = 0, parent = 0, *children = nullptr, found = 0;
