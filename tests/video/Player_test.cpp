@@ -420,8 +420,8 @@ TEST_F(VideoPlayer, ACaptureDeviceOpensInTheStoredConfiguration) {
 
 // A stream free of the show's clock (MPEG-TS over loopback UDP) through the multibuffer: a frame
 // that comes at clock time T is handed out one frame duration later (the one the player took
-// from the stream's caps; 50 ms when they told none), so its successor is buffered by then. The clock stands still while the
-// test looks; the stream's own pacing waits for it.
+// from the stream's caps; 50 ms when they told none), so its successor is buffered by then. The
+// clock stands still while the test looks; the stream's own pacing waits for it.
 struct TLiveLaterCase {
   const char* Name;
   const char* Rate;  // the sender's frame rate
