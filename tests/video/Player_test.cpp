@@ -5,6 +5,8 @@
 
 #include "video/QMT_VideoOnTexture_Object_Player.h"
 
+#include "common/FreePorts.h"
+#include "common/GstPipeline.h"
 #include "common/LogCapture.h"
 #include "common/LoopbackHttpServer.h"
 #include "common/TestEnv.h"
@@ -12,6 +14,7 @@
 #include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_RenderGraph.h"
 #include "VideoClip.h"
+#include "media_types/QMT_GStreamer_Owners.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 
 #include <gst/gst.h>
@@ -36,12 +39,15 @@ class TFakeEnvironment : public IQMT_VideoPlayerEnvironment {
  public:
   int64_t PlayPosition() override { return Position.load(); }
   int64_t ClockMS() override {
+    if (const int64_t fixed = FixedClockMS.load(); fixed >= 0) return fixed;
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
                .count() +
            (ClockAdded += ClockStepMS);
   }
   // Each read of the clock moves it on by this much more.
   std::atomic<int64_t> ClockStepMS{0}, ClockAdded{0};
+  // When set, the clock stands at this time until moved.
+  std::atomic<int64_t> FixedClockMS{-1};
   void CountBusyPlayers(bool Up) override {
     const int32_t n = Busy += Up ? 1 : -1;
     if (n > MostBusy) MostBusy = n;
@@ -411,6 +417,68 @@ TEST_F(VideoPlayer, ACaptureDeviceOpensInTheStoredConfiguration) {
     Player.reset();
   }
 }
+
+// A stream free of the show's clock (MPEG-TS over loopback UDP) through the multibuffer: a frame
+// that comes at clock time T is handed out one frame duration later (the one the player took
+// from the stream's caps; 50 ms when they told none), so its successor is buffered by then. The
+// clock stands still while the test looks; the stream's own pacing waits for it.
+struct TLiveLaterCase {
+  const char* Name;
+  const char* Rate;  // the sender's frame rate
+  int64_t FrameMS;
+};
+class VideoPlayerLive : public VideoPlayer, public ::testing::WithParamInterface<TLiveLaterCase> {};
+
+TEST_P(VideoPlayerLive, AFrameThroughTheMultibufferIsShownOneFrameAfterItCame) {
+  for (const char* f : {"x264enc", "mpegtsmux", "tsdemux", "udpsrc", "udpsink"})
+    if (!gstown::HasFactory(f)) GTEST_SKIP() << f << " is absent";
+  const uint16_t port = FreePort();
+  lvtest::TRunningPipeline sender(
+      QStringLiteral("videotestsrc is-live=true ! video/x-raw,width=160,height=120,framerate=%2 ! "
+                     "x264enc tune=zerolatency speed-preset=ultrafast key-int-max=10 ! mpegtsmux ! "
+                     "udpsink host=127.0.0.1 port=%1")
+          .arg(port)
+          .arg(QLatin1String(GetParam().Rate)));
+  ASSERT_TRUE(sender.Ok());
+  Media.SetSourceName(QStringLiteral("udp://127.0.0.1:%1").arg(port));
+  Media.VideoMultibufferEngine_UseProjectSettings = false;
+  Media.VideoMultibufferEnginge_ON = true;
+  Media.Video_FrameBlendingTechnique = fbtNoBlend;
+  Start();
+  ASSERT_TRUE(Player->PlayerLoaded()) << Log.All().toStdString();
+  ASSERT_FALSE(Player->UsesClock());
+  ASSERT_TRUE(Player->UseMultibufferEngine());
+  TQMT_VideoRenderFilter* filter = QMT_VideoRenderFilterOf(Player->VideoRenderfilter());
+  TQMT_DS_MultibufferSampleList* mb = QMT_VideoRendererMultibuffer(filter);
+  for (int i = 0; i < 60'000 && mb->BufferedCount() < 2; ++i) std::this_thread::sleep_for(1ms);
+  ASSERT_GE(mb->BufferedCount(), 2) << Log.All().toStdString();
+  // Moved on by more than a frame and held there, the frames due by then come at that time.
+  const int64_t announced = int64_t(Player->FrameTimeDeltaFromPlayerMS());
+  const int64_t later = announced > 1 ? announced : 50;
+  EXPECT_TRUE(announced <= 1 || announced == GetParam().FrameMS) << announced;
+  const int64_t came = Env.ClockMS() + 200;
+  Env.FixedClockMS = came;
+  const int64_t stamp = (came + later) * 10'000;
+  int64_t last = 0;
+  for (int i = 0; i < 60'000 && (last = QMT_VideoRendererTimesOf(filter).FActualStartTime) != stamp; ++i)
+    std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(last, stamp) << "no frame stamped " << later << " ms after the held clock; last "
+                         << (last / 10'000 - came) << " ms after it";
+  int32_t wait = 0;
+  Env.FixedClockMS = came + later - 1;
+  Player->RenderNewFrame(wait, true);
+  EXPECT_GE(Player->LastRenderedPosition(), 0);
+  EXPECT_LT(Player->LastRenderedPosition(), stamp) << "shown before its time";
+  Env.FixedClockMS = came + later;
+  Player->RenderNewFrame(wait, true);
+  EXPECT_EQ(Player->LastRenderedPosition(), stamp);
+  ASSERT_TRUE(Player->Destroy());
+  Player.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, VideoPlayerLive,
+                         ::testing::Values(TLiveLaterCase{"Fps25", "25/1", 40}, TLiveLaterCase{"Fps10", "10/1", 100}),
+                         [](const ::testing::TestParamInfo<TLiveLaterCase>& I) { return std::string(I.param.Name); });
 
 // Which sources are seeked to the show's position and which run free.
 TEST(VideoPlayerClock, FilesAndWebFilesFollowTheClockStreamsAndLiveSourcesRunFree) {
