@@ -23,7 +23,9 @@
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -45,6 +47,10 @@ struct TPlaces {
   QPoint ProjectTitle;     // in the main window
   QPoint SettingsEntry;    // in the open Project menu
   QPoint SoundTab, HzEdit, SetButton;  // in the dialog of the size the program shows
+  // The dialog as drawn on the Sound page, and in it the Hz and Presets labels: what the
+  // screen shows once that page is up where the clicks go.
+  QImage SoundPage;
+  QRect RateLabels;
 };
 
 // The look the program starts with, for as long as it lives (the buttons' sizes follow it);
@@ -93,6 +99,11 @@ TPlaces PlacesFor(QSize DialogSize) {
     QCoreApplication::processEvents();
     p.HzEdit = dialog.Edit_SampleRate->mapTo(&dialog, dialog.Edit_SampleRate->rect().center());
     p.SetButton = dialog.Button_Set->mapTo(&dialog, dialog.Button_Set->rect().center());
+    const auto inDialog = [&](const QWidget* W) { return W ? QRect(W->mapTo(&dialog, QPoint(0, 0)), W->size()) : QRect(); };
+    if (auto* form = qobject_cast<QFormLayout*>(dialog.Edit_SampleRate->parentWidget()->layout()))
+      p.RateLabels = inDialog(form->labelForField(dialog.Edit_SampleRate)) |
+                     inDialog(form->labelForField(dialog.ComboBox_SampleRatePresets));
+    p.SoundPage = dialog.grab().toImage();
   });
   return p;
 }
@@ -169,12 +180,24 @@ TEST_P(MessageBoxOnTop, BoxOfAStayOnTopDialogStandsAboveItAndTakesTheKeyboard) {
   if (!withManager) stack.Focus(kDialogTitle, true);
   ASSERT_TRUE(apptest::WaitUntil([&] { return stack.FocusedTitle().startsWith(kDialogTitle); }, 30000))
       << stack.Describe().toStdString();
+  ASSERT_FALSE(places.RateLabels.isEmpty());
   input.Click(dialog.left() + places.SoundTab.x(), dialog.top() + places.SoundTab.y());
+  // The next clicks go to the Sound page as the screen shows it, where the dialog stands then.
+  ASSERT_TRUE(apptest::WaitUntil(
+      [&] {
+        dialog = stack.Area(kDialogTitle, true);
+        return !dialog.isEmpty() &&
+               TextAgreement(Shot(), dialog.topLeft(), places.SoundPage, QPoint(0, 0), places.RateLabels) > 0.6;
+      },
+      30000))
+      << "the Sound tab brought no Sound page up; " << stack.Describe().toStdString();
   input.Click(dialog.left() + places.HzEdit.x(), dialog.top() + places.HzEdit.y());
   input.Key('a', true);
   for (unsigned long key : {0x34ul, 0x34ul, 0x6bul, 0x31ul}) input.Press(key);  // "44k1"
   input.Click(dialog.left() + places.SetButton.x(), dialog.top() + places.SetButton.y());
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Messagebox [Project settings - ") + kText, 60000));
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Messagebox [Project settings - ") + kText, 60000))
+      << "the dialog stood at " << dialog.x() << "," << dialog.y() << " " << dialog.width() << "x" << dialog.height()
+      << " when clicked; " << stack.Describe().toStdString();
   ASSERT_TRUE(apptest::WaitUntil([&] { return stack.StackIndex(kBoxTitle) >= 0; }, 30000))
       << "no box on the screen; " << stack.Describe().toStdString();
   ASSERT_TRUE(apptest::WaitUntil([&] { return stack.FocusedTitle() == kBoxTitle; }, 30000))
