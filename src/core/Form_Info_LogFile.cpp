@@ -113,6 +113,11 @@ void OpenLog() {
   TVersions_Manager backups(false);
   backups.SetMaxVersions(99);
   AppendToMemoryLog(NumberedLine(QStringLiteral("FIRST entry - starting application :-)"), true));
+  if (LogsFolder.isEmpty()) {
+    // No folder layout yet (a tool or test without one): the log stays in memory, never in "/".
+    g_StreamAttempted = true;
+    return;
+  }
   const QString name = LogFileName();
   if (QFile::exists(name)) {
     const bool ok = backups.Save(name);

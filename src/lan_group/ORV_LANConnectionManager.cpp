@@ -531,7 +531,8 @@ QString TORV_LANConnectionManager::AdjustFileNameToDUDEVOPath(const QString& aFi
     return plain == aFileName ? aFileName : RefuseName(aFileName);
   }
   result = QDir::cleanPath(result);
-  if (plain.isEmpty() || !StaysInside(result, folder)) return RefuseName(aFileName);
+  // An unset warp or mask folder must not put the file into the file system's root.
+  if (plain.isEmpty() || folder.isEmpty() || !StaysInside(result, folder)) return RefuseName(aFileName);
   if (CreateFolderIfNotExist) {
     const QString dir = QFileInfo(result).path();
     if (!QDir().mkpath(dir)) {

@@ -74,6 +74,18 @@ TEST_F(LogFile, LaterRunNamesTheBackupAndKeepsTenRuns) {
   EXPECT_TRUE(ReadUtf16(LogFileName() + QStringLiteral("_Backup_9")).contains(QStringLiteral("run 1\r\n")));
 }
 
+// Before the folder layout is set the log lives in memory only: no file in the file system's root.
+TEST_F(LogFile, WithoutALogsFolderTheLogStaysInMemory) {
+  LogsFolder.clear();
+  ProgramName = QStringLiteral("lv_log_without_folder");
+  OpenLog();
+  WriteLogLine(QStringLiteral("kept in memory"), QString());
+  EXPECT_TRUE(CopyMemoryLog().contains(QStringLiteral("kept in memory")));
+  CloseLog();
+  EXPECT_FALSE(QFile::exists(LogFileName()));
+  EXPECT_FALSE(QFile::exists(QStringLiteral("/lv_log_without_folder_log.txt")));
+}
+
 TEST_F(LogFile, LineBreaksBecomeBlanksAndNulOnlyInMemory) {
   OpenLog();
   WriteLogLine(QStringLiteral("a\r\nb"), QStringLiteral("Tag"));

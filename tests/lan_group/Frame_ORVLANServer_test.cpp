@@ -1258,6 +1258,9 @@ class LANFollow : public LANServer {
     SetLANServedFiles(&Served);
     ClientProjectsFolder = Root + QStringLiteral("/client");
     ASSERT_TRUE(QDir().mkpath(ClientProjectsFolder));
+    SavedWarps = WarpPresetsFolder, SavedMasks = SoftedgeMaskPresetsFolder;
+    WarpPresetsFolder = Root + QStringLiteral("/warps");
+    SoftedgeMaskPresetsFolder = Root + QStringLiteral("/masks");
     GlobalSettings_WriteString(kClient, QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
     GlobalSettings_WriteString(kClient, QStringLiteral("Port"), QString::number(Port));
     GlobalSettings_WriteString(kClient, QStringLiteral("LocalAddress"), QStringLiteral("127.0.0.2"));
@@ -1267,8 +1270,10 @@ class LANFollow : public LANServer {
     Client.reset();
     SetLANServedFiles(nullptr);
     ClientProjectsFolder.clear();
+    WarpPresetsFolder = SavedWarps, SoftedgeMaskPresetsFolder = SavedMasks;
     LANServer::TearDown();
   }
+  QString SavedWarps, SavedMasks;
   void StartClient(uint64_t InstanceID) {
     Client = std::make_unique<TFrame_ORVLANClient>();
     Client->SetClock([this] { return Clock; });
@@ -1523,6 +1528,7 @@ TEST_F(LANFollow, PushedWarpsAndMasksAreReloadedByTheHeadsUsingThem) {
                                         QString::number(bytes.size()) + u';' + name + u';' +
                                             QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2)));
     ASSERT_EQ(Services.ScreenFilesReloaded.size(), 1);
+    EXPECT_TRUE(Services.ScreenFilesReloaded[0].startsWith(Root + u'/')) << Services.ScreenFilesReloaded[0].toStdString();
     EXPECT_EQ(lvtest::ReadFile(Services.ScreenFilesReloaded[0]), bytes);
     EXPECT_TRUE(log.Contains(QStringLiteral("Q-Receiving file (16 bytes): ") + name));
     EXPECT_TRUE(log.Contains(QStringLiteral("Q-Received file OK (16 bytes): ") + name));

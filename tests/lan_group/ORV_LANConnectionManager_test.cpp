@@ -4,6 +4,7 @@
 #include "common/LogCapture.h"
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_FileTypes.h"
+#include "core/Globale_Definitionen_Setup.h"
 #include "core/Globale_Definitionen_Shell.h"
 #include "lan_group/LANProtocol.h"
 #include "lan_group/ORV_LANConnectionManager.h"
@@ -190,6 +191,19 @@ TEST_F(PathMapping, NamesLeavingTheClientFolderAreRefused) {
   // A relative name with folders is not mapped where it would stand as given.
   EXPECT_TRUE(M.AdjustFileNameToDUDEVOPath(QStringLiteral("sub/dir.wav"), false, false).isEmpty());
   EXPECT_EQ(M.AdjustFileNameToDUDEVOPath(QStringLiteral("sub/dir.wav"), true, false), FClient + "/[__]/sub/dir.wav");
+}
+
+// Without a warp or mask folder a pushed screen file has nowhere to go: refused, not put into "/".
+TEST_F(PathMapping, ScreenFilesWithoutTheirFolderAreRefused) {
+  const QString savedWarps = WarpPresetsFolder, savedMasks = SoftedgeMaskPresetsFolder;
+  WarpPresetsFolder.clear(), SoftedgeMaskPresetsFolder.clear();
+  M.SetClientFolders(FClient, QString(), QString());
+  for (const char* name : {"D:\\show\\wall.ORV_Warp", "left.ORV_Softedge_mask"}) {
+    lvtest::TLogCapture log;
+    EXPECT_TRUE(M.AdjustFileNameToDUDEVOPath(QString::fromLatin1(name), true, true).isEmpty()) << name;
+    EXPECT_TRUE(log.Contains(QStringLiteral("Refused LAN file name outside the client folder ["))) << name;
+  }
+  WarpPresetsFolder = savedWarps, SoftedgeMaskPresetsFolder = savedMasks;
 }
 
 }  // namespace
