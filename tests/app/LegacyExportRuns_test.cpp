@@ -302,10 +302,10 @@ class LegacyExportProgram : public apptest::TXvfbProgram {
 
 class LegacyExportFrames : public LegacyExportProgram {};
 
-// Off for now: about one run in two, the file's second frame shows the first frame's picture
-// (greys 1.0 1.0 8.8 ...), while the newer dialog's run, the same steps, shows every frame at its
-// own time; the stale second frame is a fault of the older run's start, not yet found.
-TEST_F(LegacyExportFrames, DISABLED_EveryFrameShowsItsOwnTime) {
+// Begun right after the program opened (while the picture's pipelines may still be in the
+// making), every frame of the file shows the show at its own time: the first two frames once
+// came without the picture.
+TEST_F(LegacyExportFrames, EveryFrameShowsItsOwnTime) {
   if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
     GTEST_SKIP() << "no ffmpeg on this machine: run scripts/install-deps.sh";
   const QString out = Home + QStringLiteral("/Brightening.avi");

@@ -134,8 +134,12 @@ inline QRect OpenMenuBelowTitle(TXvfbInput& Input, int TitleX) {
 // second click would close it). A LAN tool window over the menu bar is moved below it first.
 // The menu's rectangle; empty, with what was shown instead in *Why, when none opened in 30 s.
 inline QRect OpenMenuBarMenu(TXvfbInput& Input, int TitleX, QString* Why = nullptr) {
-  for (QDeadlineTimer d(30000); Input.MappedWindowRect(QStringLiteral("lumaVISO")).isEmpty() && !d.hasExpired();)
-    QThread::msleep(100);
+  // The main window: titled by its active project once one is open, by the program before.
+  const auto mainWindowShown = [&] {
+    return !Input.MappedWindowRect(QStringLiteral("Active: [")).isEmpty() ||
+           !Input.MappedWindowRect(QStringLiteral("lumaVISO")).isEmpty();
+  };
+  for (QDeadlineTimer d(30000); !mainWindowShown() && !d.hasExpired();) QThread::msleep(100);
   MoveLANWindowsBelowMenuBar(Input);
   QRect menu = OpenMenuBelowTitle(Input, TitleX);
   if (!menu.isEmpty()) return menu;

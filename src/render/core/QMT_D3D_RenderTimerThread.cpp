@@ -328,6 +328,7 @@ void TQMT_D3D_RenderTimerThread::FrameStart(TPass& P) {
   r->RenderTime_FrameBegin = QMT_MicrosecondsClock();
   r->RenderTime_FrameBegin_MS = r->RenderTime_FrameBegin / 1000;
   r->FObjectsToDrawWhichAreNotLoadedYet.exchange(0);
+  r->FObjectsWaitingForShaderStates.exchange(0);
   ++r->RenderFrameNr;
   RendererLANGroup().ReceiveAndProcessDataFromMotionCaptureSocket(int64_t(r->RenderFrameNr.load()));
   r->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;
@@ -448,6 +449,8 @@ void TQMT_D3D_RenderTimerThread::FrameTail(TPass& P) {
   r->RenderTime_FrameEnd = QMT_MicrosecondsClock();
   if (r->GetWaitFor_UpdatedAndWaiting_Event()) {
     P.SteppedThisFrame = true;
+    // Known only once drawn: an object whose pipelines were still being made is missing.
+    if (r->FObjectsWaitingForShaderStates.load() > 0) r->FrameWillBeComplete = false;
     if (r->FrameWillBeComplete || r->FWaitFor_UpdatedAndWaiting_Event_AllowInclompleteFrame) {
       // The Rendering lock is free while the reader works.
       ReleaseStep(P);

@@ -1038,6 +1038,9 @@ class TQMT_D3D_Renderer {
   bool AnyObjectLoadingOrBusy(int32_t WaitForLoaderTime, bool TrueAnyFalseOnlyIfFrameIsIncomplete,
                               int32_t* pNumBusy, int32_t* pNumUnreadyOrAsyncForActualFrame);
   void IncObjectsToDrawWhichAreNotLoadedYet() { ++FObjectsToDrawWhichAreNotLoadedYet; }
+  // An object left undrawn while its shader's pipelines are still being made: a stepped
+  // (exported) frame with one is not complete and is drawn again, not read back without it.
+  void IncObjectsWaitingForShaderStates() { ++FObjectsWaitingForShaderStates; }
   void CollectorMaxNumObjectsReset() { FCollectorMaxNumObjectsBusy = FCollectorMaxNumObjectsOutOfSync = 0; }
   bool GetUnloadAll() const { return FObjectLoaderUnloadObjects.load() != 0; }
   // Counted; the first switch on waits (at most FUnloadAllWaitLimitMS) until all are unloaded.
@@ -1104,7 +1107,7 @@ class TQMT_D3D_Renderer {
   int64_t TimeToWaitForNextFrame = -1;
   QString InfoStr_TimeForNextFrame, STR_Rendertargets_Blurred, STR_Rendertargets_UnCleared,
       STR_Rendertargets_Unfilled;
-  std::atomic<int32_t> FObjectsToDrawWhichAreNotLoadedYet{0};
+  std::atomic<int32_t> FObjectsToDrawWhichAreNotLoadedYet{0}, FObjectsWaitingForShaderStates{0};
   std::atomic<int32_t> FCollectorMaxNumObjectsBusy{0}, FCollectorMaxNumObjectsOutOfSync{0};
   std::atomic<int64_t> TimeForSlowSpeedRendering{0};
   std::atomic<HRESULT> FPresentResult{0}, FPresentResult_Last{0};

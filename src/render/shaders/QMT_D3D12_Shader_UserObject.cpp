@@ -182,10 +182,13 @@ bool TQMT_D3D12_ShaderTechnique_UserObject::BeginUsage(const char* Tag, uint32_t
   }
   if (!success) {
     CountNotDrawn();
+    TQMT_D3D_Renderer* r = FAssignedShaderManager ? FAssignedShaderManager->Renderer() : nullptr;
     // A technique the manager thread is still compiling, or whose pipelines for this target it
     // is still making, is waited for: the object is only not drawn yet.
-    if (FWaitingForStates) return false;
-    TQMT_D3D_Renderer* r = FAssignedShaderManager ? FAssignedShaderManager->Renderer() : nullptr;
+    if (FWaitingForStates) {
+      if (r) r->IncObjectsWaitingForShaderStates();
+      return false;
+    }
     const QString head = std::strcmp(Tag, "RSG") == 0 && r
                              ? QStringLiteral("]: FAILED (Head:%1)").arg(r->FCurrentHead_Index)
                              : QStringLiteral("]: FAILED");
