@@ -300,6 +300,7 @@ class TQMT_VideoRenderFilter : public IQMT_MultibufferOwner<TQMT_VideoSampleData
     FAtEndOfStream = false;
     FFramesSinceRun = 0;
     FOwnTimeBase = -1;
+    FFrameRateTold = false;
   }
   TQMT_VideoRendererInputPinConnectionData ConnectionData() {
     std::scoped_lock l(FDataLock);
@@ -338,6 +339,7 @@ class TQMT_VideoRenderFilter : public IQMT_MultibufferOwner<TQMT_VideoSampleData
   uint32_t FTextureWidth = 0;
   std::unique_ptr<TQMT_VideoRendererMediaSample> FCopySample;
   bool FWarnedCopy = false;
+  std::atomic<bool> FFrameRateTold{false};  // the player has the frame rate of the current load's caps
   TQMT_DS_MultibufferSampleList FMultibuffer{this};
   TQMT_VideoSampleData* FSpareData = nullptr;  // streaming thread: the record the next frame fills
 
@@ -938,7 +940,15 @@ GstFlowReturn TQMT_VideoRenderFilter::Receive(GstAppSink* Sink) {
   GstBuffer* buffer = gst_sample_get_buffer(sample);
   GstCaps* caps = gst_sample_get_caps(sample);
   bool ok = buffer && caps;
-  if (ok && (!FCaps || !gst_caps_is_equal(caps, FCaps))) ok = ApplyCaps(caps, GST_ELEMENT(Sink));
+  const bool newCaps = ok && (!FCaps || !gst_caps_is_equal(caps, FCaps));
+  if (newCaps) ok = ApplyCaps(caps, GST_ELEMENT(Sink));
+  // Told again after each load: the sink and its caps outlive the source.
+  if (ok && FOptions.Player && (!FFrameRateTold.exchange(true) || newCaps)) {
+    gint n = 0, d = 1;
+    const bool known =
+        gst_structure_get_fraction(gst_caps_get_structure(caps, 0), "framerate", &n, &d) && n > 0 && d > 0;
+    FOptions.Player->StreamFrameRateNegotiated(known ? double(n) / double(d) : 0.0);
+  }
   if (ok && FOptions.Player) {
     const GstSegment* seg = gst_sample_get_segment(sample);
     const GstClockTime pts = GST_BUFFER_PTS(buffer), dur = GST_BUFFER_DURATION(buffer);

@@ -80,6 +80,9 @@ struct IQMT_VideoRendererPlayer {
   virtual bool Ready() { return true; }
   // The frame duration the player announces, in ms (0 or 1: measure it).
   virtual float FrameTimeDeltaFromPlayerMS() { return 0; }
+  // Streaming thread, before the first frame of new caps: the frame rate they carry (0: none). A
+  // live source's caps often come only after the player has opened it.
+  virtual void StreamFrameRateNegotiated(double FramesPerSecond) { (void)FramesPerSecond; }
   // Where the last flushing seek went (100 ns, -1: none): sample times restart there.
   virtual int64_t SeekedPosition() { return 0; }
   // Frames go into the sink's multibuffer instead of straight to RenderFrame; the render thread

@@ -682,6 +682,8 @@ HRESULT TQMT_VideoOnTexture_Player::OpenSource() {
     std::scoped_lock l(FCalcActualPositionCS);
     FCachedActualStreamPosition = -1;
   }
+  // Unknown until the caps tell it: here below, or from the sink at the first frame.
+  FVideoAvgRasterTimeFromMediaMS = 0.0;
   FUsesClock = QMT_VideoSourceFollowsClock(name, own->SourceType());
   FCanSeek = FUsesClock.load();
   // A network path is told whole, a file by its name.
@@ -762,19 +764,19 @@ HRESULT TQMT_VideoOnTexture_Player::OpenSource() {
       Log(FPlayerName + QStringLiteral(": ") + name + QStringLiteral(" [NO Seeking support] -> plays from its start"));
     }
   }
-  double fps = 0;
   gint64 duration = 0;
   if (GstElement* p = Graph()) {
     if (gst_element_query_duration(p, GST_FORMAT_TIME, &duration) && duration > 0) duration /= 100;
     else duration = 0;
+    // A live source may not have negotiated yet: then the sink tells the rate with its first
+    // frame, and what it told is kept.
     gstown::TPad pad(gstown::Adopt, gst_element_get_static_pad(FSink, "sink"));
     gstown::TCaps caps(gstown::Adopt, pad ? gst_pad_get_current_caps(pad.get()) : nullptr);
     gint n = 0, d = 1;
     if (caps && gst_structure_get_fraction(gst_caps_get_structure(caps.get(), 0), "framerate", &n, &d) && n > 0 &&
         d > 0)
-      fps = double(n) / double(d);
+      StreamFrameRateNegotiated(double(n) / double(d));
   }
-  FVideoAvgRasterTimeFromMediaMS = fps > 0 ? 1000.0 / fps : 0.0;
   {
     std::scoped_lock l(FCalcActualPositionCS);
     FPositions.FStreamDuration = duration;

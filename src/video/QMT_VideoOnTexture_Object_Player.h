@@ -190,6 +190,9 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   bool StartUpSequenceDone() override { return FStartUpSequenceDone.load(); }
   bool Ready() override { return FPlayerLoaded.load(); }
   float FrameTimeDeltaFromPlayerMS() override { return float(FVideoAvgRasterTimeFromMediaMS.load()); }
+  void StreamFrameRateNegotiated(double FramesPerSecond) override {
+    FVideoAvgRasterTimeFromMediaMS = FramesPerSecond > 0 ? 1000.0 / FramesPerSecond : 0.0;
+  }
   int64_t SeekedPosition() override { return FSeeked_ActualPosition.load(); }
   // The multibuffer engine: chosen at each open from the description or the project default.
   bool UseMultibufferEngine() override { return FUseMultibufferEngine.load(); }

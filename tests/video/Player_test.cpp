@@ -419,15 +419,46 @@ TEST_F(VideoPlayer, ACaptureDeviceOpensInTheStoredConfiguration) {
 }
 
 // A stream free of the show's clock (MPEG-TS over loopback UDP) through the multibuffer: a frame
-// that comes at clock time T is handed out one frame duration later (the one the player took
-// from the stream's caps; 50 ms when they told none), so its successor is buffered by then. The
-// clock stands still while the test looks; the stream's own pacing waits for it.
+// that comes at clock time T is handed out one frame duration later, so its successor is
+// buffered by then. The duration is the one the stream's caps tell, also when they are
+// negotiated only after the open (a live source's first frames race the open), and again after
+// a reload of the same stream. The clock stands still while the test looks; the stream's own
+// pacing waits for it.
 struct TLiveLaterCase {
   const char* Name;
   const char* Rate;  // the sender's frame rate
   int64_t FrameMS;
 };
-class VideoPlayerLive : public VideoPlayer, public ::testing::WithParamInterface<TLiveLaterCase> {};
+class VideoPlayerLive : public VideoPlayer, public ::testing::WithParamInterface<TLiveLaterCase> {
+ protected:
+  // Frames buffered, the clock held: the next frame is stamped one frame after it came, and
+  // shown then, not before.
+  void ExpectTheNextFrameShownOneFrameLater() {
+    TQMT_VideoRenderFilter* filter = QMT_VideoRenderFilterOf(Player->VideoRenderfilter());
+    TQMT_DS_MultibufferSampleList* mb = QMT_VideoRendererMultibuffer(filter);
+    for (int i = 0; i < 60'000 && mb->BufferedCount() < 2; ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_GE(mb->BufferedCount(), 2) << Log.All().toStdString();
+    const int64_t later = GetParam().FrameMS;
+    EXPECT_EQ(int64_t(Player->FrameTimeDeltaFromPlayerMS()), later) << "the caps' frame rate was not taken";
+    const int64_t came = Env.ClockMS() + 200;
+    Env.FixedClockMS = came;
+    const int64_t stamp = (came + later) * 10'000;
+    int64_t last = 0;
+    for (int i = 0; i < 60'000 && (last = QMT_VideoRendererTimesOf(filter).FActualStartTime) != stamp; ++i)
+      std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(last, stamp) << "no frame stamped " << later << " ms after the held clock; last "
+                           << (last / 10'000 - came) << " ms after it";
+    int32_t wait = 0;
+    Env.FixedClockMS = came + later - 1;
+    Player->RenderNewFrame(wait, true);
+    EXPECT_GE(Player->LastRenderedPosition(), 0);
+    EXPECT_LT(Player->LastRenderedPosition(), stamp) << "shown before its time";
+    Env.FixedClockMS = came + later;
+    Player->RenderNewFrame(wait, true);
+    EXPECT_EQ(Player->LastRenderedPosition(), stamp);
+    Env.FixedClockMS = -1;
+  }
+};
 
 TEST_P(VideoPlayerLive, AFrameThroughTheMultibufferIsShownOneFrameAfterItCame) {
   for (const char* f : {"x264enc", "mpegtsmux", "tsdemux", "udpsrc", "udpsink"})
@@ -448,30 +479,16 @@ TEST_P(VideoPlayerLive, AFrameThroughTheMultibufferIsShownOneFrameAfterItCame) {
   ASSERT_TRUE(Player->PlayerLoaded()) << Log.All().toStdString();
   ASSERT_FALSE(Player->UsesClock());
   ASSERT_TRUE(Player->UseMultibufferEngine());
-  TQMT_VideoRenderFilter* filter = QMT_VideoRenderFilterOf(Player->VideoRenderfilter());
-  TQMT_DS_MultibufferSampleList* mb = QMT_VideoRendererMultibuffer(filter);
-  for (int i = 0; i < 60'000 && mb->BufferedCount() < 2; ++i) std::this_thread::sleep_for(1ms);
-  ASSERT_GE(mb->BufferedCount(), 2) << Log.All().toStdString();
-  // Moved on by more than a frame and held there, the frames due by then come at that time.
-  const int64_t announced = int64_t(Player->FrameTimeDeltaFromPlayerMS());
-  const int64_t later = announced > 1 ? announced : 50;
-  EXPECT_TRUE(announced <= 1 || announced == GetParam().FrameMS) << announced;
-  const int64_t came = Env.ClockMS() + 200;
-  Env.FixedClockMS = came;
-  const int64_t stamp = (came + later) * 10'000;
-  int64_t last = 0;
-  for (int i = 0; i < 60'000 && (last = QMT_VideoRendererTimesOf(filter).FActualStartTime) != stamp; ++i)
+  ASSERT_NO_FATAL_FAILURE(ExpectTheNextFrameShownOneFrameLater());
+  // Opened once more: the sink keeps its caps, the new open learns the rate all the same.
+  const QString opened = QStringLiteral(" is live -> runs free of the show's clock");
+  ASSERT_EQ(Log.Count(opened), 1);
+  Player->ForceReload();
+  for (int i = 0; i < 60'000 && !(Log.Count(opened) == 2 && Player->PlayerLoaded()); ++i)
     std::this_thread::sleep_for(1ms);
-  ASSERT_EQ(last, stamp) << "no frame stamped " << later << " ms after the held clock; last "
-                         << (last / 10'000 - came) << " ms after it";
-  int32_t wait = 0;
-  Env.FixedClockMS = came + later - 1;
-  Player->RenderNewFrame(wait, true);
-  EXPECT_GE(Player->LastRenderedPosition(), 0);
-  EXPECT_LT(Player->LastRenderedPosition(), stamp) << "shown before its time";
-  Env.FixedClockMS = came + later;
-  Player->RenderNewFrame(wait, true);
-  EXPECT_EQ(Player->LastRenderedPosition(), stamp);
+  ASSERT_EQ(Log.Count(opened), 2) << Log.All().toStdString();
+  ASSERT_TRUE(Player->PlayerLoaded());
+  ASSERT_NO_FATAL_FAILURE(ExpectTheNextFrameShownOneFrameLater());
   ASSERT_TRUE(Player->Destroy());
   Player.reset();
 }

@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -61,6 +62,10 @@ class TFakePlayer : public IQMT_VideoRendererPlayer {
     AdjustedFormats.push_back(Format);
     return true;
   }
+  void StreamFrameRateNegotiated(double FramesPerSecond) override {
+    std::scoped_lock l(Lock);
+    Rates.emplace_back(FramesPerSecond, Frames.size());
+  }
   bool WaitForFrames(size_t N) {
     std::unique_lock l(Lock);
     return Changed.wait_for(l, 60s, [&] { return Frames.size() >= N; });
@@ -80,6 +85,8 @@ class TFakePlayer : public IQMT_VideoRendererPlayer {
   TQMT_VideoRendererInputPinConnectionData FirstData;
   std::vector<TRECT32> Adjusted;
   std::vector<D3DFORMAT> AdjustedFormats;
+  // The frame rates told, each with the number of frames handed on before it.
+  std::vector<std::pair<double, size_t>> Rates;
 };
 
 class TPacingPlayer : public TFakePlayer {
@@ -839,6 +846,26 @@ TEST_F(VideoSink, AFormatChangeAlsoReachesThePlayer) {
   std::scoped_lock l(Player.Lock);
   ASSERT_EQ(Player.AdjustedFormats.size(), 1u);
   EXPECT_NE(Player.AdjustedFormats[0], Player.FirstData.FVideoTextureFormat);
+}
+
+// The caps' frame rate reaches the player before their first frame: at each change, and once
+// more after a new load with the same caps (0: the caps tell none).
+TEST_F(VideoSink, TheCapsFrameRateReachesThePlayerBeforeTheirFirstFrameAtEachLoad) {
+  TQMT_VideoRendererOptions o;
+  o.Pacing = false;
+  GstElement* sink = Build("appsrc name=src_end format=time", o);
+  ASSERT_NE(sink, nullptr);
+  gst_element_set_state(FPipeline.get(), GST_STATE_PLAYING);
+  constexpr const char* kNoRate = "video/x-raw,format=BGRx,width=64,height=16,framerate=0/1";
+  PushFrames(FPipeline.get(), kSmall, 2, false);
+  PushFrames(FPipeline.get(), kNoRate, 1, false, 2);
+  ASSERT_TRUE(Player.WaitForFrames(3));
+  QMT_VideoRendererResetDataForLoading(QMT_VideoRenderFilterOf(sink));
+  PushFrames(FPipeline.get(), kNoRate, 1, true, 3);
+  ASSERT_TRUE(RunToEos());
+  std::scoped_lock l(Player.Lock);
+  const std::vector<std::pair<double, size_t>> told{{25.0, 0}, {0.0, 2}, {0.0, 3}};
+  EXPECT_EQ(Player.Rates, told);
 }
 
 TEST(SurfaceBufferCount, ClampsToTheSourceKind) {
