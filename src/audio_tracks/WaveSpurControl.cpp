@@ -16,6 +16,7 @@
 #include "project/CommandList_Manager_Store.h"
 #include "project/CommandList_Manager_StoreAccess.h"
 #include "project/Undo_Step.h"
+#include "timeline/CustomCommand_Editor.h"
 #include "timeline/MehrSpur_Component.h"
 #include "timeline/Timeline_Hooks.h"
 
@@ -441,6 +442,83 @@ void TWaveSpurControl::BeginWaveEdit(TMehrSpurmodus Mode) {
   if (!text.isEmpty() && FMSControl != nullptr && !FEditStep) FEditStep.emplace(FMSControl->Store(), text);
 }
 
+TMehrSpurmodus TWaveSpurControl::ScanVisible(int32_t Index, TScanCommandMode Mode) {
+  TCommandListmanager* store = Store();
+  if (store == nullptr || FMSControl == nullptr) return msmIdle;
+  const int64_t first = FMSControl->Position(), last = first + FMSControl->Bereich();
+  // Collected under the lock; a hit with a button held may record an undo step.
+  std::vector<TCustomCommand*> candidates;
+  {
+    TStoreAccess access(store, false);
+    TCommandList* l = access.Held() ? UsedCommandList(Index, FAddress) : nullptr;
+    if (l == nullptr) return msmIdle;
+    // A list waiting for its sort has no index to search: all of it is asked then.
+    const bool unsorted = l->ListNeedsSorting();
+    const int32_t from = unsorted ? 0 : l->IndexOfFirstCommandBehindPosition(first, 0);
+    for (int32_t i = unsorted ? l->CommandCount() - 1 : l->IndexOfLastCommandInPosition(last);
+         i >= 0 && i >= from; --i)
+      if (TCustomCommand* c = l->GetCommand(i); c != nullptr && !c->CommandDeleted()) candidates.push_back(c);
+  }
+  for (TCustomCommand* c : candidates)
+    if (const TMehrSpurmodus r = c->CalcCommandMehrSpurModus(this, Mode); r != msmIdle) return r;
+  return msmIdle;
+}
+
+TMehrSpurmodus TWaveSpurControl::CurrentAndPointsAtMouse() {
+  TMehrSpurmodus result = msmIdle;
+  if (TCustomCommand* c = ActualCommandAtMouse()) result = c->CalcCommandMehrSpurModus(this, ScanAllModi);
+  if (result == msmIdle) result = ScanVisible(1, ScanAllModi);
+  return result;
+}
+
+TMehrSpurmodus TWaveSpurControl::MehrSpurModusVerarbeitung_Idle() {
+  TCommandListmanager* store = Store();
+  if (FMSControl == nullptr || store == nullptr)
+    return TCustomSubTracksSpurControl::MehrSpurModusVerarbeitung_Idle();
+  const TSBMModus mode = FMSControl->SpurBearbeitungsModus();
+  // A fresh answer: a body is taken only where no handle was found.
+  FNextMehrSpurModus = msmIdle;
+  TMehrSpurmodus result = msmIdle;
+  // A drop under way or an open editor leaves the commands alone.
+  if (!store->DragDropProcessing() && !CustomCommandEditor_IsExecuting()) {
+    if (mode == SBM_Normal || mode == SBM_InsertWaveSample || mode == SBM_InsertWaveVolumePoints)
+      result = CurrentAndPointsAtMouse();
+    // Inserting points: what is not a handle is where a press makes a new point.
+    if (result == msmIdle && mode == SBM_InsertWaveVolumePoints) {
+      SetDefaultCursor(EditModeDescriptions(mode).Cursor);
+      return msmIdle;
+    }
+    if (result == msmIdle && mode == SBM_Normal) {
+      result = ScanVisible(0, ScanExtendedmodi);
+      if (result == msmIdle) result = ScanVisible(0, ScanBaseModi);
+    }
+  }
+  if (result == msmIdle) return TCustomSubTracksSpurControl::MehrSpurModusVerarbeitung_Idle();
+  FNextMehrSpurModus = result;
+  return result;
+}
+
+TCustomCommand* TWaveSpurControl::PressTarget() {
+  TCommandListmanager* store = Store();
+  if (store == nullptr || FMSControl == nullptr || FMSControl->SpurBearbeitungsModus() != SBM_Normal)
+    return TCustomSubTracksSpurControl::PressTarget();
+  // The hover's step without the buttons names the command; the press then starts its state.
+  const int32_t keys = MausKeys;
+  MausKeys = 0;
+  const TMehrSpurmodus found = MehrSpurModusVerarbeitung_Idle();
+  MausKeys = keys;
+  if (found != msmIdle) {
+    TStoreAccess access(store, false);
+    if (TCustomCommand* c = access.Held() ? store->ActualCommand() : nullptr;
+        c != nullptr && !c->CommandDeleted())
+      return c;
+  }
+  // A reference takes the press on its handles and its drawn waveform only; elsewhere in its
+  // rectangle the press is the background's, while a point's line keeps it.
+  TCustomCommand* hit = TCustomSubTracksSpurControl::PressTarget();
+  return dynamic_cast<TWaveReferenceCommand*>(hit) != nullptr ? nullptr : hit;
+}
+
 void TWaveSpurControl::mouseMoveEvent(QMouseEvent* Event) {
   FMausModifiers = Event->modifiers();
   const QString text = WaveMouseStateDescription(GetMehrSpurModus());
@@ -513,6 +591,18 @@ void TWaveSpurControl::mousePressEvent(QMouseEvent* Event) {
   try {
     if (mode == SBM_InsertWaveVolumePoints) {
       if (left) {
+        // A handle under the pointer is dragged instead of a new point being made.
+        TakeMouse(p, Event->buttons());
+        MausMoved = false;
+        FEditStep.reset();
+        FNextMehrSpurModus = msmIdle;
+        if (Store() != nullptr && !Store()->DragDropProcessing() && !CustomCommandEditor_IsExecuting() &&
+            CurrentAndPointsAtMouse() != msmIdle && GetMehrSpurModus() != msmIdle) {
+          FMSControl->ActualSpurControl = this;
+          ShowModeHint(GetMehrSpurModus());
+          FMSControl->Invalidate_Tracks();
+          return;
+        }
         SetMausPos(p);
         InsertVolumePointAt(p, (Event->modifiers() & Qt::ShiftModifier) != 0);
       }
@@ -536,20 +626,6 @@ void TWaveSpurControl::mousePressEvent(QMouseEvent* Event) {
         if (c != nullptr && (i == 1 || c->Selected()) && c->CalcCommandMehrSpurModus(this, ScanExtendedmodi) != msmIdle &&
             GetMehrSpurModus() != msmIdle)
           return;
-      }
-    }
-    // A wave reference takes the press on its handles and its drawn waveform only; elsewhere in
-    // its rectangle the press belongs to the track's background (a point there keeps it).
-    if (mode == SBM_Normal && GetMehrSpurModus() == msmIdle && !(Event->modifiers() & Qt::ShiftModifier)) {
-      auto* w = dynamic_cast<TWaveReferenceCommand*>(FindCommandAtPos(UsedCommandList(0, FAddress), p, 2));
-      if (w != nullptr && FindCommandAtPos(UsedCommandList(1, FAddress), p, 2) == nullptr) {
-        TakeMouse(p, Qt::NoButton);  // a probe: no state is entered without a button
-        if (w->CalcCommandMehrSpurModus(this, ScanAllModi) == msmIdle) {
-          TakeMouse(p, Event->buttons());
-          MausMoved = false;
-          FMSControl->TrackBackgroundMouseDown(this, MausPos, Event->buttons(), Event->modifiers());
-          return;
-        }
       }
     }
     if (mode == SBM_AutoFadeDown && left) {

@@ -58,6 +58,11 @@ class TWaveSpurControl : public TCustomSubTracksSpurControl {
   TCommandList* UsedCommandList(int32_t Index, int32_t Address) override;
   // The points first: their handles lie over the references.
   TCommandList* HitTestCommandList(int32_t K, int32_t Address) override;
+  // What a press at the pointer would do: the current command first, then the points' handles,
+  // then in the normal mode the references' handles and only after them their bodies.
+  TMehrSpurmodus MehrSpurModusVerarbeitung_Idle() override;
+  // The command that step chose (nullptr: the background, or a point's line that it keeps).
+  TCustomCommand* PressTarget() override;
   void ArrangeHeaderSymbols() override;
   void SetTrackSelected(bool Value) override;
   bool GetTrackSelected() const override;
@@ -143,6 +148,11 @@ class TWaveSpurControl : public TCustomSubTracksSpurControl {
   TCustomCommand* WaveReferenceAt(int32_t X, int32_t Y);
   // The volume point, else the wave reference at P; nullptr on free space.
   TCustomCommand* WaveCommandAt(const QPoint& P);
+  // The current command, then the points from right to left: the handles that come before
+  // anything else in the modes that edit points.
+  TMehrSpurmodus CurrentAndPointsAtMouse();
+  // The first state the commands of list Index in the visible range answer, right to left.
+  TMehrSpurmodus ScanVisible(int32_t Index, TScanCommandMode Mode);
   void RepaintAddress();
 };
 

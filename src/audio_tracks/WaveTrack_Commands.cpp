@@ -464,6 +464,7 @@ constexpr int32_t CR_MovePlayFromPosition = 134;
 constexpr int32_t CR_MoveFadeIn = 135;
 constexpr int32_t CR_MoveFadeOut = 136;
 constexpr int32_t CR_MoveVolumePoint = 132;
+constexpr int32_t CR_MoveSample = 130;
 
 bool LeftPressed(const TWaveSpurControl* T) { return (T->MausKeys & 1) != 0; }
 bool RightPressed(const TWaveSpurControl* T) { return (T->MausKeys & 2) != 0; }
@@ -588,14 +589,24 @@ TMehrSpurmodus TWaveReferenceCommand::CalcCommandMehrSpurModus(TCustomSpurContro
       if (mx >= x1 - 6 && std::abs(my - m) <= 2) return edge(true);
       if (mx <= x0 + 6 && std::abs(my - m) <= 2) return edge(false);
     }
-    // The body only where its waveform is drawn.
-    if (!IsPosInCommand(SpurControl, t->MausPos, nullptr, false)) return msmIdle;
+    if (Mode == ScanExtendedmodi) return msmIdle;
+    // The body only where its waveform is drawn, and not where the pointer already found a handle.
+    const TMehrSpurmodus next = t->NextMehrSpurModus();
+    if ((next != msmIdle && next != msmMoveCommand) ||
+        !IsPosInCommand(SpurControl, t->MausPos, nullptr, false))
+      return msmIdle;
+    t->SetDefaultCursor(CR_MoveSample);
+    store->SetActualCommand(this);
+    if (LeftPressed(t)) {
+      SetSelected(true);
+      t->MausToCommandXOffset = t->PixelToPosition(mx) - StartZeit();
+      t->SetMehrSpurModus(msmMoveCommand);
+    }
+    return msmMoveCommand;
   } catch (const std::exception& e) {
     LogException("CalcCommandMehrSpurModus", QString::fromUtf8(e.what()));
     return msmIdle;
   }
-  // Start, end and body as every command has them.
-  return TCustomCommand::CalcCommandMehrSpurModus(SpurControl, Mode);
 }
 
 bool TWaveReferenceCommand::CommandMehrSpurModusVerarbeitung(TCustomSpurControl* SpurControl) {

@@ -1056,6 +1056,14 @@ void TCustomSpurControl::ShowHoverHint(bool Now) {
   ShowModeHint(editable ? MehrSpurModusVerarbeitung_Idle() : msmIdle, Now);
 }
 
+TCustomCommand* TCustomSpurControl::PressTarget() {
+  TCustomCommand* hit = nullptr;
+  const int32_t n = UsedCommandListCount(FAddress);
+  for (int32_t i = 0; i < n && !hit; ++i)
+    hit = FindCommandAtPos(HitTestCommandList(i, FAddress), MausPos, kHitTolerancePixels);
+  return hit;
+}
+
 bool TCustomSpurControl::ActualCommandMehrSpurModusVerarbeitung() {
   TCommandListmanager* store = Store();
   if (!store) return false;
@@ -1103,10 +1111,7 @@ void TCustomSpurControl::mousePressEvent(QMouseEvent* Event) {
       return;
     }
     // Normal editing: a command under the pointer takes the press, else the background.
-    TCustomCommand* hit = nullptr;
-    const int32_t n = UsedCommandListCount(FAddress);
-    for (int32_t i = 0; i < n && !hit; ++i)
-      hit = FindCommandAtPos(HitTestCommandList(i, FAddress), MausPos, kHitTolerancePixels);
+    TCustomCommand* hit = PressTarget();
     if (!hit) {
       FMSControl->TrackBackgroundMouseDown(this, MausPos, Event->buttons(), mods);
       return;

@@ -213,6 +213,9 @@ class TCustomSpurControl : public QWidget,
   // The K-th list the mouse tests (a press, the mode under the pointer, a menu); the base tests
   // them in the order of UsedCommandList, a track whose commands lie over others asks those first.
   virtual TCommandList* HitTestCommandList(int32_t K, int32_t Address) { return UsedCommandList(K, Address); }
+  // The command a press at the pointer takes (base: the first one under it in HitTestCommandList
+  // order); nullptr: the press belongs to the track's background.
+  virtual TCustomCommand* PressTarget();
   virtual TCommandList* UsedCommandList(int32_t Index, int32_t Address);
   virtual QString SpurTypeDescription() const { return FClassInfo->SpurTypeDescription(); }
   virtual TCollectedAddressesInfos* CollectedAddressesInfosPTR() const {

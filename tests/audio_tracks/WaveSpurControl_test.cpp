@@ -854,3 +854,196 @@ TEST_F(WaveSpur, TheHeaderMetersFollowTheAddressesPeakSets) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace mstest;
+
+constexpr TGetModeDescriptionLevels kAllHintLevels =
+    GmdlSet(gmdlFirst) | GmdlSet(gmdlMiddle) | GmdlSet(gmdlLast);
+
+// One wave reference (or, with Point set, a volume point at Start with both levels at Level).
+struct THoverCommand {
+  int64_t Start, Dauer, FadeIn, FadeOut;
+  int32_t Level;
+  bool Selected;
+  bool Point = false;
+};
+// Where the pointer rests over two overlapping commands, and what a press there would do: the
+// state, the command that takes it (-1: none, the hint stays empty) and a line of its hint.
+struct THoverCase {
+  const char* Name;
+  TSBMModus EditMode;
+  THoverCommand Cmd[2];
+  int32_t Current;  // the store's current command before the pointer came (-1: none)
+  int64_t At;
+  int32_t Dx, Y;
+  TMehrSpurmodus Want;
+  int32_t Taker;
+  const char* Line;
+};
+
+void PrintTo(const THoverCase& C, std::ostream* Os) { *Os << C.Name; }
+
+class WaveSpurHover : public WaveSpur, public testing::WithParamInterface<THoverCase> {
+ protected:
+  void Hover(QPoint P) {
+    QMouseEvent e(QEvent::MouseMove, P, Track->mapToGlobal(P), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(Track, &e);
+  }
+};
+
+TEST_P(WaveSpurHover, ThePointerFindsWhatAPressThereTakes) {
+  const THoverCase& k = GetParam();
+  ASSERT_EQ(Track->height(), 100);
+  Timeline->SetSpurBearbeitungsModus(k.EditMode);
+  // Two files, so the hint tells which command it is about.
+  const QString files[2] = {Wav(QStringLiteral("first.wav"), 12.0, 2),
+                            Wav(QStringLiteral("second.wav"), 12.0, 2)};
+  TCustomCommand* cmds[2] = {nullptr, nullptr};
+  {
+    TStoreAccess edit(S(), true);
+    ASSERT_TRUE(edit.Held());
+    S()->UnSelectAll();
+    S()->MultiSelect = true;
+    for (int i = 0; i < 2; ++i) {
+      const THoverCommand& d = k.Cmd[i];
+      if (d.Point) {
+        auto* p = TCustomCommand::CreateCommand<TWaveVolumeCommand>(S());
+        p->SetAddress(Track->FAddress);
+        p->SetStartZeit(d.Start);
+        p->SetVolumeL(d.Level);
+        p->SetVolumeR(d.Level);
+        cmds[i] = p;
+      } else {
+        auto* w = TCustomCommand::CreateCommand<TWaveReferenceCommand>(S());
+        w->SetAddress(Track->FAddress);
+        w->SetStartZeit(d.Start);
+        w->SetDauer(d.Dauer);
+        w->SetWaveDateiName(files[i]);
+        w->StreamingMediaDataObject()->CheckForUpdate();
+        w->SetFadeIn(d.FadeIn);
+        w->SetFadeOut(d.FadeOut);
+        w->SetVolumeL(d.Level);
+        w->SetVolumeR(d.Level);
+        cmds[i] = w;
+      }
+      if (d.Selected) S()->Select(cmds[i]);
+    }
+    S()->SetActualCommand(k.Current >= 0 ? cmds[k.Current] : nullptr);
+  }
+  const QPoint at(X(k.At) + k.Dx, k.Y);
+  Hover(at);
+  TCustomCommand* taker = k.Taker >= 0 ? cmds[k.Taker] : nullptr;
+  EXPECT_EQ(Track->NextMehrSpurModus(), k.Want) << int(Track->NextMehrSpurModus());
+  if (taker == nullptr) {
+    EXPECT_TRUE(Track->toolTip().isEmpty()) << Track->toolTip().toStdString();
+    return;
+  }
+  EXPECT_EQ(S()->ActualCommand(), taker);
+  EXPECT_EQ(Track->toolTip().toStdString(), taker->GetModeDescription(k.Want, kAllHintLevels).toStdString());
+  EXPECT_TRUE(Track->toolTip().contains(QString::fromLatin1(k.Line))) << Track->toolTip().toStdString();
+  // The press does what the hint promised, on the same command.
+  const size_t points = All<TWaveVolumeCommand>(Track->FAddress).size();
+  Press(Track, at);
+  EXPECT_EQ(Track->GetMehrSpurModus(), k.Want) << int(Track->GetMehrSpurModus());
+  EXPECT_EQ(S()->ActualCommand(), taker);
+  Release(Track, at);
+  EXPECT_EQ(All<TWaveVolumeCommand>(Track->FAddress).size(), points) << "a handle is taken, no point is made";
+}
+
+// Levels: 512 puts the upper level line at row 25 and its fade handles on rows 25..29, inside the
+// waveform of the other command (rows 2..47 of the left channel) whose own lines lie elsewhere.
+INSTANTIATE_TEST_SUITE_P(
+    Zones, WaveSpurHover,
+    testing::Values(
+        // The later command's fade-in handle lies over the earlier one's waveform.
+        THoverCase{"LaterHandleOverEarlierBody",
+                   SBM_Normal,
+                   {{2 * Sec, 6 * Sec, 0, 0, 768, true}, {5 * Sec, 4 * Sec, Sec, 0, 512, true}},
+                   -1,
+                   6 * Sec,
+                   -3,
+                   27,
+                   msmWRMoveFadeIn,
+                   1,
+                   "Fade-in: "},
+        // The earlier command's fade-out handle lies over the later one's waveform.
+        THoverCase{"EarlierHandleOverLaterBody",
+                   SBM_Normal,
+                   {{2 * Sec, 4 * Sec, 0, Sec, 512, true}, {4 * Sec, 6 * Sec, 0, 0, 768, true}},
+                   -1,
+                   5 * Sec,
+                   3,
+                   27,
+                   msmWRMoveFadeOut,
+                   0,
+                   "Fade-out: "},
+        // A selected command's level line over an unselected one's waveform.
+        THoverCase{"UnselectedBodyUnderASelectedHandle",
+                   SBM_Normal,
+                   {{2 * Sec, 6 * Sec, 0, 0, 1024, false}, {4 * Sec, 5 * Sec, 0, 0, 512, true}},
+                   -1,
+                   6 * Sec,
+                   0,
+                   25,
+                   msmWRMoveVolumeL,
+                   1,
+                   "Volume L: "},
+        // The current command is asked first: its body before the later command's.
+        THoverCase{"CurrentBodyBeforeTheOther",
+                   SBM_Normal,
+                   {{2 * Sec, 6 * Sec, 0, 0, 1024, false}, {4 * Sec, 6 * Sec, 0, 0, 1024, false}},
+                   0,
+                   6 * Sec,
+                   0,
+                   35,
+                   msmMoveCommand,
+                   0,
+                   "first.wav"},
+        // ... and before a handle of another command lying over it.
+        THoverCase{"CurrentBodyBeforeAnotherHandle",
+                   SBM_Normal,
+                   {{2 * Sec, 6 * Sec, 0, 0, 1024, false}, {5 * Sec, 4 * Sec, Sec, 0, 512, true}},
+                   0,
+                   6 * Sec,
+                   -3,
+                   27,
+                   msmMoveCommand,
+                   0,
+                   "first.wav"},
+        THoverCase{"PlayFromHandle",
+                   SBM_Normal,
+                   {{2 * Sec, 6 * Sec, 0, 0, 1024, true}, {9 * Sec, Sec, 0, 0, 1024, false}},
+                   -1,
+                   2 * Sec,
+                   3,
+                   98,
+                   msmWRMovePlayFromPosition,
+                   0,
+                   "Playing from: "},
+        // Inserting points: a point's handle is still taken, a reference's body is where a press
+        // makes a new point, so nothing is hinted there.
+        THoverCase{"PointHandleWhileInsertingPoints",
+                   SBM_InsertWaveVolumePoints,
+                   {{2 * Sec, 6 * Sec, 0, 0, 1024, false}, {4 * Sec, 0, 0, 0, 512, false, true}},
+                   -1,
+                   4 * Sec,
+                   0,
+                   25,
+                   msmWVMoveLPoints,
+                   1,
+                   "Left: "},
+        THoverCase{"NoBodyWhileInsertingPoints",
+                   SBM_InsertWaveVolumePoints,
+                   {{2 * Sec, 6 * Sec, 0, 0, 1024, true}, {9 * Sec, Sec, 0, 0, 1024, false}},
+                   -1,
+                   5 * Sec,
+                   0,
+                   35,
+                   msmIdle,
+                   -1,
+                   ""}),
+    [](const auto& I) { return std::string(I.param.Name); });
+
+}  // namespace
