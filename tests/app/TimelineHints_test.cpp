@@ -97,6 +97,7 @@ class TimelineHints : public apptest::TXvfbProgram {
       if (screen.pixel(empty, y) != screen.pixel(empty, y - 1) && screen.pixel(empty, y - 1) == screen.pixel(empty, y + 1))
         line = y;
     ASSERT_GT(line, 0) << "no middle line on the wave track";
+    Middle = line;
     QString seen;
     for (int y : {Block.MidY(), line, line + 1, line - 1, line + 2}) {
       if (Row >= 0) break;
@@ -178,6 +179,7 @@ class TimelineHints : public apptest::TXvfbProgram {
   apptest::TRuler Ruler;
   apptest::TBlock Block;
   int Row = -1;      // the screen row the reference answers on
+  int Middle = -1;   // the track's middle row, where a selected reference's edges are handles
   int FadeEnd = -1;  // the column where a fade reaches full brightness
 };
 
@@ -185,7 +187,7 @@ class TimelineHints : public apptest::TXvfbProgram {
 // shorter than the one before by the same amount, as the pointer's steps are equal.
 TEST_F(TimelineHints, DraggingAReferencesEndShowsADurationThatFollowsThePointer) {
   ASSERT_NO_FATAL_FAILURE(StartSelected());
-  const QPoint end(Block.Right() - 3, Row);
+  const QPoint end(Block.Right() - 3, Middle);
   X->MoveTo(end.x(), end.y());
   QString seen;
   // Resting on the end, the hint names the edit a press there starts, after 2 s in full.
