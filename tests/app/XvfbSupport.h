@@ -119,7 +119,15 @@ class TXvfbProgram : public testing::Test {
     EXPECT_TRUE(lvtest::EndProcessGroup(Group)) << "xvfb-run, its X server or the program outlived a kill";
     P.waitForFinished(30000);
     if (!HasFailure()) return;
-    ADD_FAILURE() << ReadUtf16(LogFile()).right(20000).toStdString();
+    // The tail shows the shutdown; what went wrong earlier is in the lines that say so.
+    const QString log = ReadUtf16(LogFile());
+    QStringList said;
+    for (const QString& line : log.split(QLatin1Char('\n')))
+      if (said.size() < 60 && (line.contains(QLatin1String("ERROR")) || line.contains(QLatin1String("FAILED")) ||
+                               line.contains(QLatin1String("xception"))))
+        said << line.trimmed();
+    ADD_FAILURE() << "errors logged before the end:\n" << said.join(QLatin1Char('\n')).toStdString() << "\n...\n"
+                  << log.right(16000).toStdString();
     // A loop hunting an intermittent failure keeps the whole log and what the sound device got.
     const QString keep = qEnvironmentVariable("LV_TEST_KEEP_FAILED");
     if (keep.isEmpty()) return;
