@@ -27,6 +27,7 @@
 #include <QScrollArea>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -139,6 +140,13 @@ TEST_P(LegacyExportSettingsPage, TheBitRateSetOnTheVideoEncodersPageIsWhatTheFil
   // The list opened by a click, x264enc taken by the keys from the first entry on.
   input.Click(videoList.left() + 20, videoList.center().y());
   ASSERT_TRUE(apptest::WaitUntil([&] { return !input.MappedPopupRects().empty(); }, 30000)) << "the video list did not open";
+  // The list's own window: a tooltip of the resting pointer is a popup window too.
+  const std::vector<QRect> list = input.MappedPopupRects();
+  const auto listShown = [&] {
+    for (const QRect& r : input.MappedPopupRects())
+      if (std::find(list.begin(), list.end(), r) != list.end()) return true;
+    return false;
+  };
   for (int i = 0; i < x264; ++i) input.Press(kDown);
   input.Press(kReturn);
   ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Connect video codec[") + x264Text + QStringLiteral("]:"), 60000))
@@ -151,7 +159,7 @@ TEST_P(LegacyExportSettingsPage, TheBitRateSetOnTheVideoEncodersPageIsWhatTheFil
     input.Press(kTab);
     input.Press(kSpace);
   } else {
-    ASSERT_TRUE(apptest::WaitUntil([&] { return input.MappedPopupRects().empty(); }, 30000)) << "the video list stayed open";
+    ASSERT_TRUE(apptest::WaitUntil([&] { return !listShown(); }, 30000)) << "the video list stayed open";
     input.DoubleClick(videoList.left() + 20, videoList.center().y());
   }
   const QString page = QStringLiteral("Video Encoder");

@@ -178,8 +178,13 @@ class TXvfbInput {
     if (!FDisplay || !QueryTree(FDisplay, Root(FDisplay), &root, &parent, &children, &count)) return out;
     for (unsigned i = 0; i < count; ++i) {
       TAttributes a{};
-      if (GetAttributes(FDisplay, children[i], &a) && a.map_state == 2 && a.override_redirect)
-        out.push_back(QRect(a.x, a.y, a.width, a.height));
+      if (!GetAttributes(FDisplay, children[i], &a) || a.map_state != 2 || !a.override_redirect) continue;
+      // The program's hint window is one too (it stays a minute): it is no menu or list.
+      char* name = nullptr;
+      const bool hint = FetchName(FDisplay, children[i], &name) && name &&
+                        QString::fromUtf8(name).startsWith(QStringLiteral("FormHintText"));
+      if (name) Free(name);
+      if (!hint) out.push_back(QRect(a.x, a.y, a.width, a.height));
     }
     if (children) Free(children);
     return out;
