@@ -34,6 +34,8 @@ class DeviceTracksShow : public apptest::TXvfbProgram {
         "[Global_Settings]\r\nLength=600000000\r\nTrackCount=2\r\n\r\n"
         "[TrackInfos_0]\r\nType=TPCOMSpurControl\r\nAddress=0\r\nHeight=100\r\nEnabled=1\r\nName=slides\r\n\r\n"
         "[TrackInfos_1]\r\nType=TDMXSpurControl\r\nAddress=0\r\nHeight=100\r\nEnabled=1\r\nName=dimmer\r\n\r\n"
+        // No output port: a machine without one would warn in a timed box that holds the clicks.
+        "[DMXDevices_Globals]\r\nCOMNr=0\r\n\r\n"
         "[Project_Globals]\r\nCommandCount=1\r\n\r\n"
         "[Command_0]\r\nType=5\r\nCommandGUID=1\r\nAddress=0\r\nStartTime=%1\r\nDuration=%2\r\n"
         "DestBrightness=100\r\n\r\n")

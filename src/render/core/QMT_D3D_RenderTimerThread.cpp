@@ -447,10 +447,31 @@ void TQMT_D3D_RenderTimerThread::FrameTail(TPass& P) {
   }
   r->RenderTime_FrameEndOld = r->RenderTime_FrameEnd;
   r->RenderTime_FrameEnd = QMT_MicrosecondsClock();
+  if (!r->GetWaitFor_UpdatedAndWaiting_Event()) FPipelineWaitPosition = -1;  // the next run waits anew
   if (r->GetWaitFor_UpdatedAndWaiting_Event()) {
     P.SteppedThisFrame = true;
-    // Known only once drawn: an object whose pipelines were still being made is missing.
-    if (r->FObjectsWaitingForShaderStates.load() > 0) r->FrameWillBeComplete = false;
+    // Known only once drawn: an object whose pipelines were still being made is missing, and
+    // the position is drawn again. Pipelines that never settle must not hold the export for good.
+    const int32_t waiting = r->FObjectsWaitingForShaderStates.load();
+    if (waiting == 0) {
+      FPipelineWaitPosition = -1;
+    } else if (r->FrameWillBeComplete) {
+      const int64_t now = GetGlobalMSecClock();
+      if (FPipelineWaitPosition != r->FActualPlayPosition) {
+        FPipelineWaitPosition = r->FActualPlayPosition;
+        FPipelineWaitSinceMS = now;
+        FPipelineWaitLogged = false;
+      }
+      if (now - FPipelineWaitSinceMS < int64_t(r->FStepPipelineWaitLimitMS)) {
+        r->FrameWillBeComplete = false;
+      } else if (!FPipelineWaitLogged) {
+        FPipelineWaitLogged = true;
+        RendererLog(QStringLiteral("Frame at %1 ms taken without %2 object(s) whose shader pipelines were not ready in %3 s")
+                        .arg(r->FActualPlayPositionMS)
+                        .arg(waiting)
+                        .arg(r->FStepPipelineWaitLimitMS / 1000.0));
+      }
+    }
     if (r->FrameWillBeComplete || r->FWaitFor_UpdatedAndWaiting_Event_AllowInclompleteFrame) {
       // The Rendering lock is free while the reader works.
       ReleaseStep(P);

@@ -1124,6 +1124,9 @@ class TQMT_D3D_Renderer {
   int32_t LoadingObjects_NumTexturesUpdated = 0;
   // How long the first unload-all switch waits for the loader before it logs and goes on.
   uint32_t FUnloadAllWaitLimitMS = 30000;
+  // How long a stepped position is drawn again for pipelines still being made before it is
+  // handed over without the objects that wait for them.
+  uint32_t FStepPipelineWaitLimitMS = 10000;
   // Presents so far: the next-frame wait watches it (a pulse of an event frees only waiters).
   std::mutex FPresentCount_CS;
   std::condition_variable FPresentCount_Changed;

@@ -80,6 +80,9 @@ class TQMT_D3D_RenderTimerThread {
   TQMT_ThreadPriority FPriority;
   std::atomic<uint32_t> FThreadID{0};
   int64_t FMinFPSResetTime = 0, FMaxFPSResetTime = 0;
+  // A stepped position drawn again while an object's pipelines are being made: since when.
+  int64_t FPipelineWaitPosition = -1, FPipelineWaitSinceMS = 0;
+  bool FPipelineWaitLogged = false;
   std::thread FThread;  // last: starts once every field above exists
 };
 

@@ -360,6 +360,40 @@ TEST_F(RendererFrames, SteppingHandsOverOneFrameAndWaitsForTheReader) {
   EXPECT_TRUE(FramesPass(2));
 }
 
+// An object whose shader pipelines are still being made is left undrawn: the stepped frame is
+// drawn again instead of being handed over without it, and pipelines that never come hold the
+// position only for the renderer's limit, which the log names.
+std::atomic<bool> g_PipelinesPending{false};
+void PendingPipelinesHook(void* Sender) {
+  if (g_PipelinesPending.load()) static_cast<TQMT_D3D_Renderer*>(Sender)->IncObjectsWaitingForShaderStates();
+}
+
+TEST_F(RendererFrames, ASteppedFrameWaitsForPipelinesStillBeingMadeButNotForEver) {
+  StartLoading();
+  ASSERT_TRUE(WaitUntil([&] { return R->FDontLoadObjectsTime.load() == 0; }, 3000));
+  g_PipelinesPending = true;
+  R->EvRenderScene = &PendingPipelinesHook;
+  R->FStepPipelineWaitLimitMS = 600000;
+  R->SetWaitFor_UpdatedAndWaiting_Event(true);
+  ASSERT_TRUE(FramesPass(3));  // frames go on, none handed over
+  EXPECT_FALSE(R->WaitForRendererUpdated(500, false));
+  g_PipelinesPending = false;  // made
+  ASSERT_TRUE(R->WaitForRendererUpdated(2000, false));
+  EXPECT_TRUE(R->FrameWillBeComplete.load());
+
+  R->FStepPipelineWaitLimitMS = 300;
+  g_PipelinesPending = true;  // and never made
+  R->WaitForRendererUpdated_Reset();
+  R->RendererUpdated();
+  ASSERT_TRUE(R->WaitForRendererUpdated(5000, false));
+  EXPECT_TRUE(R->FrameWillBeComplete.load());
+  EXPECT_TRUE(Log->Contains(QStringLiteral("object(s) whose shader pipelines were not ready in 0.3 s")))
+      << Log->All().right(2000).toStdString();
+  g_PipelinesPending = false;
+  R->SetWaitFor_UpdatedAndWaiting_Event(false);
+  EXPECT_TRUE(FramesPass(2));
+}
+
 TEST_F(RendererFrames, AnUnmatchedSteppingReleaseDoesNotDriveTheCountNegative) {
   R->SetWaitFor_UpdatedAndWaiting_Event(false);
   EXPECT_TRUE(Log->Contains(QStringLiteral("SetWaitFor_UpdatedAndWaiting_Event(false) without a matching request")));
