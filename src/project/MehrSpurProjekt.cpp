@@ -155,6 +155,8 @@ TMehrSpurProjekt::~TMehrSpurProjekt() {
         QStringLiteral("TMehrSpurProjekt.Destroy: playback lock not obtained within 10000 ms"));
   {
     THourglass cursor;
+    // A drag still under way would record its step into this document after it is gone.
+    MehrSpurControlHook().DropMouseEdits(FMehrSpurControl);
     FMehrSpurControl = nullptr;
     EvProjectSaved = nullptr;
     OnFileDirtyChanged = nullptr;

@@ -38,6 +38,9 @@ struct IMehrSpurControlHook {
                                                       int64_t /*X2*/, const QString& /*SpurClass*/,
                                                       int32_t /*Address*/) {}
   virtual void UpdateBothScrollBars(TBaseCustomMehrSpurControl* /*Control*/) {}
+  // The document goes: a mouse edit still under way on the control ends without an undo step
+  // while the document it records into is still there.
+  virtual void DropMouseEdits(TBaseCustomMehrSpurControl* /*Control*/) {}
 
   // Project settings (TProjektSettingsClass): the sections of the transport and its managers.
   virtual bool IsTransportTimeline(TBaseCustomMehrSpurControl* /*Control*/) { return true; }

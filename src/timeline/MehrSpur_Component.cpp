@@ -765,6 +765,10 @@ void TMehrSpurControl::Invalidate_Tracks(bool RecalcVisibility, bool ForceRebuil
   FRuler->update();
 }
 
+void TMehrSpurControl::DropMouseEdits() {
+  for (TCustomSpurControl* t : FTracks) t->DropEditStep();
+}
+
 void TMehrSpurControl::Invalidate_TracksOfClass(TSpurControlClass SpurClass) {
   for (TCustomSpurControl* t : FTracks)
     if (t->IsOfClass(SpurClass)) t->Refresh();

@@ -112,6 +112,8 @@ class TMehrSpurControl : public QWidget, public TBaseCustomMehrSpurControl {
   void Invalidate_Tracks(bool RecalcVisibility = false, bool ForceRebuildBackground = false,
                          bool UpdateRect = false, bool DirectUpdate = false);
   void Invalidate_TracksOfClass(TSpurControlClass SpurClass) override;
+  // Every track's mouse edit under way ends without an undo step (its document goes).
+  void DropMouseEdits();
   // Any thread.
   void Invalidate_TracksOfClassAndAddress(TSpurControlClass SpurClass, int32_t Address) override;
   void Invalidate_HeaderPanelsOfClassAndAddress(TSpurControlClass SpurClass, int32_t Address) override;

@@ -43,6 +43,9 @@ struct TTimelineMehrSpurControlHook : IMehrSpurControlHook {
   void UpdateBothScrollBars(TBaseCustomMehrSpurControl* Control) override {
     if (TMehrSpurControl* t = LiveMehrSpurControl(Control)) t->AdjustScrollBar();
   }
+  void DropMouseEdits(TBaseCustomMehrSpurControl* Control) override {
+    if (TMehrSpurControl* t = LiveMehrSpurControl(Control)) t->DropMouseEdits();
+  }
 
   bool IsTransportTimeline(TBaseCustomMehrSpurControl* Control) override {
     TMehrSpurControl* current = CurrentMehrSpurControl();

@@ -216,6 +216,11 @@ class TCustomSpurControl : public QWidget,
   // The command a press at the pointer takes (base: the first one under it in HitTestCommandList
   // order); nullptr: the press belongs to the track's background.
   virtual TCustomCommand* PressTarget();
+  // The mouse edit under way records nothing (its document goes before the track).
+  void DropEditStep() {
+    if (FEditStep) FEditStep->Drop();
+    FEditStep.reset();
+  }
   virtual TCommandList* UsedCommandList(int32_t Index, int32_t Address);
   virtual QString SpurTypeDescription() const { return FClassInfo->SpurTypeDescription(); }
   virtual TCollectedAddressesInfos* CollectedAddressesInfosPTR() const {
