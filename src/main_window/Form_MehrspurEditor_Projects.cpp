@@ -251,6 +251,9 @@ void TFormMehrspurEditor::Verbinde() {
   }
   LocatorAnzeige(locator);
   AreaAnzeige(timeline->AreaStart(), timeline->AreaStop());
+  // The project entered keeps its own edit mode (a LAN client's stays locked, so no change
+  // event would name it).
+  TrackModusAnzeige();
   gmm->SetStatus(status);
   MultitrackEditorLog(QStringLiteral("Activating project [") + name + QStringLiteral("]...OK"));
 }

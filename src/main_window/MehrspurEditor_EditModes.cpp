@@ -222,14 +222,18 @@ void TFormMehrspurEditor::TrackModusAnzeige() {
   if (t == nullptr || a == nullptr) return;
   const TSBMModus m = t->SpurBearbeitungsModus();
   const QString key = FActions->Keys(a).value(0).toString(QKeySequence::NativeText);
+  QString caption;
   if (LANGroupHook().ClientIsEnabled()) {
     // A client only follows its server: the button says so, and with what rights it runs.
     QString privileges;
     GetProcessPrivilegeLevel(privileges);
-    a->setText(QStringLiteral("ORV-NET Client mode [") + privileges + QStringLiteral(" privileges]"));
+    caption = QStringLiteral("ORV-NET Client mode [") + privileges + QStringLiteral(" privileges]");
   } else {
-    a->setText(QString::fromLatin1(EditModeDescriptions(m).Descr));
+    caption = QString::fromLatin1(EditModeDescriptions(m).Descr);
   }
+  // The log keeps what the operator was shown, once per change.
+  if (a->text() != caption) MultitrackEditorLog(QStringLiteral("Edit mode: ") + caption.trimmed());
+  a->setText(caption);
   if (m == SBM_Normal) {
     a->setToolTip(QStringLiteral("Actual edit-mode:") + QString::fromLatin1(EditModeDescriptions(SBM_Normal).Descr) +
                   QStringLiteral("\r\nClick to activate ") +

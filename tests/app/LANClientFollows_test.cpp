@@ -8,6 +8,7 @@
 #include "XvfbInput.h"
 #include "XvfbSupport.h"
 #include "core/Globale_Definitionen_Settings.h"
+#include "core/Globale_Definitionen_System.h"
 
 #include <gtest/gtest.h>
 
@@ -329,6 +330,17 @@ TEST_F(LANClientAtItsScreen, ItsTimelineStaysLockedAndItsCopyClosesWithTheServer
   input.Press(0xff0d);  // Return
   EXPECT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("LAN-group client: the timeline stays locked"), 15000))
       << apptest::ReadUtf16(LogFile()).right(4000).toStdString();
+  // The menu's first entry, the edit-mode button, names the client mode with its rights, also
+  // after the refused unlock.
+  QString privileges;
+  GetProcessPrivilegeLevel(privileges);
+  const QString clientMode = QStringLiteral("ORV-NET Client mode [") + privileges + QStringLiteral(" privileges]");
+  const auto lastEditMode = [&] {
+    const QString log = apptest::ReadUtf16(LogFile());
+    const qsizetype at = log.lastIndexOf(QStringLiteral("Edit mode: "));
+    return at < 0 ? QString() : log.mid(at + 11, log.indexOf(QLatin1Char('\n'), at) - at - 11).trimmed();
+  };
+  EXPECT_EQ(lastEditMode(), clientMode) << apptest::ReadUtf16(LogFile()).right(4000).toStdString();
   input.MoveTo(20, 300);  // Xvfb draws the pointer into its screen
   // The output (the black window) shows no status line on a follower: nothing bright in it
   // once the menu has gone (a status line would stay).

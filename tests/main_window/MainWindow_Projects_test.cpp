@@ -75,6 +75,7 @@
 #include <QUrl>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTableWidget>
 #include <QCheckBox>
 #include <QPushButton>
@@ -1147,6 +1148,38 @@ TEST_F(MainWindowProjects, EscapeAnsweredYesEndsTheWaveExportAfterTheCurrentBloc
 // Guards against a header menu that acts on the wrong tracks: "(un)select all wave-tracks"
 // selects the wave tracks only, a size item sizes the header's own track, and the track
 // configurator's item is disabled while the timeline is locked.
+// A project closed while the operator drags one of its commands: the drag ends with its
+// document, and the later release reaches nothing. Fault guarded: the track, freed after the
+// document, recorded the drag's undo step into it.
+TEST_F(MainWindowProjects, AProjectClosedDuringADragTakesTheDragWithIt) {
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("Dragged"))));
+  TMehrSpurControl* timeline = Window->Projekte().AssignedMehrSpurControl();
+  ASSERT_NE(timeline, nullptr);
+  ASSERT_TRUE(lvtest::AddControlCues(Window->Projekte(), 1));
+  timeline->SetSpurBearbeitungsModus(SBM_Normal);
+  timeline->SetPositionBereich(0, 10 * 10'000'000LL);
+  QApplication::processEvents();
+  QPointer<TCustomSpurControl> track;
+  for (int32_t i = 0; i < timeline->GetTrackCount(); ++i)
+    if (dynamic_cast<TControlSpurControl*>(timeline->GetTrack(i))) track = timeline->GetTrack(i);
+  ASSERT_FALSE(track.isNull());
+  // The cue is a point in time at 0: its marker line.
+  const QPoint at(track->PositionToPixel(0, false) + 1, track->height() / 2);
+  QTest::mousePress(track, Qt::LeftButton, Qt::NoModifier, at);
+  for (int dx = 10; dx <= 60; dx += 10) {
+    QMouseEvent move(QEvent::MouseMove, at + QPoint(dx, 0), track->mapToGlobal(at + QPoint(dx, 0)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(track, &move);
+  }
+  ASSERT_EQ(track->GetMehrSpurModus(), msmMoveCommand) << "no drag under way";
+  const auto answers = AnswerBoxes({QStringLiteral("No")});
+  EXPECT_TRUE(Window->Close_ActiveSheet());
+  EXPECT_EQ(ProjectTabs(), 0);
+  EXPECT_TRUE(track.isNull()) << "the track outlived its project";
+  QTest::mouseRelease(Window, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+  EXPECT_TRUE(Log.All().contains(QStringLiteral("Closing project OK [")));
+}
+
 TEST_F(MainWindowProjects, TheWaveHeaderMenuSelectsSizesAndConfiguresTracks) {
   ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("WaveHeader"))));
   TMehrSpurControl* timeline = Window->Projekte().AssignedMehrSpurControl();
