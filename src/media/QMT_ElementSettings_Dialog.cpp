@@ -105,15 +105,15 @@ TForm_ElementSettingsPage::TForm_ElementSettingsPage(GstElement* E, const QStrin
     TRow& r = FRows[size_t(i)];
     const TElementProperty& p = r.Property;
     const QString hint = p.Blurb + QStringLiteral("\nDefault: ") + p.Default;
-    r.Label = new QLabel(p.Name);
+    // The default stands beside the name: a label less per row keeps a long page quick to open.
+    r.Label = new QLabel(p.Name + QStringLiteral("   Default: ") + p.Default);
     r.Editor = MakeEditor(p);
-    r.Default = new QLabel(QStringLiteral("Default: ") + p.Default);
-    for (QWidget* w : {static_cast<QWidget*>(r.Label), r.Editor, static_cast<QWidget*>(r.Default)}) w->setToolTip(hint);
+    for (QWidget* w : {static_cast<QWidget*>(r.Label), r.Editor}) w->setToolTip(hint);
     r.Editor->setObjectName(p.Name);
     grid->addWidget(r.Label, i, 0);
     grid->addWidget(r.Editor, i, 1);
-    grid->addWidget(r.Default, i, 2);
-    ShowText(r, ElementPropertyText(FCopy.get(), p));
+    // Without values of its own the copy still holds the defaults just read.
+    ShowText(r, Values.empty() ? p.Default : ElementPropertyText(FCopy.get(), p));
     const size_t index = size_t(i);
     auto tried = [this, index] {
       if (!FFilling) TryRow(FRows[index]);
@@ -202,7 +202,7 @@ void TForm_ElementSettingsPage::TryRow(TRow& R) {
     R.State = new QLabel;
     R.State->setStyleSheet(QStringLiteral("color: #d04040"));
     auto* grid = static_cast<QGridLayout*>(ScrollBox->widget()->layout());
-    grid->addWidget(R.State, int(&R - FRows.data()), 3);
+    grid->addWidget(R.State, int(&R - FRows.data()), 2);
   }
   if (R.State) R.State->setText(R.Refused ? QString::fromLatin1(kRefused) : QString());
   if (R.Refused) LogEntry(windowTitle() + QStringLiteral(": ") + R.Property.Name + QStringLiteral(" = \"") + want +

@@ -18,9 +18,8 @@ class TForm_ElementSettingsPage final : public TForm_DododizeDLG {
  public:
   struct TRow {
     TElementProperty Property;
-    QLabel* Label = nullptr;
+    QLabel* Label = nullptr;  // the name and the default
     QWidget* Editor = nullptr;
-    QLabel* Default = nullptr;
     QLabel* State = nullptr;  // "refused" when the element did not take the entered value (made then)
     bool Refused = false;
     QString Shown;  // the editor's text as last shown or taken

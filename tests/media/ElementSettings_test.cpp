@@ -84,7 +84,7 @@ TEST_P(ElementSettingsKinds, PageListsEachOfferedPropertyOnceWithItsRangeAndNone
     EXPECT_TRUE(r.Property.Spec->flags & G_PARAM_WRITABLE);
     EXPECT_FALSE(r.Property.Spec->flags & G_PARAM_CONSTRUCT_ONLY);
     EXPECT_FALSE(r.Label->toolTip().isEmpty());
-    EXPECT_TRUE(r.Default->text().startsWith(QStringLiteral("Default: ")));
+    EXPECT_EQ(r.Label->text(), r.Property.Name + QStringLiteral("   Default: ") + r.Property.Default);
     // The editor's range is the property's own.
     if (auto* s = qobject_cast<QSpinBox*>(r.Editor)) {
       EXPECT_EQ(s->minimum(), int(r.Property.Minimum)) << r.Property.Name.toStdString();
