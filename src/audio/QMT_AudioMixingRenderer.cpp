@@ -981,8 +981,10 @@ void TQMT_AudioStreamReader::Renderer_EndOfStream() {
     FIsEOS = true;
     FFinishedReadingNewDataEvent = true;
     // A demuxer meeting a file that was cut after the graph prerolled may end the stream quietly
-    // instead of posting an error: the known length tells.
-    if (length > 0 && end < length - kCutShortMargin && !FCutShortLogged) {
+    // instead of posting an error: the known length tells. A stream ended by the program's own
+    // shutdown is no damaged file.
+    if (length > 0 && end < length - kCutShortMargin && !FCutShortLogged && !ProgramClosing.load() &&
+        !FTerminated.load()) {
       cutShort = FCutShortLogged = true;
       source = FGraphSourceName;
     }

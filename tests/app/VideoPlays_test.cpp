@@ -420,6 +420,8 @@ TEST_F(VideoPlays, AWebClipWithoutByteRangesPlaysItsPictureAndTone) {
   EXPECT_FALSE(log.contains(QStringLiteral("Server does not support seeking")));
   EXPECT_FALSE(log.contains(QStringLiteral("Waited for audiobuffers to be prepared: False")));
   Terminate();
+  // The program's end stops the reading: that is no file cut short.
+  EXPECT_FALSE(apptest::ReadUtf16(LogFile()).contains(QStringLiteral("cut short or damaged")));
 }
 
 // An object whose address nobody answers (a web file, an rtmp stream) stays empty and says why;
