@@ -115,11 +115,18 @@ TEST_F(VideoManager, ALoneActivePlayerIsTheSyncMasterElseTheLastClaim) {
   EXPECT_EQ(Log.Count(paces), 2);
   EXPECT_TRUE(Log.Contains(paces + QStringLiteral("40.00ms a frame")));
   // The info text tags the master's line with "*" only.
-  const QString info = M->ActiveVideosInfoStr();
   auto line = [](const QString& Tag, TQMT_VideoOnTexture_Player* P) {
     return QRegularExpression(QStringLiteral("\r\n") + Tag + QStringLiteral("A?V? ") +
                               QRegularExpression::escape(P->PlayerName() + QStringLiteral(": ")));
   };
+  // A player busy writing its own text (still opening) is left out of that frame's text; a later
+  // frame shows it.
+  QString info;
+  for (int i = 0; i < 60'000; ++i) {
+    info = M->ActiveVideosInfoStr();
+    if (info.contains(line(QStringLiteral("\\*?"), a)) && info.contains(line(QStringLiteral("\\*?"), b))) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   EXPECT_TRUE(info.contains(line(QStringLiteral("\\*"), b))) << info.toStdString();
   EXPECT_TRUE(info.contains(line(QString(), a))) << info.toStdString();
   EXPECT_TRUE(M->RenderNewVideoFrames(0, false));
