@@ -15,6 +15,14 @@ bool HasFactory(const char* Name) {
   return static_cast<bool>(TElementFactory(Adopt, gst_element_factory_find(Name)));
 }
 
+double CapsFramesPerSecond(const GstCaps* Caps) {
+  gint n = 0, d = 1;
+  if (!Caps || gst_caps_get_size(Caps) == 0 ||
+      !gst_structure_get_fraction(gst_caps_get_structure(Caps, 0), "framerate", &n, &d) || n <= 0 || d <= 0)
+    return 0.0;
+  return double(n) / double(d);
+}
+
 int32_t TBusDrain::Drain(GstBus* Bus) {
   if (!Bus) return 0;
   int32_t errors = 0;

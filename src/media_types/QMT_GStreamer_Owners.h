@@ -197,6 +197,8 @@ inline TElement MakeElement(const char* Factory, const char* Name = nullptr) {
 }
 // Whether the registry has an element factory of that name.
 bool HasFactory(const char* Name);
+// The frames a second of the caps' first structure; 0 when they tell none (or no caps).
+double CapsFramesPerSecond(const GstCaps* Caps);
 
 // The name of the object that posted the message ("?" when it has none).
 QString MessageSourceName(GstMessage* Message);

@@ -943,12 +943,8 @@ GstFlowReturn TQMT_VideoRenderFilter::Receive(GstAppSink* Sink) {
   const bool newCaps = ok && (!FCaps || !gst_caps_is_equal(caps, FCaps));
   if (newCaps) ok = ApplyCaps(caps, GST_ELEMENT(Sink));
   // Told again after each load: the sink and its caps outlive the source.
-  if (ok && FOptions.Player && (!FFrameRateTold.exchange(true) || newCaps)) {
-    gint n = 0, d = 1;
-    const bool known =
-        gst_structure_get_fraction(gst_caps_get_structure(caps, 0), "framerate", &n, &d) && n > 0 && d > 0;
-    FOptions.Player->StreamFrameRateNegotiated(known ? double(n) / double(d) : 0.0);
-  }
+  if (ok && FOptions.Player && (!FFrameRateTold.exchange(true) || newCaps))
+    FOptions.Player->StreamFrameRateNegotiated(gstown::CapsFramesPerSecond(caps));
   if (ok && FOptions.Player) {
     const GstSegment* seg = gst_sample_get_segment(sample);
     const GstClockTime pts = GST_BUFFER_PTS(buffer), dur = GST_BUFFER_DURATION(buffer);

@@ -772,10 +772,7 @@ HRESULT TQMT_VideoOnTexture_Player::OpenSource() {
     // frame, and what it told is kept.
     gstown::TPad pad(gstown::Adopt, gst_element_get_static_pad(FSink, "sink"));
     gstown::TCaps caps(gstown::Adopt, pad ? gst_pad_get_current_caps(pad.get()) : nullptr);
-    gint n = 0, d = 1;
-    if (caps && gst_structure_get_fraction(gst_caps_get_structure(caps.get(), 0), "framerate", &n, &d) && n > 0 &&
-        d > 0)
-      StreamFrameRateNegotiated(double(n) / double(d));
+    if (const double fps = gstown::CapsFramesPerSecond(caps.get()); fps > 0) StreamFrameRateNegotiated(fps);
   }
   {
     std::scoped_lock l(FCalcActualPositionCS);

@@ -163,12 +163,9 @@ HRESULT TQMT_VideoPullEngine::Open(const QString& Uri, int32_t TimeoutMS, QStrin
         !ranges)
       FCanSeek = false;
   }).Drain(bus.get());
-  FFps = 0;
   gstown::TPad pad(gstown::Adopt, gst_element_get_static_pad(FSink, "sink"));
   gstown::TCaps caps(gstown::Adopt, pad ? gst_pad_get_current_caps(pad.get()) : nullptr);
-  gint n = 0, dn = 1;
-  if (caps && gst_structure_get_fraction(gst_caps_get_structure(caps.get(), 0), "framerate", &n, &dn) && n > 0 && dn > 0)
-    FFps = double(n) / double(dn);
+  FFps = gstown::CapsFramesPerSecond(caps.get());
   FLastTimestamp = 0;
   FLastCaps = std::move(caps);
   // The pipeline runs free; the sink's one-sample queue holds the decoder between reads.

@@ -447,7 +447,6 @@ void TQMT_D3D_RenderTimerThread::FrameTail(TPass& P) {
   }
   r->RenderTime_FrameEndOld = r->RenderTime_FrameEnd;
   r->RenderTime_FrameEnd = QMT_MicrosecondsClock();
-  if (!r->GetWaitFor_UpdatedAndWaiting_Event()) FPipelineWaitPosition = -1;  // the next run waits anew
   if (r->GetWaitFor_UpdatedAndWaiting_Event()) {
     P.SteppedThisFrame = true;
     // Known only once drawn: an object whose pipelines were still being made is missing, and
@@ -485,6 +484,8 @@ void TQMT_D3D_RenderTimerThread::FrameTail(TPass& P) {
       r->RendererUpdatedAndWaiting_Event->ResetEvent();
     }
     r->RendererUpdated_Event->ResetEvent();
+  } else {
+    FPipelineWaitPosition = -1;  // the next run waits anew
   }
   if (r->FPresentRenderedFrames) {
     r->RenderTime_FramePresent = QMT_MicrosecondsClock();
