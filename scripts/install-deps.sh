@@ -16,6 +16,8 @@ packages=(
   libglu1-mesa-dev
   # media inspection (GStreamer); the encoders and muxers of base and good make the test media
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good libfaudio-dev
+  # the test run makes one plug-in registry for all its test processes beforehand (gst-inspect-1.0)
+  gstreamer1.0-tools
   # the export's encoders and muxers: x264, LAME and TwoLAME (ugly), AAC, AC3, WMV, WMA and ASF (libav)
   gstreamer1.0-plugins-ugly gstreamer1.0-libav
   # the older export's MPG chain: mpeg2enc, the MPEG parsers and the program stream muxer (bad)

@@ -22,6 +22,12 @@ export DBUS_SESSION_BUS_ADDRESS=disabled:
 # Every process the tests start inherits this mark: whatever carries it once its test program
 # has ended was left running.
 export LV_TEST_RUN="$runtime"
+# One GStreamer plug-in registry for every test process, made once here: each test has a home of
+# its own and would scan all plug-ins again at its start. On a busy host the scanner child then
+# answers too late, and GStreamer loads the rest of the plug-ins into the test process itself
+# (slow under the sanitizers, and their libraries' leaks end the test program).
+export GST_REGISTRY="$runtime/gst-registry.bin"
+gst-inspect-1.0 >/dev/null 2>&1 || echo "== no GStreamer registry made beforehand: each test scans its own"
 left_over=()
 check_left_running() {
   local line
