@@ -136,6 +136,7 @@ void BM_PaintTrack1920(benchmark::State& State) {
         p.drawPolyline(envelope);
       });
   State.counters["track_px"] = double(w);
+  CheckWork(State, track->LastPaint_CommandsPainted >= 50, "the track did not paint its wave references");
   timeline.reset();
   project.reset();
   WaveDateiManager_ShutDown();

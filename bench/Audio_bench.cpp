@@ -300,6 +300,7 @@ void BM_AudioClockRead(benchmark::State& State) {
   TBenchMixer b(1);
   b.Mixer->SetStatus(msPlaying);
   constexpr int kReads = 100000;
+  const int64_t before = b.Mixer->PlayPosition();
   RunAgainstFloor(
       State,
       [&] {
@@ -309,6 +310,8 @@ void BM_AudioClockRead(benchmark::State& State) {
         for (int i = 0; i < kReads; ++i) benchmark::DoNotOptimize(GetGlobalMSecClock());
       });
   State.counters["playing"] = b.Mixer->Status_Set() == msPlaying ? 1 : 0;
+  // A playing clock moves on.
+  CheckWork(State, b.Mixer->Status_Set() == msPlaying && b.Mixer->PlayPosition() > before, "the audio clock stood still while playing");
   b.Mixer->SetStatus(msStopped);
 }
 

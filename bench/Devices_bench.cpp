@@ -35,6 +35,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -248,6 +249,28 @@ int64_t SearchAll(TCommandListmanager& Store, TCommandList* List, const std::vec
   return sum;
 }
 
+// Whether the lamp at each position lies within the fade that the list's search finds there
+// (between the previous command's brightness and the found one's), and Block, when given, holds
+// the same answers.
+bool LampFollowsItsFades(TBenchProject& Project, TCommandList* List, const std::vector<int64_t>& Positions,
+                         const std::vector<int32_t>* Block = nullptr) {
+  for (size_t k = 0; k < Positions.size(); ++k) {
+    int32_t from = 0, to = 0;
+    {
+      const TStoreAccess access(&Project.Store, false);
+      const int32_t i = List->IndexOfLastCommandInPosition(Positions[k]);
+      if (i < 0) return false;
+      from = i > 0 ? static_cast<TPCOMLampCommand*>(List->GetCommand(i - 1))->EndHelligkeit() : 0;
+      to = static_cast<TPCOMLampCommand*>(List->GetCommand(i))->EndHelligkeit();
+    }
+    const int32_t at = Project.Device->CalcBrightnessAtPos(Positions[k]);
+    // Brightness in tenths of a percent.
+    if (at < 10 * std::min(from, to) || at > 10 * std::max(from, to)) return false;
+    if (Block && (*Block)[k] != at) return false;
+  }
+  return !Positions.empty();
+}
+
 // The lamp at each position, a lookup each, against Search over the same list and positions.
 template <class Search>
 void RunLampLookups(benchmark::State& State, Search&& SearchPositions) {
@@ -262,6 +285,7 @@ void RunLampLookups(benchmark::State& State, Search&& SearchPositions) {
       },
       [&] { sum += SearchPositions(project.Store, list, positions); });
   benchmark::DoNotOptimize(sum);
+  CheckWork(State, LampFollowsItsFades(project, list, positions), "the lamp is not within its fades");
   State.counters["positions"] = double(positions.size());
   State.counters["commands"] = kCommands;
 }
@@ -301,6 +325,8 @@ void BM_LampBlockOf1000PositionsOver10000Fades(benchmark::State& State) {
       },
       [&] { sum += SearchAll(project.Store, list, positions); });
   benchmark::DoNotOptimize(sum);
+  CheckWork(State, LampFollowsItsFades(project, list, positions, &values),
+            "the block's lamp values are not the single lookups' within their fades");
   State.counters["positions"] = double(positions.size());
   State.counters["commands"] = kCommands;
 }
@@ -350,6 +376,7 @@ void PaintAgainstFloor(benchmark::State& State, TCustomSpurControl* Track, const
       });
   State.counters["painted"] = painted;
   State.counters["commands"] = kCommands;
+  CheckWork(State, painted >= 1000, "the track did not paint the commands in view");
 }
 
 // A D-AVE track of 10,000 fades with 1,000 of them in view, against the same columns and held
@@ -427,6 +454,16 @@ void BM_RecalcOf10000Transports(benchmark::State& State) {
           c->Refresh();
         }
       });
+  // A recalc as timed, once more: it gives every transport its duration.
+  constexpr int64_t kUnset = 12345;
+  {
+    const TStoreAccess access(&store, false);
+    for (TPCOMTransportCommand* c : commands) c->SetDauer(kUnset);
+  }
+  device->ReCalc_SlideTransportCommands();
+  bool timed = commands.size() == size_t(kCommands);
+  for (const TPCOMTransportCommand* c : commands) timed = timed && c->Dauer() != kUnset;
+  CheckWork(State, timed, "the recalc left transports without their duration");
   State.counters["commands"] = double(commands.size());
 }
 BENCHMARK(BM_RecalcOf10000Transports)->UseManualTime()->Unit(benchmark::kMillisecond);
