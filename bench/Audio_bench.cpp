@@ -202,6 +202,7 @@ void BM_DecodeTenMinutesAsTheFillAsks(benchmark::State& State) {
 void BM_BuildTenMinuteOverview(benchmark::State& State) {
   const QString file = TenMinutes();
   int64_t made = 0;
+  bool idle = true;
   RunAgainstFloor(
       State,
       [&] {
@@ -210,11 +211,12 @@ void BM_BuildTenMinuteOverview(benchmark::State& State) {
         TQMT_AudioGraphicDataStreamReader* o = nullptr;
         m.AddOrUpdateAudioGraphicDataStream(o, file, nullptr, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        while (!m.Idle()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        idle = WaitUntil([&] { return m.Idle(); }, [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
         if (o != nullptr && o->DataReady()) ++made;
         m.ReleaseAudioGraphicDataStream(o, nullptr);
       },
-      [&] { BareDecode(file); });
+      [&] { BareDecode(file); },
+      [&] { CheckWork(State, idle, "the overview's reader was still busy after 30 s"); });
   if (made != int64_t(State.iterations())) State.SkipWithError("an overview was not made");
 }
 

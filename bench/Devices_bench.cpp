@@ -40,8 +40,10 @@
 
 namespace {
 
-void SpinUntil(const std::function<bool()>& Done) {
-  while (!Done()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+// Runs the event loop until Done, for at most 10 s; false when the time ran out (a reply that
+// never comes would spin for ever).
+bool SpinUntil(const std::function<bool()>& Done) {
+  return WaitUntil(Done, [] { QCoreApplication::processEvents(QEventLoop::AllEvents); }, std::chrono::seconds(10));
 }
 
 const QByteArray kQuery = "%1POWR ?\r";
@@ -58,7 +60,8 @@ void BM_PJLinkQueryAndReply(benchmark::State& State) {
   TFrame_ORV_PJLinkClient client;
   client.SetClock([&clock] { return clock; });
   client.IdleAction(nullptr, 0);
-  SpinUntil([&] { return projector.hasPendingConnections(); });
+  if (!SpinUntil([&] { return projector.hasPendingConnections(); }))
+    return State.SkipWithError("the client did not connect to the projector");
   QTcpSocket* side = projector.nextPendingConnection();
   QByteArray got;
   int64_t answered = 0;
@@ -70,11 +73,12 @@ void BM_PJLinkQueryAndReply(benchmark::State& State) {
       ++answered;
     }
   });
-  SpinUntil([&] { return client.Active(); });
+  bool ready = SpinUntil([&] { return client.Active(); });
   side->write("PJLINK 0\r");
-  SpinUntil([&] { return client.PJLink_Connected(); });
+  ready = ready && SpinUntil([&] { return client.PJLink_Connected(); });
   client.IdleAction(nullptr, 1);  // the first status query
-  SpinUntil([&] { return !client.WaitingForAnswer(); });
+  ready = ready && SpinUntil([&] { return !client.WaitingForAnswer(); });
+  if (!ready) return State.SkipWithError("the client did not greet the projector");
   clock = -20000;
 
   QTcpServer echo;
@@ -82,7 +86,7 @@ void BM_PJLinkQueryAndReply(benchmark::State& State) {
   QTcpSocket floorPeer;
   floorPeer.connectToHost(QHostAddress::LocalHost, echo.serverPort());
   floorPeer.waitForConnected(5000);
-  SpinUntil([&] { return echo.hasPendingConnections(); });
+  if (!SpinUntil([&] { return echo.hasPendingConnections(); })) return State.SkipWithError("the floor's peer did not connect");
   QTcpSocket* echoSide = echo.nextPendingConnection();
   QObject::connect(echoSide, &QTcpSocket::readyRead, echoSide, [echoSide] {
     echoSide->readAll();
@@ -95,12 +99,14 @@ void BM_PJLinkQueryAndReply(benchmark::State& State) {
         // Round trip against round trip: done once the fake answered and the client took it.
         const int64_t before = answered;
         client.SendData(QStringLiteral("%1POWR ?"));
-        SpinUntil([&] { return answered > before && !client.WaitingForAnswer(); });
+        if (!SpinUntil([&] { return answered > before && !client.WaitingForAnswer(); }))
+          State.SkipWithError("a query went unanswered for 10 s");
         ++lines;
       },
       [&] {
         floorPeer.write(kQuery);
-        SpinUntil([&] { return floorPeer.bytesAvailable() >= kReply.size(); });
+        if (!SpinUntil([&] { return floorPeer.bytesAvailable() >= kReply.size(); }))
+          State.SkipWithError("the floor's reply did not come in 10 s");
         floorPeer.readAll();
       });
   State.counters["replies"] = benchmark::Counter(double(lines));
