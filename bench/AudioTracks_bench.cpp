@@ -136,13 +136,15 @@ void BM_PaintTrack1920(benchmark::State& State) {
         p.drawPolyline(envelope);
       });
   State.counters["track_px"] = double(w);
+  CheckWork(State, track->LastPaint_CommandsPainted >= 50, "the track did not paint its wave references");
   timeline.reset();
   project.reset();
   WaveDateiManager_ShutDown();
 }
 
-// filesrc ! decodebin ! appsink, pulled to the end.
-void BareDecode(const QString& File) {
+// filesrc ! decodebin ! appsink, pulled to the end; false when it ended in an error or a
+// sample took over 30 s.
+bool BareDecode(const QString& File) {
   static const bool init = [] {
     gst_init(nullptr, nullptr);
     return true;
@@ -153,9 +155,11 @@ void BareDecode(const QString& File) {
   const gstown::TElement p(gstown::Sink, gst_parse_launch(d.constData(), nullptr));
   const gstown::TElement s(gstown::Adopt, gst_bin_get_by_name(GST_BIN(p.get()), "s"));
   gst_element_set_state(p.get(), GST_STATE_PLAYING);
-  while (const gstown::TSample x{gstown::Adopt, gst_app_sink_pull_sample(GST_APP_SINK(s.get()))}) {
+  while (const gstown::TSample x{gstown::Adopt, gst_app_sink_try_pull_sample(GST_APP_SINK(s.get()), 30 * GST_SECOND)}) {
   }
+  const bool ended = gst_app_sink_is_eos(GST_APP_SINK(s.get()));
   gst_element_set_state(p.get(), GST_STATE_NULL);
+  return ended;
 }
 
 // 8 wave references on 8 addresses and 20 volume points over 60 s of a 48 kHz source written
@@ -196,7 +200,7 @@ void BM_OfflineMix8Commands20Points60s(benchmark::State& State) {
   const int32_t frames = 24000;
   std::vector<uint8_t> out(size_t(frames) * 4);
   double mixSeconds = 0;
-  int64_t runs = 0, filled = 0, blocks = 0, loud = 0;
+  int64_t runs = 0, filled = 0, blocks = 0, loud = 0, decoded = 0;
   RunAgainstFloor(
       State,
       [&] {
@@ -221,8 +225,9 @@ void BM_OfflineMix8Commands20Points60s(benchmark::State& State) {
         mixSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
       },
       [&] {
-        for (int i = 0; i < 8; ++i) BareDecode(file);
+        for (int i = 0; i < 8; ++i) decoded += BareDecode(file);
       });
+  CheckWork(State, decoded == 8 * int64_t(State.iterations()), "a bare decode did not reach the end");
   if (mixSeconds > 0) State.counters["realtime_x"] = 60.0 * double(runs) / mixSeconds;
   // A second floor where sox is installed: its mix of the same eight files, written nowhere.
   const QString sox = QStandardPaths::findExecutable(QStringLiteral("sox"));

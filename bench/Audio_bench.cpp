@@ -144,8 +144,9 @@ const QString& TenMinutes() {
   return f;
 }
 
-// filesrc ! decodebin ! appsink, pulled to the end.
-void BareDecode(const QString& File) {
+// filesrc ! decodebin ! appsink, pulled to the end; false when it ended in an error or a
+// sample took over 30 s.
+bool BareDecode(const QString& File) {
   static const bool init = [] {
     gst_init(nullptr, nullptr);
     return true;
@@ -157,9 +158,11 @@ void BareDecode(const QString& File) {
   const gstown::TElement p(gstown::Sink, gst_parse_launch(d.constData(), nullptr));
   const gstown::TElement s(gstown::Adopt, gst_bin_get_by_name(GST_BIN(p.get()), "s"));
   gst_element_set_state(p.get(), GST_STATE_PLAYING);
-  while (const gstown::TSample x{gstown::Adopt, gst_app_sink_pull_sample(GST_APP_SINK(s.get()))}) {
+  while (const gstown::TSample x{gstown::Adopt, gst_app_sink_try_pull_sample(GST_APP_SINK(s.get()), 30 * GST_SECOND)}) {
   }
+  const bool ended = gst_app_sink_is_eos(GST_APP_SINK(s.get()));
   gst_element_set_state(p.get(), GST_STATE_NULL);
+  return ended;
 }
 
 // Arg: whether the reader thread reads its bus (0 off, 1 on), for the cost of the drain.
@@ -169,7 +172,7 @@ void BM_DecodeTenMinutesAsTheFillAsks(benchmark::State& State) {
   const QString file = TenMinutes();
   const TWAVEFORMATEXTENSIBLE fmt = MixFormat(48000);
   TMixBuffer block(24000, 2);
-  int64_t blocks = 0;
+  int64_t blocks = 0, decoded = 0;
   RunAgainstFloor(
       State,
       [&] {
@@ -187,7 +190,8 @@ void BM_DecodeTenMinutesAsTheFillAsks(benchmark::State& State) {
             ++blocks;
         }
       },
-      [&] { BareDecode(file); });
+      [&] { decoded += BareDecode(file); });
+  CheckWork(State, decoded == int64_t(State.iterations()), "a bare decode did not reach the end");
   // 1,200 blocks of 500 ms in ten minutes, each decoded and mixed.
   State.counters["blocks"] = double(blocks) / std::max<double>(1, double(State.iterations()));
   if (blocks != 1200 * int64_t(State.iterations())) State.SkipWithError("a block of the decode was not mixed");
@@ -201,7 +205,8 @@ void BM_DecodeTenMinutesAsTheFillAsks(benchmark::State& State) {
 
 void BM_BuildTenMinuteOverview(benchmark::State& State) {
   const QString file = TenMinutes();
-  int64_t made = 0;
+  int64_t made = 0, decoded = 0;
+  bool idle = true;
   RunAgainstFloor(
       State,
       [&] {
@@ -210,11 +215,13 @@ void BM_BuildTenMinuteOverview(benchmark::State& State) {
         TQMT_AudioGraphicDataStreamReader* o = nullptr;
         m.AddOrUpdateAudioGraphicDataStream(o, file, nullptr, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        while (!m.Idle()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        idle = WaitUntil([&] { return m.Idle(); }, [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
         if (o != nullptr && o->DataReady()) ++made;
         m.ReleaseAudioGraphicDataStream(o, nullptr);
       },
-      [&] { BareDecode(file); });
+      [&] { decoded += BareDecode(file); },
+      [&] { CheckWork(State, idle, "the overview's reader was still busy after 30 s"); });
+  CheckWork(State, decoded == int64_t(State.iterations()), "a bare decode did not reach the end");
   if (made != int64_t(State.iterations())) State.SkipWithError("an overview was not made");
 }
 
@@ -300,6 +307,7 @@ void BM_AudioClockRead(benchmark::State& State) {
   TBenchMixer b(1);
   b.Mixer->SetStatus(msPlaying);
   constexpr int kReads = 100000;
+  const int64_t before = b.Mixer->PlayPosition();
   RunAgainstFloor(
       State,
       [&] {
@@ -309,6 +317,8 @@ void BM_AudioClockRead(benchmark::State& State) {
         for (int i = 0; i < kReads; ++i) benchmark::DoNotOptimize(GetGlobalMSecClock());
       });
   State.counters["playing"] = b.Mixer->Status_Set() == msPlaying ? 1 : 0;
+  // A playing clock moves on.
+  CheckWork(State, b.Mixer->Status_Set() == msPlaying && b.Mixer->PlayPosition() > before, "the audio clock stood still while playing");
   b.Mixer->SetStatus(msStopped);
 }
 

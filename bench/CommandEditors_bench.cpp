@@ -2,6 +2,7 @@
 // every "all selected" box ticked and one field changed, next to the base editor's pass over the
 // same selection carrying the position only (the floor), in the same run.
 
+#include "BenchFloor.h"
 #include "BenchRunner.h"
 
 #include "core/Global_SyncThreadAccessManager.h"
@@ -47,7 +48,7 @@ void BM_SetParametersPass1000(benchmark::State& State) {
   TCustomCommandEditor base;
   using TClock = std::chrono::steady_clock;
   double subjectTotal = 0, floorTotal = 0;
-  int32_t changed = 0, value = 0;
+  int32_t changed = 0, value = 0, moved = 0;
   for (auto _ : State) {
     ++value;
     editor.Execute(commands.front());
@@ -70,6 +71,7 @@ void BM_SetParametersPass1000(benchmark::State& State) {
     const TClock::time_point t2 = TClock::now();
     base.TransferToCommands();
     const TClock::time_point t3 = TClock::now();
+    moved += commands.front()->StartZeit() == base.EditorForm->StartZeit;
     base.CloseEditor();
     commands.front()->SetSelected(true);
     const double subject = std::chrono::duration<double>(t1 - t0).count();
@@ -78,6 +80,11 @@ void BM_SetParametersPass1000(benchmark::State& State) {
     State.SetIterationTime(subject);
   }
   const double n = double(State.iterations());
+  CheckWork(State, changed == value, "a pass changed no command");
+  CheckWork(State, moved == value, "the base editor's pass did not move the command");
+  bool allSet = store.SelectedCommandsCount() == kCommands;
+  for (const TLumaVISOObjectSetParametersCommand* c : commands) allSet = allSet && c->SetParametersStatus().DrawOrder == value;
+  CheckWork(State, allSet, "not every selected command carries the changed field");
   State.counters["commands"] = benchmark::Counter(double(store.SelectedCommandsCount()));
   State.counters["changed_passes"] = benchmark::Counter(double(changed));
   if (n > 0) State.counters["floor_ms"] = benchmark::Counter(floorTotal / n * 1e3);

@@ -2,6 +2,7 @@
 // in a cache of 100,000 files (the shortcut of the last entry used, and the search), and the
 // pool's own cost for one empty call on all workers and for one empty background routine.
 
+#include "BenchFloor.h"
 #include "BenchHome.h"
 #include "core/CachedFile_Manager.h"
 #include "core/GlobalRegistry_Manager.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -44,10 +46,14 @@ TCacheFixture& Cache() {
   return fixture;
 }
 
+// The identities were answered from entries: the cache still holds one for every file.
+bool HoldsEveryFile(TCacheFixture& C) { return C.Manager->FileInfosCount() == kFiles; }
+
 void BM_CachedIdentity_SameFile(benchmark::State& state) {
   TCacheFixture& c = Cache();
   const QString& name = c.Names[kFiles / 2];
   for (auto _ : state) benchmark::DoNotOptimize(c.Manager->GetByHandleFileInfos(name));
+  CheckWork(state, HoldsEveryFile(c), "the cache lost its entries");
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_CachedIdentity_SameFile);
@@ -62,6 +68,7 @@ void BM_CachedIdentity_OtherFile(benchmark::State& state) {
     benchmark::DoNotOptimize(c.Manager->GetByHandleFileInfos(c.Names[i]));
     i = (i + step) % c.Names.size();
   }
+  CheckWork(state, HoldsEveryFile(c), "the cache lost its entries");
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_CachedIdentity_OtherFile)->Arg(1)->Arg(7919);
@@ -70,6 +77,10 @@ void BM_WorkerPool_EmptyExecute(benchmark::State& state) {
   TQMT_MultithreadExecuter_ThreadManager pool(int32_t(state.range(0)));
   const auto nothing = [] {};
   for (auto _ : state) pool.Execute_Multithreaded(nothing, nothing, true, false, false, kQMTWaitInfinite);
+  // A call as timed, once more, with work that counts: every worker ran it.
+  std::atomic<int> ran{0};
+  pool.Execute_Multithreaded(nothing, [&] { ++ran; }, true, false, false, kQMTWaitInfinite);
+  CheckWork(state, ran.load() >= 1, "no worker ran the routine");
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_WorkerPool_EmptyExecute)->Arg(3)->Arg(8)->UseRealTime();
@@ -79,6 +90,10 @@ void BM_WorkerPool_EmptyStartOne(benchmark::State& state) {
   const auto nothing = [] {};
   for (auto _ : state) pool.Start_One(nothing, true);
   pool.Wait_ForAllStarted_Ones(kQMTWaitInfinite);
+  std::atomic<int> ran{0};
+  pool.Start_One([&] { ++ran; }, true);
+  pool.Wait_ForAllStarted_Ones(kQMTWaitInfinite);
+  CheckWork(state, ran.load() == 1, "the started routine did not run");
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_WorkerPool_EmptyStartOne)->UseRealTime();

@@ -23,13 +23,17 @@ namespace {
 
 void BM_GetGlobalMSecClock(benchmark::State& state) {
   CreateGlobalClock();
+  const int64_t before = GetGlobalMSecClock();
   for (auto _ : state) benchmark::DoNotOptimize(GetGlobalMSecClock());
+  CheckWork(state, GetGlobalMSecClock() >= before && before >= 0, "the clock went back");
 }
 BENCHMARK(BM_GetGlobalMSecClock);
 
 void BM_GetGlobalMikrosecondsClock(benchmark::State& state) {
   CreateGlobalClock();
+  const int64_t before = GetGlobalMikrosecondsClock();
   for (auto _ : state) benchmark::DoNotOptimize(GetGlobalMikrosecondsClock());
+  CheckWork(state, GetGlobalMikrosecondsClock() > before, "the microsecond clock stood still");
 }
 BENCHMARK(BM_GetGlobalMikrosecondsClock);
 

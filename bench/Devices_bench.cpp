@@ -35,12 +35,15 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
 
-void SpinUntil(const std::function<bool()>& Done) {
-  while (!Done()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+// Runs the event loop until Done, for at most 10 s; false when the time ran out (a reply that
+// never comes would spin for ever).
+bool SpinUntil(const std::function<bool()>& Done) {
+  return WaitUntil(Done, [] { QCoreApplication::processEvents(QEventLoop::AllEvents); }, std::chrono::seconds(10));
 }
 
 const QByteArray kQuery = "%1POWR ?\r";
@@ -57,7 +60,8 @@ void BM_PJLinkQueryAndReply(benchmark::State& State) {
   TFrame_ORV_PJLinkClient client;
   client.SetClock([&clock] { return clock; });
   client.IdleAction(nullptr, 0);
-  SpinUntil([&] { return projector.hasPendingConnections(); });
+  if (!SpinUntil([&] { return projector.hasPendingConnections(); }))
+    return State.SkipWithError("the client did not connect to the projector");
   QTcpSocket* side = projector.nextPendingConnection();
   QByteArray got;
   int64_t answered = 0;
@@ -69,11 +73,12 @@ void BM_PJLinkQueryAndReply(benchmark::State& State) {
       ++answered;
     }
   });
-  SpinUntil([&] { return client.Active(); });
+  bool ready = SpinUntil([&] { return client.Active(); });
   side->write("PJLINK 0\r");
-  SpinUntil([&] { return client.PJLink_Connected(); });
+  ready = ready && SpinUntil([&] { return client.PJLink_Connected(); });
   client.IdleAction(nullptr, 1);  // the first status query
-  SpinUntil([&] { return !client.WaitingForAnswer(); });
+  ready = ready && SpinUntil([&] { return !client.WaitingForAnswer(); });
+  if (!ready) return State.SkipWithError("the client did not greet the projector");
   clock = -20000;
 
   QTcpServer echo;
@@ -81,7 +86,7 @@ void BM_PJLinkQueryAndReply(benchmark::State& State) {
   QTcpSocket floorPeer;
   floorPeer.connectToHost(QHostAddress::LocalHost, echo.serverPort());
   floorPeer.waitForConnected(5000);
-  SpinUntil([&] { return echo.hasPendingConnections(); });
+  if (!SpinUntil([&] { return echo.hasPendingConnections(); })) return State.SkipWithError("the floor's peer did not connect");
   QTcpSocket* echoSide = echo.nextPendingConnection();
   QObject::connect(echoSide, &QTcpSocket::readyRead, echoSide, [echoSide] {
     echoSide->readAll();
@@ -94,12 +99,14 @@ void BM_PJLinkQueryAndReply(benchmark::State& State) {
         // Round trip against round trip: done once the fake answered and the client took it.
         const int64_t before = answered;
         client.SendData(QStringLiteral("%1POWR ?"));
-        SpinUntil([&] { return answered > before && !client.WaitingForAnswer(); });
+        if (!SpinUntil([&] { return answered > before && !client.WaitingForAnswer(); }))
+          State.SkipWithError("a query went unanswered for 10 s");
         ++lines;
       },
       [&] {
         floorPeer.write(kQuery);
-        SpinUntil([&] { return floorPeer.bytesAvailable() >= kReply.size(); });
+        if (!SpinUntil([&] { return floorPeer.bytesAvailable() >= kReply.size(); }))
+          State.SkipWithError("the floor's reply did not come in 10 s");
         floorPeer.readAll();
       });
   State.counters["replies"] = benchmark::Counter(double(lines));
@@ -248,6 +255,28 @@ int64_t SearchAll(TCommandListmanager& Store, TCommandList* List, const std::vec
   return sum;
 }
 
+// Whether the lamp at each position lies within the fade that the list's search finds there
+// (between the previous command's brightness and the found one's), and Block, when given, holds
+// the same answers.
+bool LampFollowsItsFades(TBenchProject& Project, TCommandList* List, const std::vector<int64_t>& Positions,
+                         const std::vector<int32_t>* Block = nullptr) {
+  for (size_t k = 0; k < Positions.size(); ++k) {
+    int32_t from = 0, to = 0;
+    {
+      const TStoreAccess access(&Project.Store, false);
+      const int32_t i = List->IndexOfLastCommandInPosition(Positions[k]);
+      if (i < 0) return false;
+      from = i > 0 ? static_cast<TPCOMLampCommand*>(List->GetCommand(i - 1))->EndHelligkeit() : 0;
+      to = static_cast<TPCOMLampCommand*>(List->GetCommand(i))->EndHelligkeit();
+    }
+    const int32_t at = Project.Device->CalcBrightnessAtPos(Positions[k]);
+    // Brightness in tenths of a percent.
+    if (at < 10 * std::min(from, to) || at > 10 * std::max(from, to)) return false;
+    if (Block && (*Block)[k] != at) return false;
+  }
+  return !Positions.empty();
+}
+
 // The lamp at each position, a lookup each, against Search over the same list and positions.
 template <class Search>
 void RunLampLookups(benchmark::State& State, Search&& SearchPositions) {
@@ -262,6 +291,7 @@ void RunLampLookups(benchmark::State& State, Search&& SearchPositions) {
       },
       [&] { sum += SearchPositions(project.Store, list, positions); });
   benchmark::DoNotOptimize(sum);
+  CheckWork(State, LampFollowsItsFades(project, list, positions), "the lamp is not within its fades");
   State.counters["positions"] = double(positions.size());
   State.counters["commands"] = kCommands;
 }
@@ -301,6 +331,8 @@ void BM_LampBlockOf1000PositionsOver10000Fades(benchmark::State& State) {
       },
       [&] { sum += SearchAll(project.Store, list, positions); });
   benchmark::DoNotOptimize(sum);
+  CheckWork(State, LampFollowsItsFades(project, list, positions, &values),
+            "the block's lamp values are not the single lookups' within their fades");
   State.counters["positions"] = double(positions.size());
   State.counters["commands"] = kCommands;
 }
@@ -350,6 +382,7 @@ void PaintAgainstFloor(benchmark::State& State, TCustomSpurControl* Track, const
       });
   State.counters["painted"] = painted;
   State.counters["commands"] = kCommands;
+  CheckWork(State, painted >= 1000, "the track did not paint the commands in view");
 }
 
 // A D-AVE track of 10,000 fades with 1,000 of them in view, against the same columns and held
@@ -427,6 +460,16 @@ void BM_RecalcOf10000Transports(benchmark::State& State) {
           c->Refresh();
         }
       });
+  // A recalc as timed, once more: it gives every transport its duration.
+  constexpr int64_t kUnset = 12345;
+  {
+    const TStoreAccess access(&store, false);
+    for (TPCOMTransportCommand* c : commands) c->SetDauer(kUnset);
+  }
+  device->ReCalc_SlideTransportCommands();
+  bool timed = commands.size() == size_t(kCommands);
+  for (const TPCOMTransportCommand* c : commands) timed = timed && c->Dauer() != kUnset;
+  CheckWork(State, timed, "the recalc left transports without their duration");
   State.counters["commands"] = double(commands.size());
 }
 BENCHMARK(BM_RecalcOf10000Transports)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -46,7 +46,12 @@ TThumbFixture& Fixture() {
 
 void BM_PictureSize_Cached(benchmark::State& State) {
   TThumbFixture& f = Fixture();
-  f.Cache->GetFileInfosWithThumb(f.Picture, false);
+  // An entry whose picture was read: a null one or one without the size would time a miss.
+  const auto holdsThePicture = [&] {
+    const TCachedFileInfosWithThumb* e = f.Cache->GetFileInfosWithThumb(f.Picture, false);
+    return e && e->FWidth == 1920 && e->FHeight == 1080;
+  };
+  if (!CheckWork(State, holdsThePicture(), "the cache holds no entry with the picture's size")) return;
   RunAgainstFloor(
       State,
       [&] {
@@ -54,16 +59,25 @@ void BM_PictureSize_Cached(benchmark::State& State) {
         benchmark::DoNotOptimize(e ? e->FWidth : 0);
       },
       [&] { benchmark::DoNotOptimize(QImageReader(f.Picture).size()); });
+  CheckWork(State, holdsThePicture(), "the cached entry lost the picture's size");
+  CheckWork(State, QImageReader(f.Picture).size() == QSize(1920, 1080), "the floor read another size");
 }
 BENCHMARK(BM_PictureSize_Cached)->UseManualTime();
 
 void BM_Thumbnail_FirstRequest(benchmark::State& State) {
   TThumbFixture& f = Fixture();
+  TCachedFileInfosWithThumb* made = nullptr;
+  QImage decoded;
   RunAgainstFloor(
       State,
-      [&] { benchmark::DoNotOptimize(f.Cache->GetFileInfosWithThumb(f.Picture, false)); },
-      [&] { benchmark::DoNotOptimize(QImageReader(f.Picture).read()); },
+      [&] { made = f.Cache->GetFileInfosWithThumb(f.Picture, false); },
+      [&] { decoded = QImageReader(f.Picture).read(); },
       [&] {
+        CheckWork(State, made && made->FWidth == 1920 && made->FHeight == 1080 && made->FThumbnailIndex >= 0,
+                  "the first request made no thumbnail of the picture");
+        CheckWork(State, decoded.size() == QSize(1920, 1080), "the floor decoded no picture");
+        made = nullptr;
+        decoded = QImage();
         // The next request is a first one again.
         TCachedFileInfos* e = f.Cache->GetFileInfos(f.Picture, false);
         f.Cache->DeleteFileInfos(e, -1);

@@ -53,10 +53,11 @@ bool BeginWriting(TExport_SinkWriter& W) {
   return W.AddStream_Audio(a) >= 0 && W.AddStream_Video(v) >= 0 && W.BeginWriting() >= 0;
 }
 
-// The same frames and blocks through the writer alone.
-void BarePipeline(const QString& File, const std::vector<uint8_t>& Frame) {
+// The same frames and blocks through the writer alone; false when the writer did not take them
+// (its queue stayed full for 30 s) or did not finish the file.
+bool BarePipeline(const QString& File, const std::vector<uint8_t>& Frame) {
   TExport_SinkWriter w(File);
-  if (!BeginWriting(w)) return;
+  if (!BeginWriting(w)) return false;
   int64_t audioFrame = 0;
   for (int i = 0; i < kFrames; ++i) {
     const int64_t t = int64_t(i) * Sec / kFps;
@@ -66,10 +67,10 @@ void BarePipeline(const QString& File, const std::vector<uint8_t>& Frame) {
       w.DeliverAudioSample(tone.data(), tone.size(), audioFrame * Sec / kRate);
       audioFrame += n;
     }
-    while (w.VideoQueuedFrames() > 32) QCoreApplication::processEvents();
+    if (!WaitUntil([&] { return w.VideoQueuedFrames() <= 32; }, [] { QCoreApplication::processEvents(); })) return false;
     w.DeliverVideoSample(Frame.data(), Frame.size(), t, Sec / kFps);
   }
-  w.Finalize(60000);
+  return SUCCEEDED(w.Finalize(60000));
 }
 
 // One run of the area into a fresh writer, as GO makes it.
@@ -108,6 +109,7 @@ void AgainstTheBarePipeline(benchmark::State& State, const std::function<std::un
   const QString runFile = dir.filePath(QStringLiteral("run.mp4")), bareFile = dir.filePath(QStringLiteral("bare.mp4"));
   const std::vector<uint8_t> frame = MakeFrame(kExportSource_BGRA, kW640, kH360);
   int frames = 0;
+  bool bare = true;
   RunAgainstFloor(
       State,
       [&] {
@@ -116,8 +118,9 @@ void AgainstTheBarePipeline(benchmark::State& State, const std::function<std::un
         if (n != kFrames) State.SkipWithError("the run did not write every frame");
         frames += n;
       },
-      [&] { BarePipeline(bareFile, frame); },
+      [&] { bare = BarePipeline(bareFile, frame); },
       [&] {
+        CheckWork(State, bare, "the bare pipeline did not write its file");
         QFile::remove(runFile);
         QFile::remove(bareFile);
       });

@@ -57,6 +57,19 @@ void BM_InteractivityLimitsLoadShaderPage(benchmark::State& State) {
     texts.push_back(FloatToStrFixed(first->Limit_Max(i), false, 7, false));
     texts.push_back(first->Limit_Description(i));
   }
+  // The shader page shows Command's limits.
+  const auto shows = [&](TLumaVISOInteractivitySettingsCommand* Command) {
+    const TQMT_InteractivityCommandSettingsDataset* d = Command->DataSetOfKind(ivct_Shader);
+    if (shader->GetLimits_FrameCount() < kShaderLimits) return false;
+    for (int32_t i = 0; i < kShaderLimits; ++i) {
+      TFrame_InteractivityLimitsSingleLimitOfSingleDatasetEditor* f = shader->GetLimits_Frame(i);
+      if (f->MouseUpDownEdit_Min->GetText() != FloatToStrFixed(d->Limit_Min(i), false, 7, false) ||
+          f->MouseUpDownEdit_Max->GetText() != FloatToStrFixed(d->Limit_Max(i), false, 7, false) ||
+          f->scMemo_Description->toPlainText() != d->Limit_Description(i))
+        return false;
+    }
+    return true;
+  };
   int32_t loads = 0;
   form->FCommand = commands[1];
   RunAgainstFloor(
@@ -72,7 +85,11 @@ void BM_InteractivityLimitsLoadShaderPage(benchmark::State& State) {
           f->MouseUpDownEdit_Max->SetText(texts[size_t(3 * i + 1)]);
           f->scMemo_Description->setPlainText(texts[size_t(3 * i + 2)]);
         }
-      });
+      },
+      [&] { CheckWork(State, shows(commands[0]), "the floor did not set the first command's texts"); });
+  // A load as timed, once more, then read back.
+  editor.LoadFromCommand();
+  CheckWork(State, shows(commands[1]), "the load did not show the second command's limits");
   editor.CloseEditor();
   State.counters["loads"] = benchmark::Counter(double(loads));
   State.counters["shader_frames"] = benchmark::Counter(double(shader->GetLimits_FrameCount()));

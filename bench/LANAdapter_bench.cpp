@@ -24,8 +24,10 @@
 
 namespace {
 
-void SpinUntil(const std::function<bool()>& Done) {
-  while (!Done()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+// Runs the event loop until Done, for at most 10 s; false when the time ran out (a reply that
+// never comes would spin for ever).
+bool SpinUntil(const std::function<bool()>& Done) {
+  return WaitUntil(Done, [] { QCoreApplication::processEvents(QEventLoop::AllEvents); }, std::chrono::seconds(10));
 }
 
 // The transport with no sub-managers, a project bound, on the PC clock.
@@ -115,12 +117,12 @@ struct TAdapterRig {
     in->SetInputString(QStringLiteral("Digital_Input_Port1=1\n"));
     in->SetOutputCommand(QStringLiteral(".REC"));
     Device().SetEnableTimeCodeReading(true);
-    SpinUntil([this] { return FakeSide && Device().Greeted(); });
+    Ready = SpinUntil([this] { return FakeSide && Device().Greeted(); });
 
     Echo.listen(QHostAddress::LocalHost, 0);
     FloorPeer.connectToHost(QHostAddress::LocalHost, Echo.serverPort());
     FloorPeer.waitForConnected(5000);
-    SpinUntil([this] { return Echo.hasPendingConnections(); });
+    Ready = Ready && SpinUntil([this] { return Echo.hasPendingConnections(); });
     FloorSide = Echo.nextPendingConnection();
   }
   ~TAdapterRig() {
@@ -135,23 +137,27 @@ struct TAdapterRig {
   // The bytes written by one side and read by the other, as the fake writes to the adapter.
   void Floor(const QByteArray& Line) {
     FloorPeer.write(Line);
-    SpinUntil([&] { return FloorSide->bytesAvailable() >= Line.size(); });
+    FloorLost += !SpinUntil([&] { return FloorSide->bytesAvailable() >= Line.size(); });
     FloorBytes += FloorSide->readAll().size();
   }
-  int64_t FloorBytes = 0;
+  int64_t FloorBytes = 0, FloorLost = 0;
+  // The adapter greeted the fake and the floor's peers are connected.
+  bool Ready = false;
 };
 
 void BM_AdapterPortLineToCommand(benchmark::State& State) {
   TAdapterRig rig;
+  if (!rig.Ready) return State.SkipWithError("the adapter or the floor's peers did not connect");
   const QByteArray line = QByteArrayLiteral("Digital_Input_Port1=1\n");
   RunAgainstFloor(
       State,
       [&] {
         const int before = rig.Executed;
         rig.FakeSide->write(line);
-        SpinUntil([&] { return rig.Executed > before; });
+        if (!SpinUntil([&] { return rig.Executed > before; })) State.SkipWithError("a line ran no command in 10 s");
       },
       [&] { rig.Floor(line); });
+  CheckWork(State, rig.FloorLost == 0, "a floor line did not arrive in 10 s");
   State.counters["commands"] = benchmark::Counter(double(rig.Executed));
   State.counters["floor_bytes"] = benchmark::Counter(double(rig.FloorBytes));
   if (rig.Executed == 0 || rig.FloorBytes == 0) State.SkipWithError("no line reached its end");
@@ -160,6 +166,7 @@ BENCHMARK(BM_AdapterPortLineToCommand)->UseManualTime();
 
 void BM_AdapterTimeCodeLineToChase(benchmark::State& State) {
   TAdapterRig rig;
+  if (!rig.Ready) return State.SkipWithError("the adapter or the floor's peers did not connect");
   const QByteArray line = QByteArrayLiteral("MIDI:mtc=0:01:05.250\n");
   const int32_t first = rig.Transport->TimeCodeEventNr();
   RunAgainstFloor(
@@ -167,9 +174,11 @@ void BM_AdapterTimeCodeLineToChase(benchmark::State& State) {
       [&] {
         const int32_t before = rig.Transport->TimeCodeEventNr();
         rig.FakeSide->write(line);
-        SpinUntil([&] { return rig.Transport->TimeCodeEventNr() > before; });
+        if (!SpinUntil([&] { return rig.Transport->TimeCodeEventNr() > before; }))
+          State.SkipWithError("a time code did not reach the transport in 10 s");
       },
       [&] { rig.Floor(line); });
+  CheckWork(State, rig.FloorLost == 0, "a floor line did not arrive in 10 s");
   State.counters["time_codes"] = benchmark::Counter(double(rig.Transport->TimeCodeEventNr() - first));
   State.counters["floor_bytes"] = benchmark::Counter(double(rig.FloorBytes));
   if (rig.Transport->TimeCodeEventNr() == first || rig.FloorBytes == 0) State.SkipWithError("no line reached its end");

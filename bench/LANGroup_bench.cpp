@@ -40,7 +40,8 @@ void BM_CutSmallMessages(benchmark::State& State) {
         benchmark::DoNotOptimize(found);
       });
   State.counters["messages"] = benchmark::Counter(double(cut), benchmark::Counter::kIsRate);
-  if (cut != int64_t(State.iterations()) * kMessages) State.SkipWithError("messages lost");
+  CheckWork(State, cut == int64_t(State.iterations()) * kMessages, "messages lost");
+  CheckWork(State, found == cut, "the scan found other messages than the reader cut");
 }
 BENCHMARK(BM_CutSmallMessages)->UseManualTime();
 
@@ -56,14 +57,17 @@ struct TLoopback {
     Accepted.reset(Server.nextPendingConnection());
     Client.waitForConnected(10000);
   }
-  void Drain(qint64 Bytes) {
+  // Reads until Bytes came, for at most 30 s; gives the bytes read.
+  qint64 Drain(qint64 Bytes) {
     qint64 got = 0;
-    while (got < Bytes) {
-      Accepted->waitForBytesWritten(100);
-      if (Client.bytesAvailable() == 0) Client.waitForReadyRead(1000);
-      got += Client.readAll().size();
-      QCoreApplication::processEvents();
-    }
+    WaitUntil([&] { return got >= Bytes; },
+              [&] {
+                Accepted->waitForBytesWritten(100);
+                if (Client.bytesAvailable() == 0) Client.waitForReadyRead(1000);
+                got += Client.readAll().size();
+                QCoreApplication::processEvents();
+              });
+    return got;
   }
 };
 
@@ -72,16 +76,23 @@ void BM_SendAndFlushOneMiB(benchmark::State& State) {
   const QString text(512 * 1024, QChar(u'x'));  // 1 MiB on the wire
   const QByteArray wire = lan::TextToWire(text);
   TORVLANServerClientsListItem record(nullptr, [] { return int64_t(1); });
+  if (!link.Accepted || link.Client.state() != QAbstractSocket::ConnectedState)
+    return State.SkipWithError("no loopback connection");
+  qint64 sent = 0, floorSent = 0;
   RunAgainstFloor(
       State,
       [&] {
         record.SendCommandString(text);
         record.SendCommandString_Flush(link.Accepted.get());
-        link.Drain(wire.size());
+        sent = link.Drain(wire.size());
       },
       [&] {
         link.Accepted->write(wire);
-        link.Drain(wire.size());
+        floorSent = link.Drain(wire.size());
+      },
+      [&] {
+        CheckWork(State, sent == wire.size(), "the record's flush did not bring its bytes in 30 s");
+        CheckWork(State, floorSent == wire.size(), "the raw write did not bring its bytes in 30 s");
       });
   State.counters["bytes"] = benchmark::Counter(double(wire.size()) * double(State.iterations()),
                                                benchmark::Counter::kIsRate);

@@ -112,7 +112,7 @@ void BM_PlayPositionToEightClients(benchmark::State& State) {
     frame.UpdateClientsStatus();
     const int64_t position = 123456789012;
     const QByteArray wire = lan::TextToWire(lan::Message(u"^SendPlayPosition=", QString::number(position)));
-    int64_t sent = 0;
+    int64_t sent = 0, lost = 0, floorLost = 0;
     RunAgainstFloor(
         State,
         [&] {
@@ -123,7 +123,7 @@ void BM_PlayPositionToEightClients(benchmark::State& State) {
             TORVLANServerClientsListItem* r = frame.DefinedClients()->GetORVLANServerClientsListItem(i);
             r->SendCommandString_Flush(r->AssignedTCPClient());
           }
-          Until([&] {
+          lost += !Until([&] {
             for (size_t i = 0; i < clients.size(); ++i)
               if (clients[i]->Received < before[i] + wire.size()) return false;
             return true;
@@ -133,11 +133,13 @@ void BM_PlayPositionToEightClients(benchmark::State& State) {
         [&] {
           for (auto& s : rawAccepted) s->write(wire);
           qint64 got = 0;
-          Until([&] {
+          floorLost += !Until([&] {
             for (auto& c : rawClients) got += c->readAll().size();
             return got >= wire.size() * kClients;
           });
         });
+    CheckWork(State, lost == 0, "a client did not get the position in 20 s");
+    CheckWork(State, floorLost == 0, "a raw client did not get the bytes in 20 s");
     State.counters["messages"] = benchmark::Counter(double(sent), benchmark::Counter::kIsRate);
   }
   CloseGlobalSettings();
@@ -233,12 +235,14 @@ void BM_Push64MiBIntoAClientFolder(benchmark::State& State) {
       frame.UpdateClientsStatus();
       const QString local = Get_ORV_LANConnectionManager()->AdjustFileNameToDUDEVOPath(file, true, false);
       int64_t bytes = 0;
+      qint64 got = 0;
+      bool pushed = true;
       RunAgainstFloor(
           State,
           [&] {
             QFile::remove(local);
             frame.ForceUpdateFileToClients(file);
-            Until([&] {
+            pushed = Until([&] {
               step();
               return QFileInfo(local).size() == kBytes;
             });
@@ -249,14 +253,19 @@ void BM_Push64MiBIntoAClientFolder(benchmark::State& State) {
             source.seek(0);
             QFile sink(ClientProjectsFolder + QStringLiteral("raw.bin"));
             sink.open(QIODevice::WriteOnly | QIODevice::Truncate);
-            qint64 got = 0;
-            while (got < kBytes) {
+            got = 0;
+            const QDeadlineTimer deadline(20000);
+            while (got < kBytes && !deadline.hasExpired()) {
               if (!source.atEnd() && rawAccepted->bytesToWrite() < 4 * 1024 * 1024) rawAccepted->write(source.read(524287));
               QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
               const QByteArray in = rawClient.readAll();
               sink.write(in);
               got += in.size();
             }
+          },
+          [&] {
+            CheckWork(State, pushed, "the file did not reach the client's folder in 20 s");
+            CheckWork(State, got == kBytes, "the raw copy did not arrive in 20 s");
           });
       State.counters["bytes"] = benchmark::Counter(double(bytes), benchmark::Counter::kIsRate);
     }
@@ -321,7 +330,7 @@ void BM_QuestionAndAnswerRoundTrip(benchmark::State& State) {
       // What the identification left in flight is read before the first question.
       for (QDeadlineTimer settle(200); !settle.hasExpired();) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
       record->TakeNameCheck();
-      int64_t answered = 0, asked = 0;
+      int64_t answered = 0, asked = 0, floorAnswered = 0;
       RunAgainstFloor(
           State,
           [&] {
@@ -334,7 +343,7 @@ void BM_QuestionAndAnswerRoundTrip(benchmark::State& State) {
             asking.write(question);
             qint64 in = 0, back = 0;
             bool replied = false;
-            Until([&] {
+            floorAnswered += Until([&] {
               if (!replied && (in += answering->readAll().size()) >= question.size()) {
                 answering->write(answer);
                 replied = true;
@@ -345,6 +354,7 @@ void BM_QuestionAndAnswerRoundTrip(benchmark::State& State) {
           });
       State.counters["messages"] = benchmark::Counter(double(answered), benchmark::Counter::kIsRate);
       if (answered == 0 || answered != asked) State.SkipWithError("answers lost");
+      CheckWork(State, floorAnswered == asked, "a raw round trip did not come back in 20 s");
       if (record->ReceivedClientComputerName() != QStringLiteral("STAGE")) State.SkipWithError("wrong answer");
     }
   }

@@ -47,6 +47,18 @@ void BM_LegacyExportLists(benchmark::State& State) {
           if (const gstown::TElementFactory f{gstown::Adopt, gst_element_factory_find(name.c_str())})
             benchmark::DoNotOptimize(gstown::TElement(gstown::Sink, gst_element_factory_create(f.get(), nullptr)).get());
       });
+  // A build as timed, once more: the same lists as the first, each with an entry, and every
+  // element they make found by the floor's registry.
+  TDSExportLists again;
+  BuildDSExportLists(DSExportRegistryFactories(), again);
+  const auto same = [](const TDSFilterList& A, const TDSFilterList& B) { return A.Count() > 0 && A.Texts() == B.Texts(); };
+  CheckWork(State,
+            same(again.FileSinks, lists.FileSinks) && same(again.Muxers, lists.Muxers) &&
+                same(again.DSAudio, lists.DSAudio) && same(again.DSVideo, lists.DSVideo),
+            "the lists came out empty or other than the first build's");
+  bool found = !made.empty();
+  for (const std::string& name : made) found = found && gstown::TElementFactory(gstown::Adopt, gst_element_factory_find(name.c_str()));
+  CheckWork(State, found && factories >= int64_t(made.size()), "the floor's walk did not find the lists' elements");
   State.counters["factories"] = double(factories);
   State.counters["elements_made"] = double(made.size());
   State.counters["listed_audio"] = double(lists.DSAudio.Count());

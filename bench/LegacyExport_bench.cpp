@@ -12,11 +12,13 @@
 #include <gst/app/gstappsrc.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -26,7 +28,7 @@ constexpr int kW = 1280, kH = 720, kFramesPerIteration = 25;
 // A pipeline that drops what it gets, as fast as it comes.
 gstown::TElement DropPipeline(GstElement* Source, const char* Pad) {
   gstown::TElement pipe(gstown::Sink, gst_pipeline_new(nullptr));
-  GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+  GstElement* sink = gst_element_factory_make("fakesink", "drop");
   g_object_set(sink, "sync", FALSE, nullptr);
   gst_bin_add_many(GST_BIN(pipe.get()), Source, sink, nullptr);
   const gstown::TPad out(gstown::Adopt, gst_element_get_static_pad(Source, Pad));
@@ -35,6 +37,16 @@ gstown::TElement DropPipeline(GstElement* Source, const char* Pad) {
   gst_pipeline_use_clock(GST_PIPELINE(pipe.get()), nullptr);
   gst_element_set_state(pipe.get(), GST_STATE_PLAYING);
   return pipe;
+}
+
+// The time stamp of the last buffer the pipeline's sink dropped; -1 before any.
+int64_t LastDropped(GstElement* Pipe) {
+  const gstown::TElement sink(gstown::Adopt, gst_bin_get_by_name(GST_BIN(Pipe), "drop"));
+  GstSample* sample = nullptr;
+  g_object_get(sink.get(), "last-sample", &sample, nullptr);
+  const gstown::TSample last(gstown::Adopt, sample);
+  GstBuffer* b = last ? gst_sample_get_buffer(last.get()) : nullptr;
+  return b && GST_BUFFER_PTS_IS_VALID(b) ? int64_t(GST_BUFFER_PTS(b)) : -1;
 }
 
 void BM_DeliverNewData_720p(benchmark::State& State) {
@@ -55,12 +67,12 @@ void BM_DeliverNewData_720p(benchmark::State& State) {
 
   const size_t bytes = size_t(kW) * kH * 4;
   std::vector<uint8_t> frame(bytes, 0x55);
-  int64_t n = 0, m = 0;
+  int64_t n = 0, m = 0, delivered = 0;
   RunAgainstFloor(
       State,
       [&] {
         for (int i = 0; i < kFramesPerIteration; ++i, ++n)
-          src.DeliverNewData(frame.data(), int32_t(bytes), kW * 4, true, n * 400000, (n + 1) * 400000);
+          delivered += SUCCEEDED(src.DeliverNewData(frame.data(), int32_t(bytes), kW * 4, true, n * 400000, (n + 1) * 400000));
       },
       [&] {
         for (int i = 0; i < kFramesPerIteration; ++i, ++m) {
@@ -70,6 +82,14 @@ void BM_DeliverNewData_720p(benchmark::State& State) {
           gst_app_src_push_buffer(GST_APP_SRC(bare), b);
         }
       });
+  CheckWork(State, delivered == n, "a frame was not delivered");
+  // Both chains drop their last frame, at its time, within 30 s.
+  const auto reached = [&](GstElement* Pipe, int64_t Frames) {
+    return WaitUntil([&] { return LastDropped(Pipe) == (Frames - 1) * 40 * int64_t(GST_MSECOND); },
+                     [] { std::this_thread::yield(); });
+  };
+  CheckWork(State, n > 0 && reached(pipe.get(), n), "the source's frames did not reach its sink");
+  CheckWork(State, m == n && reached(barePipe.get(), m), "the bare pushes did not reach their sink");
   State.counters["frames"] = benchmark::Counter(double(n));
   State.SetBytesProcessed(int64_t(n) * int64_t(bytes));
   src.Stop();
@@ -100,6 +120,9 @@ void BM_WaveDestination_100MB(benchmark::State& State) {
         for (size_t done = 0; done < kTotal; done += kBlock) f.write(reinterpret_cast<const char*>(block.data()), qint64(kBlock));
         f.close();
       });
+  const qint64 data = qint64((kTotal + kBlock - 1) / kBlock * kBlock);
+  CheckWork(State, QFileInfo(destFile).size() >= data + 44, "the wave file lacks blocks");
+  CheckWork(State, QFileInfo(plainFile).size() == data, "the plain file lacks blocks");
   State.counters["blocks"] = benchmark::Counter(double((kTotal + kBlock - 1) / kBlock));
   State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(kTotal));
 }

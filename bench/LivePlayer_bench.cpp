@@ -54,6 +54,8 @@ void BM_LivePlayerCalcPlayPosition(benchmark::State& State) {
         for (int i = 0; i < kCalls; ++i) sink += stream.GetPosition();
       });
   benchmark::DoNotOptimize(sink);
+  const int64_t at = player.CalcPlayPosition();
+  CheckWork(State, at >= 0 && at <= m.EndPos, "the play position is outside the media");
   State.counters["calls"] = benchmark::Counter(double(State.iterations()) * kCalls);
 }
 BENCHMARK(BM_LivePlayerCalcPlayPosition)->UseManualTime();

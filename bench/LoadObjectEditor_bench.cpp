@@ -4,6 +4,8 @@
 // media object once; and its idle step with an unchanged shader counter next to the base form's.
 // Its program is the command editors' bench.
 
+#include "BenchFloor.h"
+
 #include "core/Globale_Definitionen_Text.h"
 #include "editors/LumaVISO_LoadObjectCommandEditor.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
@@ -183,6 +185,8 @@ void BM_LoadObjectPassNoChange1000(benchmark::State& State) {
   State.counters["commands"] = benchmark::Counter(double(kCommands));
   State.counters["changed_passes"] = benchmark::Counter(double(changed));
   State.counters["floor_same"] = benchmark::Counter(double(same) / std::max(1.0, n));
+  CheckWork(State, changed == 0, "a pass with nothing changed changed a command");
+  CheckWork(State, same == int64_t(kCommands) * int64_t(State.iterations()), "a command differs from the form after the pass");
   CountAgainstFloor(State, subjectTotal, floorTotal);
 }
 BENCHMARK(BM_LoadObjectPassNoChange1000)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
@@ -235,6 +239,7 @@ void BM_LoadObjectIdleStepUnchangedShader(benchmark::State& State) {
   const double n = double(State.iterations());
   State.counters["steps"] = benchmark::Counter(double(kSteps));
   State.counters["counter_checks"] = benchmark::Counter(double(checks) / std::max(1.0, n));
+  CheckWork(State, checks == kSteps * int64_t(State.iterations()), "an idle step due for its check made none");
   CountAgainstFloor(State, subjectTotal, floorTotal);
 }
 BENCHMARK(BM_LoadObjectIdleStepUnchangedShader)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
@@ -297,6 +302,8 @@ void BM_LoadObjectRefreshNothingChanged(benchmark::State& State) {
   State.counters["refreshes"] = benchmark::Counter(double(kRefreshes));
   State.counters["controls_written"] = benchmark::Counter(double(written) / std::max(1.0, n * kRefreshes));
   State.counters["rebuilds"] = benchmark::Counter(double(rebuilds));
+  CheckWork(State, rebuilds == 0, "a refresh with nothing changed rebuilt a page");
+  CheckWork(State, written > 0, "the floor wrote no control");
   CountAgainstFloor(State, subjectTotal, floorTotal);
 }
 BENCHMARK(BM_LoadObjectRefreshNothingChanged)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);

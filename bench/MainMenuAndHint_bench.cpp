@@ -52,6 +52,8 @@ void BM_MenuPaint_OwnerDraw_vs_QMenu(benchmark::State& State) {
   PaintMenuItemsOwnerDrawn(&own);
   QImage ownImage(own.size(), QImage::Format_ARGB32_Premultiplied);
   QImage plainImage(plain.size(), QImage::Format_ARGB32_Premultiplied);
+  ownImage.fill(Qt::transparent);
+  plainImage.fill(Qt::transparent);
   int64_t paints = 0;
   RunAgainstFloor(
       State,
@@ -60,6 +62,16 @@ void BM_MenuPaint_OwnerDraw_vs_QMenu(benchmark::State& State) {
         ++paints;
       },
       [&] { plain.render(&plainImage); });
+  // Each painted its items: text and images over the background, not one colour.
+  const auto painted = [](const QImage& I) {
+    const QRgb first = I.pixel(0, 0);
+    for (int y = 0; y < I.height(); ++y)
+      for (int x = 0; x < I.width(); ++x)
+        if (I.pixel(x, y) != first) return true;
+    return false;
+  };
+  CheckWork(State, painted(ownImage), "the owner-drawn menu painted nothing");
+  CheckWork(State, painted(plainImage), "QMenu painted nothing");
   State.counters["items"] = double(own.actions().size());
   State.counters["paints"] = double(paints);
 }
@@ -88,6 +100,7 @@ void BM_HintIdleStep_vs_CursorPos(benchmark::State& State) {
   benchmark::DoNotOptimize(sum);
   State.counters["steps"] = benchmark::Counter(double(State.iterations()) * kSteps);
   State.counters["visible"] = hint->WindowVisible() ? 1 : 0;
+  CheckWork(State, !hint->WindowVisible(), "a hint showed with nothing new");
 }
 BENCHMARK(BM_HintIdleStep_vs_CursorPos)->UseManualTime()->MinTime(0.5);
 

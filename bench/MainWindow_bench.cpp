@@ -17,6 +17,7 @@
 #include "timeline/MehrSpur_Component.h"
 #include "ui/Form_ORVBaseClass.h"
 #include "ui/ORVDialogMessage.h"
+#include "visual/LumaVISO_Manager.h"
 
 #include "BenchFloor.h"
 #include "BenchProgramMain.h"
@@ -166,13 +167,17 @@ BENCHMARK(BM_OpenToFirstPaint_vs_DecodingTheBytes)->Unit(benchmark::kMillisecond
 void BM_ZoomByKey_vs_SetPositionBereich(benchmark::State& State) {
   TBench& b = Bench();
   if (!b.Ready) return State.SkipWithError("the show could not be made");
-  if (!OpenToFirstPaint(b)) return State.SkipWithError("no painted commands");
+  if (const char* failed = OpenToFirstPaint(b)) {
+    CloseTab(b);
+    return State.SkipWithError(failed);
+  }
   TMehrSpurControl* t = b.Window->Projekte().AssignedMehrSpurControl();
   TCustomSpurControl* track = t->GetTrack(0);
   QCursor::setPos(track->mapToGlobal(QPoint(track->width() / 3, track->height() / 2)));
   t->SetPositionBereich(0, 10'000 * 10'000LL);
   bool in = true;
   int64_t start = 0, range = 0, lastStart = t->Position(), lastRange = t->Bereich();
+  int64_t shownRange = lastRange, zooms = 0;
   RunAgainstFloor(
       State,
       [&] {
@@ -189,7 +194,13 @@ void BM_ZoomByKey_vs_SetPositionBereich(benchmark::State& State) {
         t->SetPositionBereich(start, range);
         lastStart = start;
         lastRange = range;
+      },
+      [&] {
+        zooms += range != shownRange;
+        shownRange = range;
       });
+  CheckWork(State, zooms == int64_t(State.iterations()), "a key zoom left the view as it was");
+  CheckWork(State, CommandsPainted(t), "the zoomed tracks painted no commands");
   State.counters["commands"] = benchmark::Counter(double(Count));
   CloseTab(b);
 }
@@ -200,11 +211,20 @@ BENCHMARK(BM_ZoomByKey_vs_SetPositionBereich)->Unit(benchmark::kMillisecond)->Mi
 void BM_SelectAllAndCopy_vs_SaveMacro(benchmark::State& State) {
   TBench& b = Bench();
   if (!b.Ready) return State.SkipWithError("the show could not be made");
-  if (!OpenToFirstPaint(b)) return State.SkipWithError("no painted commands");
+  if (const char* failed = OpenToFirstPaint(b)) {
+    CloseTab(b);
+    return State.SkipWithError(failed);
+  }
   TMehrSpurControl* t = b.Window->Projekte().AssignedMehrSpurControl();
   TMehrSpurProjekt* doc = b.Window->Projekte().ActiveProjekt();
   // A show opens for playback only; editing needs it unlocked (it has no password).
   b.Window->Action(QStringLiteral("Action_EditMode_UnLock"))->trigger();
+  // The output draws no frame here: each macro's thumbnail, on both sides, would wait out its
+  // 30 s frame read-back. With the output off, each side writes its macro without one.
+  TGlobalMediaManager* transport = GlobalMediaManager.load();
+  auto* output = transport ? dynamic_cast<TLumaVISOManager*>(transport->LumaVISOManager()) : nullptr;
+  const bool wasOn = output && output->Enabled();
+  if (output) output->SetEnabled(false);
   const QString macro = QDir::homePath() + QStringLiteral("/Floor.macro");
   RunAgainstFloor(
       State,
@@ -218,6 +238,8 @@ void BM_SelectAllAndCopy_vs_SaveMacro(benchmark::State& State) {
       },
       [&] { b.Window->Action(QStringLiteral("Action_Commands_Select_None"))->trigger(); });
   State.counters["commands"] = benchmark::Counter(double(t->Store()->CommandsCount()));
+  CheckWork(State, QFileInfo(macro).size() > 0, "the floor's macro file is empty");
+  if (output) output->SetEnabled(wasOn);
   CloseTab(b);
 }
 BENCHMARK(BM_SelectAllAndCopy_vs_SaveMacro)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();

@@ -60,33 +60,47 @@ QString MakeWebm() {
   return p;
 }
 
-void Describe(benchmark::State& State, const QString& File) {
+// Video: the file has a video stream beside its audio.
+void Describe(benchmark::State& State, const QString& File, bool Video) {
+  int64_t described = 0, discovered = 0;
   RunAgainstFloor(
       State,
       [&] {
         TQMT_StreamingMediaDataObject d;
         d.SetSourceName(File);
-        benchmark::DoNotOptimize(d.CheckForUpdate());
+        described += d.CheckForUpdate();
       },
-      [&] { benchmark::DoNotOptimize(DiscoverWithGStreamerOnly(File)); });
+      [&] { discovered += DiscoverWithGStreamerOnly(File); });
+  CheckWork(State, described == int64_t(State.iterations()), "a description found no streams");
+  CheckWork(State, discovered == int64_t(State.iterations()), "the discoverer found no streams");
+  TQMT_StreamingMediaDataObject d;
+  d.SetSourceName(File);
+  d.CheckForUpdate();
+  const TQMT_MediaInformator* i = d.MediaInformator();
+  CheckWork(State, i->AudioStreamCount() == 1 && i->VideoStreamCount() == (Video ? 1 : 0),
+            "the description holds other streams than the file");
 }
 
-void BM_DescribeWav(benchmark::State& State) { Describe(State, MakeWav()); }
-void BM_DescribeWebm(benchmark::State& State) { Describe(State, MakeWebm()); }
+void BM_DescribeWav(benchmark::State& State) { Describe(State, MakeWav(), false); }
+void BM_DescribeWebm(benchmark::State& State) { Describe(State, MakeWebm(), true); }
 
 // Floor: one inspection run; the re-check of an unchanged file should take a twentieth of it.
 void BM_UnchangedRecheck(benchmark::State& State) {
   const QString file = MakeWebm();
   TQMT_StreamingMediaDataObject d;
   d.SetSourceName(file);
-  d.CheckForUpdate();
+  if (!CheckWork(State, d.CheckForUpdate() && d.MediaInformator()->VideoStreamCount() == 1, "the first inspection found no video"))
+    return;
+  int64_t changed = 0, inspected = 0;
   RunAgainstFloor(
-      State, [&] { benchmark::DoNotOptimize(d.CheckForUpdate()); },
+      State, [&] { changed += d.CheckForUpdate(); },
       [&] {
         TQMT_StreamingMediaDataObject fresh;
         fresh.SetSourceName(file);
-        benchmark::DoNotOptimize(fresh.CheckForUpdate());
+        inspected += fresh.CheckForUpdate();
       });
+  CheckWork(State, changed == 0 && d.MediaInformator()->VideoStreamCount() == 1, "an unchanged file was inspected again");
+  CheckWork(State, inspected == int64_t(State.iterations()), "a fresh inspection found no streams");
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ QStringList RegistryNames() {
 void BM_StartFromValidCache(benchmark::State& State) {
   Home();
   { TGlobal_streamingMEDIAObjectsManager first; }  // writes the cache
-  int64_t lines = 0;
+  int64_t lines = 0, names = 0;
   RunAgainstFloor(
       State, [] { TGlobal_streamingMEDIAObjectsManager m; },
       [&] {
@@ -58,8 +58,12 @@ void BM_StartFromValidCache(benchmark::State& State) {
           QFile file(ConfigurationFolder + QString::fromLatin1(f));
           if (file.open(QIODevice::ReadOnly)) lines += file.readAll().count('\n');
         }
-        benchmark::DoNotOptimize(RegistryNames().size());
+        names += RegistryNames().size();
       });
+  CheckWork(State, lines > 0 && names > 0, "the floor read no cache line or no factory name");
+  // A start as timed, once more: it knows the filters the cache holds.
+  TGlobal_streamingMEDIAObjectsManager started;
+  CheckWork(State, started.DevEnum_DirectShowFilters().CountFilters() > 0, "a start from the cache knows no filter");
   State.counters["cache_lines"] = double(lines) / double(std::max<int64_t>(1, State.iterations()));
 }
 

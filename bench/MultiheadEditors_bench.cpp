@@ -1,6 +1,7 @@
 // Rebinding the head list of a 16-head preset (every head editor refreshed, as the multi-head
 // editor does after each applied change, with every shown value changed) against its floor:
 // formatting and writing the same number of edit texts straight into plain line edits.
+#include "BenchFloor.h"
 #include "BenchProgramMain.h"
 
 #include "core/Globale_Definitionen_Text.h"
@@ -10,6 +11,7 @@
 
 #include <QLineEdit>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -47,6 +49,19 @@ void BM_HeadList_Rebind16Heads(benchmark::State& state) {
     flip ^= 1;
     list.SetAssigned_SingleAdapterPresentationConfiguration(&ref);
   }
+  // A rebind as timed, once more: every shown value moved, so every head's texts changed.
+  const auto texts = [&] {
+    QStringList t;
+    for (const QLineEdit* e : list.findChildren<QLineEdit*>()) t << e->text();
+    return t;
+  };
+  const QStringList before = texts();
+  for (int i = 0; i < kHeads; ++i) ShiftEveryShownValue(*preset.GetAdapterConfig(i), flip ? -1.0f : 1.0f);
+  list.SetAssigned_SingleAdapterPresentationConfiguration(&ref);
+  const QStringList after = texts();
+  int changed = 0;
+  for (qsizetype i = 0; i < std::min(before.size(), after.size()); ++i) changed += before[i] != after[i];
+  CheckWork(state, changed >= kHeads * kEditsPerHead, "a rebind left shown values unwritten");
   state.counters["edits"] = benchmark::Counter(double(kHeads) * kEditsPerHead * double(state.iterations()),
                                                benchmark::Counter::kIsRate);
 }
@@ -61,6 +76,10 @@ void BM_HeadList_PlainEditTextsFloor(benchmark::State& state) {
       edits[i]->setText(FloatToStrFixed(float((int(i) + flip) & 1), false, 5, false));
     flip ^= 1;
   }
+  bool written = true;
+  for (size_t i = 0; i < edits.size(); ++i)
+    written = written && edits[i]->text() == FloatToStrFixed(float((int(i) + (flip ^ 1)) & 1), false, 5, false);
+  CheckWork(state, written, "the floor's texts are not the values written");
   state.counters["edits"] = benchmark::Counter(double(edits.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_HeadList_PlainEditTextsFloor)->Unit(benchmark::kMicrosecond);

@@ -142,6 +142,16 @@ void BM_IndexOfLastCommandInPosition_Playing(benchmark::State& state) {
     pos += 166'667;  // one 60 Hz frame
     if (pos > end) pos = 0;
   }
+  // The frames played (up to 100,000 of them) each found the command std::upper_bound finds.
+  const std::vector<int64_t> starts = Positions(l, &TCustomCommand::MinPosition);
+  bool right = !starts.empty();
+  pos = 0;
+  for (int64_t k = 0; right && k < std::min<int64_t>(state.iterations(), 100'000); ++k) {
+    right = l->IndexOfLastCommandInPosition(pos) == int32_t(std::upper_bound(starts.begin(), starts.end(), pos) - starts.begin() - 1);
+    pos += 166'667;
+    if (pos > end) pos = 0;
+  }
+  CheckWork(state, right, "a played frame found another command than std::upper_bound");
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_IndexOfLastCommandInPosition_Playing)->Arg(100000);

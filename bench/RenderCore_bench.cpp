@@ -349,6 +349,7 @@ void BM_Memcpy_1080p_RGBA(benchmark::State& state) {
     benchmark::DoNotOptimize(dest.data());
     benchmark::ClobberMemory();
   }
+  CheckWork(state, dest == data, "the copy differs from the picture");
   state.SetBytesProcessed(int64_t(state.iterations()) * kBytes);
 }
 BENCHMARK(BM_Memcpy_1080p_RGBA)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -229,11 +230,34 @@ struct TMeshBench : IQMT_ImageObjectEngine {
       }
     }
   }
+  std::vector<float> Zs() const {
+    std::vector<float> z;
+    for (const auto& t : Image.FObjectTriangleList_CPU)
+      for (const auto& v : t.V) z.push_back(v.z);
+    return z;
+  }
+  // Whether the modifier's z is the plain loop's, and it moved vertices off their reference.
+  bool ModifierIsThePlainLoop() {
+    PlainLoop();
+    const std::vector<float> plain = Zs();
+    Modify();
+    const std::vector<float> modified = Zs();
+    bool moved = false;
+    for (size_t t = 0; t < Image.FObjectTriangleList_CPU.size(); ++t)
+      for (int32_t v = 0; v < 3; ++v)
+        moved = moved || Image.FObjectTriangleList_CPU[t].V[v].z !=
+                             float(Image.FObjectTriangleList_AdditionalInfos[t].Data.ReferencePos[3 * v + 2]);
+    // The plain loop's sample rounds otherwise, within a few thousandths.
+    float worst = 0;
+    for (size_t i = 0; i < plain.size(); ++i) worst = std::max(worst, std::fabs(plain[i] - modified[i]));
+    return moved && !plain.empty() && plain.size() == modified.size() && worst < 0.01f;
+  }
 };
 
 void BM_PositionModifier_100kTriangles_OneThread(benchmark::State& state) {
   TMeshBench b;
   RunAgainstFloor(state, [&] { b.Modify(); }, [&] { b.PlainLoop(); });
+  CheckWork(state, b.ModifierIsThePlainLoop(), "the modifier's vertices are not the plain loop's");
 }
 BENCHMARK(BM_PositionModifier_100kTriangles_OneThread)->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -241,6 +265,10 @@ void BM_PositionModifier_100kTriangles_FourWorkers(benchmark::State& state) {
   TMeshBench b;
   RunAgainstFloor(
       state, [&] { b.Threads = 4; b.Modify(); }, [&] { b.Threads = 1; b.Modify(); });
+  const std::vector<float> one = b.Zs();
+  b.Threads = 4;
+  b.Modify();
+  CheckWork(state, b.ModifierIsThePlainLoop() && b.Zs() == one, "four workers moved the vertices otherwise than one");
 }
 BENCHMARK(BM_PositionModifier_100kTriangles_FourWorkers)->Unit(benchmark::kMillisecond)->UseManualTime();
 

@@ -57,6 +57,22 @@ void WriteDocument(const QString& Path) {
   d.ResetMode();
 }
 
+// What ReadDocument gives for the document WriteDocument writes.
+int64_t WrittenSum() {
+  const TDocumentShape& n = Shape();
+  int64_t sum = 0;
+  for (int s = 0; s < kSections; ++s)
+    for (int k = 0; k < kItemsPerSection; ++k) {
+      switch (k % 4) {
+        case 0: sum += n.Texts[(s + k) % 16].size(); break;
+        case 1: sum += int64_t(s * 0.25 + k); break;
+        case 2: sum += (s + k) % 3 == 0; break;
+        default: sum += int64_t(s) * 10'000'019 + k; break;
+      }
+    }
+  return sum;
+}
+
 int64_t ReadDocument(const QString& Path) {
   const TDocumentShape& n = Shape();
   TSectionItemDatei d;
@@ -82,6 +98,7 @@ void BM_SectionItemWrite(benchmark::State& state) {
   const QString path = dir.filePath(QStringLiteral("bench.orv"));
   Shape();
   for (auto _ : state) WriteDocument(path);
+  CheckWork(state, ReadDocument(path) == WrittenSum(), "the written document does not read back");
   const int64_t bytes = QFileInfo(path).size();
   state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
   state.counters["items"] = double(kSections) * kItemsPerSection;
@@ -113,6 +130,7 @@ void BM_SectionItemRead(benchmark::State& state) {
       [&] {
         if (ReadLinesFloor(path, true) == 0) state.SkipWithError("floor read failed");
       });
+  CheckWork(state, ReadDocument(path) == WrittenSum(), "the read gave other values than were written");
   state.SetBytesProcessed(int64_t(state.iterations()) * QFileInfo(path).size());
 }
 BENCHMARK(BM_SectionItemRead)->Unit(benchmark::kMillisecond)->UseManualTime();

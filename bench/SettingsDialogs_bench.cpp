@@ -40,6 +40,8 @@ void BM_GlobalSettingsIdleNothingPending(benchmark::State& State) {
   RunAgainstFloor(
       State, [&] { form->IdleAction(form, ++t); }, [&] { base.IdleAction(&base, t); });
   State.counters["applies"] = benchmark::Counter(double(GlobalSettingsDLG()->AppliedCount() - applies));
+  CheckWork(State, GlobalSettingsDLG()->AppliedCount() == applies && form->isVisible(),
+            "the shown dialog's idle step applied with nothing pending");
   FreeGlobalSettingsDLG();
 }
 BENCHMARK(BM_GlobalSettingsIdleNothingPending)->UseManualTime()->MinTime(0.5);

@@ -2,6 +2,7 @@
 // mixer once per block, any thread) and one idle step of the main thread with 300 devices of
 // each kind behind the visual engine.
 
+#include "BenchFloor.h"
 #include "BenchRunner.h"
 
 #include "playback/GlobalMedia_Manager.h"
@@ -165,7 +166,12 @@ BenchTransport* g_Bench = nullptr;
 void BM_CS_GetPlayPosition(benchmark::State& State) {
   if (State.thread_index() == 0 && !g_Bench) g_Bench = new BenchTransport();
   // Readers share the position lock, as the render, mixer and main threads do.
+  const int64_t before = g_Bench->Transport->GetPlayPosition();
   for (auto _ : State) benchmark::DoNotOptimize(g_Bench->Transport->GetPlayPosition());
+  // A playing transport's position never goes back.
+  const int64_t later = g_Bench->Transport->GetPlayPosition();
+  CheckWork(State, g_Bench->Transport->Status() == msPlaying && before >= 0 && later >= before,
+            "the playing transport's position went back");
   State.SetItemsProcessed(State.iterations());
 }
 BENCHMARK(BM_CS_GetPlayPosition)->Threads(1)->Threads(4)->UseRealTime();
@@ -173,7 +179,13 @@ BENCHMARK(BM_CS_GetPlayPosition)->Threads(1)->Threads(4)->UseRealTime();
 void BM_IdleStep_300Devices(benchmark::State& State) {
   BenchTransport bench;
   int64_t idleTime = 0;
+  for (BenchDevice& d : bench.Factory.Visual->Objects) d.Seen = -1;
   for (auto _ : State) bench.Transport->IdleAction(nullptr, ++idleTime);
+  // The step reached every object device with one position.
+  bool reached = true;
+  for (const BenchDevice& d : bench.Factory.Visual->Objects)
+    reached = reached && d.Seen >= 0 && d.Seen == bench.Factory.Visual->Objects[0].Seen;
+  CheckWork(State, reached, "an idle step did not reach every device");
   State.SetItemsProcessed(State.iterations());
 }
 BENCHMARK(BM_IdleStep_300Devices);
@@ -184,6 +196,7 @@ void BM_DeviceRefresh_300Addresses(benchmark::State& State) {
     bench.Transport->SetUpdateDevices(false);
     bench.Transport->SetUpdateDevices(true);
   }
+  CheckWork(State, bench.Transport->UpdateDevices(), "the devices were left without updates");
   State.SetItemsProcessed(State.iterations());
 }
 BENCHMARK(BM_DeviceRefresh_300Addresses);

@@ -41,6 +41,10 @@ void BM_CalcActualStreamPosition(benchmark::State& State) {
       });
   benchmark::DoNotOptimize(sink);
   State.counters["calls"] = benchmark::Counter(double(kCalls) * double(State.iterations()));
+  // The position is the clock's, in stream units: at or past the clock's reading before it.
+  const int64_t clockBefore = env.PlayPosition();
+  const int64_t position = player.CalcActualStreamPosition();
+  CheckWork(State, position >= clockBefore && position <= env.PlayPosition(), "the stream position is not the clock's");
   player.Destroy();
 }
 BENCHMARK(BM_CalcActualStreamPosition)->UseManualTime();
@@ -74,23 +78,30 @@ void BM_OpenToFirstFrame(benchmark::State& State) {
   TQMT_VideoOnTexture_Player player(&env, 0);
   player.SetAssignedAddress(0);
   const QByteArray floor = ("filesrc location=" + clip + " ! decodebin ! fakesink").toUtf8();
-  int64_t opens = 0;
+  int64_t opens = 0, floorOpens = 0;
+  bool waited = true;
   RunAgainstFloor(
       State,
       [&] {
         player.SetAssigned_StreamingMediaDataObject(&media);
         player.SetEnabled(true);
-        while (player.LastRenderedPosition() < 0 && player.PlayerLoaded()) std::this_thread::yield();
-        ++opens;
+        waited = WaitUntil([&] { return player.LastRenderedPosition() >= 0 || !player.PlayerLoaded(); },
+                           [] { std::this_thread::yield(); });
       },
       [&] {
         const gstown::TElement p(gstown::Sink, gst_parse_launch(floor.constData(), nullptr));
         gst_element_set_state(p.get(), GST_STATE_PAUSED);
-        gst_element_get_state(p.get(), nullptr, nullptr, 20 * GST_SECOND);
+        floorOpens += gst_element_get_state(p.get(), nullptr, nullptr, 20 * GST_SECOND) == GST_STATE_CHANGE_SUCCESS;
         gst_element_set_state(p.get(), GST_STATE_NULL);
       },
-      [&] { player.SetEnabled(false); });
+      [&] {
+        CheckWork(State, waited, "a loaded player drew no frame in 30 s");
+        opens += player.PlayerLoaded() && player.LastRenderedPosition() >= 0;
+        player.SetEnabled(false);
+      });
   State.counters["opens"] = benchmark::Counter(double(opens));
+  CheckWork(State, opens == int64_t(State.iterations()), "a player did not load its clip or draw its first frame");
+  CheckWork(State, floorOpens == int64_t(State.iterations()), "the floor's pipeline did not preroll");
   player.Destroy();
 }
 BENCHMARK(BM_OpenToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -143,7 +154,7 @@ void BM_SeekToFrame(benchmark::State& State) {
                                 target * 100);
         gst_element_get_state(floor.get(), nullptr, nullptr, 20 * GST_SECOND);
       });
-  if (lost) State.SkipWithError("the frame never came");
+  CheckWork(State, !lost, "the frame never came");
   State.counters["seeks"] = benchmark::Counter(double(seeks));
   gst_element_set_state(floor.get(), GST_STATE_NULL);
   player.SetEnabled(false);

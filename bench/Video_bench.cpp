@@ -32,26 +32,28 @@ struct TCountingPlayer : IQMT_VideoRendererPlayer {
   int Frames = 0;
 };
 
-void RunToEos(GstElement* Sink) { RunSourceIntoSinkToEos(kSource, Sink); }
+bool RunToEos(GstElement* Sink) { return RunSourceIntoSinkToEos(kSource, Sink); }
 
 void BM_SinkAgainstFakesink(benchmark::State& State) {
   gst_init(nullptr, nullptr);
   TCountingPlayer player;
-  int64_t frames = 0;
+  int64_t frames = 0, ended = 0, floorEnded = 0;
   RunAgainstFloor(
       State,
       [&] {
         TQMT_VideoRendererOptions o;
         o.Pacing = false;
         o.Player = &player;
-        RunToEos(QMT_CreateVideoRendererElement(o));
+        ended += RunToEos(QMT_CreateVideoRendererElement(o));
         frames += kFrames;
       },
       [&] {
         GstElement* f = gst_element_factory_make("fakesink", nullptr);
         g_object_set(f, "sync", FALSE, nullptr);
-        RunToEos(f);
+        floorEnded += RunToEos(f);
       });
+  CheckWork(State, ended == int64_t(State.iterations()) && player.Frames == frames, "the sink did not render every frame to the end");
+  CheckWork(State, floorEnded == int64_t(State.iterations()), "the fakesink run did not end");
   State.counters["frames"] = benchmark::Counter(double(frames));
   State.counters["frames_seen"] = benchmark::Counter(double(player.Frames));
 }
@@ -112,6 +114,16 @@ void BM_FindAgainstLowerBound(benchmark::State& State) {
         qi += 256;
       });
   benchmark::DoNotOptimize(sink);
+  // Each read names the sample before the first at or after its time, as lower_bound finds it.
+  bool same = true;
+  for (int64_t q : queries) {
+    int32_t idx = 0;
+    TQMT_MF_MultibufferSampleList::TSample* s = nullptr;
+    list.Find(q, false, idx, s, nullptr, nullptr);
+    const int32_t bound = int32_t(std::lower_bound(times.begin(), times.end(), q) - times.begin());
+    same = same && s && idx == std::max(bound - 1, 0);
+  }
+  CheckWork(State, same, "a read found another sample than lower_bound");
   State.counters["reads"] = benchmark::Counter(double(reads));
 }
 BENCHMARK(BM_FindAgainstLowerBound)->UseManualTime()->ArgName("held")->Arg(0)->Arg(1);

@@ -129,6 +129,14 @@ void UpdateThreeHundredLights(benchmark::State& State) {
           benchmark::DoNotOptimize(copied.data());
         });
   }
+  // Each light stands at its position command's values, as the floor copied them.
+  bool same = true;
+  for (int32_t a = 0; a < Devices; ++a) {
+    const auto& p = lights[size_t(a)]->Status.S.Position;
+    const float* c = &copied[(size_t(a) * 4 + 1) * 27];
+    same = same && p.x == c[0] && p.y == c[1] && p.z == c[2] && c[0] == 3.0f;
+  }
+  CheckWork(State, same, "a light does not stand at its commands' values");
   lights.clear();
   SetVisualDevicesCommandStore(nullptr);
   g_Store = nullptr;
@@ -230,6 +238,29 @@ void PlaceThreeHundredObjects(TCommandListmanager& Store, bool ExtraForFirstHund
   }
 }
 
+// A frame as timed, once more, after the floor's loop at the same position: every used object
+// stands where the loop put it.
+bool FrameMatchesTheLoop(TLumaVISOManager& M, const std::vector<int32_t>& Used) {
+  const auto where = [&] {
+    std::vector<float> v;
+    for (int32_t a : Used) {
+      const auto& s = M.ObjectDevice(a)->Status.S;
+      v.insert(v.end(), {s.Pos.x, s.Pos.y, s.Pos.z, s.Scale.x, s.Scale.y, s.Scale.z});
+    }
+    return v;
+  };
+  const std::vector<float> loop = where();
+  // Set off first, so that a frame that placed nothing cannot match.
+  for (int32_t a : Used) {
+    auto& s = M.ObjectDevice(a)->Status.S;
+    s.Pos.x = s.Scale.x = -12345.0f;
+  }
+  M.DoPrepareScene();
+  M.DoFinishedRendering();
+  const std::vector<float> frame = where();
+  return Used.size() == 300 && loop == frame;
+}
+
 void PreparedFrameAgainstOneThreadLoop(benchmark::State& State) {
   ProgramNotRunning = false;
   CreateGlobalSyncThreadAccessManager();
@@ -263,6 +294,7 @@ void PreparedFrameAgainstOneThreadLoop(benchmark::State& State) {
         for (int32_t a : used) m->ObjectDevice(a)->Reset_Status(false);
       });
   State.counters["used"] = double(used.size());
+  CheckWork(State, FrameMatchesTheLoop(*m, used), "the frame does not place the 300 objects as the loop does");
   m.reset();
   GlobalMediaManager = nullptr;
   transport.reset();
@@ -280,12 +312,14 @@ void PlayPositionHandOverAgainstAtomicStore(benchmark::State& State) {
   m->SettingsPTR()->Enabled = true;  // the output on, without a device: only the store is measured
   IQMT_RendererVisualEngine* engine = m->Renderer()->FVisualEngine.load();
   std::atomic<int64_t> bare{0};
-  int64_t p = 0;
+  int64_t p = 0, handed = 0;
   constexpr int kN = 1000;
   RunAgainstFloor(
       State, [&] { for (int i = 0; i < kN; ++i) engine->SetPlayPosition(p += 400'000); },
-      [&] { for (int i = 0; i < kN; ++i) bare.store(p += 400'000); });
+      [&] { for (int i = 0; i < kN; ++i) bare.store(p += 400'000); },
+      [&] { handed += m->PlayPosition() == p - kN * 400'000LL && bare.load() == p; });
   benchmark::DoNotOptimize(bare.load());
+  CheckWork(State, handed == int64_t(State.iterations()), "the engine did not take the last position handed over");
   State.counters["handovers"] = benchmark::Counter(double(State.iterations()) * kN, benchmark::Counter::kIsRate);
   m->SettingsPTR()->Enabled = false;
   m.reset();
@@ -334,6 +368,8 @@ void PlayingFrameAgainstOneThreadLoop(benchmark::State& State) {
       });
   State.counters["used"] = double(used.size());
   State.counters["position_moved"] = double(m->PlayPosition() != 0);
+  CheckWork(State, m->PlayPosition() != 0, "the played frames took no position");
+  CheckWork(State, FrameMatchesTheLoop(*m, used), "the frame does not place the 300 objects as the loop does");
   m->SettingsPTR()->Enabled = false;
   m.reset();
   GlobalMediaManager = nullptr;

@@ -109,6 +109,7 @@ void BM_PaintObjectTrack1920(benchmark::State& State) {
       });
   State.counters["track_px"] = double(track->width());
   State.counters["painted"] = double(track->LastPaint_CommandsPainted);
+  CheckWork(State, track->LastPaint_CommandsPainted >= kObjects, "the track did not paint every object");
   timeline.reset();
   project.reset();
   SetVisualTracksWaveformOverview(nullptr);

@@ -90,6 +90,7 @@ void ReadLoadObjectSections(benchmark::State& State) {
   static const TSectionsFile file;
   std::unique_ptr<TLumaVISOObjectLoadObjectCommand> c(
       TCustomCommand::CreateCommand<TLumaVISOObjectLoadObjectCommand>(nullptr));
+  int64_t n = 0;
   RunAgainstFloor(
       State,
       [&] {
@@ -104,7 +105,7 @@ void ReadLoadObjectSections(benchmark::State& State) {
         TSectionItemDatei d;
         d.SetDateiName(file.Path);
         d.PrepareReading();
-        int64_t n = 0;
+        n = 0;
         for (int i = 0; i < kSections; ++i) {
           const QString s = SectionName(i);
           for (const QString& k : file.Keys) n += d.ReadString(s, k, QString()).size();
@@ -112,6 +113,12 @@ void ReadLoadObjectSections(benchmark::State& State) {
         d.ResetMode();
         benchmark::DoNotOptimize(n);
       });
+  // The read command holds what was written; the floor read a value of every key.
+  CheckWork(State,
+            c->GetPreloadTime() == 2 * kSec && c->FSurfaceFont_Text == QStringLiteral("line one\r\nline two") &&
+                c->StreamingMediaDataObject()->SourceName() == QStringLiteral("clip.mp4"),
+            "the sections read back other values than were written");
+  CheckWork(State, !file.Keys.empty() && n >= int64_t(kSections) * int64_t(file.Keys.size()), "the floor read empty keys");
   State.counters["keys"] = double(file.Keys.size());
 }
 BENCHMARK(ReadLoadObjectSections)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -158,7 +165,7 @@ void CachedReferenceSearch(benchmark::State& State) {
           benchmark::DoNotOptimize(tag);
         }
       });
-  if (found != lo) State.SkipWithError("the search found no object");
+  CheckWork(State, found == lo, "the search found no object");
 }
 BENCHMARK(CachedReferenceSearch)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

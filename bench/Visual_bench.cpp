@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -48,6 +49,7 @@ void CalculateActiveShaderSet(benchmark::State& State) {
     fadeIns[size_t(i)] = FadeIn;
   }
   int64_t now = Start;
+  float worst = 0;
   RunAgainstFloor(
       State,
       [&] {
@@ -70,7 +72,11 @@ void CalculateActiveShaderSet(benchmark::State& State) {
         }
         benchmark::DoNotOptimize(floorValues.data());
       },
-      [&] { now += 10'000; });
+      [&] {
+        for (int32_t i = 0; i < N; ++i) worst = std::max(worst, std::fabs(values[size_t(i)] - floorValues[size_t(i)]));
+        now += 10'000;
+      });
+  CheckWork(State, worst < 1e-4f, "the set's blend differs from the plain loop's");
 }
 BENCHMARK(CalculateActiveShaderSet)->UseManualTime();
 

@@ -144,6 +144,7 @@ void TwoSoftedgedHeads(benchmark::State& state, TRun&& Run) {
   frame();  // asks for the masks, which the idle step loads
   masks->IdleAction();
   Run(*p, *warps, frame);
+  CheckWork(state, renderer.FUsed_Viewports == 2, "the frames did not draw both heads");
   state.counters["heads"] = benchmark::Counter(double(renderer.FUsed_Viewports));
   state.counters["pixels"] = benchmark::Counter(2 * 1920.0 * 1080.0);
 }
@@ -198,6 +199,14 @@ void BM_BentWarpedSoftedgedHeads_1080p(benchmark::State& state) {
           set(false);
           Frame();
         });
+    // Each head went through the bent warp's mesh.
+    bool bent = true;
+    for (int32_t i = 0; i < 2; ++i) {
+      const PQMT_MeshDataForCommandManager d = warp->FindMeshData(
+          TQMT_WarpConfiguration::MeshKey(W.Assigned_Renderer()->FD3D12_CommandManager_Graphics, i, false));
+      bent = bent && d && !d->MeshFromBezierScreenIsPlane;
+    }
+    CheckWork(state, bent, "a head did not go through the bent warp");
     set(false);
   });
 }
@@ -226,6 +235,9 @@ void BM_PrepareRendering_Unchanged(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(found);
       });
+  const PQMT_MeshDataForCommandManager prepared = warp.Prepare_Rendering(&views[2], 2, false);
+  CheckWork(state, prepared && prepared == warp.FindMeshData(key), "the unchanged record gave no mesh of its head");
+  CheckWork(state, found == 2000 * int64_t(state.iterations()), "the floor's table did not find the head");
   state.counters["lookups"] = benchmark::Counter(1000.0 * double(state.iterations()));
 }
 BENCHMARK(BM_PrepareRendering_Unchanged)->Unit(benchmark::kMicrosecond)->UseManualTime();

@@ -7,6 +7,7 @@
 #include "audio/WaveDatei.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -37,6 +38,15 @@ void WriteWave(const QString& Name, const std::vector<int16_t>& S) {
   f.write(reinterpret_cast<const char*>(S.data()), qint64(S.size() * 2));
 }
 
+// Whether File ends with the bytes of S and is Header bytes longer.
+bool EndsWithSamples(const QString& File, const std::vector<int16_t>& S, qint64 Header) {
+  QFile f(File);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  const qint64 bytes = qint64(S.size() * 2);
+  if (f.size() < bytes + Header || !f.seek(f.size() - bytes)) return false;
+  return f.read(bytes) == QByteArray::fromRawData(reinterpret_cast<const char*>(S.data()), bytes);
+}
+
 void BM_WriteSamples60s(benchmark::State& State) {
   const int64_t frames = 60LL * kRate;
   const std::vector<int16_t> s = Samples(frames);
@@ -63,6 +73,9 @@ void BM_WriteSamples60s(benchmark::State& State) {
         }
         f.flush();
       });
+  CheckWork(State, EndsWithSamples(name, s, 44), "the wave file does not hold the samples written");
+  CheckWork(State, EndsWithSamples(plain, s, 0) && QFileInfo(plain).size() == qint64(s.size() * 2),
+            "the plain file does not hold the samples written");
 }
 BENCHMARK(BM_WriteSamples60s)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -79,6 +92,9 @@ void BM_InsertAtZero60s(benchmark::State& State) {
   WriteWave(name, base);
   d.SetWaveDateiName(name);
   const int64_t bytes = int64_t(base.size() + clip.size()) * 2;
+  std::vector<int16_t> inserted(clip);
+  inserted.insert(inserted.end(), base.begin(), base.end());
+  int64_t insertedRight = 0;
   RunAgainstFloor(
       State, [&] { d.InsertWaveFile(0, other); },
       [&] {
@@ -93,9 +109,12 @@ void BM_InsertAtZero60s(benchmark::State& State) {
       },
       [&] {
         d.CloseFiles();
+        insertedRight += EndsWithSamples(name, inserted, 44);
         WriteWave(name, base);
         d.SetWaveDateiName(name);
       });
+  CheckWork(State, insertedRight == int64_t(State.iterations()), "the file does not hold the clip before its samples");
+  CheckWork(State, QFileInfo(plain).size() >= bytes + 4 * kRate - 800, "the floor did not move every piece");
 }
 BENCHMARK(BM_InsertAtZero60s)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -125,13 +144,19 @@ void BM_ReadGraphicSamplesOneHour(benchmark::State& State) {
   const qint64 levelBytes = QFile(levelFile).size();
   TWaveGraphicSampleArray gs(columns + 1);
   std::vector<char> raw(size_t(levelBytes) + 8);
+  int64_t read = 0, floorRead = 0;
   RunAgainstFloor(
-      State, [&] { benchmark::DoNotOptimize(d.ReadGraphicSamples(gs, 0, columns, 0, frames * 10000)); },
+      State, [&] { read += d.ReadGraphicSamples(gs, 0, columns, 0, frames * 10000); },
       [&] {
         const int fd = ::open(QFile::encodeName(levelFile).constData(), O_RDONLY);
-        benchmark::DoNotOptimize(::pread(fd, raw.data(), size_t(levelBytes), 0));
+        floorRead += ::pread(fd, raw.data(), size_t(levelBytes), 0);
         ::close(fd);
       });
+  // Every column folds the records under it: the right channel's fixed peaks, a left peak.
+  bool folded = read == int64_t(State.iterations());
+  for (int c = 0; c < columns; ++c) folded = folded && gs[size_t(c)].rp == 5 && gs[size_t(c)].rm == -5 && gs[size_t(c)].lp > 0;
+  CheckWork(State, folded, "the graphic samples are not the peak file's");
+  CheckWork(State, levelBytes > 0 && floorRead == levelBytes * int64_t(State.iterations()), "the floor read short");
   State.counters["level"] = level;
 }
 BENCHMARK(BM_ReadGraphicSamplesOneHour)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -74,6 +74,11 @@ void BM_CaptureBlock(benchmark::State& State) {
       },
       // The block goes back into the ring here rather than after the data thread's next look.
       [&] { recorder.HandleBlocks(); });
+  // Every captured block reached the owner (the data thread may take the last ones later).
+  const int64_t captured = int64_t(State.iterations());
+  CheckWork(State, WaitUntil([&] { return handled.load() >= captured; }, [&] { recorder.HandleBlocks(); }),
+            "a captured block never reached its owner");
+  CheckWork(State, recorder.NumFehler() == 0, "a block found the ring full");
   recorder.SetStatus(msStopped);
   State.counters["bytes"] = bytes;
   State.counters["allocations"] = double(allocations);
@@ -120,6 +125,7 @@ void BM_BlockWithWriteSamples(benchmark::State& State) {
   const int32_t bytes = recorder.BlockSize();
   const int32_t frames = bytes / 4;
   std::vector<uint8_t> input(static_cast<size_t>(bytes), 5);
+  int64_t written = 0;
   RunAgainstFloor(
       State,
       [&] {
@@ -127,9 +133,16 @@ void BM_BlockWithWriteSamples(benchmark::State& State) {
         recorder.Capture(input.data(), bytes);
         recorder.HandleBlocks();
       },
-      [&] { benchmark::DoNotOptimize(d->WriteSamples(0, frames, input.data(), bytes)); },
+      [&] { written += d->WriteSamples(0, frames, input.data(), bytes); },
       // The redraw the handler queued for the main thread.
       [&] { QCoreApplication::processEvents(); });
+  const int64_t captured = int64_t(State.iterations());
+  CheckWork(State, WaitUntil([&] { return handled >= captured; }, [&] {
+              recorder.HandleBlocks();
+              QCoreApplication::processEvents();
+            }),
+            "a captured block never reached the editor");
+  CheckWork(State, written == captured * frames, "a plain write failed");
   recorder.SetStatus(msStopped);
   State.counters["bytes"] = bytes;
   State.counters["blocks_handled"] = double(handled);

@@ -47,11 +47,14 @@ struct TWebReceiver {
   }
 };
 
-// A plain Beast WebSocket server on its own thread that counts the messages it read.
+// A plain Beast WebSocket server on its own thread that counts the messages it read. When its
+// connection ends it counts once more, so a floor waiting for a message that can no longer come
+// goes on (and finds Ended).
 struct TEchoServer {
   net::io_context Ioc;
   tcp::acceptor Acceptor{Ioc, tcp::endpoint(net::ip::make_address("127.0.0.1"), 0)};
   std::atomic<int64_t> Read{0};
+  std::atomic<bool> Ended{false};
   std::thread Thread;
   TEchoServer() {
     Thread = std::thread([this] {
@@ -62,7 +65,12 @@ struct TEchoServer {
       beast::error_code ec;
       for (;;) {
         ws.read(b, ec);
-        if (ec) return;
+        if (ec) {
+          Ended = true;
+          Read.fetch_add(1, std::memory_order_release);
+          Read.notify_one();
+          return;
+        }
         b.consume(b.size());
         Read.fetch_add(1, std::memory_order_release);
         Read.notify_one();
@@ -106,6 +114,7 @@ void BM_WebSocketCommandToExecution(benchmark::State& State) {
   State.counters["executed"] = double(r.Executed);
   State.counters["floor_read"] = double(echo->Read.load());
   if (r.Executed == 0 || echo->Read.load() == 0) State.SkipWithError("nothing arrived");
+  CheckWork(State, !echo->Ended, "the floor's connection ended before its messages came");
   floorClient.close(websocket::close_code::normal);
   echo.reset();
 }

@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QDir>
+#include <QFile>
 #include <QPlainTextEdit>
 
 #include <map>
@@ -56,11 +57,12 @@ void BM_SaveRunningArrangement_vs_IniAlone(benchmark::State& State) {
   env.WorkAreas = [] { return QList<QRect>{QRect(0, 0, 1400, 900), QRect(1400, 0, 1024, 768)}; };
   TWindowManager wm(env);
   const QString floorFile = ConfigurationFolder + QStringLiteral("Floor.ini");
+  int64_t saved = 0, floorSaved = 0;
   RunAgainstFloor(
       State,
       [&] {
         WindowManagerState = 0;
-        benchmark::DoNotOptimize(wm.SaveWindowSettings(-1));
+        saved += wm.SaveWindowSettings(-1);
       },
       [&] {
         TQMTIniFile ini(floorFile);
@@ -70,8 +72,21 @@ void BM_SaveRunningArrangement_vs_IniAlone(benchmark::State& State) {
           for (const QString& k : KeyNames()) ini.WriteFloat(s, n + k, 0.25);
         }
         ini.WriteInteger(s, QStringLiteral("FormORVToolsContainerActivePageIndex"), 0);
-        benchmark::DoNotOptimize(ini.UpdateFile());
+        floorSaved += ini.UpdateFile();
       });
+  CheckWork(State, saved == int64_t(State.iterations()), "the arrangement was not saved");
+  CheckWork(State, floorSaved == int64_t(State.iterations()), "the floor's file was not written");
+  // The saved arrangement names every window.
+  bool named = true;
+  for (const QString& f : QDir(ConfigurationFolder).entryList(QDir::Files))
+    if (f != QStringLiteral("Floor.ini")) {
+      QFile file(ConfigurationFolder + f);
+      const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+      const QString text = bytes.size() > 1 && bytes[1] == 0 ? QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2)
+                                                             : QString::fromUtf8(bytes);
+      for (const auto& w : windows) named = named && text.contains(WindowManagerName(w.get()));
+    }
+  CheckWork(State, named && QDir(ConfigurationFolder).entryList(QDir::Files).size() > 1, "the saved arrangement lacks a window");
   State.counters["windows"] = kWindows;
   ToolWindowList().clear();
   ConfigurationFolder = old;
@@ -94,14 +109,18 @@ void BM_LogRefresh_vs_SetPlainText(benchmark::State& State) {
   floor.setGeometry(3000, 3000, log.RichEdit_Log->width(), log.RichEdit_Log->height());
   floor.show();
   const QString text = CopyMemoryLog();
+  int64_t refreshed = 0;
   RunAgainstFloor(
       State,
       [&] {
         AppendToMemoryLog(QString());  // sets the new-text flag without a line
         now += 1000;
-        benchmark::DoNotOptimize(log.UpdateLogView());
+        refreshed += log.UpdateLogView();
       },
       [&] { floor.setPlainText(text); });
+  CheckWork(State, refreshed == int64_t(State.iterations()) && log.RichEdit_Log->document()->blockCount() >= kLogLines,
+            "the log view did not show the log's lines");
+  CheckWork(State, floor.document()->blockCount() >= kLogLines, "the floor did not show the lines");
   State.counters["lines"] = MemoryLogLineCount();
   ClearMemoryLog();
   SetMemoryLogLineLimit(0);
@@ -131,6 +150,8 @@ void BM_QueuePictures8Threads_vs_LockedMap(benchmark::State& State) {
         });
       },
       [&] {
+        CheckWork(State, loop->ImagesToUpdateCount() == kThreads * kPicturesPerThread, "a queued picture went missing");
+        CheckWork(State, map.size() == size_t(kThreads * kPicturesPerThread), "the floor's map lacks a picture");
         loop = std::make_unique<TMehrspurEditor_MainLoop>(false);
         map.clear();
       });
