@@ -117,11 +117,13 @@ class TRemoteStatePublisher {
   // The main loop's step: a cycle when 50 ms passed since the last one (a clock that went
   // back starts anew).
   void IdleAction(int64_t IdleTime);
-  // One cycle now.
-  void Cycle();
+  // One cycle now; false when the web remote's lock was busy (nothing was read).
+  bool Cycle();
 
  private:
   struct TMemo;
+  QString Text(int Channel, const TWebShowValues& V);
+  int32_t WebCommandsTag() const;
   void Notify(const std::vector<std::pair<QString, QString>>& Changed);
 
   IWebRemoteShowState* FShowState = nullptr;
