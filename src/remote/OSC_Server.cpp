@@ -5,6 +5,7 @@
 #include "core/Globale_Definitionen_Settings.h"
 #include "remote/OSC_Address.h"
 #include "remote/OSC_Arguments.h"
+#include "remote/OSCQueryServer.h"
 #include "remote/QMT_RemoteCommands_Manager.h"
 #include "remote/RemoteStatePublisher.h"
 #include "remote/RemoteTextChannel.h"
@@ -94,6 +95,7 @@ TOSCServer::TOSCServer(QObject* Owner) {
 }
 
 TOSCServer::~TOSCServer() {
+  FQuery.reset();
   if (FListener) Publisher().RemoveListener(FListener);
   for (TSimpleTCPServer* s : {FUDP, FTCP}) {
     s->OnClientDisconnected = nullptr;
@@ -220,7 +222,7 @@ void TOSCServer::Apply(const TOSCServerSettings& Settings) {
   } else {
     DropRefusedPeers();
   }
-  StartOSCQuery();
+  FollowOSCQuery(old);
 }
 
 void TOSCServer::DropWaiting(const std::function<bool(const TWaiting&)>& Which, const QString& Why) {
@@ -511,5 +513,34 @@ void TOSCServer::ChannelChanged(const QString& Channel, const QString& Text) {
   }
 }
 
-void TOSCServer::StartOSCQuery() {}
-uint16_t TOSCServer::OSCQueryBoundPort() const { return 0; }
+void TOSCServer::FollowOSCQuery(const TOSCServerSettings& Old) {
+  const bool want = FSettings.Enabled && FSettings.OSCQueryPort != 0;
+  if (!want) {
+    if (FQuery && FQuery->Listening()) ServerLog(QStringLiteral("OSCQuery stopped"));
+    FQuery.reset();
+    return;
+  }
+  if (FQuery && FQuery->Listening() &&
+      (Old.OSCQueryPort != FSettings.OSCQueryPort || Old.BindAddress != FSettings.BindAddress))
+    FQuery->Stop();
+  if (!FQuery) {
+    FQuery = std::make_unique<TOSCQueryServer>();
+    FQuery->OnLogLine = [this](const QString& Line) { ServerLog(Line); };
+  }
+  FQuery->SetManager(FManager);
+  FQuery->SetClock(FClock);
+  FQuery->SetHostInfo(QStringLiteral("lumaVISO"), UDPBoundPort(), TCPBoundPort());
+  if (FQuery->Listening()) {
+    FQuery->SetAllowedPeers(FAllowedPeers);
+    return;
+  }
+  QString error;
+  const uint16_t port = uint16_t(FSettings.OSCQueryPort == OSCAnyFreePort ? 0 : FSettings.OSCQueryPort);
+  if (FQuery->Start(FSettings.BindAddress, port, FAllowedPeers, error))
+    ServerLog(QStringLiteral("OSCQuery on ") + FSettings.BindAddress + QLatin1Char(':') +
+              QString::number(FQuery->BoundPort()));
+  else
+    ServerLog(QStringLiteral("OSCQuery: ") + error);
+}
+
+uint16_t TOSCServer::OSCQueryBoundPort() const { return FQuery && FQuery->Listening() ? FQuery->BoundPort() : 0; }

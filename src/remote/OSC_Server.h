@@ -144,11 +144,13 @@ class TOSCServer final {
   void Send(const TPeer& Peer, const QByteArray& Packet);
   void ChannelChanged(const QString& Channel, const QString& Text);
   TQMT_RemoteCommand_CustomCommand* RowOfAddress(const QString& Address);
-  void StartOSCQuery();
+  // Follows the settings: same bind address and peers rule, host info with the bound ports.
+  void FollowOSCQuery(const TOSCServerSettings& Old);
 
   TOSCServerSettings FSettings;
   TSimpleTCPServer* FUDP = nullptr;
   TSimpleTCPServer* FTCP = nullptr;
+  std::unique_ptr<TOSCQueryServer> FQuery;
   TAllowedPeers FAllowedPeers;
   TInterfaceNetworksSource FInterfaces;
   QHash<TSimpleTCPClient*, TOSCStreamReader> FStreams;

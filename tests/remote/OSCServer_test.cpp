@@ -11,6 +11,7 @@
 #include "remote/RemoteStatePublisher.h"
 
 #include <QLocale>
+#include <QTcpSocket>
 #include <QUdpSocket>
 
 #include <lo/lo.h>
@@ -290,6 +291,43 @@ TEST_F(OSCServer, AMessageRunsItsRowAndTheSenderGetsTheReply) {
   SendUDP(press.Bytes("/lumaviso/NO_SUCH_ROW"));
   EXPECT_EQ(Receive(), (QStringList{"/lumaviso/reply", "/lumaviso/NO_SUCH_ROW", "unknown"}));
   EXPECT_TRUE(LogHas(QStringLiteral("Refused 127.0.0.1: /lumaviso/REC: argument of type 's'")));
+}
+
+TEST_F(OSCServer, OverTCPTheReplyComesFramedAsTheConnectionCame) {
+  ASSERT_TRUE(S->TCPListening());
+  TMessage press;
+  for (const TOSCFraming framing : {TOSCFraming::LengthPrefix, TOSCFraming::Slip}) {
+    QTcpSocket peer;
+    peer.connectToHost(QHostAddress::LocalHost, S->TCPBoundPort());
+    ASSERT_TRUE(peer.waitForConnected(5000));
+    peer.write(OSCFramed(framing, press.Bytes("/lumaviso/REC")));
+    TOSCStreamReader reader;
+    std::vector<QByteArray> replies;
+    QStringList dropped;
+    ASSERT_TRUE(Until([&] {
+      reader.Feed(peer.readAll(), replies, dropped);
+      return !replies.empty();
+    }));
+    EXPECT_EQ(reader.Framing(), framing);
+    EXPECT_EQ(replies[0], OSCMessageBytes("/lumaviso/reply", {"/lumaviso/REC", "OK"}));
+  }
+  EXPECT_EQ(Ran.size(), 2);
+}
+
+TEST_F(OSCServer, APeerOutsideAllowedPeersRunsNothingAndIsLoggedOnce) {
+  Settings.AllowedPeers = QStringLiteral("10.1.2.3");
+  S->Apply(Settings);
+  TMessage press;
+  SendUDP(press.Bytes("/lumaviso/REC"));
+  SendUDP(press.Bytes("/lumaviso/REC"));
+  ASSERT_TRUE(Until([&] { return LogHas(QStringLiteral("Refused 127.0.0.1: not an allowed peer")); }));
+  QTcpSocket tcp;
+  tcp.connectToHost(QHostAddress::LocalHost, S->TCPBoundPort());
+  tcp.waitForConnected(5000);
+  tcp.write(OSCFramed(TOSCFraming::Slip, press.Bytes("/lumaviso/REC")));
+  EXPECT_TRUE(Until([&] { return tcp.state() == QAbstractSocket::UnconnectedState; }));
+  EXPECT_TRUE(Ran.isEmpty());
+  EXPECT_EQ(Log.filter(QStringLiteral("not an allowed peer")).size(), 1);
 }
 
 TEST_F(OSCServer, PatternsAndLineBreaksRunNothingAndOnlyTheCommandAddressSplits) {
