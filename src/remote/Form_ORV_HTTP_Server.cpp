@@ -261,6 +261,11 @@ void TFormORV_HTTP_Server::SetEnabled(bool Enabled) {
   {
     std::lock_guard<std::recursive_mutex> l(SyncAccess_CS);
     BuildAvailableChannelsList = true;
+    // A client may subscribe before the publisher's next cycle: the channels are there at once.
+    for (const QString& name : TRemoteStatePublisher::ChannelNames())
+      if (!AvailableChannelsList.contains(name)) AvailableChannelsList << name;
+    AvailableChannelsList.sort();
+    FListsChanged = true;
   }
   WebLog(QStringLiteral("Server startup"));
   FCaptionChanged = true;

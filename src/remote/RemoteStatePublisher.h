@@ -5,9 +5,10 @@
 // the web remote (its subscribed channels; every one of them in a complete update) and to the
 // listeners (each channel whose value changed), whether the web server runs or not.
 //
-// Wiring: the program's publisher (RemoteStatePublisher()) steps from the web server window's
-// idle step, which runs on every main-loop step whether the web server is enabled or not; a
-// listener only needs AddListener. The web server window is its web client while it lives.
+// Wiring: the program's publisher (RemoteStatePublisher()) steps from the main loop's remote
+// step (RemoteCommands_Install.cpp) and from the web server window's idle step (the same clock:
+// one cycle); a listener needs only AddListener, no stepping of its own. The web server window
+// is its web client while it lives.
 
 #include <QString>
 #include <QStringList>
