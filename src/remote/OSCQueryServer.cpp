@@ -146,6 +146,8 @@ void TOSCQueryServer::NewConnection() {
       s->abort();
       s->deleteLater();
       const int64_t now = Now();
+      // Many peers do not grow the memo without end: a minute old entry tells nothing.
+      if (FRefusalLogged.size() > 1024) FRefusalLogged.removeIf([now](auto E) { return now - E.value() >= 60'000; });
       auto it = FRefusalLogged.find(peer);
       if (it == FRefusalLogged.end() || now - it.value() >= 60'000) {
         FRefusalLogged.insert(peer, now);
@@ -172,23 +174,24 @@ void TOSCQueryServer::Read(QTcpSocket* Socket) {
     return;
   }
   it->Request += Socket->read(MaxOSCQueryRequestBytes + 1 - it->Request.size());
-  const int end = int(it->Request.indexOf("\r\n\r\n"));
-  if (end < 0) {
-    if (it->Request.size() > MaxOSCQueryRequestBytes) {
-      it->Answered = true;
-      Respond(Socket, 431, QByteArray(), false);
-    }
-    return;
-  }
-  it->Answered = true;
-  const QByteArray line = it->Request.left(int(it->Request.indexOf("\r\n")));
-  const QList<QByteArray> parts = line.split(' ');
-  if (parts.size() != 3 || !parts[2].startsWith("HTTP/1.")) return Respond(Socket, 400, QByteArray(), false);
-  const bool head = parts[0] == "HEAD";
-  if (parts[0] != "GET" && !head) return Respond(Socket, 405, QByteArray(), false);
   QByteArray body;
-  const int status = Answer(QString::fromLatin1(parts[1]), body);
-  Respond(Socket, status, body, head);
+  bool headOnly = false;
+  const int status = AnswerRequest(it->Request, body, headOnly);
+  if (status == 0) return;
+  it->Answered = true;
+  Respond(Socket, status, body, headOnly);
+}
+
+int TOSCQueryServer::AnswerRequest(const QByteArray& Request, QByteArray& Body, bool& HeadOnly) {
+  Body.clear();
+  HeadOnly = false;
+  if (!Request.contains("\r\n\r\n")) return Request.size() > MaxOSCQueryRequestBytes ? 431 : 0;
+  const QByteArray line = Request.left(int(Request.indexOf("\r\n")));
+  const QList<QByteArray> parts = line.split(' ');
+  if (parts.size() != 3 || !parts[2].startsWith("HTTP/1.") || !parts[1].startsWith('/')) return 400;
+  HeadOnly = parts[0] == "HEAD";
+  if (parts[0] != "GET" && !HeadOnly) return 405;
+  return Answer(QString::fromLatin1(parts[1]), Body);
 }
 
 void TOSCQueryServer::Respond(QTcpSocket* Socket, int Status, const QByteArray& Body, bool HeadOnly) {

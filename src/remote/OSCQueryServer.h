@@ -51,6 +51,8 @@ class TOSCQueryServer final : public QObject {
   QJsonObject HostInfo() const;
   // The answer to one request line's target: HTTP status and JSON body (empty for 404).
   int Answer(const QString& Target, QByteArray& Body);
+  // The answer to the bytes a peer sent so far: 0 while its header is not complete.
+  int AnswerRequest(const QByteArray& Request, QByteArray& Body, bool& HeadOnly);
 
  private:
   struct TConnection {

@@ -36,13 +36,14 @@ class OSCQuery : public remotetest::RemoteFixture {
     ASSERT_NE(Q.BoundPort(), 0);
   }
   // One request on a connection of its own; the answer once the server closed it.
-  THttpAnswer Get(const QByteArray& Target) {
+  THttpAnswer Get(const QByteArray& Target) { return Send("GET " + Target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"); }
+  THttpAnswer Send(const QByteArray& Request) {
     THttpAnswer a;
     QTcpSocket s;
     s.connectToHost(QStringLiteral("127.0.0.1"), Q.BoundPort());
     if (!Until([&] { return s.state() == QAbstractSocket::ConnectedState || s.state() == QAbstractSocket::UnconnectedState; }))
       return a;
-    s.write("GET " + Target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    s.write(Request);
     a.Closed = Until([&] {
       a.Raw += s.readAll();
       return s.state() == QAbstractSocket::UnconnectedState;
@@ -116,6 +117,27 @@ TEST_F(OSCQuery, ANodeItsAttributeAndUnknownPaths) {
     EXPECT_TRUE(a.Closed);
     EXPECT_EQ(a.Status, 404);
   }
+}
+
+TEST_F(OSCQuery, RequestsItDoesNotServeAreRefusedWithTheirStatus) {
+  Start(QStringLiteral("127.0.0.1"));
+  const struct {
+    QByteArray Request;
+    int Status;
+  } cases[] = {{"POST /lumaviso/REC HTTP/1.1\r\n\r\n", 405},
+               {"GET lumaviso HTTP/1.1\r\n\r\n", 400},
+               {"nonsense\r\n\r\n", 400},
+               {"GET / HTTP/1.1\r\nX: " + QByteArray(MaxOSCQueryRequestBytes, 'x'), 431}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.Request.left(40).toStdString());
+    const THttpAnswer a = Send(k.Request);
+    EXPECT_TRUE(a.Closed);
+    EXPECT_EQ(a.Status, k.Status);
+  }
+  // HEAD: the headers of the answer, no body.
+  const THttpAnswer head = Send("HEAD /lumaviso/REC HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(head.Status, 200);
+  EXPECT_TRUE(head.Raw.endsWith("\r\n\r\n")) << head.Raw.toStdString();
 }
 
 TEST_F(OSCQuery, HostInfoNamesTheTransportThatIsOn) {
