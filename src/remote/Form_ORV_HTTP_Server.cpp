@@ -10,18 +10,7 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
-#include "main_window/Form_MehrspurEditor.h"
-#include "main_window/MainWindow_Hooks.h"
-#include "main_window/MehrspurEditor_Transport.h"
 #include "platform/PlatformThreads.h"
-#include "playback/GlobalMedia_Manager.h"
-#include "playback/GlobalMedia_Manager_Interfaces.h"
-#include "playback/GlobalMedia_Manager_TimelineAdapter.h"
-#include "timeline/Control_Manager.h"
-#include "playback/GlobalMedia_Manager_Types.h"
-#include "project/CommandList_Manager_List.h"
-#include "project/CommandList_Manager_Store.h"
-#include "project/CommandList_Manager_StoreAccess.h"
 #include "remote/WebRemoteObjects.h"
 
 #include <QApplication>
