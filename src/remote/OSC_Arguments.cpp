@@ -1,6 +1,7 @@
 #include "remote/OSC_Arguments.h"
 
 #include "core/Globale_Definitionen_Text.h"
+#include "remote/OSC_Packet.h"
 
 #include <charconv>
 #include <cmath>
@@ -24,10 +25,10 @@ bool HasLineBreak(const char* S) {
 // A number argument's value, for the time fields and a button's press.
 bool NumberOf(char Type, const lo_arg* Arg, double& Value) {
   switch (Type) {
-    case LO_INT32: Value = Arg->i; return true;
-    case LO_INT64: Value = double(Arg->h); return true;
-    case LO_FLOAT: Value = Arg->f; return true;
-    case LO_DOUBLE: Value = Arg->d; return true;
+    case LO_INT32: Value = OSCArgValue<int32_t>(Arg); return true;
+    case LO_INT64: Value = double(OSCArgValue<int64_t>(Arg)); return true;
+    case LO_FLOAT: Value = OSCArgValue<float>(Arg); return true;
+    case LO_DOUBLE: Value = OSCArgValue<double>(Arg); return true;
     default: return false;
   }
 }
@@ -90,13 +91,13 @@ TOSCValue OSCArgumentsToValue(lo_message Message, bool TakesValue, int TimeField
       if (part.isEmpty()) return Refused(QStringLiteral("time argument %1 out of range").arg(i + 1));
     } else {
       switch (t) {
-        case LO_INT32: part = QString::number(argv[i]->i); break;
-        case LO_INT64: part = QString::number(qint64(argv[i]->h)); break;
-        case LO_FLOAT: part = OSCFloatText(argv[i]->f); break;
-        case LO_DOUBLE: part = OSCDoubleText(argv[i]->d); break;
+        case LO_INT32: part = QString::number(OSCArgValue<int32_t>(argv[i])); break;
+        case LO_INT64: part = QString::number(qint64(OSCArgValue<int64_t>(argv[i]))); break;
+        case LO_FLOAT: part = OSCFloatText(OSCArgValue<float>(argv[i])); break;
+        case LO_DOUBLE: part = OSCDoubleText(OSCArgValue<double>(argv[i])); break;
         case LO_STRING:
         case LO_SYMBOL: {
-          const char* s = t == LO_STRING ? &argv[i]->s : &argv[i]->S;
+          const char* s = OSCArgText(argv[i]);
           if (HasLineBreak(s)) return Refused(QStringLiteral("argument %1 holds a line break").arg(i + 1));
           part = QString::fromUtf8(s);
           break;

@@ -66,10 +66,9 @@ bool ReadElement(const char* Data, size_t Size, lo_timetag Due, int32_t Depth, s
     Error = QStringLiteral("neither a message nor a bundle");
     return false;
   }
-  // liblo reads from a buffer it may not own; give it a copy it can keep aligned.
-  QByteArray copy(Data, qsizetype(Size));
+  // liblo copies the bytes into the message and leaves the buffer as it was.
   int result = 0;
-  lo_message m = lo_message_deserialise(copy.data(), size_t(copy.size()), &result);
+  lo_message m = lo_message_deserialise(const_cast<char*>(Data), Size, &result);
   if (!m) {
     Error = QStringLiteral("a message with ") + LoError(result);
     return false;
@@ -77,7 +76,7 @@ bool ReadElement(const char* Data, size_t Size, lo_timetag Due, int32_t Depth, s
   TOSCTimedMessage item;
   item.Message.reset(m);
   item.Due = Due;
-  item.Address = QByteArray(copy.constData(), qsizetype(qstrnlen(copy.constData(), size_t(copy.size()))));
+  item.Address = QByteArray(Data, qsizetype(qstrnlen(Data, Size)));
   Out.push_back(std::move(item));
   return true;
 }
@@ -96,12 +95,19 @@ bool ReadOSCPacket(const char* Data, size_t Size, std::vector<TOSCTimedMessage>&
 }
 
 QByteArray OSCMessageBytes(const char* Address, const QList<QByteArray>& Strings) {
-  lo_message m = lo_message_new();
-  for (const QByteArray& s : Strings) lo_message_add_string(m, s.constData());
-  size_t size = 0;
-  void* bytes = lo_message_serialise(m, Address, nullptr, &size);
-  QByteArray out(static_cast<const char*>(bytes), qsizetype(size));
-  free(bytes);
-  lo_message_free(m);
+  // Built by hand: answers go out often, and liblo's builder allocates per argument.
+  auto padded = [](QByteArray& Out, const char* Text, qsizetype Length) {
+    Out.append(Text, Length);
+    Out.append(4 - Length % 4, '\0');
+  };
+  QByteArray out;
+  qsizetype size = qsizetype(std::strlen(Address)) + 8 + Strings.size();
+  for (const QByteArray& s : Strings) size += s.size() + 4;
+  out.reserve(size + 8);
+  padded(out, Address, qsizetype(std::strlen(Address)));
+  const QByteArray tags = QByteArray(",") + QByteArray(Strings.size(), 's');
+  padded(out, tags.constData(), tags.size());
+  // A string is cut at its first NUL, as it would read back.
+  for (const QByteArray& s : Strings) padded(out, s.constData(), qsizetype(qstrnlen(s.constData(), size_t(s.size()))));
   return out;
 }

@@ -10,6 +10,7 @@
 #include <lo/lo_lowlevel.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,16 @@ struct TOSCTimedMessage {
   TOSCMessagePtr Message;
   lo_message Get() const { return static_cast<lo_message>(Message.get()); }
 };
+
+// A message's argument values sit on 4-byte boundaries in its data, so the 8-byte members of
+// lo_arg are read by copy, never through the union.
+template <class T>
+T OSCArgValue(const lo_arg* Arg) {
+  T v;
+  std::memcpy(&v, static_cast<const void*>(Arg), sizeof v);
+  return v;
+}
+inline const char* OSCArgText(const lo_arg* Arg) { return reinterpret_cast<const char*>(Arg); }
 
 // All messages of the packet in the order sent, or false with Error and no message at all.
 bool ReadOSCPacket(const char* Data, size_t Size, std::vector<TOSCTimedMessage>& Out, QString& Error);

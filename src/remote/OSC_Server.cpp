@@ -403,7 +403,7 @@ void TOSCServer::RunCommandMessage(const TOSCTimedMessage& Message, const TPeer&
       LogRefusal(Peer, QStringLiteral("arguments"), Address + QStringLiteral(" takes one string"));
       return;
     }
-    text = QString::fromUtf8(&lo_message_get_argv(Message.Get())[0]->s);
+    text = QString::fromUtf8(OSCArgText(lo_message_get_argv(Message.Get())[0]));
     if (text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'))) {
       LogRefusal(Peer, QStringLiteral("arguments"), Address + QStringLiteral(": a string holds a line break"));
       return;
@@ -427,7 +427,8 @@ void TOSCServer::RunCommandMessage(const TOSCTimedMessage& Message, const TPeer&
     text = dot + value.Text;
   }
   const bool ok = manager->ExecuteCommand(text, nullptr, onlyOne, false, TRemoteCommandChannel::OSC);
-  LogLine(RemoteLogTime() + QStringLiteral(" In  ") + PeerText(Peer) + QStringLiteral(": ") + Address +
+  if (OnLogLine)
+    LogLine(RemoteLogTime() + QStringLiteral(" In  ") + PeerText(Peer) + QStringLiteral(": ") + Address +
           TypesOf(Message.Get()) + (ok ? QStringLiteral(" (OK) [") : QStringLiteral(" (unknown) [")) + text +
           QLatin1Char(']'));
   Reply(Peer, Address, ok);
@@ -436,7 +437,8 @@ void TOSCServer::RunCommandMessage(const TOSCTimedMessage& Message, const TPeer&
 void TOSCServer::Reply(const TPeer& Peer, const QString& Address, bool OK) {
   Send(Peer, OSCMessageBytes(kReply.toLatin1().constData(),
                              {Address.toUtf8(), OK ? QByteArrayLiteral("OK") : QByteArrayLiteral("unknown")}));
-  LogLine(RemoteLogTime() + QStringLiteral(" Out ") + PeerText(Peer) + QStringLiteral(": ") + kReply + QLatin1Char(' ') +
+  if (OnLogLine)
+    LogLine(RemoteLogTime() + QStringLiteral(" Out ") + PeerText(Peer) + QStringLiteral(": ") + kReply + QLatin1Char(' ') +
           Address + (OK ? QStringLiteral(" OK") : QStringLiteral(" unknown")));
 }
 
@@ -466,14 +468,14 @@ void TOSCServer::Subscribe(const TOSCTimedMessage& Message, const TPeer& Peer, c
     LogRefusal(Peer, QStringLiteral("arguments"), Address + QStringLiteral(" takes a channel and an optional port"));
     return;
   }
-  const QString channel = QString::fromUtf8(&argv[0]->s);
+  const QString channel = QString::fromUtf8(OSCArgText(argv[0]));
   TPeer to = Peer;
   if (t == "si") {
-    if (argv[1]->i <= 0 || argv[1]->i > 65535) {
-      LogRefusal(Peer, QStringLiteral("arguments"), Address + QStringLiteral(": port %1").arg(argv[1]->i));
+    if (OSCArgValue<int32_t>(argv[1]) <= 0 || OSCArgValue<int32_t>(argv[1]) > 65535) {
+      LogRefusal(Peer, QStringLiteral("arguments"), Address + QStringLiteral(": port %1").arg(OSCArgValue<int32_t>(argv[1])));
       return;
     }
-    to.Port = uint16_t(argv[1]->i);
+    to.Port = uint16_t(OSCArgValue<int32_t>(argv[1]));
     to.Connection = nullptr;  // a port named: datagrams to it
   }
   const bool known = TRemoteStatePublisher::IsChannel(channel);

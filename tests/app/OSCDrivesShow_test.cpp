@@ -117,7 +117,7 @@ class TController {
         QStringList strings;
         const char* t = lo_message_get_types(m.Get());
         for (int i = 0; t && t[i]; ++i)
-          if (t[i] == 's') strings << QString::fromUtf8(&lo_message_get_argv(m.Get())[i]->s);
+          if (t[i] == 's') strings << QString::fromUtf8(OSCArgText(lo_message_get_argv(m.Get())[i]));
         const QString address = QString::fromUtf8(m.Address);
         Last[address] = strings;
         if (address == QStringLiteral("/lumaviso/reply")) Replies << strings.join(QLatin1Char(' '));

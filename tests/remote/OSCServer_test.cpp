@@ -257,7 +257,7 @@ class OSCServer : public remotetest::RemoteFixture {
     QStringList r{QString::fromUtf8(out[0].Address)};
     const char* t = lo_message_get_types(out[0].Get());
     for (int i = 0; t[i]; ++i)
-      if (t[i] == 's') r << QString::fromUtf8(&lo_message_get_argv(out[0].Get())[i]->s);
+      if (t[i] == 's') r << QString::fromUtf8(OSCArgText(lo_message_get_argv(out[0].Get())[i]));
     return r;
   }
   bool LogHas(const QString& Part) const {
