@@ -63,10 +63,7 @@ QHostAddress PlainAddress(const QHostAddress& A) {
 
 TOSCQueryServer::TOSCQueryServer(QObject* Owner) : QObject(Owner) {}
 
-TOSCQueryServer::~TOSCQueryServer() {
-  OnLogLine = nullptr;  // its owner may be going too
-  Stop();
-}
+TOSCQueryServer::~TOSCQueryServer() { Stop(); }
 
 TQMT_RemoteCommands_Manager* TOSCQueryServer::Manager() const { return FManager ? FManager : RemoteCommandsManager(); }
 
@@ -84,7 +81,6 @@ bool TOSCQueryServer::Start(const QString& BindAddress, uint16_t Port, const TAl
   QHostAddress bind;
   if (!bind.setAddress(BindAddress.trimmed())) {
     Error = QStringLiteral("bind address not readable: ") + BindAddress;
-    Log(Error);
     return false;
   }
   FServer = new QTcpServer(this);
@@ -92,13 +88,11 @@ bool TOSCQueryServer::Start(const QString& BindAddress, uint16_t Port, const TAl
   if (!FServer->listen(bind, Port)) {
     Error = QStringLiteral("port ") + QString::number(Port) + QStringLiteral(" on ") + BindAddress +
             QStringLiteral(" not opened: ") + FServer->errorString();
-    Log(Error);
     delete FServer;
     FServer = nullptr;
     return false;
   }
   connect(FServer, &QTcpServer::newConnection, this, &TOSCQueryServer::NewConnection);
-  Log(QStringLiteral("listening on ") + BindAddress + QLatin1Char(':') + QString::number(FServer->serverPort()));
   return true;
 }
 
@@ -114,7 +108,6 @@ void TOSCQueryServer::Stop() {
   FServer->close();
   delete FServer;
   FServer = nullptr;
-  Log(QStringLiteral("stopped"));
 }
 
 void TOSCQueryServer::SetAllowedPeers(const TAllowedPeers& Peers) {

@@ -33,10 +33,10 @@ class TOSCQueryServer final : public QObject {
   void SetManager(TQMT_RemoteCommands_Manager* Manager) { FManager = Manager; }
   // Milliseconds for the refusal log; nullptr: the program clock.
   void SetClock(std::function<int64_t()> Clock) { FClock = std::move(Clock); }
-  // Each log line; nullptr: the program's log.
+  // Each refusal's log line; nullptr: the program's log. Start and stop are the owner's to log.
   std::function<void(const QString& Line)> OnLogLine;
 
-  // Port 0: one the system picks. False with Error when the port cannot be bound.
+  // Port 0: one the system picks. False with Error when the address or port cannot be bound.
   bool Start(const QString& BindAddress, uint16_t Port, const TAllowedPeers& Peers, QString& Error);
   void Stop();
   // A new rule applies to the next connection; open ones it refuses are closed.

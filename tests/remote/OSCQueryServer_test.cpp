@@ -140,6 +140,19 @@ TEST_F(OSCQuery, RequestsItDoesNotServeAreRefusedWithTheirStatus) {
   EXPECT_TRUE(head.Raw.endsWith("\r\n\r\n")) << head.Raw.toStdString();
 }
 
+TEST_F(OSCQuery, AStartOnATakenPortOrAnUnreadableAddressFailsWithTheReason) {
+  Start(QStringLiteral("127.0.0.1"));
+  TOSCQueryServer second;
+  QString error;
+  EXPECT_FALSE(second.Start(QStringLiteral("127.0.0.1"), Q.BoundPort(), TAllowedPeers(), error));
+  EXPECT_TRUE(error.contains(QString::number(Q.BoundPort()))) << error.toStdString();
+  EXPECT_FALSE(second.Listening());
+  EXPECT_FALSE(second.Start(QStringLiteral("not an address"), 0, TAllowedPeers(), error));
+  EXPECT_TRUE(error.contains(QStringLiteral("not an address"))) << error.toStdString();
+  // The first goes on answering.
+  EXPECT_EQ(Get("/?HOST_INFO").Status, 200);
+}
+
 TEST_F(OSCQuery, HostInfoNamesTheTransportThatIsOn) {
   Start(QStringLiteral("127.0.0.1"));
   const struct {
