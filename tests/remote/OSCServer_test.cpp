@@ -364,6 +364,21 @@ TEST_F(OSCServer, BundlesRunAtTheirTimeAndTheQueueKeepsItsLimits) {
   S->Apply(Settings);
   EXPECT_EQ(S->WaitingBundles(), 0);
   EXPECT_TRUE(LogHas(QStringLiteral("Dropped 1000 waiting bundle(s): OSC is turned off")));
+
+  // A sender the peers rule stops allowing loses what it left waiting.
+  Settings.Enabled = true;
+  S->Apply(Settings);
+  TOSCServer::TPeer local;
+  local.Address = QHostAddress::LocalHost;
+  Clock += 1000;
+  S->HandlePacket(Bundle(At(60).sec, 0, {rec}), local);
+  EXPECT_EQ(S->WaitingBundles(), 1);
+  Settings.AllowedPeers = QStringLiteral("10.1.2.3");
+  S->Apply(Settings);
+  EXPECT_EQ(S->WaitingBundles(), 0);
+  EXPECT_TRUE(LogHas(QStringLiteral("Dropped 1 waiting bundle(s): their sender is no longer an allowed peer")));
+  Wall = At(120);
+  S->Step();
   EXPECT_EQ(Ran.size(), 3);
 }
 
