@@ -486,9 +486,14 @@ void TOSCServer::Subscribe(const TOSCTimedMessage& Message, const TPeer& Peer, c
     auto it = std::find_if(FSubscriptions.begin(), FSubscriptions.end(), same);
     if (it != FSubscriptions.end()) {
       it->Renewed = Now();
-    } else if (int(FSubscriptions.size()) >= MaxOSCSubscriptions) {
+    } else if (int(FSubscriptions.size()) >= MaxOSCSubscriptions ||
+               std::count_if(FSubscriptions.begin(), FSubscriptions.end(), [&](const TSubscription& s) {
+                 return s.To.Address == Peer.Address;
+               }) >= MaxOSCPeerSubscriptions) {
       LogRefusal(Peer, QStringLiteral("subscriptions"),
-                 QStringLiteral("more than %1 subscriptions").arg(MaxOSCSubscriptions));
+                 QStringLiteral("more than %1 subscriptions in all or %2 of one peer")
+                     .arg(MaxOSCSubscriptions)
+                     .arg(MaxOSCPeerSubscriptions));
       return;
     } else {
       FSubscriptions.push_back({to, channel, Now()});

@@ -40,6 +40,8 @@ inline constexpr int MaxOSCWaitingBundles = 1000;
 inline constexpr double MaxOSCBundleAheadSeconds = 24 * 3600;
 inline constexpr int64_t OSCSubscriptionLifeMS = 60'000;
 inline constexpr int MaxOSCSubscriptions = 256;
+// One peer may not take the others' share.
+inline constexpr int MaxOSCPeerSubscriptions = 32;
 
 // The settings section "OSC_Server"; a port of 0 turns its transport off.
 struct TOSCServerSettings {

@@ -8,9 +8,11 @@
 #include "remote/OSC_Framing.h"
 #include "remote/OSC_Packet.h"
 #include "remote/OSC_Server.h"
+#include "playback/GlobalMedia_Manager_Types.h"
 #include "remote/RemoteStatePublisher.h"
 
 #include <QLocale>
+#include <QNetworkDatagram>
 #include <QTcpSocket>
 #include <QUdpSocket>
 
@@ -223,10 +225,18 @@ TEST(OSCPacket, NestedBundlesKeepOrderAndTheirOwnTimeTags) {
 
 // ---- the server on loopback ----
 
+// The show as the channels read it, set by the test.
+struct TFakeShow : IWebRemoteShowState {
+  TWebShowValues V;
+  TWebShowValues Values() override { return V; }
+};
+
 class OSCServer : public remotetest::RemoteFixture {
  protected:
   void SetUp() override {
     RemoteFixture::SetUp();
+    Show.V.Status = msStopped;
+    Publisher.SetShowState(&Show);
     S = std::make_unique<TOSCServer>();
     S->SetManager(M.get());
     S->SetPublisher(&Publisher);
@@ -273,6 +283,7 @@ class OSCServer : public remotetest::RemoteFixture {
     return t;
   }
 
+  TFakeShow Show;
   TRemoteStatePublisher Publisher;
   TOSCServerSettings Settings;
   std::unique_ptr<TOSCServer> S;
@@ -392,6 +403,30 @@ TEST_F(OSCServer, ABundleOverTheRateRunsNoneOfItsMessages) {
   Clock += 1000;
   S->HandlePacket(rec, {});
   EXPECT_EQ(Ran.size(), MaxOSCPeerMessagesPerSecond);
+}
+
+TEST_F(OSCServer, ASubscriberGetsEachChangeAtTheNamedPortUntilItUnsubscribes) {
+  QUdpSocket listener;  // another socket of the controller, as a port named in the subscription
+  ASSERT_TRUE(listener.bind(QHostAddress::LocalHost, 0));
+  Publisher.Cycle();  // the values the channels start from
+  TMessage sub;
+  lo_message_add_string(sub.M, "PlaybackStatus");
+  lo_message_add_int32(sub.M, listener.localPort());
+  SendUDP(sub.Bytes("/lumaviso/subscribe"));
+  EXPECT_EQ(Receive(), (QStringList{"/lumaviso/reply", "/lumaviso/subscribe", "OK"}));
+  ASSERT_TRUE(Until([&] { return listener.hasPendingDatagrams(); }));
+  EXPECT_EQ(listener.receiveDatagram().data(), OSCMessageBytes("/lumaviso/PlaybackStatus", {"Stopped"}));
+  Show.V.Status = msPlaying;
+  Publisher.Cycle();
+  ASSERT_TRUE(Until([&] { return listener.hasPendingDatagrams(); }));
+  EXPECT_EQ(listener.receiveDatagram().data(), OSCMessageBytes("/lumaviso/PlaybackStatus", {"Playing"}));
+
+  SendUDP(sub.Bytes("/lumaviso/unsubscribe"));
+  EXPECT_EQ(Receive(), (QStringList{"/lumaviso/reply", "/lumaviso/unsubscribe", "OK"}));
+  EXPECT_EQ(S->Subscriptions(), 0);
+  Show.V.Status = msPaused;
+  Publisher.Cycle();
+  EXPECT_FALSE(listener.hasPendingDatagrams());  // a loopback datagram is in the queue once sent
 }
 
 TEST_F(OSCServer, ASubscriptionSendsAtOnceAndEndsUnlessRenewed) {
