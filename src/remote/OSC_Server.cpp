@@ -366,8 +366,9 @@ void TOSCServer::Step() {
 TQMT_RemoteCommand_CustomCommand* TOSCServer::RowOfAddress(const QString& Address) {
   TQMT_RemoteCommands_Manager* m = Manager();
   if (!m) return nullptr;
-  if (m->CommandsCount() != FRowsCount) {
+  if (m != FRowsManager || m->CommandsCount() != FRowsCount) {
     FRows.clear();
+    FRowsManager = m;
     FRowsCount = m->CommandsCount();
     for (int32_t i = 0; i < FRowsCount; ++i) {
       TQMT_RemoteCommand_CustomCommand* row = m->Command(i);

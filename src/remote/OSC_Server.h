@@ -161,6 +161,8 @@ class TOSCServer final {
   std::vector<TWaiting> FWaiting;  // by due time, then arrival
   std::vector<TSubscription> FSubscriptions;
   QHash<QString, TQMT_RemoteCommand_CustomCommand*> FRows;  // by address, case folded
+  // The table the rows were read from: rows are only ever added to a manager's table.
+  const TQMT_RemoteCommands_Manager* FRowsManager = nullptr;
   int32_t FRowsCount = -1;
   TQMT_RemoteCommands_Manager* FManager = nullptr;
   TRemoteStatePublisher* FPublisher = nullptr;
