@@ -51,12 +51,14 @@ TFormORV_OSC_Server::TFormORV_OSC_Server(QWidget* AOwner) : TFormORVToolsWindow(
   };
   Edit_UDPPort = port(QStringLiteral("UDP port:"), QStringLiteral("OSC over UDP (0: off)"));
   Edit_TCPPort = port(QStringLiteral("TCP port:"), QStringLiteral("OSC over TCP, length-prefixed or SLIP (0: off)"));
-  Edit_OSCQueryPort = port(QStringLiteral("OSCQuery port:"), QStringLiteral("The command namespace over HTTP (0: off)"));
+  Edit_OSCQueryPort =
+      port(QStringLiteral("OSCQuery port:"), QStringLiteral("The command namespace over HTTP (0: off)"));
   ports->addStretch(1);
   outer->addLayout(ports);
 
   Access = BuildRemoteAccessBox(this, false);
-  if (auto* form = qobject_cast<QFormLayout*>(Access.GroupBox->layout())) form->setRowVisible(form->rowCount() - 1, false);
+  if (auto* form = qobject_cast<QFormLayout*>(Access.GroupBox->layout()))
+    form->setRowVisible(form->rowCount() - 1, false);
   Label_NoPassword = new QLabel(
       QStringLiteral("OSC has no password: \"Allowed peers\" is its gate (it also guards the OSCQuery port)."));
   Label_NoPassword->setWordWrap(true);
@@ -142,12 +144,16 @@ void TFormORV_OSC_Server::RefreshControls() {
   CheckBox_ServerEnabled->setChecked(s.Settings().Enabled);
   const int count = s.TCPConnections();
   CheckBox_ServerConnected->setChecked(count > 0);
-  CheckBox_ServerConnected->setText(count > 0 ? QStringLiteral("Connected (%1)").arg(count) : QStringLiteral("Connected"));
+  CheckBox_ServerConnected->setText(count > 0 ? QStringLiteral("Connected (%1)").arg(count)
+                                              : QStringLiteral("Connected"));
   QStringList ports;
   if (s.UDPListening()) ports << QStringLiteral("UDP ") + QString::number(s.UDPBoundPort());
   if (s.TCPListening()) ports << QStringLiteral("TCP ") + QString::number(s.TCPBoundPort());
   if (s.OSCQueryBoundPort()) ports << QStringLiteral("OSCQuery ") + QString::number(s.OSCQueryBoundPort());
-  ComboBox_Host->setEditText(s.Settings().BindAddress + (ports.isEmpty() ? QString() : QStringLiteral("  (") + ports.join(QStringLiteral(", ")) + QLatin1Char(')')));
+  ComboBox_Host->setEditText(
+      s.Settings().BindAddress +
+      (ports.isEmpty() ? QString()
+                       : QStringLiteral("  (") + ports.join(QStringLiteral(", ")) + QLatin1Char(')')));
   QString caption = kCaption;
   if (Lock_ToolsWindows) caption += QChar(0x00B0);
   if (on) caption += QStringLiteral(" (ON (%1))").arg(count);

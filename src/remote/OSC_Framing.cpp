@@ -80,7 +80,8 @@ void TOSCStreamReader::FeedLength(const char* At, const char* End, std::vector<Q
       continue;
     }
     const auto* b = reinterpret_cast<const unsigned char*>(FHead.constData());
-    const qsizetype length = qsizetype(uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | uint32_t(b[3]));
+    const qsizetype length =
+        qsizetype(uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | uint32_t(b[3]));
     const qsizetype n = std::min<qsizetype>(length - FFrame.size(), End - At);
     FFrame.append(At, n);
     At += n;

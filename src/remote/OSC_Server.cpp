@@ -74,7 +74,9 @@ TOSCServer::TOSCServer(QObject* Owner) {
   FUDP->SetUDPSocket(true);
   FUDP->SetRecvBufferSize(MaxOSCPacketBytes * 2);
   FUDP->OnClientRead = [this](QObject*, TSimpleTCPClient*, QBuffer& s) { Datagram(s); };
-  FUDP->OnError = [this](QObject*, TSocketHandle, int32_t, const QString& m) { ServerLog(QStringLiteral("UDP: ") + m); };
+  FUDP->OnError = [this](QObject*, TSocketHandle, int32_t, const QString& m) {
+    ServerLog(QStringLiteral("UDP: ") + m);
+  };
   FTCP = new TSimpleTCPServer(Owner);
   FTCP->OnAccept = [this](QObject*, TSimpleTCPClient* c, bool& accept) { Accept(c, accept); };
   FTCP->OnClientRead = [this](QObject*, TSimpleTCPClient* c, QBuffer& s) { StreamRead(c, s); };
@@ -91,7 +93,9 @@ TOSCServer::TOSCServer(QObject* Owner) {
     FStreams.remove(c);
     std::erase_if(FSubscriptions, [c](const TSubscription& s) { return s.To.Connection == c; });
   };
-  FTCP->OnError = [this](QObject*, TSocketHandle, int32_t, const QString& m) { ServerLog(QStringLiteral("TCP: ") + m); };
+  FTCP->OnError = [this](QObject*, TSocketHandle, int32_t, const QString& m) {
+    ServerLog(QStringLiteral("TCP: ") + m);
+  };
 }
 
 TOSCServer::~TOSCServer() {
@@ -316,7 +320,8 @@ void TOSCServer::HandlePacket(const QByteArray& Packet, const TPeer& Peer) {
     last = &m.Due;
   }
   if (groups > 0 && int(FWaiting.size()) + groups > MaxOSCWaitingBundles) {
-    LogRefusal(Peer, QStringLiteral("bundle"), QStringLiteral("more than %1 bundles waiting").arg(MaxOSCWaitingBundles));
+    LogRefusal(Peer, QStringLiteral("bundle"),
+               QStringLiteral("more than %1 bundles waiting").arg(MaxOSCWaitingBundles));
     return;
   }
   std::vector<TWaiting> later;
@@ -439,8 +444,8 @@ void TOSCServer::Reply(const TPeer& Peer, const QString& Address, bool OK) {
   Send(Peer, OSCMessageBytes(kReply.toLatin1().constData(),
                              {Address.toUtf8(), OK ? QByteArrayLiteral("OK") : QByteArrayLiteral("unknown")}));
   if (OnLogLine)
-    LogLine(RemoteLogTime() + QStringLiteral(" Out ") + PeerText(Peer) + QStringLiteral(": ") + kReply + QLatin1Char(' ') +
-          Address + (OK ? QStringLiteral(" OK") : QStringLiteral(" unknown")));
+    LogLine(RemoteLogTime() + QStringLiteral(" Out ") + PeerText(Peer) + QStringLiteral(": ") + kReply +
+            QLatin1Char(' ') + Address + (OK ? QStringLiteral(" OK") : QStringLiteral(" unknown")));
 }
 
 void TOSCServer::Send(const TPeer& Peer, const QByteArray& Packet) {
@@ -473,7 +478,8 @@ void TOSCServer::Subscribe(const TOSCTimedMessage& Message, const TPeer& Peer, c
   TPeer to = Peer;
   if (t == "si") {
     if (OSCArgValue<int32_t>(argv[1]) <= 0 || OSCArgValue<int32_t>(argv[1]) > 65535) {
-      LogRefusal(Peer, QStringLiteral("arguments"), Address + QStringLiteral(": port %1").arg(OSCArgValue<int32_t>(argv[1])));
+      LogRefusal(Peer, QStringLiteral("arguments"),
+                 Address + QStringLiteral(": port %1").arg(OSCArgValue<int32_t>(argv[1])));
       return;
     }
     to.Port = uint16_t(OSCArgValue<int32_t>(argv[1]));

@@ -180,12 +180,14 @@ TEST_P(OSCDrivesShowOver, GotoTimeAndStartPlayTheShowAndEachIsAnswered) {
   c.Send(Message("/lumaviso/GOTO_TIME", [](lo_message m) { lo_message_add_float(m, 12.5f); }));
   ASSERT_TRUE(c.Until([&] { return c.Replies.contains(QStringLiteral("/lumaviso/GOTO_TIME OK")); }))
       << c.Replies.join(QLatin1Char('|')).toStdString();
-  ASSERT_TRUE(c.Until([&] { return c.Last[QStringLiteral("/lumaviso/Playposition_long")].value(0).contains(QStringLiteral("12.5")); }))
-      << c.Last[QStringLiteral("/lumaviso/Playposition_long")].value(0).toStdString();
+  ASSERT_TRUE(c.Until([&] {
+    return c.Last[QStringLiteral("/lumaviso/Playposition_long")].value(0).contains(QStringLiteral("12.5"));
+  })) << c.Last[QStringLiteral("/lumaviso/Playposition_long")].value(0).toStdString();
   c.Send(Message("/lumaviso/START"));
   ASSERT_TRUE(c.Until([&] { return c.Replies.contains(QStringLiteral("/lumaviso/START OK")); }));
-  EXPECT_TRUE(c.Until([&] { return c.Last[QStringLiteral("/lumaviso/PlaybackStatus")].value(0) == QStringLiteral("Playing"); }))
-      << c.Last[QStringLiteral("/lumaviso/PlaybackStatus")].value(0).toStdString();
+  EXPECT_TRUE(c.Until([&] {
+    return c.Last[QStringLiteral("/lumaviso/PlaybackStatus")].value(0) == QStringLiteral("Playing");
+  })) << c.Last[QStringLiteral("/lumaviso/PlaybackStatus")].value(0).toStdString();
   EXPECT_TRUE(WaitForText(LogFile(), QStringLiteral("Set playback status[Playing]...done")));
   if (GetParam() != TTransport::UDP)
     EXPECT_EQ(c.Framing(), GetParam() == TTransport::TCPSlip ? TOSCFraming::Slip : TOSCFraming::LengthPrefix);
@@ -194,7 +196,9 @@ TEST_P(OSCDrivesShowOver, GotoTimeAndStartPlayTheShowAndEachIsAnswered) {
 INSTANTIATE_TEST_SUITE_P(Transports, OSCDrivesShowOver,
                          testing::Values(TTransport::UDP, TTransport::TCPLength, TTransport::TCPSlip),
                          [](const testing::TestParamInfo<TTransport>& i) {
-                           return i.param == TTransport::UDP ? "UDP" : i.param == TTransport::TCPLength ? "TCPLength" : "TCPSlip";
+                           return i.param == TTransport::UDP         ? "UDP"
+                                  : i.param == TTransport::TCPLength ? "TCPLength"
+                                                                     : "TCPSlip";
                          });
 
 TEST_F(OSCDrivesShow, AnOutsidePeerAndAWildcardChangeNothingAndOSCQueryNamesThePort) {
@@ -210,7 +214,8 @@ TEST_F(OSCDrivesShow, AnOutsidePeerAndAWildcardChangeNothingAndOSCQueryNamesTheP
   ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("address pattern [/lumaviso/ST*]")));
   // Each message above was handled before this one's answer.
   controller.Send(Message("/lumaviso/NO_SUCH_ROW"));
-  ASSERT_TRUE(controller.Until([&] { return controller.Replies.contains(QStringLiteral("/lumaviso/NO_SUCH_ROW unknown")); }));
+  ASSERT_TRUE(controller.Until(
+      [&] { return controller.Replies.contains(QStringLiteral("/lumaviso/NO_SUCH_ROW unknown")); }));
   EXPECT_EQ(controller.Last[QStringLiteral("/lumaviso/PlaybackStatus")].value(0), before);
   EXPECT_FALSE(ReadUtf16(LogFile()).contains(QStringLiteral("Set playback status[Playing]")));
 

@@ -66,11 +66,12 @@ const uint8_t kMidi[4] = {0x90, 60, 100, 0};
 INSTANTIATE_TEST_SUITE_P(
     Table, OSCArguments,
     testing::Values(
-        TValueCase{"Int32", ".REC=", [](lo_message m) { lo_message_add_int32(m, -42); }, TOSCValueKind::Run, "-42"},
-        TValueCase{"Int64", ".REC=", [](lo_message m) { lo_message_add_int64(m, 1LL << 40); }, TOSCValueKind::Run,
-                   "1099511627776"},
-        TValueCase{"FloatShortest", ".REC=", [](lo_message m) { lo_message_add_float(m, 0.1f); }, TOSCValueKind::Run,
-                   "0.1"},
+        TValueCase{"Int32", ".REC=", [](lo_message m) { lo_message_add_int32(m, -42); }, TOSCValueKind::Run,
+                   "-42"},
+        TValueCase{"Int64", ".REC=", [](lo_message m) { lo_message_add_int64(m, 1LL << 40); },
+                   TOSCValueKind::Run, "1099511627776"},
+        TValueCase{"FloatShortest", ".REC=", [](lo_message m) { lo_message_add_float(m, 0.1f); },
+                   TOSCValueKind::Run, "0.1"},
         TValueCase{"DoubleShortest", ".REC=", [](lo_message m) { lo_message_add_double(m, 2.5e-7); },
                    TOSCValueKind::Run, "2.5e-07"},
         TValueCase{"StringAndSymbol", ".REC=",
@@ -83,35 +84,40 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    TOSCValueKind::Run, "1;0"},
         TValueCase{"SeveralInOrder", ".REC:",
-                   [](lo_message m) { lo_message_add_int32(m, 3), lo_message_add_float(m, 1.5f), lo_message_add_string(m, "x"); },
+                   [](lo_message m) {
+                     lo_message_add_int32(m, 3), lo_message_add_float(m, 1.5f), lo_message_add_string(m, "x");
+                   },
                    TOSCValueKind::Run, "3;1.5;x"},
         TValueCase{"SecondsOfATimeRow", ".GOTO_TIME=", [](lo_message m) { lo_message_add_float(m, 12.5f); },
                    TOSCValueKind::Run, "0:00:12.500"},
         TValueCase{"IntSecondsOfATimeRow", ".GOTO_TIME=", [](lo_message m) { lo_message_add_int32(m, 3725); },
                    TOSCValueKind::Run, "1:02:05.000"},
-        TValueCase{"TimeTextTakenAsSent", ".GOTO_TIME=", [](lo_message m) { lo_message_add_string(m, "1:00"); },
-                   TOSCValueKind::Run, "1:00"},
+        TValueCase{"TimeTextTakenAsSent", ".GOTO_TIME=",
+                   [](lo_message m) { lo_message_add_string(m, "1:00"); }, TOSCValueKind::Run, "1:00"},
         TValueCase{"TimeIsTheSecondFieldOfAPosition", ".IA_LivePlayer_PlayPos=",
                    [](lo_message m) { lo_message_add_int32(m, 2), lo_message_add_double(m, 0.25); },
                    TOSCValueKind::Run, "2;0:00:00.250"},
         TValueCase{"LineBreakRefused", ".REC=", [](lo_message m) { lo_message_add_string(m, "a\r\n.QUIT"); },
                    TOSCValueKind::Refused, ""},
-        TValueCase{"BlobRefused", ".REC=", [](lo_message m) {
+        TValueCase{"BlobRefused", ".REC=",
+                   [](lo_message m) {
                      lo_blob b = lo_blob_new(sizeof kBlob, kBlob);
                      lo_message_add_blob(m, b);
                      lo_blob_free(b);
                    },
                    TOSCValueKind::Refused, ""},
-        TValueCase{"MidiRefused", ".REC=", [](lo_message m) { lo_message_add_midi(m, const_cast<uint8_t*>(kMidi)); },
+        TValueCase{"MidiRefused",
+                   ".REC=", [](lo_message m) { lo_message_add_midi(m, const_cast<uint8_t*>(kMidi)); },
                    TOSCValueKind::Refused, ""},
-        TValueCase{"CharRefused", ".REC=", [](lo_message m) { lo_message_add_char(m, 'x'); }, TOSCValueKind::Refused,
-                   ""},
-        TValueCase{"NaNRefused", ".REC=", [](lo_message m) { lo_message_add_float(m, NAN); }, TOSCValueKind::Refused,
-                   ""},
+        TValueCase{"CharRefused", ".REC=", [](lo_message m) { lo_message_add_char(m, 'x'); },
+                   TOSCValueKind::Refused, ""},
+        TValueCase{"NaNRefused", ".REC=", [](lo_message m) { lo_message_add_float(m, NAN); },
+                   TOSCValueKind::Refused, ""},
         TValueCase{"ButtonWithoutArgument", ".REC", [](lo_message) {}, TOSCValueKind::Run, ""},
-        TValueCase{"ButtonPressOne", ".REC", [](lo_message m) { lo_message_add_float(m, 1.0f); }, TOSCValueKind::Run,
-                   ""},
-        TValueCase{"ButtonPressTrue", ".REC", [](lo_message m) { lo_message_add_true(m); }, TOSCValueKind::Run, ""},
+        TValueCase{"ButtonPressOne", ".REC", [](lo_message m) { lo_message_add_float(m, 1.0f); },
+                   TOSCValueKind::Run, ""},
+        TValueCase{"ButtonPressTrue", ".REC", [](lo_message m) { lo_message_add_true(m); },
+                   TOSCValueKind::Run, ""},
         TValueCase{"ButtonReleaseZero", ".REC", [](lo_message m) { lo_message_add_int32(m, 0); },
                    TOSCValueKind::Release, ""},
         TValueCase{"ButtonReleaseFalse", ".REC", [](lo_message m) { lo_message_add_false(m); },
@@ -166,8 +172,9 @@ TEST(OSCFraming, BothFramingsReadBackAcrossChunksAndAnOversizedFrameIsSkipped) {
 }
 
 TEST(OSCFraming, TheFirstByteChoosesTheFraming) {
-  for (const auto& [first, framing] : {std::pair{'/', TOSCFraming::Slip}, std::pair{'#', TOSCFraming::Slip},
-                                       std::pair{char(0xC0), TOSCFraming::Slip}, std::pair{'\0', TOSCFraming::LengthPrefix}}) {
+  for (const auto& [first, framing] :
+       {std::pair{'/', TOSCFraming::Slip}, std::pair{'#', TOSCFraming::Slip},
+        std::pair{char(0xC0), TOSCFraming::Slip}, std::pair{'\0', TOSCFraming::LengthPrefix}}) {
     TOSCStreamReader reader;
     std::vector<QByteArray> packets;
     QStringList dropped;
