@@ -3,14 +3,17 @@
 // SLIP) subscribes to the show's state, sends "/lumaviso/GOTO_TIME" 12.5 and "/lumaviso/START",
 // gets "/lumaviso/reply" for each, and sees the position at 12.5 s and the show playing, in the
 // subscribed channels and in the log's status lines. A peer outside AllowedPeers and a wildcard
-// address change nothing; the OSCQuery port names the OSC port.
+// address change nothing; the OSCQuery port names the OSC port and every row of the table with
+// its description.
 
 #include "ProgramTestSupport.h"
 #include "XvfbSupport.h"
 #include "common/FreePorts.h"
 #include "core/Globale_Definitionen_Settings.h"
+#include "remote/OSC_Address.h"
 #include "remote/OSC_Framing.h"
 #include "remote/OSC_Packet.h"
+#include "remote/QMT_RemoteCommands_Manager.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +168,16 @@ class OSCDrivesShow : public apptest::TXvfbProgram {
     const QString address = QStringLiteral("/lumaviso/") + QString::fromLatin1(Channel);
     return C.Until([&] { return C.Last.count(address) > 0; }, 90000, subscribe);
   }
+  // The OSCQuery port's JSON answer to a GET of Target.
+  QJsonObject Get(const char* Target) const {
+    QTcpSocket http;
+    http.connectToHost(QHostAddress::LocalHost, QueryPort);
+    if (!http.waitForConnected(10000)) return {};
+    http.write(QByteArray("GET ") + Target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    QByteArray answer;
+    while (http.waitForReadyRead(10000)) answer += http.readAll();
+    return QJsonDocument::fromJson(answer.mid(answer.indexOf("\r\n\r\n") + 4)).object();
+  }
   uint16_t UdpPort = 0, TcpPort = 0, QueryPort = 0;
 };
 
@@ -201,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(Transports, OSCDrivesShowOver,
                                                                      : "TCPSlip";
                          });
 
-TEST_F(OSCDrivesShow, AnOutsidePeerAndAWildcardChangeNothingAndOSCQueryNamesThePort) {
+TEST_F(OSCDrivesShow, AnOutsidePeerAndAWildcardChangeNothingAndOSCQueryListsEveryRow) {
   ASSERT_NO_FATAL_FAILURE(Start(QStringLiteral("127.0.0.1")));
   TController controller(TTransport::UDP, UdpPort);
   ASSERT_TRUE(Subscribe(controller, "PlaybackStatus")) << ReadUtf16(LogFile()).toStdString();
@@ -219,15 +232,24 @@ TEST_F(OSCDrivesShow, AnOutsidePeerAndAWildcardChangeNothingAndOSCQueryNamesTheP
   EXPECT_EQ(controller.Last[QStringLiteral("/lumaviso/PlaybackStatus")].value(0), before);
   EXPECT_FALSE(ReadUtf16(LogFile()).contains(QStringLiteral("Set playback status[Playing]")));
 
-  QTcpSocket http;
-  http.connectToHost(QHostAddress::LocalHost, QueryPort);
-  ASSERT_TRUE(http.waitForConnected(10000));
-  http.write("GET /?HOST_INFO HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
-  QByteArray answer;
-  while (http.waitForReadyRead(10000)) answer += http.readAll();
-  const QJsonObject info = QJsonDocument::fromJson(answer.mid(answer.indexOf("\r\n\r\n") + 4)).object();
-  EXPECT_EQ(info.value(QStringLiteral("OSC_TRANSPORT")).toString(), QStringLiteral("UDP")) << answer.toStdString();
+  const QJsonObject info = Get("/?HOST_INFO");
+  EXPECT_EQ(info.value(QStringLiteral("OSC_TRANSPORT")).toString(), QStringLiteral("UDP"));
   EXPECT_EQ(info.value(QStringLiteral("OSC_PORT")).toInt(), UdpPort);
+  // Every row of the command table, with its description, as a browser reads the namespace.
+  const QJsonObject root = Get("/");
+  const TQMT_RemoteCommands_Manager table;
+  int rows = 0;
+  for (int32_t i = 0; i < table.CommandsCount(); ++i) {
+    const TQMT_RemoteCommand_CustomCommand* row = table.Command(i);
+    const QString address = OSCAddressOfDotString(row->CommandBaseString());
+    if (address.isEmpty()) continue;
+    QJsonObject node = root;
+    for (const QString& part : address.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+      node = node.value(QStringLiteral("CONTENTS")).toObject().value(part).toObject();
+    EXPECT_EQ(node.value(QStringLiteral("DESCRIPTION")).toString(), row->CommandDescr()) << address.toStdString();
+    ++rows;
+  }
+  EXPECT_GT(rows, 100);
 }
 
 }  // namespace
