@@ -6,6 +6,7 @@
 #include "BenchFloor.h"
 #include "BenchHome.h"
 #include "BenchRunner.h"
+#include "BenchSpin.h"
 #include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "remote/Form_ORV_TCPIP_Client.h"
@@ -27,20 +28,6 @@
 #include <functional>
 
 namespace {
-
-// Runs the event loop until Done, for at most 10 s: then the bench errors with What (a send or a
-// connection that never arrives would spin for ever).
-bool SpinUntil(benchmark::State& State, const std::function<bool()>& Done, const char* What) {
-  const QDeadlineTimer deadline(10000);
-  while (!Done()) {
-    if (deadline.hasExpired()) {
-      State.SkipWithError(What);
-      return false;
-    }
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-  }
-  return true;
-}
 
 struct TReceiver {
   TQMT_RemoteCommands_Manager Manager;

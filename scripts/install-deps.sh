@@ -47,6 +47,8 @@ packages=(
   ffmpeg
   # the soak bench plays on a PulseAudio null sink of its own and records its monitor
   pulseaudio pulseaudio-utils
+  # OSC: liblo decodes and builds the packets; its tools and Python binding are the tests' peers
+  liblo-dev liblo-tools python3-liblo
 )
 
 missing=()

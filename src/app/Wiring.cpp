@@ -51,6 +51,7 @@
 #include "project/MehrSpurProjekt_Hooks.h"
 #include "remote/Form_ORVTCPIPServer.h"
 #include "remote/Form_ORV_HTTP_Server.h"
+#include "remote/Form_ORV_OSC_Server.h"
 #include "remote/Form_ORV_TCPIP_Client.h"
 #include "remote/Form_QMT_LAN_Adapter.h"
 #include "remote/QMT_LAN_Adapter_Manager.h"
@@ -497,12 +498,14 @@ QList<QWidget*> CreateProgramToolWindows(TFormMehrspurEditor* Main) {
   LogEntry(QStringLiteral("Created ") + server->windowTitle(), true, false, QString());
   auto* web = new TFormORV_HTTP_Server(static_cast<QWidget*>(Main));
   LogEntry(QStringLiteral("Created ") + web->windowTitle(), true, false, QString());
+  auto* osc = new TFormORV_OSC_Server(static_cast<QWidget*>(Main));
+  LogEntry(QStringLiteral("Created ") + osc->windowTitle(), true, false, QString());
   auto* client = new TFormORVTCPIPClient(static_cast<QWidget*>(Main));
   LogEntry(QStringLiteral("Created ") + client->windowTitle(), true, false, QString());
   auto* pjlink = CreateDevicesToolWindows(static_cast<QWidget*>(Main));
   auto* adapters = new TFormORV_LAN_Adapter_Manager(static_cast<QWidget*>(Main));
   LogEntry(QStringLiteral("Created ") + adapters->windowTitle(), true, false, QString());
-  SetRemoteToolWindows({server, client, web, pjlink, adapters});
+  SetRemoteToolWindows({server, client, web, osc, pjlink, adapters});
   auto* tools = new TFormORVToolsContainer(static_cast<QWidget*>(Main));
   auto* log = new TFormInfos(static_cast<QWidget*>(Main));
   tools->RegisterToolWindow(log);
@@ -518,7 +521,7 @@ QList<QWidget*> CreateProgramToolWindows(TFormMehrspurEditor* Main) {
   CreateCaptureServerToolWindow(static_cast<QWidget*>(Main))->hide();
   Main->JoinIdleChain(curveEditor);
   // The explorer and the control-track commander, made with the main window, join the arrangements.
-  return {tools, server, client, web, pjlink, adapters, waveEditor, curveEditor, log, mediaPlayer,
+  return {tools, server, client, web, osc, pjlink, adapters, waveEditor, curveEditor, log, mediaPlayer,
           CreateLANServerToolWindow(static_cast<QWidget*>(Main)), CreateLANClientToolWindow(static_cast<QWidget*>(Main)),
           Main->FormExplorer(), Main->FormComments()};
 }

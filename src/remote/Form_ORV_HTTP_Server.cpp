@@ -10,18 +10,7 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
-#include "main_window/Form_MehrspurEditor.h"
-#include "main_window/MainWindow_Hooks.h"
-#include "main_window/MehrspurEditor_Transport.h"
 #include "platform/PlatformThreads.h"
-#include "playback/GlobalMedia_Manager.h"
-#include "playback/GlobalMedia_Manager_Interfaces.h"
-#include "playback/GlobalMedia_Manager_TimelineAdapter.h"
-#include "timeline/Control_Manager.h"
-#include "playback/GlobalMedia_Manager_Types.h"
-#include "project/CommandList_Manager_List.h"
-#include "project/CommandList_Manager_Store.h"
-#include "project/CommandList_Manager_StoreAccess.h"
 #include "remote/WebRemoteObjects.h"
 
 #include <QApplication>
@@ -49,7 +38,6 @@ namespace {
 const QString kSection = QStringLiteral("HTTP Server");
 const QString kLogTag = QStringLiteral("ORV-Web Server");
 const QString kCaption = QStringLiteral("ORV-Web Server");
-const QString kNoProject = QStringLiteral("no project loaded...");
 const QString kAdapterPrefix = QStringLiteral("DUDEVOAdapter");
 
 uint16_t PortOf(const QString& Text) {
@@ -59,101 +47,15 @@ uint16_t PortOf(const QString& Text) {
 }
 
 
-// The show's values that live outside the transport.
-void AddHostValues(TWebShowValues& V) {
-  if (TFormMehrspurEditor* main = FormMehrspurEditor()) V.IdleText = main->MainLoop().Str_IdleFrequency();
-  // The application volume and its mute button act on the system master volume.
-  ISystemMasterVolume& mixer = SystemMasterVolume();
-  V.VolOut = int32_t(mixer.Volume());
-  V.VolAppPosition = int32_t(std::min<uint32_t>(mixer.Volume(), uint32_t(ApplicationVolumeMax)));
-  V.VolAppMaximum = ApplicationVolumeMax;
-  V.MuteApp = mixer.Mute();
-}
 }  // namespace
-
-TWebShowValues IWebRemoteShowState::Values() {
-  TWebShowValues v;
-  v.ProjectName = kNoProject;
-  AddHostValues(v);
-  v.Fps = WebRemoteFrameRate();
-  TGlobalMediaManager* t = GlobalMediaManager.load();
-  if (!t) return v;
-  v.Cpu = t->CPU_Total_Current();
-  v.Status = int32_t(t->Status());
-  v.PlayPosition = t->GetPlayPosition();
-  v.Rate = t->GetPlaybackRate();
-  v.RateMin = t->Playbackrate_Min();
-  v.RateMax = t->Playbackrate_Max();
-  v.StartsIn = t->NextStartPlaybackTime_TimeUntilInfoStr();
-  if (IGMM_MehrSpurControl* c = t->MehrSpurControl()) {
-    if (IGMM_MehrSpurProjekt* p = c->MehrSpurProjekt()) {
-      v.HasProject = true;
-      v.ProjectLength = p->ProjektLength();
-      v.ProjectName = p->ProjektDateiName();
-    }
-  }
-  if (auto* control = dynamic_cast<TGMMControlManager*>(t->ControlManager())) {
-    v.ContinueFlag = control->Manager().IgnoreActionNextRun();
-    v.ControlTag = control->Manager().GetLastChangedTag();
-  }
-  return v;
-}
-
-
-QVector<TWebControlState> WebControlStatesAt(TCommandListmanager* Store, int64_t Position) {
-  QVector<TWebControlState> states;
-  TStoreAccess access(Store, false);
-  if (!access) return states;
-  TCommandList* list = Store->GetCommandList(TORVWebControlStateCommand::StaticClass(), 0, false);
-  if (!list || !list->CommandsByChannelInUse() || list->CommandCount() == 0) return states;
-  const int32_t channels = list->CommandsByChannelChannelCount();
-  states.resize(channels);
-  for (int32_t c = 0; c < channels; ++c) {
-    for (int32_t i = list->IndexOfLastCommandInPosition(Position, c); i >= 0; --i) {
-      auto* cmd = dynamic_cast<TORVWebControlStateCommand*>(list->GetCommandsByChannel(c, i));
-      if (!cmd || cmd->CommandDeleted()) continue;
-      TWebControlState& s = states[c];
-      s.Present = true;
-      s.ChannelNr = cmd->ChannelNr();
-      s.ID = cmd->FControlStateID;
-      s.ColorHex = cmd->FControlStateColorHEXStr;
-      s.HasColor = cmd->FControlStateColor != ControlStateColor_None;
-      s.Command = cmd->FControlStateCommand;
-      s.Comment = cmd->Comment();
-      break;
-    }
-  }
-  return states;
-}
-
-QVector<TWebControlState> IWebRemoteShowState::ControlStates() {
-  TGlobalMediaManager* t = GlobalMediaManager.load();
-  if (!t || t->IsLoading()) return {};
-  auto* control = dynamic_cast<TGMMControlManager*>(t->ControlManager());
-  TCommandListmanager* store = control ? control->CommandListManager() : nullptr;
-  return store ? WebControlStatesAt(store, t->GetPlayPosition()) : QVector<TWebControlState>{};
-}
-
-QString IWebRemoteShowState::ControlCommandsList() {
-  TGlobalMediaManager* t = GlobalMediaManager.load();
-  auto* control = t ? dynamic_cast<TGMMControlManager*>(t->ControlManager()) : nullptr;
-  return control ? control->Manager().GetControlCommandsStringList(false) : QString();
-}
-
-bool IWebRemoteShowState::LivePlayers(QString& Text) { return RemoteLivePlayers().WebChannelText(Text); }
-
-QString IWebRemoteShowState::TimeText(int64_t Position, bool Shorten) {
-  TGlobalMediaManager* t = GlobalMediaManager.load();
-  return t ? t->PositionToTimeStr(Position, Shorten) : QString::number(Position / 10000) + QStringLiteral(" ms");
-}
 
 TFormORV_HTTP_Server::TFormORV_HTTP_Server(QWidget* AOwner) : TFormORVToolsWindow(AOwner) {
   setObjectName(QStringLiteral("FormORV_HTTP_Server"));
   setWindowTitle(kCaption);
   FNextSetEnabled_IdleTime = GetGlobalMSecClock();
-  FORVWebControlStates_Manager = std::make_unique<TORVWebControlStates_Manager>(this);
   FORVWebCommands_Manager = std::make_unique<TORVWebCommands_Manager>(&FORVWebCommands_LastChangedTag);
   SetWebRemoteCommandsManager(FORVWebCommands_Manager.get(), [this] { ForceUpdate(); });
+  RemoteStatePublisher().SetWebClient(this);
 
   auto* outer = new QVBoxLayout(this);
   auto* settings = new QGroupBox(QStringLiteral("Server"), this);
@@ -236,6 +138,7 @@ TFormORV_HTTP_Server::TFormORV_HTTP_Server(QWidget* AOwner) : TFormORVToolsWindo
 }
 
 TFormORV_HTTP_Server::~TFormORV_HTTP_Server() {
+  RemoteStatePublisher().ReleaseWebClient(this);
   ReleaseWebRemoteCommandsManager(FORVWebCommands_Manager.get());
   FServer.Stop();
 }
@@ -347,6 +250,11 @@ void TFormORV_HTTP_Server::SetEnabled(bool Enabled) {
   {
     std::lock_guard<std::recursive_mutex> l(SyncAccess_CS);
     BuildAvailableChannelsList = true;
+    // A client may subscribe before the publisher's next cycle: the channels are there at once.
+    for (const QString& name : TRemoteStatePublisher::ChannelNames())
+      if (!AvailableChannelsList.contains(name)) AvailableChannelsList << name;
+    AvailableChannelsList.sort();
+    FListsChanged = true;
   }
   WebLog(QStringLiteral("Server startup"));
   FCaptionChanged = true;
@@ -364,7 +272,6 @@ void TFormORV_HTTP_Server::IdleAction(QObject* Sender, int64_t IdleTime) {
       LoadSettings();
       FormIsInitialized = true;
       FNextLogFlush = IdleTime + 250;
-      FNextChannelUpdate = IdleTime + WebChannelIntervalMS;
       return;
     }
     FLogging = CheckBox_Logging->isChecked();
@@ -388,16 +295,14 @@ void TFormORV_HTTP_Server::IdleAction(QObject* Sender, int64_t IdleTime) {
       }
       FNextSetEnabled_IdleTime = IdleTime + 5000;
     }
+    // The channels' cycle runs whether the server does or not; it takes the lock itself.
+    RemoteStatePublisher().IdleAction(IdleTime);
     std::unique_lock<std::recursive_mutex> lock(SyncAccess_CS, std::try_to_lock);
     if (!lock.owns_lock()) return;
     if (CheckBox_Active->isChecked() != FServer.Active()) {
       CheckBox_Active->setChecked(FServer.Active());
       FListsChanged = true;
       FCaptionChanged = true;
-    }
-    if (CheckBox_Enabled->isChecked() && FServer.Active() && IdleTime >= FNextChannelUpdate) {
-      FNextChannelUpdate = IdleTime + WebChannelIntervalMS;
-      ChannelUpdate();
     }
     if (FListsChanged.exchange(false)) RedrawLists();
     // The tools lock keeps the settings from being edited; the server runs on.
@@ -458,93 +363,38 @@ void TFormORV_HTTP_Server::RedrawLists() {
     if (!ChannelsInUseList.contains(a)) ListBox_Channels->addItem(a + QStringLiteral(" [0]"));
 }
 
-void TFormORV_HTTP_Server::ChannelUpdate() {
-  const bool forced = ChannelUpdateForceCompleteUpdate.exchange(false) || BuildAvailableChannelsList;
-  IWebRemoteShowState& state = ShowState();
-  const TWebShowValues v = state.Values();
-  const QString projectName = v.HasProject ? v.ProjectName : kNoProject;
-  const int64_t projectLength = v.HasProject ? v.ProjectLength : 0;
-  const int32_t volApp = v.VolAppMaximum > 0 ? v.VolAppPosition * 100 / v.VolAppMaximum : 0;
-  const int32_t webTag = FORVWebCommands_LastChangedTag.load() + WebRemoteObjectsTag();
+std::unique_lock<std::recursive_mutex> TFormORV_HTTP_Server::TryScope() {
+  return std::unique_lock<std::recursive_mutex>(SyncAccess_CS, std::try_to_lock);
+}
 
-  auto channel = [&](const QString& Name, bool Due, const std::function<QString()>& Text) {
-    if (!forced && !Due) return;
-    if (BuildAvailableChannelsList && !AvailableChannelsList.contains(Name)) {
-      AvailableChannelsList << Name;
-      AvailableChannelsList.sort();
-    }
-    if (!ChannelsInUseList.contains(Name)) return;
-    const QString t = Text();
-    FServer.Publish(Name, t);
-    if (FChannelsLogOutput.load()) WebLog(QStringLiteral("Channel[") + Name + QStringLiteral("] send: ") + t);
-  };
-  const QString fpsText = QString::number(float(v.Fps), 'g', 15);
-  channel(QStringLiteral("cpu"), double(v.Cpu) != ChannelUpdateMerker_GlobalMediaManagerCPU_Total_Current,
-          [&] { return QString::number(v.Cpu); });
-  channel(QStringLiteral("fps"), v.Fps != ChannelUpdateMerker_GlobalMediaManagerScreenFPS, [&] { return fpsText; });
-  channel(QStringLiteral("idle"), !forced && v.IdleText != ChannelUpdateMerker_GlobalMediaManagerIdleFPS,
-          [&] { return v.IdleText; });
-  channel(QStringLiteral("Vol_Out"), v.VolOut != ChannelUpdateMerker_GlobalMediaManagerVolumeSys,
-          [&] { return QString::number(v.VolOut); });
-  channel(QStringLiteral("Vol_App"), v.VolAppPosition != ChannelUpdateMerker_GlobalMediaManagerVolumeApp,
-          [&] { return QString::number(volApp); });
-  channel(QStringLiteral("Mute_App"), v.MuteApp != ChannelUpdateMerker_GlobalMediaManagerVolumeMuteApp,
-          [&] { return v.MuteApp ? QStringLiteral("Muted") : QStringLiteral("Unmuted"); });
-  channel(QStringLiteral("PlaybackStatus"), v.Status != ChannelUpdateMerker_GlobalMediaManagerStatus,
-          [&] { return MediaStatusName(TMediaStatus(v.Status)); });
-  const bool moved = v.PlayPosition != ChannelUpdateMerker_GlobalMediaManagerPlayPosition;
-  channel(QStringLiteral("Playposition_long"), moved, [&] { return state.TimeText(v.PlayPosition, false); });
-  channel(QStringLiteral("Playposition"), moved, [&] { return state.TimeText(v.PlayPosition, true); });
-  channel(QStringLiteral("PlaybackSpeed"),
-          v.Rate != ChannelUpdateMerker_GlobalMediaManagerPlaybackRate ||
-              v.RateMin != ChannelUpdateMerker_GlobalMediaManagerPlaybackRate_Min ||
-              v.RateMax != ChannelUpdateMerker_GlobalMediaManagerPlaybackRate_Max,
-          [&] { return WebRateText(v.Rate) + QLatin1Char(' ') + WebRateText(v.RateMin) + QLatin1Char(' ') + WebRateText(v.RateMax); });
-  channel(QStringLiteral("PlaybackStartsIn"),
-          !forced && v.StartsIn != ChannelUpdateMerker_GlobalMediaManagerNextStartPlaybackTime_TimeUntilInfoStr,
-          [&] { return v.StartsIn; });
-  channel(QStringLiteral("PlaybackContinue"),
-          v.ContinueFlag != ChannelUpdateMerker_GlobalMediaManagerControlManagerIgnoreActionNextRun,
-          [&] { return v.ContinueFlag ? QStringLiteral("True") : QStringLiteral("False"); });
-  channel(QStringLiteral("ProjectLength"), projectLength != ChannelUpdateMerker_ProjectLength,
-          [&] { return state.TimeText(projectLength, true); });
-  channel(QStringLiteral("ProjectName"), projectName != ChannelUpdateMerker_ProjectName, [&] { return projectName; });
-  channel(QStringLiteral("ControlCommandsList"), double(v.ControlTag) != ChannelUpdateMerker_ControlManagerLastChangedTag,
-          [&] { return state.ControlCommandsList(); });
-  channel(QStringLiteral("ORVWebCommands"), webTag != ChannelUpdateMerker_ORVWebCommands_LastChangedTag, [&] {
-    FObjectEntries.Refresh(*FORVWebCommands_Manager);
-    return WebCommandsTransform(Memo_GlobalWebCommands->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n")) +
-                                FORVWebCommands_Manager->WebCommands());
-  });
-  const bool statesChanged = !forced && FORVWebControlStates_Manager->Evaluate(state.ControlStates());
-  channel(QStringLiteral("ORVWebControlStates"), statesChanged,
-          [&] { return FORVWebControlStates_Manager->ORVWebControlStates(); });
-  QString live = ChannelUpdateMerker_ORVWeb_ChannelData_LivePlayers;
-  const bool liveChanged = !forced && state.LivePlayers(live);
-  channel(QStringLiteral("LivePlayers"), liveChanged, [&] { return live; });
+bool TFormORV_HTTP_Server::Receiving() { return CheckBox_Enabled->isChecked() && FServer.Active(); }
 
+bool TFormORV_HTTP_Server::TakeForcedUpdate() {
+  return ChannelUpdateForceCompleteUpdate.exchange(false) || BuildAvailableChannelsList;
+}
+
+void TFormORV_HTTP_Server::ChannelDue(const QString& Name, const std::function<QString()>& Text) {
+  if (BuildAvailableChannelsList && !AvailableChannelsList.contains(Name)) {
+    AvailableChannelsList << Name;
+    AvailableChannelsList.sort();
+  }
+  if (!ChannelsInUseList.contains(Name)) return;
+  const QString t = Text();
+  FServer.Publish(Name, t);
+  if (FChannelsLogOutput.load()) WebLog(QStringLiteral("Channel[") + Name + QStringLiteral("] send: ") + t);
+}
+
+void TFormORV_HTTP_Server::CycleDone() {
   if (BuildAvailableChannelsList) FListsChanged = true;
   BuildAvailableChannelsList = false;
+}
 
-  ChannelUpdateMerker_GlobalMediaManagerCPU_Total_Current = v.Cpu;
-  ChannelUpdateMerker_GlobalMediaManagerScreenFPS = v.Fps;
-  ChannelUpdateMerker_GlobalMediaManagerIdleFPS = v.IdleText;
-  ChannelUpdateMerker_GlobalMediaManagerVolumeSys = v.VolOut;
-  ChannelUpdateMerker_GlobalMediaManagerVolumeApp = v.VolAppPosition;
-  ChannelUpdateMerker_GlobalMediaManagerVolumeMuteApp = v.MuteApp;
-  ChannelUpdateMerker_GlobalMediaManagerStatus = v.Status;
-  ChannelUpdateMerker_GlobalMediaManagerPlayPosition = v.PlayPosition;
-  ChannelUpdateMerker_GlobalMediaManagerPlaybackRate = v.Rate;
-  ChannelUpdateMerker_GlobalMediaManagerPlaybackRate_Min = v.RateMin;
-  ChannelUpdateMerker_GlobalMediaManagerPlaybackRate_Max = v.RateMax;
-  ChannelUpdateMerker_GlobalMediaManagerNextStartPlaybackTime_TimeUntilInfoStr = v.StartsIn;
-  ChannelUpdateMerker_GlobalMediaManagerControlManagerIgnoreActionNextRun = v.ContinueFlag;
-  ChannelUpdateMerker_ProjectLength = projectLength;
-  ChannelUpdateMerker_ProjectName = projectName;
-  ChannelUpdateMerker_ControlManagerLastChangedTag = double(v.ControlTag);
-  // Reading the web commands may raise the tag; the memo takes those raises too.
-  ChannelUpdateMerker_ORVWebCommands_LastChangedTag = FORVWebCommands_LastChangedTag.load() + WebRemoteObjectsTag();
-  ChannelUpdateMerker_ORVWeb_ChannelData_LivePlayers = live;
+int32_t TFormORV_HTTP_Server::WebCommandsTag() { return FORVWebCommands_LastChangedTag.load() + WebRemoteObjectsTag(); }
+
+QString TFormORV_HTTP_Server::WebCommandsText() {
+  FObjectEntries.Refresh(*FORVWebCommands_Manager);
+  return WebCommandsTransform(Memo_GlobalWebCommands->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n")) +
+                              FORVWebCommands_Manager->WebCommands());
 }
 
 void TFormORV_HTTP_Server::AddDataToChannel_ORV_NET_Adapter(int32_t Address, const QString& Data) {

@@ -45,6 +45,7 @@ QString RemoteCommandChannelName(TRemoteCommandChannel Channel) {
     case TRemoteCommandChannel::ClientFrame: return QStringLiteral("client frame");
     case TRemoteCommandChannel::Adapter: return QStringLiteral("adapter");
     case TRemoteCommandChannel::LAN: return QStringLiteral("LAN");
+    case TRemoteCommandChannel::OSC: return QStringLiteral("OSC");
   }
   return QStringLiteral("unknown");
 }

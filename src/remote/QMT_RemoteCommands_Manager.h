@@ -23,7 +23,7 @@ class TQMT_RemoteCommand_InputsPreset;
 class TQMT_RemoteCommands_Manager;
 
 // Where a text came from; named in the execution log line.
-enum class TRemoteCommandChannel { Local, Web, TcpUdp, ClientFrame, Adapter, LAN };
+enum class TRemoteCommandChannel { Local, Web, TcpUdp, ClientFrame, Adapter, LAN, OSC };
 QString RemoteCommandChannelName(TRemoteCommandChannel Channel);
 
 using TCommandExecuteEvent =

@@ -8,6 +8,7 @@
 #include "remote/QMT_LAN_Adapter_Manager.h"
 #include "remote/QMT_RemoteCommands_Manager.h"
 #include "remote/RemoteCommands_Host.h"
+#include "remote/RemoteStatePublisher.h"
 #include "remote/WebRemoteObjects.h"
 #include "visual/QMT_InteractivityManagementClasses_CaptureMotion.h"
 
@@ -54,6 +55,7 @@ class TExecutorProxy final : public IRemoteCommandsExecutor {
   void IdleAction(int64_t IdleTime) override {
     if (TQMT_RemoteCommands_Manager* m = RemoteCommandsManager()) m->IdleAction(IdleTime);
     LANAdapterManagerIdleAction(IdleTime);
+    RemoteStatePublisher().IdleAction(IdleTime);
     for (const QPointer<TFormORVBaseClass>& w : g_ToolWindows) {
       if (!w) continue;
       w->IdleAction(nullptr, IdleTime);

@@ -845,6 +845,18 @@ void TSimpleTCPServer::Broadcast(const char* Buffer, int32_t BufLength) {
     if (std::find(FConnections.begin(), FConnections.end(), c) != FConnections.end()) c->Send(Buffer, BufLength);
 }
 
+int32_t TSimpleTCPServer::SendDatagramTo(const QHostAddress& To, uint16_t ToPort, const char* Buffer,
+                                         int32_t BufLength) {
+  auto* u = qobject_cast<QUdpSocket*>(FQtSocket.data());
+  if (!u || !FUDPSocket || BufLength <= 0) return 0;
+  const qint64 n = u->writeDatagram(Buffer, BufLength, To, ToPort);
+  if (n < 0) {
+    DoError(FSocket, WinsockCodeOfQtError(u->error()), true);
+    return 0;
+  }
+  return int32_t(n);
+}
+
 void TSimpleTCPServer::Broadcast(const char16_t* Buffer, int32_t BufLength) {
   Broadcast(reinterpret_cast<const char*>(Buffer), BufLength * 2);
 }

@@ -244,6 +244,8 @@ class TSimpleTCPServer : public TCustomSimpleSocket {
   int32_t SendStream(TSimpleTCPClient* Client, QIODevice& Stream);
   void Broadcast(const char* Buffer, int32_t BufLength);
   void Broadcast(const char16_t* Buffer, int32_t BufLength);
+  // A datagram server's answer to one peer; bytes sent, 0 when not a listening datagram server.
+  int32_t SendDatagramTo(const QHostAddress& To, uint16_t ToPort, const char* Buffer, int32_t BufLength);
   void BroadcastStream(QIODevice& Stream);
   int32_t Receive(TSimpleTCPClient* Client, char* Buffer, int32_t BufLength, bool ReceiveCompletely);
   int32_t Receive(TSimpleTCPClient* Client, char16_t* Buffer, int32_t BufLength, bool ReceiveCompletely) {

@@ -1,9 +1,11 @@
 // Two programs under Xvfb on loopback, each in a home of its own: the LAN server opens a show
 // whose live player at address 5 waits for its start, the LAN client fetches and follows it.
-// The start command given to the server reaches the client's player over the LAN group, and an
-// object track the server's operator switches off goes off on the client's output.
+// The start command given to the server reaches the client's player over the LAN group, given
+// over TCP/IP or over OSC alike, and an object track the server's operator switches off goes
+// off on the client's output.
 
 #include "LivePlayerSupport.h"
+#include "OSCPeerSupport.h"
 #include "ProgramTestSupport.h"
 #include "XvfbSupport.h"
 #include "common/GstPipeline.h"
@@ -106,13 +108,22 @@ class LivePlayerLAN : public apptest::TXvfbProgram {
     }
     return 0;
   }
-  // The server leads on LANPort with its remote port open; the client follows from 127.0.0.2.
-  void WriteGroupSettings() {
+  // The server leads on LANPort with its remote port open (and, given OSCPort, OSC over UDP on
+  // that port); the client follows from 127.0.0.2.
+  void WriteGroupSettings(uint16_t OSCPort = 0) {
     apptest::WriteProgramSettings(Home, [&] {
       const QString remote = QStringLiteral("ORV_TCPIP_Server");
       GlobalSettings_WriteBool(remote, QStringLiteral("Enabled"), true);
       GlobalSettings_WriteInteger(remote, QStringLiteral("Port"), RemotePort);
       GlobalSettings_WriteString(remote, QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
+      if (OSCPort != 0) {
+        const QString osc = QStringLiteral("OSC_Server");
+        GlobalSettings_WriteBool(osc, QStringLiteral("Enabled"), true);
+        GlobalSettings_WriteInteger(osc, QStringLiteral("UDPPort"), OSCPort);
+        GlobalSettings_WriteInteger(osc, QStringLiteral("TCPPort"), 0);
+        GlobalSettings_WriteInteger(osc, QStringLiteral("OSCQueryPort"), 0);
+        GlobalSettings_WriteString(osc, QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
+      }
       apptest::WriteLANServerKeys(LANPort);
     });
     apptest::WriteProgramSettings(ClientHome, [&] { apptest::WriteLANClientKeys(LANPort); });
@@ -142,6 +153,29 @@ class LivePlayerLAN : public apptest::TXvfbProgram {
     return apptest::MostRedWithin([this] { return ClientShot(); }, Before, Ms, Enough);
   }
 
+  // The show of a live player at address 5 that waits for its start (the red clip from 1 s);
+  // empty when it could not be written.
+  QString WriteLiveShow(const QString& Clip) {
+    apptest::TShowText show(1);
+    show.Track(0, 5, QStringLiteral("live"));
+    show.Command(devclass::ObjectLoadObject, 5, 1 * Sec, 60 * Sec,
+                 QStringLiteral("StreamVideo=1\r\nVideoPlayback_0=1\r\nSMOD_UseOwnClock=1\r\nStart_TriggeredByCommand=1\r\n"
+                                "Loop_NumLoops=-1\r\nLiveStreamFadeInTime=0\r\nStreamAudio=0\r\nSMOD_SourceFile=") +
+                     Clip + QStringLiteral("\r\n"));
+    show.Command(devclass::ObjectFadeColorRGB, 5, 1 * Sec, 0, QStringLiteral("Red=1.0\r\nGreen=1.0\r\nBlue=1.0\r\n"));
+    show.Command(devclass::ObjectFadeColorA, 5, 1 * Sec, 0, QStringLiteral("Alpha=1.0\r\n"));
+    return show.Write(Home + QStringLiteral("/Live LAN.ORV_Project_lumaVISO_dedovodedada"));
+  }
+  // The server with the show, and the client once it shows the show it fetched.
+  void StartGroup(const QString& Show) {
+    ASSERT_NO_FATAL_FAILURE(StartProgram({Show}));
+    ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + Show + QStringLiteral("...OK")));
+    ASSERT_NO_FATAL_FAILURE(StartClient());
+    ASSERT_TRUE(WaitForText(ClientLog(), QStringLiteral("Received OK "), 90000)) << "the client fetched no show";
+    ASSERT_TRUE(WaitForText(ClientLog(), QStringLiteral("OpenProject: "), 60000));
+    ASSERT_TRUE(WaitForText(ClientLog(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
+  }
+
   uint16_t RemotePort = 0, LANPort = 0;
   QString ClientHome, ClientScreen;
   QProcess Client;
@@ -152,23 +186,9 @@ TEST_F(LivePlayerLAN, TheServersStartReachesTheClientsPlayer) {
   const QString clip = Home + QStringLiteral("/red.webm");
   if (!WriteRedClip(clip)) GTEST_SKIP() << "no VP8 encoder";
   WriteGroupSettings();
-  apptest::TShowText show(1);
-  show.Track(0, 5, QStringLiteral("live"));
-  show.Command(devclass::ObjectLoadObject, 5, 1 * Sec, 60 * Sec,
-               QStringLiteral("StreamVideo=1\r\nVideoPlayback_0=1\r\nSMOD_UseOwnClock=1\r\nStart_TriggeredByCommand=1\r\n"
-                              "Loop_NumLoops=-1\r\nLiveStreamFadeInTime=0\r\nStreamAudio=0\r\nSMOD_SourceFile=") +
-                   clip + QStringLiteral("\r\n"));
-  show.Command(devclass::ObjectFadeColorRGB, 5, 1 * Sec, 0, QStringLiteral("Red=1.0\r\nGreen=1.0\r\nBlue=1.0\r\n"));
-  show.Command(devclass::ObjectFadeColorA, 5, 1 * Sec, 0, QStringLiteral("Alpha=1.0\r\n"));
-  const QString file = show.Write(Home + QStringLiteral("/Live LAN.ORV_Project_lumaVISO_dedovodedada"));
+  const QString file = WriteLiveShow(clip);
   ASSERT_FALSE(file.isEmpty());
-
-  ASSERT_NO_FATAL_FAILURE(StartProgram({file}));
-  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + file + QStringLiteral("...OK")));
-  ASSERT_NO_FATAL_FAILURE(StartClient());
-  ASSERT_TRUE(WaitForText(ClientLog(), QStringLiteral("Received OK "), 90000)) << "the client fetched no show";
-  ASSERT_TRUE(WaitForText(ClientLog(), QStringLiteral("OpenProject: "), 60000));
-  ASSERT_TRUE(WaitForText(ClientLog(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
+  ASSERT_NO_FATAL_FAILURE(StartGroup(file));
 
   ASSERT_NO_FATAL_FAILURE(Send(".START"));
   ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("Started live player (Address: 5)")));
@@ -189,6 +209,35 @@ TEST_F(LivePlayerLAN, TheServersStartReachesTheClientsPlayer) {
   ASSERT_NO_FATAL_FAILURE(Send(".IA_LivePlayer_TriggerStart=5;0;500"));
   EXPECT_TRUE(WaitForText(ClientLog(), QStringLiteral("fade 500 ms): not ready"), 30000))
       << "the client's player had gone back to waiting";
+  TerminateClient();
+  Terminate();
+}
+
+// The same start given over OSC: the client follows as it does a start over TCP/IP.
+TEST_F(LivePlayerLAN, AStartOverOSCReachesTheClientsPlayerAsOverTCPIP) {
+  const QString clip = Home + QStringLiteral("/red.webm");
+  if (!WriteRedClip(clip)) GTEST_SKIP() << "no VP8 encoder";
+  const uint16_t oscPort = FreePort();
+  ASSERT_NE(oscPort, 0);
+  WriteGroupSettings(oscPort);
+  const QString file = WriteLiveShow(clip);
+  ASSERT_FALSE(file.isEmpty());
+  ASSERT_NO_FATAL_FAILURE(StartGroup(file));
+
+  oscpeer::TController controller(oscpeer::TTransport::UDP, oscPort);
+  const QByteArray start = oscpeer::Message("/lumaviso/START");
+  controller.Send(start);
+  ASSERT_TRUE(controller.Until([&] { return controller.Replies.contains(QStringLiteral("/lumaviso/START OK")); },
+                               60000, start));
+  ASSERT_TRUE(WaitForText(ClientLog(), QStringLiteral("Started live player (Address: 5)"), 60000))
+      << "the client's show did not follow the start";
+  controller.Send(oscpeer::Message("/lumaviso/IA_LivePlayer_TriggerStart", [](lo_message m) {
+    lo_message_add_int32(m, 5), lo_message_add_int32(m, 0), lo_message_add_int32(m, 500);
+  }));
+  ASSERT_TRUE(controller.Until(
+      [&] { return controller.Replies.contains(QStringLiteral("/lumaviso/IA_LivePlayer_TriggerStart OK")); }));
+  EXPECT_TRUE(WaitForText(ClientLog(), QStringLiteral("Live stream: the LAN server's start for address 5 at "), 30000));
+  EXPECT_TRUE(WaitForText(ClientLog(), QStringLiteral("fade 500 ms): started"), 5000));
   TerminateClient();
   Terminate();
 }

@@ -12,6 +12,7 @@
 #include "core/Globale_Definitionen_Setup.h"
 #include "playback/GlobalMedia_Fakes.h"
 #include "remote/Form_ORV_HTTP_Server.h"
+#include "remote/RemoteStatePublisher.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -250,6 +251,36 @@ TEST_F(WebRemote, ChannelsVetoTextsAndStatus) {
     EXPECT_FALSE(log.filter(QString::fromLatin1(line)).isEmpty()) << line;
   EXPECT_TRUE(W->ConnectionsInUse().isEmpty());
   EXPECT_TRUE(W->ChannelsInUse().isEmpty());
+}
+
+// The channels go on with the web server off: a listener of the program's publisher hears a
+// change once, and no sooner than a cycle after the last.
+TEST_F(WebRemote, ListenerHearsChangesWithTheServerOff) {
+  GlobalSettings_WriteBool(kSection, QStringLiteral("Enabled"), false);
+  W = std::make_unique<TFormORV_HTTP_Server>();
+  W->SetManager(M.get());
+  Now = GetGlobalMSecClock() + 10;
+  W->IdleAction(nullptr, Now);
+  QStringList heard;
+  TRemoteStatePublisher& publisher = RemoteStatePublisher();
+  struct TListening {
+    int Id;
+    ~TListening() { RemoteStatePublisher().RemoveListener(Id); }
+  } listening{publisher.AddListener([&](const QString& Channel, const QString& Text) {
+    if (Channel == QStringLiteral("PlaybackStatus")) heard << Text;
+  })};
+  for (int i = 0; i < 3; ++i) Step();
+  heard.clear();
+  T->SetStatus(msPlaying);
+  Step(nullptr, 1);  // within the cycle of the step before
+  EXPECT_TRUE(heard.isEmpty());
+  ASSERT_TRUE(Until([&] { return !heard.isEmpty(); }));
+  for (int i = 0; i < 5; ++i) Step();
+  EXPECT_EQ(heard, QStringList{QStringLiteral("Playing")});
+  EXPECT_FALSE(W->ServerActive());
+  QString text;
+  ASSERT_TRUE(publisher.CurrentText(QStringLiteral("PlaybackStatus"), text));
+  EXPECT_EQ(text, QStringLiteral("Playing"));
 }
 
 TEST_F(WebRemote, NothingIsPublishedWithoutSubscribers) {
