@@ -9,6 +9,7 @@
 #include "main_window/MehrspurEditor_MainMenus.h"
 #include "remote/Form_ORVTCPIPServer.h"
 #include "remote/Form_ORV_HTTP_Server.h"
+#include "remote/Form_ORV_OSC_Server.h"
 #include "remote/QMT_RemoteCommands_Manager.h"
 
 #include <gtest/gtest.h>
@@ -47,10 +48,11 @@ class RemoteWindows : public lvtest::TWiredMainWindowTest {
     for (QWidget* w : tools) {
       if (auto* t = qobject_cast<TFormORVTCPIPServer*>(w)) Tcp = t;
       if (auto* h = qobject_cast<TFormORV_HTTP_Server*>(w)) Web = h;
+      if (auto* o = qobject_cast<TFormORV_OSC_Server*>(w)) Osc = o;
     }
     InitializeAfterFormsCreated(QList<QWidget*>{Window} + tools);
     Window->show();
-    ASSERT_TRUE(Tcp && Web);
+    ASSERT_TRUE(Tcp && Web && Osc);
     // The first idle step of each loads its settings.
     Idle();
   }
@@ -83,12 +85,14 @@ class RemoteWindows : public lvtest::TWiredMainWindowTest {
 
   TFormORVTCPIPServer* Tcp = nullptr;
   TFormORV_HTTP_Server* Web = nullptr;
+  TFormORV_OSC_Server* Osc = nullptr;
   int64_t Now = 0;
 };
 
 TEST_F(RemoteWindows, WindowsMenuShowsAndHidesEachServerWindow) {
   const std::pair<QString, QWidget*> cases[] = {{QStringLiteral("TCP/IP Server"), Tcp},
-                                                {QStringLiteral("ORV-Web Server"), Web}};
+                                                {QStringLiteral("ORV-Web Server"), Web},
+                                                {QStringLiteral("OSC Server"), Osc}};
   for (const auto& [caption, w] : cases) {
     SCOPED_TRACE(caption.toStdString());
     QAction* show = WindowsItem(QStringLiteral(" - Tool: ") + caption, QStringLiteral("Activate / Show [") + caption + ']');
@@ -105,9 +109,9 @@ TEST_F(RemoteWindows, WindowsMenuShowsAndHidesEachServerWindow) {
   auto* windows = Window->MainMenu->findChild<QMenu*>(QStringLiteral("MI_Windows"));
   int submenus = 0;
   for (QAction* a : windows->actions()) submenus += a->text().startsWith(QStringLiteral(" - Tool: ")) ? 1 : 0;
-  // The two servers, the TCP/IP client, the PJLink and adapter windows, the wave editor, the media
+  // The three servers, the TCP/IP client, the PJLink and adapter windows, the wave editor, the media
   // player, the log, the LAN group's server and client windows and the explorer.
-  EXPECT_EQ(submenus, 11);
+  EXPECT_EQ(submenus, 12);
 }
 
 // Every managed window has its entry, with the key of its activation beside it. Fault guarded:
