@@ -43,10 +43,8 @@ QString Serialized(const GValue* V) {
     return nicks.isEmpty() ? QStringLiteral("0") : nicks.join(QLatin1Char('+'));
   }
   if (G_VALUE_HOLDS_STRING(V)) return QString::fromUtf8(g_value_get_string(V));
-  gchar* s = gst_value_serialize(V);
-  const QString out = s ? QString::fromUtf8(s) : QString();
-  g_free(s);
-  return out;
+  const gstown::TText s(gstown::Adopt, gst_value_serialize(V));
+  return s ? QString::fromUtf8(s.get()) : QString();
 }
 
 bool Describe(GParamSpec* S, TElementProperty& P) {
@@ -105,9 +103,9 @@ std::vector<TElementProperty> ListElementSettingsProperties(GstElement* E) {
   std::vector<TElementProperty> out;
   if (!E) return out;
   guint n = 0;
-  GParamSpec** specs = g_object_class_list_properties(G_OBJECT_GET_CLASS(E), &n);
+  const gstown::TParamSpecs specs(gstown::Adopt, g_object_class_list_properties(G_OBJECT_GET_CLASS(E), &n));
   for (guint i = 0; i < n; ++i) {
-    GParamSpec* s = specs[i];
+    GParamSpec* s = specs.get()[i];
     if (!(s->flags & G_PARAM_WRITABLE) || (s->flags & G_PARAM_CONSTRUCT_ONLY) || ProgramSets(s->name)) continue;
     TElementProperty p;
     p.Name = QString::fromUtf8(s->name);
@@ -116,7 +114,6 @@ std::vector<TElementProperty> ListElementSettingsProperties(GstElement* E) {
     p.Spec = s;
     if (Describe(s, p)) out.push_back(std::move(p));
   }
-  g_free(specs);
   return out;
 }
 

@@ -99,6 +99,9 @@ struct TErrorTraits {
 struct TTextTraits {
   static void Unref(gchar* T) { g_free(T); }
 };
+struct TParamSpecsTraits {
+  static void Unref(GParamSpec** S) { g_free(S); }
+};
 struct TStructureTraits {
   static void Unref(GstStructure* S) { gst_structure_free(S); }
 };
@@ -128,6 +131,8 @@ using TElementFactory = TGstObject<GstElementFactory>;
 using TPluginFeature = TGstObject<GstPluginFeature>;
 using TError = TOwner<GError, detail::TErrorTraits>;
 using TText = TOwner<gchar, detail::TTextTraits>;
+// The array g_object_class_list_properties gives (its specs are the class's).
+using TParamSpecs = TOwner<GParamSpec*, detail::TParamSpecsTraits>;
 using TStructure = TOwner<GstStructure, detail::TStructureTraits>;
 // A list of plugin features with a reference on each (the registry's and factories' lists).
 using TFeatureList = TOwner<GList, detail::TFeatureListTraits>;

@@ -190,10 +190,9 @@ void TGMMProjectTransport::ProjectClosing(TMehrSpurProjekt* Projekt) {
   // other threads (the mixer's scheduler) hold the playback lock shared while they use the
   // store, so it is let go of under the exclusive lock.
   if (!IsCurrentProject(Projekt)) return;
-  const bool locked = TGlobalMediaManager::EnterCriticalSection_Playback(true, 30'000);
-  if (!locked) Log(QStringLiteral("Closing project: the playback lock was not given within 30 s"));
+  const TGlobalMediaManager::TPlaybackScope playback(true, 30'000);
+  if (!playback) Log(QStringLiteral("Closing project: the playback lock was not given within 30 s"));
   Transport()->AssignMehrSpurControl(nullptr);
-  if (locked) TGlobalMediaManager::LeaveCriticalSection_Playback(true);
 }
 
 void TGMMProjectTransport::SetStatusStopped() {

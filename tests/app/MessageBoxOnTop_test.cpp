@@ -172,6 +172,13 @@ TEST_P(MessageBoxOnTop, BoxOfAStayOnTopDialogStandsAboveItAndTakesTheKeyboard) {
   QRect dialog;
   ASSERT_TRUE(apptest::WaitUntil([&] { return !(dialog = stack.Area(kDialogTitle, true)).isEmpty(); }, 60000))
       << "Project settings... opened no dialog; " << stack.Describe().toStdString();
+  // twm frames the dialog after it is mapped, and the frame moves it: every place in it is taken
+  // where it stands framed.
+  if (withManager) {
+    ASSERT_TRUE(apptest::WaitUntil([&] { return stack.Framed(kDialogTitle, true); }, 30000))
+        << "twm framed no settings dialog: " << stack.Describe().toStdString();
+    dialog = stack.Area(kDialogTitle, true);
+  }
   const TPlaces places = PlacesFor(dialog.size());
 
   // The keyboard goes to the dialog as a window manager gives it: twm to the window under the
@@ -181,6 +188,7 @@ TEST_P(MessageBoxOnTop, BoxOfAStayOnTopDialogStandsAboveItAndTakesTheKeyboard) {
   ASSERT_TRUE(apptest::WaitUntil([&] { return stack.FocusedTitle().startsWith(kDialogTitle); }, 30000))
       << stack.Describe().toStdString();
   ASSERT_FALSE(places.RateLabels.isEmpty());
+  dialog = stack.Area(kDialogTitle, true);
   input.Click(dialog.left() + places.SoundTab.x(), dialog.top() + places.SoundTab.y());
   // The next clicks go to the Sound page as the screen shows it, where the dialog stands then.
   ASSERT_TRUE(apptest::WaitUntil(
