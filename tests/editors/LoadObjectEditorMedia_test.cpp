@@ -11,6 +11,7 @@
 #include "media/FakeFactories.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_DevEnum.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
+#include "media/VideoReloads.h"
 #include "editors/LumaVISO_LoadObjectCommandEditor.h"
 #include "media/QMT_DSFilterConfiguration_FileSource_Frame.h"
 #include "media/QMT_DSFilterConfiguration_Frame.h"
@@ -564,8 +565,10 @@ TEST_F(LoadObjectEditorCapture, TheEngineChoosesTheCapturePagesAndTheFramesTheir
 }
 
 // The additional filter's "S" opens the chosen filter's page titled with its name, not with
-// its numbered list entry.
-TEST_F(LoadObjectEditorCapture, TheAdditionalFiltersPageIsTitledWithItsName) {
+// its numbered list entry; OK there, with no video decoder used yet, reloads no player.
+TEST_F(LoadObjectEditorCapture, TheAdditionalFiltersPageIsTitledWithItsNameAndReloadsNoOtherPlayer) {
+  lvtest::TVideoReloads videos;
+  SetGMMVideoObjectsManagerHook(&videos);
   auto* c = Object(1, Sec, Sec);
   Edit([&] { c->StreamingMediaDataObject()->SetStreamVideo(true); });
   Open(c);
@@ -585,11 +588,13 @@ TEST_F(LoadObjectEditorCapture, TheAdditionalFiltersPageIsTitledWithItsName) {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* p = qobject_cast<TForm_ElementSettingsPage*>(w); p && p->isVisible()) {
         title = p->windowTitle();
-        p->Button_CANCEL->click();
+        p->Button_OK->click();
       }
   });
   f->Button_ConfigDialog_AdditionalVideoFilter->click();
   EXPECT_EQ(title, QStringLiteral("Video colorspace converter"));
+  EXPECT_TRUE(videos.Reloads.isEmpty()) << "reloaded: \"" << videos.Reloads.join(u'|').toStdString() << '"';
+  SetGMMVideoObjectsManagerHook(nullptr);
   Close();
 }
 

@@ -7,6 +7,7 @@
 #include "media/QMT_DSFilterConfiguration_FileSource_Frame.h"
 #include "media/QMT_ElementSettings_Dialog.h"
 #include "media/RunningCatalogue.h"
+#include "media/VideoReloads.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_RenderGraph.h"
 #include "media_types/QMT_GStreamer_Owners.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
@@ -26,15 +27,6 @@
 using namespace lvtest;
 
 namespace {
-
-// The video players' manager as the frame reaches it: the codecs whose players it reloaded.
-struct TReloads final : IGMM_VideoObjectsManager {
-  QStringList Reloads;
-  void IdleAction(QObject*, int64_t) override {}
-  int64_t CalcTimeUntilNextLoopVideoEndsMS(int32_t, bool, int64_t*) override { return 0; }
-  bool UpdatePlayersStreamingMediaData(int32_t) override { return false; }
-  void ForceReload(const QString& UsedVideoCodec) override { Reloads << UsedVideoCodec; }
-};
 
 // The frame's "S" buttons in the order it lays them out: source, splitter, video decoder,
 // additional filter, audio decoder, the audio list that only shows what ran.
@@ -143,7 +135,7 @@ TEST_F(FileSourceFrame, EachListsSOpensItsFiltersPageAndOnlyPictureSettingsReloa
   const TRunningCatalogue catalogue;
   const QString oldConfig = ConfigurationFolder;
   ConfigurationFolder = NewTempDir(QStringLiteral("pages")) + QLatin1Char('/');
-  TReloads video;
+  TVideoReloads video;
   SetGMMVideoObjectsManagerHook(&video);
   Frame.SetAssigned_StreamingMediaData(&Data);
   const QList<QPushButton*> buttons = SettingsButtons(Frame);
@@ -187,7 +179,7 @@ TEST_F(FileSourceFrame, SourcePagesReloadOnlyThePlayersOfTheVideoDecoder) {
   ConfigurationFolder = NewTempDir(QStringLiteral("pages")) + QLatin1Char('/');
   const QString wave = NewTempDir(QStringLiteral("sound")) + QStringLiteral("/tone.ogg");
   ASSERT_TRUE(RunPipeline(QStringLiteral("audiotestsrc num-buffers=20 ! audioconvert ! vorbisenc ! oggmux ! filesink location=") + wave));
-  TReloads video;
+  TVideoReloads video;
   SetGMMVideoObjectsManagerHook(&video);
   const struct {
     QString File;
