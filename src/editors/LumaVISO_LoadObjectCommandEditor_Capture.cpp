@@ -135,11 +135,16 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::CreateCaptureControls() {
   const auto reload = [this] {
     TQMT_MediaInformator* inf = New_StreamingMediaData ? New_StreamingMediaData->MediaInformator() : nullptr;
     const TQMT_DSFilterID* used = inf ? inf->UsedFilters_Video(0) : nullptr;
-    if (IGMM_VideoObjectsManager* videos = GMMVideoObjectsManager()) videos->ForceReload(used ? used->Name : QString());
+    // Without a video decoder no player shows this description's pictures.
+    if (!used) return;
+    if (IGMM_VideoObjectsManager* videos = GMMVideoObjectsManager()) videos->ForceReload(used->Name);
   };
   for (TFrame_QMT_DSFilterConfiguration* f : {Frame_QMT_DSFilterConfiguration_CaptureDevice, Frame_QMT_DSFilterConfiguration_Crossbar,
                                               Frame_QMT_DSFilterConfiguration_AdditionalVideoFilter})
     f->OnFilterSettingsAccepted = reload;
+  // Their list entries carry a number: the pages take the filter's own name.
+  Frame_QMT_DSFilterConfiguration_Crossbar->SettingsTitledByName = true;
+  Frame_QMT_DSFilterConfiguration_AdditionalVideoFilter->SettingsTitledByName = true;
   Frame_QMT_DSFilterConfiguration_AdditionalVideoFilter->OnSettingsOffered = [this](bool Offers) {
     Button_ConfigDialog_AdditionalVideoFilter->setEnabled(Offers);
   };

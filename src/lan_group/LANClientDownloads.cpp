@@ -135,7 +135,7 @@ void TLANClientEngine::QueueIncludesOfShadersStep() {
 
 bool TLANClientEngine::CloseListStep() {
   if (FCloseList.isEmpty()) return false;
-  if (FServices && FServices->ProjectLoading()) return true;
+  if (FServices && FServices->ProjectLoading()) return false;
   while (!FCloseList.isEmpty()) {
     const QString local = FCloseList.takeFirst();
     if (local.compare(FProjectFileName, Qt::CaseInsensitive) == 0) FProjectFileName.clear();
@@ -379,9 +379,10 @@ void TLANClientEngine::FinishDownload() {
   const QString local = FDownloadLocalName;
   const bool project = !FServerProjectName.isEmpty() &&
                        FDownloadServerName.compare(FServerProjectName, Qt::CaseInsensitive) == 0;
-  // A newer version of the open project: its tab closes first (a client asks nothing), so the
-  // open below loads the new file instead of showing the old timeline from memory.
-  if (project && FServices && !FServices->ProjectLoading() && QFileInfo(local).isFile()) FServices->CloseProject(local);
+  // A newer version of an open project (the server's current one, another or a backup): its tab
+  // closes first (a client asks nothing), so no tab shows the old timeline from memory.
+  if (IsProjectFile(local, true) && FServices && !FServices->ProjectLoading() && QFileInfo(local).isFile())
+    FServices->CloseProject(local);
   QDir().mkpath(QFileInfo(local).path());
   QFile::remove(local);
   // A rename within the folder; a copy when the target lies on another volume.

@@ -499,8 +499,11 @@ void TLANClientEngine::IdleAction(int64_t IdleTime) {
       SendCommandString_Flush();
       return;
     }
-    QueueIncludesOfShadersStep();
-    RequestNextFileInfos(now);
+    // Closes held back by a load hold the file sync with them; the status and the queue go on.
+    if (FCloseList.isEmpty()) {
+      QueueIncludesOfShadersStep();
+      RequestNextFileInfos(now);
+    }
   }
   if (Identified()) {
     SendScreenReady();

@@ -279,8 +279,8 @@ class TLANClientEngine : public QObject {
   // looked at by the idle step (the include search may itself fetch, never inside a read).
   void QueueShaderIncludes(const QString& LocalName);
   void QueueIncludesOfShadersStep();
-  // Projects the server closed, closed by the idle step once no project loads; true when the
-  // list held names.
+  // Projects the server closed, closed by the idle step once no project loads; true when it
+  // closed them (a load holds them back).
   bool CloseListStep();
   // The last moment data may still come for the running download (0 without one).
   int64_t TransferTimeOut() const;

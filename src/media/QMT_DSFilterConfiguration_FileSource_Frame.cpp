@@ -201,7 +201,9 @@ void TFrame_QMT_DSFilterConfiguration_FileSource::Button_FilterSettingsClick(QCo
   // The audio decoders' settings reach the next sound build; pictures change at once.
   if (List == ComboBox_StreamingMediaFile_FilterAudio || List == ComboBox_StreamingMediaFile_FilterAudio_Second) return;
   const TQMT_DSFilterID* used = d->MediaInformator() ? d->MediaInformator()->UsedFilters_Video(0) : nullptr;
-  if (IGMM_VideoObjectsManager* videos = GMMVideoObjectsManager()) videos->ForceReload(used ? used->Name : QString());
+  // Without a video decoder no player shows this description's pictures.
+  if (!used) return;
+  if (IGMM_VideoObjectsManager* videos = GMMVideoObjectsManager()) videos->ForceReload(used->Name);
 }
 
 void TFrame_QMT_DSFilterConfiguration_FileSource::ApplySelectedFilter(QComboBox* List,

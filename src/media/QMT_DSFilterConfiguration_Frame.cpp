@@ -215,7 +215,7 @@ bool TFrame_QMT_DSFilterConfiguration::OpenFilterSettings() {
   const QString factory = SettingsFactory();
   if (factory.isEmpty()) return false;
   const TQMT_DShowFilterConfiguration& c = *FAssigned_Configuration;
-  const QString title = c.FilterNameDescr().isEmpty() ? c.FilterName() : c.FilterNameDescr();
+  const QString title = SettingsTitledByName || c.FilterNameDescr().isEmpty() ? c.FilterName() : c.FilterNameDescr();
   if (!ExecuteCatalogueElementSettings(factory, title, window())) return false;
   if (OnFilterSettingsAccepted) OnFilterSettingsAccepted();
   return true;

@@ -33,9 +33,11 @@ class TFrame_QMT_DSFilterConfiguration final : public QWidget {
 
   // The chosen filter's factory when it can be made and its page offers a property; else empty.
   QString SettingsFactory() const;
-  // Opens the chosen filter's settings page, titled with the configuration's description or
-  // name; true when OK stored new settings (then OnFilterSettingsAccepted runs).
+  // Opens the chosen filter's settings page, titled with the configuration's description (a
+  // capture device's own name) or, with SettingsTitledByName, the filter's name; true when OK
+  // stored new settings (then OnFilterSettingsAccepted runs).
   bool OpenFilterSettings();
+  bool SettingsTitledByName = false;
   std::function<void()> OnFilterSettingsAccepted;
   // Runs whenever the frame's "S" is enabled or disabled anew.
   std::function<void(bool Offers)> OnSettingsOffered;

@@ -48,8 +48,8 @@ TForm_DododizeDLG_DSFilterConfigurator::TForm_DododizeDLG_DSFilterConfigurator(Q
   connect(Button_Configurate_Filter, &QPushButton::clicked, this, [this] {
     const QString factory = SettingsFactory();
     if (factory.isEmpty()) return;
-    const QString descr = FFilterConfigurator.FilterNameDescr();
-    ExecuteCatalogueElementSettings(factory, descr.isEmpty() ? FFilterConfigurator.FilterName() : descr, this);
+    // The list entry carries its number; the page is the filter's own.
+    ExecuteCatalogueElementSettings(factory, FFilterConfigurator.FilterName(), this);
   });
   // Pads have no settings of their own here.
   connect(Button_Configurate_Pins, &QPushButton::clicked, this, [] {});

@@ -261,7 +261,7 @@ class TQMT_VideoRenderFilter : public IQMT_MultibufferOwner<TQMT_VideoSampleData
       FFlushing = On;
       if (On) {
         FAtEndOfStream = false;
-        FOwnTimeBase = -1;
+        FOwnPace.Reset();
       }
     }
     FWake.notify_all();
@@ -277,7 +277,7 @@ class TQMT_VideoRenderFilter : public IQMT_MultibufferOwner<TQMT_VideoSampleData
     std::scoped_lock l(FWaitLock);
     FStopped = false;
     FFramesSinceRun = 0;
-    FOwnTimeBase = -1;
+    FOwnPace.Reset();
   }
   // Streaming thread, the end-of-stream event: the stream ends after the last frame taken.
   void EndOfStream() {
@@ -299,7 +299,7 @@ class TQMT_VideoRenderFilter : public IQMT_MultibufferOwner<TQMT_VideoSampleData
     FActualStartTime = FActualEndTime = 0;
     FAtEndOfStream = false;
     FFramesSinceRun = 0;
-    FOwnTimeBase = -1;
+    FOwnPace.Reset();
     FFrameRateTold = false;
   }
   TQMT_VideoRendererInputPinConnectionData ConnectionData() {
@@ -360,8 +360,8 @@ class TQMT_VideoRenderFilter : public IQMT_MultibufferOwner<TQMT_VideoSampleData
   int64_t FLastStartTime = -1;
   int64_t FCurrentTimestamp = 0, FLastTimestamp = 0;
   bool FIsLiveDevice = false;
-  // A source free of the show's clock: its first frame's stream time and when it came (ms).
-  int64_t FOwnTimeBase = -1, FOwnTimeBaseMS = 0;
+  // A source free of the show's clock: its frames' own pace.
+  TQMT_OwnFramePace FOwnPace;
   int32_t FFramesRejected = 0;
   bool FSampleReadyToRender = false;
   std::condition_variable FSampleReady;
@@ -900,19 +900,21 @@ bool TQMT_VideoRenderFilter::WaitForMultibufferTime(int64_t StartTime) {
   return false;
 }
 
+int64_t TQMT_OwnFramePace::DueMS(int64_t StreamTime, int64_t NowMS) {
+  constexpr int64_t kRebaseMS = 1000;
+  const int64_t due = BaseMS + (StreamTime - Base) / 10'000;
+  if (Base >= 0 && StreamTime >= Base && due - NowMS <= kRebaseMS && NowMS - due <= kRebaseMS) return due;
+  Base = StreamTime;
+  BaseMS = NowMS;
+  return NowMS;
+}
+
 bool TQMT_VideoRenderFilter::WaitForOwnFrameTime(int64_t StreamTime) {
   // Streaming thread: a stream read faster than it plays (a web server on the loopback) would race
-  // through its frames; each waits for its own time counted from the first frame. A gap of more
-  // than a second either way (a stall, a new segment) counts from that frame on.
-  constexpr int64_t kRebaseMS = 1000;
+  // through its frames; each waits for its own time.
   std::unique_lock l(FWaitLock);
   int64_t now = NowMS();
-  const int64_t due = FOwnTimeBaseMS + (StreamTime - FOwnTimeBase) / 10'000;
-  if (FOwnTimeBase < 0 || StreamTime < FOwnTimeBase || due - now > kRebaseMS || now - due > kRebaseMS) {
-    FOwnTimeBase = StreamTime;
-    FOwnTimeBaseMS = now;
-    return true;
-  }
+  const int64_t due = FOwnPace.DueMS(StreamTime, now);
   while (!FFlushing && !FStopped) {
     now = NowMS();
     if (now >= due) return true;

@@ -149,6 +149,16 @@ GstElement* QMT_CreateInspectionVideoRenderer();
 // Samples in the pool: the requested count clamped to 1..9 (1..20 for a capture source).
 int32_t QMT_ClampSurfaceBufferCount(int32_t Requested, bool CaptureSource);
 
+// A stream free of the show's clock keeps its frames' own pace, whichever engine reads it: each
+// frame is due at its own time counted on the program clock from the first. A gap of more than
+// a second either way (a stall, a new segment) counts from that frame on.
+struct TQMT_OwnFramePace {
+  int64_t Base = -1, BaseMS = 0;  // the counting frame's stream time (100 ns) and clock time (ms)
+  void Reset() { Base = -1; }
+  // The clock time (ms) the frame at StreamTime is due; NowMS when it starts a new count.
+  int64_t DueMS(int64_t StreamTime, int64_t NowMS);
+};
+
 // The renderer state of an element made above (nullptr for any other element).
 class TQMT_VideoRenderFilter;
 TQMT_VideoRenderFilter* QMT_VideoRenderFilterOf(GstElement* Element);

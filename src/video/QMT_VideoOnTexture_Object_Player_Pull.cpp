@@ -292,6 +292,8 @@ HRESULT TQMT_VideoPullLink::Open(const QString& Uri, bool Multibuffer, gstown::T
   {
     std::scoped_lock l(FStateLock);
     FState = TQMT_PullReaderState();
+    FOwnPace.Reset();
+    FNextOwnFrameDueMS = -1;
     FState.FMF_Source_IS_LIVE = !FEngine.CanSeek() && FEngine.Duration() <= 0;
     TQMT_PullMediaType mt;
     if (CurrentMediaType(mt)) FState.FMF_SourceSubType = mt.SubType;
@@ -525,6 +527,8 @@ void TQMT_VideoPullLink::Seek(int64_t Target) {
   }
   s.FMF_SampleTime_FirstFrameAfterSeek = -2;
   s.FMF_ActualFrameNr = 0;
+  FOwnPace.Reset();
+  FNextOwnFrameDueMS = -1;
   const bool ok = FEngine.Seek(s.FMF_SeekPosition);
   const QString text = PlayerName() + QStringLiteral(".MF_SourceReader.SetCurrentPosition(") +
                        TimeText(s.FMF_SeekPosition) + QLatin1Char(')');
@@ -588,6 +592,10 @@ void TQMT_VideoPullLink::PlayPass() {
     // Otherwise the read-ahead offset past the target, and at least two frames held.
     read = current < target + p.FFill.FMultibuffer_PositionOffset_Ist || FMultibuffer.BufferedCount() < 2;
   }
+  // Free of the show's clock nothing else paces the reads: a stream that comes faster than it
+  // plays (a web server on the loopback) would hand on a frame each pass.
+  const bool ownPace = !p.FUsesClock;
+  if (read && ownPace && FNextOwnFrameDueMS >= 0 && p.Env()->ClockMS() < FNextOwnFrameDueMS) read = false;
   if (read) {
     const QString text = p.PlayerName() + QStringLiteral(".MF_SourceReader.ReadSample(") +
                          TimeText(s.FMF_SampleTime_CurrentFrame) + QLatin1Char(')');
@@ -604,7 +612,14 @@ void TQMT_VideoPullLink::PlayPass() {
     sample.HasTime = r.HasTime;
     sample.Time = r.Timestamp;
     sample.Native = r.Sample.get();
+    const int64_t handedOn = s.FMF_ActualFrameNr;
     FCallback.OnReadSample(r.Result, 0, r.Flags, r.Timestamp, r.Sample ? &sample : nullptr);
+    if (ownPace && s.FMF_ActualFrameNr != handedOn) {
+      // The next frame is read when it is due: this one's own time plus its duration.
+      const double fps = FEngine.FramesPerSecond();
+      const int64_t frameMS = fps > 0 ? std::llround(1000.0 / fps) : 0;
+      FNextOwnFrameDueMS = FOwnPace.DueMS(s.FMF_SampleTime_CurrentFrame, p.Env()->ClockMS()) + frameMS;
+    }
     if (FAILED(s.FMF_OnReadSampleResult)) {
       DXCheckResult(s.FMF_OnReadSampleResult, false, false, text, false, QStringLiteral("Video-engine"));
       s.FMF_OnReadSampleResult = S_FALSE;

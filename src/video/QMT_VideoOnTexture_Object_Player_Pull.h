@@ -153,6 +153,9 @@ class TQMT_VideoPullLink final : public IQMT_PullCallbackPlayer, public IQMT_Mul
   TRECT32 FRect{};
   QString FFormatStr;
   std::atomic<int64_t> FShownFrameNr{0}, FShownCurrentFrame{-1};
+  // Player thread: free of the show's clock, the next frame is read once due (ms; -1: at once).
+  TQMT_OwnFramePace FOwnPace;
+  int64_t FNextOwnFrameDueMS = -1;
   // The layout of the current caps (the copy's target layout).
   gstown::TCaps FCaps;
   GstVideoInfo FInfo{};

@@ -11,10 +11,12 @@
 #include "media/FakeFactories.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_DevEnum.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
+#include "media/VideoReloads.h"
 #include "editors/LumaVISO_LoadObjectCommandEditor.h"
 #include "media/QMT_DSFilterConfiguration_FileSource_Frame.h"
 #include "media/QMT_DSFilterConfiguration_Frame.h"
 #include "media/QMT_DirectShowFilterConfigurator_Dialog.h"
+#include "media/QMT_ElementSettings_Dialog.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_StreamInfos.h"
 #include "playback/GlobalMedia_Manager.h"
@@ -559,6 +561,40 @@ TEST_F(LoadObjectEditorCapture, TheEngineChoosesTheCapturePagesAndTheFramesTheir
   EXPECT_FALSE(TabShown(tabs, filters));
   EXPECT_TRUE(TabShown(tabs, f->TabSheet_streamingMEDIA_Capture));
   EXPECT_EQ(f->ComboBox_MediaFoundation_CaptureDevice->count(), 2);
+  Close();
+}
+
+// The additional filter's "S" opens the chosen filter's page titled with its name, not with
+// its numbered list entry; OK there, with no video decoder used yet, reloads no player.
+TEST_F(LoadObjectEditorCapture, TheAdditionalFiltersPageIsTitledWithItsNameAndReloadsNoOtherPlayer) {
+  lvtest::TVideoReloads videos;
+  SetGMMVideoObjectsManagerHook(&videos);
+  auto* c = Object(1, Sec, Sec);
+  Edit([&] { c->StreamingMediaDataObject()->SetStreamVideo(true); });
+  Open(c);
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  emit f->ComboBox_streaminMedia_SourceType->activated(1);
+  f->Alles_Anzeigen(nullptr);
+  QComboBox* list = f->Frame_QMT_DSFilterConfiguration_AdditionalVideoFilter->ComboBox_Filter;
+  int row = -1;
+  for (int i = 0; i < list->count() && row < 0; ++i)
+    if (list->itemText(i).endsWith(QLatin1String(".  Video colorspace converter"))) row = i;
+  ASSERT_GE(row, 0);
+  list->setCurrentIndex(row);
+  emit list->activated(row);
+  ASSERT_TRUE(f->Button_ConfigDialog_AdditionalVideoFilter->isEnabled());
+  QString title;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* p = qobject_cast<TForm_ElementSettingsPage*>(w); p && p->isVisible()) {
+        title = p->windowTitle();
+        p->Button_OK->click();
+      }
+  });
+  f->Button_ConfigDialog_AdditionalVideoFilter->click();
+  EXPECT_EQ(title, QStringLiteral("Video colorspace converter"));
+  EXPECT_TRUE(videos.Reloads.isEmpty()) << "reloaded: \"" << videos.Reloads.join(u'|').toStdString() << '"';
+  SetGMMVideoObjectsManagerHook(nullptr);
   Close();
 }
 

@@ -144,6 +144,8 @@ struct TServices final : ILANClientServices {
     BytesAtClose = lvtest::ReadFile(FileName);
   }
   bool ProjectLoading() override { return Loading; }
+  bool ScreenBusy() override { return Busy; }
+  bool Busy = false;
   void ExitProgram() override {}
   void PowerOff() override {}
 };
@@ -501,20 +503,58 @@ INSTANTIATE_TEST_SUITE_P(Sizes, Refusals,
                                            TRefusalCase{"Empty", "0"}, TRefusalCase{"NoNumber", "big"}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
-// A close the server sends while a project loads waits for the load's end.
+// A close the server sends while a project loads waits for the load's end; meanwhile the
+// screen's readiness, the queued messages and the status requests still go out.
 TEST_F(LANClientDownloads, AProjectClosedDuringALoadClosesAfterIt) {
   const QString project = Served.Folder + QStringLiteral("/Other.ORV_Project_lumaVISO_dededada");
   Services.Loading = true;
   Client->ProcessNewData(lan::Message(u"^CloseProjectName=", project));
-  // Steps that must close nothing while the load runs.
-  for (int i = 0; i < 5; ++i) {
-    Client->IdleAction(GetGlobalMSecClock() + Skew);
-    lvtest::Pump(2);
-  }
+  Relay->ClientText.clear();
+  Services.Busy = true;
+  const QString queued = lan::Message(u"^ClientTriggered_End=", QStringLiteral("7;3"));
+  Client->Send_ClientTrigger_End(7, 3);
+  Skew += 2001;  // the next complete-status request is due
+  EXPECT_TRUE(Steps([&] {
+    return Relay->ClientText.contains(queued) && Relay->ClientText.contains(lan::Message(u"^SendScreenReady=", lan::BoolText(false))) &&
+           Relay->ClientText.contains(lan::MessageNoParams(u"^RequestCompleteStatus"));
+  }, 5000)) << Relay->ClientText.toStdString();
   EXPECT_TRUE(Services.Events.isEmpty());
   Services.Loading = false;
   ASSERT_TRUE(Steps([&] { return !Services.Events.isEmpty(); }));
   EXPECT_EQ(Services.Events, QStringList{QStringLiteral("close ") + Local(project)});
 }
+
+// Any project file that arrives (another project of the server's, a backup) closes its open
+// tab first while no project loads, with its old bytes still in place; a load keeps it open.
+struct TArrivingProjectCase {
+  const char* Title;
+  const char* Name;
+  bool Loading;
+  bool Closed;
+};
+
+class ArrivingProjects : public LANClientDownloads, public ::testing::WithParamInterface<TArrivingProjectCase> {};
+
+TEST_P(ArrivingProjects, AnArrivingProjectFileClosesItsTabFirst) {
+  const TArrivingProjectCase& c = GetParam();
+  const QString file = ServedFile(QLatin1String(c.Name), "[project]\nSaved=server\n");
+  const QString local = Local(file);
+  ASSERT_TRUE(lvtest::WriteFile(local, "[project]\nSaved=here\n"));
+  Services.Loading = c.Loading;
+  lvtest::TLogCapture log;
+  Client->ProcessNewData(lan::Message(u"^ForceFileUpload=", file));
+  ASSERT_TRUE(Steps([&] { return log.Contains(QStringLiteral("Received OK ") + local); }))
+      << Client->DownloadText().toStdString();
+  EXPECT_EQ(Services.Events.contains(QStringLiteral("close ") + local), c.Closed) << Services.Events.join(u',').toStdString();
+  if (c.Closed) EXPECT_EQ(Services.BytesAtClose, QByteArray("[project]\nSaved=here\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ArrivingProjects,
+    ::testing::Values(TArrivingProjectCase{"AnotherProject", "Other.ORV_Project_lumaVISO_dododize", false, true},
+                      TArrivingProjectCase{"ABackup", "Show.ORV_Project_lumaVISO_dododize_Backup_Actual", false, true},
+                      TArrivingProjectCase{"DuringALoad", "Other.ORV_Project_lumaVISO_dododize", true, false},
+                      TArrivingProjectCase{"NoProject", "clips/plain.wav", false, false}),
+    [](const auto& Info) { return std::string(Info.param.Title); });
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "media/QMT_DSFilterConfiguration_FileSource_Frame.h"
 #include "media/QMT_ElementSettings_Dialog.h"
 #include "media/RunningCatalogue.h"
+#include "media/VideoReloads.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_RenderGraph.h"
 #include "media_types/QMT_GStreamer_Owners.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
@@ -26,6 +27,15 @@
 using namespace lvtest;
 
 namespace {
+
+// The frame's "S" buttons in the order it lays them out: source, splitter, video decoder,
+// additional filter, audio decoder, the audio list that only shows what ran.
+QList<QPushButton*> SettingsButtons(QWidget& Frame) {
+  QList<QPushButton*> buttons;
+  for (QPushButton* b : Frame.findChildren<QPushButton*>(QString(), Qt::FindChildrenRecursively))
+    if (b->text() == QLatin1String("S")) buttons << b;
+  return buttons;
+}
 
 class FileSourceFrame : public ::testing::Test {
  protected:
@@ -125,21 +135,10 @@ TEST_F(FileSourceFrame, EachListsSOpensItsFiltersPageAndOnlyPictureSettingsReloa
   const TRunningCatalogue catalogue;
   const QString oldConfig = ConfigurationFolder;
   ConfigurationFolder = NewTempDir(QStringLiteral("pages")) + QLatin1Char('/');
-  struct TVideo final : IGMM_VideoObjectsManager {
-    QStringList Reloads;
-    void IdleAction(QObject*, int64_t) override {}
-    int64_t CalcTimeUntilNextLoopVideoEndsMS(int32_t, bool, int64_t*) override { return 0; }
-    bool UpdatePlayersStreamingMediaData(int32_t) override { return false; }
-    void ForceReload(const QString& UsedVideoCodec) override { Reloads << UsedVideoCodec; }
-  } video;
+  TVideoReloads video;
   SetGMMVideoObjectsManagerHook(&video);
   Frame.SetAssigned_StreamingMediaData(&Data);
-  // In the order the frame lays them out: source, splitter, video decoder, additional filter,
-  // audio decoder, the audio list that only shows what ran.
-  const QList<QPushButton*> s = Frame.findChildren<QPushButton*>(QStringLiteral(), Qt::FindChildrenRecursively);
-  QList<QPushButton*> buttons;
-  for (QPushButton* b : s)
-    if (b->text() == QLatin1String("S")) buttons << b;
+  const QList<QPushButton*> buttons = SettingsButtons(Frame);
   ASSERT_EQ(buttons.size(), 6);
   EXPECT_TRUE(buttons[2]->isEnabled()) << Frame.ComboBox_StreamingMediaFile_FilterVideo->currentText().toStdString();
   EXPECT_FALSE(buttons[3]->isEnabled()) << "\"None\" names no filter";
@@ -168,6 +167,46 @@ TEST_F(FileSourceFrame, EachListsSOpensItsFiltersPageAndOnlyPictureSettingsReloa
   EXPECT_EQ(video.Reloads, QStringList{QStringLiteral("On2 VP8 Decoder")});
   EXPECT_FALSE(StoredElementSettings(QStringLiteral("vp8dec")).empty());
   EXPECT_FALSE(StoredElementSettings(QStringLiteral("vorbisdec")).empty());
+  SetGMMVideoObjectsManagerHook(nullptr);
+  ConfigurationFolder = oldConfig;
+}
+
+// OK on the reader's or the splitter's page reloads the players of the description's video
+// decoder; a sound file has none, so its pages reload no player of the show.
+TEST_F(FileSourceFrame, SourcePagesReloadOnlyThePlayersOfTheVideoDecoder) {
+  const TRunningCatalogue catalogue;
+  const QString oldConfig = ConfigurationFolder;
+  ConfigurationFolder = NewTempDir(QStringLiteral("pages")) + QLatin1Char('/');
+  const QString wave = NewTempDir(QStringLiteral("sound")) + QStringLiteral("/tone.ogg");
+  ASSERT_TRUE(RunPipeline(QStringLiteral("audiotestsrc num-buffers=20 ! audioconvert ! vorbisenc ! oggmux ! filesink location=") + wave));
+  TVideoReloads video;
+  SetGMMVideoObjectsManagerHook(&video);
+  const struct {
+    QString File;
+    bool Video;
+    QStringList Reloads;
+  } cases[] = {{File(), true, {QStringLiteral("On2 VP8 Decoder")}}, {wave, false, {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File.toStdString());
+    TQMT_StreamingMediaDataObject data;
+    data.SetSourceName(c.File);
+    data.SetStreamAudio(true);
+    data.SetStreamVideo(c.Video);
+    TFrame_QMT_DSFilterConfiguration_FileSource frame;
+    frame.SetAssigned_StreamingMediaData(&data);
+    ASSERT_TRUE(frame.isEnabled());
+    const QList<QPushButton*> buttons = SettingsButtons(frame);
+    ASSERT_EQ(buttons.size(), 6);
+    QPushButton* source = buttons[0]->isEnabled() ? buttons[0] : buttons[1]->isEnabled() ? buttons[1] : nullptr;
+    ASSERT_TRUE(source) << frame.ComboBox_StreamingMediaFile_FilterSource->currentText().toStdString();
+    QTimer::singleShot(0, [] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<TForm_ElementSettingsPage*>(w); p && p->isVisible()) p->Button_OK->click();
+    });
+    video.Reloads.clear();
+    source->click();
+    EXPECT_EQ(video.Reloads, c.Reloads);
+  }
   SetGMMVideoObjectsManagerHook(nullptr);
   ConfigurationFolder = oldConfig;
 }

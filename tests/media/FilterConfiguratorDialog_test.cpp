@@ -2,11 +2,13 @@
 // starts, and OK hands a given configuration the choice.
 
 #include "media/QMT_DirectShowFilterConfigurator_Dialog.h"
+#include "media/QMT_ElementSettings_Dialog.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_DevEnum.h"
 #include "media_types/QMT_GStreamer_Owners.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTimer>
@@ -53,23 +55,34 @@ TEST_F(FilterConfiguratorDialog, OpenedTwiceWithoutAConfigurationKeepsTheFirstCh
   EXPECT_TRUE(given.FilterName().isEmpty());
 }
 
-// "Configurate filter" is there exactly for a chosen filter whose page offers a property.
+// "Configurate filter" is there exactly for a chosen filter whose page offers a property; the
+// page it opens is titled with the filter's name, not its numbered list entry.
 TEST_F(FilterConfiguratorDialog, ConfigurateFilterNeedsAFilterWithSettings) {
   const TSysDevEnum filters(TSysDevEnum::CategoryGUID(0));
   const int balance = filters.IndexOfFactory("videobalance");
   ASSERT_GE(balance, 0);
   bool before = true, after = false;
+  QString title;
   Answer([&](TForm_DododizeDLG_DSFilterConfigurator& D) {
     before = D.Button_Configurate_Filter->isEnabled();
     D.ComboBox_Category->setCurrentIndex(0);
     D.ComboBox_Filter->setCurrentIndex(balance);
     after = D.Button_Configurate_Filter->isEnabled();
+    QTimer::singleShot(0, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<TForm_ElementSettingsPage*>(w); p && p->isVisible()) {
+          title = p->windowTitle();
+          p->Button_CANCEL->click();
+        }
+    });
+    D.Button_Configurate_Filter->click();
     D.SetModalResult(mrCancel);
   });
   TQMT_DShowFilterConfiguration none;
   EXPECT_FALSE(TForm_DododizeDLG_DSFilterConfigurator::Execute(&none));
   EXPECT_FALSE(before);
   EXPECT_TRUE(after);
+  EXPECT_EQ(title, filters.FilterFriendlyName(balance));
 }
 
 }  // namespace

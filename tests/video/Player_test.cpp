@@ -11,6 +11,7 @@
 #include "common/LoopbackHttpServer.h"
 #include "common/TestEnv.h"
 #include "media/FakeFactories.h"
+#include "media/LoopbackStreamServer.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_RenderGraph.h"
 #include "VideoClip.h"
@@ -496,6 +497,62 @@ TEST_P(VideoPlayerLive, AFrameThroughTheMultibufferIsShownOneFrameAfterItCame) {
 INSTANTIATE_TEST_SUITE_P(Rates, VideoPlayerLive,
                          ::testing::Values(TLiveLaterCase{"Fps25", "25/1", 40}, TLiveLaterCase{"Fps10", "10/1", 100}),
                          [](const ::testing::TestParamInfo<TLiveLaterCase>& I) { return std::string(I.param.Name); });
+
+// A stream free of the show's clock whose web server sends it at once plays at its frames' own
+// rate through either engine: while a renderer asks for the position as fast as it draws (each
+// change wakes the player for a pass), the frames handed on never run ahead of the program
+// clock counted from before the open.
+struct TOwnPaceCase {
+  const char* Name;
+  bool Pull;
+};
+class VideoPlayerOwnPace : public VideoPlayer, public ::testing::WithParamInterface<TOwnPaceCase> {};
+
+TEST_P(VideoPlayerOwnPace, AStreamSentAtOnceHandsOnItsFramesAtItsOwnRate) {
+  lvtest::TLoopbackStreamServer web(lvtest::ReadFile(ClipFile()).toStdString(), 0);
+  ASSERT_NE(web.Port(), 0);
+  Media.SetSourceName(QString::fromStdString(web.URL("/live.nsv/")));
+  Media.SetVideoUseMediaFoundationEngine(GetParam().Pull);
+  Media.VideoMultibufferEngine_UseProjectSettings = false;
+  Media.VideoMultibufferEnginge_ON = false;
+  Media.SetStartPos(0);
+  Media.SetEndPos(60 * kSec);
+  Env.Position = kSec;  // inside the command: the renderer's position follows the clock
+  const int64_t before = Env.ClockMS();
+  Start();
+  ASSERT_TRUE(Player->PlayerLoaded()) << Log.All().toStdString();
+  ASSERT_FALSE(Player->UsesClock());
+  ASSERT_EQ(Player->UsesPullEngine(), GetParam().Pull);
+  std::atomic<bool> stop{false};
+  // The render thread's side: one position read per drawn frame, about a thousand a second.
+  std::thread renderer([&] {
+    while (!stop) {
+      Player->CalcActualStreamPosition();
+      std::this_thread::sleep_for(1ms);
+    }
+  });
+  constexpr int32_t kFrames = 40;  // 1.6 s of the clip
+  int32_t frames = 0, most = 0;
+  int64_t at = before;
+  for (int i = 0; i < 60'000 && (frames = Player->FramesRendered()) < kFrames; ++i) {
+    // The frames handed on by this clock reading: one per 40 ms since the first, one early.
+    at = Env.ClockMS();
+    const int64_t allowed = (at - before) / (kFrame / 10'000) + 2;
+    if (frames > allowed) {
+      most = frames;
+      break;
+    }
+    std::this_thread::sleep_for(1ms);
+  }
+  stop = true;
+  renderer.join();
+  EXPECT_EQ(most, 0) << most << " frames handed on " << (at - before) << " ms after the open began";
+  EXPECT_GE(frames, kFrames) << Log.All().right(3000).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, VideoPlayerOwnPace,
+                         ::testing::Values(TOwnPaceCase{"Push", false}, TOwnPaceCase{"Pull", true}),
+                         [](const ::testing::TestParamInfo<TOwnPaceCase>& I) { return std::string(I.param.Name); });
 
 // Which sources are seeked to the show's position and which run free.
 TEST(VideoPlayerClock, FilesAndWebFilesFollowTheClockStreamsAndLiveSourcesRunFree) {

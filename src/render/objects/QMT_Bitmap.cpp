@@ -688,15 +688,16 @@ void TQMT_Bitmap::AssignImage(const TQMT_BitmapProperties& Infos) {
     FReloaded = false;
     return;
   }
-  FReady = false;
+  {
+    // Together: a thumbnail read now is either the last one, dropped here, or waits for this one.
+    std::lock_guard t(ThumbAccessCS);
+    FReady = false;
+    FThumbnailBitmap = QImage();
+  }
   FWidth = FHeight = 0;
   FStreamData.TotalWidth = FStreamData.TotalHeight = 0;
   FProperties = Infos;
   FReloaded = !FirstLoading;
-  {
-    std::lock_guard t(ThumbAccessCS);
-    FThumbnailBitmap = QImage();
-  }
   FreeAreaData();
   if ((HasExtension(Infos.RGBFileName) && !FileExistsEx(Infos.RGBFileName)) ||
       (HasExtension(Infos.AlphaFileName) && !FileExistsEx(Infos.AlphaFileName)))
@@ -783,7 +784,8 @@ QString TQMT_Bitmap::ImageDescr(bool ShortVersion, const QString& LineBreaker) c
 
 const QImage* TQMT_Bitmap::GetThumbnailBitmap() {
   std::lock_guard lock(ThumbAccessCS);
-  if (FThumbnailBitmap.isNull() && !FTempBufferFileNameThumbnail.isEmpty())
+  // While a preparation runs the file is the last one's, or half written: it is read once ready.
+  if (FReady && FThumbnailBitmap.isNull() && !FTempBufferFileNameThumbnail.isEmpty())
     FThumbnailBitmap.load(FTempBufferFileNameThumbnail, "PNG");
   return &FThumbnailBitmap;
 }

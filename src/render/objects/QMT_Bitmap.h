@@ -12,6 +12,7 @@
 #include <QRect>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -185,7 +186,9 @@ class TQMT_Bitmap : public IQMT_TransferSource {
   TQMT_BitmapStreamsData FStreamData;
   int32_t FThumbnailSize = 128;
   int32_t FHeight = 0, FWidth = 0;
-  bool FReady = false, FNeedsToReBuild = false;
+  // Read by the painting threads: set false before a preparation, true once its files are written.
+  std::atomic<bool> FReady{false};
+  bool FNeedsToReBuild = false;
   QRect FThumbRect;
   double FThumbRect_Aspectratio = 0;
   QImage FBitmap, FThumbnailBitmap;

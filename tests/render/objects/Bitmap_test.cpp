@@ -17,10 +17,13 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -174,6 +177,106 @@ TEST_F(BitmapCache, DestroyWaitsForOtherThreadsInside) {
   b.reset();
   EXPECT_TRUE(left);
   user.join();
+}
+
+// An animated GIF of W x H pixels, one flat frame per colour (shown in turn, looping). Its
+// codes are each 3 bits wide: a clear code before every two pixels keeps the table from growing.
+QByteArray AnimatedGif(int W, int H, const std::vector<QRgb>& Frames) {
+  QByteArray g("GIF89a");
+  const auto u16 = [&](int v) { g.append(char(v & 255)).append(char(v >> 8)); };
+  u16(W);
+  u16(H);
+  g.append(char(0x91)).append('\0').append('\0');  // a table of four colours follows
+  std::vector<QRgb> table = Frames;
+  table.resize(4, qRgb(0, 0, 0));
+  for (const QRgb c : table) g.append(char(qRed(c))).append(char(qGreen(c))).append(char(qBlue(c)));
+  g.append("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
+  for (size_t f = 0; f < Frames.size(); ++f) {
+    g.append("\x21\xF9\x04\x00\x0A\x00\x00\x00", 8);  // 100 ms each
+    g.append(char(0x2C));
+    u16(0), u16(0), u16(W), u16(H);
+    g.append('\0').append(char(2));  // no own table; 2-bit pixels
+    QByteArray codes;
+    uint32_t bits = 0, count = 0;
+    const auto put = [&](uint32_t Code) {
+      bits |= Code << count;
+      count += 3;
+      while (count >= 8) codes.append(char(bits & 255)), bits >>= 8, count -= 8;
+    };
+    for (int i = 0; i < W * H; ++i) {
+      if (i % 2 == 0) put(4);  // clear
+      put(uint32_t(f));
+    }
+    put(5);  // end of information
+    if (count > 0) codes.append(char(bits & 255));
+    for (qsizetype at = 0; at < codes.size(); at += 255) {
+      const QByteArray part = codes.mid(at, 255);
+      g.append(char(part.size())).append(part);
+    }
+    g.append('\0');
+  }
+  return g.append(';');
+}
+
+// The colour the thumbnail shows in its middle; 0 without a thumbnail.
+QRgb ThumbnailMiddle(TQMT_Bitmap& B) {
+  const QImage* t = B.GetThumbnailBitmap();
+  if (!t || t->isNull()) return 0;
+  const QRect r = B.ThumbRect();
+  return t->pixel(r.center());
+}
+
+// An animated GIF prepared again while the timeline paints its thumbnail and the Screen's loader
+// asks for its pixels: the decode is held (the file comes through a pipe the test fills only
+// then), so both ask in the middle of the preparation. The thumbnail asked for meanwhile is not
+// the last preparation's, kept for good, and the pixels are the new first frame's, never black.
+TEST_F(BitmapCache, APictureAskedForDuringItsPreparationShowsTheNewFirstFrame) {
+  const QString f = Dir.filePath(QStringLiteral("show.gif"));
+  {
+    QFile file(f);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(AnimatedGif(24, 16, {qRgb(255, 0, 0), qRgb(0, 0, 255)}));
+  }
+  TQMT_Bitmap b;
+  b.AssignImage(Props(f));
+  ASSERT_TRUE(b.Ready());
+  EXPECT_EQ(ThumbnailMiddle(b), qRgb(255, 0, 0));
+  // The same name now a pipe: the reader waits in the decode until the test writes.
+  ASSERT_TRUE(QFile::remove(f));
+  ASSERT_EQ(::mkfifo(f.toLocal8Bit().constData(), 0600), 0);
+  std::thread preparing([&] { b.Reload(); });
+  std::atomic<bool> entered{false};
+  QRgb pixel = 0, meanwhile = 0;
+  {
+    QFile pipe(f);
+    ASSERT_TRUE(pipe.open(QIODevice::WriteOnly));  // returns once the decode opened it
+    // The painter asks on a thread of its own: a thumbnail decoded now would wait behind the
+    // held decode.
+    std::atomic<bool> painted{false};
+    std::thread painter([&] {
+      meanwhile = ThumbnailMiddle(b);
+      painted = true;
+    });
+    for (int i = 0; i < 10'000 && !painted; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(painted) << "the thumbnail waited for the preparation";
+    std::thread loader([&] {
+      if (b.EnterImageAccessArea(false)) {
+        entered = true;
+        pixel = b.ImagePixelColorAt(12, 8);
+        b.LeaveImageAccessArea();
+      }
+    });
+    pipe.write(AnimatedGif(24, 16, {qRgb(0, 0, 255), qRgb(255, 0, 0)}));
+    pipe.close();
+    preparing.join();
+    loader.join();
+    painter.join();
+  }
+  EXPECT_EQ(meanwhile, 0u) << "a thumbnail shown while the picture is prepared";
+  ASSERT_TRUE(b.Ready());
+  EXPECT_TRUE(entered);
+  EXPECT_EQ(pixel, qRgb(0, 0, 255));
+  EXPECT_EQ(ThumbnailMiddle(b), qRgb(0, 0, 255));
 }
 
 TEST_F(BitmapCache, DescriptionAndReload) {
