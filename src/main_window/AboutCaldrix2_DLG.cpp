@@ -139,6 +139,9 @@ void TForm_AboutDialog_Caldrix2::FadeStep() {
 void TForm_AboutDialog_Caldrix2::ExitAboutDialog() {
   if (!FHolder.EngineInitialized() || !isVisible() || FMoveWindow || FFadingOut) return;
   Timer_FreeDLG->stop();
+  // A key in the instant the box opens comes before its fade-in's first step, which must not
+  // take the box back.
+  Timer_FadeIn->stop();
   setResult(QDialog::Accepted);
   FadeOut();
 }

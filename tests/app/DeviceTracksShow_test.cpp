@@ -28,6 +28,14 @@ constexpr unsigned long kInsert = 0xff63, kF2 = 0xffbf;
 
 class DeviceTracksShow : public apptest::TXvfbProgram {
  protected:
+  // Ins where the pointer rests; true once the log tells the edit mode it changed to (it
+  // writes each change).
+  bool InsertModeTaken(apptest::TXvfbInput& Input) {
+    const QString changed = QStringLiteral("Edit mode: ");
+    const qsizetype before = apptest::ReadUtf16(LogFile()).count(changed);
+    Input.Press(kInsert);
+    return apptest::WaitUntil([&] { return apptest::ReadUtf16(LogFile()).count(changed) > before; }, 30000);
+  }
   QString WriteShow() {
     const QString text = QStringLiteral(
         "[ORV Caldrix 2 Multitrack Project]\r\nFiletype=lumaVISO server-Project \r\nVersion=5.80\r\n\r\n"
@@ -140,9 +148,7 @@ TEST_F(DeviceTracksShow, InsAndAClickInsertOnEitherTrackAndTheSavedShowReopensWi
     // Halfway along the lit part: a fade to dark from there on leaves the rest of the row unlit.
     const QPoint fade(lit.left() + lit.width() / 2, lit.center().y());
     input.MoveTo(fade.x(), fade.y());
-    QThread::msleep(300);
-    input.Press(kInsert);
-    QThread::msleep(500);
+    ASSERT_TRUE(InsertModeTaken(input)) << "Ins over the D-AVE track changed no edit mode";
     input.Click(fade.x(), fade.y());
     input.MoveTo(5, before.height() - 5);  // Xvfb draws the pointer into its screen
     int yellowAfter = yellowBefore;
@@ -152,9 +158,7 @@ TEST_F(DeviceTracksShow, InsAndAClickInsertOnEitherTrackAndTheSavedShowReopensWi
     // Over the DMX track Ins steps on to its own insert mode.
     const QPoint value(lit.left() + lit.width() / 4, dmxRow.center().y());
     input.MoveTo(value.x(), value.y());
-    QThread::msleep(300);
-    input.Press(kInsert);
-    QThread::msleep(500);
+    ASSERT_TRUE(InsertModeTaken(input)) << "Ins over the DMX track changed no edit mode";
     input.Click(value.x(), value.y());
     input.MoveTo(5, before.height() - 5);
     EXPECT_TRUE(apptest::WaitUntil([&] { return Marked(Shot(), dmxRow, dmxEmpty) > 0; }, 30000)) << "the click inserted no DMX value";

@@ -57,26 +57,22 @@ TEST_F(HintShows, TheMouseRestingOnStartBringsTheHintWindowAndAMoveAfterTheFullT
   ASSERT_FALSE(main.isEmpty()) << "no main window";
   // Hints come for the active window, as the operator's click makes it (no window manager here).
   ASSERT_TRUE(input.FocusWindow(QStringLiteral("lumaVISO")));
-  // An empty spot of the project area (no control there has a hint). The pointer moves there
-  // again after each rest until the hint window is gone: a move before the full text's 2 s only
-  // postpones it (more time on a loaded host).
+  // An empty spot of the project area (no control there has a hint). A move before the full
+  // text's 2 s at rest only postpones the hint; the pointer rests that long (with the idle
+  // steps' margin: the span is the behaviour checked), then one move takes the window away.
   const QPoint away(main.left() + 100, main.top() + 200);
-  const auto moveAwayUntilGone = [&] {
-    bool gone = false;
-    QDeadlineTimer deadline(40000);
-    for (int step = 0; !gone && !deadline.hasExpired(); ++step) {
-      input.MoveTo(away.x() + step % 2, away.y());
-      QDeadlineTimer rest(3000);
-      while (!(gone = input.MappedWindowRect(kHintWindow).isEmpty()) && !rest.hasExpired()) QThread::msleep(50);
-    }
-    return gone;
+  int moves = 0;
+  const auto restThenMoveAway = [&] {
+    QThread::msleep(4000);
+    input.MoveTo(away.x() + ++moves % 2, away.y());
+    return apptest::WaitUntil([&] { return input.MappedWindowRect(kHintWindow).isEmpty(); }, 20000);
   };
   // Once the program runs it greets with a first hint beside the pointer; it goes first.
   input.MoveTo(away.x(), away.y());
   QRect greeting;
   QDeadlineTimer greeted(20000);
   while ((greeting = input.MappedWindowRect(kHintWindow)).isEmpty() && !greeted.hasExpired()) QThread::msleep(100);
-  ASSERT_TRUE(moveAwayUntilGone()) << "the first hint stayed after the pointer moved";
+  if (!greeting.isEmpty()) ASSERT_TRUE(restThenMoveAway()) << "the first hint stayed after the pointer moved";
 
   const QPoint cursor = main.topLeft() + start;
   input.MoveTo(cursor.x() - 2, cursor.y());
@@ -97,9 +93,7 @@ TEST_F(HintShows, TheMouseRestingOnStartBringsTheHintWindowAndAMoveAfterTheFullT
   // Start's hint is a sentence, longer than the greeting.
   if (!greeting.isEmpty()) EXPECT_GT(hint.width(), greeting.width()) << "the window does not hold Start's hint";
 
-  // The full text has its 2 s at rest; a move after it takes the window away.
-  QThread::msleep(4000);
-  EXPECT_TRUE(moveAwayUntilGone()) << "the hint window stayed after the pointer moved away";
+  EXPECT_TRUE(restThenMoveAway()) << "the hint window stayed after the pointer moved away";
 }
 
 }  // namespace

@@ -119,12 +119,17 @@ class LANWarpFollows : public apptest::TXvfbProgram {
     Server.TearDown();
     TXvfbProgram::TearDown();
   }
-  // The white picture's top-left corner in the Screen window of the program Input drives, once
-  // it shows there; null when it did not within a minute.
+  // The white picture's top-left corner in the Screen window of the program Input drives, the
+  // window moved to the screen's left once it maps, once the picture shows there; null when
+  // either did not within a minute.
   template <class TShot>
   static QPoint PictureCorner(apptest::TXvfbInput& Input, TShot&& Shot) {
+    const QString screen = QStringLiteral("Screen");
+    const QPoint place(0, 380);
+    if (!apptest::WaitUntil([&] { return !Input.MappedWindowRect(screen).isEmpty(); }, 60000)) return {};
+    Input.MoveWindow(screen, place.x(), place.y());
+    if (!apptest::WaitUntil([&] { return Input.MappedWindowRect(screen).topLeft() == place; }, 30000)) return {};
     for (QDeadlineTimer d(60000); !d.hasExpired(); QThread::msleep(100)) {
-      Input.MoveWindow(QStringLiteral("Screen"), 0, 380);
       const QImage shot = Shot();
       const QRect out = Input.MappedWindowRect(QStringLiteral("Screen")).intersected(shot.rect());
       QRect white;

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 
@@ -149,16 +151,16 @@ TEST_F(LivePlayerTriggered, TheStartCommandFadesTheWaitingPlayerIn) {
   if (!WriteRedClip(clip)) GTEST_SKIP() << "no VP8 encoder";
   const QString show = WriteShow(clip);
   ASSERT_NO_FATAL_FAILURE(OpenShow(show));
-  QThread::msleep(3000);
-  const QImage before = Shot();
+  const std::optional<QImage> before = apptest::StillScreen([this] { return Shot(); });
+  ASSERT_TRUE(before) << "the screen kept changing before the show started";
 
   ASSERT_NO_FATAL_FAILURE(Send(".START"));
   ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("Started live player (Address: 5)")));
   // Waiting for its trigger the player draws nothing, however long the show runs.
-  EXPECT_LT(MostRedWithin(before, 4000, kPictureArea), kPictureArea) << "the player showed before its start";
+  EXPECT_LT(MostRedWithin(*before, 4000, kPictureArea), kPictureArea) << "the player showed before its start";
 
   ASSERT_NO_FATAL_FAILURE(Send(".IA_LivePlayer_TriggerStart=5;0;500"));
-  EXPECT_GE(MostRedWithin(before, 30000, kPictureArea), kPictureArea) << "the started player never showed";
+  EXPECT_GE(MostRedWithin(*before, 30000, kPictureArea), kPictureArea) << "the started player never showed";
   Terminate();
 }
 

@@ -2,7 +2,7 @@
 // The load-object editor as the program tests drive it: a project with one object track
 // written to a file, the program started on it under Xvfb, editing unlocked from the Modes
 // menu, the editor opened by a double click on the command's block, its controls found where
-// the same form made in the test lays them out, OK, and "Save" until the project file holds
+// the same form made in the test lays them out, OK, and "Save", waited on until the project file holds
 // what the test expects.
 
 #include "ProgramTestSupport.h"
@@ -215,8 +215,7 @@ class TLoadObjectEditorProgram : public TXvfbProgram {
     ::kill(ProgramPid(), SIGTERM);
     EXPECT_TRUE(P.waitForFinished(90000));
   }
-  // "Save", and whether the project's text comes to pass Holds.
-  // A click a busy program lost is given again every 15 s (saving twice does no harm).
+  // "Save" clicked once, and whether the project's text comes to pass Holds.
   bool Save(TXvfbInput& Input, const QString& Show, const std::function<bool(const QString&)>& Holds) {
     // The command's own line (the project's new-object settings have a key ending alike).
     const auto stored = [&] {
@@ -224,13 +223,8 @@ class TLoadObjectEditorProgram : public TXvfbProgram {
       const QString text = bytes.contains('\0') ? ReadUtf16(Show) : QString::fromUtf8(bytes);
       return QStringLiteral("\n") + text;
     };
-    QDeadlineTimer saved(60000);
-    while (!Holds(stored()) && !saved.hasExpired()) {
-      Input.Click(172, 32);
-      QDeadlineTimer again(15000);
-      while (!Holds(stored()) && !again.hasExpired()) QThread::msleep(200);
-    }
-    return Holds(stored());
+    Input.Click(172, 32);
+    return WaitUntil([&] { return Holds(stored()); }, 60000);
   }
   // "Unlock" from the Modes menu, then a double click on the command's block: its editor
   // opens (Dialog: where it lies, once it stands still).

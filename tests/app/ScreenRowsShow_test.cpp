@@ -140,7 +140,10 @@ class ScreenRowsShow : public apptest::TXvfbProgram {
 };
 
 TEST_F(ScreenRowsShow, TheWindowFollowsTheScreenRows) {
-  ASSERT_NO_FATAL_FAILURE(StartWithPeer());
+  // The log tells each row taken: the freeze below waits on its rows, not on a time.
+  ASSERT_NO_FATAL_FAILURE(StartWithPeer([] {
+    GlobalSettings_WriteBool(QStringLiteral("RemoteCommands_Manger_Settings"), QStringLiteral("Log_CommandExecution"), true);
+  }));
   Send(".SCREENINFOS_OFF");
   Send(".SCREEN_ONLY");
   auto lit = [](const TWhite& A) { return A.Count > 2000; };
@@ -179,11 +182,20 @@ TEST_F(ScreenRowsShow, TheWindowFollowsTheScreenRows) {
 
   // Frozen, the screen keeps the picture after the locator left it; unfrozen it shows the
   // black of that place, and the picture again back at its own.
+  // The freeze row comes back once the render thread holds the frame; the jump's once the
+  // locator stands where the picture is not.
   Send(".FREEZESCREEN_ON");
-  QThread::msleep(1500);
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("Executed OK: .FREEZESCREEN_ON"), 30000)) << "the freeze was not taken";
   Send(".GOTO_TIME=0:01:30.000");
-  QThread::msleep(3000);
-  const TWhite frozen = WhiteArea(Shot());
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("Executed OK: .GOTO_TIME="), 30000)) << "the jump was not taken";
+  // The span is what is checked: the frozen screen keeps the picture for 2 s after the jump.
+  TWhite frozen = WhiteArea(Shot());
+  QElapsedTimer held;
+  held.start();
+  while (lit(frozen) && held.elapsed() < 2000) {
+    QThread::msleep(100);
+    frozen = WhiteArea(Shot());
+  }
   Send(".FREEZESCREEN_OFF=1");
   const TWhite thawed = Until(dark);
   Send(".GOTO_TIME=0:00:10.000");

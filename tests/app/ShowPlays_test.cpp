@@ -126,9 +126,9 @@ TEST_P(ShowPlaysOnClock, TheScreenShowsThePictureFadingAndThenMovedWhilePlaying)
   ASSERT_NO_FATAL_FAILURE(StartShow(show));
   ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
   // Locator 0: the picture starts at 1 s and is not on the screen; the frames settle first.
-  QThread::msleep(3000);
-  const QImage before = Shot();
-  EXPECT_LT(RedArea(before, before).Count, 1);  // nothing differs from itself: the check's floor
+  const std::optional<QImage> settled = apptest::StillScreen([this] { return Shot(); });
+  ASSERT_TRUE(settled) << "the screen kept changing before the show started";
+  const QImage before = *settled;
   const QImage still = Shot();
   EXPECT_LT(RedArea(still, before).Count, kPictureArea) << "the picture is shown before it starts";
 

@@ -19,6 +19,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -86,9 +88,8 @@ class TimelineHints : public apptest::TXvfbProgram {
     const std::optional<apptest::TBlock> block = apptest::FindBlockBelowRuler(QuietShot(), Ruler);
     ASSERT_TRUE(block.has_value()) << "no reference on the wave track";
     Block = *block;
-    // The reference answers the pointer where its waveform is drawn, or on the track's middle
-    // row (the line the empty track shows left of it) while the waveform is not read yet: the
-    // row is the first of these where a rest brings the hint of a press there (moving it).
+    // The reference answers the pointer anywhere on its drawn rectangle: a rest on its middle
+    // brings the hint of a press there (moving it).
     const int x = Block.Left + Block.Length / 2;
     const QImage screen = QuietShot();
     const int empty = Ruler.LocatorX + 6;
@@ -99,14 +100,11 @@ class TimelineHints : public apptest::TXvfbProgram {
     ASSERT_GT(line, 0) << "no middle line on the wave track";
     Middle = line;
     QString seen;
-    for (int y : {Block.MidY(), line, line + 1, line - 1, line + 2}) {
-      if (Row >= 0) break;
-      X->MoveTo(x, y);
-      if (apptest::WaitUntil([&] { return (seen = HintText(*X)).contains(QStringLiteral("\nMove")); }, 5000)) Row = y;
-    }
+    X->MoveTo(x, Block.MidY());
+    if (apptest::WaitUntil([&] { return (seen = HintText(*X)).contains(QStringLiteral("\nMove")); }, 30000)) Row = Block.MidY();
     if (Row < 0 && qEnvironmentVariableIsSet("LV_TEST_SHOTS"))
-      Shot().save(qEnvironmentVariable("LV_TEST_SHOTS") + QStringLiteral("/hover%1_%2.png").arg(x).arg(line));
-    ASSERT_GE(Row, 0) << "no hint on the reference around row " << line << " (still locked?); it reads \""
+      Shot().save(qEnvironmentVariable("LV_TEST_SHOTS") + QStringLiteral("/hover%1_%2.png").arg(x).arg(Block.MidY()));
+    ASSERT_GE(Row, 0) << "no hint on the reference at row " << Block.MidY() << " (still locked?); it reads \""
                       << seen.toStdString() << "\", mapped: " << X->MappedTitles().join(QStringLiteral(" | ")).toStdString();
     // A click selects it: its handles answer from then on.
     if (Select) X->Click(x, Row);
@@ -157,17 +155,24 @@ class TimelineHints : public apptest::TXvfbProgram {
     const bool shown = apptest::WaitUntil(find, 30000);
     if (!shown && qEnvironmentVariableIsSet("LV_TEST_SHOTS")) Shot().save(qEnvironmentVariable("LV_TEST_SHOTS") + QStringLiteral("/handles.png"));
     ASSERT_TRUE(shown) << "the selected command shows " << handles.size() << " handles";
+    // The drawn rectangle runs from the preload's start (4 s: its 3 s before the fade-in area's
+    // 3 s) to the command's end (30 s): the area's end (10 s) is the handle nearest 6 s into it,
+    // where a rest tells of it.
     const QString edit = QStringLiteral("Scale fade-in area right aligned");
     const QString area = QStringLiteral("\nFade-in area: ");
-    end = QPoint(-1, -1);
-    for (const QPoint& h : handles) {
-      X->MoveTo(h.x(), h.y());
-      if (apptest::WaitUntil([&] { return (seen = HintText(*X)).contains(edit) && seen.contains(area); }, 5000)) {
-        end = h;
-        break;
-      }
-    }
-    ASSERT_GE(end.x(), 0) << "no handle tells of the fade-in area's end; the last hint reads \"" << seen.toStdString() << "\"";
+    const int fadeEnd = Block.Left + Block.Length * 6 / 26;
+    end = *std::min_element(handles.begin(), handles.end(), [&](const QPoint& A, const QPoint& B) {
+      return std::abs(A.x() - fadeEnd) < std::abs(B.x() - fadeEnd);
+    });
+    X->MoveTo(end.x(), end.y());
+    ASSERT_TRUE(apptest::WaitUntil([&] { return (seen = HintText(*X)).contains(edit) && seen.contains(area); }, 30000))
+        << "the handle at " << end.x() << " (the fade-in's end at " << fadeEnd << " of " << Block.Left << "+"
+        << Block.Length << ", handles " << [&] {
+             QStringList xs;
+             for (const QPoint& h : handles) xs << QString::number(h.x());
+             return xs.join(QLatin1Char(',')).toStdString();
+           }() << ") does not tell of it; the hint reads \""
+        << seen.toStdString() << "\"";
   }
   void TearDown() override {
     if (X) X->Disconnect();

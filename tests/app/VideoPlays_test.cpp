@@ -35,6 +35,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -236,6 +237,12 @@ class VideoPlays : public apptest::TXvfbProgram {
     ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + Show + QStringLiteral("...OK")));
     ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
   }
+  // The reference shot of the windows drawn and standing, before the show starts.
+  QImage StillShot() {
+    const std::optional<QImage> still = apptest::StillScreen([this] { return Shot(); });
+    EXPECT_TRUE(still.has_value()) << "the screen kept changing before the show started";
+    return still.value_or(Shot());
+  }
   // Web: the clip comes from a loopback web server, with byte ranges or without.
   enum class TWeb { None, Ranges, NoRanges };
   void ScreenFollowsTheColours(bool Pull, TWeb Web = TWeb::None, const QString& Other = QString());
@@ -311,9 +318,9 @@ void VideoPlays::ScreenFollowsTheColours(bool Pull, TWeb Web, const QString& Oth
   }
   const QString show = WriteShow(clip, false, Pull, false, Other);
   ASSERT_NO_FATAL_FAILURE(OpenShow(show));
-  QThread::msleep(3000);
-  const QImage before = Shot();
-  EXPECT_LT(AreaOf(before, before, true), 1);  // the check's floor
+  const QImage before = StillShot();
+  // The check's floor: two shots of the standing picture differ by no red.
+  EXPECT_LT(AreaOf(Shot(), before, true), 1);
 
   // The show's position runs from 0 once the start arrives, so it can stand no further than the
   // time since the start was sent: the clip's blue (from 3 s on) may come late on a busy host,
@@ -561,8 +568,7 @@ TEST_P(VideoPlaysRate, TheClipTurnsBlueAtItsRateAndPacesTheOutput) {
   const QString show = WriteShow(clip, false, false, !c.Multibuffer, QString(),
                                  QStringLiteral("SMOD_PlaybackRate=%1\r\n").arg(c.Rate));
   ASSERT_NO_FATAL_FAILURE(OpenShow(show));
-  QThread::msleep(2000);  // the windows settle before the reference shot
-  const QImage before = Shot();
+  const QImage before = StillShot();
   ASSERT_NO_FATAL_FAILURE(PlayBySpace());
   const auto [redAt, blueAt] = RedThenBlue(before, 50);
   ASSERT_GE(redAt, 0) << "the video's red frames never came on the screen";
@@ -648,8 +654,7 @@ TEST_P(VideoWithSound, SpacePlaysThePictureAndTheToneFromItsFirstSample) {
   ASSERT_NO_FATAL_FAILURE(StartProgram({file}));
   ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + file + QStringLiteral("...OK")));
   ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
-  QThread::msleep(2000);
-  const QImage before = Shot();
+  const QImage before = StillShot();
   ASSERT_NO_FATAL_FAILURE(PlayBySpace());
   const auto [redAt, blueAt] = RedThenBlue(before, 100);
   EXPECT_GE(redAt, 0) << "the video's red frames never came on the screen";
@@ -728,7 +733,7 @@ TEST_P(VideoPlaysEngine, PictureAndToneFollowThePlayPosition) {
   Env.insert(QStringLiteral("SDL_DISKAUDIOFILE"), disk);
   const QString show = WriteShow(clip, true, GetParam().Pull, !multibuffer);
   ASSERT_NO_FATAL_FAILURE(OpenShow(show));
-  QThread::msleep(3000);
+  StillShot();  // the windows drawn before the show starts
 
   ASSERT_NO_FATAL_FAILURE(Send(".START"));
   QElapsedTimer t;
@@ -817,7 +822,7 @@ TEST_P(VideoPlaysEngine, PictureAndToneFollowThePlayPosition) {
       },
       30000))
       << "the paused picture shows frame " << settled << " after " << previous;
-  // A second with nothing to change: the picture stands.
+  // A second with nothing to change: the picture stands (the span is what is checked).
   QThread::msleep(1000);
   EXPECT_NEAR(ShownFrame(Shot(), area), settled, 1);
 
@@ -830,8 +835,11 @@ TEST_P(VideoPlaysEngine, PictureAndToneFollowThePlayPosition) {
       << "tone at " << tone << ", picture from " << pictureStart;
 
   // Stopped, the player goes idle; started again, the same player shows the video.
+  const QString stopped = QStringLiteral("Set playback status[Stopped]...done");
+  const qsizetype stopsBefore = apptest::ReadUtf16(LogFile()).count(stopped);
   ASSERT_NO_FATAL_FAILURE(Send(".STOP"));
-  QThread::msleep(1500);
+  ASSERT_TRUE(apptest::WaitUntil([&] { return apptest::ReadUtf16(LogFile()).count(stopped) > stopsBefore; }, 30000))
+      << "the show did not stop";
   ASSERT_NO_FATAL_FAILURE(Send(".START_0"));
   double again = -1;
   for (int i = 0; i < 200 && again < 0; ++i) {

@@ -83,9 +83,13 @@ class WarpEditorDrags : public apptest::TXvfbProgram {
     EXPECT_TRUE(menuRead) << "the Screen menu could not be read from the screen";
     EXPECT_FALSE(editor.isEmpty()) << "Edit... did not open the warp editor";
     if (editor.isEmpty()) return {};
-    Input.MoveWindow(QStringLiteral("Warp editor"), 1280 - editor.width(), 0);
-    QThread::msleep(500);
-    return Input.MappedWindowRect(QStringLiteral("Warp editor"));
+    const QPoint place(1280 - editor.width(), 0);
+    Input.MoveWindow(QStringLiteral("Warp editor"), place.x(), place.y());
+    QRect moved;
+    EXPECT_TRUE(apptest::WaitUntil(
+        [&] { return (moved = Input.MappedWindowRect(QStringLiteral("Warp editor"))).topLeft() == place; }, 30000))
+        << "the warp editor stayed at " << moved.x() << "," << moved.y();
+    return moved;
   }
   // A point of the warp plane in the preview, which fills the editor left of its 345-pixel
   // column; the default editor view puts the plane's unit square at 90 % of the preview.

@@ -22,6 +22,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace apptest {
@@ -216,5 +217,20 @@ class TXvfbProgram : public testing::Test {
   QProcess P;
   pid_t Group = 0;  // xvfb-run's process group: it, its X server and the program
 };
+
+// The screen once it holds still: the shot after a second of shots (200 ms apart) that all
+// agreed; nullopt when it kept changing for TimeoutMs.
+inline std::optional<QImage> StillScreen(const std::function<QImage()>& Shot, int TimeoutMs = 30000) {
+  QImage last = Shot();
+  QDeadlineTimer deadline(TimeoutMs);
+  for (int still = 0; still < 5;) {
+    if (deadline.hasExpired()) return std::nullopt;
+    QThread::msleep(200);
+    QImage now = Shot();
+    still = now == last ? still + 1 : 0;
+    last = std::move(now);
+  }
+  return last;
+}
 
 }  // namespace apptest

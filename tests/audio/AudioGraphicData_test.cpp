@@ -121,9 +121,9 @@ class Overviews : public testing::Test {
     if (Overview) Manager->ReleaseAudioGraphicDataStream(Overview, User.get());
     Manager.reset();
   }
+  // A request stays queued until the worker takes it as its running pass: idle once both are done.
   bool WaitIdle(int Seconds = 60) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     while (std::chrono::steady_clock::now() < end) {
       if (Manager->Idle()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));

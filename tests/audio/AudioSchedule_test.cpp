@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -224,23 +225,35 @@ TEST_F(Scheduler, AStarvedOutputLogsAndCountsItsIncompleteBlocks) {
   m.SetStatus(msPlaying);
   ASSERT_EQ(m.Status_Set(), msPlaying);
   EXPECT_TRUE(m.GetInformations().startsWith(QStringLiteral("Errors: 0, Bytes: 0/0, Mix-time: ")));
-  Sleep(200);
+  // The voice plays (its clock moves) before the store is taken from its fills.
+  const int64_t t0 = GetGlobalMSecClock();
+  while (m.PlayPosition() <= 0 && GetGlobalMSecClock() - t0 < 20000) Sleep(5);
+  ASSERT_GT(m.PlayPosition(), 0) << "the voice never played";
   {
     TStoreAccess edit(Store.get(), true);
     ASSERT_TRUE(edit.Held());
-    Sleep(1500);
+    Sleep(1500);  // the span measured: the store held past the fills' deadline, while the voice eats on
   }
-  Sleep(300);
-  const QString info = m.GetInformations();
+  const QRegularExpression counted(QStringLiteral("^Errors: (\\d+), Bytes: 0/0, Mix-time: \\d+/\\d+/500 ms$"));
+  const QStringList lines{QStringLiteral("Playing]: WaveDataBlock incomplete error"),
+                          QStringLiteral("WavePlayer[A].FillWaveData FAILED/incomplete while playing..."),
+                          QStringLiteral("Playback error: Audiobuffer empty"),
+                          QStringLiteral("WavePlayer[A].FillSoundBuffer[Playing]: Buffer underrun error")};
+  // The refills after the hold write and count what went short.
+  QString info;
+  const auto told = [&] {
+    info = m.GetInformations();
+    const QRegularExpressionMatch f = counted.match(info);
+    return f.hasMatch() && f.captured(1).toInt() >= 2 &&
+           std::all_of(lines.begin(), lines.end(), [](const QString& L) { return Logged(L); });
+  };
+  const int64_t t1 = GetGlobalMSecClock();
+  while (!told() && GetGlobalMSecClock() - t1 < 20000) Sleep(20);
   m.SetStatus(msStopped);
-  const QRegularExpressionMatch f =
-      QRegularExpression(QStringLiteral("^Errors: (\\d+), Bytes: 0/0, Mix-time: \\d+/\\d+/500 ms$")).match(info);
+  const QRegularExpressionMatch f = counted.match(info);
   ASSERT_TRUE(f.hasMatch()) << info.toStdString();
   EXPECT_GE(f.captured(1).toInt(), 2);
-  EXPECT_TRUE(Logged(QStringLiteral("Playing]: WaveDataBlock incomplete error")));
-  EXPECT_TRUE(Logged(QStringLiteral("WavePlayer[A].FillWaveData FAILED/incomplete while playing...")));
-  EXPECT_TRUE(Logged(QStringLiteral("Playback error: Audiobuffer empty")));
-  EXPECT_TRUE(Logged(QStringLiteral("WavePlayer[A].FillSoundBuffer[Playing]: Buffer underrun error")));
+  for (const QString& line : lines) EXPECT_TRUE(Logged(line)) << line.toStdString();
 }
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -222,12 +223,23 @@ TEST(SinkWriter, TheChosenConfigurationIsWritten) {
       ADD_FAILURE() << "no encoder: run scripts/install-deps.sh";
       continue;
     }
+    // A coded entry is asked for at the byte rate its list shows for that layout.
+    const bool coded = ExportAudioCodedAtEntryRate(QLatin1String(row.Audio));
+    int32_t entryRate = 0;
+    if (coded) {
+      const TExportAudioConfiguration mix{row.InChannels, kRate, row.InFloat ? 32 : 16, row.InFloat};
+      for (const TExportAudioConfiguration& e : ExportAudioConfigurations(QLatin1String(row.Audio), mix))
+        if (e.Channels == row.Out.Channels && e.SamplesPerSec == row.Out.SamplesPerSec && !entryRate)
+          entryRate = e.AvgBytesPerSec;
+      ASSERT_GT(entryRate, 0) << "no entry of " << row.Out.Channels << " channels at " << row.Out.SamplesPerSec << " Hz";
+    }
     QTemporaryDir dir;
     const QString file = dir.filePath(QLatin1String(row.File));
     {
       TExport_SinkWriter w(file);
       TExportAudioStream a;
       a.Subtype = QLatin1String(row.Audio);
+      a.Bitrate = entryRate * 8;
       a.Channels = row.InChannels;
       a.FloatSamples = row.InFloat;
       a.BitsPerSample = row.InFloat ? 32 : 16;
@@ -252,6 +264,10 @@ TEST(SinkWriter, TheChosenConfigurationIsWritten) {
     EXPECT_NEAR(r.AudioSeconds, 2.0, 0.06);
     EXPECT_NEAR(r.ToneHz, 440.0, 1.0);
     EXPECT_EQ(r.ToneJumps, 0);
+    // The file is the coded stream and a small header: its bytes a second are the entry's rate.
+    if (coded && r.AudioSeconds > 0) {
+      EXPECT_NEAR(double(QFileInfo(file).size()) / r.AudioSeconds, entryRate, entryRate * 0.2);
+    }
   }
 }
 

@@ -55,6 +55,8 @@ TDSFactoryInfo Fake(const char* Name, const char* Long, const char* Klass) {
 
 // A fake whose caps are Caps: a muxer's sink caps, an encoder's src caps.
 TDSFactoryInfo FakeWithCaps(const char* Name, const char* Long, const char* Klass, const char* Caps) {
+  // The lists read these caps through GStreamer, which the program has started by then.
+  EnsureGStreamer();
   TDSFactoryInfo f = Fake(Name, Long, Klass);
   (f.Klass.contains(QLatin1String("Muxer")) ? f.SinkCaps : f.SrcCaps) = QLatin1String(Caps);
   return f;

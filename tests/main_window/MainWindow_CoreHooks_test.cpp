@@ -63,7 +63,8 @@ TEST_F(MainWindowCoreHooks, TheSplashShowsTheStartUpAndClosesOnlyAfterIt) {
   EXPECT_FALSE(program->IsActuallyShowing());
   bool shownModal = false;
   program->ShowModal = [&](TForm_AboutDialog_Caldrix2& F) {
-    QTimer::singleShot(400, &F, [&] {
+    // Runs in the dialog's own loop, which starts once exec has shown it.
+    QTimer::singleShot(0, &F, [&] {
       shownModal = F.isVisible() && F.isModal();
       QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
       QApplication::sendEvent(&F, &esc);

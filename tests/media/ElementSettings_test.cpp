@@ -186,6 +186,32 @@ TEST_F(ElementSettings, OutOfRangeValuesAreRefusedNeverClamped) {
   EXPECT_FALSE(page.Row(QStringLiteral("saturation"))->Refused);
 }
 
+// A value of the editor's form that the element does not take (a client without its port is
+// dropped by the sink) is marked on its row, logged, and never kept; the next good one is.
+TEST_F(ElementSettings, AValueTheElementDropsIsMarkedRefusedAndNotKept) {
+  const gstown::TElement e = gstown::MakeElement("multiudpsink");
+  if (!e) GTEST_SKIP() << "multiudpsink missing: run scripts/install-deps.sh";
+  TLogCapture log;
+  TForm_ElementSettingsPage page(e.get(), QStringLiteral("UDP"), {});
+  TForm_ElementSettingsPage::TRow* row = page.Row(QStringLiteral("clients"));
+  ASSERT_NE(row, nullptr);
+  auto* edit = qobject_cast<QLineEdit*>(row->Editor);
+  ASSERT_NE(edit, nullptr);
+  edit->setText(QStringLiteral("127.0.0.1"));
+  page.TryRow(*row);
+  EXPECT_TRUE(row->Refused);
+  ASSERT_NE(row->State, nullptr);
+  EXPECT_EQ(row->State->text(), QStringLiteral("refused"));
+  EXPECT_TRUE(log.Contains(QStringLiteral("UDP: clients = \"127.0.0.1\" refused by the element")));
+  EXPECT_EQ(page.AcceptedValues().count(QStringLiteral("clients")), 0u);
+
+  edit->setText(QStringLiteral("127.0.0.1:5004"));
+  page.TryRow(*row);
+  EXPECT_FALSE(row->Refused);
+  EXPECT_TRUE(row->State->text().isEmpty());
+  EXPECT_EQ(page.AcceptedValues().at(QStringLiteral("clients")), QStringLiteral("127.0.0.1:5004"));
+}
+
 TEST_F(ElementSettings, OkStoresForTheComputerAndEveryMadeElementGetsIt_CancelChangesNothing) {
   Answer([](TForm_ElementSettingsPage& P) {
     qobject_cast<QDoubleSpinBox*>(P.Row(QStringLiteral("saturation"))->Editor)->setValue(0);

@@ -61,16 +61,13 @@ class LoadObjectOverview : public VisualStore {
     Channels.assign(40, -1.0f);
     return VisualTracksWaveformOverview().ReadGraphicDataSamples(C, 20, 0, 2 * Sec, 2, Mono.data(), Channels.data());
   }
-  // The overview is built on its own thread after the command has it: read once it is built.
+  // The overview is built on the manager's thread after the command has it: read once the
+  // manager has no request queued or running.
   bool ReadWhenBuilt(const TCustomCommand* C) {
-    // The first read that finds the peaks counts (a read once more after it failed on a loaded
-    // host, with the sanitizers).
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (;;) {
-      if (Read(C)) return true;
-      if (std::chrono::steady_clock::now() >= end) return false;
+    while (!Manager->Idle() && std::chrono::steady_clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    return Read(C);
   }
 
   std::unique_ptr<TQMT_AudioGraphicDataStreamReaderManager> Manager;

@@ -157,9 +157,9 @@ class OutputScreenshotOnScreen : public lvtest::TOnScreenSuite {
 TEST_F(OutputScreenshotOnScreen, TheMenuEntrySavesTheFrameUnderTheShowsNameAndTime) {
   ASSERT_NO_FATAL_FAILURE(OpenShow1());
   ASSERT_NO_FATAL_FAILURE(OutputShowsTheShow());
-  // A still frame: the picture read back now is the one the screenshot takes.
+  // A still frame: the picture read back now is the one the screenshot takes. The switch-off
+  // comes back once the render thread stands idle.
   R->SetRenderer_TimerEnabled(false);
-  QTest::qWait(100);
   const std::vector<uint8_t> frame = ReadBackFrame(*R, Size);
   ASSERT_FALSE(frame.empty());
   const QDateTime at(QDate(2026, 12, 20), QTime(6, 7, 8));
@@ -199,8 +199,7 @@ TEST_F(OutputScreenshotOnScreen, WaitingForTheScreenWritesOnlyWhenAFrameComes) {
   const bool incomplete = R->FWaitFor_UpdatedAndWaiting_Event_AllowInclompleteFrame;
   const QString file = Folder + QStringLiteral("/waited.png");
 
-  R->SetRenderer_TimerEnabled(false);  // no frame within the 3 s
-  QTest::qWait(100);
+  R->SetRenderer_TimerEnabled(false);  // no frame within the 3 s; back once the render thread stands idle
   EXPECT_TRUE(Engine->MakeAScreenShot(file, kNoLimit, true).isEmpty());
   EXPECT_FALSE(QFileInfo::exists(file));
   EXPECT_EQ(R->GetWaitFor_UpdatedAndWaiting_Event(), stepping);

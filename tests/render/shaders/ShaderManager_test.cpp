@@ -15,6 +15,7 @@
 #include <chrono>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -85,12 +86,23 @@ TEST_F(ShaderJobs, JobsQueuedWhileBlockedFinishUnrun) {
   ASSERT_TRUE(M.AddItemToProcess(B.get(), &DoneB));
   ASSERT_TRUE(M.AddItemToProcess(C.get(), &DoneC));
   std::thread clearing([&] { M.Shaders_Clear(); });
-  std::this_thread::sleep_for(20ms);
+  // The clear has blocked the queue once a new job is refused; a job taken before that waits
+  // with B and C.
+  std::vector<TQMT_Ref<TestItem>> probes;
+  for (;;) {
+    probes.emplace_back(new TestItem);
+    if (!M.AddItemToProcess(probes.back().get())) break;
+    std::this_thread::sleep_for(1ms);
+  }
   A->Hold = false;
   clearing.join();
   EXPECT_TRUE(DoneB.WaitFor(0));
   EXPECT_TRUE(DoneC.WaitFor(0));
   EXPECT_EQ(B->Runs + C->Runs, 0);
+  for (const TQMT_Ref<TestItem>& p : probes) {
+    EXPECT_EQ(p->Runs, 0);
+    EXPECT_FALSE(p->FIsAddedToItemsToProcess);
+  }
   EXPECT_FALSE(B->FIsAddedToItemsToProcess);
   DoneB.ResetEvent();
   EXPECT_TRUE(M.AddItemToProcess(B.get(), &DoneB));  // unblocked again: queued and run
