@@ -688,8 +688,55 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TMixFrames WaveData, in
         constexpr int32_t kC = decltype(Channels)::value;
         double factor[kC];
         for (int32_t c = 0; c < kC; ++c) factor[c] = entries[c].Factor;
-        // positionOf(A + j) stepped along without a division a frame.
         const int64_t rate = int64_t(Rout), whole = kUnits / rate, part = kUnits % rate;
+#if defined(__SSE2__)
+        if constexpr (kC == 2) {
+          // 16-bit stereo in a stretch the fades leave alone: the gain is one value, so a frame
+          // is one register of products; the same products as below in the same order (the
+          // unit is a power of two, so folding it into the factors rounds alike).
+          const int64_t firstX = R.FRequestedStartPos + int64_t(A) * kUnits / rate;
+          const int64_t lastX = R.FRequestedStartPos + int64_t(A + M - 1) * kUnits / rate;
+          const bool fadeFree =
+              (fadeIn <= 0 || firstX - S >= fadeIn) && (fadeOut <= 0 || lastX - S <= d - fadeOut);
+          if (bits == 16 && WaveData && M > 0 && fadeFree) {
+            const double g = gainOf(firstX);
+            const __m128d fg = _mm_set_pd(factor[1] * g / 32768.0, factor[0] * g / 32768.0);
+            const __m128 from = _mm_set_ps(0, 0, volFrom[1], volFrom[0]);
+            const __m128 by = _mm_set_ps(0, 0, volStep[1], volStep[0]);
+            const __m128d sign = _mm_set1_pd(-0.0);
+            const int64_t slot = Pd && Ring ? std::max<int64_t>(1, int64_t(std::ceil(double(Raster)))) : 0;
+            const int64_t stride = WaveData.Channels();
+            double* dst = WaveData[A];
+            for (int64_t j = 0; j < M;) {
+              const int64_t run = Pd && Ring ? std::min<int64_t>(M - j, std::max<int64_t>(1, slot - Pd->PeakPosInRasterCounter))
+                                             : M - j;
+              __m128d peak = _mm_setzero_pd();
+              for (int64_t k = 0; k < run; ++k, From += frameBytes, dst += stride) {
+                int32_t pair;
+                std::memcpy(&pair, From, 4);
+                const __m128i x = _mm_cvtsi32_si128(pair);
+                __m128d y = _mm_mul_pd(_mm_cvtepi32_pd(_mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16)), fg);
+                if (points) {
+                  const __m128 t = _mm_set1_ps(float(A + int32_t(j + k) - stretchFrom));
+                  y = _mm_mul_pd(y, _mm_cvtps_pd(_mm_add_ps(from, _mm_mul_ps(by, t))));
+                }
+                _mm_storeu_pd(dst, _mm_add_pd(_mm_loadu_pd(dst), y));
+                peak = _mm_max_pd(peak, _mm_andnot_pd(sign, y));
+              }
+              j += run;
+              if (!Pd) continue;
+              double p[2];
+              _mm_storeu_pd(p, peak);
+              for (int32_t c = 0; c < 2; ++c) Pd->PeakSampleWorker.F[c] = std::max(Pd->PeakSampleWorker.F[c], p[c]);
+              if (!Ring) continue;
+              Pd->PeakPosInRasterCounter += int32_t(run);
+              if (float(Pd->PeakPosInRasterCounter) >= Raster) set->PushPeakSample(Start, End, A + j - 1, Forward);
+            }
+            return;
+          }
+        }
+#endif
+        // positionOf(A + j) stepped along without a division a frame.
         int64_t at = int64_t(A) * kUnits / rate, rest = int64_t(A) * kUnits % rate;
         for (int64_t j = 0; j < M; ++j, From += frameBytes) {
           const double g = gainOf(R.FRequestedStartPos + at);
