@@ -20,6 +20,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -66,6 +69,41 @@ void WithSampleReader(int32_t Bits, bool IsFloat, TMix& Mix) {
     default: Mix([](const uint8_t*) { return 0.0; }); break;
   }
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// 16-bit stereo frames times two factors added onto contiguous stereo frames, eight frames a
+// step in 256-bit registers where the processor has them (the products and sums of the 128-bit
+// loop, element for element). Hi and Lo take the inputs' largest and smallest values when given.
+// Gives the frames done: a multiple of eight.
+__attribute__((target("avx2"))) int64_t AddStereo16Avx2(const uint8_t* From, double* To, int64_t Count, __m128d Sc,
+                                                         __m128i* Hi, __m128i* Lo) {
+  const __m256d sc = _mm256_set_m128d(Sc, Sc);
+  __m128i hi = Hi ? *Hi : _mm_setzero_si128(), lo = Lo ? *Lo : _mm_setzero_si128();
+  int64_t k = 0;
+  for (; k + 8 <= Count; k += 8, From += 32, To += 16) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(From));
+    if (Hi) {
+      hi = _mm_max_epi16(hi, _mm_max_epi16(_mm256_castsi256_si128(x), _mm256_extracti128_si256(x, 1)));
+      lo = _mm_min_epi16(lo, _mm_min_epi16(_mm256_castsi256_si128(x), _mm256_extracti128_si256(x, 1)));
+    }
+    const __m256i w = _mm256_cvtepi16_epi32(_mm256_castsi256_si128(x));
+    const __m256i v = _mm256_cvtepi16_epi32(_mm256_extracti128_si256(x, 1));
+    _mm256_storeu_pd(To, _mm256_add_pd(_mm256_loadu_pd(To), _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(w)), sc)));
+    _mm256_storeu_pd(To + 4, _mm256_add_pd(_mm256_loadu_pd(To + 4),
+                                           _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(w, 1)), sc)));
+    _mm256_storeu_pd(To + 8, _mm256_add_pd(_mm256_loadu_pd(To + 8), _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(v)), sc)));
+    _mm256_storeu_pd(To + 12, _mm256_add_pd(_mm256_loadu_pd(To + 12),
+                                            _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(v, 1)), sc)));
+  }
+  if (Hi) *Hi = hi, *Lo = lo;
+  return k;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
 
 }  // namespace
 
@@ -471,6 +509,13 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TMixFrames WaveData, in
             // Kept local: the stores below could otherwise alias them and force reloads a step.
             const int64_t step = stride, four = 4 * frameBytes;
             double* to = To;
+#if defined(__x86_64__) && defined(__GNUC__)
+            if (to && step == 2 && HasAvx2()) {
+              k = AddStereo16Avx2(From, to, Count, sc, kPeaks ? &hiIn : nullptr, kPeaks ? &loIn : nullptr);
+              From += k * frameBytes;
+              to += k * step;
+            }
+#endif
             if (to) {
               for (; k + 4 <= Count; k += 4, From += four) {
                 const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(From));
