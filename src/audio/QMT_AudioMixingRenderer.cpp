@@ -855,7 +855,9 @@ bool TQMT_AudioStreamReader::Renderer_WaitForRenderTime(const std::atomic<bool>&
       const int64_t R = FLastAbsolutePositionRendered;
       const bool requested = FRequestedSourceEndPos > FRequestedSourceStartPos || FRequestedSourceEndPos > 0;
       if (requested && !FNeedsSeeking) {
-        if (R > -1 && R < FRequestedSourceEndPos) return true;
+        // One block's length past the request: the next block decodes while this one is mixed.
+        const int64_t ahead = std::max<int64_t>(0, FRequestedSourceEndPos - FRequestedSourceStartPos);
+        if (R > -1 && R < FRequestedSourceEndPos + ahead) return true;
         FFinishedReadingNewDataEvent = true;
       }
     }
