@@ -855,7 +855,11 @@ bool TQMT_AudioStreamReader::Renderer_WaitForRenderTime(const std::atomic<bool>&
       const int64_t R = FLastAbsolutePositionRendered;
       const bool requested = FRequestedSourceEndPos > FRequestedSourceStartPos || FRequestedSourceEndPos > 0;
       if (requested && !FNeedsSeeking) {
-        if (R > -1 && R < FRequestedSourceEndPos) return true;
+        // One block's length past the request (half a second at most, which a long request such
+        // as the overview's would otherwise double in memory): the next block decodes while this
+        // one is mixed.
+        const int64_t ahead = std::clamp<int64_t>(FRequestedSourceEndPos - FRequestedSourceStartPos, 0, kUnits / 2);
+        if (R > -1 && R < FRequestedSourceEndPos + ahead) return true;
         FFinishedReadingNewDataEvent = true;
       }
     }

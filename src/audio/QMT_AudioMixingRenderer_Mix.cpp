@@ -20,6 +20,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -66,6 +69,41 @@ void WithSampleReader(int32_t Bits, bool IsFloat, TMix& Mix) {
     default: Mix([](const uint8_t*) { return 0.0; }); break;
   }
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// 16-bit stereo frames times two factors added onto contiguous stereo frames, eight frames a
+// step in 256-bit registers where the processor has them (the products and sums of the 128-bit
+// loop, element for element). Hi and Lo take the inputs' largest and smallest values when given.
+// Gives the frames done: a multiple of eight.
+__attribute__((target("avx2"))) int64_t AddStereo16Avx2(const uint8_t* From, double* To, int64_t Count, __m128d Sc,
+                                                         __m128i* Hi, __m128i* Lo) {
+  const __m256d sc = _mm256_set_m128d(Sc, Sc);
+  __m128i hi = Hi ? *Hi : _mm_setzero_si128(), lo = Lo ? *Lo : _mm_setzero_si128();
+  int64_t k = 0;
+  for (; k + 8 <= Count; k += 8, From += 32, To += 16) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(From));
+    if (Hi) {
+      hi = _mm_max_epi16(hi, _mm_max_epi16(_mm256_castsi256_si128(x), _mm256_extracti128_si256(x, 1)));
+      lo = _mm_min_epi16(lo, _mm_min_epi16(_mm256_castsi256_si128(x), _mm256_extracti128_si256(x, 1)));
+    }
+    const __m256i w = _mm256_cvtepi16_epi32(_mm256_castsi256_si128(x));
+    const __m256i v = _mm256_cvtepi16_epi32(_mm256_extracti128_si256(x, 1));
+    _mm256_storeu_pd(To, _mm256_add_pd(_mm256_loadu_pd(To), _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(w)), sc)));
+    _mm256_storeu_pd(To + 4, _mm256_add_pd(_mm256_loadu_pd(To + 4),
+                                           _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(w, 1)), sc)));
+    _mm256_storeu_pd(To + 8, _mm256_add_pd(_mm256_loadu_pd(To + 8), _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(v)), sc)));
+    _mm256_storeu_pd(To + 12, _mm256_add_pd(_mm256_loadu_pd(To + 12),
+                                            _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(v, 1)), sc)));
+  }
+  if (Hi) *Hi = hi, *Lo = lo;
+  return k;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
 
 }  // namespace
 
@@ -466,6 +504,13 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TMixFrames WaveData, in
             // Kept local: the stores below could otherwise alias them and force reloads a step.
             const int64_t step = stride, four = 4 * frameBytes;
             double* to = To;
+#if defined(__x86_64__) && defined(__GNUC__)
+            if (to && step == 2 && HasAvx2()) {
+              k = AddStereo16Avx2(From, to, Count, sc, kPeaks ? &hiIn : nullptr, kPeaks ? &loIn : nullptr);
+              From += k * frameBytes;
+              to += k * step;
+            }
+#endif
             if (to) {
               for (; k + 4 <= Count; k += 4, From += four) {
                 const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(From));
@@ -683,8 +728,55 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TMixFrames WaveData, in
         constexpr int32_t kC = decltype(Channels)::value;
         double factor[kC];
         for (int32_t c = 0; c < kC; ++c) factor[c] = entries[c].Factor;
-        // positionOf(A + j) stepped along without a division a frame.
         const int64_t rate = int64_t(Rout), whole = kUnits / rate, part = kUnits % rate;
+#if defined(__SSE2__)
+        if constexpr (kC == 2) {
+          // 16-bit stereo in a stretch the fades leave alone: the gain is one value, so a frame
+          // is one register of products; the same products as below in the same order (the
+          // unit is a power of two, so folding it into the factors rounds alike).
+          const int64_t firstX = R.FRequestedStartPos + int64_t(A) * kUnits / rate;
+          const int64_t lastX = R.FRequestedStartPos + int64_t(A + M - 1) * kUnits / rate;
+          const bool fadeFree =
+              (fadeIn <= 0 || firstX - S >= fadeIn) && (fadeOut <= 0 || lastX - S <= d - fadeOut);
+          if (bits == 16 && WaveData && M > 0 && fadeFree) {
+            const double g = gainOf(firstX);
+            const __m128d fg = _mm_set_pd(factor[1] * g / 32768.0, factor[0] * g / 32768.0);
+            const __m128 from = _mm_set_ps(0, 0, volFrom[1], volFrom[0]);
+            const __m128 by = _mm_set_ps(0, 0, volStep[1], volStep[0]);
+            const __m128d sign = _mm_set1_pd(-0.0);
+            const int64_t slot = Pd && Ring ? std::max<int64_t>(1, int64_t(std::ceil(double(Raster)))) : 0;
+            const int64_t stride = WaveData.Channels();
+            double* dst = WaveData[A];
+            for (int64_t j = 0; j < M;) {
+              const int64_t run = Pd && Ring ? std::min<int64_t>(M - j, std::max<int64_t>(1, slot - Pd->PeakPosInRasterCounter))
+                                             : M - j;
+              __m128d peak = _mm_setzero_pd();
+              for (int64_t k = 0; k < run; ++k, From += frameBytes, dst += stride) {
+                int32_t pair;
+                std::memcpy(&pair, From, 4);
+                const __m128i x = _mm_cvtsi32_si128(pair);
+                __m128d y = _mm_mul_pd(_mm_cvtepi32_pd(_mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16)), fg);
+                if (points) {
+                  const __m128 t = _mm_set1_ps(float(A + int32_t(j + k) - stretchFrom));
+                  y = _mm_mul_pd(y, _mm_cvtps_pd(_mm_add_ps(from, _mm_mul_ps(by, t))));
+                }
+                _mm_storeu_pd(dst, _mm_add_pd(_mm_loadu_pd(dst), y));
+                peak = _mm_max_pd(peak, _mm_andnot_pd(sign, y));
+              }
+              j += run;
+              if (!Pd) continue;
+              double p[2];
+              _mm_storeu_pd(p, peak);
+              for (int32_t c = 0; c < 2; ++c) Pd->PeakSampleWorker.F[c] = std::max(Pd->PeakSampleWorker.F[c], p[c]);
+              if (!Ring) continue;
+              Pd->PeakPosInRasterCounter += int32_t(run);
+              if (float(Pd->PeakPosInRasterCounter) >= Raster) set->PushPeakSample(Start, End, A + j - 1, Forward);
+            }
+            return;
+          }
+        }
+#endif
+        // positionOf(A + j) stepped along without a division a frame.
         int64_t at = int64_t(A) * kUnits / rate, rest = int64_t(A) * kUnits % rate;
         for (int64_t j = 0; j < M; ++j, From += frameBytes) {
           const double g = gainOf(R.FRequestedStartPos + at);
