@@ -6,6 +6,8 @@
 #include "core/Globale_Definitionen_System.h"
 #include "core/Globale_Definitionen_Threads.h"
 #include "core/Global_StartupManager_State.h"
+#include "core/Globale_Definitionen_Text.h"
+#include "export/Export_EncoderOptions.h"
 #include "export/Export_toAudioVideoFile_DLG.h"
 #include "media/QMT_ElementSettings_Dialog.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
@@ -14,6 +16,8 @@
 #include "render/core/QMT_FormLumaVISOOutput.h"
 
 #include <gst/gst.h>
+
+#include <optional>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -272,20 +276,41 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialog* 
         QStringLiteral("Encoding quality: 0 = lowest, 100 = highest, -1 = encoders default"));
     MouseUpDownEdit_AMVideoCompression_KeyframeInterval =
         MakeEdit(Panel_AMVideoCompression, "MouseUpDownEdit_AMVideoCompression_KeyframeInterval", QStringLiteral("-1"));
-    ComboBox_AMVideoCompression_KeyframeInterval_Presets = MakeCombo(
-        Panel_AMVideoCompression, "ComboBox_AMVideoCompression_KeyframeInterval_Presets", {"-1", "1", "10", "25", "50", "100", "250"});
-    row->addWidget(new QLabel(QStringLiteral("Quality:"), Panel_AMVideoCompression));
+    ComboBox_AMVideoCompression_KeyframeInterval_Presets =
+        MakeCombo(Panel_AMVideoCompression, "ComboBox_AMVideoCompression_KeyframeInterval_Presets",
+                  {"300", "200", "100", "90", "80", "70", "60", "50", "40", "30", "20", "10", "0", "-1"});
+    MouseUpDownEdit_AMVideoCompression_KeyframeInterval->setToolTip(
+        QStringLiteral("Keyframe interval (all X frames, -1 = use encoders default value)"));
+    ComboBox_AMVideoCompression_KeyframeInterval_Presets->setToolTip(
+        QStringLiteral("Keyframe interval (all n frames, 0 = first frame only, -1 = use encoders default value)"));
+    auto defaultButton = [this](const char* Name, const char* Hint) {
+      auto* b = new QPushButton(QStringLiteral("D"), Panel_AMVideoCompression);
+      b->setObjectName(QLatin1String(Name));
+      b->setToolTip(QLatin1String(Hint));
+      b->setAutoDefault(false);
+      return b;
+    };
+    Button_AMVideoCompression_Default_Quality = defaultButton("Button_AMVideoCompression_Default_Quality", "Default quality");
+    Button_AMVideoCompression_Default_Keyframerate =
+        defaultButton("Button_AMVideoCompression_Default_Keyframerate", "Default keyframe interval");
+    row->addWidget(new QLabel(QStringLiteral("Quality (%)"), Panel_AMVideoCompression));
     row->addWidget(MouseUpDownEdit_AMVideoCompression_Quality);
     row->addWidget(Combobox_AMVideoCompression_Quality_Presets);
-    row->addWidget(new QLabel(QStringLiteral("Key frames:"), Panel_AMVideoCompression));
+    row->addWidget(Button_AMVideoCompression_Default_Quality);
+    row->addWidget(new QLabel(QStringLiteral("Keyframe interval"), Panel_AMVideoCompression));
     row->addWidget(MouseUpDownEdit_AMVideoCompression_KeyframeInterval);
     row->addWidget(ComboBox_AMVideoCompression_KeyframeInterval_Presets);
+    row->addWidget(Button_AMVideoCompression_Default_Keyframerate);
     top->addWidget(Panel_AMVideoCompression);
   }
   Panel_DS_Audio_Codec = codecPanel("Panel_DS_Audio_Codec", QStringLiteral("Audio codec:"), ComboBox_DS_AudioCodec,
                                     "ComboBox_DS_AudioCodec", ComboBox_DS_AudioStreamConfig,
                                     "ComboBox_DS_AudioStreamConfig", Button_ConfigureAudioEncoder, "Button_ConfigureAudioEncoder",
                                     "Configure audio encoder...");
+  ComboBox_DS_AudioCodec->setToolTip(QStringLiteral("Select the audio-codec to use"));
+  ComboBox_DS_VideoCodec->setToolTip(QStringLiteral("Select the video-codec to use"));
+  ComboBox_DS_AudioStreamConfig->setToolTip(QStringLiteral("Adjust the audio output-stream configuration"));
+  ComboBox_DS_VideoStreamConfig->setToolTip(QStringLiteral("Adjust the video output-stream configuration"));
 
   Panel_ASF_Video_Settings = new QWidget(p);
   Panel_ASF_Video_Settings->setObjectName(QStringLiteral("Panel_ASF_Video_Settings"));
@@ -503,6 +528,17 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialog* 
     });
   }
   preset(ComboBox_AMVideoCompression_KeyframeInterval_Presets, MouseUpDownEdit_AMVideoCompression_KeyframeInterval);
+  // The chosen encoder's defaults; nothing without an encoder that has them.
+  connect(Button_AMVideoCompression_Default_Quality, &QPushButton::clicked, this, [this] {
+    if (!Panel_AMVideoCompression->isVisible()) return;
+    if (const std::optional<double> q = DSDefaultVideoQuality(Factory(ComboBox_DS_VideoCodec)))
+      MouseUpDownEdit_AMVideoCompression_Quality->setText(*q > 0 ? FloatToStrFixed(float(*q), true, 3, true) : QStringLiteral("-1"));
+  });
+  connect(Button_AMVideoCompression_Default_Keyframerate, &QPushButton::clicked, this, [this] {
+    if (!Panel_AMVideoCompression->isVisible()) return;
+    if (const std::optional<int> k = DSDefaultKeyframeInterval(Factory(ComboBox_DS_VideoCodec)))
+      MouseUpDownEdit_AMVideoCompression_KeyframeInterval->setText(QString::number(*k));
+  });
   // The preview may be switched while a run goes.
   connect(CheckBox_Preview, &QCheckBox::clicked, this, [this](bool On) {
     if (IsProcessing && FEngine) FEngine->SetPresentRenderedFrames(On);
@@ -1033,11 +1069,8 @@ void TForm_TrackbounceToAVI_DLG::RefreshStreamConfigs() {
   bool options = false;
   GstElement* e = FGraph.VideoEncoderElement();
   GstElementFactory* made = e ? gst_element_get_factory(e) : nullptr;
-  if (made && Factory(ComboBox_DS_VideoCodec) == QString::fromUtf8(GST_OBJECT_NAME(made)) && ComboBox_DS_VideoCodec->isEnabled()) {
-    GObjectClass* k = G_OBJECT_GET_CLASS(e);
-    options = g_object_class_find_property(k, "quantizer") || g_object_class_find_property(k, "key-int-max") ||
-              g_object_class_find_property(k, "gop-size");
-  }
+  if (made && Factory(ComboBox_DS_VideoCodec) == QString::fromUtf8(GST_OBJECT_NAME(made)) && ComboBox_DS_VideoCodec->isEnabled())
+    options = DSEncoderHasCompressionOptions(e);
   Panel_AMVideoCompression->setVisible(options && Panel_DS_Video_Codec->isVisibleTo(this));
   IsInitializing = was;
 }
@@ -1045,27 +1078,12 @@ void TForm_TrackbounceToAVI_DLG::RefreshStreamConfigs() {
 void TForm_TrackbounceToAVI_DLG::ApplyEncoderOptions() {
   GstElement* e = FGraph.VideoEncoderElement();
   if (!e) return;
-  GObjectClass* k = G_OBJECT_GET_CLASS(e);
+  // -1 (or no number) keeps the encoder's own mode and settings.
   bool ok = false;
-  const int quality = MouseUpDownEdit_AMVideoCompression_Quality->text().trimmed().toInt(&ok);
-  if (ok && quality >= 0 && g_object_class_find_property(k, "quantizer")) {
-    g_object_set(e, "quantizer", guint(std::clamp(quality, 0, 50)), nullptr);
-    AddToInformations(QStringLiteral("\r\nSet video encoding quality to %1: ").arg(quality) + DSExportResultText(S_OK), false);
-  }
+  const double quality = MouseUpDownEdit_AMVideoCompression_Quality->text().trimmed().toDouble(&ok);
+  if (ok && quality >= 0) AddToInformations(QStringLiteral("\r\n") + DSQualityLine(quality, DSSetVideoQuality(e, quality)), false);
   const int keys = MouseUpDownEdit_AMVideoCompression_KeyframeInterval->text().trimmed().toInt(&ok);
-  if (ok && keys > 0) {
-    for (const char* p : {"key-int-max", "gop-size"})
-      if (GParamSpec* s = g_object_class_find_property(k, p)) {
-        GValue v = G_VALUE_INIT;
-        g_value_init(&v, s->value_type);
-        if (s->value_type == G_TYPE_INT) g_value_set_int(&v, keys);
-        else if (s->value_type == G_TYPE_UINT) g_value_set_uint(&v, guint(keys));
-        else continue;
-        g_object_set_property(G_OBJECT(e), p, &v);
-        g_value_unset(&v);
-        AddToInformations(QStringLiteral("\r\nSet key-frame interval to %1: ").arg(keys) + DSExportResultText(S_OK), false);
-      }
-  }
+  if (ok && keys >= 0) AddToInformations(QStringLiteral("\r\n") + DSKeyframeLine(keys, DSSetKeyframeInterval(e, keys)), false);
 }
 
 void TForm_TrackbounceToAVI_DLG::UpdateAudioFormat() {

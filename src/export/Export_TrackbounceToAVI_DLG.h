@@ -132,6 +132,8 @@ class TForm_TrackbounceToAVI_DLG final : public TForm_DododizeDLG {
   QComboBox* Combobox_AMVideoCompression_Quality_Presets = nullptr;
   QLineEdit* MouseUpDownEdit_AMVideoCompression_KeyframeInterval = nullptr;
   QComboBox* ComboBox_AMVideoCompression_KeyframeInterval_Presets = nullptr;
+  QPushButton* Button_AMVideoCompression_Default_Quality = nullptr;
+  QPushButton* Button_AMVideoCompression_Default_Keyframerate = nullptr;
   QWidget* Panel_ASF_Video_Settings = nullptr;
   QComboBox* ComboBox_ASF_Video_Codec = nullptr;
   QLineEdit* MouseUpDownEdit_ASF_Video_Quality = nullptr;

@@ -176,6 +176,39 @@ TEST_F(TrackbounceToAVI, TheQualityPresetsRunFromHighestToTheEncodersDefault) {
   }
 }
 
+// The key-frame row, the "D" buttons and the hints of the codec lists read as the operator is told.
+TEST_F(TrackbounceToAVI, TheKeyframeRowAndTheDefaultButtonsSpeakOfTheChosenEncoder) {
+  if (!Have("x264enc")) GTEST_SKIP() << "x264enc missing: run scripts/install-deps.sh";
+  Open();
+  QComboBox* keys = Form->ComboBox_AMVideoCompression_KeyframeInterval_Presets;
+  QStringList items;
+  for (int i = 0; i < keys->count(); ++i) items << keys->itemText(i);
+  EXPECT_EQ(items, (QStringList{"300", "200", "100", "90", "80", "70", "60", "50", "40", "30", "20", "10", "0", "-1"}));
+  QStringList labels;
+  for (QLabel* l : Form->Panel_AMVideoCompression->findChildren<QLabel*>()) labels << l->text();
+  EXPECT_EQ(labels, (QStringList{"Quality (%)", "Keyframe interval"}));
+  EXPECT_EQ(Form->ComboBox_DS_AudioCodec->toolTip(), QStringLiteral("Select the audio-codec to use"));
+  EXPECT_EQ(Form->ComboBox_DS_VideoCodec->toolTip(), QStringLiteral("Select the video-codec to use"));
+  EXPECT_EQ(Form->ComboBox_DS_AudioStreamConfig->toolTip(), QStringLiteral("Adjust the audio output-stream configuration"));
+  EXPECT_EQ(Form->ComboBox_DS_VideoStreamConfig->toolTip(), QStringLiteral("Adjust the video output-stream configuration"));
+  QPushButton* quality = Form->Button_AMVideoCompression_Default_Quality;
+  QPushButton* rate = Form->Button_AMVideoCompression_Default_Keyframerate;
+  ASSERT_TRUE(quality && rate);
+  EXPECT_EQ(quality->text(), QStringLiteral("D"));
+  EXPECT_EQ(rate->toolTip(), QStringLiteral("Default keyframe interval"));
+
+  // x264 rates by its bit rate and places its own key frames: both defaults read -1.
+  Form->show();
+  Select(Form->ComboBox_DS_VideoCodec, "x264enc");
+  ASSERT_TRUE(Form->Panel_AMVideoCompression->isVisible());
+  Form->MouseUpDownEdit_AMVideoCompression_Quality->setText(QStringLiteral("50"));
+  Form->MouseUpDownEdit_AMVideoCompression_KeyframeInterval->setText(QStringLiteral("50"));
+  quality->click();
+  rate->click();
+  EXPECT_EQ(Form->MouseUpDownEdit_AMVideoCompression_Quality->text(), QStringLiteral("-1"));
+  EXPECT_EQ(Form->MouseUpDownEdit_AMVideoCompression_KeyframeInterval->text(), QStringLiteral("-1"));
+}
+
 struct TStoredCase {
   const char* Name;
   const char* Key;
