@@ -208,6 +208,16 @@ TDSEncoderOptionResult DSSetKeyframeInterval(GstElement* Encoder, int Frames) {
     if (std::string_view(p) == "max-gop-size") Set(Encoder, "min-gop-size", v);  // a fixed group
     if (std::string_view(p) == "keyframe-force") Set(Encoder, "keyframe-freq", v);
     if (std::string_view(p) == "gop-size") Set(Encoder, "sc-threshold", 1e9);  // the rate asked for, no key frame at a cut
+    if (std::string_view(p) == "key-int-max" && Frames == 0 && Find(Encoder, "option-string")) {
+      // x264 and x265 start a new group at a cut of the picture.
+      gchar* own = nullptr;
+      g_object_get(Encoder, "option-string", &own, nullptr);
+      QString options = QString::fromUtf8(own ? own : "");
+      g_free(own);
+      if (!options.isEmpty()) options += QLatin1Char(':');
+      options += QStringLiteral("scenecut=0");
+      g_object_set(Encoder, "option-string", options.toUtf8().constData(), nullptr);
+    }
     return {true, ok};
   }
   return {false, Refused(QStringLiteral("the encoder [") + FactoryOf(Encoder) + QStringLiteral("] has no key-frame interval"))};

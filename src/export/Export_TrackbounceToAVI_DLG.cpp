@@ -119,6 +119,8 @@ void FillCombo(QComboBox* C, const TDSFilterList& L, int Index) {
   C->setCurrentIndex(Index >= 0 && Index < C->count() ? Index : -1);
 }
 
+constexpr const char* kAsfMuxer = "avmux_asf";  // the ASF writer's muxer
+
 QString Factory(const QComboBox* C) { return C->currentIndex() < 0 ? QString() : C->currentData().toString(); }
 
 QPushButton* MakeConfigButton(QWidget* Parent, const char* Name, const char* Hint) {
@@ -565,6 +567,7 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialog* 
   connect(areaTimer, &QTimer::timeout, this, [this] { UpdateAreaFromTimeline(); });
   areaTimer->start(1000);
   Edit_AVI_Filename->installEventFilter(this);
+  Button_Teqnique[int(TDSExportTechnique::WMV)]->installEventFilter(this);
   FGraph.AddToInformations = [this](const QString& T) { AddToInformations(T, false); };
   if (!LogsFolder.isEmpty())
     FGraph.SetLogFile(LogsFolder + QLatin1Char('/') + ProgramName + QStringLiteral("_AVExport_DSFiltergraph_log.txt"));
@@ -584,6 +587,10 @@ TForm_TrackbounceToAVI_DLG::~TForm_TrackbounceToAVI_DLG() {
 bool TForm_TrackbounceToAVI_DLG::eventFilter(QObject* Watched, QEvent* Event) {
   if (Watched == Edit_AVI_Filename && Event->type() == QEvent::MouseButtonDblClick && FEngine)
     FEngine->ShowFileInExplorer(Edit_AVI_Filename->text());
+  if (Watched == Button_Teqnique[int(TDSExportTechnique::WMV)] && Event->type() == QEvent::MouseButtonDblClick) {
+    QMetaObject::invokeMethod(this, [this] { ShowAsfWriterConfiguration(); }, Qt::QueuedConnection);
+    return true;
+  }
   if (Event->type() == QEvent::MouseButtonDblClick)
     for (const TConfigRow& r : ConfigRows()) {
       QComboBox* c = r.List;
@@ -625,7 +632,14 @@ void TForm_TrackbounceToAVI_DLG::InitializeForm() {
     if (FDialog && !FDialog->ListsBuilt) {
       TGlobal_streamingMEDIAObjectsManager* m = GlobalStreamingMediaObjectsManager();
       auto usable = [m](const QString& Name) { return !m || m->IsNotForbiddenFilter(Name, true); };
-      BuildDSExportLists(DSExportFactories(), FDialog->Lists, usable);
+      // What is being examined, the list repainted at once: the first build tries every encoder.
+      const QString heading = QStringLiteral("Initializing elements...");
+      BuildDSExportLists(DSExportFactories(), FDialog->Lists, usable, [this, &heading](int Index, int Count, const QString& Name) {
+        ListBox_EscapeInfo->clear();
+        if (Index < 0) ListBox_EscapeInfo->addItems({heading, QStringLiteral("Scanning done")});
+        else ListBox_EscapeInfo->addItems({heading, QStringLiteral("Scanning (%1 / %2): ").arg(Index).arg(Count), Name});
+        ListBox_EscapeInfo->repaint();
+      });
       FDialog->ListsBuilt = true;
     }
     if (FDialog) {
@@ -636,7 +650,7 @@ void TForm_TrackbounceToAVI_DLG::InitializeForm() {
       // its last pack.
       if (ComboBox_FileSinkFilterlist->currentIndex() < 0)
         select(ComboBox_FileSinkFilterlist, ComboBox_FileSinkFilterlist->findData(QStringLiteral("filesink")));
-      for (const char* m : {"mpegpsmux", "avmux_vob", "avmux_dvd"})
+      for (const char* m : {"avmux_vob", "avmux_dvd"})
         if (GlobalSettings_ReadInteger(kSection, QStringLiteral("MuxerIndex"), -1) < 0 && ComboBox_MuxerList->findData(QLatin1String(m)) >= 0)
           select(ComboBox_MuxerList, ComboBox_MuxerList->findData(QLatin1String(m)));
       FillCombo(ComboBox_DS_AudioCodec, L.DSAudio, readIndex("Audio_Used_DS_Codec", 0));
@@ -973,6 +987,19 @@ void TForm_TrackbounceToAVI_DLG::UpdateConfigButtons() {
   }
 }
 
+bool TForm_TrackbounceToAVI_DLG::ShowAsfWriterConfiguration() {
+  if (!FDialog || IsProcessing) return false;
+  GstElement* mux = FGraph.AsfWriterMuxer(Choices());
+  if (!mux) return false;
+  const QString factory = QString::fromLatin1(kAsfMuxer);
+  const auto kept = FDialog->ElementSettings.find(factory);
+  TElementSettings values = kept != FDialog->ElementSettings.end() ? kept->second : TElementSettings{};
+  if (!ExecuteElementSettingsPage(mux, QStringLiteral("ASF writer"), values, this)) return false;
+  if (values.empty()) FDialog->ElementSettings.erase(factory);
+  else FDialog->ElementSettings[factory] = values;
+  return true;
+}
+
 bool TForm_TrackbounceToAVI_DLG::ShowPropertyPage_CategorizedFilter(QComboBox* Sender) {
   // Only the four lists are accepted.
   const std::array<TConfigRow, 4> rows = ConfigRows();
@@ -1081,9 +1108,15 @@ void TForm_TrackbounceToAVI_DLG::ApplyEncoderOptions() {
   // -1 (or no number) keeps the encoder's own mode and settings.
   bool ok = false;
   const double quality = MouseUpDownEdit_AMVideoCompression_Quality->text().trimmed().toDouble(&ok);
-  if (ok && quality >= 0) AddToInformations(QStringLiteral("\r\n") + DSQualityLine(quality, DSSetVideoQuality(e, quality)), false);
+  if (ok && quality >= 0) {
+    AddToInformations(QStringLiteral("\r\n") + DSQualityLine(quality, DSSetVideoQuality(e, quality)), false);
+    FGraph.VideoEncoderOptionsChanged();
+  }
   const int keys = MouseUpDownEdit_AMVideoCompression_KeyframeInterval->text().trimmed().toInt(&ok);
-  if (ok && keys >= 0) AddToInformations(QStringLiteral("\r\n") + DSKeyframeLine(keys, DSSetKeyframeInterval(e, keys)), false);
+  if (ok && keys >= 0) {
+    AddToInformations(QStringLiteral("\r\n") + DSKeyframeLine(keys, DSSetKeyframeInterval(e, keys)), false);
+    FGraph.VideoEncoderOptionsChanged();
+  }
 }
 
 void TForm_TrackbounceToAVI_DLG::UpdateAudioFormat() {
@@ -1177,7 +1210,9 @@ TDSExportChoices TForm_TrackbounceToAVI_DLG::Choices() const {
     };
     c.VideoEncoderSettings = kept(c.VideoEncoder);
     c.AudioEncoderSettings = kept(c.AudioEncoder);
-    c.MuxerSettings = kept(c.Muxer);
+    // The ASF writer's muxer keeps the page of its "WMV" double click.
+    const bool asf = FTechnique == TDSExportTechnique::WMV || FTechnique == TDSExportTechnique::WMA;
+    c.MuxerSettings = kept(asf ? QString::fromLatin1(kAsfMuxer) : c.Muxer);
     c.FileSinkSettings = kept(c.FileSink);
   }
   c.SourceFormat = FSourceSurfaceFormat;

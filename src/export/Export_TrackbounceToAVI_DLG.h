@@ -76,6 +76,8 @@ class TForm_TrackbounceToAVI_DLG final : public TForm_DododizeDLG {
   bool ShowPropertyPage_CategorizedFilter(QComboBox* Sender);
   bool ShowPropertyPage_AudioCodec() { return ShowPropertyPage_CategorizedFilter(ComboBox_DS_AudioCodec); }
   bool ShowPropertyPage_VideoCodec() { return ShowPropertyPage_CategorizedFilter(ComboBox_DS_VideoCodec); }
+  // The double click on "WMV": the ASF writer for the file name, its page; true on OK.
+  bool ShowAsfWriterConfiguration();
   // Each "C" is enabled when its list is and the chosen element offers a setting.
   void UpdateConfigButtons();
   void AddToInformations(const QString& Text, bool Clear);
