@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -127,32 +128,50 @@ void WriteVideoOnlyAviSettings(const QString& Home, const QString& File) {
   });
 }
 
+const QString kDialog = QStringLiteral("Audio / Video export...");
+
+// The program on the turning noise with the older export opened for the AVI (2.0) technique into
+// Out, the keyboard given to it; x264enc's entry of the video list found here (skipped without).
+class LegacyExportX264 : public apptest::TXvfbProgram {
+ protected:
+  void OpenTheDialog(const QString& Out) {
+    for (const char* f : {"x264enc", "avimux"})
+      if (!gstown::HasFactory(f)) GTEST_SKIP() << f << " is not on this machine: run scripts/install-deps.sh";
+    if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty()) GTEST_SKIP() << "no ffprobe: run scripts/install-deps.sh";
+    std::tie(X264, X264Text) = AviVideoEntry("x264enc");
+    if (X264 < 0) GTEST_SKIP() << "the AVI (2.0) video list does not offer x264enc here";
+    WriteVideoOnlyAviSettings(Home, Out);
+    const QString show = WriteTurningNoiseShow(Home);
+    Display = QSize(1280, 800);
+    ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
+    ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
+    ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing Screen OK")));
+    Input = std::make_unique<apptest::TXvfbInput>(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+    ASSERT_TRUE(*Input) << "no XTest connection to the program's X server";
+    ASSERT_TRUE(apptest::OpenProjectMenuEntryFromEnd(*Input, 1, kDialog)) << "the older export dialog did not open";
+    ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Ready..."), 60000));
+    ASSERT_NO_FATAL_FAILURE(GiveKeyboardTo(*Input, kDialog));
+    Window = Input->MappedWindowRect(kDialog);
+  }
+  std::unique_ptr<apptest::TXvfbInput> Input;
+  QRect Window;
+  int X264 = -1;
+  QString X264Text;
+};
+
 enum class TOpened { ByItsButton, ByADoubleClickOnTheList };
 
-class LegacyExportSettingsPage : public apptest::TXvfbProgram, public testing::WithParamInterface<TOpened> {};
+class LegacyExportSettingsPage : public LegacyExportX264, public testing::WithParamInterface<TOpened> {};
 
 TEST_P(LegacyExportSettingsPage, TheBitRateSetOnTheVideoEncodersPageIsWhatTheFileHas) {
-  for (const char* f : {"x264enc", "avimux"})
-    if (!gstown::HasFactory(f)) GTEST_SKIP() << f << " is not on this machine: run scripts/install-deps.sh";
-  if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty()) GTEST_SKIP() << "no ffprobe: run scripts/install-deps.sh";
-  const auto [x264, x264Text] = AviVideoEntry("x264enc");
-  if (x264 < 0) GTEST_SKIP() << "the AVI (2.0) video list does not offer x264enc here";
-
   const QString out = Home + QStringLiteral("/Configured.avi");
-  WriteVideoOnlyAviSettings(Home, out);
-  const QString show = WriteTurningNoiseShow(Home);
-  Display = QSize(1280, 800);
-  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing Screen OK")));
-  apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
-  ASSERT_TRUE(input) << "no XTest connection to the program's X server";
-
-  const QString dialog = QStringLiteral("Audio / Video export...");
-  ASSERT_TRUE(apptest::OpenProjectMenuEntryFromEnd(input, 1, dialog)) << "the older export dialog did not open";
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Ready..."), 60000));
-  ASSERT_NO_FATAL_FAILURE(GiveKeyboardTo(input, dialog));
-  const QRect window = input.MappedWindowRect(dialog);
+  ASSERT_NO_FATAL_FAILURE(OpenTheDialog(out));
+  if (IsSkipped()) return;
+  apptest::TXvfbInput& input = *Input;
+  const QString& dialog = kDialog;
+  const QRect window = Window;
+  const int x264 = X264;
+  const QString x264Text = X264Text;
 
   // Where the dialog lays out the video list and the file name, from the same form in this
   // process at the window's size (their left ends do not depend on the lists' contents).
@@ -249,28 +268,14 @@ std::pair<std::vector<int>, int> KeyFrames(const QString& File) {
 // "Quality (%)" and "Keyframe interval" typed into the dialog, GO twice: 100 % and a key frame
 // at the start only, then 10 % and one every 10 frames. The fault: the quality went to x264's
 // quantizer in a mode that ignores it (both files alike), and 0 left x264's own placement.
-class LegacyExportCompression : public apptest::TXvfbProgram {};
+class LegacyExportCompression : public LegacyExportX264 {};
 
 TEST_F(LegacyExportCompression, TheQualityAndKeyframeIntervalTypedInTheDialogReachTheFile) {
-  for (const char* f : {"x264enc", "avimux"})
-    if (!gstown::HasFactory(f)) GTEST_SKIP() << f << " is not on this machine: run scripts/install-deps.sh";
-  if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty()) GTEST_SKIP() << "no ffprobe: run scripts/install-deps.sh";
-  const auto [x264, x264Text] = AviVideoEntry("x264enc");
-  if (x264 < 0) GTEST_SKIP() << "the AVI (2.0) video list does not offer x264enc here";
   const QString out = Home + QStringLiteral("/Compressed.avi"), high = Home + QStringLiteral("/High.avi");
-  WriteVideoOnlyAviSettings(Home, out);
-  const QString show = WriteTurningNoiseShow(Home);
-  Display = QSize(1280, 800);
-  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing Screen OK")));
-  apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
-  ASSERT_TRUE(input) << "no XTest connection to the program's X server";
-  const QString dialog = QStringLiteral("Audio / Video export...");
-  ASSERT_TRUE(apptest::OpenProjectMenuEntryFromEnd(input, 1, dialog)) << "the older export dialog did not open";
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Ready..."), 60000));
-  ASSERT_NO_FATAL_FAILURE(GiveKeyboardTo(input, dialog));
-  const QRect window = input.MappedWindowRect(dialog);
+  ASSERT_NO_FATAL_FAILURE(OpenTheDialog(out));
+  if (IsSkipped()) return;
+  apptest::TXvfbInput& input = *Input;
+  const QRect window = Window;
   using TForm = TForm_TrackbounceToAVI_DLG;
   // The compression row shows once an encoder that has it is chosen.
   const auto place = [&](const std::function<QWidget*(TForm&)>& Pick) {
@@ -283,7 +288,7 @@ TEST_F(LegacyExportCompression, TheQualityAndKeyframeIntervalTypedInTheDialogRea
   const QRect fileName = place([](TForm& F) -> QWidget* { return F.Edit_AVI_Filename; });
   const QRect quality = place([](TForm& F) -> QWidget* { return F.MouseUpDownEdit_AMVideoCompression_Quality; });
   const QRect interval = place([](TForm& F) -> QWidget* { return F.MouseUpDownEdit_AMVideoCompression_KeyframeInterval; });
-  ASSERT_NO_FATAL_FAILURE(ChooseVideoEncoder(input, videoList, x264, x264Text, LogFile()));
+  ASSERT_NO_FATAL_FAILURE(ChooseVideoEncoder(input, videoList, X264, X264Text, LogFile()));
 
   const auto typeOver = [&](const QRect& Edit, const QString& Text) {
     input.Click(Edit.left() + 10, Edit.center().y());
