@@ -16,7 +16,7 @@ namespace {
 
 class CreatingHooks final : public ICurveManagerHooks {
  public:
-  QString AskMissingFile(const QString& FileName) override { return FileName; }
+  QString AskMissingFile(const QString& FileName, bool) override { return FileName; }
 };
 
 }  // namespace

@@ -255,14 +255,14 @@ class TCurveEditorProgramHooks final : public ICurveEditorHooks {
     const QString project = Main ? Main->Projekte().ActiveFileName() : QString();
     TImportCX1Curves::Import(SubTrackCurveManager(), CX1_CurveImport_DLG(), project);
   }
-  QString AskMissingFile(const QString& FileName, TQMTOpenDialog* OpenDialog) override {
+  QString AskMissingFile(const QString& FileName, TQMTOpenDialog* OpenDialog, bool SearchTheFile) override {
     TFileNotFoundDLG* dialog = FileNotFoundDLG();
     if (!dialog) return {};
     QString name = FileName;
     // The operator is asked on the main thread only; a curve looked up while a project loads on
     // another thread is searched and created without the window.
     const bool ask = QThread::currentThread() == QCoreApplication::instance()->thread();
-    return dialog->ExecuteWithOpenDialog(name, OpenDialog, true, true, ask, ask, ask) ? name : QString();
+    return dialog->ExecuteWithOpenDialog(name, OpenDialog, true, SearchTheFile, ask, ask, ask) ? name : QString();
   }
   TFormMehrspurEditor* Main = nullptr;
 };

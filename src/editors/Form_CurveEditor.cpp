@@ -80,8 +80,8 @@ class TFormCurveEditor::TCurveManagerLink : public ICurveManagerHooks {
     else
       QueueOpen(Curve->CurveName());
   }
-  QString AskMissingFile(const QString& FileName) override {
-    return CurrentHooks.Get().AskMissingFile(FileName, FForm->OpenDialog_CRV_Files);
+  QString AskMissingFile(const QString& FileName, bool SearchTheFile) override {
+    return CurrentHooks.Get().AskMissingFile(FileName, FForm->OpenDialog_CRV_Files, SearchTheFile);
   }
 
  private:

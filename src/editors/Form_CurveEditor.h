@@ -38,8 +38,8 @@ class ICurveEditorHooks {
   virtual void ImportCX1Curves() {}
   // The missing-file dialog: the name to use (an existing file, or one to create); empty
   // when the user cancelled.
-  virtual QString AskMissingFile(const QString& FileName, TQMTOpenDialog* OpenDialog) {
-    return (void)FileName, (void)OpenDialog, QString();
+  virtual QString AskMissingFile(const QString& FileName, TQMTOpenDialog* OpenDialog, bool SearchTheFile) {
+    return (void)FileName, (void)OpenDialog, (void)SearchTheFile, QString();
   }
 };
 // nullptr restores the defaults. The hooks object must outlive its use.

@@ -327,7 +327,8 @@ TElement& TQMT_DS_ExportGraph::MakeEncoder(bool Video, const QString& Factory, c
   TElement& enc = Video ? FVideoEncoder : FAudioEncoder;
   QString& made = Video ? FVideoEncoderFactory : FAudioEncoderFactory;
   TElementSettings& set = Video ? FVideoEncoderSettings : FAudioEncoderSettings;
-  if (enc && (made != Factory || set != Settings)) RemoveElement(enc);
+  if (enc && (made != Factory || set != Settings || (Video && FVideoEncoderChanged))) RemoveElement(enc);
+  if (Video && !enc) FVideoEncoderChanged = false;
   if (!enc && !Factory.isEmpty()) {
     enc = gstown::MakeElement(Factory.toUtf8().constData());
     made = Factory;
@@ -339,6 +340,20 @@ TElement& TQMT_DS_ExportGraph::MakeEncoder(bool Video, const QString& Factory, c
   }
   return enc;
 }
+
+namespace {
+// An element whose video input takes interleaved fields and no progressive frames.
+bool TakesOnlyInterleaved(GstElement* E) {
+  const gstown::TPad in{gstown::Adopt, E ? gst_element_get_static_pad(E, "sink") : nullptr};
+  if (!in) return false;
+  const gstown::TCaps takes(gstown::Adopt, gst_pad_query_caps(in.get(), nullptr));
+  const auto meets = [&](const char* Mode) {
+    const gstown::TCaps want(gstown::Adopt, gst_caps_new_simple("video/x-raw", "interlace-mode", G_TYPE_STRING, Mode, nullptr));
+    return takes && gst_caps_can_intersect(takes.get(), want.get());
+  };
+  return !meets("progressive") && meets("interleaved");
+}
+}  // namespace
 
 void TQMT_DS_ExportGraph::PrepareSource(const TDSExportChoices& C, bool Video, bool Audio) {
   if (!FSource) {
@@ -363,6 +378,7 @@ HRESULT TQMT_DS_ExportGraph::ConnectSourceToEncoder(const TDSExportChoices& C, b
   HRESULT hr = AddFilterToExportGraph(enc.get(), Video ? QStringLiteral("Video Encoder") : QStringLiteral("Audio Encoder"));
   if (SUCCEEDED(hr)) {
     PrepareSource(C, Video, !Video);
+    if (Video) FSource->SetVideoInterleaved(TakesOnlyInterleaved(enc.get()));
     hr = AddFilterToExportGraph(FSource->Bin(), QStringLiteral("ORV lumaVISO Sourcefilter"));
   }
   if (SUCCEEDED(hr)) hr = ConnectOutputPinToFilter(Video ? FSource->VideoPin().Pad() : FSource->AudioPin().Pad(), enc.get());
@@ -391,6 +407,7 @@ HRESULT TQMT_DS_ExportGraph::MakeAsfWriter(const TDSExportChoices& C) {
   TElement bin(gstown::Sink, gst_bin_new("ASF writer"));
   TElement mux = gstown::MakeElement("avmux_asf");
   TElement sink = gstown::MakeElement("filesink");
+  if (mux) ApplyPageSettings(mux.get(), C.MuxerSettings, QStringLiteral("ASF writer"));
   const QByteArray audioName = C.ASFAudioEncoder.isEmpty() ? QByteArray("avenc_wmav2") : C.ASFAudioEncoder.toUtf8();
   const QByteArray videoName = C.ASFVideoEncoder.isEmpty() ? QByteArray("avenc_wmv2") : C.ASFVideoEncoder.toUtf8();
   TElement aenc = gstown::MakeElement(audioName.constData());
@@ -416,12 +433,25 @@ HRESULT TQMT_DS_ExportGraph::MakeAsfWriter(const TDSExportChoices& C) {
   return hr;
 }
 
+GstElement* TQMT_DS_ExportGraph::AsfWriterMuxer(const TDSExportChoices& C) {
+  if (!FMultiplexer) {
+    CompleteClearGraph();
+    const HRESULT hr = C.FileName.isEmpty() ? E_INVALIDARG : MakeAsfWriter(C);
+    Log(QStringLiteral("\r\nSetting output filename: ") + DSExportResultText(hr));
+  }
+  if (!FMultiplexer || !GST_IS_BIN(FMultiplexer.get())) return nullptr;
+  for (GList* l = GST_BIN(FMultiplexer.get())->children; l; l = l->next)
+    if (FactoryOf(GST_ELEMENT(l->data)) == QLatin1String("avmux_asf")) return GST_ELEMENT(l->data);
+  return nullptr;
+}
+
 HRESULT TQMT_DS_ExportGraph::RenderStream(const TDSExportChoices& C, bool Video) {
   TElement& enc = Video ? FVideoEncoder : FAudioEncoder;
   const QString& name = Video ? C.VideoEncoderName : C.AudioEncoderName;
   const QString kind = Video ? QStringLiteral("video") : QStringLiteral("audio");
   Log(enc ? QStringLiteral("\r\nRender %1 stream[%2]: ").arg(kind, name) : QStringLiteral("\r\nRender %1 stream: ").arg(kind));
   GstPad* out = Video ? FSource->VideoPin().Pad() : FSource->AudioPin().Pad();
+  if (Video) FSource->SetVideoInterleaved(TakesOnlyInterleaved(enc.get()));
   const bool waveOut = C.Technique == TDSExportTechnique::WAV || C.Technique == TDSExportTechnique::MP3;
   HRESULT hr = S_OK;
   RemoveElement(Video ? FVideoConfig : FAudioConfig);

@@ -95,6 +95,10 @@ class TQMT_DS_ExportGraph final {
   // run finds them there. E_NOINTERFACE without an encoder.
   HRESULT ConnectSourceToEncoder(const TDSExportChoices& Choices, bool Video);
 
+  // The ASF writer's own muxer, the writer made first for the choices' file when the graph has
+  // none (the dialog's configuration of the writer); null when it cannot be made.
+  GstElement* AsfWriterMuxer(const TDSExportChoices& Choices);
+
   // S_FALSE when the element is already in the graph (its name stays).
   HRESULT AddFilterToExportGraph(GstElement* Element, const QString& Name);
 
@@ -104,6 +108,9 @@ class TQMT_DS_ExportGraph final {
   // The video encoder in the chain (its options are set after the build), or null.
   GstElement* VideoEncoderElement() const { return FVideoEncoder.get(); }
   GstElement* AudioEncoderElement() const { return FAudioEncoder.get(); }
+  // The run set the video encoder's quality or key frames: the next build makes it anew, so a
+  // later run that leaves them at -1 has the encoder's own again.
+  void VideoEncoderOptionsChanged() { FVideoEncoderChanged = true; }
   // "name=factory" of every element in the graph, converters included, sorted.
   QStringList ElementList() const;
   // Errors the pipeline posted since the last call (also logged), "element: text".
@@ -129,6 +136,7 @@ class TQMT_DS_ExportGraph final {
   gstown::TElement FVideoEncoder, FAudioEncoder;
   gstown::TElement FVideoConfig, FAudioConfig;  // capsfilters after the encoders
   QString FVideoEncoderFactory, FAudioEncoderFactory;
+  bool FVideoEncoderChanged = false;
   // The settings the elements in place were made with: other settings make them anew, since a
   // setting taken away must give the element's default back.
   TElementSettings FVideoEncoderSettings, FAudioEncoderSettings, FMuxerSettings, FFileSinkSettings;

@@ -6,6 +6,8 @@
 #include "core/Globale_Definitionen_System.h"
 #include "core/Globale_Definitionen_Threads.h"
 #include "core/Global_StartupManager_State.h"
+#include "core/Globale_Definitionen_Text.h"
+#include "export/Export_EncoderOptions.h"
 #include "export/Export_toAudioVideoFile_DLG.h"
 #include "media/QMT_ElementSettings_Dialog.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
@@ -14,6 +16,8 @@
 #include "render/core/QMT_FormLumaVISOOutput.h"
 
 #include <gst/gst.h>
+
+#include <optional>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -114,6 +118,8 @@ void FillCombo(QComboBox* C, const TDSFilterList& L, int Index) {
   for (const TDSFilterList::TItem& i : L.Items()) C->addItem(i.Text, i.Factory);
   C->setCurrentIndex(Index >= 0 && Index < C->count() ? Index : -1);
 }
+
+constexpr const char* kAsfMuxer = "avmux_asf";  // the ASF writer's muxer
 
 QString Factory(const QComboBox* C) { return C->currentIndex() < 0 ? QString() : C->currentData().toString(); }
 
@@ -272,20 +278,41 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialog* 
         QStringLiteral("Encoding quality: 0 = lowest, 100 = highest, -1 = encoders default"));
     MouseUpDownEdit_AMVideoCompression_KeyframeInterval =
         MakeEdit(Panel_AMVideoCompression, "MouseUpDownEdit_AMVideoCompression_KeyframeInterval", QStringLiteral("-1"));
-    ComboBox_AMVideoCompression_KeyframeInterval_Presets = MakeCombo(
-        Panel_AMVideoCompression, "ComboBox_AMVideoCompression_KeyframeInterval_Presets", {"-1", "1", "10", "25", "50", "100", "250"});
-    row->addWidget(new QLabel(QStringLiteral("Quality:"), Panel_AMVideoCompression));
+    ComboBox_AMVideoCompression_KeyframeInterval_Presets =
+        MakeCombo(Panel_AMVideoCompression, "ComboBox_AMVideoCompression_KeyframeInterval_Presets",
+                  {"300", "200", "100", "90", "80", "70", "60", "50", "40", "30", "20", "10", "0", "-1"});
+    MouseUpDownEdit_AMVideoCompression_KeyframeInterval->setToolTip(
+        QStringLiteral("Keyframe interval (all X frames, -1 = use encoders default value)"));
+    ComboBox_AMVideoCompression_KeyframeInterval_Presets->setToolTip(
+        QStringLiteral("Keyframe interval (all n frames, 0 = first frame only, -1 = use encoders default value)"));
+    auto defaultButton = [this](const char* Name, const char* Hint) {
+      auto* b = new QPushButton(QStringLiteral("D"), Panel_AMVideoCompression);
+      b->setObjectName(QLatin1String(Name));
+      b->setToolTip(QLatin1String(Hint));
+      b->setAutoDefault(false);
+      return b;
+    };
+    Button_AMVideoCompression_Default_Quality = defaultButton("Button_AMVideoCompression_Default_Quality", "Default quality");
+    Button_AMVideoCompression_Default_Keyframerate =
+        defaultButton("Button_AMVideoCompression_Default_Keyframerate", "Default keyframe interval");
+    row->addWidget(new QLabel(QStringLiteral("Quality (%)"), Panel_AMVideoCompression));
     row->addWidget(MouseUpDownEdit_AMVideoCompression_Quality);
     row->addWidget(Combobox_AMVideoCompression_Quality_Presets);
-    row->addWidget(new QLabel(QStringLiteral("Key frames:"), Panel_AMVideoCompression));
+    row->addWidget(Button_AMVideoCompression_Default_Quality);
+    row->addWidget(new QLabel(QStringLiteral("Keyframe interval"), Panel_AMVideoCompression));
     row->addWidget(MouseUpDownEdit_AMVideoCompression_KeyframeInterval);
     row->addWidget(ComboBox_AMVideoCompression_KeyframeInterval_Presets);
+    row->addWidget(Button_AMVideoCompression_Default_Keyframerate);
     top->addWidget(Panel_AMVideoCompression);
   }
   Panel_DS_Audio_Codec = codecPanel("Panel_DS_Audio_Codec", QStringLiteral("Audio codec:"), ComboBox_DS_AudioCodec,
                                     "ComboBox_DS_AudioCodec", ComboBox_DS_AudioStreamConfig,
                                     "ComboBox_DS_AudioStreamConfig", Button_ConfigureAudioEncoder, "Button_ConfigureAudioEncoder",
                                     "Configure audio encoder...");
+  ComboBox_DS_AudioCodec->setToolTip(QStringLiteral("Select the audio-codec to use"));
+  ComboBox_DS_VideoCodec->setToolTip(QStringLiteral("Select the video-codec to use"));
+  ComboBox_DS_AudioStreamConfig->setToolTip(QStringLiteral("Adjust the audio output-stream configuration"));
+  ComboBox_DS_VideoStreamConfig->setToolTip(QStringLiteral("Adjust the video output-stream configuration"));
 
   Panel_ASF_Video_Settings = new QWidget(p);
   Panel_ASF_Video_Settings->setObjectName(QStringLiteral("Panel_ASF_Video_Settings"));
@@ -503,6 +530,17 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialog* 
     });
   }
   preset(ComboBox_AMVideoCompression_KeyframeInterval_Presets, MouseUpDownEdit_AMVideoCompression_KeyframeInterval);
+  // The chosen encoder's defaults; nothing without an encoder that has them.
+  connect(Button_AMVideoCompression_Default_Quality, &QPushButton::clicked, this, [this] {
+    if (!Panel_AMVideoCompression->isVisible()) return;
+    if (const std::optional<double> q = DSDefaultVideoQuality(Factory(ComboBox_DS_VideoCodec)))
+      MouseUpDownEdit_AMVideoCompression_Quality->setText(*q > 0 ? FloatToStrFixed(float(*q), true, 3, true) : QStringLiteral("-1"));
+  });
+  connect(Button_AMVideoCompression_Default_Keyframerate, &QPushButton::clicked, this, [this] {
+    if (!Panel_AMVideoCompression->isVisible()) return;
+    if (const std::optional<int> k = DSDefaultKeyframeInterval(Factory(ComboBox_DS_VideoCodec)))
+      MouseUpDownEdit_AMVideoCompression_KeyframeInterval->setText(QString::number(*k));
+  });
   // The preview may be switched while a run goes.
   connect(CheckBox_Preview, &QCheckBox::clicked, this, [this](bool On) {
     if (IsProcessing && FEngine) FEngine->SetPresentRenderedFrames(On);
@@ -529,6 +567,7 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialog* 
   connect(areaTimer, &QTimer::timeout, this, [this] { UpdateAreaFromTimeline(); });
   areaTimer->start(1000);
   Edit_AVI_Filename->installEventFilter(this);
+  Button_Teqnique[int(TDSExportTechnique::WMV)]->installEventFilter(this);
   FGraph.AddToInformations = [this](const QString& T) { AddToInformations(T, false); };
   if (!LogsFolder.isEmpty())
     FGraph.SetLogFile(LogsFolder + QLatin1Char('/') + ProgramName + QStringLiteral("_AVExport_DSFiltergraph_log.txt"));
@@ -548,6 +587,10 @@ TForm_TrackbounceToAVI_DLG::~TForm_TrackbounceToAVI_DLG() {
 bool TForm_TrackbounceToAVI_DLG::eventFilter(QObject* Watched, QEvent* Event) {
   if (Watched == Edit_AVI_Filename && Event->type() == QEvent::MouseButtonDblClick && FEngine)
     FEngine->ShowFileInExplorer(Edit_AVI_Filename->text());
+  if (Watched == Button_Teqnique[int(TDSExportTechnique::WMV)] && Event->type() == QEvent::MouseButtonDblClick) {
+    QMetaObject::invokeMethod(this, [this] { ShowAsfWriterConfiguration(); }, Qt::QueuedConnection);
+    return true;
+  }
   if (Event->type() == QEvent::MouseButtonDblClick)
     for (const TConfigRow& r : ConfigRows()) {
       QComboBox* c = r.List;
@@ -589,7 +632,14 @@ void TForm_TrackbounceToAVI_DLG::InitializeForm() {
     if (FDialog && !FDialog->ListsBuilt) {
       TGlobal_streamingMEDIAObjectsManager* m = GlobalStreamingMediaObjectsManager();
       auto usable = [m](const QString& Name) { return !m || m->IsNotForbiddenFilter(Name, true); };
-      BuildDSExportLists(DSExportFactories(), FDialog->Lists, usable);
+      // What is being examined, the list repainted at once: the first build tries every encoder.
+      const QString heading = QStringLiteral("Initializing elements...");
+      BuildDSExportLists(DSExportFactories(), FDialog->Lists, usable, [this, &heading](int Index, int Count, const QString& Name) {
+        ListBox_EscapeInfo->clear();
+        if (Index < 0) ListBox_EscapeInfo->addItems({heading, QStringLiteral("Scanning done")});
+        else ListBox_EscapeInfo->addItems({heading, QStringLiteral("Scanning (%1 / %2): ").arg(Index).arg(Count), Name});
+        ListBox_EscapeInfo->repaint();
+      });
       FDialog->ListsBuilt = true;
     }
     if (FDialog) {
@@ -600,7 +650,7 @@ void TForm_TrackbounceToAVI_DLG::InitializeForm() {
       // its last pack.
       if (ComboBox_FileSinkFilterlist->currentIndex() < 0)
         select(ComboBox_FileSinkFilterlist, ComboBox_FileSinkFilterlist->findData(QStringLiteral("filesink")));
-      for (const char* m : {"mpegpsmux", "avmux_vob", "avmux_dvd"})
+      for (const char* m : {"avmux_vob", "avmux_dvd"})
         if (GlobalSettings_ReadInteger(kSection, QStringLiteral("MuxerIndex"), -1) < 0 && ComboBox_MuxerList->findData(QLatin1String(m)) >= 0)
           select(ComboBox_MuxerList, ComboBox_MuxerList->findData(QLatin1String(m)));
       FillCombo(ComboBox_DS_AudioCodec, L.DSAudio, readIndex("Audio_Used_DS_Codec", 0));
@@ -937,6 +987,19 @@ void TForm_TrackbounceToAVI_DLG::UpdateConfigButtons() {
   }
 }
 
+bool TForm_TrackbounceToAVI_DLG::ShowAsfWriterConfiguration() {
+  if (!FDialog || IsProcessing) return false;
+  GstElement* mux = FGraph.AsfWriterMuxer(Choices());
+  if (!mux) return false;
+  const QString factory = QString::fromLatin1(kAsfMuxer);
+  const auto kept = FDialog->ElementSettings.find(factory);
+  TElementSettings values = kept != FDialog->ElementSettings.end() ? kept->second : TElementSettings{};
+  if (!ExecuteElementSettingsPage(mux, QStringLiteral("ASF writer"), values, this)) return false;
+  if (values.empty()) FDialog->ElementSettings.erase(factory);
+  else FDialog->ElementSettings[factory] = values;
+  return true;
+}
+
 bool TForm_TrackbounceToAVI_DLG::ShowPropertyPage_CategorizedFilter(QComboBox* Sender) {
   // Only the four lists are accepted.
   const std::array<TConfigRow, 4> rows = ConfigRows();
@@ -1033,11 +1096,8 @@ void TForm_TrackbounceToAVI_DLG::RefreshStreamConfigs() {
   bool options = false;
   GstElement* e = FGraph.VideoEncoderElement();
   GstElementFactory* made = e ? gst_element_get_factory(e) : nullptr;
-  if (made && Factory(ComboBox_DS_VideoCodec) == QString::fromUtf8(GST_OBJECT_NAME(made)) && ComboBox_DS_VideoCodec->isEnabled()) {
-    GObjectClass* k = G_OBJECT_GET_CLASS(e);
-    options = g_object_class_find_property(k, "quantizer") || g_object_class_find_property(k, "key-int-max") ||
-              g_object_class_find_property(k, "gop-size");
-  }
+  if (made && Factory(ComboBox_DS_VideoCodec) == QString::fromUtf8(GST_OBJECT_NAME(made)) && ComboBox_DS_VideoCodec->isEnabled())
+    options = DSEncoderHasCompressionOptions(e);
   Panel_AMVideoCompression->setVisible(options && Panel_DS_Video_Codec->isVisibleTo(this));
   IsInitializing = was;
 }
@@ -1045,26 +1105,17 @@ void TForm_TrackbounceToAVI_DLG::RefreshStreamConfigs() {
 void TForm_TrackbounceToAVI_DLG::ApplyEncoderOptions() {
   GstElement* e = FGraph.VideoEncoderElement();
   if (!e) return;
-  GObjectClass* k = G_OBJECT_GET_CLASS(e);
+  // -1 (or no number) keeps the encoder's own mode and settings.
   bool ok = false;
-  const int quality = MouseUpDownEdit_AMVideoCompression_Quality->text().trimmed().toInt(&ok);
-  if (ok && quality >= 0 && g_object_class_find_property(k, "quantizer")) {
-    g_object_set(e, "quantizer", guint(std::clamp(quality, 0, 50)), nullptr);
-    AddToInformations(QStringLiteral("\r\nSet video encoding quality to %1: ").arg(quality) + DSExportResultText(S_OK), false);
+  const double quality = MouseUpDownEdit_AMVideoCompression_Quality->text().trimmed().toDouble(&ok);
+  if (ok && quality >= 0) {
+    AddToInformations(QStringLiteral("\r\n") + DSQualityLine(quality, DSSetVideoQuality(e, quality)), false);
+    FGraph.VideoEncoderOptionsChanged();
   }
   const int keys = MouseUpDownEdit_AMVideoCompression_KeyframeInterval->text().trimmed().toInt(&ok);
-  if (ok && keys > 0) {
-    for (const char* p : {"key-int-max", "gop-size"})
-      if (GParamSpec* s = g_object_class_find_property(k, p)) {
-        GValue v = G_VALUE_INIT;
-        g_value_init(&v, s->value_type);
-        if (s->value_type == G_TYPE_INT) g_value_set_int(&v, keys);
-        else if (s->value_type == G_TYPE_UINT) g_value_set_uint(&v, guint(keys));
-        else continue;
-        g_object_set_property(G_OBJECT(e), p, &v);
-        g_value_unset(&v);
-        AddToInformations(QStringLiteral("\r\nSet key-frame interval to %1: ").arg(keys) + DSExportResultText(S_OK), false);
-      }
+  if (ok && keys >= 0) {
+    AddToInformations(QStringLiteral("\r\n") + DSKeyframeLine(keys, DSSetKeyframeInterval(e, keys)), false);
+    FGraph.VideoEncoderOptionsChanged();
   }
 }
 
@@ -1159,7 +1210,9 @@ TDSExportChoices TForm_TrackbounceToAVI_DLG::Choices() const {
     };
     c.VideoEncoderSettings = kept(c.VideoEncoder);
     c.AudioEncoderSettings = kept(c.AudioEncoder);
-    c.MuxerSettings = kept(c.Muxer);
+    // The ASF writer's muxer keeps the page of its "WMV" double click.
+    const bool asf = FTechnique == TDSExportTechnique::WMV || FTechnique == TDSExportTechnique::WMA;
+    c.MuxerSettings = kept(asf ? QString::fromLatin1(kAsfMuxer) : c.Muxer);
     c.FileSinkSettings = kept(c.FileSink);
   }
   c.SourceFormat = FSourceSurfaceFormat;

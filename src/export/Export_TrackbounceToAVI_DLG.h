@@ -76,6 +76,8 @@ class TForm_TrackbounceToAVI_DLG final : public TForm_DododizeDLG {
   bool ShowPropertyPage_CategorizedFilter(QComboBox* Sender);
   bool ShowPropertyPage_AudioCodec() { return ShowPropertyPage_CategorizedFilter(ComboBox_DS_AudioCodec); }
   bool ShowPropertyPage_VideoCodec() { return ShowPropertyPage_CategorizedFilter(ComboBox_DS_VideoCodec); }
+  // The double click on "WMV": the ASF writer for the file name, its page; true on OK.
+  bool ShowAsfWriterConfiguration();
   // Each "C" is enabled when its list is and the chosen element offers a setting.
   void UpdateConfigButtons();
   void AddToInformations(const QString& Text, bool Clear);
@@ -132,6 +134,8 @@ class TForm_TrackbounceToAVI_DLG final : public TForm_DododizeDLG {
   QComboBox* Combobox_AMVideoCompression_Quality_Presets = nullptr;
   QLineEdit* MouseUpDownEdit_AMVideoCompression_KeyframeInterval = nullptr;
   QComboBox* ComboBox_AMVideoCompression_KeyframeInterval_Presets = nullptr;
+  QPushButton* Button_AMVideoCompression_Default_Quality = nullptr;
+  QPushButton* Button_AMVideoCompression_Default_Keyframerate = nullptr;
   QWidget* Panel_ASF_Video_Settings = nullptr;
   QComboBox* ComboBox_ASF_Video_Codec = nullptr;
   QLineEdit* MouseUpDownEdit_ASF_Video_Quality = nullptr;

@@ -142,6 +142,11 @@ void ClassifyVideo(const TDSFactoryInfo& F, const QString& Text, TDSExportLists&
     L.DSVideoMPG.Add(Text, F.Name);
 }
 
+// Muxers whose files the readers here cut short: mpegpsmux 1.22 packs whole groups of pictures
+// under an early clock reference, and GStreamer's decoders show 33 of its 51 frames (all 51 are
+// in the file), so the program's own players would end the export early.
+bool MuxerCutShort(const QString& Factory) { return Factory == QLatin1String("mpegpsmux"); }
+
 bool InFileSinks(const TDSExportLists& L, const QString& LowerName) {
   for (const TDSFilterList::TItem& i : L.FileSinks.Items())
     if (i.Text.compare(LowerName, Qt::CaseInsensitive) == 0) return true;
@@ -374,7 +379,7 @@ QString DSExportEncoderRefusesSize(const QString& Factory, int32_t Width, int32_
 }
 
 void BuildDSExportLists(const std::vector<TDSFactoryInfo>& Factories, TDSExportLists& L,
-                        const std::function<bool(const QString&)>& Usable) {
+                        const std::function<bool(const QString&)>& Usable, const TDSScanProgress& Scanning) {
   auto usable = [&](const TDSFactoryInfo& F) { return !F.LongName.isEmpty() && (!Usable || Usable(F.LongName)); };
   for (TDSFilterList* l : {&L.FileSinks, &L.Muxers, &L.DSAudio, &L.DSAudioMP3, &L.DSAudioWAV, &L.DSAudioMPG, &L.DSVideo,
                            &L.DSVideoMPG})
@@ -399,12 +404,27 @@ void BuildDSExportLists(const std::vector<TDSFactoryInfo>& Factories, TDSExportL
     return A->LongName.compare(B->LongName, Qt::CaseInsensitive) < 0;
   });
 
+  const int count = int(sorted.size());
+  const auto examined = [&](const TDSFactoryInfo* F) {
+    if (Scanning) Scanning(int(std::find(sorted.begin(), sorted.end(), F) - sorted.begin()), count, F->LongName);
+  };
+  const auto done = [&] {
+    if (Scanning) Scanning(-1, count, QString());
+  };
   for (const TDSFactoryInfo* f : sorted)
-    if (f->Klass.contains(QLatin1String("Sink/File")) && f->WritableLocation) L.FileSinks.Add(f->LongName, f->Name);
+    if (f->Klass.contains(QLatin1String("Sink/File"))) {
+      examined(f);
+      if (f->WritableLocation) L.FileSinks.Add(f->LongName, f->Name);
+    }
+  done();
   for (const TDSFactoryInfo* f : sorted) {
     const QString n = f->LongName.toLower();
-    if (n.contains(QLatin1String(" multiplexer")) || n.contains(QLatin1String(" mux"))) L.Muxers.Add(f->LongName, f->Name);
+    if ((n.contains(QLatin1String(" multiplexer")) || n.contains(QLatin1String(" mux"))) && !MuxerCutShort(f->Name)) {
+      examined(f);
+      L.Muxers.Add(f->LongName, f->Name);
+    }
   }
+  done();
 
   // Found in a first pass, listed or not: the second pass by name leaves them.
   QSet<QString> firstPass;
@@ -413,6 +433,7 @@ void BuildDSExportLists(const std::vector<TDSFactoryInfo>& Factories, TDSExportL
     if (!f->Klass.contains(QLatin1String("Codec/Encoder/Audio"))) continue;
     if (f->LongName.toLower().contains(QLatin1String("decoder"))) continue;
     const QString text = QLatin1Char(' ') + f->LongName;
+    examined(f);
     if (inAvi(*f, false)) L.DSAudio.Add(text, f->Name);
     ClassifyAudio(*f, text, L);
     firstPass.insert(f->Name);
@@ -427,15 +448,18 @@ void BuildDSExportLists(const std::vector<TDSFactoryInfo>& Factories, TDSExportL
                         "avc", "h.26", "vbi codec"}))
       continue;
     const QString text = QStringLiteral("DS: ") + f->LongName;
+    examined(f);
     if (inAvi(*f, false)) L.DSAudio.Add(text, f->Name);
     ClassifyAudio(*f, text, L);
   }
+  done();
 
   for (const TDSFactoryInfo* f : sorted) {
     if (!f->Klass.contains(QLatin1String("Codec/Encoder/Video"))) continue;
     const QString n = f->LongName.toLower();
     if (n.contains(QLatin1String("decoder")) || n.contains(QLatin1String("ffdshow video codec"))) continue;
     const QString text = QLatin1Char(' ') + f->LongName;
+    examined(f);
     // As for MPG: an encoder that takes no frame here would stop the run at its start.
     if (inAvi(*f, true)) L.DSVideo.Add(text, f->Name);
     ClassifyVideo(*f, text, L);
@@ -450,9 +474,11 @@ void BuildDSExportLists(const std::vector<TDSFactoryInfo>& Factories, TDSExportL
                         "ffdshow video codec", "aac", "ac3", "vbi codec"}))
       continue;
     const QString text = QStringLiteral("DS: ") + f->LongName;
+    examined(f);
     if (inAvi(*f, true)) L.DSVideo.Add(text, f->Name);
     ClassifyVideo(*f, text, L);
   }
+  done();
 }
 
 TDSFilterList DSListForMuxer(const TDSExportLists& Lists, const TDSFilterList& List, const QString& Muxer, bool Video) {

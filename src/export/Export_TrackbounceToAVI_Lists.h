@@ -82,8 +82,11 @@ QString DSExportEncoderRefusesSize(const QString& Factory, int32_t Width, int32_
 // Fills all lists from the factories; unusable names (the catalogue's forbidden ones) are left out.
 // The AVI (2.0) lists hold only encoders whose output the AVI muxer's sink caps take (when the
 // factories describe the muxer "avimux" and the encoder's src caps).
+// Scanning: each element examined (its place among the usable ones from 0, their count, its
+// name), and Index -1 when a scan (file writers, muxers, audio, video encoders) is done.
+using TDSScanProgress = std::function<void(int Index, int Count, const QString& Name)>;
 void BuildDSExportLists(const std::vector<TDSFactoryInfo>& Factories, TDSExportLists& Lists,
-                        const std::function<bool(const QString&)>& Usable = {});
+                        const std::function<bool(const QString&)>& Usable = {}, const TDSScanProgress& Scanning = {});
 
 // The items of List whose encoder's output the muxer Muxer takes, by the sink caps Lists' factories
 // give it (the MPG lists follow the chosen muxer); none items and encoders of unread caps stay. A

@@ -161,14 +161,21 @@ void TQMT_lumaVISOStreamingSourceFilter::SetVideoRect(const TRECT32& Rect) {
   RefreshVideoCaps();
 }
 
+void TQMT_lumaVISOStreamingSourceFilter::SetVideoInterleaved(bool Interleaved) {
+  if (Interleaved == FVideoInterleaved) return;
+  FVideoInterleaved = Interleaved;
+  RefreshVideoCaps();
+}
+
 void TQMT_lumaVISOStreamingSourceFilter::RefreshVideoCaps() {
   if (FVideoRect.right <= 0 || FVideoRect.bottom <= 0) return;
   const int64_t avg = FVideoPin->FAvgTimePerFrame;
-  FVideoPin->SetCaps(gstown::TCaps(
-      gstown::Adopt, gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, GstVideoFormatName(FVideoSourceFormat),
-                                         "width", G_TYPE_INT, int(FVideoRect.right), "height", G_TYPE_INT,
-                                         int(FVideoRect.bottom), "framerate", GST_TYPE_FRACTION,
-                                         avg > 0 ? 10000000 : 0, avg > 0 ? int(avg) : 1, nullptr)));
+  gstown::TCaps caps(gstown::Adopt,
+                     gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, GstVideoFormatName(FVideoSourceFormat), "width",
+                                         G_TYPE_INT, int(FVideoRect.right), "height", G_TYPE_INT, int(FVideoRect.bottom),
+                                         "framerate", GST_TYPE_FRACTION, avg > 0 ? 10000000 : 0, avg > 0 ? int(avg) : 1, nullptr));
+  if (FVideoInterleaved) gst_caps_set_simple(caps.get(), "interlace-mode", G_TYPE_STRING, "interleaved", nullptr);
+  FVideoPin->SetCaps(std::move(caps));
 }
 
 void TQMT_lumaVISOStreamingSourceFilter::SetAudioFormat(const TWAVEFORMATEXTENSIBLE& Format) {

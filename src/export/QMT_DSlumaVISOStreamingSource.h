@@ -94,6 +94,9 @@ class TQMT_lumaVISOStreamingSourceFilter final {
   uint32_t VideoSourceFormat() const { return FVideoSourceFormat; }
   void SetVideoRect(const TRECT32& Rect);
   const TRECT32& VideoRect() const { return FVideoRect; }
+  // Frames offered as interleaved fields (an element that takes nothing else, the Line 21
+  // caption encoder); progressive otherwise. Both fields come from the same rendered frame.
+  void SetVideoInterleaved(bool Interleaved);
   const TBITMAPINFOHEADER& VideoHeader() const { return FBmi; }
   void SetAudioFormat(const TWAVEFORMATEXTENSIBLE& Format);
   const TWAVEFORMATEXTENSIBLE& AudioFormat() const { return FAudioFormat; }
@@ -129,6 +132,7 @@ class TQMT_lumaVISOStreamingSourceFilter final {
   TQMT_lumaVISOStreamingSourceOutputPin* FAudioPin = nullptr;
   uint32_t FVideoSourceFormat = kD3DFMT_R8G8B8;
   TRECT32 FVideoRect{};
+  bool FVideoInterleaved = false;
   TBITMAPINFOHEADER FBmi{};
   TWAVEFORMATEXTENSIBLE FAudioFormat{};
   std::mutex FResultLock;

@@ -141,8 +141,9 @@ bool TImportCX1Curves::ImportFiles(TGlobalCurveManager* Curves, const QString& S
     return static_cast<uint8_t>(Data[(N - 1) * 256 + P]);
   };
   const auto write = [&](const QString& Name, int32_t Points, const std::function<int32_t(int32_t)>& Value) {
-    // A curve the manager does not give (the question cancelled) is left out.
-    TCurve* curve = Curves->Get_Curve(DestPath + Name + QStringLiteral(".CRV"));
+    // A curve the manager does not give (the question cancelled) is left out. Not searched: a
+    // namesake in another show's folder must not take the destination's values.
+    TCurve* curve = Curves->Get_Curve(DestPath + Name + QStringLiteral(".CRV"), false);
     if (!curve) {
       LogEntry(QStringLiteral("Curve not created: ") + DestPath + Name + QStringLiteral(".CRV"), true, false, kLogTag);
       return;

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 // Set per graph by the program: a page must not offer them.
@@ -17,9 +18,16 @@ constexpr const char* kProgramSet[] = {"name",  "parent", "location",    "uri", 
                                        "sync",  "async",  "max-buffers", "drop",     "emit-signals", "use-buffering",
                                        "max-size-time", "max-size-bytes", "max-size-buffers"};
 
-bool ProgramSets(const char* Name) {
+// Set by the program on one element of its own: the older export's mpeg2enc always writes MPEG-2.
+constexpr std::pair<const char*, const char*> kProgramSetOf[] = {{"mpeg2enc", "format"}};
+
+bool ProgramSets(GstElement* E, const char* Name) {
   for (const char* n : kProgramSet)
     if (std::strcmp(n, Name) == 0) return true;
+  GstElementFactory* f = gst_element_get_factory(E);
+  const char* factory = f ? GST_OBJECT_NAME(f) : "";
+  for (const auto& [of, name] : kProgramSetOf)
+    if (std::strcmp(of, factory) == 0 && std::strcmp(name, Name) == 0) return true;
   return false;
 }
 
@@ -106,7 +114,7 @@ std::vector<TElementProperty> ListElementSettingsProperties(GstElement* E) {
   const gstown::TParamSpecs specs(gstown::Adopt, g_object_class_list_properties(G_OBJECT_GET_CLASS(E), &n));
   for (guint i = 0; i < n; ++i) {
     GParamSpec* s = specs.get()[i];
-    if (!(s->flags & G_PARAM_WRITABLE) || (s->flags & G_PARAM_CONSTRUCT_ONLY) || ProgramSets(s->name)) continue;
+    if (!(s->flags & G_PARAM_WRITABLE) || (s->flags & G_PARAM_CONSTRUCT_ONLY) || ProgramSets(E, s->name)) continue;
     TElementProperty p;
     p.Name = QString::fromUtf8(s->name);
     p.Nick = QString::fromUtf8(g_param_spec_get_nick(s));

@@ -250,7 +250,7 @@ bool TGlobalCurveManager::IsMyFileType(const QString& AFileName) const {
 
 TCurve* TGlobalCurveManager::GetCurve(int32_t Index) const { return static_cast<TCurve*>(GetDataFile(Index)); }
 
-TCurve* TGlobalCurveManager::Get_Curve(const QString& ACurveName) {
+TCurve* TGlobalCurveManager::Get_Curve(const QString& ACurveName, bool SearchMoved) {
   const int32_t slash = ACurveName.lastIndexOf(QLatin1Char('/'));
   const QString folder = ACurveName.left(slash + 1);
   QString base = ACurveName.mid(slash + 1);
@@ -277,9 +277,9 @@ TCurve* TGlobalCurveManager::Get_Curve(const QString& ACurveName) {
     return found;
   }
   if (!FileExistsEx(name)) {
-    const QString answer = CurrentHooks.Get().AskMissingFile(name);
+    const QString answer = CurrentHooks.Get().AskMissingFile(name, SearchMoved);
     if (answer.isEmpty()) return nullptr;
-    if (FileExistsEx(answer)) return Get_Curve(answer);
+    if (FileExistsEx(answer)) return Get_Curve(answer, SearchMoved);
     auto* created = new TCurve(this, answer);
     CurrentHooks.Get().EditorOpenSheet(created);
     return created;

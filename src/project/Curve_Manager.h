@@ -25,8 +25,11 @@ class ICurveManagerHooks {
   }
   virtual bool EditorHasSheet(const QString& CurveName) { return (void)CurveName, false; }
   virtual void EditorOpenSheet(TCurve* Curve) { (void)Curve; }
-  // The name the user chose for a missing curve file; empty when cancelled.
-  virtual QString AskMissingFile(const QString& FileName) { return (void)FileName, QString(); }
+  // The name the user chose for a missing curve file; empty when cancelled. SearchTheFile: a
+  // namesake in the media search paths may answer (a curve that moved).
+  virtual QString AskMissingFile(const QString& FileName, bool SearchTheFile) {
+    return (void)FileName, (void)SearchTheFile, QString();
+  }
 };
 // nullptr restores the defaults. The hooks object must outlive its use.
 void SetCurveManagerHooks(ICurveManagerHooks* Hooks);
@@ -83,7 +86,9 @@ class TGlobalCurveManager : public TDataFileList {
 
   bool IsMyFileType(const QString& AFileName) const override;
   // Finds, loads or creates the curve; nullptr for the empty name or a cancelled question.
-  TCurve* Get_Curve(const QString& ACurveName);
+  // SearchMoved false: a missing file is never answered by a namesake in the search paths, so
+  // a curve about to be made lands where it is named (the importer's destination).
+  TCurve* Get_Curve(const QString& ACurveName, bool SearchMoved = true);
   TCurve* GetCurve(int32_t Index) const;
   TCurve* Curve(int32_t Index) const { return GetCurve(Index); }
   int32_t CurveCount() const { return GetCount(); }

@@ -2,7 +2,9 @@
 // "Import Caldrix1 curves", "browse..." to the folder of "ORV.BLE" and "ORV.BLI", Return, "Create it"
 // for each of the 27 new curves (the first after "Select another file..." opened the curve
 // editor's file dialog and "Cancel" closed it); the files stand beside the project, hold the
-// imported values, and the curve editor, empty before, shows a curve.
+// imported values, and the curve editor, empty before, shows a curve. The same import again,
+// "browse..." to a second empty folder: that folder is asked for and gets its own 27 files, though
+// the first folder (the project's, searched for moved media) holds namesakes.
 
 #include "ProgramTestSupport.h"
 #include "ScreenMenuSupport.h"
@@ -23,6 +25,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -45,7 +48,7 @@ constexpr unsigned long kF7 = 0xffc4, kReturn = 0xff0d;
 
 // Where the operator clicks, inside each window (built here as the program builds them).
 struct TPlaces {
-  QPoint Menu, Browse, CreateIt, SelectAnother;
+  QPoint Menu, Browse, BrowseDest, CreateIt, SelectAnother;
   QPoint CancelFromBottomRight;  // the file dialog's "Cancel", from its window's bottom-right corner
 };
 
@@ -77,6 +80,7 @@ TPlaces FormPlaces(const QString& AskedFile) {
     dialog.show();
     QCoreApplication::processEvents();
     p.Browse = centre(dialog.Button_BrowseSource, &dialog);
+    p.BrowseDest = centre(dialog.Button_BrowseDest, &dialog);
   }
   {
     TFileNotFoundDLG holder;
@@ -173,9 +177,15 @@ TEST_F(CurveImportRuns, TheCurveEditorsMenuImportsTheOlderCurvesAndShowsThem) {
   const QString show =
       apptest::WritePictureShow(folder + QStringLiteral("Curves.ORV_Project_lumaVISO_dedovodedada"), Home + QStringLiteral("/red.png"));
   ASSERT_FALSE(show.isEmpty());
-  QStringList curves;
-  for (const char* kind : {"Fade", "FlashUp", "FlashDown"})
-    for (int n = 1; n <= CX1CurveCount; ++n) curves << folder + QString::fromLatin1(kind) + QString::number(n) + QStringLiteral(".CRV");
+  const QString second = Home + QStringLiteral("/other/");
+  ASSERT_TRUE(QDir().mkpath(second));
+  const auto curvesIn = [](const QString& Folder) {
+    QStringList names;
+    for (const char* kind : {"Fade", "FlashUp", "FlashDown"})
+      for (int n = 1; n <= CX1CurveCount; ++n) names << Folder + QString::fromLatin1(kind) + QString::number(n) + QStringLiteral(".CRV");
+    return names;
+  };
+  const QStringList curves = curvesIn(folder), secondCurves = curvesIn(second);
   const TPlaces places = FormPlaces(curves.back());
 
   ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
@@ -200,61 +210,74 @@ TEST_F(CurveImportRuns, TheCurveEditorsMenuImportsTheOlderCurvesAndShowsThem) {
   const QImage still = apptest::StillShot([this] { return Shot(); }, editor);
   ASSERT_EQ(YellowColumns(still.copy(editor)), 0) << "the curve editor shows a curve before the import";
   const QPoint menuButton = editor.topLeft() + places.Menu;
-  input.Click(menuButton.x(), menuButton.y());
-  // The menu's own window, at the button; its entries once all are drawn.
-  QRect popup;
-  ASSERT_TRUE(WaitFor([&] {
-    for (const QRect& r : input.MappedPopupRects())
-      if (r.height() > 40 && (r.topLeft() - menuButton).manhattanLength() < 200) popup = r;
-    return !popup.isEmpty();
-  })) << "the menu button opened no menu";
-  std::vector<int> lines;
-  ASSERT_TRUE(WaitFor([&] { return (lines = apptest::TextLines(Shot(), popup)).size() >= 6; }))
-      << "the menu shows " << lines.size() << " lines";
-  input.Click(popup.left() + 40, lines.back());
-  const QRect dialog = apptest::WaitForWindow(input, importTitle, 30000);
-  ASSERT_FALSE(dialog.isEmpty()) << "the import dialog did not open";
+  QRect dialog;
+  const auto openImport = [&] {
+    input.Click(menuButton.x(), menuButton.y());
+    // The menu's own window, at the button; its entries once all are drawn.
+    QRect popup;
+    ASSERT_TRUE(WaitFor([&] {
+      for (const QRect& r : input.MappedPopupRects())
+        if (r.height() > 40 && (r.topLeft() - menuButton).manhattanLength() < 200) popup = r;
+      return !popup.isEmpty();
+    })) << "the menu button opened no menu";
+    std::vector<int> lines;
+    ASSERT_TRUE(WaitFor([&] { return (lines = apptest::TextLines(Shot(), popup)).size() >= 6; }))
+        << "the menu shows " << lines.size() << " lines";
+    input.Click(popup.left() + 40, lines.back());
+    dialog = apptest::WaitForWindow(input, importTitle, 30000);
+    ASSERT_FALSE(dialog.isEmpty()) << "the import dialog did not open";
+  };
+  // A "browse..." button of the import dialog: the path typed into its file dialog.
+  const auto browse = [&](QPoint Button, const QString& PickTitle, const QString& Path) {
+    input.Click(dialog.x() + Button.x(), dialog.y() + Button.y());
+    ASSERT_FALSE(apptest::WaitForWindow(input, PickTitle, 30000).isEmpty()) << "browse... opened no file dialog";
+    ASSERT_TRUE(apptest::FocusGoesTo(input, PickTitle));
+    Type(input, Path);
+    input.Press(kReturn);
+    ASSERT_TRUE(WaitFor([&] { return input.MappedWindowRect(PickTitle).isEmpty(); })) << "the file dialog stayed";
+  };
+  // Return presses the default OK.
+  const auto startImport = [&] {
+    ASSERT_TRUE(apptest::FocusGoesTo(input, importTitle));
+    input.Press(kReturn);
+    ASSERT_TRUE(WaitFor([&] { return input.MappedWindowRect(importTitle).isEmpty(); }, 30000))
+        << "Return did not close the import dialog";
+  };
+  // Each missing curve is asked for once, in the order of the files, and made by "Create it".
+  const QString askTitle = QStringLiteral("File not found");
+  const auto createEach = [&](const QStringList& Names, bool TryAnotherFirst) {
+    for (const QString& curve : Names) {
+      ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Execute for: ") + curve, 30000))
+          << "not asked for " << curve.toStdString();
+      QRect ask = apptest::WaitForWindow(input, askTitle, 30000);
+      ASSERT_FALSE(ask.isEmpty()) << "no question for " << curve.toStdString();
+      if (TryAnotherFirst && curve == Names.front()) {
+        // "Select another file..." opens the curve editor's own file dialog; "Cancel" returns here.
+        const QString openTitle = QStringLiteral("Open a curve...");
+        input.Click(ask.x() + places.SelectAnother.x(), ask.y() + places.SelectAnother.y());
+        const QRect open = apptest::WaitForWindow(input, openTitle, 30000);
+        ASSERT_FALSE(open.isEmpty()) << "\"Select another file...\" opened no file dialog";
+        input.Click(open.x() + open.width() - places.CancelFromBottomRight.x(),
+                    open.y() + open.height() - places.CancelFromBottomRight.y());
+        ASSERT_TRUE(WaitFor([&] { return input.MappedWindowRect(openTitle).isEmpty(); }, 30000))
+            << "the file dialog stayed";
+        ask = apptest::WaitForWindow(input, askTitle, 30000);
+        ASSERT_FALSE(ask.isEmpty()) << "the question went with the file dialog";
+      }
+      input.Click(ask.x() + places.CreateIt.x(), ask.y() + places.CreateIt.y());
+      ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Create file: ") + curve, 30000))
+          << "\"Create it\" was not taken for " << curve.toStdString();
+    }
+    ASSERT_TRUE(WaitFor([&] { return input.MappedWindowRect(askTitle).isEmpty(); }));
+  };
+
+  ASSERT_NO_FATAL_FAILURE(openImport());
   // The screen is 1280 x 1024.
   EXPECT_LE((dialog.center() - QPoint(640, 512)).manhattanLength(), 4) << "the dialog is not centred on the screen";
-
-  // "browse..." to the source folder: the path typed into the file dialog.
-  const QString pickTitle = QStringLiteral("Select source path where is ORV.BLE and ORV.BLI");
-  input.Click(dialog.x() + places.Browse.x(), dialog.y() + places.Browse.y());
-  ASSERT_FALSE(apptest::WaitForWindow(input, pickTitle, 30000).isEmpty()) << "browse... opened no file dialog";
-  ASSERT_TRUE(apptest::FocusGoesTo(input, pickTitle));
-  Type(input, source + QStringLiteral("/ORV.BLE"));
-  input.Press(kReturn);
-  ASSERT_TRUE(WaitFor([&] { return input.MappedWindowRect(pickTitle).isEmpty(); })) << "the file dialog stayed";
-  // Return presses the default OK.
-  ASSERT_TRUE(apptest::FocusGoesTo(input, importTitle));
-  input.Press(kReturn);
-  ASSERT_TRUE(WaitFor([&] { return input.MappedWindowRect(importTitle).isEmpty(); }, 30000))
-      << "Return did not close the import dialog";
-
-  // Each missing curve is asked for once, in the order of the files.
-  const QString askTitle = QStringLiteral("File not found");
-  for (const QString& curve : curves) {
-    ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Execute for: ") + curve, 30000))
-        << "not asked for " << curve.toStdString();
-    QRect ask = apptest::WaitForWindow(input, askTitle, 30000);
-    ASSERT_FALSE(ask.isEmpty()) << "no question for " << curve.toStdString();
-    if (curve == curves.front()) {
-      // "Select another file..." opens the curve editor's own file dialog; "Cancel" returns here.
-      const QString openTitle = QStringLiteral("Open a curve...");
-      input.Click(ask.x() + places.SelectAnother.x(), ask.y() + places.SelectAnother.y());
-      const QRect open = apptest::WaitForWindow(input, openTitle, 30000);
-      ASSERT_FALSE(open.isEmpty()) << "\"Select another file...\" opened no file dialog";
-      input.Click(open.x() + open.width() - places.CancelFromBottomRight.x(),
-                  open.y() + open.height() - places.CancelFromBottomRight.y());
-      ASSERT_TRUE(WaitFor([&] { return input.MappedWindowRect(openTitle).isEmpty(); }, 30000)) << "the file dialog stayed";
-      ask = apptest::WaitForWindow(input, askTitle, 30000);
-      ASSERT_FALSE(ask.isEmpty()) << "the question went with the file dialog";
-    }
-    input.Click(ask.x() + places.CreateIt.x(), ask.y() + places.CreateIt.y());
-    ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Create file: ") + curve, 30000))
-        << "\"Create it\" was not taken for " << curve.toStdString();
-  }
-  ASSERT_TRUE(WaitFor([&] { return input.MappedWindowRect(askTitle).isEmpty(); }));
+  ASSERT_NO_FATAL_FAILURE(
+      browse(places.Browse, QStringLiteral("Select source path where is ORV.BLE and ORV.BLI"), source + QStringLiteral("/ORV.BLE")));
+  ASSERT_NO_FATAL_FAILURE(startImport());
+  ASSERT_NO_FATAL_FAILURE(createEach(curves, true));
 
   // The curve editor, empty before, shows the last curve now: its yellow area.
   editor = input.MappedWindowRect(editorTitle);
@@ -263,10 +286,19 @@ TEST_F(CurveImportRuns, TheCurveEditorsMenuImportsTheOlderCurvesAndShowsThem) {
   EXPECT_TRUE(WaitFor([&] { return (yellow = YellowColumns(Shot().copy(editor))) > 100; }))
       << "the curve editor shows no curve (" << yellow << " yellow columns)";
 
+  // Again, with other fade values, into the second folder: a file name typed there picks it.
+  ASSERT_TRUE(lvtest::WriteFile(source + QStringLiteral("/ORV.BLE"), SourceFile([](int, int) { return uint8_t(3); })));
+  ASSERT_NO_FATAL_FAILURE(openImport());
+  ASSERT_NO_FATAL_FAILURE(browse(places.BrowseDest, QStringLiteral("Select destination path for imported curves"),
+                                 second + QStringLiteral("pick.CRV")));
+  ASSERT_NO_FATAL_FAILURE(startImport());
+  ASSERT_NO_FATAL_FAILURE(createEach(secondCurves, false));
+
   input.Disconnect();
   Terminate();
-  for (const QString& curve : curves) EXPECT_TRUE(QFileInfo::exists(curve)) << curve.toStdString();
-  // The files hold the imported values.
+  EXPECT_FALSE(apptest::ReadUtf16(LogFile()).contains(QStringLiteral("Searching OK for [") + second));
+  for (const QString& curve : curves + secondCurves) EXPECT_TRUE(QFileInfo::exists(curve)) << curve.toStdString();
+  // The files hold the imported values: each folder its own run's fades.
   TGlobalCurveManager list;
   auto* fade = new TCurve(&list, curves.front());
   EXPECT_EQ(fade->GetValueAtPosition(255), TImportCX1Curves::FadeValue(16 + 15));
@@ -274,6 +306,10 @@ TEST_F(CurveImportRuns, TheCurveEditorsMenuImportsTheOlderCurvesAndShowsThem) {
   EXPECT_EQ(down->GetValueAtPosition(0), CurveValueOne);
   EXPECT_EQ(down->GetValueAtPosition(127), CurveValueOne - (1 << 30));
   EXPECT_EQ(down->GetValueAtPosition(126), CurveValueOne);
+  auto* secondFade = new TCurve(&list, secondCurves.front());
+  EXPECT_EQ(secondFade->GetValueAtPosition(255), TImportCX1Curves::FadeValue(3));
+  auto* secondDown = new TCurve(&list, secondCurves.back());
+  EXPECT_EQ(secondDown->GetValueAtPosition(127), CurveValueOne - (1 << 30));
 }
 
 }  // namespace

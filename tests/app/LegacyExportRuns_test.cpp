@@ -52,6 +52,7 @@ struct TLegacyCase {
   // The technique chosen by its button in the dialog as a first use opens it (none stored), GO
   // clicked; the file is read back by ffprobe too.
   bool ByButton = false;
+  const char* VideoSize = "320x240";  // as the dialog's size list names it
   friend void PrintTo(const TLegacyCase& c, std::ostream* os) { *os << c.Name; }
 };
 
@@ -177,7 +178,9 @@ TEST_P(LegacyExportRuns, GoWritesTheAreaWithTheChosenEncoders) {
     // Chosen by its button, the technique gives the name its ending.
     GlobalSettings_WriteString(s, QStringLiteral("FileName"), c.ByButton ? Home + QStringLiteral("/Exported.avi") : out);
     if (!c.ByButton) GlobalSettings_WriteInteger(s, QStringLiteral("Teqnique"), c.Technique);
-    GlobalSettings_WriteString(s, QStringLiteral("VideoSize"), QStringLiteral("320x240"));
+    GlobalSettings_WriteString(s, QStringLiteral("VideoSize"), QLatin1String(c.VideoSize));
+    // The size as given: Line 21's 486 lines are no multiple of 16.
+    GlobalSettings_WriteBool(s, QStringLiteral("VideoAlignSize"), false);
     GlobalSettings_WriteString(s, QStringLiteral("FPS"), QStringLiteral("25"));
     // The choices of an earlier opening; a first use has none.
     if (mpg && *c.Video) GlobalSettings_WriteInteger(s, QStringLiteral("MuxerIndex"), muxerIndex);
@@ -240,8 +243,9 @@ TEST_P(LegacyExportRuns, GoWritesTheAreaWithTheChosenEncoders) {
   if (c.Pcm) EXPECT_EQ(r.ToneJumps, 0) << "gaps in the sound";
   if (video) {
     EXPECT_EQ(r.VideoCaps, QLatin1String(c.VideoCaps));
-    EXPECT_EQ(r.VideoWidth, 320);
-    EXPECT_EQ(r.VideoHeight, 240);
+    const QStringList size = QString::fromLatin1(c.VideoSize).split(QLatin1Char('x'));
+    EXPECT_EQ(r.VideoWidth, size.value(0).toInt());
+    EXPECT_EQ(r.VideoHeight, size.value(1).toInt());
     // Within a frame of the area (the last frame at 2 s shows too).
     EXPECT_NEAR(r.VideoSeconds, 2.0, 0.041);
     apptest::ExpectFramesAsShown(r, shown);
@@ -262,6 +266,9 @@ INSTANTIATE_TEST_SUITE_P(
                     TLegacyCase{"Avi10FullFrames", 0, ".avi", "", "", "", "video/x-raw", "audio/x-raw", true},
                     TLegacyCase{"AviX264Mp3", 1, ".avi", "x264enc", "lamemp3enc", "avimux", "video/x-h264", "audio/mpeg", false},
                     TLegacyCase{"AviMpeg4Mp2", 1, ".avi", "avenc_mpeg4", "avenc_mp2", "avimux", "video/x-divx", "audio/mpeg", false},
+                    // The Line 21 caption encoder at the one NTSC size it takes, as interleaved fields.
+                    TLegacyCase{"AviLine21", 1, ".avi", "line21encoder", "", "avimux", "video/x-raw", "audio/x-raw", true, false,
+                                "720x486"},
                     // The DVD muxer (the dialog's first choice) and the MPEG-1 system stream muxer.
                     TLegacyCase{"MpgDvd", 4, ".mpg", "mpeg2enc", "twolamemp2enc", "avmux_dvd", "video/mpeg", "audio/mpeg", false},
                     // A first use's lists, MPG chosen by its button: MPEG video and MPEG audio into

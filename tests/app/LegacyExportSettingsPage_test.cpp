@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QProcess>
@@ -30,6 +31,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -89,44 +92,86 @@ void GiveKeyboardTo(apptest::TXvfbInput& Input, const QString& Title) {
   ASSERT_TRUE(apptest::FocusGoesTo(Input, Title));
 }
 
-enum class TOpened { ByItsButton, ByADoubleClickOnTheList };
+// The video list opened by a click at List, the entry Index taken by the keys from the first entry
+// on; waits until the dialog linked it (its Text in the information list, which the log keeps).
+// Shown gets the list's own windows (a tooltip of the resting pointer is a popup window too).
+void ChooseVideoEncoder(apptest::TXvfbInput& Input, const QRect& List, int Index, const QString& Text, const QString& Log,
+                        std::vector<QRect>* Shown = nullptr) {
+  Input.Click(List.left() + 20, List.center().y());
+  ASSERT_TRUE(apptest::WaitUntil([&] { return !Input.MappedPopupRects().empty(); }, 30000)) << "the video list did not open";
+  if (Shown) *Shown = Input.MappedPopupRects();
+  for (int i = 0; i < Index; ++i) Input.Press(kDown);
+  Input.Press(kReturn);
+  ASSERT_TRUE(apptest::WaitForText(Log, QStringLiteral("Connect video codec[") + Text + QStringLiteral("]:"), 60000))
+      << Text.toStdString() << " (entry " << Index << ") was not chosen; the log ends: "
+      << apptest::ReadUtf16(Log).right(1500).toStdString();
+}
 
-class LegacyExportSettingsPage : public apptest::TXvfbProgram, public testing::WithParamInterface<TOpened> {};
-
-TEST_P(LegacyExportSettingsPage, TheBitRateSetOnTheVideoEncodersPageIsWhatTheFileHas) {
-  for (const char* f : {"x264enc", "avimux"})
-    if (!gstown::HasFactory(f)) GTEST_SKIP() << f << " is not on this machine: run scripts/install-deps.sh";
-  if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty()) GTEST_SKIP() << "no ffprobe: run scripts/install-deps.sh";
+// Where the AVI (2.0) video list offers the factory here, and its text; -1 when it does not.
+std::pair<int, QString> AviVideoEntry(const char* Factory) {
   TDSExportLists lists;
   BuildDSExportLists(DSExportRegistryFactories(), lists);
-  int x264 = -1;
   for (int i = 0; i < lists.DSVideo.Count(); ++i)
-    if (lists.DSVideo.FactoryAt(i) == QLatin1String("x264enc")) x264 = i;
-  if (x264 < 0) GTEST_SKIP() << "the AVI (2.0) video list does not offer x264enc here";
-  const QString x264Text = lists.DSVideo.Items()[size_t(x264)].Text.trimmed();
+    if (lists.DSVideo.FactoryAt(i) == QLatin1String(Factory)) return {i, lists.DSVideo.Items()[size_t(i)].Text.trimmed()};
+  return {-1, QString()};
+}
 
-  const QString out = Home + QStringLiteral("/Configured.avi");
+// The older export's settings for the AVI (2.0) technique into File, video only, 320 x 240.
+void WriteVideoOnlyAviSettings(const QString& Home, const QString& File) {
   apptest::WriteProgramSettings(Home, [&] {
     const QString s = QStringLiteral("AVI_Trackbouncing");
-    GlobalSettings_WriteString(s, QStringLiteral("FileName"), out);
+    GlobalSettings_WriteString(s, QStringLiteral("FileName"), File);
     GlobalSettings_WriteInteger(s, QStringLiteral("Teqnique"), 1);
     GlobalSettings_WriteString(s, QStringLiteral("VideoSize"), QStringLiteral("320x240"));
     GlobalSettings_WriteString(s, QStringLiteral("FPS"), QString::number(kFps));
     GlobalSettings_WriteBool(s, QStringLiteral("Audio_Included"), false);
   });
-  const QString show = WriteTurningNoiseShow(Home);
-  Display = QSize(1280, 800);
-  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing Screen OK")));
-  apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
-  ASSERT_TRUE(input) << "no XTest connection to the program's X server";
+}
 
-  const QString dialog = QStringLiteral("Audio / Video export...");
-  ASSERT_TRUE(apptest::OpenProjectMenuEntryFromEnd(input, 1, dialog)) << "the older export dialog did not open";
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Ready..."), 60000));
-  ASSERT_NO_FATAL_FAILURE(GiveKeyboardTo(input, dialog));
-  const QRect window = input.MappedWindowRect(dialog);
+const QString kDialog = QStringLiteral("Audio / Video export...");
+
+// The program on the turning noise with the older export opened for the AVI (2.0) technique into
+// Out, the keyboard given to it; x264enc's entry of the video list found here (skipped without).
+class LegacyExportX264 : public apptest::TXvfbProgram {
+ protected:
+  void OpenTheDialog(const QString& Out) {
+    for (const char* f : {"x264enc", "avimux"})
+      if (!gstown::HasFactory(f)) GTEST_SKIP() << f << " is not on this machine: run scripts/install-deps.sh";
+    if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty()) GTEST_SKIP() << "no ffprobe: run scripts/install-deps.sh";
+    std::tie(X264, X264Text) = AviVideoEntry("x264enc");
+    if (X264 < 0) GTEST_SKIP() << "the AVI (2.0) video list does not offer x264enc here";
+    WriteVideoOnlyAviSettings(Home, Out);
+    const QString show = WriteTurningNoiseShow(Home);
+    Display = QSize(1280, 800);
+    ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
+    ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
+    ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing Screen OK")));
+    Input = std::make_unique<apptest::TXvfbInput>(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+    ASSERT_TRUE(*Input) << "no XTest connection to the program's X server";
+    ASSERT_TRUE(apptest::OpenProjectMenuEntryFromEnd(*Input, 1, kDialog)) << "the older export dialog did not open";
+    ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Ready..."), 60000));
+    ASSERT_NO_FATAL_FAILURE(GiveKeyboardTo(*Input, kDialog));
+    Window = Input->MappedWindowRect(kDialog);
+  }
+  std::unique_ptr<apptest::TXvfbInput> Input;
+  QRect Window;
+  int X264 = -1;
+  QString X264Text;
+};
+
+enum class TOpened { ByItsButton, ByADoubleClickOnTheList };
+
+class LegacyExportSettingsPage : public LegacyExportX264, public testing::WithParamInterface<TOpened> {};
+
+TEST_P(LegacyExportSettingsPage, TheBitRateSetOnTheVideoEncodersPageIsWhatTheFileHas) {
+  const QString out = Home + QStringLiteral("/Configured.avi");
+  ASSERT_NO_FATAL_FAILURE(OpenTheDialog(out));
+  if (IsSkipped()) return;
+  apptest::TXvfbInput& input = *Input;
+  const QString& dialog = kDialog;
+  const QRect window = Window;
+  const int x264 = X264;
+  const QString x264Text = X264Text;
 
   // Where the dialog lays out the video list and the file name, from the same form in this
   // process at the window's size (their left ends do not depend on the lists' contents).
@@ -137,21 +182,13 @@ TEST_P(LegacyExportSettingsPage, TheBitRateSetOnTheVideoEncodersPageIsWhatTheFil
   const QRect videoList = place([](TForm& F) -> QWidget* { return F.ComboBox_DS_VideoCodec; });
   const QRect fileName = place([](TForm& F) -> QWidget* { return F.Edit_AVI_Filename; });
 
-  // The list opened by a click, x264enc taken by the keys from the first entry on.
-  input.Click(videoList.left() + 20, videoList.center().y());
-  ASSERT_TRUE(apptest::WaitUntil([&] { return !input.MappedPopupRects().empty(); }, 30000)) << "the video list did not open";
-  // The list's own window: a tooltip of the resting pointer is a popup window too.
-  const std::vector<QRect> list = input.MappedPopupRects();
+  std::vector<QRect> list;
+  ASSERT_NO_FATAL_FAILURE(ChooseVideoEncoder(input, videoList, x264, x264Text, LogFile(), &list));
   const auto listShown = [&] {
     for (const QRect& r : input.MappedPopupRects())
       if (std::find(list.begin(), list.end(), r) != list.end()) return true;
     return false;
   };
-  for (int i = 0; i < x264; ++i) input.Press(kDown);
-  input.Press(kReturn);
-  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Connect video codec[") + x264Text + QStringLiteral("]:"), 60000))
-      << "x264enc (" << x264Text.toStdString() << ", entry " << x264 << ") was not chosen; the log ends: "
-      << apptest::ReadUtf16(LogFile()).right(1500).toStdString();
 
   if (GetParam() == TOpened::ByItsButton) {
     // Its "C" follows the list and its configurations: Tab twice, Space.
@@ -207,6 +244,95 @@ TEST_P(LegacyExportSettingsPage, TheBitRateSetOnTheVideoEncodersPageIsWhatTheFil
   EXPECT_LE(kbit, kSetKbit * 1.2) << packets << " packets";
   // The default's file, by the same measure, would have at least 0.8 x 2048 kbit/s.
   EXPECT_LT(kbit, kDefaultKbit / 3.0) << "the file has the encoder's default rate";
+}
+
+// The key frames of the file's video stream as ffprobe reads them (frame numbers), and the
+// number of frames.
+std::pair<std::vector<int>, int> KeyFrames(const QString& File) {
+  QProcess p;
+  p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                      QStringLiteral("v:0"), QStringLiteral("-show_entries"), QStringLiteral("frame=key_frame"),
+                                      QStringLiteral("-of"), QStringLiteral("csv=p=0"), File});
+  if (!p.waitForFinished(60000)) return {};
+  std::vector<int> keys;
+  int frames = 0;
+  for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+    const QByteArray flag = line.trimmed().left(1);
+    if (flag != "0" && flag != "1") continue;
+    if (flag == "1") keys.push_back(frames);
+    ++frames;
+  }
+  return {keys, frames};
+}
+
+// "Quality (%)" and "Keyframe interval" typed into the dialog, GO twice: 100 % and a key frame
+// at the start only, then 10 % and one every 10 frames. The fault: the quality went to x264's
+// quantizer in a mode that ignores it (both files alike), and 0 left x264's own placement.
+class LegacyExportCompression : public LegacyExportX264 {};
+
+TEST_F(LegacyExportCompression, TheQualityAndKeyframeIntervalTypedInTheDialogReachTheFile) {
+  const QString out = Home + QStringLiteral("/Compressed.avi"), high = Home + QStringLiteral("/High.avi");
+  ASSERT_NO_FATAL_FAILURE(OpenTheDialog(out));
+  if (IsSkipped()) return;
+  apptest::TXvfbInput& input = *Input;
+  const QRect window = Window;
+  using TForm = TForm_TrackbounceToAVI_DLG;
+  // The compression row shows once an encoder that has it is chosen.
+  const auto place = [&](const std::function<QWidget*(TForm&)>& Pick) {
+    return apptest::DialogWidgetRect<TForm>(
+               window.size(), [] { return std::make_unique<TForm>(nullptr); }, Pick,
+               [](TForm& F) { F.Panel_AMVideoCompression->show(); })
+        .translated(window.topLeft());
+  };
+  const QRect videoList = place([](TForm& F) -> QWidget* { return F.ComboBox_DS_VideoCodec; });
+  const QRect fileName = place([](TForm& F) -> QWidget* { return F.Edit_AVI_Filename; });
+  const QRect quality = place([](TForm& F) -> QWidget* { return F.MouseUpDownEdit_AMVideoCompression_Quality; });
+  const QRect interval = place([](TForm& F) -> QWidget* { return F.MouseUpDownEdit_AMVideoCompression_KeyframeInterval; });
+  ASSERT_NO_FATAL_FAILURE(ChooseVideoEncoder(input, videoList, X264, X264Text, LogFile()));
+
+  const auto typeOver = [&](const QRect& Edit, const QString& Text) {
+    input.Click(Edit.left() + 10, Edit.center().y());
+    input.Key(kLetterA, true);
+    for (const QChar c : Text) input.Press(c.unicode());
+  };
+  const auto finished = [&](int Runs) {
+    return apptest::WaitUntil([&] { return apptest::ReadUtf16(LogFile()).count(QStringLiteral("FINISHED OK")) >= Runs; }, 120000);
+  };
+  // GO from the file name's edit: Return goes to the dialog's default button.
+  const auto go = [&] {
+    input.Click(fileName.center().x(), fileName.center().y());
+    input.Press(kReturn);
+  };
+  typeOver(quality, QStringLiteral("100"));
+  typeOver(interval, QStringLiteral("0"));
+  go();
+  ASSERT_TRUE(finished(1)) << apptest::ReadUtf16(LogFile()).right(1500).toStdString();
+  ASSERT_TRUE(QFile::rename(out, high));
+  typeOver(quality, QStringLiteral("10"));
+  typeOver(interval, QStringLiteral("10"));
+  go();
+  ASSERT_TRUE(finished(2)) << apptest::ReadUtf16(LogFile()).right(1500).toStdString();
+  input.Disconnect();
+  Terminate();
+
+  const QString log = apptest::ReadUtf16(LogFile());
+  for (const char* line : {"Set video encoding quality to 100.0%: OK", "Set keyframe rate to 0: OK", "Set video encoding quality to 10.0%: OK",
+                           "Set keyframe rate to 10: OK"})
+    EXPECT_TRUE(log.contains(QLatin1String(line))) << line;
+  const auto [highKbit, highPackets] = VideoKbit(high);
+  const auto [lowKbit, lowPackets] = VideoKbit(out);
+  ASSERT_GT(highPackets, kSeconds * kFps - 2);
+  ASSERT_GT(lowPackets, kSeconds * kFps - 2);
+  std::printf("[   NOTE   ] 100 %%: %.0f kbit/s, 10 %%: %.0f kbit/s\n", highKbit, lowKbit);
+  EXPECT_GT(highKbit, 3 * lowKbit) << "the quality changed nothing";
+  EXPECT_EQ(KeyFrames(high).first, std::vector<int>{0});
+  // One at least every 10 frames (a cut the encoder sees may add one).
+  const auto [keys, frames] = KeyFrames(out);
+  ASSERT_FALSE(keys.empty());
+  EXPECT_EQ(keys.front(), 0);
+  int longest = 0;
+  for (size_t i = 0; i < keys.size(); ++i) longest = std::max(longest, (i + 1 < keys.size() ? keys[i + 1] : frames) - keys[i]);
+  EXPECT_LE(longest, 10) << keys.size() << " key frames in " << frames;
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, LegacyExportSettingsPage, testing::Values(TOpened::ByItsButton, TOpened::ByADoubleClickOnTheList),

@@ -146,6 +146,23 @@ INSTANTIATE_TEST_SUITE_P(
         TChainCase{"Mp3", TDSExportTechnique::MP3, "a.mp3", "", "lamemp3enc", "", false, 2.0, {"lamemp3enc"}}),
     [](const testing::TestParamInfo<TChainCase>& i) { return std::string(i.param.Name); });
 
+// The Line 21 caption encoder takes interleaved fields at 720 x 486 only: the source offers them.
+TEST(LegacyChainLine21, TheCaptionEncoderGetsTheFieldsItTakes) {
+  for (const char* n : {"line21encoder", "avimux"})
+    if (!Have(n)) GTEST_SKIP() << n << " missing: run scripts/install-deps.sh";
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("cc.avi"));
+  TDSExportChoices ch = Choices(TDSExportTechnique::AVI20, file);
+  ch.VideoRect = TRECT32{0, 0, 720, 486};
+  ch.VideoEncoder = ch.VideoEncoderName = QStringLiteral("line21encoder");
+  ch.IncludeAudio = false;
+  ASSERT_NO_FATAL_FAILURE(WriteChain(ch, true, 10, 0));
+  const TReadBack r = ReadBack(file, false);
+  EXPECT_EQ(r.Frames, 10);
+  EXPECT_EQ(r.VideoWidth, 720);
+  EXPECT_EQ(r.VideoHeight, 486);
+}
+
 struct TBuildCase {
   const char* Name;
   TDSExportTechnique Technique;
@@ -537,6 +554,20 @@ TEST_P(LegacySettingsApplied, ReachTheRunsElement) {
   ASSERT_TRUE(e) << "no " << c.Role << " in the chain";
   EXPECT_EQ(PropertyText(e, c.Property), QLatin1String(c.Expected));
   EXPECT_EQ(log.Count(QStringLiteral("skipped")), c.Skipped) << log.All().toStdString();
+}
+
+// The ASF writer's page (its "WMV" double click) reaches the writer's muxer of the run.
+TEST(LegacySettingsAppliedAsf, TheWritersPageReachesItsMuxer) {
+  for (const char* f : {"avmux_asf", "avenc_wmav2", "avenc_wmv2", "filesink"})
+    if (!Have(f)) GTEST_SKIP() << f << " missing: run scripts/install-deps.sh";
+  QTemporaryDir dir;
+  TDSExportChoices ch = Choices(TDSExportTechnique::WMV, dir.filePath(QStringLiteral("out.wmv")));
+  ch.MuxerSettings = {{"preload", "123"}};
+  TQMT_DS_ExportGraph g;
+  ASSERT_EQ(g.Build(ch), S_OK);
+  GstElement* mux = g.AsfWriterMuxer(ch);
+  ASSERT_TRUE(mux);
+  EXPECT_EQ(PropertyText(mux, "preload"), QStringLiteral("123"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

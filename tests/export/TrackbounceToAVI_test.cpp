@@ -14,6 +14,7 @@
 #include "export/Export_DialogShared.h"
 #include "export/Export_TrackbounceToAVI_DLG.h"
 #include "export/Export_toAudioVideoFile_DLG.h"
+#include "media/QMT_ElementSettings.h"
 #include "media/QMT_ElementSettings_Dialog.h"
 #include "playback/Global_StartupManager.h"
 #include "ui/ORVDialogMessage.h"
@@ -23,12 +24,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QGroupBox>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
@@ -67,7 +70,7 @@ std::vector<TDSFactoryInfo> SmallRegistry() {
   TDSFactoryInfo lame = Fake("lamemp3enc", "L.A.M.E. mp3 encoder (MP3)", "Codec/Encoder/Audio");
   lame.OffersMP3 = true;
   TDSFactoryInfo x264 = Fake("x264enc", "x264 H.264 Encoder", "Codec/Encoder/Video");
-  TDSFactoryInfo mux = Fake("mpegpsmux", "MPEG Program Stream Muxer", "Codec/Muxer");
+  TDSFactoryInfo mux = Fake("avmux_dvd", "libav MPEG-2 PS (DVD VOB) muxer", "Codec/Muxer");
   TDSFactoryInfo sink = Fake("filesink", "File Sink", "Sink/File");
   sink.WritableLocation = true;
   // A muxer that takes exactly two streams as they come, and a writer that muxes itself.
@@ -176,6 +179,65 @@ TEST_F(TrackbounceToAVI, TheQualityPresetsRunFromHighestToTheEncodersDefault) {
     emit presets->activated(at);
     EXPECT_EQ(Form->MouseUpDownEdit_AMVideoCompression_Quality->text(), items[at]);
   }
+}
+
+// The key-frame row, the "D" buttons and the hints of the codec lists read as the operator is told.
+TEST_F(TrackbounceToAVI, TheKeyframeRowAndTheDefaultButtonsSpeakOfTheChosenEncoder) {
+  if (!Have("x264enc")) GTEST_SKIP() << "x264enc missing: run scripts/install-deps.sh";
+  Open();
+  QComboBox* keys = Form->ComboBox_AMVideoCompression_KeyframeInterval_Presets;
+  QStringList items;
+  for (int i = 0; i < keys->count(); ++i) items << keys->itemText(i);
+  EXPECT_EQ(items, (QStringList{"300", "200", "100", "90", "80", "70", "60", "50", "40", "30", "20", "10", "0", "-1"}));
+  QStringList labels;
+  for (QLabel* l : Form->Panel_AMVideoCompression->findChildren<QLabel*>()) labels << l->text();
+  EXPECT_EQ(labels, (QStringList{"Quality (%)", "Keyframe interval"}));
+  EXPECT_EQ(Form->ComboBox_DS_AudioCodec->toolTip(), QStringLiteral("Select the audio-codec to use"));
+  EXPECT_EQ(Form->ComboBox_DS_VideoCodec->toolTip(), QStringLiteral("Select the video-codec to use"));
+  EXPECT_EQ(Form->ComboBox_DS_AudioStreamConfig->toolTip(), QStringLiteral("Adjust the audio output-stream configuration"));
+  EXPECT_EQ(Form->ComboBox_DS_VideoStreamConfig->toolTip(), QStringLiteral("Adjust the video output-stream configuration"));
+  QPushButton* quality = Form->Button_AMVideoCompression_Default_Quality;
+  QPushButton* rate = Form->Button_AMVideoCompression_Default_Keyframerate;
+  ASSERT_TRUE(quality && rate);
+  EXPECT_EQ(quality->text(), QStringLiteral("D"));
+  EXPECT_EQ(rate->toolTip(), QStringLiteral("Default keyframe interval"));
+
+  // x264 rates by its bit rate and places its own key frames: both defaults read -1.
+  Form->show();
+  Select(Form->ComboBox_DS_VideoCodec, "x264enc");
+  ASSERT_TRUE(Form->Panel_AMVideoCompression->isVisible());
+  Form->MouseUpDownEdit_AMVideoCompression_Quality->setText(QStringLiteral("50"));
+  Form->MouseUpDownEdit_AMVideoCompression_KeyframeInterval->setText(QStringLiteral("50"));
+  quality->click();
+  rate->click();
+  EXPECT_EQ(Form->MouseUpDownEdit_AMVideoCompression_Quality->text(), QStringLiteral("-1"));
+  EXPECT_EQ(Form->MouseUpDownEdit_AMVideoCompression_KeyframeInterval->text(), QStringLiteral("-1"));
+}
+
+// The list build tells what it examines, scan by scan, and ends each scan; the dialog keeps the end.
+TEST_F(TrackbounceToAVI, TheListBuildShowsWhatItScans) {
+  QStringList seen;
+  TDSExportLists l;
+  BuildDSExportLists(SmallRegistry(), l, {}, [&](int I, int N, const QString& Name) {
+    seen << (I < 0 ? QStringLiteral("done") : QStringLiteral("%1 / %2: %3").arg(I).arg(N).arg(Name));
+  });
+  EXPECT_EQ(seen, (QStringList{"0 / 6: File Sink", "3 / 6: Muxing File Sink", "done", "2 / 6: libav MPEG-2 PS (DVD VOB) muxer",
+                               "4 / 6: Two Pad Muxer", "done", "1 / 6: L.A.M.E. mp3 encoder (MP3)", "done",
+                               "5 / 6: x264 H.264 Encoder", "done"}));
+  Open();
+  QStringList shown;
+  for (int i = 0; i < Form->ListBox_EscapeInfo->count(); ++i) shown << Form->ListBox_EscapeInfo->item(i)->text();
+  EXPECT_EQ(shown, (QStringList{"Initializing elements...", "Scanning done"}));
+}
+
+// The run writes MPEG-2 with mpeg2enc whatever its "format" says: its page does not offer it.
+TEST(TrackbouncePages, Mpeg2encOffersNoFormatTheRunOverwrites) {
+  if (!Have("mpeg2enc")) GTEST_SKIP() << "mpeg2enc missing: run scripts/install-deps.sh";
+  const gstown::TElement e = gstown::MakeElement("mpeg2enc");
+  QStringList names;
+  for (const TElementProperty& p : ListElementSettingsProperties(e.get())) names << p.Name;
+  EXPECT_FALSE(names.contains(QStringLiteral("format")));
+  EXPECT_TRUE(names.contains(QStringLiteral("quantisation")));
 }
 
 struct TStoredCase {
@@ -330,7 +392,7 @@ TEST_F(TrackbounceToAVI, TheMuxerAndWriterDecideWhetherEncodersHaveAPlace) {
   Form->Button_Teqnique[int(TDSExportTechnique::MPG)]->click();
   EXPECT_TRUE(Form->GroupBox_MPG_FileSinkFilter->isVisibleTo(Form.get()));
   Select(Form->ComboBox_FileSinkFilterlist, "filesink");
-  Select(Form->ComboBox_MuxerList, "mpegpsmux");
+  Select(Form->ComboBox_MuxerList, "avmux_dvd");
   EXPECT_TRUE(Form->ComboBox_DS_AudioCodec->isEnabled());
   EXPECT_TRUE(Form->ComboBox_DS_VideoCodec->isEnabled());
   Select(Form->ComboBox_MuxerList, "twopadmux");
@@ -611,11 +673,13 @@ TEST(TrackbounceListsReal, TheRegistryGivesTheKnownElements) {
   auto has = [](const TDSFilterList& L, const char* Factory) {
     return std::any_of(L.Items().begin(), L.Items().end(), [&](const auto& I) { return I.Factory == QLatin1String(Factory); });
   };
-  for (const char* f : {"lamemp3enc", "x264enc", "mpegpsmux"})
+  for (const char* f : {"lamemp3enc", "x264enc", "mpegpsmux", "avmux_dvd"})
     if (!Have(f)) GTEST_SKIP() << f << " missing: run scripts/install-deps.sh";
   EXPECT_TRUE(has(l.DSAudioMP3, "lamemp3enc"));
   EXPECT_TRUE(has(l.DSVideoMPG, "x264enc"));
-  EXPECT_TRUE(has(l.Muxers, "mpegpsmux"));
+  EXPECT_TRUE(has(l.Muxers, "avmux_dvd"));
+  // Its files end early in the readers here.
+  EXPECT_FALSE(has(l.Muxers, "mpegpsmux"));
   EXPECT_TRUE(has(l.FileSinks, "filesink"));
   EXPECT_FALSE(has(l.DSAudio, "filesink"));
 }
@@ -697,7 +761,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TConfigCase{"VideoEncoder", TDSExportTechnique::AVI20, &F::ComboBox_DS_VideoCodec, "x264enc", &F::Button_ConfigureVideoEncoder, true},
                     TConfigCase{"NoVideoEncoder", TDSExportTechnique::AVI20, &F::ComboBox_DS_VideoCodec, "", &F::Button_ConfigureVideoEncoder, false},
                     TConfigCase{"AudioEncoder", TDSExportTechnique::MP3, &F::ComboBox_DS_AudioCodec, "lamemp3enc", &F::Button_ConfigureAudioEncoder, true},
-                    TConfigCase{"Muxer", TDSExportTechnique::MPG, &F::ComboBox_MuxerList, "mpegpsmux", &F::Button_Config_Muxer, true},
+                    TConfigCase{"Muxer", TDSExportTechnique::MPG, &F::ComboBox_MuxerList, "avmux_dvd", &F::Button_Config_Muxer, true},
                     TConfigCase{"FileSink", TDSExportTechnique::MPG, &F::ComboBox_FileSinkFilterlist, "filesink", &F::Button_Config_FileSink, true},
                     // Listed but not installed: no element, no page.
                     TConfigCase{"MuxerThatCannotBeMade", TDSExportTechnique::MPG, &F::ComboBox_MuxerList, "twopadmux", &F::Button_Config_Muxer, false},
@@ -781,6 +845,29 @@ TEST_F(TrackbounceToAVI, ThePagesValuesAreKeptWithTheSettingsAndReachTheEncoder)
   EXPECT_TRUE(Dialog.ElementSettings.empty());
   EXPECT_TRUE(Form->Choices().VideoEncoderSettings.empty());
   EXPECT_EQ(EncoderBitrate(*Form), 2048);
+}
+
+// A double click on "WMV" makes the ASF writer for the file name and opens its page.
+TEST_F(TrackbounceToAVI, ADoubleClickOnWmvOpensTheAsfWritersPage) {
+  for (const char* f : {"avmux_asf", "avenc_wmav2", "avenc_wmv2"})
+    if (!Have(f)) GTEST_SKIP() << f << " missing: run scripts/install-deps.sh";
+  Open();
+  QPushButton* wmv = Form->Button_Teqnique[int(TDSExportTechnique::WMV)];
+  wmv->click();
+  const auto doubleClick = [&] {
+    const QPoint at = wmv->rect().center();
+    QMouseEvent twice(QEvent::MouseButtonDblClick, at, wmv->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(wmv, &twice);
+  };
+  QString title;
+  AnswerPage(true, [](TForm_ElementSettingsPage&) {}, &title);
+  doubleClick();
+  for (QDeadlineTimer d(20000); title.isEmpty() && !d.hasExpired();) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_EQ(title, QStringLiteral("ASF writer"));
+  EXPECT_TRUE(Form->Informations().join(QString()).contains(QStringLiteral("\r\nSetting output filename: OK")))
+      << Form->Informations().join(QString()).toStdString();
+  EXPECT_EQ(Form->Technique(), TDSExportTechnique::WMV);
+
 }
 
 TEST_F(TrackbounceToAVI, ANewSampleRateRelistsTheConfigurations) {
@@ -1089,14 +1176,14 @@ class TrackbounceBreak : public TrackbounceRunBase, public testing::WithParamInt
 
 TEST_P(TrackbounceBreak, EscapeAnsweredYesLeavesAReadableFile) {
   const TBreakCase& c = GetParam();
-  for (const char* f : {"avimux", "mpegpsmux", c.VideoEncoder, c.AudioEncoder})
+  for (const char* f : {"avimux", "avmux_dvd", c.VideoEncoder, c.AudioEncoder})
     if (*f && !Have(f)) GTEST_SKIP() << f << " missing: run scripts/install-deps.sh";
   const QString file = FDir + QStringLiteral("/broken") + QLatin1String(c.Ending);
   SetDSExportFactorySource(nullptr);  // the machine's encoders
   Prepare(c.Technique, file);
   if (c.Technique == TDSExportTechnique::MPG) {
     Select(Form->ComboBox_FileSinkFilterlist, "filesink");
-    Select(Form->ComboBox_MuxerList, "mpegpsmux");
+    Select(Form->ComboBox_MuxerList, "avmux_dvd");
   }
   if (*c.VideoEncoder) Select(Form->ComboBox_DS_VideoCodec, c.VideoEncoder);
   if (*c.AudioEncoder) Select(Form->ComboBox_DS_AudioCodec, c.AudioEncoder);

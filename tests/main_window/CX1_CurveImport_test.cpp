@@ -10,6 +10,7 @@
 #include "ui/ORVDialogMessage.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -18,14 +19,18 @@
 
 namespace {
 
-// Every missing curve is created under the asked name.
+// Every missing curve is created under the asked name, unless the search paths may answer and
+// hold a namesake in Elsewhere (another show's curves).
 class CreatingHooks final : public ICurveManagerHooks {
  public:
-  QString AskMissingFile(const QString& F) override {
+  QString AskMissingFile(const QString& F, bool SearchTheFile) override {
     Asked << F;
+    const QString namesake = Elsewhere + QFileInfo(F).fileName();
+    if (SearchTheFile && !Elsewhere.isEmpty() && QFile::exists(namesake)) return namesake;
     return F;
   }
   QStringList Asked;
+  QString Elsewhere;
 };
 
 uint8_t FadeByte(int32_t N, int32_t P) { return static_cast<uint8_t>(N * 37 + P * 3); }
@@ -111,6 +116,24 @@ TEST_F(CX1CurveImport, WritesAll27CurvesFromTheirBlocksAndASecondRunWritesTheSam
   EXPECT_EQ(Curve("Fade1")->GetValueAtPosition(0), 2139095040);
   EXPECT_EQ(Curve("FlashDown1")->GetValueAtPosition(0), 2147483647);
   EXPECT_EQ(Curve("FlashDown1")->GetValueAtPosition(1), 8388607);
+}
+
+// A second destination gets its own files; the first keeps what it was given.
+TEST_F(CX1CurveImport, ASecondDestinationGetsItsOwnCurvesAndTheFirstKeepsItsValues) {
+  ASSERT_TRUE(lvtest::WriteFile(Src + "ORV.BLE", SourceFile(&FadeByte)));
+  ASSERT_TRUE(lvtest::WriteFile(Src + "ORV.BLI", SourceFile(&FadeByte)));
+  ASSERT_TRUE(Run());
+  const QString first = Dest;
+  Hooks.Elsewhere = first;
+  Dest = lvtest::NewTempDir("cx1dest2") + "/";
+  ASSERT_TRUE(lvtest::WriteFile(Src + "ORV.BLE", SourceFile([](int32_t, int32_t) { return uint8_t(3); })));
+  ASSERT_TRUE(Run());
+  for (const char* name : {"Fade4", "FlashUp6", "FlashDown9"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(Exists(name));
+  }
+  EXPECT_EQ(Curve("Fade4")->GetValueAtPosition(200), 3 << 23);
+  EXPECT_EQ(Manager->Get_Curve(first + "Fade4.CRV")->GetValueAtPosition(200), int32_t(FadeByte(4, 200)) << 23);
 }
 
 TEST_F(CX1CurveImport, ShortFadeFileIsReportedAndTheFlashCurvesStillCome) {

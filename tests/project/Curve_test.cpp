@@ -32,14 +32,16 @@ class RecordingHooks : public ICurveManagerHooks {
     Messages.push_back(Text + "|" + Caption + "|" + QString::number(TimeOut));
   }
   void EditorOpenSheet(TCurve* C) override { Opened.push_back(C); }
-  QString AskMissingFile(const QString& F) override {
+  QString AskMissingFile(const QString& F, bool SearchTheFile) override {
     Asked.push_back(F);
+    // The search paths' answer: a namesake that exists somewhere else.
+    if (SearchTheFile && !Found.isEmpty()) return Found;
     return Answer;
   }
   QStringList Messages;
   std::vector<TCurve*> Opened;
   QStringList Asked;
-  QString Answer;
+  QString Answer, Found;
 };
 
 class Curve : public ::testing::Test {
@@ -256,6 +258,25 @@ TEST_F(Curve, ManagerFindsLoadsCreatesAndRefusesByName) {
   EXPECT_EQ(Hooks.Asked.size(), asked);
   EXPECT_EQ(low->NumValues(), 2);
   EXPECT_EQ(low->CurveName(), Dir + "/low.crv");
+}
+
+// A lamp command naming a curve that moved still finds it in the search paths; a curve to be
+// made at a chosen place is created there even when a namesake exists elsewhere.
+TEST_F(Curve, AMissingCurveIsSearchedUnlessItIsToBeMadeWhereNamed) {
+  const QString other = lvtest::NewTempDir("curve-moved");
+  ASSERT_TRUE(lvtest::WriteFile(other + "/Fade1.CRV", CurveBytes(CurveFileKennung, {1, 2, 3})));
+  Hooks.Found = other + "/Fade1.CRV";
+  Hooks.Answer = Dir + "/Fade1.CRV";
+  Manager->InitializeNewCurves = false;
+  TCurve* here = Manager->Get_Curve(Dir + "/Fade1.CRV", false);
+  ASSERT_NE(here, nullptr);
+  EXPECT_EQ(here->CurveName(), Dir + "/Fade1.CRV");
+  EXPECT_EQ(here->NumValues(), 0);
+
+  TCurve* moved = Manager->Get_Curve(Dir + "/sub/Fade1.CRV");
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(moved->CurveName(), other + "/Fade1.CRV");
+  EXPECT_EQ(moved->NumValues(), 3);
 }
 
 TEST_F(Curve, ImporterCanSwitchOffTheInitialRamp) {
