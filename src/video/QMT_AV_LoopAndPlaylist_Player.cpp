@@ -570,6 +570,9 @@ int64_t TQMT_AV_LoopAndPlaylist_Player::CalcPlayPositionLocked(int64_t Now) {
   }
 
   const bool act = FActivePlayerIndex;
+  // The active slot's pass begins at this very step with no fade-in: silent at that instant only
+  // (the picture waits there for its first frame), while every block the mixer fills lies past it.
+  bool soundsFromStart[2] = {false, false};
   if (!FTriggeredPAUSEMode) {
     for (const bool i : {!act, act}) {
       const int64_t u = wrapped[i];
@@ -579,6 +582,9 @@ int64_t TQMT_AV_LoopAndPlaylist_Player::CalcPlayPositionLocked(int64_t Now) {
       if (u < 1 && raw[i] < 1) {
         pos[i] = rate < 0 ? L : 0;
         fade[i] = (i == act && FMedia.LiveStreamFadeInTime < 0) ? 1.0f : 0.0f;
+        soundsFromStart[i] = i == act && raw[i] == 0 && rate > 0 && FIsPlaying && FVideoPlayers[i] &&
+                             FMedia.LiveStreamFadeInTime == 0 && FTriggerStartFadeInTime <= 0 &&
+                             FTriggerStopPosition == 0 && FTriggerPausePosition == 0 && FTriggerResumePosition == 0;
       } else if (u < C) {
         if (i == act && FLoop_NumLoopsDone == 0)
           fade[i] = 1;
@@ -631,12 +637,17 @@ int64_t TQMT_AV_LoopAndPlaylist_Player::CalcPlayPositionLocked(int64_t Now) {
         fade[i] *= float(double(FCachedTotalPlayPosition) / double(Fi + 1));
       else
         FUseLiveStreamFadeInTime = false;
-      if (FCachedTotalPlayingTime > 0 && Fo >= 0 && FCachedTotalPlayingTime - Fo < FCachedTotalPlayPosition)
+      if (FCachedTotalPlayingTime > 0 && Fo >= 0 && FCachedTotalPlayingTime - Fo < FCachedTotalPlayPosition) {
+        soundsFromStart[i] = false;
         fade[i] = Fo == 0 ? 0.0f
                           : std::min(fade[i], float(Clamp01(double(FCachedTotalPlayingTime - FCachedTotalPlayPosition) /
                                                             double(Fo + 1))));
+      }
     }
     const float shown = float(Clamp01(fade[i]));
+    // The sound has its level from that start on: waiting for the next step (a frame, late on a
+    // busy renderer) would leave the blocks mixed meanwhile without it.
+    const float heard = soundsFromStart[i] ? 1.0f : shown;
     if (IQMT_AV_LoopSlotAudio* A = FAudioPlayers[i]) {
       const bool nextPass = FIsPlaying && FMedia.StreamAudio && FVideoPlayers[i] && !FTriggeredPAUSEMode &&
                             rate > 0 && L > 0 && FCachedPlayPosition[i] < 1 && FCachedPlayPosition[!i] >= 1 &&
@@ -658,7 +669,7 @@ int64_t TQMT_AV_LoopAndPlaylist_Player::CalcPlayPositionLocked(int64_t Now) {
         const bool passEnds = rate > 0 && L > 0 && (N < 0 || FLoop_NumLoopsDone < N);
         A->ManualControl_EndAt(passEnds ? L : -1,
                                passEnds ? std::max<int64_t>(0, Rounded(double(L - pos[i]) / rate)) : -1);
-        A->ManualControl_Volume(gain * float(FMedia.AudioMasterVolumeFactor) * shown);
+        A->ManualControl_Volume(gain * float(FMedia.AudioMasterVolumeFactor) * heard);
         A->ManualControl_StartAndSyncToClockTime(pos[i]);
       } else {
         if (stand[i]) A->ManualControl_GotoStartPosition(0);
@@ -774,6 +785,8 @@ bool TQMT_AV_LoopAndPlaylist_Player::TriggerStart(int64_t At, int32_t FadeInTime
       FTriggerStartPosition = 0;
       FGetTickCountSubtract = At;
       FStartHeldForCommand = FMedia.Start_TriggeredByCommand && FEnv->VisualPlayPosition() < FMedia.StartPos;
+      // Its sound starts from here with this trigger's fade-in, not a frame later.
+      FTriggerStartFadeInTime = fade;
       CalcPlayPositionLocked(FEnv->LiveClockNow());
       ResetPlayPositionBaseTimesLocked();
       for (IQMT_AV_LoopSlotVideo* v : FVideoPlayers)
@@ -784,7 +797,6 @@ bool TQMT_AV_LoopAndPlaylist_Player::TriggerStart(int64_t At, int32_t FadeInTime
       FLoop_NumLoopsDone = 0;
       FTriggerReadyToTrigger = false;
       FTriggerStartPosition = At;
-      FTriggerStartFadeInTime = fade;
       FTriggerPauseFadeOutTime = FTriggerStopFadeOutTime = 0;
       FEnv->LiveStreamBaseTime_Reset(FUsedAddress);
     }

@@ -289,19 +289,49 @@ TEST(LoopEnds, TimeUntilTheNextLoopEnd) {
   EXPECT_EQ(f.Player.CalcTimeUntilNextLoopEndsMS(false, nullptr), -1);
 }
 
+// The slots' readers at half the master volume.
+class SoundFixture : public LoopFixture {
+ public:
+  explicit SoundFixture(TQMT_AV_LoopMedia m) : LoopFixture(Sounding(m)) {
+    Player.SetSlotAudio(false, &Audio[0]);
+    Player.SetSlotAudio(true, &Audio[1]);
+  }
+  static TQMT_AV_LoopMedia Sounding(TQMT_AV_LoopMedia m) {
+    m.StreamAudio = true;
+    m.AudioMasterVolumeFactor = 0.5;
+    return m;
+  }
+  FakeAudio Audio[2];
+};
+
 TEST(LoopSound, TheReaderPlaysAtThePositionAndGainOfItsSlot) {
-  TQMT_AV_LoopMedia m = Media(10 * kSec, 2, 2 * kSec);
-  m.StreamAudio = true;
-  m.AudioMasterVolumeFactor = 0.5;
-  LoopFixture f(m);
-  FakeAudio a[2];
-  f.Player.SetSlotAudio(false, &a[0]);
-  f.Player.SetSlotAudio(true, &a[1]);
+  SoundFixture f(Media(10 * kSec, 2, 2 * kSec));
+  FakeAudio* a = f.Audio;
   f.RunTo(9 * kSec);
   EXPECT_EQ(a[0].Played, 9 * kSec);
   EXPECT_EQ(a[1].Played, 1 * kSec);
   EXPECT_NEAR(a[0].Volume, 0.5 * 0.5, 1e-4);
   EXPECT_NEAR(a[1].Volume, 0.5 * 0.5, 1e-4);
+}
+
+// A start sounds from the trigger itself, at the level it has just past its start: the next
+// frame may be far off on a busy renderer, and the blocks mixed meanwhile would lack the sound.
+TEST(LoopSound, ATriggeredStartSoundsWithoutWaitingForAFrame) {
+  struct Case {
+    int64_t OwnFadeIn;
+    int32_t TriggerFadeInMS;
+    float Volume;
+  } cases[] = {{0, 0, 0.5f}, {-1, 0, 0.5f}, {0, 500, 0.0f}, {500 * kMS, 0, 0.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "own fade-in " << c.OwnFadeIn << ", trigger's " << c.TriggerFadeInMS);
+    SoundFixture f(TriggeredFixture::Triggered(c.OwnFadeIn));
+    FakeAudio* a = f.Audio;
+    f.RunTo(1 * kSec);
+    ASSERT_TRUE(f.Player.TriggerStart(f.Env.Now, c.TriggerFadeInMS, false));
+    EXPECT_EQ(a[0].Played, 0);
+    EXPECT_FLOAT_EQ(a[0].Volume, c.Volume);
+    EXPECT_EQ(a[1].Played, -1) << "the waiting slot sounds";
+  }
 }
 
 // The waiting slot learns ahead when the next pass begins (L - C after the pass began), and the
@@ -317,13 +347,9 @@ TEST(LoopSound, TheNextPassIsScheduledAheadAndThePassEndBoundsTheSound) {
   for (const Case c : {Case{-1, 0, 7 * kSec, 10 * kSec, 7 * kSec, 0.5f},
                        Case{-1, 2 * kSec, 5 * kSec, 10 * kSec, 7 * kSec, 0.0f}, Case{0, 0, -1, -1, -1, -1.0f}}) {
     TQMT_AV_LoopMedia m = Media(10 * kSec, c.N, c.C);
-    m.StreamAudio = true;
-    m.AudioMasterVolumeFactor = 0.5;
     m.LiveStreamFadeOutTime = -1;  // a second slot even without loops
-    LoopFixture f(m);
-    FakeAudio a[2];
-    f.Player.SetSlotAudio(false, &a[0]);
-    f.Player.SetSlotAudio(true, &a[1]);
+    SoundFixture f(m);
+    FakeAudio* a = f.Audio;
     f.RunTo(3 * kSec);
     SCOPED_TRACE(c.N);
     EXPECT_EQ(a[0].Played, 3 * kSec);
