@@ -339,19 +339,14 @@ int32_t TQMT_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(
             if (first <= last) {
               try {
                 TWavePeakDataSet* set = PeakDataToUse;
+                std::unique_lock<std::recursive_mutex> locked;
                 if (set) {
-                  set->Lock();
+                  locked = set->LockScope();
                   set->PeakDataUpdateConfiguration(NumSamplesRequested, WaveDataFormat, true, PeakRasterToUse);
                 } else {
                   set = WaveMixerPeakDataSetFor(FAssignedTrackType.load(), FAssignedAddress.load(), WavePlayerNr);
-                  if (set) set->Lock();
+                  if (set) locked = set->LockScope();
                 }
-                struct TUnlock {
-                  TWavePeakDataSet* S;
-                  ~TUnlock() {
-                    if (S) S->UnLock();
-                  }
-                } unlock{set};
                 MixBlock(P, WaveData, int32_t(first), int32_t(last), inStart, inFrac, inEnd,
                          std::min<int32_t>(WaveDataFormat.Format.nChannels, 21), VolumeFactor, set,
                          set && (PeakDataToUse != nullptr || PeakDataEnabled()), Start, End,

@@ -88,6 +88,8 @@ class TWavePeakDataSet {
   // Writers hold it while they push frames; the other calls lock by themselves.
   void Lock() { FLock.lock(); }
   void UnLock() { FLock.unlock(); }
+  // Lock for a scope, unlocked on every way out.
+  [[nodiscard]] std::unique_lock<std::recursive_mutex> LockScope() { return std::unique_lock(FLock); }
   bool IsInUse() const { return InUseCounter.load() > 0; }
 
   void PeakDataUpdateConfiguration(int32_t BufferSamples, const TWAVEFORMATEXTENSIBLE& WaveFormat, bool _IsInUse,

@@ -165,6 +165,47 @@ bool GlobalSyncAccess(bool TrueEnter_FalseLeave, int32_t& Thread_Index, bool Exc
                       uint32_t TimeOut = TSyncThreadAccessManager::INFINITE);
 bool GlobalAccessInit(int32_t& Thread_Index);
 
+// Holds a manager's access (shared or exclusive) for a scope and leaves it on every way out, so
+// a throw inside leaves nothing held. A manager of nullptr holds nothing; Global() goes through
+// the global manager's calls.
+class TSyncAccessScope {
+ public:
+  TSyncAccessScope(TSyncThreadAccessManager* Manager, int32_t& Thread_Index, bool Exclusive,
+                   uint32_t TimeOut = TSyncThreadAccessManager::INFINITE)
+      : FManager(Manager), FThreadIndex(Thread_Index), FExclusive(Exclusive),
+        FHeld(Manager != nullptr && Manager->SyncAccess(true, Thread_Index, Exclusive, {}, TimeOut)) {}
+  static TSyncAccessScope Global(int32_t& Thread_Index, bool Exclusive,
+                                 uint32_t TimeOut = TSyncThreadAccessManager::INFINITE) {
+    return TSyncAccessScope(Thread_Index, Exclusive, TimeOut);
+  }
+  ~TSyncAccessScope() { Release(); }
+  TSyncAccessScope(const TSyncAccessScope&) = delete;
+  TSyncAccessScope& operator=(const TSyncAccessScope&) = delete;
+
+  bool Held() const { return FHeld; }
+  explicit operator bool() const { return FHeld; }
+  // Leaves early; later calls do nothing.
+  void Release() {
+    if (!FHeld) return;
+    FHeld = false;
+    if (FGlobal)
+      GlobalSyncAccess(false, FThreadIndex, FExclusive);
+    else
+      FManager->SyncAccess(false, FThreadIndex, FExclusive);
+  }
+
+ private:
+  TSyncAccessScope(int32_t& Thread_Index, bool Exclusive, uint32_t TimeOut)
+      : FManager(nullptr), FThreadIndex(Thread_Index), FExclusive(Exclusive), FGlobal(true),
+        FHeld(GlobalSyncAccess(true, Thread_Index, Exclusive, {}, TimeOut)) {}
+
+  TSyncThreadAccessManager* FManager;
+  int32_t& FThreadIndex;
+  bool FExclusive;
+  bool FGlobal = false;
+  bool FHeld;
+};
+
 class TQMTMultiReadSingleWriteAccessSection {
  public:
   TQMTMultiReadSingleWriteAccessSection();

@@ -8,6 +8,7 @@
 #include "project/CommandList_Manager_Hooks.h"
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "timeline/CustomSubTrack_Commands.h"
 #include "ui/ORVDialogMessage.h"
 
@@ -16,22 +17,6 @@
 
 namespace {
 const QString kTag = QStringLiteral("DMX");
-
-// Store access for the value at a position: shared, no time-out, left on every path.
-class TSharedStoreAccess {
- public:
-  explicit TSharedStoreAccess(TCommandListmanager* Store)
-      : FStore(Store != nullptr && Store->Enter_CS_CommandListManager(false) ? Store : nullptr) {}
-  ~TSharedStoreAccess() {
-    if (FStore != nullptr) FStore->Leave_CS_CommandListManager(false);
-  }
-  TSharedStoreAccess(const TSharedStoreAccess&) = delete;
-  TSharedStoreAccess& operator=(const TSharedStoreAccess&) = delete;
-  TCommandListmanager* Store() const { return FStore; }
-
- private:
-  TCommandListmanager* FStore;
-};
 }  // namespace
 
 // ---- device ----
@@ -83,9 +68,10 @@ int32_t TDMXDevice::CalcValueAtPos(int64_t APosition) {
     SetValue(0);
     return FValue;
   }
-  TSharedStoreAccess access(TransportHook().CommandListManager());
-  if (access.Store() == nullptr) return FValue;
-  TCommandList* list = access.Store()->GetCommandList(TDMXFadeValueCommand::StaticClass(), FAddress, false);
+  TCommandListmanager* store = TransportHook().CommandListManager();
+  const TStoreAccess access(store, false);
+  if (!access) return FValue;
+  TCommandList* list = store->GetCommandList(TDMXFadeValueCommand::StaticClass(), FAddress, false);
   if (list == nullptr || list->CommandCount() == 0) return FValue;
   float value = 0.0f;
   const float def = 0.0f;

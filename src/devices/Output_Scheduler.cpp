@@ -210,12 +210,10 @@ void TOutputSheduler::PrepareExecute() {
     try {
       if (!FPrepareQueue.Take(m, -1) || m.Number == WM_QUIT_THREAD) break;
       if (m.Number != WM_PREPARE || !FUpdateProc) continue;
-      if (access && !access->SyncAccess(true, threadIndex, false)) continue;
-      {
-        std::scoped_lock lock(CS_PreparingBuffers);
-        FUpdateProc(m.EventNr, m.BufferNr);
-      }
-      if (access) access->SyncAccess(false, threadIndex, false);
+      const TSyncAccessScope held(access, threadIndex, false);
+      if (access && !held) continue;
+      std::scoped_lock lock(CS_PreparingBuffers);
+      FUpdateProc(m.EventNr, m.BufferNr);
     } catch (const std::exception& e) {
       LogEntry(QStringLiteral("TPrepareEventThread.Execute exception: ") + QString::fromUtf8(e.what()), true, false, kTag);
     }

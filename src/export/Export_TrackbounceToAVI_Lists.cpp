@@ -291,10 +291,9 @@ bool RunToEnd(const QString& Description, const char* Sink, QString& Why, int Ti
     }
     if (works && Sink) {
       const gstown::TElement sink(gstown::Adopt, gst_bin_get_by_name(GST_BIN(pipe.get()), Sink));
-      GstSample* last = nullptr;
-      if (sink) g_object_get(sink.get(), "last-sample", &last, nullptr);
-      works = last != nullptr;
-      if (last) gst_sample_unref(last);
+      gstown::TSample last;
+      if (sink) g_object_get(sink.get(), "last-sample", last.out(), nullptr);
+      works = static_cast<bool>(last);
       if (!works) Why = QStringLiteral("nothing decoded");
     }
   }

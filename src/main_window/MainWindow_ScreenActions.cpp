@@ -475,7 +475,7 @@ void TFormMehrspurEditor::PopupMenu_Screen_CamerasPopup() {
   menu->addAction(QStringLiteral("Cameras free: "));
   QList<int32_t> free, inSync;
   if (TLumaVISOManager* e = Engine()) {
-    e->Used_ObjectDevices_Enter();
+    const auto used = e->Used_ObjectDevices_Scope();
     try {
       for (int32_t i = 0; i < e->Used_ObjectDevices_Count(); ++i) {
         TLumaVISO_ObjectDevice* d = e->GetUsed_ObjectDevice(i);
@@ -488,7 +488,6 @@ void TFormMehrspurEditor::PopupMenu_Screen_CamerasPopup() {
     } catch (const std::exception& ex) {
       MultitrackEditorLog(QStringLiteral("Cameras popup exception: ") + QString::fromUtf8(ex.what()));
     }
-    e->Used_ObjectDevices_Leave();
   }
   const auto device = [this, menu](int32_t Address, const QString& Suffix) {
     QAction* item = menu->addAction(QStringLiteral("  Dev[") + QString::number(Address) + QLatin1Char(']') + Suffix);

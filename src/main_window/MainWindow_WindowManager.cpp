@@ -281,14 +281,15 @@ void TWindowManager::WriteWindow(TQMTIniFile& Ini, const QString& S, QWidget* W)
 
 bool TWindowManager::SaveWindowSettings(int32_t Nr) {
   if (FBusy) return false;
-  if (!TGlobalMediaManager::EnterCriticalSection_Playback(false, 0)) return false;
+  TGlobalMediaManager::TPlaybackScope playback(false, 0);
+  if (!playback) return false;
   FBusy = true;
   bool ok = false;
   if (WindowManagerState.load() != 4) WindowManagerState = 4;
   if (Nr < 0 && FEnv.ScreenOnlyChecked && FEnv.ScreenOnlyChecked()) {
     // The others are minimised for the show: that is no arrangement to keep.
     WindowManagerState = 0;
-    TGlobalMediaManager::LeaveCriticalSection_Playback(false);
+    playback.Release();
     FBusy = false;
     return false;
   }
@@ -322,7 +323,7 @@ bool TWindowManager::SaveWindowSettings(int32_t Nr) {
   }
   MultitrackEditorLog(head + (ok ? QStringLiteral(" OK") : QStringLiteral(" FAILED")));
   WindowManagerState = 0;
-  TGlobalMediaManager::LeaveCriticalSection_Playback(false);
+  playback.Release();
   FBusy = false;
   return ok;
 }

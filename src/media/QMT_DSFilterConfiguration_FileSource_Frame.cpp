@@ -209,7 +209,7 @@ void TFrame_QMT_DSFilterConfiguration_FileSource::ApplySelectedFilter(QComboBox*
   TQMT_StreamingMediaDataObject* d = FAssigned_StreamingMediaData;
   if (UpdatingData || g_Refilling || !d || !Config || !List) return;
   UpdatingData = true;
-  d->BeginUpdate();
+  TDataObjectUpdate update(d);
   bool changed = false;
   if (List->currentIndex() >= 0) {
     QString text = List->currentText();
@@ -245,7 +245,7 @@ void TFrame_QMT_DSFilterConfiguration_FileSource::ApplySelectedFilter(QComboBox*
     d->MediaInformator()->Reset_UsedFilters(true, true, true);
     d->MediaInformator()->SetNeedsUpdateData(true);
   }
-  d->EndUpdate(true);
+  update.End(true);
   UpdateAssignedData();
   UpdatingData = false;
 }
@@ -253,7 +253,7 @@ void TFrame_QMT_DSFilterConfiguration_FileSource::ApplySelectedFilter(QComboBox*
 void TFrame_QMT_DSFilterConfiguration_FileSource::Button_ResetFilterConfigClick(bool Reset) {
   TQMT_StreamingMediaDataObject* d = FAssigned_StreamingMediaData;
   if (UpdatingData || !d) return;
-  d->BeginUpdate();
+  TDataObjectUpdate update(d);
   TQMT_MediaInformator* inf = d->MediaInformator();
   if (Reset)
     for (TQMT_DShowFilterConfiguration* c : {inf->Preferred_Source(), inf->Preferred_Splitter(), inf->Preferred_Codec_Video(),
@@ -261,6 +261,6 @@ void TFrame_QMT_DSFilterConfiguration_FileSource::Button_ResetFilterConfigClick(
       c->Reset();
   inf->Reset_UsedFilters(true, true, true);
   inf->SetNeedsUpdateData(true);
-  d->EndUpdate(false);
+  update.End(false);
   UpdateAssignedData();
 }

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TSectionItemDatei;
@@ -227,6 +228,26 @@ class TQMT_StreamingMediaDataObject {
   std::atomic<IQMT_StreamingMediaPlayerLink*> FAssignedVideoPlayer{nullptr};
   bool FVideoUseMediaFoundationEngine = false;
   TMediaFoundationDevicesPropertiesStored FMediaFoundation_VideoCaptureSettings;
+};
+
+// An update of a description (BeginUpdate) for a scope. End closes it as EndUpdate does; a scope
+// left without End (a throw) closes it with no graph update, so the description's lock is
+// never left held.
+class TDataObjectUpdate {
+ public:
+  explicit TDataObjectUpdate(TQMT_StreamingMediaDataObject* Data)
+      : FData(Data != nullptr && Data->BeginUpdate() ? Data : nullptr) {}
+  ~TDataObjectUpdate() { End(false); }
+  TDataObjectUpdate(const TDataObjectUpdate&) = delete;
+  TDataObjectUpdate& operator=(const TDataObjectUpdate&) = delete;
+  // EndUpdate's answer; false when already ended.
+  bool End(bool GraphUpdate) {
+    TQMT_StreamingMediaDataObject* d = std::exchange(FData, nullptr);
+    return d != nullptr && d->EndUpdate(GraphUpdate);
+  }
+
+ private:
+  TQMT_StreamingMediaDataObject* FData;
 };
 
 // The description's shared side (Lock) for one scope, left on every way out; false when it

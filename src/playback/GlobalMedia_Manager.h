@@ -245,6 +245,7 @@ class TGlobalMediaManager {
   // ---- playback lock, device refresh and the active project ----
   static bool EnterCriticalSection_Playback(bool ExclusiveAccess, int32_t TimeOut);
   static void LeaveCriticalSection_Playback(bool ExclusiveAccess);
+  class TPlaybackScope;
   bool UpdateDevices() const { return FUpdateDevices.load() <= 0; }
   void SetUpdateDevices(bool Value);
   void AssignMehrSpurControl(IGMM_MehrSpurControl* Wert);
@@ -424,4 +425,25 @@ class TGlobalMediaManager {
   IGMM_MehrSpurControl* FMehrSpurControl = nullptr;
   IGMM_MehrSpurProjekt* FMehrSpurProjekt = nullptr;
   IGMM_CommandListManager* FCommandListManager = nullptr;
+};
+
+// The playback lock for a scope: left on every way out (a throw inside leaves it free), or
+// earlier by Release. TimeOut in ms, negative: no limit.
+class TGlobalMediaManager::TPlaybackScope {
+ public:
+  TPlaybackScope(bool ExclusiveAccess, int32_t TimeOut)
+      : FExclusive(ExclusiveAccess), FHeld(EnterCriticalSection_Playback(ExclusiveAccess, TimeOut)) {}
+  ~TPlaybackScope() { Release(); }
+  TPlaybackScope(const TPlaybackScope&) = delete;
+  TPlaybackScope& operator=(const TPlaybackScope&) = delete;
+  bool Held() const { return FHeld; }
+  explicit operator bool() const { return FHeld; }
+  void Release() {
+    if (FHeld) LeaveCriticalSection_Playback(FExclusive);
+    FHeld = false;
+  }
+
+ private:
+  bool FExclusive;
+  bool FHeld;
 };

@@ -444,7 +444,7 @@ void TMehrspurEditor_MainLoop::PrepareInfoMeters() {
   for (int i = 0; i < 3; ++i) {
     TQMTMultiValueInformator* panel = host.InfoMeter(i);
     if (!panel || panel->Tag != 0) continue;
-    panel->Lock();
+    const auto locked = panel->LockScope();
     panel->SetNumValues(1);
     if (TQMTSingleValueInformator* m = panel->GetValueInformator(0)) {
       m->FValueSuffix = QString::fromLatin1(kSetup[i].Suffix);
@@ -455,16 +455,17 @@ void TMehrspurEditor_MainLoop::PrepareInfoMeters() {
       }
     }
     panel->Tag = 1;
-    panel->Unlock();
   }
   if (!host.InfoToolbarVisible() || !host.MainWindowVisible()) return;
   for (int i = 0; i < 3; ++i) {
     TQMTMultiValueInformator* panel = host.InfoMeter(i);
     if (!panel) continue;
-    panel->Lock();
-    const bool redraw = panel->FNeedsRedraw;
-    if (redraw) panel->SetNeedsRedraw(false);
-    panel->Unlock();
+    bool redraw = false;
+    {
+      const auto locked = panel->LockScope();
+      redraw = panel->FNeedsRedraw;
+      if (redraw) panel->SetNeedsRedraw(false);
+    }
     if (redraw) panel->update();
   }
 }

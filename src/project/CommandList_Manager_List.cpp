@@ -250,7 +250,8 @@ bool TCommandList::Find(TCustomCommand* aCommand, int32_t& Index, bool AllowList
 }
 
 void TCommandList::Sort() {
-  if (!GlobalSyncAccess(true, tSortThreadIndex, true)) return;
+  const TSyncAccessScope held = TSyncAccessScope::Global(tSortThreadIndex, true);
+  if (!held) return;
   try {
     FNeedsSorting = false;
     Mode_FCommandsWereAdded = false;
@@ -301,7 +302,6 @@ void TCommandList::Sort() {
   } catch (const std::exception& e) {
     LogException("Sort", QString::fromUtf8(e.what()));
   }
-  GlobalSyncAccess(false, tSortThreadIndex, true);
 }
 
 void TCommandList::FlagNeighboursOfFlaggedInPlace() {

@@ -36,3 +36,25 @@ class TStoreAccess {
   bool FExclusive;
   bool FHeld = false;
 };
+
+// A walk of a store's commands: InitCommandsAccess (the lists brought up to date) for a scope,
+// ReleaseCommandsAccess on every way out.
+class TCommandsAccess {
+ public:
+  TCommandsAccess(TCommandListmanager* Store, bool Exclusive)
+      : FStore(Store), FExclusive(Exclusive), FHeld(Store != nullptr && Store->InitCommandsAccess(FSearch, Exclusive)) {}
+  ~TCommandsAccess() {
+    if (FHeld) FStore->ReleaseCommandsAccess(FSearch, FExclusive);
+  }
+  TCommandsAccess(const TCommandsAccess&) = delete;
+  TCommandsAccess& operator=(const TCommandsAccess&) = delete;
+  bool Held() const { return FHeld; }
+  explicit operator bool() const { return FHeld; }
+  TCommandsSearchStruct& Search() { return FSearch; }
+
+ private:
+  TCommandListmanager* FStore;
+  TCommandsSearchStruct FSearch;
+  bool FExclusive;
+  bool FHeld;
+};

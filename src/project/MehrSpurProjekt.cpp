@@ -123,8 +123,8 @@ TSoftwareType SoftwareTypeFromFileTypeText(const QString& Text) {
 // ---- life cycle ---------------------------------------------------------------------------
 
 TMehrSpurProjekt::TMehrSpurProjekt(TDataFileList* AOwner) : TDataFile(AOwner) {
-  const bool locked = ProjectTransportHook().EnterCriticalSection_Playback(PlaybackLockTimeOutMs);
-  if (!locked)
+  const TPlaybackLockScope playback(ProjectTransportHook(), PlaybackLockTimeOutMs);
+  if (!playback)
     CommandListManagerLog(
         QStringLiteral("TMehrSpurProjekt.Create: playback lock not obtained within 10000 ms, "
                        "document built without it"));
@@ -144,13 +144,12 @@ TMehrSpurProjekt::TMehrSpurProjekt(TDataFileList* AOwner) : TDataFile(AOwner) {
     FUndoManager->OnAction = [this](TUndo_Manager*) { Undo_Action(); };
     FVersionsManager = new TVersions_Manager(true);
   }
-  if (locked) ProjectTransportHook().LeaveCriticalSection_Playback();
 }
 
 TMehrSpurProjekt::~TMehrSpurProjekt() {
   ProjectTransportHook().ProjectClosing(this);
-  const bool locked = ProjectTransportHook().EnterCriticalSection_Playback(PlaybackLockTimeOutMs);
-  if (!locked)
+  const TPlaybackLockScope playback(ProjectTransportHook(), PlaybackLockTimeOutMs);
+  if (!playback)
     CommandListManagerLog(
         QStringLiteral("TMehrSpurProjekt.Destroy: playback lock not obtained within 10000 ms"));
   {
@@ -170,7 +169,6 @@ TMehrSpurProjekt::~TMehrSpurProjekt() {
     FreeAndNilLogged(FUndoManager);
     FreeAndNilLogged(FProjektDatei);
   }
-  if (locked) ProjectTransportHook().LeaveCriticalSection_Playback();
 }
 
 void TMehrSpurProjekt::ForgetOwnerList() {
@@ -442,8 +440,8 @@ void TMehrSpurProjekt::WriteProjectSections(TBaseCustomMehrSpurControl* Control)
     hook.WriteTrackData(Control, i, f, section);
   }
 
-  TCommandsSearchStruct access;
-  if (!FCommandListManager->InitCommandsAccess(access, false)) return;
+  const TCommandsAccess access(FCommandListManager, false);
+  if (!access) return;
   const int32_t count = FCommandListManager->CommandsCount();
   IProjektServicesHook& services = ProjektServicesHook();
   services.ProgressSetMaxProgress(count - 1);
@@ -460,7 +458,6 @@ void TMehrSpurProjekt::WriteProjectSections(TBaseCustomMehrSpurControl* Control)
     services.ProgressSetProgress(k);
     if ((k & 1023) == 0) ProcessMessagesThrottled();
   }
-  FCommandListManager->ReleaseCommandsAccess(access, false);
 }
 
 // Writes through the section file's side file, which replaces the project only when complete,

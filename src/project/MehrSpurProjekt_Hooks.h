@@ -161,6 +161,45 @@ class IProjectTransportHook {
 void SetProjectTransportHook(IProjectTransportHook* Hook);
 IProjectTransportHook& ProjectTransportHook();
 
+// The transport's playback lock for a scope: left on every way out (a throw inside leaves it
+// free), or earlier by Release.
+class TPlaybackLockScope {
+ public:
+  TPlaybackLockScope(IProjectTransportHook& Transport, uint32_t TimeOutMs)
+      : FTransport(Transport), FHeld(Transport.EnterCriticalSection_Playback(TimeOutMs)) {}
+  ~TPlaybackLockScope() { Release(); }
+  TPlaybackLockScope(const TPlaybackLockScope&) = delete;
+  TPlaybackLockScope& operator=(const TPlaybackLockScope&) = delete;
+  bool Held() const { return FHeld; }
+  explicit operator bool() const { return FHeld; }
+  void Release() {
+    if (FHeld) FTransport.LeaveCriticalSection_Playback();
+    FHeld = false;
+  }
+
+ private:
+  IProjectTransportHook& FTransport;
+  bool FHeld;
+};
+
+// The transport's device updates off for a scope, back on at its end (or at Release).
+class TDeviceUpdatesOffScope {
+ public:
+  explicit TDeviceUpdatesOffScope(IProjectTransportHook& Transport) : FTransport(&Transport) {
+    Transport.SetUpdateDevices(false);
+  }
+  ~TDeviceUpdatesOffScope() { Release(); }
+  TDeviceUpdatesOffScope(const TDeviceUpdatesOffScope&) = delete;
+  TDeviceUpdatesOffScope& operator=(const TDeviceUpdatesOffScope&) = delete;
+  void Release() {
+    if (FTransport) FTransport->SetUpdateDevices(true);
+    FTransport = nullptr;
+  }
+
+ private:
+  IProjectTransportHook* FTransport;
+};
+
 // ---- main window, visual engine, renderer, LAN group, device managers --------------------
 struct IProjektServicesHook {
   virtual ~IProjektServicesHook() = default;

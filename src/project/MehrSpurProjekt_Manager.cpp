@@ -105,13 +105,12 @@ TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::Get_MehrSpurProjektDatei(c
     if (!failed) {
       if (!ProgramClosing.load()) transport.SetStatusStopped();
       services.BeginGlobalFreezeScreenIfEnabled();
-      if (transport.EnterCriticalSection_Playback(10'000)) {
+      if (const TPlaybackLockScope playback(transport, 10'000); playback) {
         if (!services.SelectDatei(name) && (CreateTheFile || FileExistsEx(name))) {
           services.Sheet_Open(name);
           result = OpenedProjekt(name);
           if (result && WasOpenedWithThisCall) *WasOpenedWithThisCall = true;
         }
-        transport.LeaveCriticalSection_Playback();
       }
       if (!ProgramClosing.load()) transport.SetStatusPaused();
     }

@@ -187,7 +187,8 @@ bool TMehrSpurProjekt::OpenProjekt(TBaseCustomMehrSpurControl* Control) {
   const int64_t start = GetGlobalMSecClock();
   const QString name = FProjektDatei->DateiName();
   CommandListManagerLog(QStringLiteral("OpenProject: ") + name + QStringLiteral("..."));
-  if (!transport.EnterCriticalSection_Playback(10'000)) {
+  TPlaybackLockScope playback(transport, 10'000);
+  if (!playback) {
     CommandListManagerLog(QStringLiteral("OpenProject: ") + name +
                           QStringLiteral("...FAILED (playback lock not obtained within 10000 ms)"));
     return false;
@@ -195,7 +196,7 @@ bool TMehrSpurProjekt::OpenProjekt(TBaseCustomMehrSpurControl* Control) {
   bool result = false;
   bool refused = false;
   FORV_NET_Client_Mode = LANGroupHook().ClientIsEnabled();
-  transport.SetUpdateDevices(false);
+  TDeviceUpdatesOffScope devicesOff(transport);
   {
     std::scoped_lock fileLock(CS_ProjektDateiAccess);
     gOpeningProject.store(true);
@@ -234,8 +235,8 @@ bool TMehrSpurProjekt::OpenProjekt(TBaseCustomMehrSpurControl* Control) {
     transport.RaiseIsProjectLoading(false);
     transport.Reset_Actuals(false);
   }
-  transport.LeaveCriticalSection_Playback();
-  transport.SetUpdateDevices(true);
+  playback.Release();
+  devicesOff.Release();
   if (result) {
     FCommandListManager->SetCommandsAddressesChanged(true);
     transport.ProjectOpened(this, Control);

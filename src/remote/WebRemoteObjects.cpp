@@ -22,8 +22,8 @@ TWebTag g_WebTag;
 void TWebRemoteObjectEntries::Refresh(TORVWebCommands_Manager& Commands) {
   TLumaVISOManager* m = GlobalLumaVISOManager.load();
   if (m == nullptr) return;
-  Commands.Access_Enter();
-  m->Used_ObjectDevices_Enter();
+  const auto commandsAccess = Commands.Access_Scope();
+  const auto used = m->Used_ObjectDevices_Scope();
   const int32_t n = m->Used_ObjectDevices_Count();
   for (int32_t i = 0; i < n; ++i) {
     TLumaVISO_ObjectDevice* d = m->GetUsed_ObjectDevice(i);
@@ -36,8 +36,6 @@ void TWebRemoteObjectEntries::Refresh(TORVWebCommands_Manager& Commands) {
     if (e.InList) Commands.AddOrUpdateObjectByID(e.ID, e.MediaType, e.Commands, e.Comment);
     else Commands.RemoveCommandByID(e.ID);
   }
-  m->Used_ObjectDevices_Leave();
-  Commands.Access_Leave();
 }
 
 int32_t WebRemoteObjectsTag() { return g_Tag.load(); }

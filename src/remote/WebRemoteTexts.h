@@ -112,6 +112,8 @@ class TORVWebCommands_Manager {
   explicit TORVWebCommands_Manager(std::atomic<int32_t>* ChangedTag = nullptr) : FChangedTag(ChangedTag) {}
   void Access_Enter() { FAccess_CS.lock(); }
   void Access_Leave() { FAccess_CS.unlock(); }
+  // Access for a scope, left on every way out.
+  [[nodiscard]] std::unique_lock<std::recursive_mutex> Access_Scope() { return std::unique_lock(FAccess_CS); }
   void AddOrUpdateObjectByID(const QString& aID, const QString& aMediaType, const QString& aCommands,
                              const QString& aComment);
   void AddOrUpdateCommandsForObjectByID(const QString& aID, const QString& aCommands, const QString& aComment);

@@ -72,6 +72,8 @@ class TQMTMultiValueInformator : public QWidget {
 
   void Lock() { FLock.lock(); }
   void Unlock() { FLock.unlock(); }
+  // Lock for a scope, unlocked on every way out.
+  [[nodiscard]] std::unique_lock<std::recursive_mutex> LockScope() { return std::unique_lock(FLock); }
   int GetNumValues() const;
   // GUI thread: creates or frees meters to have N of them.
   void SetNumValues(int N);

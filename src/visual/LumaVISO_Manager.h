@@ -232,8 +232,10 @@ class TLumaVISOManager final : public IGMM_LumaVISOManager,
   void DoRenderScene();
   void DoFinishedRendering();
   void CalculateUsedDevicesList(bool ForcedUpdate);
-  void Used_ObjectDevices_Enter() { CS_UsedDeviceListAccess.lock(); }
-  void Used_ObjectDevices_Leave() { CS_UsedDeviceListAccess.unlock(); }
+  // The list's access for a scope, left on every way out.
+  [[nodiscard]] std::unique_lock<std::recursive_mutex> Used_ObjectDevices_Scope() {
+    return std::unique_lock(CS_UsedDeviceListAccess);
+  }
   // Throws std::out_of_range outside the list.
   TLumaVISO_ObjectDevice* GetUsed_ObjectDevice(int32_t Index);
   int32_t Used_ObjectDevices_Count();

@@ -61,7 +61,8 @@ void SetVisualCapturePoll(TVisualCapturePollFunc Poll) { g_CapturePoll.Set(Poll)
 
 void TLumaVISOManager::CalculateUsedDevicesList(bool ForcedUpdate) {
   TSyncThreadAccessManager* sync = GlobalSyncThreadAccessManager();
-  if (sync == nullptr || !sync->SyncAccess(true, ThreadIndex, false, {}, 0)) return;
+  const TSyncAccessScope held(sync, ThreadIndex, false, 0);
+  if (!held) return;
   {
     std::lock_guard lock(CS_UsedDeviceListAccess);
     TGlobalMediaManager* t = GlobalMediaManager.load();
@@ -101,7 +102,6 @@ void TLumaVISOManager::CalculateUsedDevicesList(bool ForcedUpdate) {
       Log(QStringLiteral("Updating used devices OK"));
     }
   }
-  sync->SyncAccess(false, ThreadIndex, false);
 }
 
 void TLumaVISOManager::ResetDevicesOfAddress(int32_t A) {

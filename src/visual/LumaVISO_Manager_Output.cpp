@@ -86,7 +86,7 @@ void TLumaVISOManager::SetFullScreen(bool Value) {
   const bool wasEnabled = Enabled();
   // Busy: the idle chain leaves the window and the swap chain alone while they change.
   TSystemBusyScope busy;
-  FRenderer->EnterCriticalSection_Complete();
+  TRendererCompleteScope complete(*FRenderer);
   try {
     FFullScreen = Value;
     QWindow* w = FOutputForm.data();
@@ -118,7 +118,7 @@ void TLumaVISOManager::SetFullScreen(bool Value) {
   } catch (const std::exception& e) {
     Log(QStringLiteral("TLumaVISOManager.SetFullScreen exception: ") + QString::fromUtf8(e.what()));
   }
-  FRenderer->LeaveCriticalSection_Complete();
+  complete.Release();
   SetFullScreenRekursion = false;
 }
 

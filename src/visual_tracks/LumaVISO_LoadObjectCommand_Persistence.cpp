@@ -571,7 +571,7 @@ void TLumaVISOObjectLoadObjectCommand::BinaryReadData(TQMTFileStream& D) {
   FPreloadTime = std::max<int64_t>(D.ReadInt64(), 0);
   FPossiblePreloadTime = std::clamp<int64_t>(D.ReadInt64(), 0, FPreloadTime);
   TQMT_StreamingMediaDataObject* media = FStreamingMediaDataObject.get();
-  media->BeginUpdate();
+  TDataObjectUpdate update(media);
   media->BinaryReadData(D, false);
   SetStreamVideo(video);
   SetStreamAudio(audio);
@@ -701,7 +701,7 @@ void TLumaVISOObjectLoadObjectCommand::BinaryReadData(TQMTFileStream& D) {
   FSurfaceFont_BlankSpacing = static_cast<float>(D.ReadFloat());
   for (int32_t i = 0; i < 3; ++i) SetStereo3DSwappedEyes(i, D.ReadBoolean());
   ResolveFilesForLANClient();
-  media->EndUpdate(false);
+  update.End(false);
   TQMT_ShaderSetParametersStatus status{};
   if (BinaryReadRemains(D, sizeof(status)) && D.ReadBuffer(&status, sizeof(status)) == sizeof(status))
     FShaderSetParametersStatus = status;

@@ -100,7 +100,7 @@ QImage VideoFileThumbnail(const QString& FileName, int Side, QString* Error) {
     return QImage();
   };
   if (Side < 1 || FileName.isEmpty() || !QFileInfo(FileName).isFile()) return fail(QStringLiteral("no such file"));
-  if (!gst_is_initialized()) gst_init(nullptr, nullptr);
+  EnsureGStreamer();
   // The prerolled first frame, square pixels, as the sink last holds it.
   const gstown::TElement pipeline(gstown::Sink, gst_pipeline_new("ORV VideoThumbnail"));
   const gstown::TElement src = gstown::MakeElement("filesrc"), dec = gstown::MakeElement("decodebin"),
@@ -135,10 +135,9 @@ QImage VideoFileThumbnail(const QString& FileName, int Side, QString* Error) {
   if (!msg) {
     why = QStringLiteral("no frame within 20 s");
   } else if (GST_MESSAGE_TYPE(msg.get()) == GST_MESSAGE_ERROR) {
-    GError* e = nullptr;
-    gst_message_parse_error(msg.get(), &e, nullptr);
-    why = QString::fromUtf8(e ? e->message : "decoding failed");
-    if (e) g_error_free(e);
+    gstown::TError e;
+    gst_message_parse_error(msg.get(), e.out(), nullptr);
+    why = QString::fromUtf8(e ? e.get()->message : "decoding failed");
   } else {
     GstSample* last = nullptr;
     g_object_get(sink.get(), "last-sample", &last, nullptr);

@@ -258,11 +258,11 @@ bool TLumaVISOObjectSpurControl::AssignFileToLoadObject(TLumaVISOObjectLoadObjec
   bool video = C->GetStreamVideo();
   if (IsStreamingMediaFile(F) && !IsImageFile(F)) {
     if (TQMT_StreamingMediaDataObject* m = C->StreamingMediaDataObject()) {
-      m->BeginUpdate();
+      TDataObjectUpdate update(m);
       m->ResetData(true);
       m->SetSourceType(smstFileNameURL);
       m->SetSourceName(F);
-      m->EndUpdate(false);
+      update.End(false);
       m->CheckForUpdate();
       const bool hasAudio = m->AudioSourceStreamInfos() != nullptr;
       video = m->VideoSourceStreamInfos() != nullptr;

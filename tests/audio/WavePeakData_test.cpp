@@ -3,9 +3,14 @@
 
 #include "audio/WavePeakData.h"
 
+#include "common/OtherThreadWithin.h"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -65,3 +70,22 @@ TEST(WavePeakData, ASetNotConfiguredForBlockAnzahlPlusOneBlocksIsReleased) {
 }
 
 }  // namespace
+
+TEST(WavePeakData, AThrowInsideTheLockScopeLeavesTheSetFreeForTheNextWriter) {
+  // The mixer took the set's lock by hand before a configuration that can throw: the next
+  // writer (another player's mix) then waited for ever.
+  auto s = std::make_unique<TWavePeakDataSet>();
+  EXPECT_THROW(
+      {
+        const auto locked = s->LockScope();
+        throw std::runtime_error("the configuration failed");
+      },
+      std::runtime_error);
+  // Bounded: a set left locked fails here instead of hanging the run (and is left to the
+  // blocked writer).
+  if (!lvtest::FinishesOnAnotherThreadWithin([set = s.get()] { const auto locked = set->LockScope(); },
+                                             std::chrono::seconds(30))) {
+    (void)s.release();
+    FAIL() << "the peak data set stayed locked";
+  }
+}

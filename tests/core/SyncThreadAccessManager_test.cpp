@@ -460,6 +460,35 @@ TEST_F(SyncManager, ExclusiveNeverOverlapsOtherAccessWhileThreadsRegister) {
   EXPECT_FALSE(m.ExclusiveAccessInUse());
 }
 
+// ---- the access scope ----
+
+class SyncScopeThrow : public SyncManager, public testing::WithParamInterface<bool> {};
+
+TEST_P(SyncScopeThrow, AThrowInsideTheScopeLeavesNothingHeld) {
+  // A leave written by hand after the work was skipped by a throw, and every later exclusive
+  // access (the lists' sort) waited for ever.
+  const bool exclusive = GetParam();
+  int32_t index = -1;
+  EXPECT_THROW(
+      {
+        const TSyncAccessScope outer(&m, index, exclusive);
+        EXPECT_TRUE(outer.Held());
+        const TSyncAccessScope nested(&m, index, false, 0);
+        EXPECT_TRUE(nested.Held());
+        EXPECT_FALSE(FreshThreadGets(true, 0)) << "held while inside";
+        throw std::runtime_error("the update failed");
+      },
+      std::runtime_error);
+  EXPECT_FALSE(m.ExclusiveAccessInUse());
+  EXPECT_TRUE(FreshThreadGets(true, 0)) << "another thread's exclusive access gets in at once";
+  const TSyncAccessScope none(nullptr, index, true);
+  EXPECT_FALSE(none.Held());
+}
+
+INSTANTIATE_TEST_SUITE_P(SyncScopes, SyncScopeThrow, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
+  return std::string(info.param ? "Exclusive" : "Shared");
+});
+
 // ---- the global manager ----
 
 TEST(SyncGlobalManager, AbsentManagerRefusesAndCreateFreeWork) {

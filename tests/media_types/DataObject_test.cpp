@@ -2,14 +2,18 @@
 
 #include "MediaTypesFixture.h"
 
+#include "common/OtherThreadWithin.h"
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "project/MehrSpurProjekt_Hooks.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -276,6 +280,34 @@ TEST_F(Description, BoundConfigurationTellsThePlayerOncePerUpdate) {
   c->SetCategoryName(QStringLiteral("no player news"));
   EXPECT_EQ(player.Triggers, 2);
   d.SetAssignedVideoPlayer(nullptr);
+}
+
+TEST_F(Description, AThrowInsideAnUpdateScopeLeavesTheDescriptionFree) {
+  // A read that threw between BeginUpdate and EndUpdate kept the description locked: every
+  // later writer (the player's own update) waited for ever.
+  auto d = std::make_unique<TQMT_StreamingMediaDataObject>();
+  EXPECT_THROW(
+      {
+        TDataObjectUpdate update(d.get());
+        EXPECT_TRUE(d->WithinUpdate());
+        d->SetSourceName(QStringLiteral("half read.mp4"));
+        throw std::runtime_error("the file ended early");
+      },
+      std::runtime_error);
+  EXPECT_FALSE(d->WithinUpdate());
+  auto granted = std::make_shared<bool>(false);
+  // Bounded: a description left locked fails here instead of hanging the run (and is left to
+  // the blocked writer, as its destructor would wait too).
+  if (!lvtest::FinishesOnAnotherThreadWithin(
+          [granted, o = d.get()] {
+            *granted = o->LockExclusive();
+            if (*granted) o->UnLockExclusive();
+          },
+          std::chrono::seconds(30))) {
+    (void)d.release();
+    FAIL() << "the description stayed locked";
+  }
+  EXPECT_TRUE(*granted);
 }
 
 TEST_F(Description, CaptureDeviceConfigurationKeepsTheSourceNameInStep) {

@@ -5,6 +5,10 @@
 #include "playback/GlobalMedia_Fakes.h"
 
 #include "core/Global_SyncThreadAccessManager.h"
+#include "playback/GlobalMedia_Manager_ProjectAdapter.h"
+#include "project/MehrSpurProjekt_Hooks.h"
+
+#include <stdexcept>
 
 #include <thread>
 
@@ -87,6 +91,26 @@ TEST_F(GlobalMediaDevices, ADeviceThatRaisesDoesNotLeaveTheLockOrTheBusyCountBeh
   EXPECT_FALSE(IsSystemBusy());
   EXPECT_TRUE(OtherThreadGetsSharedAccess());
   EXPECT_TRUE(T->UpdateDevices());
+}
+
+TEST_F(GlobalMediaDevices, AThrowInsideAPlaybackScopeLeavesTheLockAndTheDevicesFree) {
+  // A throw from a project's read between a hand-written enter and leave kept the render thread
+  // out and the device updates off for good.
+  TGMMProjectTransport transport;
+  EXPECT_THROW(
+      {
+        const TGlobalMediaManager::TPlaybackScope shared(false, 0);
+        TPlaybackLockScope playback(transport, 0);
+        EXPECT_TRUE(shared.Held() && playback.Held());
+        const TDeviceUpdatesOffScope devicesOff(transport);
+        EXPECT_FALSE(T->UpdateDevices());
+        EXPECT_FALSE(OtherThreadGetsSharedAccess()) << "held while inside";
+        throw std::runtime_error("the read failed");
+      },
+      std::runtime_error);
+  EXPECT_TRUE(OtherThreadGetsSharedAccess());
+  EXPECT_TRUE(T->UpdateDevices());
+  EXPECT_FALSE(IsSystemBusy());
 }
 
 TEST_F(GlobalMediaDevices, BindingTheBoundControlChangesNothing) {

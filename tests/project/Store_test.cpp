@@ -224,6 +224,29 @@ TEST_F(StoreLock, AccessGuardLeavesOnEveryWayOutAndOnlyOnce) {
   EXPECT_FALSE(TStoreAccess(nullptr, true).Held());
 }
 
+TEST_F(StoreLock, AThrowInsideACommandsWalkOrAGlobalScopeLeavesTheStoreFree) {
+  // A project written while a command's write threw kept its store's access, and a sort whose
+  // leave was skipped kept every later exclusive access of any store waiting.
+  EXPECT_THROW(
+      {
+        TCommandsAccess walk(Store.get(), false);
+        EXPECT_TRUE(walk.Held());
+        int32_t slot = -1;
+        const TSyncAccessScope sort = TSyncAccessScope::Global(slot, true);
+        EXPECT_TRUE(sort.Held());
+        throw std::runtime_error("a command's write failed");
+      },
+      std::runtime_error);
+  bool later = false;
+  std::thread([&] {
+    int32_t slot = -1;
+    TStoreAccess writer(Store.get(), true, 5000, &slot);
+    later = writer.Held();
+  }).join();
+  EXPECT_TRUE(later);
+  EXPECT_FALSE(TCommandsAccess(nullptr, false).Held());
+}
+
 TEST_F(StoreLock, UpdateListsOfAnotherStoreDoesNotNest) {
   // Guards against UpdateLists running inside itself across stores (a rebuild started from
   // inside another rebuild).

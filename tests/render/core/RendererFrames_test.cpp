@@ -19,6 +19,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 using namespace lvtest;
@@ -288,6 +289,21 @@ TEST_F(RendererFramesHooked, TheCompleteLockStopsBothThreads) {
   SleepMs(200);
   EXPECT_EQ(R->RenderFrameNr.load(), held);
   R->LeaveCriticalSection_Complete();
+  EXPECT_TRUE(FramesPass(2));
+}
+
+TEST_F(RendererFramesHooked, AThrowInsideTheCompleteScopeLetsBothThreadsGoOn) {
+  // A full-screen switch that threw between a hand-written enter and leave stopped the output
+  // for good.
+  Start();
+  ASSERT_TRUE(FramesPass(2));
+  EXPECT_THROW(
+      {
+        const TRendererCompleteScope complete(*R);
+        EXPECT_TRUE(R->FObjectLoaderThread->InActive_Because_CriticalSection_Complete_Event.WaitFor(0));
+        throw std::runtime_error("the window could not change");
+      },
+      std::runtime_error);
   EXPECT_TRUE(FramesPass(2));
 }
 
