@@ -478,7 +478,7 @@ class TSideFileWriter {
   int Error() const { return FError; }
 
  private:
-  static constexpr size_t kMostQueued = 8;
+  static constexpr size_t kMostQueued = 64;
 
   bool Fail(int Error) {
     if (!FFailed) FError = Error;
