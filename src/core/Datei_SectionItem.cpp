@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QtEndian>
 
@@ -20,7 +21,12 @@
 
 #if defined(__linux__)
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -424,6 +430,118 @@ void SetSectionItemMainWindowHook(ISectionItemMainWindowHook* Hook) { g_MainWind
 
 void SetSectionItemUIHook(ISectionItemUIHook* Hook) { g_UIHook.Set(Hook); }
 
+// The side file on the disk while the document's next lines are built: each block goes to a
+// thread of its own, which writes it and starts its writeback at once, so the commit's sync
+// waits for the last block only and the text is written once.
+class TSideFileWriter {
+ public:
+  // A new file under Name. An older one is unlinked, never emptied: after a commit it is the
+  // document's own file under a second name.
+  bool Open(const QString& Name) {
+    const QByteArray name = QFile::encodeName(Name);
+    if (::unlink(name.constData()) != 0 && errno != ENOENT) return Fail(errno);
+    FFd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    return FFd >= 0 || Fail(errno);
+  }
+  ~TSideFileWriter() {
+    Stop();
+    if (FFd >= 0) ::close(FFd);
+  }
+  TSideFileWriter() = default;
+  TSideFileWriter(const TSideFileWriter&) = delete;
+  TSideFileWriter& operator=(const TSideFileWriter&) = delete;
+
+  // Takes Block's first Units; Block comes back as a spare buffer of the same size.
+  void Put(std::vector<char16_t>& Block, size_t Units) {
+    std::unique_lock lock(FLock);
+    if (!FThread.joinable()) FThread = std::thread([this] { Run(); });
+    // A disk slower than the building holds the builder, not the memory.
+    FRoom.wait(lock, [&] { return FQueue.size() < kMostQueued; });
+    const size_t size = Block.size();
+    FQueue.emplace_back(std::move(Block), Units);
+    if (FSpare.empty()) {
+      Block.assign(size, 0);
+    } else {
+      Block = std::move(FSpare.back());
+      FSpare.pop_back();
+    }
+    FWake.notify_one();
+  }
+  // Writes the last Units of Last after every block handed over, and puts the file on the
+  // disk. False (errno in Error()) when any write or the sync failed.
+  bool Finish(const char16_t* Last, size_t Units) {
+    Stop();
+    if (!FFailed) WriteAll(Last, Units);
+    if (!FFailed && ::fdatasync(FFd) != 0) Fail(errno);
+    return !FFailed;
+  }
+  int Error() const { return FError; }
+
+ private:
+  static constexpr size_t kMostQueued = 64;
+
+  bool Fail(int Error) {
+    if (!FFailed) FError = Error;
+    FFailed = true;
+    return false;
+  }
+  void WriteAll(const char16_t* Units, size_t Count) {
+    const char* p = reinterpret_cast<const char*>(Units);
+    size_t left = Count * sizeof(char16_t);
+    const off_t start = FOffset;
+    while (left > 0) {
+      const ssize_t n = ::write(FFd, p, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        Fail(n < 0 ? errno : ENOSPC);
+        return;
+      }
+      p += n;
+      left -= size_t(n);
+      FOffset += n;
+    }
+#if defined(__linux__)
+    ::sync_file_range(FFd, start, FOffset - start, SYNC_FILE_RANGE_WRITE);
+#endif
+  }
+  void Run() {
+    std::unique_lock lock(FLock);
+    for (;;) {
+      FWake.wait(lock, [&] { return FEnd || !FQueue.empty(); });
+      if (FQueue.empty()) return;
+      auto [block, units] = std::move(FQueue.front());
+      FQueue.pop_front();
+      FRoom.notify_one();
+      lock.unlock();
+      // After a failure the rest is dropped: the file will not be committed.
+      if (!FFailed) WriteAll(block.data(), units);
+      lock.lock();
+      FSpare.push_back(std::move(block));
+    }
+  }
+  void Stop() {
+    if (!FThread.joinable()) return;
+    {
+      const std::scoped_lock lock(FLock);
+      FEnd = true;
+    }
+    FWake.notify_one();
+    FThread.join();
+  }
+
+  int FFd = -1;
+  off_t FOffset = 0;
+  // Written by the writer thread only while it runs, read after it has joined.
+  bool FFailed = false;
+  int FError = 0;
+  std::thread FThread;
+  std::mutex FLock;
+  std::condition_variable FWake, FRoom;
+  std::deque<std::pair<std::vector<char16_t>, size_t>> FQueue;
+  std::vector<std::vector<char16_t>> FSpare;
+  bool FEnd = false;
+};
+
 // ---------------------------------------------------------------------------------------------
 // life cycle and modes
 
@@ -436,6 +554,7 @@ TSectionItemDatei::~TSectionItemDatei() {
     LogGlobalException(QStringLiteral("TSectionItemDatei.Destroy"), FDateiName, QString::fromUtf8(e.what()));
   }
   FreeAndNilLogged(FileStream);
+  delete SideWriter;
 }
 
 void TSectionItemDatei::SetDateiName(const QString& Value) {
@@ -457,6 +576,7 @@ void TSectionItemDatei::SetMode(TSectionItemDateiMode Value) {
 }
 
 bool TSectionItemDatei::IsReadOnly() {
+  if (SideWriter) return false;
   if (FileStream) return FileStream->IsReadOnly();
   if (!FileExistsEx(FDateiName)) return false;
   try {
@@ -544,8 +664,8 @@ bool TSectionItemDatei::PrepareWriting() {
   ResetMode();
   Version_Merker = kVersionAtStart;
   try {
-    FileStream = new TQMTStringFileStream(SavingDateiName, fmCreate, FBuffered);
-    if (FileStream->IsOpen()) {
+    SideWriter = new TSideFileWriter;
+    if (SideWriter->Open(SavingDateiName)) {
       FMode = pdmWriting;
       FWideStringMode = true;
       WriteFailed = false;
@@ -554,10 +674,14 @@ bool TSectionItemDatei::PrepareWriting() {
       WriteBoolean(kFileSettingsSection, kWideStringKey, true);
       return true;
     }
+    LogGlobal(QStringLiteral("TSectionItemDatei.PrepareWriting: [") + SavingDateiName +
+              QStringLiteral("] cannot be created: ") + QString::fromLocal8Bit(std::strerror(SideWriter->Error())));
   } catch (const std::exception& e) {
     LogGlobalException(QStringLiteral("TSectionItemDatei.PrepareWriting"), SavingDateiName,
                        QString::fromUtf8(e.what()));
   }
+  delete SideWriter;
+  SideWriter = nullptr;
   CloseStream();
   ResetMode();
   return false;
@@ -571,7 +695,16 @@ void TSectionItemDatei::ResetMode() {
     if (ISectionItemUIHook* ui = g_UIHook.Installed()) ui->ProgressHide(false);
   }
   const bool wasWriting = FMode == pdmWriting;
-  if (wasWriting && FileStream) FlushOutput();
+  if (wasWriting && SideWriter) {
+    if constexpr (Q_BYTE_ORDER == Q_BIG_ENDIAN) {
+      for (size_t i = 0; i < WriteLen; ++i) WriteBuf[i] = qToLittleEndian(WriteBuf[i]);
+    }
+    if (!SideWriter->Finish(WriteBuf.data(), WriteFailed ? 0 : WriteLen) && !WriteFailed) {
+      WriteFailed = true;
+      LogGlobal(QStringLiteral("TSectionItemDatei.ResetMode: writing [") + SavingDateiName +
+                QStringLiteral("]: ") + QString::fromLocal8Bit(std::strerror(SideWriter->Error())));
+    }
+  }
 
   MaxSectionFilePosition = 0;
   ActualSectionFilePosition = 0;
@@ -601,13 +734,45 @@ void TSectionItemDatei::ResetMode() {
         LogGlobal(QStringLiteral("Program error - ") + Visible(caption));
     }
   }
+  delete SideWriter;
+  SideWriter = nullptr;
   WriteFailed = false;
   FMode = pdmIdle;
 }
 
+// The side file, whole and on the disk, becomes the document: linked under a temporary name
+// that is renamed over the document, so the name holds the old file or the new one at any
+// moment, and the side file stays as the last save's copy. Where the file system has no hard
+// links (or the document is a symbolic link), it is copied.
+bool TSectionItemDatei::CommitSideFile() {
+#if defined(__linux__)
+  const QByteArray doc = QFile::encodeName(FDateiName);
+  const QByteArray side = QFile::encodeName(SavingDateiName);
+  struct stat old {};
+  const bool existed = ::lstat(doc.constData(), &old) == 0;
+  if (!existed || S_ISREG(old.st_mode)) {
+    // The document keeps its permission bits.
+    if (existed) ::chmod(side.constData(), old.st_mode & 07777);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      const QByteArray temp = doc + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+      if (::link(side.constData(), temp.constData()) == 0) {
+        if (::rename(temp.constData(), doc.constData()) == 0) return true;
+        const int e = errno;
+        ::unlink(temp.constData());
+        LogGlobal(QStringLiteral("TSectionItemDatei.ResetMode: [") + SavingDateiName + QStringLiteral("] over [") +
+                  FDateiName + QStringLiteral("] failed: ") + QString::fromLocal8Bit(std::strerror(e)));
+        return false;
+      }
+      if (errno != EEXIST) break;
+    }
+  }
+#endif
+  return CopySideFile();
+}
+
 // Copies the side file over the document through a temporary file renamed into place, so a
 // copy that breaks off (a full disk, the process killed) leaves the old document whole.
-bool TSectionItemDatei::CommitSideFile() {
+bool TSectionItemDatei::CopySideFile() {
   auto fail = [&](const QString& Why) {
     LogGlobal(QStringLiteral("TSectionItemDatei.ResetMode: copying [") + SavingDateiName +
               QStringLiteral("] over [") + FDateiName + QStringLiteral("] failed: ") + Why);
@@ -1219,7 +1384,7 @@ void TSectionItemDatei::AppendLine(QStringView A, QStringView B, QStringView C) 
 
 bool TSectionItemDatei::FlushOutput() {
   if (WriteLen == 0) return true;
-  if (!FileStream) {
+  if (!SideWriter) {
     WriteLen = 0;
     WriteFailed = true;
     return false;
@@ -1227,11 +1392,9 @@ bool TSectionItemDatei::FlushOutput() {
   if constexpr (Q_BYTE_ORDER == Q_BIG_ENDIAN) {
     for (size_t i = 0; i < WriteLen; ++i) WriteBuf[i] = qToLittleEndian(WriteBuf[i]);
   }
-  const auto bytes = uint32_t(WriteLen * sizeof(char16_t));
-  const bool ok = FileStream->WriteBuffer(WriteBuf.data(), bytes) == bytes;  // the stream logs a failure
-  if (!ok) WriteFailed = true;
+  SideWriter->Put(WriteBuf, WriteLen);  // a failed write is known when writing ends
   WriteLen = 0;
-  return ok;
+  return true;
 }
 
 void TSectionItemDatei::WriteItemLine(const QString& Section, const QString& Item, QStringView Value) {

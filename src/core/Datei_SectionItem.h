@@ -20,6 +20,7 @@
 #include <vector>
 
 class TQMTStringFileStream;
+class TSideFileWriter;
 
 // The system's rectangle: Right and Bottom lie one past the last pixel.
 struct TRect {
@@ -173,6 +174,8 @@ class TSectionItemDatei {
   void AppendLine(QStringView A, QStringView B, QStringView C);
   bool FlushOutput();
   bool CommitSideFile();
+  // The commit where the side file cannot be linked under the document's name.
+  bool CopySideFile();
 
   QStringView RangeView(const TTextRange& R) const {
     return QStringView(SectionUnits + R.Start, qsizetype(R.Length));
@@ -232,6 +235,7 @@ class TSectionItemDatei {
   bool OddInputLogged = false;
 
   // Writing: lines not yet handed to the side file, the first WriteLen units of WriteBuf.
+  TSideFileWriter* SideWriter = nullptr;
   std::vector<char16_t> WriteBuf;
   size_t WriteLen = 0;
   bool WriteFailed = false;

@@ -687,28 +687,26 @@ TEST_F(SectionItemSave, ProcessKilledWhileWritingTheSideFile) {
   EXPECT_EQ(lvtest::ReadFile(Doc), Before);
 }
 
-TEST_F(SectionItemSave, ProcessKilledWhileCopyingOverTheDocument) {
-  // Fault: the side file was copied onto the document in place, so a kill during the copy left
-  // half a document.
+TEST_F(SectionItemSave, ProcessKilledWhileTheLastLinesAreCommitted) {
+  // Fault: the side file replaced the document before its last lines were on it, so a kill
+  // during the commit left half a document under the document's name.
   const int result = InChild([&] {
     TSectionItemDatei d;
     d.SetDateiName(Doc);
     if (!d.PrepareWriting()) return 10;
     const QString side = d.SideFileName();
     WriteBig(d, [&] {
-      // Write on until a buffer flush reached the side file, so it is complete on disk and
-      // the limit strikes inside the copy only.
-      const qint64 flushed = QFileInfo(side).size();
-      for (int i = 0; QFileInfo(side).size() == flushed; ++i)
+      // Write on until a block reached the side file, then forbid any byte beyond it: the
+      // limit strikes in what the commit still has to write.
+      for (int i = 0; QFileInfo(side).size() == 0; ++i)
         d.WriteString(QStringLiteral("More"), QStringLiteral("item%1").arg(i), QStringLiteral("some value text"));
-      LimitFileSize(rlim_t(QFileInfo(side).size() / 2));
+      d.WriteString(QStringLiteral("Last"), QStringLiteral("k"), QStringLiteral("v"));
+      LimitFileSize(rlim_t(QFileInfo(side).size()));
     });
     return 11;
   });
   EXPECT_EQ(result, -SIGXFSZ);
   EXPECT_EQ(lvtest::ReadFile(Doc), Before);
-  auto side = OpenDoc(Doc + QStringLiteral("_Backup_Actual"));
-  EXPECT_EQ(side->ReadString(QStringLiteral("New3999"), QStringLiteral("item39999"), {}), QStringLiteral("some value text"));
 }
 
 TEST_F(SectionItemSave, FailedWriteIsNotCommittedAndIsReported) {
@@ -721,7 +719,7 @@ TEST_F(SectionItemSave, FailedWriteIsNotCommittedAndIsReported) {
     d.SetDateiName(Doc);
     if (!d.PrepareWriting()) return 10;
     LimitFileSize(64 * 1024);
-    WriteBig(d, [] { LimitFileSize(RLIM_INFINITY); });
+    WriteBig(d, [] {});  // the limit holds to the end, as a full disk does
     SetSectionItemUIHook(nullptr);
     if (ui.Boxes != 1 || ui.BoxText != QStringLiteral("Program error")) return 12;
     return ui.BoxCaption == QStringLiteral("Saving failed for: \r\n") + Doc + QStringLiteral("_Backup_Actual") ? 0 : 13;
