@@ -5,6 +5,7 @@
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "core/Globale_Definitionen_System.h"
+#include "core/Globale_Definitionen_Threads.h"
 #include "main_window/ActionManager_Main.h"
 #include "main_window/MehrspurEditor_CommandMenus.h"
 #include "main_window/MehrspurEditor_EditingRules.h"
@@ -38,8 +39,10 @@
 #include <QTest>
 
 #include <cmath>
+#include <future>
 #include <limits>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -854,9 +857,11 @@ TEST_F(MainWindowEditing, CopyPasteAtAClickAndUndo) {
   Key(Qt::Key_C, Qt::ControlModifier);
   TGlobalMehrspurProjektDateiManager* list = GlobalMehrspurProjektDateiManager();
   ASSERT_NE(list, nullptr);
-  EXPECT_TRUE(list->CanPaste(Window->Projekte().ActiveProjekt())) << "the copy reached the clipboard";
+  // A key that meets another step's busy count runs when that step ends.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return list->CanPaste(Window->Projekte().ActiveProjekt()); }, 20000))
+      << "the copy reached the clipboard";
   Key(Qt::Key_V, Qt::ControlModifier);
-  ASSERT_EQ(T->SpurBearbeitungsModus(), SBM_PasteClipboard);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return T->SpurBearbeitungsModus() == SBM_PasteClipboard; }, 20000));
   TCustomSpurControl* track = nullptr;
   for (int32_t i = 0; i < T->TrackCount(); ++i)
     if (dynamic_cast<TControlSpurControl*>(T->GetTrack(i))) track = T->GetTrack(i);
@@ -873,6 +878,36 @@ TEST_F(MainWindowEditing, CopyPasteAtAClickAndUndo) {
   Window->activateWindow();
   Key(Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(count(), 1) << "undone";
+}
+
+// Guards against the operator's copy and paste dropped without a word when they come while
+// another thread holds the program's busy count (its exclusive store access, say): both are
+// kept, and run in the order pressed when that step ends.
+TEST_F(MainWindowEditing, CopyAndPastePressedWhileAnotherStepIsBusyRunWhenItEnds) {
+  ASSERT_TRUE(lvtest::AddControlCues(Window->Projekte(), 1));
+  {
+    TStoreAccess access(T->Store(), true);
+    T->Store()->SelectAll(nullptr);
+  }
+  TGlobalMehrspurProjektDateiManager* list = GlobalMehrspurProjektDateiManager();
+  ASSERT_NE(list, nullptr);
+  list->ClearClipboard();
+  ASSERT_FALSE(list->CanPaste(Window->Projekte().ActiveProjekt()));
+  std::promise<void> held, release;
+  std::thread busyStep([&] {
+    TSystemBusyScope busy;
+    held.set_value();
+    release.get_future().wait();
+  });
+  held.get_future().wait();
+  Key(Qt::Key_C, Qt::ControlModifier);
+  Key(Qt::Key_V, Qt::ControlModifier);
+  release.set_value();
+  busyStep.join();
+  EXPECT_TRUE(Log.Contains(QStringLiteral("Copy: the program is busy, done when the busy step ends")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return T->SpurBearbeitungsModus() == SBM_PasteClipboard; }, 20000))
+      << "the paste never ran";
+  EXPECT_TRUE(list->CanPaste(Window->Projekte().ActiveProjekt())) << "the copy ran before the paste";
 }
 
 }  // namespace
