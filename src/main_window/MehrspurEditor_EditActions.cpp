@@ -9,7 +9,6 @@
 #include "audio_tracks/AudioTracks_Hooks.h"
 #include "audio_tracks/WaveCommand_Editors.h"
 #include "audio_tracks/WaveTrack_Commands.h"
-#include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Threads.h"
 #include "platform/PlatformThreads.h"
@@ -27,6 +26,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
@@ -55,7 +55,7 @@ struct TDeferredEdit {
   QPointer<QObject> Form;
   QString What;
   std::function<void()> Step;
-  int64_t Since = 0;
+  QElapsedTimer Since;  // the operator's time, not the show clock's
 };
 
 std::deque<TDeferredEdit> g_DeferredEdits;
@@ -73,7 +73,7 @@ void RunDeferredEdits() {
       continue;
     }
     if (IsSystemBusy()) {
-      if (GetGlobalMSecClock() - next.Since <= kDeferredEditMaxMS) break;
+      if (!next.Since.hasExpired(kDeferredEditMaxMS)) break;
       MultitrackEditorLog(next.What + QStringLiteral(": not done, the program stayed busy for ") +
                           QString::number(kDeferredEditMaxMS / 1000) + QStringLiteral(" s"));
       g_DeferredEdits.pop_front();
@@ -97,7 +97,8 @@ bool DeferWhileBusy(QObject* Form, const QString& What, std::function<void()> St
     return busy;
   }
   MultitrackEditorLog(What + QStringLiteral(": the program is busy, done when the busy step ends"));
-  g_DeferredEdits.push_back({Form, What, std::move(Step), GetGlobalMSecClock()});
+  g_DeferredEdits.push_back({Form, What, std::move(Step), {}});
+  g_DeferredEdits.back().Since.start();
   if (!g_DeferredEditTimer) {
     g_DeferredEditTimer = new QTimer(QCoreApplication::instance());
     g_DeferredEditTimer->setInterval(kDeferredEditPollMS);
@@ -172,10 +173,11 @@ void TFormMehrspurEditor::CutOrCopy(bool Cut) {
       if (!c->Selected()) store->Select(c);
     }
   }
-  if (Cut)
-    list->CutSelectedCommandsToClipboard(doc);
-  else
-    list->CopySelectedCommandsToClipboard(doc);
+  // Nothing to copy is no fault, but the operator's key says why it left the clipboard as it was.
+  if (!list->CanCopy(doc))
+    MultitrackEditorLog(what + QStringLiteral(": no command selected, the clipboard is as it was"));
+  else if (!(Cut ? list->CutSelectedCommandsToClipboard(doc) : list->CopySelectedCommandsToClipboard(doc)))
+    MultitrackEditorLog(what + QStringLiteral(": the clipboard was not written"));
   if (withASC) {
     if (!Cut)
       for (const auto& [c, selected] : remembered)
