@@ -11,6 +11,7 @@
 #include "audio_tracks/WaveTrack_Commands.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Threads.h"
+#include "platform/PlatformThreads.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/MainWindowLog.h"
 #include "project/CommandList_Manager_Store.h"
@@ -24,10 +25,16 @@
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
 
+#include <deque>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -35,6 +42,70 @@ namespace {
 bool LoadingProjectOrMacro() {
   TGlobalMediaManager* gmm = GlobalMediaManager.load();
   return gmm != nullptr && (gmm->IsProjectLoading() || gmm->IsMacroLoading());
+}
+
+// The busy count is the whole program's: any thread's exclusive store access, a pump, a load
+// or an export raises it. An edit key pressed meanwhile is kept, in the order pressed, and runs
+// when the count drops; one still waiting after this long (a load or an export, not a short
+// step) is dropped with a log line.
+constexpr int64_t kDeferredEditMaxMS = 10000;
+constexpr int kDeferredEditPollMS = 10;
+
+struct TDeferredEdit {
+  QPointer<QObject> Form;
+  QString What;
+  std::function<void()> Step;
+  QElapsedTimer Since;  // the operator's time, not the show clock's
+};
+
+std::deque<TDeferredEdit> g_DeferredEdits;
+QPointer<QTimer> g_DeferredEditTimer;
+bool g_RunningDeferredEdits = false;
+
+void RunDeferredEdits() {
+  // A step that pumps may let the timer in again: the outer run goes on in order.
+  if (g_RunningDeferredEdits) return;
+  g_RunningDeferredEdits = true;
+  while (!g_DeferredEdits.empty()) {
+    TDeferredEdit& next = g_DeferredEdits.front();
+    if (!next.Form) {
+      g_DeferredEdits.pop_front();
+      continue;
+    }
+    if (IsSystemBusy()) {
+      if (!next.Since.hasExpired(kDeferredEditMaxMS)) break;
+      MultitrackEditorLog(next.What + QStringLiteral(": not done, the program stayed busy for ") +
+                          QString::number(kDeferredEditMaxMS / 1000) + QStringLiteral(" s"));
+      g_DeferredEdits.pop_front();
+      continue;
+    }
+    TDeferredEdit edit = std::move(next);
+    g_DeferredEdits.pop_front();
+    edit.Step();
+  }
+  g_RunningDeferredEdits = false;
+  if (g_DeferredEdits.empty() && g_DeferredEditTimer) g_DeferredEditTimer->stop();
+}
+
+// True when the edit is not done now: kept for later while the program is busy or edits
+// pressed before it still wait; off the main thread, not done while busy, with a log line.
+bool DeferWhileBusy(QObject* Form, const QString& What, std::function<void()> Step) {
+  const bool busy = IsSystemBusy();
+  if (!busy && (g_DeferredEdits.empty() || g_RunningDeferredEdits)) return false;
+  if (!IsMainThread() || QCoreApplication::instance() == nullptr) {
+    if (busy) MultitrackEditorLog(What + QStringLiteral(": not done, the program is busy"));
+    return busy;
+  }
+  MultitrackEditorLog(What + QStringLiteral(": the program is busy, done when the busy step ends"));
+  g_DeferredEdits.push_back({Form, What, std::move(Step), {}});
+  g_DeferredEdits.back().Since.start();
+  if (!g_DeferredEditTimer) {
+    g_DeferredEditTimer = new QTimer(QCoreApplication::instance());
+    g_DeferredEditTimer->setInterval(kDeferredEditPollMS);
+    QObject::connect(g_DeferredEditTimer, &QTimer::timeout, &RunDeferredEdits);
+  }
+  g_DeferredEditTimer->start();
+  return true;
 }
 }  // namespace
 
@@ -68,7 +139,16 @@ void TFormMehrspurEditor::Edit_Undo() { UndoRedo(false); }
 void TFormMehrspurEditor::Edit_Redo() { UndoRedo(true); }
 
 void TFormMehrspurEditor::CutOrCopy(bool Cut) {
-  if (IsSystemBusy()) return;
+  const QString what = Cut ? QStringLiteral("Cut") : QStringLiteral("Copy");
+  // Kept for the timeline it was pressed on: another one active by then takes none of it.
+  const auto later = [this, Cut, what, pressedOn = QPointer<TMehrSpurControl>(ActiveTimeline())] {
+    if (ActiveTimeline() != pressedOn) {
+      MultitrackEditorLog(what + QStringLiteral(": not done, another timeline is active now"));
+      return;
+    }
+    CutOrCopy(Cut);
+  };
+  if (DeferWhileBusy(this, what, later)) return;
   TSystemBusyScope busy;
   TMehrSpurControl* t = ActiveTimeline();
   TMehrSpurProjekt* doc = t ? t->MehrSpurProjekt() : nullptr;
@@ -93,10 +173,11 @@ void TFormMehrspurEditor::CutOrCopy(bool Cut) {
       if (!c->Selected()) store->Select(c);
     }
   }
-  if (Cut)
-    list->CutSelectedCommandsToClipboard(doc);
-  else
-    list->CopySelectedCommandsToClipboard(doc);
+  // Nothing to copy is no fault, but the operator's key says why it left the clipboard as it was.
+  if (!list->CanCopy(doc))
+    MultitrackEditorLog(what + QStringLiteral(": no command selected, the clipboard is as it was"));
+  else if (!(Cut ? list->CutSelectedCommandsToClipboard(doc) : list->CopySelectedCommandsToClipboard(doc)))
+    MultitrackEditorLog(what + QStringLiteral(": the clipboard was not written"));
   if (withASC) {
     if (!Cut)
       for (const auto& [c, selected] : remembered)
@@ -113,7 +194,16 @@ void TFormMehrspurEditor::Edit_Copy() { CutOrCopy(false); }
 
 void TFormMehrspurEditor::Edit_Paste() {
   TMehrSpurControl* t = ActiveTimeline();
-  if (t == nullptr || IsSystemBusy() || t->EditingLocked()) return;
+  if (t == nullptr) return;
+  // Behind a copy pressed before it, so it pastes what that copy took.
+  const auto later = [this, pressedOn = QPointer<TMehrSpurControl>(t)] {
+    if (ActiveTimeline() != pressedOn) {
+      MultitrackEditorLog(QStringLiteral("Paste: not done, another timeline is active now"));
+      return;
+    }
+    Edit_Paste();
+  };
+  if (DeferWhileBusy(this, QStringLiteral("Paste"), later) || t->EditingLocked()) return;
   t->SetSpurBearbeitungsModus(SBM_PasteClipboard);
 }
 

@@ -5,6 +5,7 @@
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "core/Globale_Definitionen_System.h"
+#include "core/Globale_Definitionen_Threads.h"
 #include "main_window/ActionManager_Main.h"
 #include "main_window/MehrspurEditor_CommandMenus.h"
 #include "main_window/MehrspurEditor_EditingRules.h"
@@ -38,8 +39,10 @@
 #include <QTest>
 
 #include <cmath>
+#include <future>
 #include <limits>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -153,6 +156,18 @@ class MainWindowEditing : public lvtest::TWiredMainWindowTest {
     a->trigger();
   }
   void Key(int K, Qt::KeyboardModifiers M = Qt::NoModifier) { QTest::keyClick(Window, Qt::Key(K), M); }
+  // One control cue, selected by itself: select-all would take only the commands of the tracks
+  // selected, and a track selection can outlive the test that made it.
+  void SelectACue() {
+    ASSERT_TRUE(lvtest::AddControlCues(Window->Projekte(), 1));
+    TStoreAccess access(T->Store(), true);
+    for (int32_t i = 0; i < T->TrackCount(); ++i)
+      if (dynamic_cast<TControlSpurControl*>(T->GetTrack(i)))
+        if (TCommandList* l = T->Store()->GetCommandList(TControlCommand::StaticClass(), T->GetTrack(i)->FAddress, false);
+            l && l->CommandCount() > 0)
+          T->Store()->Select(l->GetCommand(0));
+    ASSERT_EQ(T->Store()->SelectedCommandsCount(), 1);
+  }
   TMehrSpurControl* T = nullptr;
   TGlobalMediaManager* Gmm = nullptr;
 };
@@ -594,6 +609,9 @@ TEST_F(MainWindowEditing, PasteAndDeleteRefuseWithoutReason) {
   Key(Qt::Key_Delete);
   TORVDialogWithTimeOut::SetShownHook(nullptr);
   EXPECT_EQ(asked, 0) << "nothing selected: no question";
+  Key(Qt::Key_C, Qt::ControlModifier);
+  EXPECT_TRUE(Log.Contains(QStringLiteral("Copy: no command selected, the clipboard is as it was")))
+      << "a copy of nothing says why it did nothing";
   Run("Action_EditMode_Lock");
   ASSERT_EQ(T->SpurBearbeitungsModus(), SBM_Locked);
   Run("Action_Edit_Paste");
@@ -846,17 +864,17 @@ TEST_F(MainWindowEditing, TheControlCommandsCutOnlyCopies) {
 namespace {
 
 TEST_F(MainWindowEditing, CopyPasteAtAClickAndUndo) {
-  ASSERT_TRUE(lvtest::AddControlCues(Window->Projekte(), 1));
-  {
-    TStoreAccess access(T->Store(), true);
-    T->Store()->SelectAll(nullptr);
-  }
-  Key(Qt::Key_C, Qt::ControlModifier);
+  ASSERT_NO_FATAL_FAILURE(SelectACue());
   TGlobalMehrspurProjektDateiManager* list = GlobalMehrspurProjektDateiManager();
   ASSERT_NE(list, nullptr);
-  EXPECT_TRUE(list->CanPaste(Window->Projekte().ActiveProjekt())) << "the copy reached the clipboard";
+  // The clipboard of a test before must not stand in for this copy.
+  list->ClearClipboard();
+  Key(Qt::Key_C, Qt::ControlModifier);
+  // A key that meets another step's busy count runs when that step ends.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return list->CanPaste(Window->Projekte().ActiveProjekt()); }, 20000))
+      << "the copy reached the clipboard";
   Key(Qt::Key_V, Qt::ControlModifier);
-  ASSERT_EQ(T->SpurBearbeitungsModus(), SBM_PasteClipboard);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return T->SpurBearbeitungsModus() == SBM_PasteClipboard; }, 20000));
   TCustomSpurControl* track = nullptr;
   for (int32_t i = 0; i < T->TrackCount(); ++i)
     if (dynamic_cast<TControlSpurControl*>(T->GetTrack(i))) track = T->GetTrack(i);
@@ -873,6 +891,32 @@ TEST_F(MainWindowEditing, CopyPasteAtAClickAndUndo) {
   Window->activateWindow();
   Key(Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(count(), 1) << "undone";
+}
+
+// Guards against the operator's copy and paste dropped without a word when they come while
+// another thread holds the program's busy count (its exclusive store access, say): both are
+// kept, and run in the order pressed when that step ends.
+TEST_F(MainWindowEditing, CopyAndPastePressedWhileAnotherStepIsBusyRunWhenItEnds) {
+  ASSERT_NO_FATAL_FAILURE(SelectACue());
+  TGlobalMehrspurProjektDateiManager* list = GlobalMehrspurProjektDateiManager();
+  ASSERT_NE(list, nullptr);
+  list->ClearClipboard();
+  ASSERT_FALSE(list->CanPaste(Window->Projekte().ActiveProjekt()));
+  std::promise<void> held, release;
+  std::thread busyStep([&] {
+    TSystemBusyScope busy;
+    held.set_value();
+    release.get_future().wait();
+  });
+  held.get_future().wait();
+  Key(Qt::Key_C, Qt::ControlModifier);
+  Key(Qt::Key_V, Qt::ControlModifier);
+  release.set_value();
+  busyStep.join();
+  EXPECT_TRUE(Log.Contains(QStringLiteral("Copy: the program is busy, done when the busy step ends")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return T->SpurBearbeitungsModus() == SBM_PasteClipboard; }, 20000))
+      << "the paste never ran";
+  EXPECT_TRUE(list->CanPaste(Window->Projekte().ActiveProjekt())) << "the copy ran before the paste";
 }
 
 }  // namespace

@@ -356,8 +356,8 @@ class TQMT_D3D_Renderer {
   void ObjectGraphicsTechniqueDesc(TQMT_D3D12_Shader_StateDesc& Desc);
   // False when the handle was bound already (or has no description to fill).
   bool BindGlobalTechnique(const TGlobalTechnique& T);
-  // True when no handle exists or its last binding found no technique (file or technique
-  // missing): waiting for it to become ready is pointless.
+  // True when no handle exists, its last binding found no technique (file or technique
+  // missing) or its technique failed to compile: waiting for it to become ready is pointless.
   bool GlobalTechniqueCannotBecomeReady(IQMT_D3D12_ShaderTechnique_UserObject* Handle);
   // The folder "ORV Shaders" beside the program, else the user's shader folder.
   static QString BaseShaderFolder();

@@ -334,7 +334,7 @@ bool TQMT_D3D_Renderer::GetCurrentRenderTargetData(TQMT_Renderer_Texture& DestTe
       if (ok) break;
       if (copyNotReady && GlobalTechniqueCannotBecomeReady(copier)) {
         RendererLog(QStringLiteral("GetCurrentRenderTargetData() failed: the frame's copy technique cannot become "
-                                   "ready (no technique or its base shader file is missing)"));
+                                   "ready (no technique, its base shader file is missing or it did not compile)"));
         return false;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -1,7 +1,8 @@
 // Screenshots of the running output on a real X server (xvfb-run, xcb), the renderer on lavapipe:
 // the screen menu's entry saves the drawn frame of the open show into the screenshots folder
 // under the show's name and the time, pixel for pixel the frame the renderer reads back; a
-// ".jpg" name gives a JPEG; waiting for the screen writes only when a frame comes.
+// ".jpg" name gives a JPEG; waiting for the screen writes only when a frame comes; a copy to the
+// command clipboard writes the clipboard macro's thumbnail from the drawn frame.
 
 #include "OnScreenSuite.h"
 #include "common/TestEnv.h"
@@ -10,6 +11,7 @@
 #include "main_window/MainWindow_OutputWindow.h"
 #include "project/CommandList_Manager_Registry.h"
 #include "project/CommandList_Manager_StoreAccess.h"
+#include "project/MehrSpurProjekt.h"
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/foundation/QMT_D3D_Renderer_Textures.h"
 #include "ui/Form_ORVDialog.h"
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -122,6 +125,7 @@ class OutputScreenshotOnScreen : public lvtest::TOnScreenSuite {
       c->SetInterpolation(0);
       const float orange[3] = {0.8f, 0.4f, 0.1f};
       for (int32_t i = 0; i < 3; ++i) c->SetValue(i, orange[i]);
+      Background = c;
     }
     // The show's global device on, as its track does.
     Engine->GetLumaVISO_GlobalDevice(0)->SetEnabled(true);
@@ -148,6 +152,7 @@ class OutputScreenshotOnScreen : public lvtest::TOnScreenSuite {
   TFormMehrspurEditor* Window = nullptr;
   TLumaVISOManager* Engine = nullptr;
   TQMT_D3D_Renderer* R = nullptr;
+  TCustomCommand* Background = nullptr;
   QString Folder, FShotsBefore;
   QSize Size;
 };
@@ -215,6 +220,32 @@ TEST_F(OutputScreenshotOnScreen, WaitingForTheScreenWritesOnlyWhenAFrameComes) {
   // The frames go on.
   const uint64_t frames = R->RenderFrameNr.load();
   EXPECT_TRUE(WaitFor([&] { return R->RenderFrameNr.load() > frames + 2; }, 5000));
+}
+
+// Guards against a copy that no longer leaves the macro's thumbnail when the output draws.
+TEST_F(OutputScreenshotOnScreen, ACopyWritesTheClipboardMacrosThumbnailFromTheFrame) {
+  ASSERT_NO_FATAL_FAILURE(OpenShow1());
+  ASSERT_NO_FATAL_FAILURE(OutputShowsTheShow());
+  const QString thumbnail = TMehrSpurProjekt::ThumbnailFileName(ClipboardMacroFileName());
+  QFile::remove(thumbnail);
+  TCommandListmanager* store = Window->Projekte().ActiveProjekt()->CommandListManager();
+  {
+    TStoreAccess select(store, true);
+    store->Select(Background);
+  }
+  QAction* copy = Window->Action(QStringLiteral("Action_Edit_Copy"));
+  ASSERT_NE(copy, nullptr);
+  copy->trigger();
+  QFile f(thumbnail);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << thumbnail.toStdString();
+  EXPECT_EQ(f.read(3), QByteArray("\xFF\xD8\xFF", 3)) << "a JPEG";
+  // The output window's size at the copy: it may still be settling on a slow host.
+  const QImage decoded(thumbnail);
+  ASSERT_FALSE(decoded.isNull());
+  const QRgb middle = decoded.pixel(decoded.width() / 2, decoded.height() / 2);
+  EXPECT_NEAR(qRed(middle), 204, 6);
+  EXPECT_NEAR(qGreen(middle), 102, 6);
+  EXPECT_NEAR(qBlue(middle), 26, 6);
 }
 
 }  // namespace

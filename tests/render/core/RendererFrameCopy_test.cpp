@@ -1,6 +1,7 @@
 // Reading the finished frame back (the screenshot and thumbnail path) when the technique that
-// copies it can never be ready: the call ends at once with a log line instead of waiting out
-// its ten seconds for a technique that is still compiling.
+// copies it can never be ready (no handle, no base file, or a technique that does not compile):
+// the call ends at once with a log line instead of waiting out its time for a technique that
+// is still compiling.
 #include "RendererFixture.h"
 
 #include "render/shaders/QMT_D3D12_Shader_UserObject.h"
@@ -8,6 +9,7 @@
 #include "core/Globale_Definitionen_Setup.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -16,7 +18,24 @@ using namespace lvtest;
 
 namespace {
 
-enum class CopyTechnique { None, BaseFilesMissing };
+enum class CopyTechnique { None, BaseFilesMissing, DoesNotCompile };
+
+// The copy technique alone in a base file that cannot compile (no HLSL beside it, a pixel shader
+// naming nothing that exists).
+constexpr char kUncompilableCopy[] = R"(float4 VS_Quad(float4 P : POSITION) : SV_Position { return P; }
+float4 PS_Quad_Textured() : SV_Target { return NothingOfThisName; }
+
+technique Basic_2D_Quad_Blur
+{
+ pass P0
+ {
+  ORV_Pass_3D
+  ORV_Pass_CullMode: None
+  VertexShader = compile vs_6_0 VS_Quad();
+  PixelShader = compile ps_6_0 PS_Quad_Textured();
+ }
+}
+)";
 
 class RendererFrameCopy : public RendererFixture, public testing::WithParamInterface<CopyTechnique> {
  protected:
@@ -25,9 +44,15 @@ class RendererFrameCopy : public RendererFixture, public testing::WithParamInter
     if (HasFatalFailure()) return;
     FProgramFolder = ProgramFolder;
     FSaved = R->FD3D12_ShaderTechnique_Quad_Blur;
-    if (GetParam() == CopyTechnique::BaseFilesMissing) {
-      // The real handle and manager, pointed at a program folder whose shader folder is empty.
+    if (GetParam() != CopyTechnique::None) {
+      // The real handle and manager, pointed at a program folder whose shader folder is empty
+      // or holds only the uncompilable copy technique.
       ASSERT_TRUE(QDir(Dir.path()).mkdir(QStringLiteral("ORV Shaders")));
+      if (GetParam() == CopyTechnique::DoesNotCompile) {
+        QFile f(Dir.path() + QStringLiteral("/ORV Shaders/lumaVISO_BaseShaders.orvfx"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(kUncompilableCopy), qint64(sizeof(kUncompilableCopy) - 1));
+      }
       ProgramFolder = Dir.path() + QLatin1Char('/');
       Manager = std::make_unique<TQMT_D3D12_Shader_Manager>(R.get());
       Manager->Shaders_Init(Dev);
@@ -71,7 +96,9 @@ class RendererFrameCopy : public RendererFixture, public testing::WithParamInter
 };
 
 TEST_P(RendererFrameCopy, EndsAtOnceWithALogLineAndNoData) {
-  EXPECT_TRUE(R->GlobalTechniqueCannotBecomeReady(R->FD3D12_ShaderTechnique_Quad_Blur));
+  // A technique that does not compile is known so only once its compiling has ended.
+  if (GetParam() != CopyTechnique::DoesNotCompile)
+    EXPECT_TRUE(R->GlobalTechniqueCannotBecomeReady(R->FD3D12_ShaderTechnique_Quad_Blur));
   MakeFrame();
   const bool reinit = R->FNeedsTo_Initialize.exchange(false);
   R->FRenderer_Initialized = true;
@@ -82,7 +109,7 @@ TEST_P(RendererFrameCopy, EndsAtOnceWithALogLineAndNoData) {
   R->FRenderer_Initialized = false;
   R->FNeedsTo_Initialize = reinit;
   EXPECT_FALSE(ok);
-  // The retry loop waits up to 10 s; a bound far below it on a busy host.
+  // The retry loop waits up to 30 s; a bound far below it on a busy host.
   EXPECT_LT(took, std::chrono::seconds(5));
   EXPECT_TRUE(LogHas(QStringLiteral("GetCurrentRenderTargetData() failed: the frame's copy technique cannot become ready")))
       << CapturedLines().join(QLatin1Char('\n')).toStdString();
@@ -90,10 +117,12 @@ TEST_P(RendererFrameCopy, EndsAtOnceWithALogLineAndNoData) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Copy, RendererFrameCopy,
-                         testing::Values(CopyTechnique::None, CopyTechnique::BaseFilesMissing),
+                         testing::Values(CopyTechnique::None, CopyTechnique::BaseFilesMissing,
+                                         CopyTechnique::DoesNotCompile),
                          [](const testing::TestParamInfo<CopyTechnique>& I) {
-                           return I.param == CopyTechnique::None ? std::string("NoHandle")
-                                                                 : std::string("BaseFilesMissing");
+                           return I.param == CopyTechnique::None               ? std::string("NoHandle")
+                                  : I.param == CopyTechnique::BaseFilesMissing ? std::string("BaseFilesMissing")
+                                                                               : std::string("DoesNotCompile");
                          });
 
 }  // namespace
