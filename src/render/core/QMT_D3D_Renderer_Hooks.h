@@ -43,6 +43,9 @@ struct IQMT_D3D12_ShaderTechnique_UserObject : TQMT_Renderer_OwnedObject {
   // The last failed BeginUsage_IfValid found the technique or its pipelines still being made:
   // the caller waits, it is no failure.
   virtual bool WaitingForStates() const { return false; }
+  // The technique's compilation ended in failure (no compiler library, an error in its file): it
+  // stays so until its file is bound again.
+  virtual bool CompilationFailed() const { return false; }
   virtual bool DeInit(bool FullRelease) = 0;
   // Binding: locks the handle and answers true when it needs a technique; false (unlocked) when
   // it is bound to a valid one. EndUsage releases the lock again.

@@ -1,8 +1,6 @@
 // Where the renderer's base effect files are, and the operator's chance to locate a missing one.
 #include "render/core/QMT_D3D_Renderer.h"
 
-#include "render/shaders/QMT_D3D12_Shader_UserObject.h"
-
 #include "core/Globale_Definitionen_Setup.h"
 #include "platform/HookSlot.h"
 #include "core/ScopeExit.h"
@@ -146,13 +144,8 @@ const std::vector<TQMT_D3D_Renderer::TGlobalTechnique>& TQMT_D3D_Renderer::Globa
 
 bool TQMT_D3D_Renderer::GlobalTechniqueCannotBecomeReady(IQMT_D3D12_ShaderTechnique_UserObject* Handle) {
   if (!Handle) return true;
-  // A technique that failed to compile (no compiler library, an error in its file) stays so
-  // until its file is bound again: waiting for it waits for nothing.
-  if (const auto* user = dynamic_cast<const TQMT_D3D12_ShaderTechnique_UserObject*>(Handle))
-    if (const TQMT_D3D12_Shader_Technique* t = user->ShaderTechnique()) {
-      const HRESULT compiled = t->FTechnique_CompilationResult.load();
-      if (FAILED(compiled) && compiled != E_PENDING) return true;
-    }
+  // Waiting for a technique that failed to compile waits for nothing.
+  if (Handle->CompilationFailed()) return true;
   std::scoped_lock lock(FGlobalTechniques_BindFailed_Lock);
   return std::find(FGlobalTechniques_BindFailed.begin(), FGlobalTechniques_BindFailed.end(), Handle) !=
          FGlobalTechniques_BindFailed.end();

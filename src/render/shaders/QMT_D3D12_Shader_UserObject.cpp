@@ -518,3 +518,10 @@ bool TQMT_D3D12_ShaderFile_UserObject::BeginUsage_WaitFor() {
   Release();
   return false;
 }
+
+bool TQMT_D3D12_ShaderTechnique_UserObject::CompilationFailed() const {
+  const TQMT_D3D12_Shader_Technique* t = FShaderTechnique;
+  if (!t) return false;
+  const HRESULT compiled = t->FTechnique_CompilationResult.load();
+  return FAILED(compiled) && compiled != E_PENDING;
+}

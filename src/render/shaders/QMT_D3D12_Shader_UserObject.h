@@ -55,6 +55,7 @@ class TQMT_D3D12_ShaderTechnique_UserObject : public TQMT_D3D12_Shader_UserObjec
 
   // ---- accessors
   TQMT_D3D12_Shader_Technique* ShaderTechnique() const { return FShaderTechnique; }
+  bool CompilationFailed() const override;
   QString Description() const { return FDescription; }
   int32_t RenderState_Pass_Count();
   TQMT_Renderer_D3D12_RenderState* Active_RenderState() const { return FActive_RenderState; }
