@@ -8,6 +8,7 @@
 #include "explorer/CachedFileInfos_Manager.h"
 
 #include "ExplorerTestSupport.h"
+#include "common/EventLoop.h"
 #include "common/RunState.h"
 #include "common/TestEnv.h"
 #include "core/Global_StartupManager_State.h"
@@ -100,7 +101,8 @@ TEST_F(Explorer, OpenLocationInTheShownFolderSelectsWithoutAReload) {
   w->OpenLocation(a);
   Idle(*w);
   EXPECT_EQ(w->ShellViewPath(), Env.Root + QStringLiteral("show/"));
-  QTRY_COMPARE_WITH_TIMEOUT(w->SelectedFiles(), QStringList{a}, 20000);
+  EXPECT_TRUE(lvtest::Until([&] { return w->SelectedFiles() == QStringList{a}; }, 20000))
+      << w->SelectedFiles().join(QLatin1Char(' ')).toStdString();
   const int32_t loads = w->LocationChanges();
   w->OpenLocation(b);
   Idle(*w);
@@ -204,7 +206,8 @@ TEST_F(Explorer, TheThumbnailStyleShowsTheCachesPictures) {
     w->SpeedButton_Viewstyle_Thumbnails->click();
     w->OpenLocation(file);
     Idle(*w);
-    QTRY_COMPARE_WITH_TIMEOUT(w->SelectedFiles(), QStringList{file}, 20000);
+    EXPECT_TRUE(lvtest::Until([&] { return w->SelectedFiles() == QStringList{file}; }, 20000))
+        << w->SelectedFiles().join(QLatin1Char(' ')).toStdString();
     const QModelIndex i = w->ThumbnailModel->mapFromSource(w->ShellModel->index(file));
     const QIcon icon = w->ThumbnailModel->data(i, Qt::DecorationRole).value<QIcon>();
     ASSERT_FALSE(icon.isNull());

@@ -18,6 +18,7 @@
 #include "project/CommandList_Manager_StoreAccess.h"
 #include "visual/LumaVISO_Manager.h"
 #include "visual/LumaVISO_SceneDevice.h"
+#include "common/EventLoop.h"
 #include "common/LogCapture.h"
 #include "common/TestEnv.h"
 #include "core/GlobalRegistry_Manager.h"
@@ -1656,7 +1657,8 @@ TEST_F(MainWindowProjects, ShowProjectInExplorerSelectsTheProjectFile) {
   EXPECT_TRUE(explorer->isVisible());
   explorer->IdleAction(explorer, 0);
   EXPECT_EQ(QDir::cleanPath(explorer->ShellViewPath()), QDir::cleanPath(Folder));
-  QTRY_COMPARE_WITH_TIMEOUT(explorer->SelectedFiles().value(0), file, 20000);
+  EXPECT_TRUE(lvtest::Until([&] { return explorer->SelectedFiles().value(0) == file; }, 20000))
+      << explorer->SelectedFiles().join(QLatin1Char(' ')).toStdString();
 
   const QString other = Folder + QStringLiteral("/notes.txt");
   ASSERT_TRUE(lvtest::WriteFile(other, "x"));
