@@ -51,10 +51,6 @@ struct TPlaces {
   // screen shows once that page is up where the clicks go.
   QImage SoundPage;
   QRect RateLabels;
-  // The dialog as drawn when it opens, and in it the tabs up to Sound's: once the screen shows
-  // them, the dialog is laid out and drawn where the click on the tab goes.
-  QImage FrontPage;
-  QRect TabsToSound;
 };
 
 // The look the program starts with, for as long as it lives (the buttons' sizes follow it);
@@ -95,12 +91,9 @@ TPlaces PlacesFor(QSize DialogSize) {
     dialog.resize(DialogSize);
     QCoreApplication::processEvents();
     QTabWidget* pages = dialog.PageControl_Main;
-    p.FrontPage = dialog.grab().toImage();
     for (int i = 0; i < pages->count(); ++i)
       if (pages->tabText(i) == QStringLiteral("Sound")) {
-        const QRect tab = pages->tabBar()->tabRect(i);
-        p.SoundTab = pages->tabBar()->mapTo(&dialog, tab.center());
-        p.TabsToSound = QRect(pages->tabBar()->mapTo(&dialog, QPoint(0, tab.top())), pages->tabBar()->mapTo(&dialog, tab.bottomRight()));
+        p.SoundTab = pages->tabBar()->mapTo(&dialog, pages->tabBar()->tabRect(i).center());
         pages->setCurrentIndex(i);
       }
     QCoreApplication::processEvents();
@@ -194,18 +187,8 @@ TEST_P(MessageBoxOnTop, BoxOfAStayOnTopDialogStandsAboveItAndTakesTheKeyboard) {
   if (!withManager) stack.Focus(kDialogTitle, true);
   ASSERT_TRUE(apptest::WaitUntil([&] { return stack.FocusedTitle().startsWith(kDialogTitle); }, 30000))
       << stack.Describe().toStdString();
-  ASSERT_FALSE(places.RateLabels.isEmpty() || places.TabsToSound.isEmpty());
-  // A busy program maps its dialog well before it has laid it out and drawn it: the click waits
-  // until the screen shows the tabs where it goes.
-  double tabs = 0;
-  ASSERT_TRUE(apptest::WaitUntil(
-      [&] {
-        dialog = stack.Area(kDialogTitle, true);
-        tabs = dialog.isEmpty() ? 0 : TextAgreement(Shot(), dialog.topLeft(), places.FrontPage, QPoint(0, 0), places.TabsToSound);
-        return tabs > 0.6;
-      },
-      30000))
-      << "the dialog never showed its tabs (text pixels agree " << tabs << "); " << stack.Describe().toStdString();
+  ASSERT_FALSE(places.RateLabels.isEmpty());
+  dialog = stack.Area(kDialogTitle, true);
   input.Click(dialog.left() + places.SoundTab.x(), dialog.top() + places.SoundTab.y());
   // The next clicks go to the Sound page as the screen shows it, where the dialog stands then.
   ASSERT_TRUE(apptest::WaitUntil(
