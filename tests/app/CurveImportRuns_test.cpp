@@ -60,6 +60,7 @@ TPlaces FormPlaces(const QString& AskedFile) {
   // comes back afterwards.
   const QString before = ApplicationStyleName(), qtStyle = QApplication::style()->name(), sheet = qApp->styleSheet();
   const QPalette palette = QApplication::palette();
+  ActivateStyle(QStringLiteral("Glow"));  // a name left behind without its look changes nothing
   ActivateStyle(QStringLiteral("Carbon"));
   TPlaces p;
   {
@@ -108,6 +109,9 @@ TPlaces FormPlaces(const QString& AskedFile) {
   if (!before.isEmpty()) {
     ActivateStyle(before);
   } else {
+    // Another style first: the program's style name left behind would make the next test's
+    // activation of it a change of nothing, and that test would lay out in the plain look.
+    ActivateStyle(QStringLiteral("Glow"));
     QApplication::setStyle(QStyleFactory::create(qtStyle));
     QApplication::setPalette(palette);
     qApp->setStyleSheet(sheet);

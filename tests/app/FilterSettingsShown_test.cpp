@@ -126,6 +126,7 @@ class FilterSettingsShown : public apptest::TLoadObjectEditorProgram {
     FStyle = QApplication::style()->name();
     FSheet = qApp->styleSheet();
     FPalette = QApplication::palette();
+    ActivateStyle(QStringLiteral("Glow"));  // a name left behind without its look changes nothing
     ASSERT_TRUE(ActivateStyle(QStringLiteral("Carbon")));
   }
   void TearDown() override {

@@ -57,7 +57,11 @@ struct TPlaces {
 // the test's own look comes back afterwards.
 class TProgramLook {
  public:
-  TProgramLook() { ActivateStyle(QStringLiteral("Carbon")); }
+  // Another style first: a name left behind without its look would make this a change of nothing.
+  TProgramLook() {
+    ActivateStyle(QStringLiteral("Glow"));
+    ActivateStyle(QStringLiteral("Carbon"));
+  }
   ~TProgramLook() {
     if (!FBefore.isEmpty()) {
       ActivateStyle(FBefore);
