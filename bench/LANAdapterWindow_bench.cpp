@@ -12,6 +12,7 @@
 #include "remote/QMT_RemoteCommands_Manager.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListView>
 #include <QStringListModel>
 #include <QTemporaryDir>
@@ -98,6 +99,10 @@ void RunLine(benchmark::State& State, bool WithBox) {
     const int taken = rig.Page->ComboBox_Adapter_Incoming->count();
     State.counters["box_lines"] = benchmark::Counter(double(taken));
     if (taken == 0 || plain.rowCount() == 0) State.SkipWithError("the box or the floor's list took no line");
+    // What the operator sees: painted, the edit line shows the newest line.
+    QComboBox* box = rig.Page->ComboBox_Adapter_Incoming;
+    box->lineEdit()->grab();
+    CheckWork(State, box->currentText() == box->itemText(0), "the painted edit line does not show the newest line");
   }
 }
 

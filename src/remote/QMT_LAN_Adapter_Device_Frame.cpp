@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTime>
 #include <QTimer>
@@ -225,6 +226,7 @@ TFrame_ORV_LAN_Adapter_Device::TFrame_ORV_LAN_Adapter_Device(QWidget* AOwner) : 
   connect(ComboBox_Host->lineEdit(), &QLineEdit::editingFinished, this, &TFrame_ORV_LAN_Adapter_Device::ComboBox_HostExit);
   connect(ComboBox_DataToSend->lineEdit(), &QLineEdit::returnPressed, this,
           &TFrame_ORV_LAN_Adapter_Device::ComboBox_DataToSendEnter);
+  ComboBox_Adapter_Incoming->installEventFilter(this);
   ComboBox_Adapter_Incoming->lineEdit()->installEventFilter(this);
   connect(CheckBox_ReadTimecode, &QCheckBox::clicked, this, &TFrame_ORV_LAN_Adapter_Device::CheckBox_ReadTimecodeClick);
   connect(CheckBox_SendTimecode, &QCheckBox::clicked, this, &TFrame_ORV_LAN_Adapter_Device::CheckBox_SendTimecodeClick);
@@ -248,7 +250,14 @@ TFrame_ORV_LAN_Adapter_Device::TFrame_ORV_LAN_Adapter_Device(QWidget* AOwner) : 
 TFrame_ORV_LAN_Adapter_Device::~TFrame_ORV_LAN_Adapter_Device() { Unbind(); }
 
 bool TFrame_ORV_LAN_Adapter_Device::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Watched == ComboBox_Adapter_Incoming->lineEdit() && Event->type() == QEvent::MouseButtonDblClick) {
+  // Before the operator sees or takes the box, its edit line shows the top line.
+  if (Watched == ComboBox_Adapter_Incoming) {
+    if (Event->type() == QEvent::FocusIn) ShowTopInEditLine();
+    return false;
+  }
+  if (Watched != ComboBox_Adapter_Incoming->lineEdit()) return false;
+  if (Event->type() == QEvent::Paint || Event->type() == QEvent::FocusIn) ShowTopInEditLine();
+  if (Event->type() == QEvent::MouseButtonDblClick) {
     ComboBox_Adapter_IncomingDblClick();
     return true;
   }
@@ -433,8 +442,7 @@ void TFrame_ORV_LAN_Adapter_Device::ShowPendingLines() {
     FStampBaseSet = true;
   }
   const QTime clock = FStampBase.addMSecs(int(now - FStampBaseAt));
-  // One change of the box for the whole batch: each insert, remove or current-item change
-  // relays out the edit line's text, which costs more than the line itself.
+  // One change of the box for the whole batch.
   QStringList added;  // newest first, as the box shows them
   bool replaceTop = false;
   for (const TShownLine& l : FPendingShown) {
@@ -450,6 +458,10 @@ void TFrame_ORV_LAN_Adapter_Device::ShowPendingLines() {
     }
   }
   FPendingShown.clear();
+  // Each change of the edit line's text lays it out again, which costs more than the line's
+  // whole road to its command; parked on no item, the edit line lays out once, when painted.
+  const bool park = !ComboBox_Adapter_Incoming->hasFocus();
+  if (park) ParkEditLine();
   if (replaceTop && ComboBox_Adapter_Incoming->count() > 0) {
     ComboBox_Adapter_Incoming->setItemText(0, added.takeLast());
   }
@@ -460,7 +472,21 @@ void TFrame_ORV_LAN_Adapter_Device::ShowPendingLines() {
   if (const int excess = ComboBox_Adapter_Incoming->count() - (MaxIncomingItems + 1); excess > 0)
     ComboBox_Adapter_Incoming->model()->removeRows(MaxIncomingItems + 1, excess);
   ComboBox_Adapter_Incoming->setToolTip(QStringLiteral("Last incoming data: ") + ComboBox_Adapter_Incoming->itemText(0));
-  if (!ComboBox_Adapter_Incoming->hasFocus()) ComboBox_Adapter_Incoming->setCurrentIndex(0);
+  if (park) ParkEditLine();  // the first items made the box current on its own
+}
+
+void TFrame_ORV_LAN_Adapter_Device::ParkEditLine() {
+  FEditLineParked = true;
+  if (ComboBox_Adapter_Incoming->currentIndex() < 0) return;
+  const QSignalBlocker quiet(ComboBox_Adapter_Incoming);
+  ComboBox_Adapter_Incoming->setCurrentIndex(-1);
+  ComboBox_Adapter_Incoming->lineEdit()->update();
+}
+
+void TFrame_ORV_LAN_Adapter_Device::ShowTopInEditLine() {
+  if (!FEditLineParked) return;
+  FEditLineParked = false;
+  if (ComboBox_Adapter_Incoming->count() > 0) ComboBox_Adapter_Incoming->setCurrentIndex(0);
 }
 
 void TFrame_ORV_LAN_Adapter_Device::Adapter_ClientSend(const QByteArray& Data) {
@@ -488,6 +514,7 @@ void TFrame_ORV_LAN_Adapter_Device::ComboBox_DataToSendEnter() {
 }
 
 void TFrame_ORV_LAN_Adapter_Device::ComboBox_Adapter_IncomingDblClick() {
+  ShowTopInEditLine();
   QLineEdit* edit = ComboBox_Adapter_Incoming->lineEdit();
   const QString text = edit->text();
   const int at = text.indexOf(QStringLiteral("  "));

@@ -170,6 +170,10 @@ class TFrame_ORV_LAN_Adapter_Device : public QWidget {
   void RefreshReadouts(bool Midi, const QString& Prefix);
   // Puts the lines received since the last idle step into the received box.
   void ShowPendingLines();
+  // The received box's edit line takes the top line at its next paint; until then it is left
+  // on no item, so the box's changes in between lay out no text.
+  void ParkEditLine();
+  void ShowTopInEditLine();
   QString DriverUpdateSteps(const QString& FileName, TQMT_LAN_Adapter_Device* Device);
 
   TQMT_LAN_Adapter_Device* FAssigned_LAN_AdapterDevice = nullptr;
@@ -205,6 +209,7 @@ class TFrame_ORV_LAN_Adapter_Device : public QWidget {
   std::deque<TShownLine> FPendingShown;
   int64_t FLastBoxUpdate = 0;
   bool FBoxUpdated = false;
+  bool FEditLineParked = false;
   QTime FStampBase;
   int64_t FStampBaseAt = 0;
   bool FStampBaseSet = false;

@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -93,8 +94,17 @@ TEST_F(AdapterPage, RepeatedLineShowsOnceWithItsCountAndTheBoxesStayBounded) {
   EXPECT_TRUE(Top().endsWith(QStringLiteral("  IR_DevA:input=179"))) << "the newest line on top";
   EXPECT_TRUE(Page->ComboBox_Adapter_Incoming->itemText(1).endsWith(QStringLiteral("  IR_DevA:input=178")));
   EXPECT_TRUE(Page->ComboBox_Adapter_Incoming->itemText(50).endsWith(QStringLiteral("  IR_DevA:input=129")));
-  EXPECT_EQ(Page->ComboBox_Adapter_Incoming->currentText(), Top()) << "the edit line shows the newest line";
+  QLineEdit* edit = Page->ComboBox_Adapter_Incoming->lineEdit();
+  edit->grab();
+  EXPECT_EQ(edit->text(), Top()) << "painted, the edit line shows the newest line";
   EXPECT_FALSE(Top().startsWith(QLatin1Char(' ')));
+  Device().ReceiveBytes("IR_DevA:input=180\n");
+  Advance(interval);
+  Page->IdleAction(nullptr, gmmtest::g_Now.load());
+  QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(edit, &twice);  // before any paint
+  EXPECT_EQ(edit->selectedText(), QStringLiteral("IR_DevA:input=180")) << edit->text().toStdString();
   for (int i = 0; i < 130; ++i) Page->Adapter_ClientError(10061, QStringLiteral("refused ") + QString::number(i));
   Page->IdleAction(nullptr, gmmtest::g_Now.load());
   EXPECT_EQ(Page->ComboBox_Adapter_Status->count(), 100);
