@@ -81,13 +81,14 @@ TForm_ElementSettingsPage::TForm_ElementSettingsPage(GstElement* E, const QStrin
   GstElementFactory* f = E ? gst_element_get_factory(E) : nullptr;
   // The copy takes what is tried; E itself changes only when its caller applies the result.
   if (f) FCopy = gstown::TElement(gstown::Sink, gst_element_factory_create(f, nullptr));
+  if (f) FFactory = QString::fromUtf8(GST_OBJECT_NAME(f));
   // An element's defaults are what it starts with, which may differ from its class's.
   if (FCopy)
     for (TElementProperty& p : ListElementSettingsProperties(FCopy.get())) {
       p.Default = ElementPropertyText(FCopy.get(), p);
       FRows.push_back(TRow{std::move(p)});
     }
-  if (FCopy) ApplyElementSettings(FCopy.get(), Values, QString::fromUtf8(GST_OBJECT_NAME(f)));
+  if (FCopy) ApplyElementSettings(FCopy.get(), Values, FFactory);
   auto* v = new QVBoxLayout(Panel_All_Settings);
   v->setContentsMargins(0, 0, 0, 0);
   ScrollBox = new QScrollArea;
@@ -147,6 +148,10 @@ TForm_ElementSettingsPage::TForm_ElementSettingsPage(GstElement* E, const QStrin
   const QSize room(avail.width() - 40, avail.height() - 60);
   if (want.height() > room.height()) want.rwidth() += ScrollBox->verticalScrollBar()->sizeHint().width();
   resize(want.boundedTo(room));
+}
+
+QString TForm_ElementSettingsPage::BoundsKey() const {
+  return TForm_DododizeDLG::BoundsKey() + QLatin1Char('_') + FFactory;
 }
 
 TForm_ElementSettingsPage::TRow* TForm_ElementSettingsPage::Row(const QString& Property) {

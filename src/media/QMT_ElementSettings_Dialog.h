@@ -39,11 +39,16 @@ class TForm_ElementSettingsPage final : public TForm_DododizeDLG {
   QPushButton* Button_Defaults = nullptr;
   QScrollArea* ScrollBox = nullptr;
 
+  // One page class shows every element, each fitted to its own rows: each element's page
+  // keeps its own bounds, or a page of three rows would open the next one of fifty.
+  QString BoundsKey() const override;
+
  private:
   QString EditorText(const TRow& R) const;
   void ShowText(TRow& R, const QString& Text);
 
   gstown::TElement FCopy;
+  QString FFactory;
   std::vector<TRow> FRows;
   bool FFilling = false;
 };

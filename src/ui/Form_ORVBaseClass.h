@@ -74,7 +74,7 @@ class TFormORVBaseClass : public QWidget {
 
   // ---- bounds, saved per form ----
   // Section "Window Bounds", key prefix the form's name (object name, else class name).
-  QString BoundsKey() const;
+  virtual QString BoundsKey() const;
   void SaveBounds();
   // False when nothing usable was stored; bounds off every screen are not applied.
   bool RestoreBounds();

@@ -934,7 +934,9 @@ TEST_P(TrackbounceRun, WritesTheArea) {
   // The main window's time display follows every frame; its hint shows the status.
   EXPECT_EQ(Engine->Locators.size(), size_t(c.Frames));
   EXPECT_FALSE(Engine->Hints.isEmpty());
-  EXPECT_NEAR(c.Video ? r.VideoSeconds : r.Seconds, c.Seconds, 0.05);
+  // A plain MP3 states no length: a reader's estimate from its first frames can be missing on a
+  // busy machine, so the decoded span is its length.
+  EXPECT_NEAR(c.Video ? r.VideoSeconds : r.AudioSeconds, c.Seconds, 0.05);
   EXPECT_FALSE(Form->IsProcessing);
 }
 
@@ -1317,7 +1319,7 @@ TEST_F(TrackbounceRun, TheChosenStreamConfigurationHoldsTheEncodersOutput) {
   const QString all = Form->Informations().join(QLatin1Char('|'));
   EXPECT_TRUE(all.contains(QStringLiteral("Set audio stream config[audio/mpeg"))) << all.toStdString();
   EXPECT_TRUE(all.contains(QStringLiteral("\r\n FINISHED OK"))) << all.toStdString();
-  EXPECT_NEAR(ReadBack(file, true).Seconds, 2.0, 0.05);
+  EXPECT_NEAR(ReadBack(file, true).AudioSeconds, 2.0, 0.05);
 }
 
 TEST_F(TrackbounceRun, AWmvWithoutSoundCarriesASilentAudioStream) {

@@ -4,6 +4,7 @@
 
 #include "common/LogCapture.h"
 #include "common/TestEnv.h"
+#include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "media/QMT_ElementSettings_Dialog.h"
 #include "ui/ORV_VisualStyles.h"
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -55,8 +57,16 @@ class ElementSettings : public testing::Test {
     EnsureGStreamer();
     FOldConfig = ConfigurationFolder;
     ConfigurationFolder = NewTempDir(QStringLiteral("config")) + QLatin1Char('/');
+    // Pages keep their bounds in the settings file: each test starts with none stored.
+    FOldSettings = QFileInfo(GlobalSettingsFileName());
+    CloseGlobalSettings();
+    SetGlobalSettingsFolder(ConfigurationFolder, QStringLiteral("test_media"));
   }
-  void TearDown() override { ConfigurationFolder = FOldConfig; }
+  void TearDown() override {
+    CloseGlobalSettings();
+    SetGlobalSettingsFolder(FOldSettings.absolutePath(), FOldSettings.completeBaseName());
+    ConfigurationFolder = FOldConfig;
+  }
   // Answers the settings page once its modal loop runs.
   static void Answer(std::function<void(TForm_ElementSettingsPage&)> Act) {
     QTimer::singleShot(0, [Act] {
@@ -66,6 +76,7 @@ class ElementSettings : public testing::Test {
     });
   }
   QString FOldConfig;
+  QFileInfo FOldSettings;
 };
 
 class ElementSettingsKinds : public ElementSettings, public testing::WithParamInterface<TKindCase> {};
@@ -143,6 +154,35 @@ TEST_F(ElementSettings, AFewRowsShowWholeUnderTheProgramsStyleAndManyScrollWithi
   QApplication::setStyle(QStyleFactory::create(style));
   QApplication::setPalette(palette);
   qApp->setStyleSheet(sheet);
+}
+
+// One page class shows every element. Fault shown: a page opened after another element's page
+// took that page's saved bounds, so a long page opened at the size of a short one, scrolling
+// both ways.
+TEST_F(ElementSettings, EachElementsPageKeepsItsOwnBounds) {
+  const gstown::TElement balance = gstown::MakeElement("videobalance"), x264 = gstown::MakeElement("x264enc");
+  ASSERT_TRUE(balance && x264);
+  const QSize fitted = TForm_ElementSettingsPage(x264.get(), QStringLiteral("x264enc"), {}).size();
+  const QSize resized(fitted.width() / 2, fitted.height() / 3);
+  {
+    TForm_ElementSettingsPage page(balance.get(), QStringLiteral("videobalance"), {});
+    page.show();
+    page.resize(resized);  // as the operator drags it
+    QCoreApplication::processEvents();
+    page.hide();
+  }
+  {
+    TForm_ElementSettingsPage page(x264.get(), QStringLiteral("x264enc"), {});
+    page.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page.size(), fitted);
+    EXPECT_FALSE(page.ScrollBox->horizontalScrollBar()->isVisible());
+    page.hide();
+  }
+  TForm_ElementSettingsPage again(balance.get(), QStringLiteral("videobalance"), {});
+  again.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(again.size(), resized);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ElementSettingsKinds, testing::ValuesIn(kKinds),
