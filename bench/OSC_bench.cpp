@@ -8,6 +8,7 @@
 #include "BenchRunner.h"
 #include "BenchSpin.h"
 #include "core/Global_StartupManager_State.h"
+#include "common/OSCMessage.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "remote/OSC_Server.h"
 #include "remote/QMT_RemoteCommands_Manager.h"
@@ -18,21 +19,11 @@
 #include <QTemporaryDir>
 #include <QUdpSocket>
 
-#include <lo/lo.h>
-
 #include <functional>
 
 namespace {
 
-QByteArray RecMessage() {
-  lo_message m = lo_message_new();
-  size_t size = 0;
-  void* data = lo_message_serialise(m, "/lumaviso/REC", nullptr, &size);
-  QByteArray out(static_cast<const char*>(data), qsizetype(size));
-  free(data);
-  lo_message_free(m);
-  return out;
-}
+QByteArray RecMessage() { return lvtest::OSCMessage("/lumaviso/REC"); }
 
 void BM_OscCommandToExecutionAndReply(benchmark::State& State) {
   TQMT_RemoteCommands_Manager manager;

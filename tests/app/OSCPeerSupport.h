@@ -2,6 +2,7 @@
 // An OSC controller for the program tests: one socket that sends and receives (UDP, or TCP with
 // a length prefix or SLIP), and the messages it sends built by liblo.
 
+#include "common/OSCMessage.h"
 #include "remote/OSC_Framing.h"
 #include "remote/OSC_Packet.h"
 
@@ -22,14 +23,7 @@ namespace oscpeer {
 enum class TTransport { UDP, TCPLength, TCPSlip };
 
 inline QByteArray Message(const char* Address, const std::function<void(lo_message)>& Add = {}) {
-  lo_message m = lo_message_new();
-  if (Add) Add(m);
-  size_t size = 0;
-  void* data = lo_message_serialise(m, Address, nullptr, &size);
-  QByteArray out(static_cast<const char*>(data), qsizetype(size));
-  free(data);
-  lo_message_free(m);
-  return out;
+  return lvtest::OSCMessage(Address, Add);
 }
 inline QByteArray StringMessage(const char* Address, const char* Text) {
   return Message(Address, [Text](lo_message m) { lo_message_add_string(m, Text); });

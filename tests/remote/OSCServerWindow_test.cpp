@@ -4,6 +4,7 @@
 
 #include "RemoteFixture.h"
 
+#include "common/OSCMessage.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "remote/Form_ORV_OSC_Server.h"
 
@@ -11,8 +12,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QUdpSocket>
-
-#include <lo/lo.h>
 
 namespace {
 
@@ -42,15 +41,7 @@ class OSCServerWindow : public remotetest::RemoteFixture {
     QUdpSocket probe;
     return probe.bind(QHostAddress::LocalHost, 0) ? probe.localPort() : uint16_t(0);
   }
-  QByteArray Rec() const {
-    lo_message m = lo_message_new();
-    size_t size = 0;
-    void* data = lo_message_serialise(m, "/lumaviso/REC", nullptr, &size);
-    QByteArray out(static_cast<const char*>(data), qsizetype(size));
-    free(data);
-    lo_message_free(m);
-    return out;
-  }
+  QByteArray Rec() const { return lvtest::OSCMessage("/lumaviso/REC"); }
   uint16_t Port = 0;
   std::unique_ptr<TFormORV_OSC_Server> W;
 };

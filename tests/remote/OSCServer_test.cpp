@@ -4,6 +4,7 @@
 
 #include "RemoteFixture.h"
 
+#include "common/OSCMessage.h"
 #include "remote/OSC_Arguments.h"
 #include "remote/OSC_Framing.h"
 #include "remote/OSC_Packet.h"
@@ -29,13 +30,7 @@ using remotetest::Until;
 struct TMessage {
   lo_message M = lo_message_new();
   ~TMessage() { lo_message_free(M); }
-  QByteArray Bytes(const char* Address) const {
-    size_t size = 0;
-    void* data = lo_message_serialise(M, Address, nullptr, &size);
-    QByteArray out(static_cast<const char*>(data), qsizetype(size));
-    free(data);
-    return out;
-  }
+  QByteArray Bytes(const char* Address) const { return lvtest::OSCBytes(M, Address); }
 };
 
 // One argument list per case, built by Add.
