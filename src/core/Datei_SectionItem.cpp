@@ -16,6 +16,7 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -690,6 +691,7 @@ bool TSectionItemDatei::PrepareWriting() {
 void TSectionItemDatei::ResetMode() {
   if (ISectionItemMainWindowHook* hook = g_MainWindowHook.Installed()) hook->ClearCanceledAll();
   ShowProgressBar_Mode = false;
+  ProgressShownPosition = -1;
   if (ProgressDialog_Showing) {
     ProgressDialog_Showing = false;
     if (ISectionItemUIHook* ui = g_UIHook.Installed()) ui->ProgressHide(false);
@@ -828,6 +830,13 @@ bool TSectionItemDatei::CopySideFile() {
 // allocation per section when no progress window can show it.
 bool TSectionItemDatei::ProgressWanted() const {
   return ShowProgressBar_Mode && g_UIHook.Installed() && !ProgramNotRunning.load();
+}
+
+bool TSectionItemDatei::ReadProgressDue(int64_t Position) {
+  if (!ProgressWanted()) return false;
+  if (ProgressShownPosition >= 0 && std::llabs(Position - ProgressShownPosition) < ReadEnd / 1000) return false;
+  ProgressShownPosition = Position;
+  return true;
 }
 
 void TSectionItemDatei::ShowProgressText(const QString& Text) {
@@ -1005,7 +1014,7 @@ bool TSectionItemDatei::SearchSection(const QString& Section, uint32_t SearchRan
     ActualSection = Section;
     ActualSectionFilePosition = cached->second;
     SectionList.erase(cached);
-    if (ProgressWanted())
+    if (ReadProgressDue(ActualSectionFilePosition))
       ShowProgressText(QStringLiteral("Reading cached section[") + Section + QStringLiteral("]..."));
     LoadSectionItems(ActualSectionFilePosition);
     return true;
@@ -1031,12 +1040,12 @@ bool TSectionItemDatei::SearchSection(const QString& Section, uint32_t SearchRan
       if (same) {
         ActualSection = Section;
         ActualSectionFilePosition = behind;
-        if (ProgressWanted())
+        if (ReadProgressDue(behind))
           ShowProgressText(QStringLiteral("Reading section[") + nameText + QStringLiteral("]..."));
         LoadSectionItems(behind);
         return true;
       }
-      if (ProgressWanted())
+      if (ReadProgressDue(behind))
         ShowProgressText(QStringLiteral("Searching section[") + Section + QStringLiteral("]... (Adding[") +
                          nameText + QStringLiteral("] to cache)"));
       SectionList.try_emplace(name.toString(), behind);  // a name seen before keeps its first place
