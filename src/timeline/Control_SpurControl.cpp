@@ -82,14 +82,19 @@ int32_t TControlSpurControl::MarkerTextWidth(TCustomCommand* ACommand, int32_t X
 }
 
 bool TControlSpurControl::PaintedOverBy(TCustomCommand* ACommand, TCustomCommand* Next) {
-  const auto isMarker = [](TCustomCommand* C) {
-    return dynamic_cast<TControlCommand*>(C) != nullptr || dynamic_cast<TORVWebControlStateCommand*>(C) != nullptr;
-  };
   // A selected marker's line is wider; the flags and 1-pixel lines are opaque and unsmoothed.
-  if (ACommand->Selected() || Next->Selected() || !isMarker(ACommand) || !isMarker(Next)) return false;
+  if (ACommand->Selected() || Next->Selected()) return false;
   const int32_t x = PositionToPixel(ACommand->StartZeit());
   if (PositionToPixel(Next->StartZeit()) != x) return false;
-  return MarkerText(ACommand).isEmpty() || MarkerTextWidth(ACommand, x) <= 0;
+  auto* control = dynamic_cast<TControlCommand*>(ACommand);
+  auto* state = control == nullptr ? dynamic_cast<TORVWebControlStateCommand*>(ACommand) : nullptr;
+  if ((control == nullptr && state == nullptr) ||
+      (dynamic_cast<TControlCommand*>(Next) == nullptr && dynamic_cast<TORVWebControlStateCommand*>(Next) == nullptr))
+    return false;
+  // MarkerText is empty exactly when all of its parts are.
+  const bool text = control != nullptr ? !control->FID.isEmpty() || control->FControlAction != ccaNone
+                                       : !state->FControlStateID.isEmpty();
+  return (!text && ACommand->Comment().isEmpty()) || MarkerTextWidth(ACommand, x) <= 0;
 }
 
 int64_t TControlSpurControl::NextCommandStart(TCustomCommand* ACommand) {
