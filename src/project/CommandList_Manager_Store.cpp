@@ -780,10 +780,19 @@ bool TCommandListmanager::UpdateLists(bool Refresh, bool IgnoreUpdateCommands_Mo
 void TCommandListmanager::NeedsRecalcAllCommands() {
   TStoreAccess access(this, false);
   if (!access.Held()) return;
+  // NeedsRecalcCalulatedPositions of every command, with one fit request for them all: the walk
+  // of a read project's ring is its cost.
+  bool any = false;
   for (TCustomCommand* c = BaseUniqueCommand(); c; c = c->FNextUniqueCommandPtr) {
-    if (c->FParentCommandList) c->FParentCommandList->NeedsSorting();
-    c->NeedsRecalcCalulatedPositions();
+    if (TCommandList* list = c->FParentCommandList) {
+      list->NeedsSorting();
+      list->FCommandListNeedsRecalcCalulatedPositions = true;
+    }
+    c->FNeedsCheckDauer = true;
+    c->FNeedsRecalcCalulatedPositions = true;
+    any = true;
   }
+  if (any) NeedsFitting();
 }
 
 void TCommandListmanager::FitPositionsToPossiblePositions_All() {
