@@ -16,7 +16,6 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -830,13 +829,6 @@ bool TSectionItemDatei::CopySideFile() {
 // allocation per section when no progress window can show it.
 bool TSectionItemDatei::ProgressWanted() const {
   return ShowProgressBar_Mode && g_UIHook.Installed() && !ProgramNotRunning.load();
-}
-
-bool TSectionItemDatei::ReadProgressDue(int64_t Position) {
-  if (!ProgressWanted()) return false;
-  if (ProgressShownPosition >= 0 && std::llabs(Position - ProgressShownPosition) < ReadEnd / 1000) return false;
-  ProgressShownPosition = Position;
-  return true;
 }
 
 void TSectionItemDatei::ShowProgressText(const QString& Text) {

@@ -13,6 +13,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -161,7 +162,12 @@ class TSectionItemDatei {
   // Reading names a section on the progress window only when it has moved on by what the bar
   // shows (a thousandth of the file) since the last one named: a file of many small sections
   // must not spend its time on the window. The first of a pass always shows.
-  bool ReadProgressDue(int64_t Position);
+  bool ReadProgressDue(int64_t Position) {
+    if (!ProgressWanted()) return false;
+    if (ProgressShownPosition >= 0 && std::llabs(Position - ProgressShownPosition) < ReadEnd / 1000) return false;
+    ProgressShownPosition = Position;
+    return true;
+  }
   void ShowProgressText(const QString& Text);
   void CloseStream();
 
