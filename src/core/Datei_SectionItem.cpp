@@ -690,6 +690,7 @@ bool TSectionItemDatei::PrepareWriting() {
 void TSectionItemDatei::ResetMode() {
   if (ISectionItemMainWindowHook* hook = g_MainWindowHook.Installed()) hook->ClearCanceledAll();
   ShowProgressBar_Mode = false;
+  ProgressShownPosition = -1;
   if (ProgressDialog_Showing) {
     ProgressDialog_Showing = false;
     if (ISectionItemUIHook* ui = g_UIHook.Installed()) ui->ProgressHide(false);
@@ -1005,7 +1006,7 @@ bool TSectionItemDatei::SearchSection(const QString& Section, uint32_t SearchRan
     ActualSection = Section;
     ActualSectionFilePosition = cached->second;
     SectionList.erase(cached);
-    if (ProgressWanted())
+    if (ReadProgressDue(ActualSectionFilePosition))
       ShowProgressText(QStringLiteral("Reading cached section[") + Section + QStringLiteral("]..."));
     LoadSectionItems(ActualSectionFilePosition);
     return true;
@@ -1031,12 +1032,12 @@ bool TSectionItemDatei::SearchSection(const QString& Section, uint32_t SearchRan
       if (same) {
         ActualSection = Section;
         ActualSectionFilePosition = behind;
-        if (ProgressWanted())
+        if (ReadProgressDue(behind))
           ShowProgressText(QStringLiteral("Reading section[") + nameText + QStringLiteral("]..."));
         LoadSectionItems(behind);
         return true;
       }
-      if (ProgressWanted())
+      if (ReadProgressDue(behind))
         ShowProgressText(QStringLiteral("Searching section[") + Section + QStringLiteral("]... (Adding[") +
                          nameText + QStringLiteral("] to cache)"));
       SectionList.try_emplace(name.toString(), behind);  // a name seen before keeps its first place

@@ -13,6 +13,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -158,6 +159,15 @@ class TSectionItemDatei {
                        uint32_t SearchRangeLinesLimit, uint32_t SearchRangeLineLengthLimit);
   void WriteItemLine(const QString& Section, const QString& Item, QStringView Value);
   bool ProgressWanted() const;
+  // Reading names a section on the progress window only when it has moved on by what the bar
+  // shows (a thousandth of the file) since the last one named: a file of many small sections
+  // must not spend its time on the window. The first of a pass always shows.
+  bool ReadProgressDue(int64_t Position) {
+    if (!ProgressWanted()) return false;
+    if (ProgressShownPosition >= 0 && std::llabs(Position - ProgressShownPosition) < ReadEnd / 1000) return false;
+    ProgressShownPosition = Position;
+    return true;
+  }
   void ShowProgressText(const QString& Text);
   void CloseStream();
 
@@ -190,8 +200,9 @@ class TSectionItemDatei {
   int64_t ActualSectionFilePosition = 0;
   QString ActualSection;
   // In file order; a section of more than kLinearItemSearch items is found through ItemSlots
-  // (open addressing, entry index + 1, 0 free).
-  static constexpr size_t kLinearItemSearch = 16;
+  // (open addressing, entry index + 1, 0 free). A command of many fields stays below it: its
+  // keys are read in the order written, which the cursor answers without a table.
+  static constexpr size_t kLinearItemSearch = 32;
   std::vector<TItemEntry> ActualItems;
   // A small section's entry tried first: the one behind the last found (readers ask for the
   // keys in the order they were written). Only where no key of the section repeats, since the
@@ -206,6 +217,7 @@ class TSectionItemDatei {
   static uint32_t KeyHash(const char16_t* Key, size_t Length);
   std::map<QString, int64_t> SectionList;  // passed-over sections: position behind the header
   bool ProgressDialog_Showing = false;
+  int64_t ProgressShownPosition = -1;
   bool FBuffered = true;
   bool FWideStringMode = false;
   int32_t FSearchRangeLines = 0;

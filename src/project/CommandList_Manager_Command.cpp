@@ -112,8 +112,8 @@ void TCustomCommand::JoinStore(TCommandListmanager* AOwner) {
   AOwner->FBaseUniqueCommandPtr = this;
   ++AOwner->FRingLength;
   AOwner->NoteCommandForListUpdate(this);
-  if (!TransportHook().IsProjectLoading() && !TransportHook().IsRestoringUndoStep(AOwner) &&
-      AOwner->FCurrentUndoCommandsList != nullptr)
+  if (AOwner->FCurrentUndoCommandsList != nullptr && !TransportHook().IsProjectLoading() &&
+      !TransportHook().IsRestoringUndoStep(AOwner))
     AOwner->FCurrentUndoCommandsList->Add(this, false);
 }
 

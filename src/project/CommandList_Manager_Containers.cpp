@@ -531,6 +531,12 @@ int32_t TSingleStartTimeSortedCommandList::FindAmongEqualStarts(TCustomCommand* 
 }
 
 int32_t TSingleStartTimeSortedCommandList::Add(TCustomCommand* aCommand) {
+  // A list sort refills the view in start order: a start behind the last one goes to the end,
+  // without a search through commands that lie all over memory.
+  if (FCommands.empty() || FCommands.back()->FPossibleStartZeit < aCommand->FPossibleStartZeit) {
+    FCommands.push_back(aCommand);
+    return Count() - 1;
+  }
   const int32_t p = IndexOf(aCommand, false);
   const int32_t existing = FindAmongEqualStarts(aCommand, p);
   if (existing >= 0) return existing;

@@ -38,6 +38,8 @@ TCommandList::TCommandList(TCommandListmanager* AParentCommandListManager, TComm
       FCommandClass(ACommandClass),
       FCommandAddress(AAddress) {
   FCommandList.reserve(500);
+  FMinKeys.reserve(500);
+  FMaxKeys.reserve(500);
   FNameDescription = QStringLiteral("CommandList[") +
                      (ACommandClass != nullptr ? ACommandClass->CommandName() : QString()) + QStringLiteral("[") +
                      QString::number(AAddress) + QStringLiteral("]]: ");

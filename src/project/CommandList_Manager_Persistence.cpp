@@ -28,15 +28,17 @@ const QString KeyChannelNr = QStringLiteral("ChannelNr");
 // Document versions up to this one store positions as mixer samples.
 constexpr double LastSampleBasedVersion = 4.53;
 
-// Every command asks for the first keys: built once.
-QString GroupKey(int32_t i) {
+// Every command asks for the first keys: built once, and handed out without a copy (a copy
+// per key read costs two atomic counts). Later keys are made in Scratch.
+const QString& GroupKey(int32_t i, QString& Scratch) {
   static const std::array<QString, 8> first = [] {
     std::array<QString, 8> k;
     for (size_t j = 0; j < k.size(); ++j) k[j] = NumberedText(u"GroupID_", int64_t(j));
     return k;
   }();
   if (i >= 0 && size_t(i) < first.size()) return first[size_t(i)];
-  return NumberedText(u"GroupID_", i);
+  Scratch = NumberedText(u"GroupID_", i);
+  return Scratch;
 }
 
 // An integer key that must fit 32 bits; a value outside gives the default.
@@ -82,7 +84,8 @@ void TCustomCommand::WriteData(TSectionItemDatei& ZielDatei, const QString& Sect
   ZielDatei.WriteInteger(Section, KeyAddress, FAddress);
   ZielDatei.WriteInteger(Section, KeyStartTime, FPossibleStartZeit);
   ZielDatei.WriteInteger(Section, KeyDuration, FPossibleDauer);
-  for (int32_t i = 0; i < GroupIDCount(); ++i) ZielDatei.WriteInteger(Section, GroupKey(i), FGroupIDs[i]);
+  QString scratch;
+  for (int32_t i = 0; i < GroupIDCount(); ++i) ZielDatei.WriteInteger(Section, GroupKey(i, scratch), FGroupIDs[i]);
   if (cls->UsesChannels()) ZielDatei.WriteInteger(Section, KeyChannelNr, FChannelNr);
 }
 
@@ -110,8 +113,9 @@ void TCustomCommand::LoadData(TSectionItemDatei& ZielDatei, const QString& Secti
   if (samples) NeedsRecalcCalulatedPositions();
 
   while (!FGroupIDs.empty()) RemoveGroupID(FGroupIDs.back());
+  QString scratch;
   for (int32_t i = 0;; ++i) {
-    const int64_t id = ZielDatei.ReadInteger(Section, GroupKey(i), -1);
+    const int64_t id = ZielDatei.ReadInteger(Section, GroupKey(i, scratch), -1);
     if (id < 0 || id > std::numeric_limits<int32_t>::max()) break;
     AddGroupID(static_cast<int32_t>(id));
   }

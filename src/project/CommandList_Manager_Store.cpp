@@ -695,7 +695,13 @@ bool TCommandListmanager::UpdateLists(bool Refresh, bool IgnoreUpdateCommands_Mo
     }
     TGUIDsSeen seen(FHighestCommandGUIDIssued, ring.size());
     int32_t live = 0;
-    for (auto it = ring.rbegin(); it != ring.rend(); ++it) {
+    // The commands still without a GUID after filing, in the walk's order: they get theirs
+    // below, without another walk of the ring.
+    std::vector<TCustomCommand*> withoutGUID;
+    const auto ringEnd = ring.rend();
+    for (auto it = ring.rbegin(); it != ringEnd; ++it) {
+      // The commands lie far apart in memory: the walk asks for them ahead.
+      if (ringEnd - it > kPrefetchAhead) PrefetchCommand(it[kPrefetchAhead]);
       TCustomCommand* c = *it;
       if (c->FCommandDeleted) continue;
       ++live;
@@ -717,12 +723,13 @@ bool TCommandListmanager::UpdateLists(bool Refresh, bool IgnoreUpdateCommands_Mo
                               QStringLiteral(" -> new GUID[") + QString::number(c->FCommandGUID) +
                               QStringLiteral("]"));
       }
+      if (c->FCommandGUID < 0) withoutGUID.push_back(c);
     }
     FCommandsCount = live;
     FNeedsRecalcCommandsCount = false;
     // One look at the index, then counting on: the index sorts itself once, later.
-    int32_t fresh = NextFreeCommandGUID();
-    for (auto it = ring.rbegin(); it != ring.rend() && fresh > 0; ++it) {
+    int32_t fresh = withoutGUID.empty() ? -1 : NextFreeCommandGUID();
+    for (auto it = withoutGUID.begin(); it != withoutGUID.end() && fresh > 0; ++it) {
       TCustomCommand* c = *it;
       if (c->FCommandDeleted || c->FCommandGUID >= 0) continue;
       c->SetCommandGUID(fresh, false);
@@ -773,10 +780,19 @@ bool TCommandListmanager::UpdateLists(bool Refresh, bool IgnoreUpdateCommands_Mo
 void TCommandListmanager::NeedsRecalcAllCommands() {
   TStoreAccess access(this, false);
   if (!access.Held()) return;
+  // NeedsRecalcCalulatedPositions of every command, with one fit request for them all: the walk
+  // of a read project's ring is its cost.
+  bool any = false;
   for (TCustomCommand* c = BaseUniqueCommand(); c; c = c->FNextUniqueCommandPtr) {
-    if (c->FParentCommandList) c->FParentCommandList->NeedsSorting();
-    c->NeedsRecalcCalulatedPositions();
+    if (TCommandList* list = c->FParentCommandList) {
+      list->NeedsSorting();
+      list->FCommandListNeedsRecalcCalulatedPositions = true;
+    }
+    c->FNeedsCheckDauer = true;
+    c->FNeedsRecalcCalulatedPositions = true;
+    any = true;
   }
+  if (any) NeedsFitting();
 }
 
 void TCommandListmanager::FitPositionsToPossiblePositions_All() {
@@ -807,22 +823,15 @@ void TCommandListmanager::DeleteAllCommands(bool DoUpdate) {
   CommandListManagerLog(QStringLiteral("DeleteAllCommands...OK"));
 }
 
-bool TCommandListmanager::CommandsAddressesChanged() {
-  std::scoped_lock lock(FCommandsAddressesChanged_CS);
-  return FCommandsAddressesChanged;
-}
+bool TCommandListmanager::CommandsAddressesChanged() { return FCommandsAddressesChanged.load(); }
 
 void TCommandListmanager::SetCommandsAddressesChanged(bool Value) {
-  std::scoped_lock lock(FCommandsAddressesChanged_CS);
-  FCommandsAddressesChanged = Value;
+  // A read first: the flag stays set while a project is read, and a store to a shared line
+  // per command costs.
+  if (FCommandsAddressesChanged.load(std::memory_order_relaxed) != Value) FCommandsAddressesChanged.store(Value);
 }
 
-bool TCommandListmanager::CommandsAddressesChanged_Reset() {
-  std::scoped_lock lock(FCommandsAddressesChanged_CS);
-  const bool was = FCommandsAddressesChanged;
-  FCommandsAddressesChanged = false;
-  return was;
-}
+bool TCommandListmanager::CommandsAddressesChanged_Reset() { return FCommandsAddressesChanged.exchange(false); }
 
 void TCommandListmanager::RePaintAreaInTracks(int64_t Pos1, int64_t Pos2, TCustomCommandClass ACommandClass,
                                               int32_t AAddress) {

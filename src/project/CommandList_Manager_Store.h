@@ -361,8 +361,8 @@ class TCommandListmanager {
   TKeeperOfCommandListKeeper* FKeeperOfCommandListKeeper = nullptr;
   std::atomic<int32_t> FUpdateCommands_Mode{0};
   bool FUpdateCommands_Mode_EnteredExclusiveAccess = false;
-  bool FCommandsAddressesChanged = false;
-  std::mutex FCommandsAddressesChanged_CS;
+  // Set by every command read or moved, reset by its readers on any thread: a flag, no lock.
+  std::atomic<bool> FCommandsAddressesChanged{false};
   int64_t FMaxPositionInProjekt = 0;
   bool FNeedsUpdateMaxPositionInProjekt = false;
   // Commands being dragged, ordered by key.

@@ -53,6 +53,16 @@ void TControlSpurControl::PaintCommand(TCustomCommand* ACommand, QPainter* SpurG
   SpurGraph->setPen(QPen(ACommand->Selected() ? QColor(Qt::white) : colour, ACommand->Selected() ? 2 : 1));
   SpurGraph->drawLine(x, 0, x, h);
   SpurGraph->fillRect(QRect(x, 1, 8, 8), colour);
+  const QString text = MarkerText(ACommand);
+  if (text.isEmpty()) return;
+  const int32_t width = MarkerTextWidth(ACommand, x);
+  if (width > 0) DrawShadowedText(SpurGraph, QRect(x + 10, 0, width, h), x + 10, 10, text, 8, false, QColor());
+}
+
+QString TControlSpurControl::MarkerText(TCustomCommand* ACommand) {
+  auto* control = dynamic_cast<TControlCommand*>(ACommand);
+  auto* state = control == nullptr ? dynamic_cast<TORVWebControlStateCommand*>(ACommand) : nullptr;
+  if (control == nullptr && state == nullptr) return QString();
   QString text = control != nullptr ? control->FID : state->FControlStateID;
   if (control != nullptr && control->FControlAction != ccaNone)
     text += (text.isEmpty() ? QString() : QStringLiteral(" ")) +
@@ -60,12 +70,31 @@ void TControlSpurControl::PaintCommand(TCustomCommand* ACommand, QPainter* SpurG
             (control->FControlAction == ccaGoto ? QStringLiteral(" ") + control->FGotoID : QString());
   const QString comment = ACommand->Comment();
   if (!comment.isEmpty()) text += (text.isEmpty() ? QString() : QStringLiteral(": ")) + comment;
-  if (text.isEmpty()) return;
+  return text;
+}
+
+int32_t TControlSpurControl::MarkerTextWidth(TCustomCommand* ACommand, int32_t X) {
   // The text stops short of the next command's line, so close cues do not write over each other.
   int32_t width = 400;
   const int64_t next = NextCommandStart(ACommand);
-  if (next != std::numeric_limits<int64_t>::max()) width = std::min(width, PositionToPixel(next) - 2 - (x + 10));
-  if (width > 0) DrawShadowedText(SpurGraph, QRect(x + 10, 0, width, h), x + 10, 10, text, 8, false, QColor());
+  if (next != std::numeric_limits<int64_t>::max()) width = std::min(width, PositionToPixel(next) - 2 - (X + 10));
+  return width;
+}
+
+bool TControlSpurControl::PaintedOverBy(TCustomCommand* ACommand, TCustomCommand* Next) {
+  // A selected marker's line is wider; the flags and 1-pixel lines are opaque and unsmoothed.
+  if (ACommand->Selected() || Next->Selected()) return false;
+  const int32_t x = PositionToPixel(ACommand->StartZeit());
+  if (PositionToPixel(Next->StartZeit()) != x) return false;
+  auto* control = dynamic_cast<TControlCommand*>(ACommand);
+  auto* state = control == nullptr ? dynamic_cast<TORVWebControlStateCommand*>(ACommand) : nullptr;
+  if ((control == nullptr && state == nullptr) ||
+      (dynamic_cast<TControlCommand*>(Next) == nullptr && dynamic_cast<TORVWebControlStateCommand*>(Next) == nullptr))
+    return false;
+  // MarkerText is empty exactly when all of its parts are.
+  const bool text = control != nullptr ? !control->FID.isEmpty() || control->FControlAction != ccaNone
+                                       : !state->FControlStateID.isEmpty();
+  return (!text && ACommand->Comment().isEmpty()) || MarkerTextWidth(ACommand, x) <= 0;
 }
 
 int64_t TControlSpurControl::NextCommandStart(TCustomCommand* ACommand) {

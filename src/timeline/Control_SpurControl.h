@@ -13,6 +13,9 @@ class TControlSpurControl : public TCustomSpurControl {
 
   std::vector<TCustomCommandClass> UsedCommandClasses() const override;
   void PaintCommand(TCustomCommand* ACommand, QPainter* SpurGraph) override;
+  // Two unselected markers on one pixel column, the first without a text: the second's line and
+  // flag are the first's pixels.
+  bool PaintedOverBy(TCustomCommand* ACommand, TCustomCommand* Next) override;
   // A point in time is hit on its marker line and flag, not on a 2-pixel span.
   QRect CommandRect(TCustomCommand* ACommand) override;
 
@@ -20,6 +23,10 @@ class TControlSpurControl : public TCustomSpurControl {
   // The start of the first command of this track's address after ACommand's; the largest
   // position when none follows. The caller holds shared access to the store.
   int64_t NextCommandStart(TCustomCommand* ACommand);
+  // The text beside a marker (ID or state, action, comment); empty for a command of another class.
+  static QString MarkerText(TCustomCommand* ACommand);
+  // How wide the text of a marker at pixel X may be: it stops short of the next command's line.
+  int32_t MarkerTextWidth(TCustomCommand* ACommand, int32_t X);
 };
 
 // Registers the control track class and the control command classes (main thread, at start-up,

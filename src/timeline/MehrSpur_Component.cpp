@@ -215,6 +215,7 @@ TMehrSpurProjekt* TMehrSpurControl::MehrSpurProjekt() const {
 void TMehrSpurControl::resizeEvent(QResizeEvent*) { LayoutTracks(); }
 
 void TMehrSpurControl::LayoutTracks() {
+  if (FTracksBeingRead) return;
   const int32_t w = std::max(width(), 1);
   const int32_t h = std::max(height(), 1);
   FRuler->setGeometry(0, 0, w, kRulerHeight);

@@ -125,6 +125,9 @@ class TMehrSpurControl : public QWidget, public TBaseCustomMehrSpurControl {
                                               int32_t Address, TCustomCommandClass CommandClass);
   void ScrollInViewTrackOfClassAndAddress(TSpurControlClass SpurClass, int32_t Address) override;
   void UpdateTracks();
+  // While a document's tracks are read one by one, none is laid out until UpdateTracks when the
+  // reading ends: each layout walks every track, so one per added track grew with their square.
+  void SetTracksBeingRead(bool Value) { FTracksBeingRead = Value; }
   void TracksDisplaySettings();
   void ContainsSelectedCommandsUpdate();
   void NeedsUpdateBothScrollbars(bool NeedsUpdatePrivateData);
@@ -222,6 +225,7 @@ class TMehrSpurControl : public QWidget, public TBaseCustomMehrSpurControl {
   QScrollBar* FVTrackBar = nullptr;
   QWidget* FMehrSpurPanel = nullptr;
   int32_t FHeaderPanelWidth = 160;
+  bool FTracksBeingRead = false;
   bool MerkeUndoVersion = false;
   TCustom_Device* Merker_Actually_Selected_ObjectDevice = nullptr;
   bool FDragOverMouseAutoScrollActivated = false;

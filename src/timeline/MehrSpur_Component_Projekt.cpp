@@ -117,7 +117,11 @@ struct TTimelineMehrSpurControlHook : IMehrSpurControlHook {
     TMehrSpurControl* t = LiveMehrSpurControl(Control);
     if (!t) return false;
     // The file's track list replaces what the timeline showed, as LoadTrackInfos does.
-    if (Section == QStringLiteral("TrackInfos_0")) t->RemoveAllTracks();
+    if (Section == QStringLiteral("TrackInfos_0")) {
+      t->RemoveAllTracks();
+      // The reader asks for the layout once all are there (Relayout).
+      t->SetTracksBeingRead(true);
+    }
     return t->LoadTrackInfo(File, Section, ClassName) != nullptr;
   }
   void AddNewTrack(TBaseCustomMehrSpurControl* Control, const QString& ClassName, int32_t Address) override {
@@ -148,7 +152,10 @@ struct TTimelineMehrSpurControlHook : IMehrSpurControlHook {
     }
   }
   void Relayout(TBaseCustomMehrSpurControl* Control) override {
-    if (TMehrSpurControl* t = LiveMehrSpurControl(Control)) t->UpdateTracks();
+    if (TMehrSpurControl* t = LiveMehrSpurControl(Control)) {
+      t->SetTracksBeingRead(false);
+      t->UpdateTracks();
+    }
   }
   void SetLockedMode(TBaseCustomMehrSpurControl* Control) override {
     if (TMehrSpurControl* t = LiveMehrSpurControl(Control)) t->SetSpurBearbeitungsModus(SBM_Locked);
@@ -166,6 +173,7 @@ struct TTimelineMehrSpurControlHook : IMehrSpurControlHook {
     TMehrSpurControl* t = LiveMehrSpurControl(Control);
     if (!t) return;
     try {
+      t->SetTracksBeingRead(false);
       t->ConnectStoreRepaint();
       t->CalcSamplesPerPixel();
       if (t->FProjektSettings) t->FProjektSettings->Activate(false);

@@ -666,14 +666,19 @@ void TCustomSpurControl::PaintCommandList(TCommandList* List, int64_t FromPos, i
   if (first < 0) first = 0;  // the list is being sorted: walk it from the start
   if (first > 0) --first;    // a command ending exactly at FromPos
   const int32_t count = List->CommandCount();
+  // Each command waits for the next one in the range, which may paint over all of it. One
+  // passed over counts as painted: its pixels are on the track, drawn by the next.
+  TCustomCommand* waiting = nullptr;
   for (int32_t i = first; i < count; ++i) {
     TCustomCommand* c = List->GetCommand(i);
     if (!c || c->CommandDeleted()) continue;
     if (c->MinPosition() > ToPos) break;
     if (c->MaxPosition() < FromPos) continue;
-    PaintCommand(c, SpurGraph);
+    if (waiting != nullptr && !PaintedOverBy(waiting, c)) PaintCommand(waiting, SpurGraph);
+    waiting = c;
     ++LastPaint_CommandsPainted;
   }
+  if (waiting != nullptr) PaintCommand(waiting, SpurGraph);
 }
 
 QRect TCustomSpurControl::CommandRect(TCustomCommand* ACommand) {

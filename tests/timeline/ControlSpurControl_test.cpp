@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <vector>
+
 namespace {
 
 using namespace mstest;
@@ -71,6 +73,42 @@ TEST_F(ControlSpur, ACommentStopsBeforeTheNextCommand) {
   const QImage img = Render();
   EXPECT_EQ(ink(img, nextX + 10, nextX + 150), 0);
   EXPECT_GT(ink(img, X(2 * Sec) + 10, nextX - 2), 20) << "the start of the comment still shows";
+}
+
+// Guards against a dense view losing pixels: markers on one pixel column show as the last of
+// them (the track passes over the ones it covers), but a selected one among them keeps its wider
+// line, and a comment with room before the next column still shows.
+TEST_F(ControlSpur, MarkersOnOnePixelColumnShowAsTheLastOfThem) {
+  const int32_t columns[] = {X(2 * Sec), X(2 * Sec) + 30, X(2 * Sec) + 60};
+  const TControlCommandAction actions[] = {ccaStop, ccaPause, ccaNone, ccaGoto};
+  std::vector<TControlCommand*> dense;
+  for (const int32_t x : columns) {
+    const int64_t at = Timeline->PixelToPosition(x);
+    ASSERT_EQ(X(at + 3), x) << "four starts within one pixel";
+    for (int k = 0; k < 4; ++k) dense.push_back(Cmd(at + k, actions[k]));
+  }
+  dense[0]->SetComment(QStringLiteral("hidden by the next"));
+  dense[3]->SetComment(QStringLiteral("room up to the next column"));
+  const QImage packed = Render();
+  EXPECT_EQ(Track->LastPaint_CommandsPainted, 12);
+  // The same view with only the last marker of each column.
+  {
+    TStoreAccess edit(&Project->Store, true);
+    for (size_t i = 0; i < dense.size(); ++i)
+      if (i % 4 != 3) dense[i]->DeleteCommand();
+  }
+  EXPECT_EQ(Render(), packed);
+
+  TControlCommand* under = Cmd(Timeline->PixelToPosition(columns[1]) + 1, ccaStop);
+  {
+    TStoreAccess edit(&Project->Store, true);
+    Project->Store.Select(under);
+  }
+  const QImage selected = Render();
+  int white = 0;
+  for (int y = 10; y < Track->height(); ++y)
+    for (int x = columns[1] - 1; x <= columns[1] + 1; ++x) white += QColor(selected.pixel(x, y)) == QColor(Qt::white);
+  EXPECT_GE(white, Track->height() - 10) << "the selected marker's line shows beside the last one's";
 }
 
 TEST_F(ControlSpur, AMarkerIsHitOnItsFlag) {
