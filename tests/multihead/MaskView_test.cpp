@@ -19,6 +19,7 @@
 #include "core/Globale_Definitionen_Setup.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -81,9 +82,9 @@ class MaskViewInner : public IdleRendererFixture {
     SoftedgeMaskPresetsFolder = FOld;
   }
   // One paint of the view; the pixels as drawn, read before the present. Repeats while a step
-  // is not ready yet.
+  // is not ready yet (its techniques compile on the idle steps: slow on a busy machine).
   std::vector<uint8_t> Paint(bool FullState = true, HRESULT* Result = nullptr) {
-    for (int i = 0; i < 50; ++i) {
+    for (QDeadlineTimer ready(60000); !ready.hasExpired();) {
       EXPECT_EQ(Chain->Prepare(true), S_OK);
       const HRESULT hr = Warp ? Warp->Render(Chain->CommandManager(), 0, FullState, 0, 0)
                               : Mask->Render(Chain->CommandManager(), 0, FullState);

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -116,9 +117,10 @@ class TargetLevel : public DrawnObjectFixture {
         << CapturedLines().join(QLatin1Char('\n')).toStdString();
     DrawnSecond() = DestDrawer.get();
   }
-  // Frames until both objects draw and Ready holds (the pipelines are built after first asks).
+  // Frames until both objects draw and Ready holds (the pipelines are built after first asks,
+  // slow on a busy machine).
   void WarmUp(const std::function<bool()>& Ready) {
-    for (int i = 0; i < 500; ++i) {
+    for (QDeadlineTimer ready(60000); !ready.hasExpired();) {
       BothFrame();
       if (Image->FDrawCallsLastDraw > 0 && DestImage->FDrawCallsLastDraw > 0 && Ready()) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
