@@ -372,6 +372,8 @@ bool TSectionItemDatei::PrepareWriting() {
       FWideStringMode = true;
       WriteFailed = false;
       WriteLen = 0;
+      WrittenUnits = 0;
+      WriteProgressStep = QFileInfo(FDateiName).size() / 1000;
       if (WriteBuf.size() < 4096) WriteBuf.resize(4096);  // grows to the flush size only for large documents
       WriteBoolean(kFileSettingsSection, kWideStringKey, true);
       return true;
@@ -600,7 +602,7 @@ bool TSectionItemDatei::FindSection(const QString& Section, uint32_t SearchRange
                   QStringLiteral(") refused: a section name must not hold a line break"));
         return false;
       }
-      if (ProgressWanted())
+      if (WriteProgressDue())
         ShowProgressText(QStringLiteral("Writing Section") + QLatin1Char('[') + Section + QLatin1Char(']'));
       AppendLine(u"[", Section, u"]");
       ActualSection = Section;

@@ -296,6 +296,7 @@ bool TSectionItemDatei::FlushOutput() {
     for (size_t i = 0; i < WriteLen; ++i) WriteBuf[i] = qToLittleEndian(WriteBuf[i]);
   }
   SideWriter->Put(WriteBuf, WriteLen);  // a failed write is known when writing ends
+  WrittenUnits += int64_t(WriteLen);
   WriteLen = 0;
   return true;
 }
