@@ -162,9 +162,15 @@ class TSectionItemDatei {
   // Reading names a section on the progress window only when it has moved on by what the bar
   // shows (a thousandth of the file) since the last one named: a file of many small sections
   // must not spend its time on the window. The first of a pass always shows.
-  bool ReadProgressDue(int64_t Position) {
+  bool ReadProgressDue(int64_t Position) { return ProgressDue(Position, ReadEnd / 1000); }
+  // Writing, by the same rule: what has been written against a thousandth of the document it
+  // replaces (a new document names every section).
+  bool WriteProgressDue() {
+    return ProgressDue((WrittenUnits + int64_t(WriteLen)) * int64_t(sizeof(char16_t)), WriteProgressStep);
+  }
+  bool ProgressDue(int64_t Position, int64_t Step) {
     if (!ProgressWanted()) return false;
-    if (ProgressShownPosition >= 0 && std::llabs(Position - ProgressShownPosition) < ReadEnd / 1000) return false;
+    if (ProgressShownPosition >= 0 && std::llabs(Position - ProgressShownPosition) < Step) return false;
     ProgressShownPosition = Position;
     return true;
   }
@@ -250,5 +256,7 @@ class TSectionItemDatei {
   TSideFileWriter* SideWriter = nullptr;
   std::vector<char16_t> WriteBuf;
   size_t WriteLen = 0;
+  int64_t WrittenUnits = 0;  // handed to the side file
+  int64_t WriteProgressStep = 0;
   bool WriteFailed = false;
 };

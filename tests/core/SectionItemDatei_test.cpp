@@ -872,6 +872,46 @@ TEST_F(SectionItemModes, ModeChangesClearCancelAllAndProgressShowsOncePerPass) {
   EXPECT_FALSE(ui.Calls.join(QLatin1Char('|')).contains(QStringLiteral("[Z]")));
 }
 
+TEST_F(SectionItemModes, ManySmallSectionsNameTheProgressWindowByThousandthsOfTheFile) {
+  // Fault: a show of many small sections spent its save or its open on a label update per
+  // section, or a pass did not name its first section.
+  FakeUI ui;
+  SetSectionItemUIHook(&ui);
+  constexpr int kSections = 5000;
+  const QString path = PathOf(QStringLiteral("many.orv"));
+  auto names = [&](const QString& Verb) {
+    const QStringList shown = ui.Calls.filter(QStringLiteral("Text1 ") + Verb);
+    ui.Calls.clear();
+    return shown;
+  };
+  for (int pass = 0; pass < 2; ++pass) {  // the second save replaces the first
+    TSectionItemDatei d;
+    d.SetDateiName(path);
+    ASSERT_TRUE(d.PrepareWriting());
+    d.ShowProgressBar_Mode = true;
+    for (int i = 0; i < kSections; ++i) d.WriteInteger(QStringLiteral("S%1").arg(i), QStringLiteral("k"), i);
+    d.ResetMode();
+    if (pass == 0) ui.Calls.clear();
+  }
+  const QStringList written = names(QStringLiteral("Writing Section["));
+  ASSERT_FALSE(written.isEmpty());
+  EXPECT_EQ(written.first(), QStringLiteral("Text1 Writing Section[S0]"));
+  EXPECT_LE(written.size(), 1001);
+
+  TSectionItemDatei d;
+  d.SetDateiName(path);
+  ASSERT_TRUE(d.PrepareReading());
+  d.ShowProgressBar_Mode = true;
+  int64_t sum = 0;
+  for (int i = 0; i < kSections; ++i) sum += d.ReadInteger(QStringLiteral("S%1").arg(i), QStringLiteral("k"), -1);
+  d.ResetMode();
+  EXPECT_EQ(sum, int64_t(kSections) * (kSections - 1) / 2);
+  const QStringList read = names(QStringLiteral("Reading section["));
+  ASSERT_FALSE(read.isEmpty());
+  EXPECT_EQ(read.first(), QStringLiteral("Text1 Reading section[S0]..."));
+  EXPECT_LE(read.size(), 1001);
+}
+
 TEST_F(SectionItemModes, ReadOnlyDocumentIsReportedAndStillRead) {
   // Fault: a document without write rights was reported writable, or could not be read.
   const QString path = WriteDoc([](TSectionItemDatei& d) { d.WriteInteger(QStringLiteral("A"), QStringLiteral("k"), 4); });
