@@ -94,7 +94,20 @@ bool TControlSpurControl::PaintedOverBy(TCustomCommand* ACommand, TCustomCommand
   // MarkerText is empty exactly when all of its parts are.
   const bool text = control != nullptr ? !control->FID.isEmpty() || control->FControlAction != ccaNone
                                        : !state->FControlStateID.isEmpty();
-  return (!text && ACommand->Comment().isEmpty()) || MarkerTextWidth(ACommand, x) <= 0;
+  if (!text && ACommand->Comment().isEmpty()) return true;
+  // Next starts later at this pixel: in sorted lists the next start is at or before Next's, so
+  // the text has no room, as the lookup would find. The lists' walk hands Next over.
+  const int64_t later = Next->MinPosition();
+  if (later > ACommand->MinPosition() && PositionToPixel(later) - 2 - (x + 10) <= 0 && UsedListsSorted())
+    return true;
+  return MarkerTextWidth(ACommand, x) <= 0;
+}
+
+bool TControlSpurControl::UsedListsSorted() {
+  const int32_t n = UsedCommandListCount(FAddress);
+  for (int32_t l = 0; l < n; ++l)
+    if (TCommandList* list = UsedCommandList(l, FAddress); list && list->ListNeedsSorting()) return false;
+  return true;
 }
 
 int64_t TControlSpurControl::NextCommandStart(TCustomCommand* ACommand) {
