@@ -81,7 +81,7 @@ int32_t TControlSpurControl::MarkerTextWidth(TCustomCommand* ACommand, int32_t X
   return width;
 }
 
-bool TControlSpurControl::PaintedOverBy(TCustomCommand* ACommand, TCustomCommand* Next) {
+bool TControlSpurControl::PaintedOverBy(TCommandList* List, TCustomCommand* ACommand, TCustomCommand* Next) {
   // A selected marker's line is wider; the flags and 1-pixel lines are opaque and unsmoothed.
   if (ACommand->Selected() || Next->Selected()) return false;
   const int32_t x = PositionToPixel(ACommand->StartZeit());
@@ -95,19 +95,14 @@ bool TControlSpurControl::PaintedOverBy(TCustomCommand* ACommand, TCustomCommand
   const bool text = control != nullptr ? !control->FID.isEmpty() || control->FControlAction != ccaNone
                                        : !state->FControlStateID.isEmpty();
   if (!text && ACommand->Comment().isEmpty()) return true;
-  // Next starts later at this pixel: in sorted lists the next start is at or before Next's, so
-  // the text has no room, as the lookup would find. The lists' walk hands Next over.
+  // Next starts later at this pixel: with Next's list sorted, the next start is at or before
+  // Next's, so the text has no room, as the lookup would find.
   const int64_t later = Next->MinPosition();
-  if (later > ACommand->MinPosition() && PositionToPixel(later) - 2 - (x + 10) <= 0 && UsedListsSorted())
-    return true;
+  if (later > ACommand->MinPosition() && !List->ListNeedsSorting()) {
+    const int32_t laterX = later == Next->StartZeit() ? x : PositionToPixel(later);
+    if (laterX - 2 - (x + 10) <= 0) return true;
+  }
   return MarkerTextWidth(ACommand, x) <= 0;
-}
-
-bool TControlSpurControl::UsedListsSorted() {
-  const int32_t n = UsedCommandListCount(FAddress);
-  for (int32_t l = 0; l < n; ++l)
-    if (TCommandList* list = UsedCommandList(l, FAddress); list && list->ListNeedsSorting()) return false;
-  return true;
 }
 
 int64_t TControlSpurControl::NextCommandStart(TCustomCommand* ACommand) {

@@ -15,7 +15,7 @@ class TControlSpurControl : public TCustomSpurControl {
   void PaintCommand(TCustomCommand* ACommand, QPainter* SpurGraph) override;
   // Two unselected markers on one pixel column, the first without a text or without room for it:
   // the second's line and flag are the first's pixels.
-  bool PaintedOverBy(TCustomCommand* ACommand, TCustomCommand* Next) override;
+  bool PaintedOverBy(TCommandList* List, TCustomCommand* ACommand, TCustomCommand* Next) override;
   // A point in time is hit on its marker line and flag, not on a 2-pixel span.
   QRect CommandRect(TCustomCommand* ACommand) override;
 
@@ -27,8 +27,6 @@ class TControlSpurControl : public TCustomSpurControl {
   static QString MarkerText(TCustomCommand* ACommand);
   // How wide the text of a marker at pixel X may be: it stops short of the next command's line.
   int32_t MarkerTextWidth(TCustomCommand* ACommand, int32_t X);
-  // No list of this track's address waits for its sorting.
-  bool UsedListsSorted();
 };
 
 // Registers the control track class and the control command classes (main thread, at start-up,
