@@ -127,6 +127,9 @@ class TXAudio2Manager final : public IGMM_AudioEngineManager {
   std::vector<TAudioEndPoint> FAudioEndPoints;
   std::vector<bool> FDevIDisChecked, FDevIDisOK;
   std::vector<std::unique_ptr<TXAudio2Device>> FXAudio2Devices;
+  // The engine that listed the endpoints becomes the first device's: a second engine made after
+  // the first one's release would start the platform's audio (and its device scan) again.
+  FAudio* FSpareEngine = nullptr;
   std::vector<TXAudio2WavePlayer*> FPlayers;
   int64_t NextIdleActionTime = 0, NextTimeToDeInitializeXAudio2 = 0;
   std::atomic<bool> FCriticalErrorPending{false};

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace {
 QString FromWide(const int16_t* W) {
@@ -96,7 +97,8 @@ void TXAudio2Manager::GetAudioEndPoints() {
     e.Description = e.sName + QStringLiteral(" ") + e.SpeakerConfigInfoStr;
     FAudioEndPoints.push_back(e);
   }
-  FAudio_Release(probe);
+  if (FSpareEngine) FAudio_Release(FSpareEngine);
+  FSpareEngine = probe;
 }
 
 bool TXAudio2Manager::CheckInitialization(int32_t aDevID, bool Forced) {
@@ -137,7 +139,11 @@ bool TXAudio2Manager::CheckInitializationOfDevice(int32_t DevID) {
   }
   if (dev) dev->Reset();
   else dev = std::make_unique<TXAudio2Device>(this, DevID);
-  uint32_t r = FAudioCreate(&dev->FEngine, 0, FAUDIO_DEFAULT_PROCESSOR);
+  uint32_t r = 0;
+  if (FSpareEngine)
+    dev->FEngine = std::exchange(FSpareEngine, nullptr);
+  else
+    r = FAudioCreate(&dev->FEngine, 0, FAUDIO_DEFAULT_PROCESSOR);
   if (r != 0 || !dev->FEngine) {
     dev->FEngine = nullptr;
     Log(QStringLiteral("XAudio2Create[") + e.Description + QStringLiteral("]: ") + HResultText(r));
@@ -207,6 +213,7 @@ void TXAudio2Manager::DeInitializeXAudio2() {
   for (TXAudio2WavePlayer* p : FPlayers) p->DeInitialize(-1);
   for (auto& d : FXAudio2Devices) d.reset();
   FXAudio2Devices.clear();
+  if (FSpareEngine) FAudio_Release(std::exchange(FSpareEngine, nullptr));
   FAudioEndPoints.clear();
   FDevIDisChecked.clear();
   FDevIDisOK.clear();

@@ -81,7 +81,7 @@ int32_t TControlSpurControl::MarkerTextWidth(TCustomCommand* ACommand, int32_t X
   return width;
 }
 
-bool TControlSpurControl::PaintedOverBy(TCustomCommand* ACommand, TCustomCommand* Next) {
+bool TControlSpurControl::PaintedOverBy(TCommandList* List, TCustomCommand* ACommand, TCustomCommand* Next) {
   // A selected marker's line is wider; the flags and 1-pixel lines are opaque and unsmoothed.
   if (ACommand->Selected() || Next->Selected()) return false;
   const int32_t x = PositionToPixel(ACommand->StartZeit());
@@ -94,7 +94,15 @@ bool TControlSpurControl::PaintedOverBy(TCustomCommand* ACommand, TCustomCommand
   // MarkerText is empty exactly when all of its parts are.
   const bool text = control != nullptr ? !control->FID.isEmpty() || control->FControlAction != ccaNone
                                        : !state->FControlStateID.isEmpty();
-  return (!text && ACommand->Comment().isEmpty()) || MarkerTextWidth(ACommand, x) <= 0;
+  if (!text && ACommand->Comment().isEmpty()) return true;
+  // Next starts later at this pixel: with Next's list sorted, the next start is at or before
+  // Next's, so the text has no room, as the lookup would find.
+  const int64_t later = Next->MinPosition();
+  if (later > ACommand->MinPosition() && !List->ListNeedsSorting()) {
+    const int32_t laterX = later == Next->StartZeit() ? x : PositionToPixel(later);
+    if (laterX - 2 - (x + 10) <= 0) return true;
+  }
+  return MarkerTextWidth(ACommand, x) <= 0;
 }
 
 int64_t TControlSpurControl::NextCommandStart(TCustomCommand* ACommand) {

@@ -13,9 +13,9 @@ class TControlSpurControl : public TCustomSpurControl {
 
   std::vector<TCustomCommandClass> UsedCommandClasses() const override;
   void PaintCommand(TCustomCommand* ACommand, QPainter* SpurGraph) override;
-  // Two unselected markers on one pixel column, the first without a text: the second's line and
-  // flag are the first's pixels.
-  bool PaintedOverBy(TCustomCommand* ACommand, TCustomCommand* Next) override;
+  // Two unselected markers on one pixel column, the first without a text or without room for it:
+  // the second's line and flag are the first's pixels.
+  bool PaintedOverBy(TCommandList* List, TCustomCommand* ACommand, TCustomCommand* Next) override;
   // A point in time is hit on its marker line and flag, not on a 2-pixel span.
   QRect CommandRect(TCustomCommand* ACommand) override;
 

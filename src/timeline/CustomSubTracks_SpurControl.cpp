@@ -489,9 +489,21 @@ void TCustomSubTracksSpurControl::ShowOnlySubTrackGroup(const QString& Group, bo
 }
 
 void TCustomSubTracksSpurControl::RebuildGroupButtons() {
+  // A track is laid out again while it is made, read and opened, mostly with the groups it has:
+  // its buttons then stay.
+  const int32_t groups = FSubTrackSettings.GetSubTrackGroupCount();
+  bool same = int32_t(FGroupButtons.size()) == groups;
+  for (int32_t g = 0; same && g < groups; ++g)
+    same = FGroupButtons[size_t(g)]->objectName() ==
+           QStringLiteral("GroupButton_") + FSubTrackSettings.GetSubtrackGroup(g);
+  if (same) {
+    UpdateGroupButtons();
+    ArrangeHeaderSymbols();
+    return;
+  }
   for (QToolButton* b : FGroupButtons) delete b;
   FGroupButtons.clear();
-  for (int32_t g = 0; g < FSubTrackSettings.GetSubTrackGroupCount(); ++g) {
+  for (int32_t g = 0; g < groups; ++g) {
     const QString name = FSubTrackSettings.GetSubtrackGroup(g);
     auto* b = new QToolButton(HeaderPanel);
     b->setObjectName(QStringLiteral("GroupButton_") + name);

@@ -674,7 +674,7 @@ void TCustomSpurControl::PaintCommandList(TCommandList* List, int64_t FromPos, i
     if (!c || c->CommandDeleted()) continue;
     if (c->MinPosition() > ToPos) break;
     if (c->MaxPosition() < FromPos) continue;
-    if (waiting != nullptr && !PaintedOverBy(waiting, c)) PaintCommand(waiting, SpurGraph);
+    if (waiting != nullptr && !PaintedOverBy(List, waiting, c)) PaintCommand(waiting, SpurGraph);
     waiting = c;
     ++LastPaint_CommandsPainted;
   }

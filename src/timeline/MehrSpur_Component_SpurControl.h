@@ -236,9 +236,11 @@ class TCustomSpurControl : public QWidget,
   // Draws one command in the range (base: a frame in the track colours, its comment, then the
   // command's own Paint for each of its layers).
   virtual void PaintCommand(TCustomCommand* ACommand, QPainter* SpurGraph);
-  // Next, painted right after ACommand, covers every pixel ACommand would paint (base: never).
-  // Such a command is passed over: a dense view draws each pixel once, not once per command.
-  virtual bool PaintedOverBy(TCustomCommand* /*ACommand*/, TCustomCommand* /*Next*/) { return false; }
+  // Next, painted right after ACommand from List, covers every pixel ACommand would paint (base:
+  // never). Such a command is passed over: a dense view draws each pixel once, not once per command.
+  virtual bool PaintedOverBy(TCommandList* /*List*/, TCustomCommand* /*ACommand*/, TCustomCommand* /*Next*/) {
+    return false;
+  }
   // Where a command is drawn and hit (base: its time span over the track's height).
   virtual QRect CommandRect(TCustomCommand* ACommand);
   virtual void PaintTrackBackground(QPainter* SpurGraph, const QRect& ClipRect);
