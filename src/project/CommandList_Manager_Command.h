@@ -358,36 +358,42 @@ class TCustomCommand {
   bool UpdatesRunning() const;       // store's UpdateCommands_Mode
   void IncListChangedTag();
 
-  // Fields in declared order; the store, the command list and the containers keep several of
-  // them (see the friends below).
+  // The fields every walk over a store's commands reads (the ring, the filing into lists, the
+  // fit) come first, on the object's first two cache lines: a large project's commands lie far
+  // apart in memory, and each line a walk touches is a miss.
   TCustomCommand* FNextUniqueCommandPtr = nullptr;
   TCustomCommand* FPrevUniqueCommandPtr = nullptr;
-  int32_t FCommandGUID = -1;
-  int32_t FAddress = -1;
-  bool FSelected = false;
-  int32_t FCommandList_Index = -1;
-  int32_t FChannelbasedCommandList_Index = -1;
-  std::vector<int32_t> FGroupIDs;
-  TCommandsInProgressObject* FCommandInProgressObject = nullptr;
-  bool CheckRecalcCalulatedPositions_Rekursion = false;
-  bool Update_Command_Rekursion = false;
-  bool FCommandDeleted = false;
-  QString FComment;
-  int64_t FStartZeit = 0;
-  int64_t FPossibleStartZeit = 0;
-  int64_t FDauer = 0;
-  int64_t FPossibleDauer = 0;
-  int64_t FMaxPosition = 0;
-  bool FStretchToNext = false;
+
+ private:
+  TCustomCommandClass FClassType = nullptr;
+
+ protected:
   TCommandListmanager* FParentCommandListManager = nullptr;
   TCommandList* FParentCommandList = nullptr;
-  TCommandScalerData* FCommandScalerData = nullptr;
+  int64_t FPossibleStartZeit = 0;
+  int64_t FPossibleDauer = 0;
+  int32_t FCommandGUID = -1;
+  int32_t FAddress = -1;
+  int32_t FCommandList_Index = -1;
+  int32_t FChannelbasedCommandList_Index = -1;
+  int32_t FChannelNr = -1;
+  bool FCommandDeleted = false;
+  bool FSelected = false;
   bool FNeedsCheckDauer = false;
   bool FNeedsRecalcCalulatedPositions = false;
-  int32_t FChannelNr = -1;
   // In the store's list of commands the next list update looks at (see
   // TCommandListmanager::NoteCommandForListUpdate).
   bool FNotedForListUpdate = false;
+  bool CheckRecalcCalulatedPositions_Rekursion = false;
+  bool Update_Command_Rekursion = false;
+  bool FStretchToNext = false;
+  int64_t FStartZeit = 0;
+  int64_t FDauer = 0;
+  int64_t FMaxPosition = 0;
+  TCommandScalerData* FCommandScalerData = nullptr;
+  TCommandsInProgressObject* FCommandInProgressObject = nullptr;
+  std::vector<int32_t> FGroupIDs;
+  QString FComment;
 
  private:
   friend class TCommandClassInfo;
@@ -401,8 +407,6 @@ class TCustomCommand {
   friend class TCommandListKeeper;
   friend class TCommandScalerData;
   friend class TCommandsInProgressObject;
-
-  TCustomCommandClass FClassType = nullptr;
 };
 
 // Moves its start or duration together with the one being dragged (slot 37 answers itself).
