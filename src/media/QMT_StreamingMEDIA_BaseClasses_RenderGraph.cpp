@@ -293,11 +293,39 @@ int OnAutoplugSelect(GstElement*, GstPad*, GstCaps*, GstElementFactory* F, TBuil
   return kAutoplugTry;
 }
 
+// Brings First and everything linked downstream of it to the graph's state, the renderer
+// first. Elements nothing links to the source yet are set in no fixed order by the graph's own
+// change: decodebin can expose its pad before a filter or renderer behind it left READY, and its
+// first buffer then meets a flushing pad and the stream stops without an error.
+void SyncDownstreamWithGraph(GstElement* First) {
+  std::vector<gstown::TElement> chain;
+  std::vector<GstElement*> todo{First};
+  while (!todo.empty() && chain.size() < 64) {
+    GstElement* e = todo.back();
+    todo.pop_back();
+    if (std::any_of(chain.begin(), chain.end(), [e](const gstown::TElement& C) { return C.get() == e; })) continue;
+    chain.emplace_back(gstown::AddRef, e);
+    gstown::ForEachPad(
+        e,
+        [&](const gstown::TPad& P) {
+          const gstown::TPad peer(gstown::Adopt, gst_pad_get_peer(P.get()));
+          const gstown::TElement next(gstown::Adopt, peer ? gst_pad_get_parent_element(peer.get()) : nullptr);
+          // Held by the graph, which holds the chain while the build runs.
+          if (next) todo.push_back(next.get());
+        },
+        /*SourceOnly=*/true);
+  }
+  // An element whose state its owner locked keeps it.
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    if (!gst_element_is_locked_state(it->get())) gst_element_sync_state_with_parent(it->get());
+}
+
 // Links Pad to Sink's "sink" pad, through Converter when Sink refuses Pad's format.
 bool LinkToRenderer(TBuild* B, GstPad* Pad, GstElement* Sink, const char* Converter, GstElement** Inserted) {
   const gstown::TPad sinkPad(gstown::Adopt, gst_element_get_static_pad(Sink, "sink"));
   if (!sinkPad) return false;
   if (gst_pad_is_linked(sinkPad.get())) return false;
+  SyncDownstreamWithGraph(Sink);
   const gstown::TCaps caps(gstown::Adopt, gst_pad_get_current_caps(Pad));
   if (!caps || gst_pad_query_accept_caps(sinkPad.get(), caps.get())) {
     if (gst_pad_link(Pad, sinkPad.get()) == GST_PAD_LINK_OK) return true;

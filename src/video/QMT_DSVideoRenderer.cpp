@@ -952,10 +952,12 @@ GstFlowReturn TQMT_VideoRenderFilter::Receive(GstAppSink* Sink) {
     const GstClockTime pts = GST_BUFFER_PTS(buffer), dur = GST_BUFFER_DURATION(buffer);
     TQMT_VideoRendererFrame f;
     // Frames only decoded to reach a seek target, or outside the segment, are never shown.
-    bool preroll = GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DECODE_ONLY);
+    const bool decodeOnly = GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DECODE_ONLY);
+    bool preroll = decodeOnly, timed = false;
     f.EndTime = -1;
     if (seg && GST_CLOCK_TIME_IS_VALID(pts)) {
       const guint64 rt = gst_segment_to_running_time(seg, GST_FORMAT_TIME, pts);
+      timed = GST_CLOCK_TIME_IS_VALID(rt);
       // The frame an accurate seek lands in starts before the segment: it shows from its start.
       const guint64 rtEnd = GST_CLOCK_TIME_IS_VALID(dur) ? gst_segment_to_running_time(seg, GST_FORMAT_TIME, pts + dur)
                                                          : GST_CLOCK_TIME_NONE;
@@ -1018,8 +1020,11 @@ GstFlowReturn TQMT_VideoRenderFilter::Receive(GstAppSink* Sink) {
       if (kept) FSampleReady.notify_all();
       if (!FIsLiveDevice && FOptions.Pacing) WaitForRenderTime(f.EndTime);
     }
-    // Free of the show's clock, every frame keeps its own time, those of the start-up too.
-    if (s && !preroll && FOptions.Pacing && !FOptions.Player->UsesClock()) WaitForOwnFrameTime(streamTime);
+    // Free of the show's clock, every frame keeps its own time, those of the start-up too, and
+    // those a network source marks as not shown until it runs itself: the graph sets this sink
+    // playing before its source, and unpaced they raced through the stream's first seconds.
+    if (s && (!preroll || (decodeOnly && timed)) && FOptions.Pacing && !FOptions.Player->UsesClock())
+      WaitForOwnFrameTime(streamTime);
   }
   return GST_FLOW_OK;
 }
