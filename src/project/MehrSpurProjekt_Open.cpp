@@ -320,14 +320,22 @@ bool TMehrSpurProjekt::ReadProjectContent(TBaseCustomMehrSpurControl* Control, i
 
     const int64_t tracks = f.BoundSectionCount(
         f.ReadInteger(kGlobalSettings, QStringLiteral("TrackCount"), 0), QStringLiteral("TrackCount"));
-    for (int64_t i = 0; i < tracks; ++i) {
-      const QString section = QStringLiteral("TrackInfos_") + QString::number(i);
-      const QString type =
-          ConvertTrackClassName(f.ReadString(section, QStringLiteral("Type"), QString()), version);
-      if (!hook.CreateAndAddTrack(Control, type, f, section))
-        CommandListManagerLog(QStringLiteral("OpenProject: ") + name +
-                              QStringLiteral(": no track of type [") + type + QStringLiteral("] (") +
-                              section + QStringLiteral(")"));
+    // A track that cannot be made fails the open, but the timeline lays itself out and shows
+    // again, and the next open is not refused as one still running.
+    try {
+      for (int64_t i = 0; i < tracks; ++i) {
+        const QString section = QStringLiteral("TrackInfos_") + QString::number(i);
+        const QString type =
+            ConvertTrackClassName(f.ReadString(section, QStringLiteral("Type"), QString()), version);
+        if (!hook.CreateAndAddTrack(Control, type, f, section))
+          CommandListManagerLog(QStringLiteral("OpenProject: ") + name +
+                                QStringLiteral(": no track of type [") + type + QStringLiteral("] (") +
+                                section + QStringLiteral(")"));
+      }
+    } catch (const std::exception& e) {
+      CommandListManagerLog(QStringLiteral("OpenProject: ") + name + QStringLiteral(" exception: ") +
+                            QString::fromUtf8(e.what()));
+      ok = false;
     }
     hook.Relayout(Control);
     hook.SetTrackHeaderPanelWidth(Control, static_cast<int32_t>(width));
@@ -335,7 +343,7 @@ bool TMehrSpurProjekt::ReadProjectContent(TBaseCustomMehrSpurControl* Control, i
 
     FCommandListManager->SetUpdateCommands_Mode(false);
     try {
-      ok = version >= 4.14 ? ReadCommands_CurrentFormat(StartClock) : ReadCommands_PerClass();
+      if (ok) ok = version >= 4.14 ? ReadCommands_CurrentFormat(StartClock) : ReadCommands_PerClass();
     } catch (const std::exception& e) {
       CommandListManagerLog(QStringLiteral("OpenProject: ") + name + QStringLiteral(" exception: ") +
                             QString::fromUtf8(e.what()));

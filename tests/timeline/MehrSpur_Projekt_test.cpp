@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <map>
+#include <stdexcept>
 #include <tuple>
 
 namespace {
@@ -50,6 +51,23 @@ struct TServices : TFakeServices {
   }
 };
 
+// A track whose making throws while Throws() is set, as a track would that runs out of memory.
+class TThrowingSpurControl : public TTestSpurControl {
+ public:
+  static const TSpurControlClassInfo* StaticClass() {
+    static const TSpurControlClassInfoOf<TThrowingSpurControl, TTestSpurControlClassInfo> info(
+        QStringLiteral("TThrowingSpurControl"), TTestSpurControl::StaticClass());
+    return &info;
+  }
+  static bool& Throws() {
+    static bool on = false;
+    return on;
+  }
+  TThrowingSpurControl(TMehrSpurControl* Owner, const TSpurControlClassInfo* Class) : TTestSpurControl(Owner, Class) {
+    if (Throws()) throw std::runtime_error("no room for the track");
+  }
+};
+
 class TimelineProjekt : public testing::Test {
  protected:
   static void SetUpTestSuite() { CreateGlobalSyncThreadAccessManager(); }
@@ -61,6 +79,7 @@ class TimelineProjekt : public testing::Test {
     QDir().mkpath(TempPath);
     ASSERT_TRUE(CommandClassRegistry_InstallClass(TTLCommand::StaticClass()));
     RegisterSpurControlClass(TTestSpurControl::StaticClass());
+    RegisterSpurControlClass(TThrowingSpurControl::StaticClass());
     RegisterControlTrackClasses();
     InstallTimelineHooks();
     SetMainWindowHook(&MainWindow);
@@ -238,6 +257,27 @@ TEST_F(TimelineProjekt, ReopeningIntoAShownTimelineReplacesItsTracks) {
   EXPECT_EQ(Timeline->MehrSpurProjekt(), doc.get());
   Timeline->BindMehrSpurProjekt(nullptr);
   doc.reset();
+}
+
+// A track that throws while it is made fails that open only: the timeline still lays out its
+// tracks, and the next open is not refused as one still running.
+TEST_F(TimelineProjekt, ATrackThatThrowsWhileOpeningFailsThatOpenOnly) {
+  Show();
+  Timeline->AddTrack(-1, TTestSpurControl::StaticClass(), false, true);
+  Timeline->AddTrack(-1, TThrowingSpurControl::StaticClass(), false, true);
+  ASSERT_TRUE(Doc->SaveProjekt(Timeline.get()));
+  Close();
+  Show();
+  TThrowingSpurControl::Throws() = true;
+  EXPECT_FALSE(Doc->OpenProjekt(Timeline.get()));
+  TThrowingSpurControl::Throws() = false;
+  ASSERT_EQ(Timeline->GetTrackCount(), 1);
+  const int wide = Timeline->GetTrack(0)->width();
+  Timeline->resize(Timeline->width() + 300, 400);
+  EXPECT_EQ(Timeline->GetTrack(0)->width(), wide + 300);
+  EXPECT_TRUE(Timeline->isVisible());
+  ASSERT_TRUE(Doc->OpenProjekt(Timeline.get()));
+  EXPECT_EQ(Timeline->GetTrackCount(), 2);
 }
 
 // The store names the command class of a changed range; tracks that do not show that class
