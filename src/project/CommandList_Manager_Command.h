@@ -295,6 +295,9 @@ class TCustomCommand {
   // ---- timing upkeep ----
   bool CheckRecalcCalulatedPositions(bool ForcedUpdate, bool DoCheckDauer);
   void NeedsRecalcCalulatedPositions();
+  // Its flags and its list's, without asking the store for a fit: a walk over many commands
+  // asks once for all of them.
+  void MarkForRecalcCalulatedPositions();
   bool TryUpdate_Command();
   bool CheckPrevDauer();
   bool CheckNextDauer();

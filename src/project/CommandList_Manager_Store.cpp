@@ -784,12 +784,8 @@ void TCommandListmanager::NeedsRecalcAllCommands() {
   // of a read project's ring is its cost.
   bool any = false;
   for (TCustomCommand* c = BaseUniqueCommand(); c; c = c->FNextUniqueCommandPtr) {
-    if (TCommandList* list = c->FParentCommandList) {
-      list->NeedsSorting();
-      list->FCommandListNeedsRecalcCalulatedPositions = true;
-    }
-    c->FNeedsCheckDauer = true;
-    c->FNeedsRecalcCalulatedPositions = true;
+    if (c->FParentCommandList) c->FParentCommandList->NeedsSorting();
+    c->MarkForRecalcCalulatedPositions();
     any = true;
   }
   if (any) NeedsFitting();

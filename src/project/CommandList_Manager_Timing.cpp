@@ -256,10 +256,14 @@ bool TCustomCommand::CheckRecalcCalulatedPositions(bool ForcedUpdate, bool DoChe
   return result;
 }
 
-void TCustomCommand::NeedsRecalcCalulatedPositions() {
+void TCustomCommand::MarkForRecalcCalulatedPositions() {
   FNeedsCheckDauer = true;
   FNeedsRecalcCalulatedPositions = true;
   if (FParentCommandList != nullptr) FParentCommandList->FCommandListNeedsRecalcCalulatedPositions = true;
+}
+
+void TCustomCommand::NeedsRecalcCalulatedPositions() {
+  MarkForRecalcCalulatedPositions();
   if (FParentCommandListManager != nullptr) FParentCommandListManager->NeedsFitting();
 }
 

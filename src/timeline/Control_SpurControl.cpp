@@ -53,23 +53,29 @@ void TControlSpurControl::PaintCommand(TCustomCommand* ACommand, QPainter* SpurG
   SpurGraph->setPen(QPen(ACommand->Selected() ? QColor(Qt::white) : colour, ACommand->Selected() ? 2 : 1));
   SpurGraph->drawLine(x, 0, x, h);
   SpurGraph->fillRect(QRect(x, 1, 8, 8), colour);
-  const QString text = MarkerText(ACommand);
-  if (text.isEmpty()) return;
+  const QString comment = ACommand->Comment();
+  if (!HasMarkerText(control, state, comment)) return;
+  const QString text = MarkerText(control, state, comment);
   const int32_t width = MarkerTextWidth(ACommand, x);
   if (width > 0) DrawShadowedText(SpurGraph, QRect(x + 10, 0, width, h), x + 10, 10, text, 8, false, QColor());
 }
 
-QString TControlSpurControl::MarkerText(TCustomCommand* ACommand) {
-  auto* control = dynamic_cast<TControlCommand*>(ACommand);
-  auto* state = control == nullptr ? dynamic_cast<TORVWebControlStateCommand*>(ACommand) : nullptr;
-  if (control == nullptr && state == nullptr) return QString();
-  QString text = control != nullptr ? control->FID : state->FControlStateID;
-  if (control != nullptr && control->FControlAction != ccaNone)
+bool TControlSpurControl::HasMarkerText(const TControlCommand* Control, const TORVWebControlStateCommand* State,
+                                        const QString& Comment) {
+  if (!Comment.isEmpty()) return true;
+  if (Control != nullptr) return !Control->FID.isEmpty() || Control->FControlAction != ccaNone;
+  return State != nullptr && !State->FControlStateID.isEmpty();
+}
+
+QString TControlSpurControl::MarkerText(const TControlCommand* Control, const TORVWebControlStateCommand* State,
+                                        const QString& Comment) {
+  if (!HasMarkerText(Control, State, Comment)) return QString();
+  QString text = Control != nullptr ? Control->FID : State->FControlStateID;
+  if (Control != nullptr && Control->FControlAction != ccaNone)
     text += (text.isEmpty() ? QString() : QStringLiteral(" ")) +
-            ControlCommandActionName(control->FControlAction) +
-            (control->FControlAction == ccaGoto ? QStringLiteral(" ") + control->FGotoID : QString());
-  const QString comment = ACommand->Comment();
-  if (!comment.isEmpty()) text += (text.isEmpty() ? QString() : QStringLiteral(": ")) + comment;
+            ControlCommandActionName(Control->FControlAction) +
+            (Control->FControlAction == ccaGoto ? QStringLiteral(" ") + Control->FGotoID : QString());
+  if (!Comment.isEmpty()) text += (text.isEmpty() ? QString() : QStringLiteral(": ")) + Comment;
   return text;
 }
 
@@ -91,10 +97,7 @@ bool TControlSpurControl::PaintedOverBy(TCommandList* List, TCustomCommand* ACom
   if ((control == nullptr && state == nullptr) ||
       (dynamic_cast<TControlCommand*>(Next) == nullptr && dynamic_cast<TORVWebControlStateCommand*>(Next) == nullptr))
     return false;
-  // MarkerText is empty exactly when all of its parts are.
-  const bool text = control != nullptr ? !control->FID.isEmpty() || control->FControlAction != ccaNone
-                                       : !state->FControlStateID.isEmpty();
-  if (!text && ACommand->Comment().isEmpty()) return true;
+  if (!HasMarkerText(control, state, ACommand->Comment())) return true;
   // Next starts later at this pixel: with Next's list sorted, the next start is at or before
   // Next's, so the text has no room, as the lookup would find.
   const int64_t later = Next->MinPosition();

@@ -6,6 +6,9 @@
 
 #include "timeline/MehrSpur_Component_SpurControl.h"
 
+class TControlCommand;
+class TORVWebControlStateCommand;
+
 class TControlSpurControl : public TCustomSpurControl {
  public:
   static const TSpurControlClassInfo* StaticClass();
@@ -23,8 +26,12 @@ class TControlSpurControl : public TCustomSpurControl {
   // The start of the first command of this track's address after ACommand's; the largest
   // position when none follows. The caller holds shared access to the store.
   int64_t NextCommandStart(TCustomCommand* ACommand);
-  // The text beside a marker (ID or state, action, comment); empty for a command of another class.
-  static QString MarkerText(TCustomCommand* ACommand);
+  // The text beside a marker of either class (ID or state, action, comment), and whether it has
+  // one: what the painting draws and what the painted-over check asks, from the same parts.
+  static bool HasMarkerText(const TControlCommand* Control, const TORVWebControlStateCommand* State,
+                            const QString& Comment);
+  static QString MarkerText(const TControlCommand* Control, const TORVWebControlStateCommand* State,
+                            const QString& Comment);
   // How wide the text of a marker at pixel X may be: it stops short of the next command's line.
   int32_t MarkerTextWidth(TCustomCommand* ACommand, int32_t X);
 };
