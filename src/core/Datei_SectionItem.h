@@ -63,6 +63,40 @@ struct ISectionItemUIHook {
 // nullptr (the default): no progress window; message-box texts go to the log only.
 void SetSectionItemUIHook(ISectionItemUIHook* Hook);
 
+// Prefix + 0, 1, 2, ... without an allocation per name: the number counts on in place, and the
+// name alternates between two texts, so the one a document still shares (its current section) is
+// never the one changed.
+class TSectionNames {
+ public:
+  explicit TSectionNames(QStringView Prefix) : FPrefix(Prefix.toString()) {}
+  const QString& Next() {
+    QString& name = FNames[FNext];
+    FNext ^= 1;
+    // The decimal digits of the next number: 9s carry into the unit before, or a new leading 1.
+    if (FStarted) {
+      qsizetype k = FDigits.size() - 1;
+      while (k >= 0 && FDigits[k] == u'9') FDigits[k--] = u'0';
+      if (k >= 0)
+        ++FDigits[k];
+      else
+        FDigits.insert(FDigits.begin(), u'1');
+    }
+    FStarted = true;
+    name.resize(FPrefix.size() + qsizetype(FDigits.size()));
+    QChar* out = name.data();
+    std::copy(FPrefix.cbegin(), FPrefix.cend(), out);
+    std::copy(FDigits.cbegin(), FDigits.cend(), out + FPrefix.size());
+    return name;
+  }
+
+ private:
+  QString FPrefix;
+  std::u16string FDigits = u"0";
+  QString FNames[2];
+  int FNext = 0;
+  bool FStarted = false;
+};
+
 class TSectionItemDatei {
  public:
   static constexpr uint32_t NoLimit = 0xFFFFFFFF;  // callers pass -1
@@ -157,6 +191,7 @@ class TSectionItemDatei {
   // FindItemValue past the entry at the cursor.
   bool SearchItemValue(const QString& Section, const QString& Item, QStringView& Value,
                        uint32_t SearchRangeLinesLimit, uint32_t SearchRangeLineLengthLimit);
+  bool BeginItemLine(const QString& Section, const QString& Item);
   void WriteItemLine(const QString& Section, const QString& Item, QStringView Value);
   bool ProgressWanted() const;
   // Reading names a section on the progress window only when it has moved on by what the bar

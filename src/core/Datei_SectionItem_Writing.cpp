@@ -10,6 +10,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -49,29 +50,52 @@ QString EncodeValueLineBreaks(const QString& S) {
   return out;
 }
 
-// Decimal digits of an integer as UTF-16 units; Out holds at least 24 units.
+// Decimal digits of an integer as UTF-16 units; Out holds at least 24 units. The digits go
+// straight to Out, last first: a scratch copy's narrow stores stall the wide reads of the copy.
 qsizetype IntText(int64_t Value, char16_t* Out) {
   static constexpr char kPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
-  char16_t t[24];
-  qsizetype i = 24;
+  static constexpr uint64_t kPow10[20] = {1ull,
+                                          10ull,
+                                          100ull,
+                                          1000ull,
+                                          10000ull,
+                                          100000ull,
+                                          1000000ull,
+                                          10000000ull,
+                                          100000000ull,
+                                          1000000000ull,
+                                          10000000000ull,
+                                          100000000000ull,
+                                          1000000000000ull,
+                                          10000000000000ull,
+                                          100000000000000ull,
+                                          1000000000000000ull,
+                                          10000000000000000ull,
+                                          100000000000000000ull,
+                                          1000000000000000000ull,
+                                          10000000000000000000ull};
   uint64_t u = Value < 0 ? 0 - uint64_t(Value) : uint64_t(Value);
+  // floor(log10) from the bit length, one step too small at most.
+  int digits = (std::bit_width(u | 1) * 1233) >> 12;
+  digits += u >= kPow10[digits] ? 1 : 0;
+  digits = std::max(digits, 1);
+  const qsizetype n = qsizetype(digits) + (Value < 0 ? 1 : 0);
+  char16_t* p = Out + n;
   for (; u >= 100; u /= 100) {
     const size_t k = size_t(u % 100) * 2;
-    t[--i] = char16_t(kPairs[k + 1]);
-    t[--i] = char16_t(kPairs[k]);
+    *--p = char16_t(kPairs[k + 1]);
+    *--p = char16_t(kPairs[k]);
   }
   if (u >= 10) {
-    t[--i] = char16_t(kPairs[u * 2 + 1]);
-    t[--i] = char16_t(kPairs[u * 2]);
+    *--p = char16_t(kPairs[u * 2 + 1]);
+    *--p = char16_t(kPairs[u * 2]);
   } else {
-    t[--i] = char16_t(u'0' + u);
+    *--p = char16_t(u'0' + u);
   }
-  if (Value < 0) t[--i] = u'-';
-  const qsizetype n = 24 - i;
-  std::memcpy(Out, t + i, size_t(n) * sizeof(char16_t));
+  if (Value < 0) *--p = u'-';
   return n;
 }
 
@@ -301,17 +325,21 @@ bool TSectionItemDatei::FlushOutput() {
   return true;
 }
 
-void TSectionItemDatei::WriteItemLine(const QString& Section, const QString& Item, QStringView Value) {
-  if (FMode != pdmWriting) return;
+bool TSectionItemDatei::BeginItemLine(const QString& Section, const QString& Item) {
+  if (FMode != pdmWriting) return false;
   if (!ValidKey(Item) || (!SameSection(Section, ActualSection) && !ValidSectionName(Section))) {
     LogGlobal(QStringLiteral("TSectionItemDatei.WriteItemLine(") + Visible(Section) + QStringLiteral(", ") +
               Visible(Item) +
               QStringLiteral(") refused: a key must not hold '=' or a line break or begin with '[', "
                              "a section name must not hold a line break"));
-    return;
+    return false;
   }
   FindSection(Section, kWriteSearchLines, NoLimit);
-  AppendLine(Item, u"=", Value);
+  return true;
+}
+
+void TSectionItemDatei::WriteItemLine(const QString& Section, const QString& Item, QStringView Value) {
+  if (BeginItemLine(Section, Item)) AppendLine(Item, u"=", Value);
 }
 
 void TSectionItemDatei::WriteBoolean(const QString& Section, const QString& Item, bool Value) {
@@ -323,9 +351,17 @@ void TSectionItemDatei::WriteBoolean(const QString& Section, const QString& Item
 }
 
 void TSectionItemDatei::WriteInteger(const QString& Section, const QString& Item, int64_t Value) {
-  if (FMode != pdmWriting) return;
-  char16_t t[24];
-  WriteItemLine(Section, Item, QStringView(t, IntText(Value, t)));
+  if (!BeginItemLine(Section, Item)) return;
+  // The digits are made in the line's place: most values of a document are integers.
+  const size_t most = WriteLen + size_t(Item.size()) + 1 + 24 + 2;
+  if (most > WriteBuf.size()) WriteBuf.resize(std::max(most, 2 * WriteBuf.size()));
+  char16_t* p = PutUnits(WriteBuf.data() + WriteLen, Item);
+  *p++ = u'=';
+  p += IntText(Value, p);
+  p[0] = kCR;
+  p[1] = kLF;
+  WriteLen = size_t(p + 2 - WriteBuf.data());
+  if (WriteLen >= kWriteFlushUnits) FlushOutput();
 }
 
 void TSectionItemDatei::WriteInteger(const QString& Section, const QString& Item, int64_t Value, int64_t CompValue) {

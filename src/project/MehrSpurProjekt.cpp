@@ -447,12 +447,14 @@ void TMehrSpurProjekt::WriteProjectSections(TBaseCustomMehrSpurControl* Control)
   services.ProgressSetMaxProgress(count - 1);
   f.WriteInteger(QStringLiteral("Project_Globals"), QStringLiteral("CommandCount"), count);
   TCustomCommand* c = FCommandListManager->BaseUniqueCommand();
+  TSectionNames names(u"Command_");
   for (int32_t k = 0; k < count; ++k) {
+    const QString& section = names.Next();
     if (c == nullptr || c->CommandDeleted()) {
       CommandListManagerLog(QStringLiteral("Commands(") + QString::number(k) +
                             QStringLiteral("): Deleted..."));
     } else {
-      c->WriteData(f, NumberedText(u"Command_", k));
+      c->WriteData(f, section);
     }
     if (c) c = c->NextUniqueCommandPtr();
     services.ProgressSetProgress(k);

@@ -67,40 +67,6 @@ QString ConvertTrackClassName(QString Name, double Version) {
   return Name;
 }
 
-// Prefix + 0, 1, 2, ... without an allocation per name: the number counts on in place, and the
-// name alternates between two texts, so the one the document reader still shares (its current
-// section) is never the one written.
-class TSectionNames {
- public:
-  explicit TSectionNames(QStringView Prefix) : FPrefix(Prefix.toString()) {}
-  const QString& Next() {
-    QString& name = FNames[FNext];
-    FNext ^= 1;
-    // The decimal digits of the next number: 9s carry into the unit before, or a new leading 1.
-    if (FStarted) {
-      qsizetype k = FDigits.size() - 1;
-      while (k >= 0 && FDigits[k] == u'9') FDigits[k--] = u'0';
-      if (k >= 0)
-        ++FDigits[k];
-      else
-        FDigits.insert(FDigits.begin(), u'1');
-    }
-    FStarted = true;
-    name.resize(FPrefix.size() + qsizetype(FDigits.size()));
-    QChar* out = name.data();
-    std::copy(FPrefix.cbegin(), FPrefix.cend(), out);
-    std::copy(FDigits.cbegin(), FDigits.cend(), out + FPrefix.size());
-    return name;
-  }
-
- private:
-  QString FPrefix;
-  std::u16string FDigits = u"0";
-  QString FNames[2];
-  int FNext = 0;
-  bool FStarted = false;
-};
-
 // A registered class that creates commands, else nullptr.
 TCustomCommandClass CreatableClass(int32_t ID) {
   TCustomCommandClass c = ClassFromCommandClassID(ID, nullptr);

@@ -162,7 +162,9 @@ using SectionItemRoundTrip = SectionItemTest;
 TEST_F(SectionItemRoundTrip, IntegersBooleansAndStrings) {
   // Fault: a typed value comes back different (sign, range, empty text, Unicode, '=' or '['
   // inside a value).
-  const int64_t ints[] = {0, 1, -1, 1234567890123, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()};
+  // The powers of ten and their neighbours: each adds a digit.
+  const int64_t ints[] = {0,    1,   -1,   9,    10,   -10, 99, 100, 1234567890123, 999999999999999999,
+                          1000000000000000000, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()};
   const QString texts[] = {QString(), QStringLiteral("plain"), QStringLiteral("Gr\u00FC\u00DFe \u20AC \U0001F600"),
                            QStringLiteral("[Evil]"), QStringLiteral("a=b=c"), QStringLiteral("  spaced  ")};
   const QString path = WriteDoc([&](TSectionItemDatei& d) {
