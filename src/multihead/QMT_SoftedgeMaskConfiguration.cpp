@@ -117,8 +117,8 @@ void TQMT_SoftedgeMaskBezierScreen::SortLine(TQMT_SoftedgeMaskBezierPoint* Line)
 // ---------------------------------------------------------------- configuration
 
 TQMT_SoftedgeMaskConfiguration::TQMT_SoftedgeMaskConfiguration(
-    TQMT_SoftedgeMaskConfiguration_Manager* Manager, const QString& FromFileName)
-    : FAssigned_Manager(Manager), FFileName(FromFileName) {
+    TQMT_SoftedgeMaskConfiguration_Manager* Manager, const QString& FromFileName, bool Unlisted)
+    : FAssigned_Manager(Manager), FListed(!Unlisted), FFileName(FromFileName) {
   ClearPoints(true);
   if (!FFileName.isEmpty()) Load(FFileName, false);
 }
@@ -131,7 +131,7 @@ TQMT_SoftedgeMaskConfiguration::~TQMT_SoftedgeMaskConfiguration() {
 }
 
 TRenderingLock TQMT_SoftedgeMaskConfiguration::LockRendering() const {
-  return FAssigned_Manager ? FAssigned_Manager->LockRendering() : TRenderingLock(nullptr, 0);
+  return FAssigned_Manager && FListed ? FAssigned_Manager->LockRendering() : TRenderingLock(nullptr, 0);
 }
 
 QString TQMT_SoftedgeMaskConfiguration::Name() const {

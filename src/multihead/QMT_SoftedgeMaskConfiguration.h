@@ -90,8 +90,12 @@ class TQMT_SoftedgeMaskConfiguration {
   static constexpr int32_t kTextureWidth = 4096;
   static constexpr int32_t kMaxFilePoints = 4096;  // per set, against hand-edited files
 
+  // Unlisted: made for the manager's list, which the renderer reads only under the Rendering
+  // lock. Until SetListed only its maker reaches it, so its own steps while it loads or writes
+  // its file take no lock: each would wait for the frame being drawn.
   TQMT_SoftedgeMaskConfiguration(TQMT_SoftedgeMaskConfiguration_Manager* Manager,
-                                 const QString& FromFileName);
+                                 const QString& FromFileName, bool Unlisted = false);
+  void SetListed() { FListed = true; }
   ~TQMT_SoftedgeMaskConfiguration();
   TQMT_SoftedgeMaskConfiguration(const TQMT_SoftedgeMaskConfiguration&) = delete;
   TQMT_SoftedgeMaskConfiguration& operator=(const TQMT_SoftedgeMaskConfiguration&) = delete;
@@ -187,7 +191,8 @@ class TQMT_SoftedgeMaskConfiguration {
  private:
   friend class TQMT_SoftedgeMaskBezierScreen;
   TQMT_D3D_Renderer* Renderer() const;
-  // The manager's Rendering lock for the caller's scope (true without a manager).
+  // The manager's Rendering lock for the caller's scope (true without a manager, and while
+  // unlisted).
   TRenderingLock LockRendering() const;
   void SetView(float& Field, float Value);
   bool LoadLocked(const QString& Name, bool ContentOnly);
@@ -196,6 +201,7 @@ class TQMT_SoftedgeMaskConfiguration {
   void ReadSet(const TQMTIniFile& Ini, const QString& Suffix, bool PerChannelInner);
 
   TQMT_SoftedgeMaskConfiguration_Manager* FAssigned_Manager = nullptr;
+  bool FListed = true;
   QString FFileName;
   bool FIsDirty = false;
   TQMT_MeshCalcType FSoftedgeMaskType = mctHalfConstantWeighted;

@@ -85,9 +85,10 @@ TQMT_SoftedgeMaskConfiguration* TQMT_SoftedgeMaskConfiguration_Manager::GetByNam
     return nullptr;
   }
   // Made outside the Rendering mutex (its file is read and maybe written), entered under it.
-  auto m = std::make_unique<TQMT_SoftedgeMaskConfiguration>(this, name);
+  auto m = std::make_unique<TQMT_SoftedgeMaskConfiguration>(this, name, true);
   TRenderingLock rendering = LockRendering();
   if (!rendering) return nullptr;
+  m->SetListed();
   auto [it, added] = FLoadedSoftedgeMasks.emplace(key, std::move(m));
   TQMT_SoftedgeMaskConfiguration* out = it->second.get();
   return out;
