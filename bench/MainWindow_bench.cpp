@@ -111,8 +111,28 @@ void CloseTab(TBench& B) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-void BM_OpenToFirstPaint_vs_OpenProjekt(benchmark::State& State) {
+// The program as the operator opens a show in it: its output started (the renderer starts on
+// the first idle steps after the program's) and one show opened and painted before, which made
+// the painter's caches. Else the first runs time the program's start, not the open.
+TBench& StartedBench() {
   TBench& b = Bench();
+  static bool started = false;
+  if (started || !b.Ready) return b;
+  started = true;
+  TGlobalMediaManager* transport = GlobalMediaManager.load();
+  auto* output = transport ? dynamic_cast<TLumaVISOManager*>(transport->LumaVISOManager()) : nullptr;
+  if (!output || !WaitUntil([&] { return output->HasFinished_Initialization(); },
+                            [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); })) {
+    b.Ready = false;
+    return b;
+  }
+  b.Ready = OpenToFirstPaint(b) == nullptr;
+  CloseTab(b);
+  return b;
+}
+
+void BM_OpenToFirstPaint_vs_OpenProjekt(benchmark::State& State) {
+  TBench& b = StartedBench();
   if (!b.Ready) return State.SkipWithError("the show could not be made");
   TGlobalMehrspurProjektDateiManager list;
   std::unique_ptr<TMehrSpurProjekt> doc;
@@ -141,7 +161,7 @@ void BM_OpenToFirstPaint_vs_OpenProjekt(benchmark::State& State) {
 BENCHMARK(BM_OpenToFirstPaint_vs_OpenProjekt)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 void BM_OpenToFirstPaint_vs_DecodingTheBytes(benchmark::State& State) {
-  TBench& b = Bench();
+  TBench& b = StartedBench();
   if (!b.Ready) return State.SkipWithError("the show could not be made");
   RunAgainstFloor(
       State,
