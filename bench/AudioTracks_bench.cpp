@@ -197,6 +197,9 @@ void BM_OfflineMix8Commands20Points60s(benchmark::State& State) {
   TCommandListmanager store(nullptr);
   TWaveMixer mixer(nullptr);
   const QString file = PrepareOfflineMix(QStringLiteral("mix.wav"), store, mixer);
+  // GStreamer as the program has it from its start: initialised, its decoding plugins loaded.
+  // Else the first mix pays for both and the floor's decodes after it have them free.
+  if (!BareDecode(file)) return State.SkipWithError("a bare decode did not reach the end");
   const int32_t frames = 24000;
   std::vector<uint8_t> out(size_t(frames) * 4);
   double mixSeconds = 0;
