@@ -855,10 +855,10 @@ bool TQMT_AudioStreamReader::Renderer_WaitForRenderTime(const std::atomic<bool>&
       const int64_t R = FLastAbsolutePositionRendered;
       const bool requested = FRequestedSourceEndPos > FRequestedSourceStartPos || FRequestedSourceEndPos > 0;
       if (requested && !FNeedsSeeking) {
-        // One block's length past the request (half a second at most, which a long request such
-        // as the overview's would otherwise double in memory): the next block decodes while this
-        // one is mixed.
-        const int64_t ahead = std::clamp<int64_t>(FRequestedSourceEndPos - FRequestedSourceStartPos, 0, kUnits / 2);
+        // Two blocks' length past the request (a second at most, which a long request such as the
+        // overview's would otherwise double in memory): the next blocks decode while this one is
+        // mixed, and a request wakes the thread only every other block.
+        const int64_t ahead = std::clamp<int64_t>(2 * (FRequestedSourceEndPos - FRequestedSourceStartPos), 0, kUnits);
         if (R > -1 && R < FRequestedSourceEndPos + ahead) return true;
         FFinishedReadingNewDataEvent = true;
       }

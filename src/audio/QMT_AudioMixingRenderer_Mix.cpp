@@ -196,8 +196,9 @@ void TQMT_AudioStreamReader::PlaceSourceRange(TPlayerRequest& P, int64_t ss, int
     }
   }
   FFinishedReadingNewDataEvent = covered && !FNeedsSeeking;
-  // A streaming thread held back by the pacing may go on at once.
-  WakePacing = !covered;
+  // A streaming thread held back by the pacing may go on at once; one whose samples reach less
+  // than a request's length past this one decodes the next while this one is mixed.
+  WakePacing = !covered || FPreparedSamplebufferEndPos - se < se - ss;
 }
 
 bool TQMT_AudioStreamReader::FinishRequest(int32_t WavePlayerNr, bool Result) {
