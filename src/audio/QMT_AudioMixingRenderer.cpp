@@ -857,10 +857,11 @@ bool TQMT_AudioStreamReader::Renderer_WaitForRenderTime(const std::atomic<bool>&
       const int64_t R = FLastAbsolutePositionRendered;
       const bool requested = FRequestedSourceEndPos > FRequestedSourceStartPos || FRequestedSourceEndPos > 0;
       if (requested && !FNeedsSeeking) {
-        // Two blocks' length past the request (a second at most, which a long request such as the
+        // Three blocks' length past the request (1.5 s at most, which a long request such as the
         // overview's would otherwise double in memory): the next blocks decode while this one is
-        // mixed, and a request wakes the thread only every other block.
-        const int64_t ahead = std::clamp<int64_t>(2 * (FRequestedSourceEndPos - FRequestedSourceStartPos), 0, kUnits);
+        // mixed, and a request wakes the thread only every third block.
+        const int64_t ahead =
+            std::clamp<int64_t>(3 * (FRequestedSourceEndPos - FRequestedSourceStartPos), 0, 3 * kUnits / 2);
         if (R > -1 && R < FRequestedSourceEndPos + ahead) return true;
         FFinishedReadingNewDataEvent = true;
       }
