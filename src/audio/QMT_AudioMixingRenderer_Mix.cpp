@@ -368,6 +368,9 @@ int32_t TQMT_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(
   int64_t PS = 0, PE = 0;
   if (!ready) {
     Log(label() + QStringLiteral("NOT READY..."));
+    std::scoped_lock l(FPreparedSamplebuffer_CS);
+    FPlayer[size_t(WavePlayerNr)].FPreparedSuccesfully = false;
+    FPlayer[size_t(WavePlayerNr)].FLastMixFailed = true;
   } else {
     std::scoped_lock l(FPreparedSamplebuffer_CS);
     PS = FPreparedSamplebufferStartPos;
@@ -435,10 +438,6 @@ int32_t TQMT_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(
         }
       }
     }
-    FPlayer[size_t(WavePlayerNr)].FPreparedSuccesfully = prepared;
-  }
-  {
-    std::scoped_lock l(FPreparedSamplebuffer_CS);
     FPlayer[size_t(WavePlayerNr)].FPreparedSuccesfully = prepared;
     FPlayer[size_t(WavePlayerNr)].FLastMixFailed = !prepared;
   }
