@@ -34,6 +34,8 @@ constexpr int64_t kPreRoll = 50'000'000;       // a seek lands 5 s early
 constexpr int64_t kCutShortMargin = 10'000'000;  // an estimated length may be off by a little
 constexpr int64_t kNoSeekForward = 100'000'000;  // forward jumps up to 10 s read on
 constexpr int64_t kJoinTolerance = 10'000;       // 1 ms
+constexpr int64_t kTrimSpan = 200'000'000;       // the prepared buffer is trimmed past 20 s
+constexpr int64_t kReservedSpan = kTrimSpan + kUnits;
 
 std::atomic<bool> gBusDrain{true};
 
@@ -855,10 +857,11 @@ bool TQMT_AudioStreamReader::Renderer_WaitForRenderTime(const std::atomic<bool>&
       const int64_t R = FLastAbsolutePositionRendered;
       const bool requested = FRequestedSourceEndPos > FRequestedSourceStartPos || FRequestedSourceEndPos > 0;
       if (requested && !FNeedsSeeking) {
-        // One block's length past the request (half a second at most, which a long request such
-        // as the overview's would otherwise double in memory): the next block decodes while this
-        // one is mixed.
-        const int64_t ahead = std::clamp<int64_t>(FRequestedSourceEndPos - FRequestedSourceStartPos, 0, kUnits / 2);
+        // Three blocks' length past the request (1.5 s at most, which a long request such as the
+        // overview's would otherwise double in memory): the next blocks decode while this one is
+        // mixed, and a request wakes the thread only every third block.
+        const int64_t ahead =
+            std::clamp<int64_t>(3 * (FRequestedSourceEndPos - FRequestedSourceStartPos), 0, 3 * kUnits / 2);
         if (R > -1 && R < FRequestedSourceEndPos + ahead) return true;
         FFinishedReadingNewDataEvent = true;
       }
@@ -871,8 +874,44 @@ bool TQMT_AudioStreamReader::Renderer_WaitForRenderTime(const std::atomic<bool>&
   return false;
 }
 
+void TQMT_AudioStreamReader::ReservePreparedSamplebuffer() {
+  size_t want = 0;
+  {
+    std::scoped_lock l(FPreparedSamplebuffer_CS);
+    const TWAVEFORMATEX& f = FInputSampleFormat.Format;
+    if (f.nSamplesPerSec == 0 || f.nChannels == 0 || f.wBitsPerSample == 0) return;
+    // A source shorter than the span never fills it.
+    const int64_t span = FMediaLength > 0 ? std::min(FMediaLength + kUnits, kReservedSpan) : kReservedSpan;
+    want = size_t(BytesAt(span, f.nSamplesPerSec, int64_t(f.nChannels) * f.wBitsPerSample / 8));
+    if (FPreparedSamplebuffer.capacity() >= want) {
+      FPreparedReserved = true;
+      return;
+    }
+  }
+  std::vector<uint8_t> fresh;
+  fresh.reserve(want);
+  {
+    std::scoped_lock l(FPreparedSamplebuffer_CS);
+    if (FPreparedSamplebuffer.capacity() < want) {
+      fresh.assign(FPreparedSamplebuffer.begin(), FPreparedSamplebuffer.end());
+      FPreparedSamplebuffer.swap(fresh);
+    }
+  }
+  FPreparedReserved = true;
+  // The old storage goes here, outside the lock.
+}
+
 void TQMT_AudioStreamReader::Renderer_DoRenderSample(int64_t StartTime, const uint8_t* Data, int64_t Size,
                                                      bool Discontinuity) {
+  if (!FPreparedReserved.load(std::memory_order_relaxed)) {
+    try {
+      ReservePreparedSamplebuffer();
+    } catch (const std::exception& e) {
+      // The appends below grow the buffer as they need.
+      FPreparedReserved = true;
+      Log(QStringLiteral("Reserving the sample buffer failed: ") + QString::fromUtf8(e.what()));
+    }
+  }
   std::scoped_lock l(FPreparedSamplebuffer_CS);
   const TWAVEFORMATEX& f = FInputSampleFormat.Format;
   if (FFinished.load() || FNeedsSeeking || FSeekInProgress || FDropSamples || f.wBitsPerSample == 0 || f.nChannels == 0 ||
@@ -935,7 +974,7 @@ void TQMT_AudioStreamReader::Renderer_DoRenderSample(int64_t StartTime, const ui
           B = 0;
         }
         offset = 0;
-      } else if (offset > 0 && PE - PS > 200'000'000 && cs + dur > PE && PS < FRequestedSourceStartPos - kNoSeekForward) {
+      } else if (offset > 0 && PE - PS > kTrimSpan && cs + dur > PE && PS < FRequestedSourceStartPos - kNoSeekForward) {
         // Back to 10 s behind the request in one move: trimming 2 s at a time moved the whole
         // buffer every 2 s of sound.
         const int64_t cut = std::max({int64_t(20'000'000), cs + dur - PE, FRequestedSourceStartPos - kNoSeekForward - PS});

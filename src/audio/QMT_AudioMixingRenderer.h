@@ -177,6 +177,9 @@ class TQMT_AudioStreamReader final : public TQMT_streamingMEDIA_Player_BaseClass
   // the prepared samples cannot reach it), then record the request's outcome (true: wake the thread).
   void PlaceSourceRange(TPlayerRequest& P, int64_t SourceStart, int64_t SourceEnd, bool& WakePacing);
   bool FinishRequest(int32_t WavePlayerNr, bool Result);
+  // Streaming thread, without the buffer's lock: gives the prepared buffer the room its usual
+  // span takes, so that appending never reallocates and copies it while the fills wait.
+  void ReservePreparedSamplebuffer();
   void WakeForRequest(bool Wake, bool WakePacing);
   // InStart + InFrac: the input frame the first mixed frame reads (forward).
   void MixBlock(TPlayerRequest& R, TMixFrames WaveData, int32_t First, int32_t Last, int64_t InStart, double InFrac,
@@ -243,6 +246,7 @@ class TQMT_AudioStreamReader final : public TQMT_streamingMEDIA_Player_BaseClass
   bool FNoSeekLogged = false;
   QString FGraphSourceName;  // under FPreparedSamplebuffer_CS: the streaming thread names it
   std::vector<uint8_t> FPreparedSamplebuffer;
+  std::atomic<bool> FPreparedReserved{false};
   int64_t FPreparedSamplebufferNumBytesInside = 0, FPreparedSamplebufferNumSamplesInside = 0;
   int64_t FPreparedSamplebufferStartPos = 0, FPreparedSamplebufferEndPos = 0;
   int64_t FNumBytesPreparedWithoutSeek = 0;

@@ -99,6 +99,40 @@ __attribute__((target("avx2"))) int64_t AddStereo16Avx2(const uint8_t* From, dou
   return k;
 }
 
+// The stretch loop's frames four a step: 16-bit stereo times Fg, under volume points also times
+// the line From + By x t in single precision (t the frame's index in its stretch, from T on), added
+// onto contiguous stereo frames; Peak takes the largest magnitude added per channel. The products
+// and their order are the 128-bit loop's, so the samples are the same. Gives the frames done: a
+// multiple of four.
+template <bool kPoints>
+__attribute__((target("avx2"))) int64_t AddStereo16GainAvx2(const uint8_t* From, double* To, int64_t Count, __m128d Fg,
+                                                             __m128 VolFrom, __m128 VolBy, int32_t T, __m128d* Peak) {
+  const __m256d fg = _mm256_set_m128d(Fg, Fg), sign = _mm256_set1_pd(-0.0);
+  // Both channels' line for two frames side by side.
+  const __m256 from = _mm256_set_m128(_mm_movelh_ps(VolFrom, VolFrom), _mm_movelh_ps(VolFrom, VolFrom));
+  const __m256 by = _mm256_set_m128(_mm_movelh_ps(VolBy, VolBy), _mm_movelh_ps(VolBy, VolBy));
+  __m256i t = _mm256_set_epi32(T + 3, T + 3, T + 2, T + 2, T + 1, T + 1, T, T);
+  const __m256i four = _mm256_set1_epi32(4);
+  __m256d peak = _mm256_setzero_pd();
+  int64_t k = 0;
+  for (; k + 4 <= Count; k += 4, From += 16, To += 8) {
+    const __m256i x = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(From)));
+    __m256d a = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(x)), fg);
+    __m256d b = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(x, 1)), fg);
+    if constexpr (kPoints) {
+      const __m256 vol = _mm256_add_ps(from, _mm256_mul_ps(by, _mm256_cvtepi32_ps(t)));
+      a = _mm256_mul_pd(a, _mm256_cvtps_pd(_mm256_castps256_ps128(vol)));
+      b = _mm256_mul_pd(b, _mm256_cvtps_pd(_mm256_extractf128_ps(vol, 1)));
+      t = _mm256_add_epi32(t, four);
+    }
+    _mm256_storeu_pd(To, _mm256_add_pd(_mm256_loadu_pd(To), a));
+    _mm256_storeu_pd(To + 4, _mm256_add_pd(_mm256_loadu_pd(To + 4), b));
+    peak = _mm256_max_pd(peak, _mm256_max_pd(_mm256_andnot_pd(sign, a), _mm256_andnot_pd(sign, b)));
+  }
+  *Peak = _mm_max_pd(*Peak, _mm_max_pd(_mm256_castpd256_pd128(peak), _mm256_extractf128_pd(peak, 1)));
+  return k;
+}
+
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
@@ -162,8 +196,9 @@ void TQMT_AudioStreamReader::PlaceSourceRange(TPlayerRequest& P, int64_t ss, int
     }
   }
   FFinishedReadingNewDataEvent = covered && !FNeedsSeeking;
-  // A streaming thread held back by the pacing may go on at once.
-  WakePacing = !covered;
+  // A streaming thread held back by the pacing may go on at once; one whose samples reach less
+  // than a request's length past this one decodes the next while this one is mixed.
+  WakePacing = !covered || FPreparedSamplebufferEndPos - se < se - ss;
 }
 
 bool TQMT_AudioStreamReader::FinishRequest(int32_t WavePlayerNr, bool Result) {
@@ -333,6 +368,9 @@ int32_t TQMT_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(
   int64_t PS = 0, PE = 0;
   if (!ready) {
     Log(label() + QStringLiteral("NOT READY..."));
+    std::scoped_lock l(FPreparedSamplebuffer_CS);
+    FPlayer[size_t(WavePlayerNr)].FPreparedSuccesfully = false;
+    FPlayer[size_t(WavePlayerNr)].FLastMixFailed = true;
   } else {
     std::scoped_lock l(FPreparedSamplebuffer_CS);
     PS = FPreparedSamplebufferStartPos;
@@ -400,10 +438,6 @@ int32_t TQMT_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(
         }
       }
     }
-    FPlayer[size_t(WavePlayerNr)].FPreparedSuccesfully = prepared;
-  }
-  {
-    std::scoped_lock l(FPreparedSamplebuffer_CS);
     FPlayer[size_t(WavePlayerNr)].FPreparedSuccesfully = prepared;
     FPlayer[size_t(WavePlayerNr)].FLastMixFailed = !prepared;
   }
@@ -751,7 +785,17 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TMixFrames WaveData, in
               const int64_t run = Pd && Ring ? std::min<int64_t>(M - j, std::max<int64_t>(1, slot - Pd->PeakPosInRasterCounter))
                                              : M - j;
               __m128d peak = _mm_setzero_pd();
-              for (int64_t k = 0; k < run; ++k, From += frameBytes, dst += stride) {
+              int64_t k = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+              if (stride == 2 && HasAvx2()) {
+                const int32_t t = A + int32_t(j) - stretchFrom;
+                k = points ? AddStereo16GainAvx2<true>(From, dst, run, fg, from, by, t, &peak)
+                           : AddStereo16GainAvx2<false>(From, dst, run, fg, from, by, t, &peak);
+                From += k * frameBytes;
+                dst += k * stride;
+              }
+#endif
+              for (; k < run; ++k, From += frameBytes, dst += stride) {
                 int32_t pair;
                 std::memcpy(&pair, From, 4);
                 const __m128i x = _mm_cvtsi32_si128(pair);

@@ -26,6 +26,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -52,6 +55,34 @@ TQMT_AudioBitsPerSampleFormat ToFormat(int64_t V) {
   return TQMT_AudioBitsPerSampleFormat(std::clamp<int64_t>(V, abps32bitFloat, abps16bitInt));
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// The loop of MixToInt16 below eight values a step in 256-bit registers, element for element
+// the same operations; Peak holds the 128-bit loop's peaks (lanes by value parity). Gives the
+// values done: a multiple of eight.
+__attribute__((target("avx2"))) int64_t MixToInt16Avx2(const double* From, int16_t* To, int64_t Count, double Factor,
+                                                        __m128d* Peak) {
+  const __m256d factor = _mm256_set1_pd(Factor), full = _mm256_set1_pd(32768.0);
+  const __m256d top = _mm256_set1_pd(32767.0), bottom = _mm256_set1_pd(-32767.0);
+  const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFLL));
+  const __m256d inf = _mm256_set1_pd(HUGE_VAL);
+  __m256d pk = _mm256_set_m128d(*Peak, *Peak);
+  int64_t k = 0;
+  for (; k + 8 <= Count; k += 8) {
+    __m128i w[2];
+    for (int32_t h = 0; h < 2; ++h) {
+      const __m256d y = _mm256_mul_pd(factor, _mm256_loadu_pd(From + k + 4 * h));
+      pk = _mm256_max_pd(_mm256_and_pd(y, absMask), pk);
+      const __m256d v = _mm256_mul_pd(y, full);
+      const __m256d finite = _mm256_cmp_pd(_mm256_and_pd(v, absMask), inf, _CMP_LT_OS);
+      w[h] = _mm256_cvttpd_epi32(_mm256_and_pd(finite, _mm256_max_pd(_mm256_min_pd(v, top), bottom)));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(To + k), _mm_packs_epi32(w[0], w[1]));
+  }
+  *Peak = _mm_max_pd(_mm256_castpd256_pd128(pk), _mm256_extractf128_pd(pk, 1));
+  return k;
+}
+#endif
+
 // Count mixed values (Channels a frame, 1 or 2) to 16-bit samples, each Factor x value, and the
 // largest magnitude per channel into Peak: what the general loop below does, two values a step.
 // Non-finite values give silence, the rest are clipped to +-32767 and cut toward zero.
@@ -64,6 +95,10 @@ void MixToInt16(const double* From, uint8_t* Out, int64_t Count, int32_t Channel
   const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFLL));
   const __m128d inf = _mm_set1_pd(HUGE_VAL);
   __m128d pk = Channels == 2 ? _mm_loadu_pd(Peak) : _mm_set1_pd(Peak[0]);
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) k = MixToInt16Avx2(From, To, Count, Factor, &pk);
+#endif
   auto one = [&](__m128d X) {
     const __m128d y = _mm_mul_pd(factor, X);
     // As std::max(peak, |y|): a NaN leaves the peak as it was.
