@@ -192,6 +192,17 @@ float4 PS_WarpMap_Picture(TWarpOut I) : SV_Target { return WarpFromMap(I, false,
 float4 PS_WarpMap_Frozen(TWarpOut I) : SV_Target { return WarpFromMap(I, true, false); }
 float4 PS_WarpMap_Info(TWarpOut I) : SV_Target { return WarpFromMap(I, false, true); }
 float4 PS_WarpMap_FrozenInfo(TWarpOut I) : SV_Target { return WarpFromMap(I, true, true); }
+// A masked head's map read: its positions are pixels, and the matrix gives the ramps of a picture
+// coordinate (row vector uv, 1, 0), which every vertex's ramps follow.
+float4 WarpFromMapMasked(TWarpOut I, bool Frozen, bool Info) {
+  const float2 uv = WarpTextures[7].Load(int3(int2(I.Pos.xy - float2(W.vpX, W.vpY)), 0)).xy;
+  const float4 o = WarpSoftedge(WarpPicture(uv, Frozen, Info), mul(float4(uv, 1, 0), W.mWorldViewProj));
+  return uv.x < kWarpMapNone ? o : float4(0, 0, 0, 0);
+}
+float4 PS_WarpMap_Picture_Masked(TWarpOut I) : SV_Target { return WarpFromMapMasked(I, false, false); }
+float4 PS_WarpMap_Frozen_Masked(TWarpOut I) : SV_Target { return WarpFromMapMasked(I, true, false); }
+float4 PS_WarpMap_Info_Masked(TWarpOut I) : SV_Target { return WarpFromMapMasked(I, false, true); }
+float4 PS_WarpMap_FrozenInfo_Masked(TWarpOut I) : SV_Target { return WarpFromMapMasked(I, true, true); }
 
 // Lines and sprites: vertex colour times cColor, times the sprite's texture when one is bound.
 float4 PS_WarpSimple(TWarpOut I) : SV_Target {

@@ -263,7 +263,7 @@ class TQMT_WarpConfiguration final : public IQMT_RendererWarp {
   void SetView(float& Field, float Value);
   void ComputeMatrices(TQMT_MeshDataForCommandManager& D, bool FullStateRender);
   void ReleaseRecord(TQMT_MeshDataForCommandManager* D);
-  bool RebuildMesh(TQMT_MeshDataForCommandManager& D, int32_t HeadID, bool FullStateRender);
+  bool RebuildMesh(TQMT_MeshDataForCommandManager& D, int32_t HeadID, bool FullStateRender, bool& Unchanged);
   bool LoadLocked(const QString& SourceFileName, bool ContentOnly);
   bool WriteFile(const QString& Name);
   HRESULT RenderOutput(TQMT_D3D12_Renderer_CommandManager* CmdManager, TQMT_MeshDataForCommandManager& D,

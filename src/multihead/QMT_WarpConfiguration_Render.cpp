@@ -89,6 +89,40 @@ bool BorderOnPlane(const std::vector<TQMT_D3D_Warp_Vertex>& V, int32_t GX, int32
   return true;
 }
 
+// The affine function of the picture coordinate that gives every vertex's four soft-edge ramps
+// (fitted at three corners, checked at every vertex) as the rows of Out; false when a ramp
+// strays from it (a side's own mask warp bends it) or the picture coordinate folds. Picture and
+// ramps are interpolated alike, so it then holds at every pixel too.
+constexpr float kRampTolerance = 1e-5f;
+bool FitRampsToPicture(const std::vector<TQMT_D3D_Warp_Vertex>& V, int32_t GX, int32_t GY, TD3DXMatrix& Out) {
+  if (!HasGrid(V, GX, GY)) return false;
+  const TQMT_D3D_Warp_Vertex &o = V[0], &ex = V[size_t(GX)], &ey = V[size_t(GY) * (size_t(GX) + 1)];
+  const double au = double(ex.tu) - o.tu, av = double(ex.tv) - o.tv, bu = double(ey.tu) - o.tu,
+               bv = double(ey.tv) - o.tv;
+  const double det = au * bv - bu * av;
+  if (!(std::abs(det) > 1e-12)) return false;
+  auto ramps = [](const TQMT_D3D_Warp_Vertex& P) { return std::array<double, 4>{P.tu1, P.tu2, P.tu3, P.tu4}; };
+  const std::array<double, 4> ro = ramps(o), rx = ramps(ex), ry = ramps(ey);
+  TD3DXMatrix m;
+  for (size_t k = 0; k < 4; ++k) {
+    const double ds = rx[k] - ro[k], dt = ry[k] - ro[k];
+    const double cu = (ds * bv - dt * av) / det, cv = (dt * au - ds * bu) / det;
+    m.m[0][k] = float(cu);
+    m.m[1][k] = float(cv);
+    m.m[2][k] = float(ro[k] - cu * o.tu - cv * o.tv);
+  }
+  const size_t n = (size_t(GX) + 1) * (size_t(GY) + 1);
+  for (size_t i = 0; i < n; ++i) {
+    const std::array<double, 4> r = ramps(V[i]);
+    for (size_t k = 0; k < 4; ++k) {
+      const double want = double(m.m[0][k]) * V[i].tu + double(m.m[1][k]) * V[i].tv + m.m[2][k];
+      if (!(std::abs(want - r[k]) <= kRampTolerance * (1 + std::abs(r[k])))) return false;
+    }
+  }
+  Out = m;
+  return true;
+}
+
 // The triangles to draw for a mesh only partly in its corners' plane: the cells of the smallest
 // block of rows and columns holding every bent cell, and the plane around it as long strips a
 // cell wide that meet the block cell by cell. Neighbours share all the vertices of a common edge
@@ -160,6 +194,54 @@ TReducedMesh ReducedMeshIndices(const std::vector<bool>& On, int32_t GX, int32_t
   return r;
 }
 
+// N of the record's vertices in target pixels; false when one is no vertex or the matrix clips
+// it (the drawn shape is then another).
+template <size_t N>
+bool VerticesInPixels(const TQMT_MeshDataForCommandManager& D, const D3D12_VIEWPORT& Vp,
+                      const std::array<int32_t, N>& Which, double (&Px)[N], double (&Py)[N]) {
+  const std::vector<TQMT_D3D_Warp_Vertex>& verts = D.VertexBufferFromMeshTriangleList_Warp;
+  const TD3DXMatrix& m = D.ConstantbufferRootSig.mWorldViewProj;
+  for (size_t k = 0; k < N; ++k) {
+    if (Which[k] < 0 || size_t(Which[k]) >= verts.size()) return false;
+    const TQMT_D3D_Warp_Vertex& v = verts[size_t(Which[k])];
+    const double cx = double(v.x) * m.m[0][0] + double(v.y) * m.m[1][0] + double(v.z) * m.m[2][0] + m.m[3][0];
+    const double cy = double(v.x) * m.m[0][1] + double(v.y) * m.m[1][1] + double(v.z) * m.m[2][1] + m.m[3][1];
+    const double cz = double(v.x) * m.m[0][2] + double(v.y) * m.m[1][2] + double(v.z) * m.m[2][2] + m.m[3][2];
+    const double cw = double(v.x) * m.m[0][3] + double(v.y) * m.m[1][3] + double(v.z) * m.m[2][3] + m.m[3][3];
+    if (!(cw > 1e-6) || cz < 0 || cz > cw) return false;
+    Px[k] = Vp.TopLeftX + (cx / cw + 1) * Vp.Width / 2;
+    Py[k] = Vp.TopLeftY + (1 - cy / cw) * Vp.Height / 2;
+  }
+  return true;
+}
+
+D3D12_RECT ViewportArea(const D3D12_VIEWPORT& Vp) {
+  return D3D12_RECT{int32_t(Vp.TopLeftX), int32_t(Vp.TopLeftY), int32_t(Vp.TopLeftX + Vp.Width),
+                    int32_t(Vp.TopLeftY + Vp.Height)};
+}
+
+// The pixels of the head around its bent block's rectangle, a pixel beyond it; the whole head
+// when the rectangle is not all on the target.
+D3D12_RECT BlockBox(const TQMT_MeshDataForCommandManager& D, const D3D12_VIEWPORT& Vp) {
+  const D3D12_RECT area = ViewportArea(Vp);
+  const std::vector<int32_t>& idx = D.IndexBufferFromMeshList;
+  const size_t r = size_t(D.MeshFromBezierScreenNumIndexex) + 6 + D.MeshBlockNumIndexes + D.MeshAroundNumIndexes +
+                   D.MeshAroundPlaneNumIndexes;
+  double px[6], py[6];
+  if (idx.size() < r + 6 ||
+      !VerticesInPixels<6>(D, Vp, {idx[r], idx[r + 1], idx[r + 2], idx[r + 3], idx[r + 4], idx[r + 5]}, px, py))
+    return area;
+  const auto [x0, x1] = std::minmax_element(px, px + 6);
+  const auto [y0, y1] = std::minmax_element(py, py + 6);
+  D3D12_RECT box{int32_t(std::floor(*x0)) - 1, int32_t(std::floor(*y0)) - 1, int32_t(std::ceil(*x1)) + 1,
+                 int32_t(std::ceil(*y1)) + 1};
+  box.left = std::clamp(box.left, area.left, area.right);
+  box.right = std::clamp(box.right, area.left, area.right);
+  box.top = std::clamp(box.top, area.top, area.bottom);
+  box.bottom = std::clamp(box.bottom, area.top, area.bottom);
+  return box;
+}
+
 // The head's area (whole pixels of the viewport) less an axis-aligned rectangle whose pixels
 // the record's mesh covers by a pixel or more: up to four strips. A mesh bent only inside its
 // edge covers all its outline does (every pixel within a closed mesh's edge is drawn at least
@@ -167,11 +249,7 @@ TReducedMesh ReducedMeshIndices(const std::vector<bool>& On, int32_t GX, int32_t
 // range or folds, or no such rectangle is found.
 std::vector<D3D12_RECT> UncoveredStrips(const TQMT_MeshDataForCommandManager& D, const D3D12_VIEWPORT& Vp, int32_t GX,
                                         int32_t GY) {
-  D3D12_RECT area{};
-  area.left = int32_t(Vp.TopLeftX);
-  area.top = int32_t(Vp.TopLeftY);
-  area.right = int32_t(Vp.TopLeftX + Vp.Width);
-  area.bottom = int32_t(Vp.TopLeftY + Vp.Height);
+  const D3D12_RECT area = ViewportArea(Vp);
   const std::vector<D3D12_RECT> whole{area};
   const std::vector<TQMT_D3D_Warp_Vertex>& verts = D.VertexBufferFromMeshTriangleList_Warp;
   const std::vector<int32_t>& idx = D.IndexBufferFromMeshList;
@@ -179,20 +257,8 @@ std::vector<D3D12_RECT> UncoveredStrips(const TQMT_MeshDataForCommandManager& D,
   if (idx.size() < q + 6 || q != size_t(6) * size_t(std::max(GX, 0)) * size_t(std::max(GY, 0))) return whole;
   if (!D.MeshFromBezierScreenIsPlane && !BorderOnPlane(verts, GX, GY)) return whole;
   // The outline quad's corners in target pixels, in order around it.
-  const TD3DXMatrix& m = D.ConstantbufferRootSig.mWorldViewProj;
   double px[4], py[4];
-  const int32_t corners[4] = {idx[q + 1], idx[q + 2], idx[q + 5], idx[q]};
-  for (int k = 0; k < 4; ++k) {
-    if (corners[k] < 0 || size_t(corners[k]) >= verts.size()) return whole;
-    const TQMT_D3D_Warp_Vertex& v = verts[size_t(corners[k])];
-    const double cx = double(v.x) * m.m[0][0] + double(v.y) * m.m[1][0] + double(v.z) * m.m[2][0] + m.m[3][0];
-    const double cy = double(v.x) * m.m[0][1] + double(v.y) * m.m[1][1] + double(v.z) * m.m[2][1] + m.m[3][1];
-    const double cz = double(v.x) * m.m[0][2] + double(v.y) * m.m[1][2] + double(v.z) * m.m[2][2] + m.m[3][2];
-    const double cw = double(v.x) * m.m[0][3] + double(v.y) * m.m[1][3] + double(v.z) * m.m[2][3] + m.m[3][3];
-    if (!(cw > 1e-6) || cz < 0 || cz > cw) return whole;  // clipped: the drawn outline is another
-    px[k] = Vp.TopLeftX + (cx / cw + 1) * Vp.Width / 2;
-    py[k] = Vp.TopLeftY + (1 - cy / cw) * Vp.Height / 2;
-  }
+  if (!VerticesInPixels<4>(D, Vp, {idx[q + 1], idx[q + 2], idx[q + 5], idx[q]}, px, py)) return whole;
   double turn[4];
   for (int k = 0; k < 4; ++k) {
     const int n = (k + 1) % 4, nn = (k + 2) % 4;
@@ -355,22 +421,42 @@ void TQMT_WarpConfiguration::ComputeMatrices(TQMT_MeshDataForCommandManager& D, 
   D.ConstantbufferRootSig.mWorldViewProj = Mul(Mul(D.matWorld, D.matView), D.matProj);
 }
 
-bool TQMT_WarpConfiguration::RebuildMesh(TQMT_MeshDataForCommandManager& D, int32_t HeadID, bool FullStateRender) {
+bool TQMT_WarpConfiguration::RebuildMesh(TQMT_MeshDataForCommandManager& D, int32_t HeadID, bool FullStateRender,
+                                         bool& Unchanged) {
   TQMT_D3D_Renderer* r = Renderer();
+  Unchanged = false;
   D.RenderTargetStateBlock.reset();
   D.MeshFromBezierScreen.reset();
   PrepareRecordResources(r, D, Name());
   CalculateWarpPoints();
   const int32_t GX = FGridResolutionX, GY = FGridResolutionY;
-  D.MeshFromBezierScreenNumVertexes = uint32_t((GX + 1) * (GY + 1));
-  D.MeshFromBezierScreenVertexbufferSize = D.MeshFromBezierScreenNumVertexes * uint32_t(sizeof(TQMT_D3D_Warp_Vertex));
-  D.MeshFromBezierScreenNumIndexex = uint32_t(6 * GX * GY);
-  std::vector<TQMT_D3D_Warp_Vertex>& verts = D.VertexBufferFromMeshTriangleList_Warp;
-  if (verts.size() < D.MeshFromBezierScreenNumVertexes) verts.resize(D.MeshFromBezierScreenNumVertexes);
+  const uint32_t count = uint32_t((GX + 1) * (GY + 1));
+  std::vector<TQMT_D3D_Warp_Vertex> fresh(count);
   for (int32_t i = 0; i <= GY; ++i)
     for (int32_t j = 0; j <= GX; ++j)
-      CalcWarpVertexFor(float(j) / float(GX), float(i) / float(GY), verts[size_t(i * (GX + 1) + j)], FullStateRender,
+      CalcWarpVertexFor(float(j) / float(GX), float(i) / float(GY), fresh[size_t(i * (GX + 1) + j)], FullStateRender,
                         nullptr);
+  TQMT_MultiAdapterPresentationConfiguration_Preset* preset = FAssigned_Manager ? FAssigned_Manager->RenderedPreset() : nullptr;
+  if (preset && HeadID >= 0 && HeadID < preset->GetAdaptersCount())
+    for (int32_t i = 0; i <= GY; ++i)
+      for (int32_t j = 0; j <= GX; ++j)
+        CalcSoftedgeCoordsFor(HeadID, float(j) / float(GX), float(i) / float(GY), fresh[size_t(i * (GX + 1) + j)]);
+  std::vector<TQMT_D3D_Warp_Vertex>& verts = D.VertexBufferFromMeshTriangleList_Warp;
+  // A layout run (the masks switched on or off, say) asks every warp for its meshes again; one
+  // that comes out the same keeps its buffers and its map.
+  const bool uploaded = D.VertexBufferFromMesh.Resource() && D.IndexBufferFromMesh.Resource() &&
+                        (!FullStateRender || D.IndexBufferFromMesh_Lines.Resource());
+  if (uploaded && count == D.MeshFromBezierScreenNumVertexes && verts.size() >= count &&
+      D.MeshFromBezierScreenNumIndexex == uint32_t(6 * GX * GY) && !D.IndexBufferFromMeshList.empty() &&
+      std::memcmp(fresh.data(), verts.data(), count * sizeof(TQMT_D3D_Warp_Vertex)) == 0) {
+    Unchanged = true;
+    return true;
+  }
+  D.MeshFromBezierScreenNumVertexes = count;
+  D.MeshFromBezierScreenVertexbufferSize = D.MeshFromBezierScreenNumVertexes * uint32_t(sizeof(TQMT_D3D_Warp_Vertex));
+  D.MeshFromBezierScreenNumIndexex = uint32_t(6 * GX * GY);
+  if (verts.size() < count) verts.resize(count);
+  std::copy(fresh.begin(), fresh.end(), verts.begin());
   std::vector<int32_t>& idx = D.IndexBufferFromMeshList;
   idx.resize(D.MeshFromBezierScreenNumIndexex + 6);
   size_t k = 0;
@@ -382,16 +468,12 @@ bool TQMT_WarpConfiguration::RebuildMesh(TQMT_MeshDataForCommandManager& D, int3
   // After the mesh: its outline quad, in the cells' winding.
   const int32_t bottom = GY * (GX + 1);
   for (int32_t n : {bottom, 0, GX, bottom, GX, bottom + GX}) idx[k++] = n;
-  TQMT_MultiAdapterPresentationConfiguration_Preset* preset = FAssigned_Manager ? FAssigned_Manager->RenderedPreset() : nullptr;
-  if (preset && HeadID >= 0 && HeadID < preset->GetAdaptersCount())
-    for (int32_t i = 0; i <= GY; ++i)
-      for (int32_t j = 0; j <= GX; ++j)
-        CalcSoftedgeCoordsFor(HeadID, float(j) / float(GX), float(i) / float(GY), verts[size_t(i * (GX + 1) + j)]);
   // After the outline quad: the bent part's cells and the plane around them in strips,
   // when that pays (the draw takes them from there; see DrawMesh).
   const std::vector<bool> on = VerticesOnPlane(verts, GX, GY);
   D.MeshFromBezierScreenIsPlane = !on.empty() && std::all_of(on.begin(), on.end(), [](bool B) { return B; });
   D.MeshBlockNumIndexes = D.MeshAroundNumIndexes = D.MeshAroundPlaneNumIndexes = 0;
+  D.RampsFromPicture = !D.MeshFromBezierScreenIsPlane && FitRampsToPicture(verts, GX, GY, D.PictureToRamps);
   if (!on.empty() && !D.MeshFromBezierScreenIsPlane) {
     const TReducedMesh reduced = ReducedMeshIndices(on, GX, GY);
     idx.insert(idx.end(), reduced.Indices.begin(), reduced.Indices.end());
@@ -455,9 +537,10 @@ PQMT_MeshDataForCommandManager TQMT_WarpConfiguration::Prepare_Rendering(TQMT_D3
   }
   TQMT_D3D_Renderer* r = Renderer();
   const bool needsBuffer = r && r->FD3D12_Device && !D.VertexBufferFromMesh.Resource();
+  bool unchanged = false;
   if (rebuild || needsBuffer || D.IndexBufferFromMeshList.empty()) {
     try {
-      if (!RebuildMesh(D, HeadID, FullStateRender)) throw std::runtime_error("mesh buffers not created");
+      if (!RebuildMesh(D, HeadID, FullStateRender, unchanged)) throw std::runtime_error("mesh buffers not created");
     } catch (const std::exception& e) {
       RendererLog(QStringLiteral("TQMT_WarpConfiguration.Prepare exception: ") + QString::fromUtf8(e.what()));
       D.Finalize();
@@ -471,8 +554,11 @@ PQMT_MeshDataForCommandManager TQMT_WarpConfiguration::Prepare_Rendering(TQMT_D3
     D.mFullStateRender = FullStateRender;
     D.RenderTargetStateBlock.reset();
     D.NeedsUpdateState = false;
-    D.WarpMapCurrent = false;
+    const TD3DXMatrix drawn = D.ConstantbufferRootSig.mWorldViewProj;
     ComputeMatrices(D, FullStateRender);
+    // The map holds the mesh through its matrix at the head's size (which its drawing checks).
+    D.WarpMapCurrent = D.WarpMapCurrent && unchanged &&
+                       std::memcmp(&drawn, &D.ConstantbufferRootSig.mWorldViewProj, sizeof drawn) == 0;
   }
   return &D;
 }
@@ -619,8 +705,9 @@ bool PrepareEditorTarget(TQMT_D3D_Renderer* R, TQMT_MeshDataForCommandManager& D
 // cost grows with them). The map is RG32F, drawn by a technique of its own whose pipelines are
 // made when it is bound: while it is not ready the head goes through its mesh. It holds the
 // picture coordinate; the mesh technique's unmasked output passes 5 to 8 read through it are the
-// read technique's 0 to 3. (A masked head goes through its mesh: maps of its ramps and the
-// masks' reads from them cost lavapipe more than the cells.)
+// read technique's 0 to 3, the masked 1 to 4 its 4 to 7. A masked head reads it only when its
+// ramps are an affine function of the picture coordinate, which the shader then applies (maps
+// of the ramps and the reads from them cost lavapipe more than the cells).
 constexpr int32_t kWarpMapSlot = 7;
 constexpr DXGI_FORMAT kWarpMapFormat = 16;  // R32G32_FLOAT
 // The map's clear value: the mesh leaves the pixel (the shader's kWarpMapNone).
@@ -665,30 +752,46 @@ bool PutWarpMap(TQMT_D3D_Renderer* R, TQMT_D3D12_Renderer_CommandManager* M, TQM
   return PrepareWarpMap(R, M, D, Vp, Name) && PutTexture(R, M, D, &D.WarpMap_Texture, kWarpMapSlot) >= 0;
 }
 
-// The read technique's step for the mesh technique's unmasked output pass Pass (5 to 8); false
-// when it cannot begin yet.
+// The read technique's step for the mesh technique's output pass Pass: the unmasked 5 to 8 are
+// its 0 to 3, the masked 1 to 4 its 4 to 7; false when it cannot begin yet.
 bool BeginMapRead(TQMT_D3D_Renderer* R, TQMT_D3D12_Renderer_CommandManager* M, TQMT_MeshDataForCommandManager& D,
                   const D3D12_VIEWPORT& Vp, int32_t Pass) {
-  return BeginStep(R, M, R->FD3D12_ShaderTechnique_SoftedgeWarp_WarpMapRead, D, Vp, Pass - 5);
+  return BeginStep(R, M, R->FD3D12_ShaderTechnique_SoftedgeWarp_WarpMapRead, D, Vp, Pass >= 5 ? Pass - 5 : Pass + 3);
 }
 
-// The whole head through its map: one triangle over it in target pixels, clipped to its
-// viewport (no seam shaded twice). False, nothing drawn, when the pass cannot begin yet.
+// The head through its map in target pixels: all of it as one triangle over it, clipped to its
+// viewport (no seam shaded twice), or the pixels of Box. The positions being pixels, a masked
+// pass takes the matrix's place for its ramps. False, nothing drawn, when the pass cannot begin
+// yet.
 bool DrawHeadThroughWarpMaps(TQMT_D3D_Renderer* R, TQMT_D3D12_Renderer_CommandManager* M,
-                             TQMT_MeshDataForCommandManager& D, const D3D12_VIEWPORT& Vp, int32_t Pass) {
+                             TQMT_MeshDataForCommandManager& D, const D3D12_VIEWPORT& Vp, int32_t Pass,
+                             const D3D12_RECT* Box = nullptr) {
   if (!D.VertexBuffer_Array) return false;
   TQMT_Renderer_ConstantBuffer_SoftedgeWarp& cb = D.ConstantbufferRootSig;
+  const TD3DXMatrix kept = cb.mWorldViewProj;
   cb.bMode2D = -1;
+  if (Pass < 5) cb.mWorldViewProj = D.PictureToRamps;
   const bool begun = BeginMapRead(R, M, D, Vp, Pass);
   cb.bMode2D = 0;
+  cb.mWorldViewProj = kept;
   if (!begun) return false;
-  TQMT_D3D_Warp_Vertex v[3];
-  v[0].x = v[2].x = Vp.TopLeftX;
-  v[0].y = v[1].y = Vp.TopLeftY;
-  v[1].x = Vp.TopLeftX + 2 * Vp.Width;
-  v[2].y = Vp.TopLeftY + 2 * Vp.Height;
-  const HRESULT hr = R->D3D12_DrawInstancedUP(M, *D.VertexBuffer_Array, 4, 3, sizeof(TQMT_D3D_Warp_Vertex), v, M,
-                                              nullptr, D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, false);
+  std::vector<TQMT_D3D_Warp_Vertex> v(Box ? 6 : 3);
+  if (Box) {
+    const float l = float(Box->left), r = float(Box->right), t = float(Box->top), b = float(Box->bottom);
+    size_t k = 0;
+    for (const auto& [x, y] : {std::pair{l, t}, {r, t}, {l, b}, {l, b}, {r, t}, {r, b}}) {
+      v[k].x = x;
+      v[k++].y = y;
+    }
+  } else {
+    v[0].x = v[2].x = Vp.TopLeftX;
+    v[0].y = v[1].y = Vp.TopLeftY;
+    v[1].x = Vp.TopLeftX + 2 * Vp.Width;
+    v[2].y = Vp.TopLeftY + 2 * Vp.Height;
+  }
+  const HRESULT hr = R->D3D12_DrawInstancedUP(M, *D.VertexBuffer_Array, 4, uint32_t(v.size()),
+                                              sizeof(TQMT_D3D_Warp_Vertex), v.data(), M, nullptr,
+                                              D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, false);
   R->FD3D12_ShaderTechnique_SoftedgeWarp_WarpMapRead->EndUsage();
   return SUCCEEDED(hr);
 }
@@ -779,15 +882,27 @@ HRESULT TQMT_WarpConfiguration::RenderOutput(TQMT_D3D12_Renderer_CommandManager*
   const bool masked = se.iTexLevel_SE_Left >= 0 || se.iTexLevel_SE_Right >= 0 || se.iTexLevel_SE_Top >= 0 ||
                       se.iTexLevel_SE_Bottom >= 0 || cb.fDummy3 > 0;
   const int32_t pass = (masked ? 1 : 5) + (cb.iTexLevel_FreezeScreen >= 0 ? 1 : 0) + (cb.iTexLevel_Infos >= 0 ? 2 : 0);
-  // An unmasked bent mesh through its map: all of the head, or only its bent block amid the plane.
-  const bool maps =
-      !masked && !D.MeshFromBezierScreenIsPlane && DrawBentThroughMaps && PutWarpMap(R, M, D, vp, Name());
+  // A bent mesh through its map (a masked one when its ramps follow the picture coordinate): all
+  // of the head, or only its bent block amid the plane.
+  const bool maps = (!masked || D.RampsFromPicture) && !D.MeshFromBezierScreenIsPlane && DrawBentThroughMaps &&
+                    PutWarpMap(R, M, D, vp, Name());
   const bool block = D.MeshBlockNumIndexes > 0;
   if (maps && !block && DrawHeadThroughWarpMaps(R, M, D, vp, pass)) return S_OK;
   // The head's area black where the mesh leaves it (all of it unless the mesh is one plane).
   BlackStrips(R, M, D, vp, UncoveredStrips(D, vp, FGridResolutionX, FGridResolutionY));
+  if (maps && block && masked) {
+    // The masked read takes pixel positions: the box around the block's rectangle through the
+    // map, then the plane around the block over the box's rim.
+    const D3D12_RECT box = BlockBox(D, vp);
+    if (DrawHeadThroughWarpMaps(R, M, D, vp, pass, &box)) {
+      if (!BeginStep(R, M, t, D, vp, pass)) return E_FAIL;
+      DrawMesh(M, D, false, mpAroundPlane);
+      t->EndUsage();
+      return S_OK;
+    }
+  }
   if (!BeginStep(R, M, t, D, vp, pass)) return E_FAIL;
-  if (maps && block) {
+  if (maps && block && !masked) {
     // The plane around the block as on a plane mesh; the block's rectangle through its map.
     DrawMesh(M, D, false, mpAroundPlane);
     t->EndUsage();
@@ -1059,3 +1174,4 @@ HRESULT TQMT_WarpConfiguration::RenderEditor(TQMT_D3D12_Renderer_CommandManager*
   // A step that could not begin (its technique still building) asks the editor to paint again.
   return P.Result();
 }
+

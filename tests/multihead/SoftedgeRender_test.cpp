@@ -85,8 +85,21 @@ class SoftedgeRender : public IdleRendererFixture {
     const size_t i = (size_t(Y) * kWidth + size_t(X)) * 4 + 2;
     return i < Px.size() ? Px[i] : -1;
   }
+  // Head 1's left soft-edge warp, switched on; nil, a failure added, when there is none.
+  TQMT_WarpConfiguration* HeadOneLeftWarp() {
+    TQMT_SingleAdapterPresentationConfiguration* h = P->GetAdapterConfig(1);
+    EXPECT_TRUE(h->ActuallyUsingSoftedgeArea[vsaLeft]);
+    Warps = dynamic_cast<TQMT_WarpConfiguration_Manager*>(R->FWarpManager);
+    if (!Warps || !h->ActuallyUsingSoftedgeArea[vsaLeft]) return nullptr;
+    h->SoftedgeMaskWarpEnabled[vsaLeft] = true;
+    h->SoftedgeMaskWarpName[vsaLeft] = QStringLiteral("Mask H1_Left");
+    TQMT_WarpConfiguration* w = Warps->GetSoftedgeWarpByName(h->SoftedgeMaskWarpName[vsaLeft]);
+    EXPECT_NE(w, nullptr);
+    return w;
+  }
   TQMT_MultiAdapterPresentationConfiguration_Preset* P = nullptr;
   TQMT_SoftedgeMaskConfiguration_Manager* Masks = nullptr;
+  TQMT_WarpConfiguration_Manager* Warps = nullptr;
   std::unique_ptr<BaseShaderTechniques> Base;
   std::array<QString, 3> FOld;
 };
@@ -186,12 +199,7 @@ TEST_F(SoftedgeRender, ASideWhoseBoxIsOffStaysUnfaded) {
 // computes for it, and the ramp is no longer the plain one.
 TEST_F(SoftedgeRender, ALeftSoftEdgeWarpShiftsTheRampAsItsCPUSideSays) {
   TQMT_SingleAdapterPresentationConfiguration* h = P->GetAdapterConfig(1);
-  ASSERT_TRUE(h->ActuallyUsingSoftedgeArea[vsaLeft]);
-  auto* warps = dynamic_cast<TQMT_WarpConfiguration_Manager*>(R->FWarpManager);
-  ASSERT_NE(warps, nullptr);
-  h->SoftedgeMaskWarpEnabled[vsaLeft] = true;
-  h->SoftedgeMaskWarpName[vsaLeft] = QStringLiteral("Mask H1_Left");
-  TQMT_WarpConfiguration* w = warps->GetSoftedgeWarpByName(h->SoftedgeMaskWarpName[vsaLeft]);
+  TQMT_WarpConfiguration* w = HeadOneLeftWarp();
   ASSERT_NE(w, nullptr);
   w->TopLine()->DestPosition.x += 0.1f;   // top left
   w->LeftLine()->DestPosition.x += 0.1f;  // bottom left
@@ -199,7 +207,7 @@ TEST_F(SoftedgeRender, ALeftSoftEdgeWarpShiftsTheRampAsItsCPUSideSays) {
   w->ForceRecalcAll(true);
   P->ForceRecalAll_SoftedgeMasks_and_Warps();
   DrawMasks(P, Masks, [&] { Frame(); });
-  warps->IdleAction();
+  Warps->IdleAction();
   ASSERT_EQ(P->GetSoftedgeMaskWarpConfiguration(1, vsaLeft), w);
   const std::vector<uint8_t> px = Frame();
   TQMT_SoftedgeMaskConfiguration* mask = Masks->GetSoftedgeMaskByName(h->SoftedgeMaskName[vsaLeft]);
@@ -233,6 +241,108 @@ TEST_F(SoftedgeRender, ALeftSoftEdgeWarpShiftsTheRampAsItsCPUSideSays) {
   EXPECT_EQ(bad, 0);
   EXPECT_GT(inside, 30);
   EXPECT_GT(shifted, 10) << "the warp did not move the ramp";
+}
+
+// An inner point of a warp, moved left and up within anchors around its source at X.
+void BendAt(TQMT_WarpConfiguration& W, float X) {
+  TQMT_WarpBezierPoint* p = W.AddAdditionalPoint();
+  p->SourcePosition = Vec3_Set(X, 0.5f, 0);
+  p->DestPosition = Vec3_Set(X - 0.08f, 0.45f, 0);
+  p->LeftAncor = X - 0.25f;
+  p->RightAncor = X + 0.15f;
+}
+
+// Both heads through one warp "Bent", bent by Bend.
+class SoftedgeRenderBent : public SoftedgeRender {
+ protected:
+  TQMT_WarpConfiguration* Bend(const std::function<void(TQMT_WarpConfiguration&)>& How) {
+    auto* warps = dynamic_cast<TQMT_WarpConfiguration_Manager*>(R->FWarpManager);
+    TQMT_WarpConfiguration* w = warps ? warps->GetWarpByName(QStringLiteral("Bent")) : nullptr;
+    if (!w) return nullptr;
+    How(*w);
+    for (int32_t i = 0; i < 2; ++i) {
+      P->GetAdapterConfig(i)->WarpEnabled = true;
+      P->GetAdapterConfig(i)->WarpName = QStringLiteral("Bent");
+    }
+    w->ForceRecalcAll(true);
+    return w;
+  }
+  // A frame with W read through head 0's map, which must match one with W's mesh drawn.
+  std::vector<uint8_t> ThroughMapAsThroughMesh(TQMT_WarpConfiguration& W, const char* When) {
+    SCOPED_TRACE(When);
+    W.DrawBentThroughMaps = true;
+    const std::vector<uint8_t> maps = Frame();
+    const PQMT_MeshDataForCommandManager d =
+        W.FindMeshData(TQMT_WarpConfiguration::MeshKey(R->FD3D12_CommandManager_Graphics, 0, false));
+    EXPECT_TRUE(d && d->WarpMapCurrent) << "the masked head did not go through its map";
+    W.DrawBentThroughMaps = false;
+    const std::vector<uint8_t> mesh = Frame();
+    W.DrawBentThroughMaps = true;
+    EXPECT_EQ(maps.size(), mesh.size());
+    int bad = 0;
+    for (size_t i = 0; i < maps.size() && i < mesh.size(); ++i)
+      if (std::abs(int(maps[i]) - int(mesh[i])) > 1 && ++bad < 5)
+        ADD_FAILURE() << "byte " << i << " (pixel " << i / 4 % kWidth << "," << i / 4 / kWidth << "): " << int(maps[i])
+                      << " through the map, " << int(mesh[i]) << " through the mesh";
+    EXPECT_EQ(bad, 0);
+    return maps;
+  }
+};
+
+struct TMaskedBend {
+  const char* Name;
+  std::function<void(TQMT_WarpConfiguration&)> How;
+};
+void PrintTo(const TMaskedBend& B, std::ostream* Os) { *Os << B.Name; }
+class SoftedgeRenderBends : public SoftedgeRenderBent, public testing::WithParamInterface<TMaskedBend> {};
+
+// Bent in head 0's right fade (a block of the mesh, or all of it with a moved corner): the same
+// pixels through the map as through the mesh, also after a layout run that changes the ramps
+// (the meshes built again, the maps drawn again) and after one that changes nothing.
+TEST_P(SoftedgeRenderBends, AMaskedHeadReadsItsMapAsItsMeshDrawsIt) {
+  TQMT_WarpConfiguration* w = Bend(GetParam().How);
+  ASSERT_NE(w, nullptr);
+  DrawMasks(P, Masks, [&] { Frame(); });
+  const std::vector<uint8_t> first = ThroughMapAsThroughMesh(*w, "masks drawn");
+  // The overlap's pixels are dimmed.
+  const int y = kHeight / 2, fade = kWidth / 2 - 30;
+  EXPECT_LT(Red(first, fade, y), 250);
+  P->GetAdapterConfig(0)->SoftedgeCorrection[vsaRight] = 1;
+  P->Update_Preset();
+  const std::vector<uint8_t> steeper = ThroughMapAsThroughMesh(*w, "a steeper ramp");
+  EXPECT_NE(Red(steeper, fade, y), Red(first, fade, y));
+  P->Update_Preset();
+  EXPECT_EQ(ThroughMapAsThroughMesh(*w, "a layout run that changes nothing"), steeper);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Warps, SoftedgeRenderBends,
+    testing::Values(TMaskedBend{"InnerPointInTheFade", [](TQMT_WarpConfiguration& W) { BendAt(W, 0.8f); }},
+                    TMaskedBend{"MovedCorner",
+                                [](TQMT_WarpConfiguration& W) { W.TopLine()->DestPosition = Vec3_Set(-0.4f, 0.45f, 0); }}),
+    [](const testing::TestParamInfo<TMaskedBend>& I) { return std::string(I.param.Name); });
+
+// Bent over both overlaps (most of the mesh), head 1's left ramp bent by a soft-edge warp with
+// one corner moved: that ramp follows no function of the picture coordinate, and head 1 must
+// still show its mesh's pixels.
+TEST_F(SoftedgeRenderBent, ARampBentByItsSideWarpStaysTheMeshs) {
+  TQMT_WarpConfiguration* side = HeadOneLeftWarp();
+  ASSERT_NE(side, nullptr);
+  side->TopLine()->DestPosition.x += 0.2f;  // top left only
+  side->CalculateWarpPoints();
+  side->ForceRecalcAll(true);
+  TQMT_WarpConfiguration* w = Bend([](TQMT_WarpConfiguration& W) {
+    BendAt(W, 0.3f);
+    BendAt(W, 0.85f);
+  });
+  ASSERT_NE(w, nullptr);
+  P->ForceRecalAll_SoftedgeMasks_and_Warps();
+  DrawMasks(P, Masks, [&] { Frame(); });
+  Warps->IdleAction();
+  ASSERT_EQ(P->GetSoftedgeMaskWarpConfiguration(1, vsaLeft), side);
+  w->ForceRecalcAll(true);
+  const std::vector<uint8_t> px = ThroughMapAsThroughMesh(*w, "head 1's ramp bent");
+  const int y = kHeight / 2;
+  EXPECT_LT(Red(px, kWidth / 2 + 10, y), 250);  // head 1's left overlap fades
 }
 
 // Another mask chosen in the mask editor for head 0's right side is drawn by the very next frame.

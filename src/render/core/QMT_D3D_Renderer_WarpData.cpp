@@ -22,7 +22,7 @@ void TQMT_MeshDataForCommandManager::Initialize() {
   DescriptorHeap_GPU_SRV_Index = 0;
   RenderTargetStateBlock.reset();
   MeshFromBezierScreen.reset();
-  MeshFromBezierScreenIsPlane = false;
+  MeshFromBezierScreenIsPlane = RampsFromPicture = false;
   MeshBlockNumIndexes = MeshAroundNumIndexes = MeshAroundPlaneNumIndexes = 0;
   VertexBufferFromMesh = TQMT_Renderer_VertexBuffer();
   IndexBufferFromMesh = TQMT_Renderer_IndexBuffer();

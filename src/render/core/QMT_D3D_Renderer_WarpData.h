@@ -108,6 +108,11 @@ struct TQMT_MeshDataForCommandManager {
   // A mesh bent within a block: after the outline quad the block's cells, the strips around
   // them, the plane around the block as eight rectangles, and the block's rectangle (6).
   uint32_t MeshBlockNumIndexes = 0, MeshAroundNumIndexes = 0, MeshAroundPlaneNumIndexes = 0;
+  // Every vertex's soft-edge ramps (tu1 to tu4) are one affine function of its picture
+  // coordinate: row vector (tu, tv, 1, 0) times PictureToRamps, so a masked head can take them
+  // from its map.
+  bool RampsFromPicture = false;
+  TD3DXMatrix PictureToRamps;
   std::shared_ptr<void> MeshFromBezierScreen;
   TQMT_Renderer_VertexBuffer VertexBufferFromMesh;
   D3DVERTEXBUFFER_DESC VertexBufferFromMeshDesc;
