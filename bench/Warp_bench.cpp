@@ -15,7 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QDir>
+#include <QTemporaryDir>
 
 #include <map>
 #include <mutex>
@@ -50,9 +50,9 @@ void FrameToIdle(TQMT_D3D_Renderer& Renderer, benchmark::State& State, TBody&& B
 // once, the plane around it drawn as on a plane mesh (with Maps false: the block's cells drawn
 // every frame, for comparison).
 void WarpedHead(benchmark::State& state, bool Bend, bool Maps = true) {
-  const QString folder = QDir::tempPath() + QStringLiteral("/lv_warp_bench/");
-  QDir().mkpath(folder);
-  WarpPresetsFolder = folder;
+  // A folder of the run's own: a warp an earlier run saved would set this one up.
+  const QTemporaryDir own;
+  WarpPresetsFolder = own.path() + QLatin1Char('/');
   TQMT_D3D_Renderer renderer(nullptr);
   auto* warps = new TQMT_WarpConfiguration_Manager(&renderer);  // freed by the renderer
   renderer.FWarpManager = warps;
@@ -110,9 +110,9 @@ BENCHMARK(BM_BentWarpedHeadThroughMesh_1080p)->Unit(benchmark::kMillisecond)->Us
 // with the base techniques bound; Run gets the preset, the warp manager and the renderer.
 template <class TRun>
 void TwoSoftedgedHeads(benchmark::State& state, TRun&& Run) {
-  const QString folder = QDir::tempPath() + QStringLiteral("/lv_softedge_bench/");
-  QDir().mkpath(folder);
-  WarpPresetsFolder = SoftedgeMaskPresetsFolder = MultiheadPresetsFolder = folder;
+  // A folder of the run's own: presets an earlier run saved would set this one up.
+  const QTemporaryDir own;
+  WarpPresetsFolder = SoftedgeMaskPresetsFolder = MultiheadPresetsFolder = own.path() + QLatin1Char('/');
   InstallMultiheadHooks();
   TQMT_D3D_Renderer renderer(nullptr);
   RemoveMultiheadHooks();
@@ -140,9 +140,20 @@ void TwoSoftedgedHeads(benchmark::State& state, TRun&& Run) {
     return;
   }
   auto frame = [&] { FrameToIdle(renderer, state, [&] { RenderEveryHead(renderer); }); };
+  // The heads overlap by a fifth of their width, each fading the side the other covers: the
+  // preset's own layout sets them edge to edge, where no mask has anything to fade.
+  p->SetAutomatic_SoftedgeMaskCalculation(false);
+  p->SetResulting_SoftedgeOverlapping(TD3DXVector2{0.2f, 0.0f});
+  p->SetResulting_SoftedgeArea(0, vsaRight, true);
+  p->SetResulting_SoftedgeArea(1, vsaLeft, true);
   p->SetDrawSoftedgeMasks(true);
+  p->Update_Preset();
   frame();  // asks for the masks, which the idle step loads
   masks->IdleAction();
+  frame();
+  const bool fading = p->GetActuallyUsingSoftedgeArea(0, vsaRight) && p->GetActuallyUsingSoftedgeArea(1, vsaLeft) &&
+                      p->GetSoftedgeMaskConfiguration(0, vsaRight) && p->GetSoftedgeMaskConfiguration(1, vsaLeft);
+  if (!CheckWork(state, fading, "the masks fade no side of either head")) return;
   Run(*p, *warps, frame);
   CheckWork(state, renderer.FUsed_Viewports == 2, "the frames did not draw both heads");
   state.counters["heads"] = benchmark::Counter(double(renderer.FUsed_Viewports));
@@ -201,12 +212,16 @@ void BM_BentWarpedSoftedgedHeads_1080p(benchmark::State& state) {
         });
     // Each head went through the bent warp's mesh.
     bool bent = true;
+    int32_t mapped = 0;
     for (int32_t i = 0; i < 2; ++i) {
       const PQMT_MeshDataForCommandManager d = warp->FindMeshData(
           TQMT_WarpConfiguration::MeshKey(W.Assigned_Renderer()->FD3D12_CommandManager_Graphics, i, false));
       bent = bent && d && !d->MeshFromBezierScreenIsPlane;
+      // The heads whose faded bent blocks read the warp map (their ramps follow the picture).
+      mapped += d && d->RampsFromPicture && d->WarpMapCurrent ? 1 : 0;
     }
     CheckWork(state, bent, "a head did not go through the bent warp");
+    state.counters["heads_through_maps"] = benchmark::Counter(double(mapped));
     set(false);
   });
 }
