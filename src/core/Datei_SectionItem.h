@@ -222,6 +222,10 @@ class TSectionItemDatei {
   void NoteOddInput(bool CutByEnd);
 
   // A, B and C as one line of the side file, with its line end.
+  // Room for a line of Units (its line end besides) at the end of the text, and the line that
+  // ends at End entered.
+  char16_t* LineRoom(size_t Units);
+  void EndLine(char16_t* End);
   void AppendLine(QStringView A, QStringView B, QStringView C);
   bool FlushOutput();
   bool CommitSideFile();

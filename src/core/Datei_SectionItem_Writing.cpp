@@ -297,16 +297,24 @@ inline char16_t* PutUnits(char16_t* To, QStringView Text) {
 }
 }  // namespace
 
-void TSectionItemDatei::AppendLine(QStringView A, QStringView B, QStringView C) {
-  // One step for the whole line: a document holds a million of them. The buffer's whole length
-  // is storage; WriteLen of it is in use.
-  const size_t need = WriteLen + size_t(A.size()) + size_t(B.size()) + size_t(C.size()) + 2;
+char16_t* TSectionItemDatei::LineRoom(size_t Units) {
+  // The buffer's whole length is storage; WriteLen of it is in use.
+  const size_t need = WriteLen + Units + 2;
   if (need > WriteBuf.size()) WriteBuf.resize(std::max(need, 2 * WriteBuf.size()));
-  char16_t* p = PutUnits(PutUnits(PutUnits(WriteBuf.data() + WriteLen, A), B), C);
-  p[0] = kCR;
-  p[1] = kLF;
-  WriteLen = need;
+  return WriteBuf.data() + WriteLen;
+}
+
+void TSectionItemDatei::EndLine(char16_t* End) {
+  End[0] = kCR;
+  End[1] = kLF;
+  WriteLen = size_t(End + 2 - WriteBuf.data());
   if (WriteLen >= kWriteFlushUnits) FlushOutput();
+}
+
+void TSectionItemDatei::AppendLine(QStringView A, QStringView B, QStringView C) {
+  // One step for the whole line: a document holds a million of them.
+  char16_t* p = LineRoom(size_t(A.size()) + size_t(B.size()) + size_t(C.size()));
+  EndLine(PutUnits(PutUnits(PutUnits(p, A), B), C));
 }
 
 bool TSectionItemDatei::FlushOutput() {
@@ -353,15 +361,9 @@ void TSectionItemDatei::WriteBoolean(const QString& Section, const QString& Item
 void TSectionItemDatei::WriteInteger(const QString& Section, const QString& Item, int64_t Value) {
   if (!BeginItemLine(Section, Item)) return;
   // The digits are made in the line's place: most values of a document are integers.
-  const size_t most = WriteLen + size_t(Item.size()) + 1 + 24 + 2;
-  if (most > WriteBuf.size()) WriteBuf.resize(std::max(most, 2 * WriteBuf.size()));
-  char16_t* p = PutUnits(WriteBuf.data() + WriteLen, Item);
+  char16_t* p = PutUnits(LineRoom(size_t(Item.size()) + 1 + 24), Item);
   *p++ = u'=';
-  p += IntText(Value, p);
-  p[0] = kCR;
-  p[1] = kLF;
-  WriteLen = size_t(p + 2 - WriteBuf.data());
-  if (WriteLen >= kWriteFlushUnits) FlushOutput();
+  EndLine(p + IntText(Value, p));
 }
 
 void TSectionItemDatei::WriteInteger(const QString& Section, const QString& Item, int64_t Value, int64_t CompValue) {
