@@ -1,10 +1,13 @@
 // libFuzzer target of the sectioned document reader: any bytes become a document, and every
 // key that the bytes show (as UTF-16 or as 8-bit text) is read in its section as a string and
 // through the typed readers in turn, in file order and again out of order. Then every value found is written as a
-// string and must read back unchanged. Nothing may crash, hang or leak. The files lie in RAM.
+// string and must read back unchanged, and a document taken through the read-ahead of large
+// documents must read as through the reader's own walk. Nothing may crash, hang or leak. The
+// files lie in RAM.
 
 #include "FuzzSupport.h"
 #include "core/Datei_SectionItem.h"
+#include "core/Datei_SectionItem_Internal.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,6 +17,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -82,6 +86,24 @@ void ReadEverything(TSectionItemDatei& D, const std::vector<TPair>& Pairs, size_
   }
 }
 
+// The values and integers of every pair, in file order and backwards, with the read-ahead of
+// large documents on or off: both must give the same.
+QStringList ReadValues(const QString& Path, const std::vector<TPair>& Pairs, bool Ahead) {
+  sectionitem_detail::SetScanAheadFromBytes(Ahead ? 0 : std::numeric_limits<int64_t>::max());
+  QStringList out;
+  for (const bool backwards : {false, true}) {
+    TSectionItemDatei d;
+    d.SetDateiName(Path);
+    if (!d.PrepareReading()) continue;
+    for (size_t i = 0; i < Pairs.size(); ++i) {
+      const TPair& p = backwards ? Pairs[Pairs.size() - 1 - i] : Pairs[i];
+      out << d.ReadString(p.Section, p.Key, QStringLiteral("<none>")) + QString::number(d.ReadInteger(p.Section, p.Key, -7));
+    }
+  }
+  sectionitem_detail::SetScanAheadFromBytes(int64_t(1) << 20);
+  return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
@@ -117,6 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       ReadEverything(d, reversed, 5);
     }
   }
+
+  if (ReadValues(path, pairs, false) != ReadValues(path, pairs, true)) std::abort();
 
   // Any text written as a string value reads back unchanged (texts holding the control pair
   // characters FF and VT themselves are the stored form's one ambiguity).

@@ -18,10 +18,6 @@
 #include <cstring>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 using namespace sectionitem_detail;
 
 namespace {
@@ -35,63 +31,10 @@ constexpr uint32_t kDetectLines = 10;
 constexpr uint32_t kDetectLineLength = 330;
 constexpr double kVersionAtStart = 5.80;
 
-// The first index from I below Stop whose unit is a control character up to CR (line ends and
-// NUL are among them); Stop when there is none. Eight units at a time where SSE2 is there.
-qsizetype SkipPlainUnits(const char16_t* P, qsizetype I, qsizetype Stop) {
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi16(short(kCR));
-  const __m128i zero = _mm_setzero_si128();
-  while (I + 8 <= Stop) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + I));
-    // Unsigned saturation: zero exactly where the unit is at most CR.
-    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(v, cr), zero));
-    if (mask != 0) return I + qsizetype(__builtin_ctz(unsigned(mask)) / 2);
-    I += 8;
-  }
-#endif
-  while (I < Stop && P[I] > kCR) ++I;
-  return I;
-}
-
-// Key texts are short: compared in place, four units at a time, rather than through a call.
-inline bool SameUnits(const char16_t* A, const char16_t* B, size_t N) {
-  for (; N >= 4; N -= 4, A += 4, B += 4) {
-    uint64_t a = 0, b = 0;
-    std::memcpy(&a, A, 8);
-    std::memcpy(&b, B, 8);
-    if (a != b) return false;
-  }
-  for (; N > 0; --N)
-    if (*A++ != *B++) return false;
-  return true;
-}
-
-// The bit of a key in a section's key signs.
-inline uint64_t KeySign(const char16_t* Key, size_t N) {
-  return uint64_t(1) << ((N * 7 + (N > 0 ? Key[0] * 3u + Key[N - 1] : 0u)) & 63);
-}
-
-// As SkipPlainUnits, stopping at '=' too: a line's key and its line end in one pass.
-qsizetype SkipKeyUnits(const char16_t* P, qsizetype I, qsizetype Stop) {
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi16(short(kCR));
-  const __m128i eq = _mm_set1_epi16(short(u'='));
-  const __m128i zero = _mm_setzero_si128();
-  while (I + 8 <= Stop) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + I));
-    const __m128i hit = _mm_or_si128(_mm_cmpeq_epi16(_mm_subs_epu16(v, cr), zero), _mm_cmpeq_epi16(v, eq));
-    const int mask = _mm_movemask_epi8(hit);
-    if (mask != 0) return I + qsizetype(__builtin_ctz(unsigned(mask)) / 2);
-    I += 8;
-  }
-#endif
-  while (I < Stop && P[I] > kCR && P[I] != u'=') ++I;
-  return I;
-}
-
 constexpr qsizetype kFirstReadBlockUnits = 8 * 1024;  // the form test reads a few KB only
 constexpr qsizetype kReadBlockUnits = 128 * 1024;
 constexpr qsizetype kMaxReadBlockUnits = qsizetype(1) << 28;
+constexpr int64_t kMostScanAheadBytes = int64_t(256) << 20;
 
 QString DecodeValueLineBreaks(QStringView S) {
   bool any = false;
@@ -185,7 +128,33 @@ bool AsciiDigits(QStringView S, char* Out, size_t Capacity) {
   return true;
 }
 
-bool ParseInteger(QStringView S, int64_t& Value) {
+bool ParseFloat(QStringView S, double& Value) {
+  char b[64];
+  if (AsciiDigits(S, b, sizeof b)) {
+    const auto r = std::from_chars(b, b + S.size(), Value);
+    if (r.ec == std::errc() && r.ptr == b + S.size()) return true;
+  }
+  bool ok = false;
+  const double d = S.toDouble(&ok);
+  if (ok) {
+    Value = d;
+    return true;
+  }
+  // Older files written under a ',' locale.
+  if (S.contains(QLatin1Char(',')) && !S.contains(QLatin1Char('.'))) {
+    QString t = S.toString();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    const double d2 = t.toDouble(&ok);
+    if (ok) {
+      Value = d2;
+      return true;
+    }
+  }
+  return false;
+}
+}  // namespace
+
+bool sectionitem_detail::ParseInteger(QStringView S, int64_t& Value) {
   // Up to 18 plain digits after an optional '-' cannot overflow: read them in place.
   const char16_t* p = S.utf16();
   const qsizetype n = S.size();
@@ -213,32 +182,6 @@ bool ParseInteger(QStringView S, int64_t& Value) {
   if (ok) Value = q;
   return ok;
 }
-
-bool ParseFloat(QStringView S, double& Value) {
-  char b[64];
-  if (AsciiDigits(S, b, sizeof b)) {
-    const auto r = std::from_chars(b, b + S.size(), Value);
-    if (r.ec == std::errc() && r.ptr == b + S.size()) return true;
-  }
-  bool ok = false;
-  const double d = S.toDouble(&ok);
-  if (ok) {
-    Value = d;
-    return true;
-  }
-  // Older files written under a ',' locale.
-  if (S.contains(QLatin1Char(',')) && !S.contains(QLatin1Char('.'))) {
-    QString t = S.toString();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    const double d2 = t.toDouble(&ok);
-    if (ok) {
-      Value = d2;
-      return true;
-    }
-  }
-  return false;
-}
-}  // namespace
 
 void SetSectionItemMainWindowHook(ISectionItemMainWindowHook* Hook) { g_MainWindowHook.Set(Hook); }
 
@@ -291,6 +234,7 @@ bool TSectionItemDatei::IsReadOnly() {
 }
 
 void TSectionItemDatei::CloseStream() {
+  ScanAhead.reset();
   FreeAndNilLogged(FileStream);
   ReadBufUnits = 0;
   ReadBufferPosition = 0;
@@ -340,6 +284,9 @@ bool TSectionItemDatei::PrepareReading() {
     if (FileStream && FileStream->IsOpen()) {
       FMode = pdmReading;
       FileStream->SetPosition(0);
+      // Its whole text is held in memory: only up to a size no show file comes near.
+      if (FWideStringMode && ReadEnd >= ScanAheadFromBytes() && ReadEnd <= kMostScanAheadBytes && ReadEnd > 0)
+        ScanAhead = std::make_unique<TScanAhead>(FileStream->Handle(), ReadEnd);
       return true;
     }
     ResetMode();
@@ -419,6 +366,7 @@ void TSectionItemDatei::ResetMode() {
   SectionText.clear();
   SectionInReadBuf = false;
   SectionUnits = nullptr;
+  SectionIntegers = nullptr;
   CloseStream();
   WriteLen = 0;
 
@@ -631,6 +579,10 @@ bool TSectionItemDatei::SearchSection(const QString& Section, uint32_t SearchRan
     return true;
   }
 
+  if (ScanAhead && SearchRangeLinesLimit == NoLimit && SearchRangeLineLengthLimit == NoLimit) {
+    const int found = SearchScannedSection(Section);
+    if (found >= 0) return found == 1;
+  }
   const int64_t size = ReadEnd;
   ReadPosition = MaxSectionFilePosition;
   FSearchRangeLines = 0;
@@ -639,27 +591,10 @@ bool TSectionItemDatei::SearchSection(const QString& Section, uint32_t SearchRan
     if (!NextLine(line, SearchRangeLineLengthLimit)) break;
     if (!line.isEmpty() && line[0] == QLatin1Char('[')) {
       const int64_t behind = ReadPosition;
-      MaxSectionFilePosition = std::max(MaxSectionFilePosition, behind);
-      const QStringView name = line.size() >= 2 ? line.mid(1, line.size() - 2) : QStringView();
-      // A view for the comparison; no copy unless the name goes into the cache.
-      const QString nameText = QString::fromRawData(name.data(), name.size());
-      const bool same =
-          name.size() == Section.size() &&
-          (name.isEmpty() ||
-           std::memcmp(name.data(), Section.constData(), size_t(name.size()) * sizeof(QChar)) == 0 ||
-           SameTextCI(nameText, Section));
-      if (same) {
-        ActualSection = Section;
-        ActualSectionFilePosition = behind;
-        if (ReadProgressDue(behind))
-          ShowProgressText(QStringLiteral("Reading section[") + nameText + QStringLiteral("]..."));
+      if (MeetSectionHeader(Section, line.size() >= 2 ? line.mid(1, line.size() - 2) : QStringView(), behind)) {
         LoadSectionItems(behind);
         return true;
       }
-      if (ReadProgressDue(behind))
-        ShowProgressText(QStringLiteral("Searching section[") + Section + QStringLiteral("]... (Adding[") +
-                         nameText + QStringLiteral("] to cache)"));
-      SectionList.try_emplace(name.toString(), behind);  // a name seen before keeps its first place
     }
     ++FSearchRangeLines;
   }
@@ -667,11 +602,32 @@ bool TSectionItemDatei::SearchSection(const QString& Section, uint32_t SearchRan
   return false;
 }
 
+bool TSectionItemDatei::MeetSectionHeader(const QString& Section, QStringView Name, int64_t Behind) {
+  MaxSectionFilePosition = std::max(MaxSectionFilePosition, Behind);
+  // A view for the comparison; no copy unless the name goes into the cache.
+  const QString nameText = QString::fromRawData(Name.data(), Name.size());
+  const bool same = Name.size() == Section.size() &&
+                    (Name.isEmpty() ||
+                     std::memcmp(Name.data(), Section.constData(), size_t(Name.size()) * sizeof(QChar)) == 0 ||
+                     SameTextCI(nameText, Section));
+  if (same) {
+    ActualSection = Section;
+    ActualSectionFilePosition = Behind;
+    if (ReadProgressDue(Behind)) ShowProgressText(QStringLiteral("Reading section[") + nameText + QStringLiteral("]..."));
+    return true;
+  }
+  if (ReadProgressDue(Behind))
+    ShowProgressText(QStringLiteral("Searching section[") + Section + QStringLiteral("]... (Adding[") + nameText +
+                     QStringLiteral("] to cache)"));
+  SectionList.try_emplace(Name.toString(), Behind);  // a name seen before keeps its first place
+  return false;
+}
+
 void TSectionItemDatei::LoadSectionItems(int64_t Position) {
+  if (ScanAhead && AdoptScannedSection(Position)) return;
+  SectionIntegers = nullptr;
   ActualItems.clear();
   ItemCursor = 0;
-  SectionKeysRepeat = false;
-  uint64_t keySigns = 0;
   SectionText.clear();
   SectionInReadBuf = false;
   SectionUnits = nullptr;
@@ -685,102 +641,47 @@ void TSectionItemDatei::LoadSectionItems(int64_t Position) {
     ReadBufUnits = 0;
     if (!RefillWide(0)) ReadPosition = ReadEnd;
   }
-  bool atEnd = ReadPosition >= ReadEnd;
-  qsizetype base = atEnd ? 0 : qsizetype((ReadPosition - ReadBufferPosition) >> unitShift);
-  qsizetype i = base;
-  bool binary = false;
-  bool cutByEnd = false;
-  // Moves the section to the front of the buffer and reads on; false at the end of the file.
-  auto refill = [&](qsizetype& LineStart, qsizetype& Eq) {
-    const bool more = RefillWide(base);
-    i -= base;
-    LineStart -= base;
-    if (Eq >= 0) Eq -= base;
-    base = 0;
-    return more;
-  };
-  while (!atEnd) {
-    qsizetype lineStart = i;
-    qsizetype eq = -1;
-    // Line ends left by the previous line, and empty lines.
-    while (i < ReadBufUnits && (ReadBuf[size_t(i)] == kCR || ReadBuf[size_t(i)] == kLF)) ++i;
-    if (i == ReadBufUnits) {
-      if (!refill(lineStart, eq)) {
-        atEnd = true;
-        break;
-      }
-      continue;
-    }
-    if (ReadBuf[size_t(i)] == u'[') {
-      // The lines read hold no header, so a search may begin at this one.
-      MaxSectionFilePosition = std::max(MaxSectionFilePosition, ReadBufferPosition + (int64_t(i) << unitShift));
-      ReadPosition = ReadBufferPosition + (int64_t(i) << unitShift);
-      break;
-    }
-    lineStart = i;
-    for (;;) {
-      const char16_t* p = ReadBuf.data();
-      i = eq < 0 ? SkipKeyUnits(p, i, ReadBufUnits) : SkipPlainUnits(p, i, ReadBufUnits);
-      if (i < ReadBufUnits) {
-        const char16_t c = p[i];
-        if (c == kCR || c == kLF) break;
-        if (c == u'=') {
-          if (eq < 0) eq = i;
-        } else if (c == 0) {
-          binary = true;
-        }
-        ++i;
-        continue;
-      }
-      if (!refill(lineStart, eq)) {
-        cutByEnd = true;
-        break;
-      }
-    }
-    if (uint64_t(i - base) > UINT32_MAX) {
-      LogGlobal(QStringLiteral("TSectionItemDatei.LoadSectionItems(") + ActualSection +
-                QStringLiteral("): section too large, the rest is ignored"));
-      break;
-    }
-    const auto from = uint32_t(lineStart - base);
-    const auto length = uint32_t(i - lineStart);
-    TTextRange key{from, length};
-    TTextRange value = key;  // a line without '=' is key and value at once
-    if (eq >= 0) {
-      key.Length = uint32_t(eq - lineStart);
-      value = TTextRange{uint32_t(eq - base) + 1, uint32_t(i - eq - 1)};
-    }
-    if (ActualItems.size() < kLinearItemSearch) {
-      // Equal keys have equal signs: only then are the entries before compared.
-      const char16_t* k = ReadBuf.data() + lineStart;
-      const uint32_t n = key.Length;
-      const uint64_t sign = KeySign(k, n);
-      if ((keySigns & sign) != 0 && !SectionKeysRepeat)
-        for (const TItemEntry& e : ActualItems)
-          if (e.Key.Length == n && SameUnits(ReadBuf.data() + base + e.Key.Start, k, n)) SectionKeysRepeat = true;
-      keySigns |= sign;
-    }
-    ActualItems.push_back(TItemEntry{key, value});
-    if (cutByEnd) {
-      atEnd = true;
-      break;
+  TSectionItemsScan scan;
+  scan.Complete = scan.AtEnd = true;
+  qsizetype base = 0;
+  if (ReadPosition < ReadEnd) {
+    base = qsizetype((ReadPosition - ReadBufferPosition) >> unitShift);
+    // A section the buffer cuts is walked again once the buffer holds it from its start.
+    for (bool more = true;;) {
+      scan = ScanSectionItems(ReadBuf.data(), base, ReadBufUnits, !more, ActualItems);
+      if (scan.Complete) break;
+      ActualItems.clear();
+      more = RefillWide(base);
+      base = 0;
     }
   }
-  if (atEnd) {
+  if (scan.TooLarge) {
+    LogGlobal(QStringLiteral("TSectionItemDatei.LoadSectionItems(") + ActualSection +
+              QStringLiteral("): section too large, the rest is ignored"));
+  } else if (scan.AtEnd) {
     // Nothing but items up to the end: later searches need not read them again.
     MaxSectionFilePosition = std::max(MaxSectionFilePosition, ReadEnd);
     ReadPosition = ReadEnd;
+  } else {
+    // The lines read hold no header, so a search may begin at this one.
+    ReadPosition = ReadBufferPosition + (int64_t(scan.End) << unitShift);
+    MaxSectionFilePosition = std::max(MaxSectionFilePosition, ReadPosition);
   }
-  SectionKeySigns = keySigns;
+  SectionKeySigns = scan.KeySigns;
+  SectionKeysRepeat = scan.KeysRepeat;
   SectionInReadBuf = !ActualItems.empty();
   SectionBufStart = base;
-  SectionBufUnits = SectionInReadBuf ? i - base : 0;
+  SectionBufUnits = SectionInReadBuf ? scan.End - base : 0;
   SectionUnits = SectionInReadBuf ? ReadBuf.data() + base : nullptr;
   // Old 8-bit files often lack the last line end: only binary data is worth a line there.
-  const bool cutNoted = cutByEnd && FWideStringMode;
-  if (binary || cutNoted) NoteOddInput(cutNoted && !binary);
-  // A small section (a command's) is searched in file order; a large one gets a hash table
-  // of its keys, filled in file order so the first of equal keys holds the slot and wins.
+  const bool cutNoted = scan.CutByEnd && FWideStringMode;
+  if (scan.Binary || cutNoted) NoteOddInput(cutNoted && !scan.Binary);
+  BuildItemSlots();
+}
+
+// A small section (a command's) is searched in file order; a large one gets a hash table of its
+// keys, filled in file order so the first of equal keys holds the slot and wins.
+void TSectionItemDatei::BuildItemSlots() {
   if (ActualItems.size() <= kLinearItemSearch) return;
   size_t slotCount = 64;
   while (slotCount < ActualItems.size() * 2) slotCount *= 2;
@@ -799,6 +700,60 @@ void TSectionItemDatei::LoadSectionItems(int64_t Position) {
         break;
     }
   }
+}
+
+void TSectionItemDatei::AdoptScannedSection(const TScannedSection& S) {
+  ActualItems.assign(S.Items, S.Items + S.ItemCount);
+  ItemCursor = 0;
+  SectionKeySigns = S.KeySigns;
+  SectionKeysRepeat = S.KeysRepeat;
+  SectionText.clear();
+  // The units stay in the read-ahead's buffer until the reading ends: nothing to keep on a refill.
+  SectionInReadBuf = false;
+  SectionUnits = ScanAhead->Units() + S.Behind / 2;
+  SectionIntegers = S.Integers;
+  // The read-ahead wrote them on another core: the next section is asked for ahead.
+  __builtin_prefetch(SectionUnits + (S.End - S.Behind) / 2);
+  __builtin_prefetch(SectionUnits + (S.End - S.Behind) / 2 + 32);
+  __builtin_prefetch(S.Items + S.ItemCount);
+  __builtin_prefetch(&S + 1);
+  ReadPosition = S.End;
+  MaxSectionFilePosition = std::max(MaxSectionFilePosition, S.End);
+  BuildItemSlots();
+}
+
+bool TSectionItemDatei::AdoptScannedSection(int64_t Behind) {
+  const TScannedSection* s = ScanAhead->WithBehind(Behind);
+  if (s == nullptr) return false;
+  AdoptScannedSection(*s);
+  return true;
+}
+
+int TSectionItemDatei::SearchScannedSection(const QString& Section) {
+  const TScannedSection* s = ScanAhead->FirstFrom(MaxSectionFilePosition);
+  // The reader's own walk would begin at a header, at the end of a header line or at the start:
+  // from anywhere else (a search cut by a length limit) only that walk can tell what follows.
+  if (s != nullptr) {
+    if (MaxSectionFilePosition != s->Header() && MaxSectionFilePosition != s->BehindBefore &&
+        !(s->BehindBefore < 0 && MaxSectionFilePosition == 0))
+      return -1;
+  } else if (!ScanAhead->CoversDocument() ||
+             (MaxSectionFilePosition != ScanAhead->LastBehind() && MaxSectionFilePosition < ReadEnd &&
+              !(ScanAhead->LastBehind() < 0 && MaxSectionFilePosition == 0))) {
+    return -1;
+  }
+  for (; s != nullptr; s = ScanAhead->FirstFrom(s->End)) {
+    if (MeetSectionHeader(Section, QStringView(ScanAhead->Units() + s->NameStart, qsizetype(s->NameLength)), s->Behind)) {
+      AdoptScannedSection(*s);
+      return 1;
+    }
+  }
+  // Past the last section the read-ahead found: no header follows it only if it split the whole
+  // document; otherwise the reader walks on from that section's header line.
+  if (!ScanAhead->CoversDocument()) return -1;
+  MaxSectionFilePosition = ReadEnd;
+  ReadPosition = ReadEnd;
+  return 0;
 }
 
 uint32_t TSectionItemDatei::KeyHash(const char16_t* Key, size_t Length) {
@@ -852,6 +807,7 @@ bool TSectionItemDatei::SearchItemValue(const QString& Section, const QString& I
   for (uint32_t at = KeyHash(key.data(), key.size()) & ItemSlotMask; ItemSlots[at] != 0; at = (at + 1) & ItemSlotMask) {
     const TItemEntry& e = ActualItems[ItemSlots[at] - 1];
     if (e.Key.Length == key.size() && std::memcmp(text + e.Key.Start, key.data(), bytes) == 0) {
+      ItemCursor = ItemSlots[at];  // the entry behind it, as in the linear search
       Value = RangeView(e.Value);
       return true;
     }
@@ -869,6 +825,10 @@ bool TSectionItemDatei::ReadBoolean(const QString& Section, const QString& Item,
 int64_t TSectionItemDatei::ReadInteger(const QString& Section, const QString& Item, int64_t Default) {
   QStringView v;
   if (!FindItemValue(Section, Item, v)) return Default;
+  if (SectionIntegers != nullptr) {
+    const TParsedInteger& p = SectionIntegers[ItemCursor - 1];
+    return p.Valid ? p.Value : Default;
+  }
   int64_t n = 0;
   return ParseInteger(v, n) ? n : Default;
 }

@@ -16,12 +16,34 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 class TQMTStringFileStream;
 class TSideFileWriter;
+
+namespace sectionitem_detail {
+// A key or value of a section: a range of the section's units.
+struct TTextRange {
+  uint32_t Start = 0;
+  uint32_t Length = 0;
+};
+struct TItemEntry {
+  TTextRange Key;
+  TTextRange Value;
+};
+// A section of more items than this is searched through a table of its keys.
+constexpr size_t kLinearItemSearch = 32;
+// An item's value as an integer, read ahead: Valid as the integer reader finds it.
+struct TParsedInteger {
+  int64_t Value = 0;
+  bool Valid = false;
+};
+struct TScannedSection;
+class TScanAhead;
+}  // namespace sectionitem_detail
 
 // The system's rectangle: Right and Bottom lie one past the last pixel.
 struct TRect {
@@ -167,22 +189,27 @@ class TSectionItemDatei {
   void WriteFont(const QString& Section, const TORVFont& Font);
 
  private:
-  // A key or value of the current section: a range of SectionText.
-  struct TTextRange {
-    uint32_t Start = 0;
-    uint32_t Length = 0;
-  };
-  struct TItemEntry {
-    TTextRange Key;
-    TTextRange Value;
-  };
+  using TTextRange = sectionitem_detail::TTextRange;
+  using TItemEntry = sectionitem_detail::TItemEntry;
+  using TParsedInteger = sectionitem_detail::TParsedInteger;
 
   bool FindSectionReading(const QString& Section, uint32_t SearchRangeLinesLimit,
                           uint32_t SearchRangeLineLengthLimit);
   // FindSectionReading for a section other than the current one.
   bool SearchSection(const QString& Section, uint32_t SearchRangeLinesLimit,
                      uint32_t SearchRangeLineLengthLimit);
+  // A header line met by a search: true when it is Section's (it becomes the current one),
+  // else its name goes into the cache.
+  bool MeetSectionHeader(const QString& Section, QStringView Name, int64_t Behind);
   void LoadSectionItems(int64_t Position);
+  // The same through the read-ahead: 1 found, 0 not in the file, -1 the read-ahead cannot tell
+  // (the reader's own walk goes on from where it stands).
+  int SearchScannedSection(const QString& Section);
+  // The section whose header line ends at Behind, as the read-ahead found it; false if it has not.
+  bool AdoptScannedSection(int64_t Behind);
+  void AdoptScannedSection(const sectionitem_detail::TScannedSection& S);
+  // The key table of a section too large for the linear search.
+  void BuildItemSlots();
   // The current section's text moves out of ReadBuf before the buffer changes.
   void KeepSectionText();
   // The value text of a key of the current section; valid until the next section is loaded.
@@ -247,7 +274,7 @@ class TSectionItemDatei {
   // In file order; a section of more than kLinearItemSearch items is found through ItemSlots
   // (open addressing, entry index + 1, 0 free). A command of many fields stays below it: its
   // keys are read in the order written, which the cursor answers without a table.
-  static constexpr size_t kLinearItemSearch = 32;
+  static constexpr size_t kLinearItemSearch = sectionitem_detail::kLinearItemSearch;
   std::vector<TItemEntry> ActualItems;
   // A small section's entry tried first: the one behind the last found (readers ask for the
   // keys in the order they were written). Only where no key of the section repeats, since the
@@ -275,6 +302,8 @@ class TSectionItemDatei {
   // The current section's lines, which its key and value ranges index: where the reader found
   // them in ReadBuf (SectionInReadBuf), else their copy in SectionText.
   const char16_t* SectionUnits = nullptr;
+  // Where the read-ahead gave the section: its items' values as integers, beside ActualItems.
+  const sectionitem_detail::TParsedInteger* SectionIntegers = nullptr;
   std::u16string SectionText;
   bool SectionInReadBuf = false;
   qsizetype SectionBufStart = 0;
@@ -290,6 +319,9 @@ class TSectionItemDatei {
   qsizetype ReadBlockUnits = 8 * 1024;  // grows to the full block after the first reads
   QString Line8;  // the last line of the 8-bit form
   bool OddInputLogged = false;
+  // A large UTF-16 document is split into sections on a thread of its own while the reader
+  // works through the sections before: the sections it found are taken as they stand.
+  std::unique_ptr<sectionitem_detail::TScanAhead> ScanAhead;
 
   // Writing: lines not yet handed to the side file, the first WriteLen units of WriteBuf.
   TSideFileWriter* SideWriter = nullptr;

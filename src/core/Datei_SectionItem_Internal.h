@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the sectioned document's reading and writing units (not for other folders).
 
+#include "core/Datei_SectionItem.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Text.h"
 
@@ -8,14 +9,20 @@
 #include <QString>
 #include <QStringView>
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <cstddef>
 #include <deque>
 #include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <fcntl.h>
 #include <sys/types.h>
@@ -44,6 +51,221 @@ inline bool HasLineBreak(QStringView S) {
 }
 
 inline bool ValidSectionName(const QString& Section) { return !HasLineBreak(Section); }
+
+// The first index from I below Stop whose unit is a control character up to CR (line ends and
+// NUL are among them); Stop when there is none. Eight units at a time where SSE2 is there.
+inline qsizetype SkipPlainUnits(const char16_t* P, qsizetype I, qsizetype Stop) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi16(short(kCR));
+  const __m128i zero = _mm_setzero_si128();
+  while (I + 8 <= Stop) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + I));
+    // Unsigned saturation: zero exactly where the unit is at most CR.
+    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(v, cr), zero));
+    if (mask != 0) return I + qsizetype(__builtin_ctz(unsigned(mask)) / 2);
+    I += 8;
+  }
+#endif
+  while (I < Stop && P[I] > kCR) ++I;
+  return I;
+}
+
+// As SkipPlainUnits, stopping at '=' too: a line's key and its line end in one pass.
+inline qsizetype SkipKeyUnits(const char16_t* P, qsizetype I, qsizetype Stop) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi16(short(kCR));
+  const __m128i eq = _mm_set1_epi16(short(u'='));
+  const __m128i zero = _mm_setzero_si128();
+  while (I + 8 <= Stop) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + I));
+    const __m128i hit = _mm_or_si128(_mm_cmpeq_epi16(_mm_subs_epu16(v, cr), zero), _mm_cmpeq_epi16(v, eq));
+    const int mask = _mm_movemask_epi8(hit);
+    if (mask != 0) return I + qsizetype(__builtin_ctz(unsigned(mask)) / 2);
+    I += 8;
+  }
+#endif
+  while (I < Stop && P[I] > kCR && P[I] != u'=') ++I;
+  return I;
+}
+
+// Key texts are short: compared in place, four units at a time, rather than through a call.
+inline bool SameUnits(const char16_t* A, const char16_t* B, size_t N) {
+  for (; N >= 4; N -= 4, A += 4, B += 4) {
+    uint64_t a = 0, b = 0;
+    std::memcpy(&a, A, 8);
+    std::memcpy(&b, B, 8);
+    if (a != b) return false;
+  }
+  for (; N > 0; --N)
+    if (*A++ != *B++) return false;
+  return true;
+}
+
+// The bit of a key in a section's key signs.
+inline uint64_t KeySign(const char16_t* Key, size_t N) {
+  return uint64_t(1) << ((N * 7 + (N > 0 ? Key[0] * 3u + Key[N - 1] : 0u)) & 63);
+}
+
+// What a walk over a section's item lines found.
+struct TSectionItemsScan {
+  qsizetype End = 0;      // the next header line's '[', else where the walk stopped
+  bool Complete = false;  // false: the units ran out inside the section, and more may follow
+  bool AtEnd = false;     // no header followed: the section ends with the document
+  bool Binary = false;    // a NUL in a line
+  bool CutByEnd = false;  // the last line has no line end
+  bool TooLarge = false;  // a line lies more than 32 bits of units behind Base
+  uint64_t KeySigns = 0;
+  bool KeysRepeat = false;
+};
+
+// The item lines of a section from Base (behind its header line) up to the next line that
+// begins with '[' or to Stop, appended to Items as ranges from Base. DataEnds: nothing follows
+// Stop, so a line Stop cuts is the document's last. Incomplete, the caller drops what this call
+// appended and walks again when more units are there.
+inline TSectionItemsScan ScanSectionItems(const char16_t* P, qsizetype Base, qsizetype Stop, bool DataEnds,
+                                          std::vector<TItemEntry>& Items) {
+  TSectionItemsScan r;
+  const size_t first = Items.size();
+  qsizetype i = Base;
+  for (;;) {
+    // Line ends left by the previous line, and empty lines.
+    while (i < Stop && (P[i] == kCR || P[i] == kLF)) ++i;
+    if (i == Stop) {
+      r.End = i;
+      r.Complete = r.AtEnd = DataEnds;
+      return r;
+    }
+    if (P[i] == u'[') {
+      r.End = i;
+      r.Complete = true;
+      return r;
+    }
+    const qsizetype lineStart = i;
+    qsizetype eq = -1;
+    for (;;) {
+      i = eq < 0 ? SkipKeyUnits(P, i, Stop) : SkipPlainUnits(P, i, Stop);
+      if (i == Stop) break;
+      const char16_t c = P[i];
+      if (c == kCR || c == kLF) break;
+      if (c == u'=') {
+        if (eq < 0) eq = i;
+      } else if (c == 0) {
+        r.Binary = true;
+      }
+      ++i;
+    }
+    if (i == Stop && !DataEnds) {
+      r.End = i;
+      return r;
+    }
+    if (uint64_t(i - Base) > UINT32_MAX) {
+      r.End = i;
+      r.Complete = r.TooLarge = true;
+      return r;
+    }
+    const auto from = uint32_t(lineStart - Base);
+    TTextRange key{from, uint32_t(i - lineStart)};
+    TTextRange value = key;  // a line without '=' is key and value at once
+    if (eq >= 0) {
+      key.Length = uint32_t(eq - lineStart);
+      value = TTextRange{uint32_t(eq - Base) + 1, uint32_t(i - eq - 1)};
+    }
+    if (Items.size() - first < kLinearItemSearch) {
+      // Equal keys have equal signs: only then are the entries before compared.
+      const char16_t* k = P + lineStart;
+      const uint32_t n = key.Length;
+      const uint64_t sign = KeySign(k, n);
+      if ((r.KeySigns & sign) != 0 && !r.KeysRepeat)
+        for (size_t e = first; e < Items.size(); ++e)
+          if (Items[e].Key.Length == n && SameUnits(P + Base + Items[e].Key.Start, k, n)) r.KeysRepeat = true;
+      r.KeySigns |= sign;
+    }
+    Items.push_back(TItemEntry{key, value});
+    if (i == Stop) {
+      r.End = i;
+      r.Complete = r.AtEnd = r.CutByEnd = true;
+      return r;
+    }
+  }
+}
+
+// A section the read-ahead found: places are bytes of the file, the name and the items ranges of
+// the read-ahead's units (the items from the end of the header line).
+struct TScannedSection {
+  int64_t Behind = 0;         // the end of its header line
+  int64_t End = 0;            // the next header's '[', or the end of the document
+  int64_t BehindBefore = -1;  // Behind of the section before, -1 for the first
+  const TItemEntry* Items = nullptr;
+  const TParsedInteger* Integers = nullptr;  // one per item
+  uint64_t KeySigns = 0;
+  uint32_t NameStart = 0;  // the unit behind its '['
+  uint32_t NameLength = 0;
+  uint32_t ItemCount = 0;
+  bool KeysRepeat = false;
+  int64_t Header() const { return (int64_t(NameStart) - 1) * 2; }  // its '['
+};
+static_assert(sizeof(TScannedSection) <= 64, "a section's record fills one cache line");
+
+// A value as the integer reader takes it: plain digits, then what Qt's parser accepts.
+bool ParseInteger(QStringView S, int64_t& Value);
+
+// Documents from this size on are read ahead (tests lower it); 0 or less: every UTF-16 one.
+void SetScanAheadFromBytes(int64_t Bytes);
+int64_t ScanAheadFromBytes();
+
+// Reads a UTF-16 document of Bytes bytes through its own descriptor of the reader's file and
+// splits it into sections on a thread of its own, from the start to the end or to the first
+// thing only the reader's own walk handles as it must (a NUL, a last line without its end, a read
+// that fails): the sections up to there are handed out, the reader walks the rest itself.
+class TScanAhead {
+ public:
+  TScanAhead(int Fd, int64_t Bytes);
+  ~TScanAhead();
+  TScanAhead(const TScanAhead&) = delete;
+  TScanAhead& operator=(const TScanAhead&) = delete;
+
+  const char16_t* Units() const { return FUnits.get(); }
+  // The first section whose header lies at Position or after, waiting for the thread when it has
+  // not got there yet; nullptr when there is none.
+  const TScannedSection* FirstFrom(int64_t Position);
+  // The section whose header line ends at Behind among those found so far; nullptr if none.
+  const TScannedSection* WithBehind(int64_t Behind);
+  // After FirstFrom gave nullptr: whether the thread split the whole document (no header follows
+  // the last section found), and the Behind of that last section (-1 when there was none).
+  bool CoversDocument() const { return FCovers; }
+  int64_t LastBehind() const { return FLastBehind; }
+
+ private:
+  struct TBatch {
+    std::vector<TScannedSection> Sections;
+    std::vector<TItemEntry> Items;
+    std::vector<TParsedInteger> Integers;
+  };
+  void Run();
+  void Publish(std::unique_ptr<TBatch>& Batch, bool Last);
+  bool Refresh(bool Wait);
+  const TScannedSection* At(size_t Batch, size_t Index);
+
+  int FFd = -1;
+  int64_t FBytes = 0;
+  qsizetype FUnitCount = 0;
+  std::unique_ptr<char16_t[]> FUnits;
+  std::atomic<bool> FStop{false};
+  std::thread FThread;
+  std::mutex FLock;
+  std::condition_variable FMore;
+  std::vector<std::unique_ptr<TBatch>> FPublished;  // under FLock
+  bool FDone = false;                               // under FLock
+  bool FCoversShared = false;                       // under FLock
+  int64_t FLastBehindShared = -1;                   // under FLock
+  // The reader's side: the batches it has seen, and where its last answer lay.
+  std::vector<const TBatch*> FKnown;
+  bool FKnownAll = false;
+  bool FCovers = false;
+  int64_t FLastBehind = -1;
+  size_t FCursorBatch = 0;
+  size_t FCursorIndex = 0;
+};
 
 // Callers pass the same text object for all keys of a section: equal storage is equal text.
 inline bool SameSection(const QString& Section, const QString& Current) {

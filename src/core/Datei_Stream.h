@@ -131,6 +131,8 @@ class TQMTFileStream {
   bool Buffered() const { return FBuffered; }
   bool IsReadOnly() const { return FIsReadOnly; }
   bool IsOpen() const { return FFileStream != nullptr; }
+  // The open file's descriptor, -1 when closed: a second reader (pread) sees the same file.
+  int Handle() const { return FFileStream != nullptr ? FFileStream->Handle() : -1; }
 
   void WriteShortInt(int8_t Value);
   void WriteByte(uint8_t Value);

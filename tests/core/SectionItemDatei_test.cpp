@@ -2,6 +2,7 @@
 // with its section cache, old 8-bit files, bad input, and saves that break off.
 
 #include "core/Datei_SectionItem.h"
+#include "core/Datei_SectionItem_Internal.h"
 #include "common/RunState.h"
 #include "core/Globale_Definitionen_Log.h"
 
@@ -30,6 +31,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -946,5 +948,111 @@ TEST_F(SectionItemModes, ReadOnlyDocumentIsReportedAndStillRead) {
   EXPECT_TRUE(openAnswer);
   EXPECT_EQ(value, 4);
 }
+
+
+// ---------------------------------------------------------------------------------------------
+// the read-ahead of large documents
+
+// A document of Sections sections after the file settings, each with its own mix of keys.
+QString GeneratedDoc(int Sections, int Seed) {
+  std::mt19937 rng{uint32_t(Seed)};
+  QString t = kHead;
+  const QStringList ends{QStringLiteral("\r\n"), QStringLiteral("\n"), QStringLiteral("\r"), QStringLiteral("\r\n\r\n")};
+  for (int i = 0; i < Sections; ++i) {
+    const QString end = ends[int(rng() % 4)];
+    t += QStringLiteral("[Command_%1]").arg(i) + end;
+    const int keys = int(rng() % 8) == 0 ? 40 + int(rng() % 10) : int(rng() % 9);
+    for (int k = 0; k < keys; ++k) {
+      switch (rng() % 6) {
+        case 0: t += QStringLiteral("Key%1=%2").arg(k).arg(int64_t(rng()) - 0x7FFFFFFF); break;
+        case 1: t += QStringLiteral("Key%1=a=b %2").arg(k).arg(i); break;
+        case 2: t += QStringLiteral("Key%1").arg(k); break;  // no '=': key and value at once
+        case 3: t += QStringLiteral("Key%1= +12").arg(k % 3); break;  // repeats a key
+        case 4: t += QStringLiteral("Key%1=").arg(k); break;
+        default: t += QStringLiteral("Key%1=%2").arg(k).arg(rng() % 1000000); break;
+      }
+      t += end;
+    }
+  }
+  return t;
+}
+
+struct AheadCase {
+  const char* name;
+  std::function<QByteArray()> bytes;
+  friend void PrintTo(const AheadCase& C, std::ostream* Out) { *Out << C.name; }
+};
+
+class SectionItemReadAhead : public SectionItemTest, public testing::WithParamInterface<AheadCase> {
+ protected:
+  void TearDown() override {
+    sectionitem_detail::SetScanAheadFromBytes(int64_t(1) << 20);
+    SectionItemTest::TearDown();
+  }
+  // Every read of every order below, and the log lines they gave.
+  QStringList ReadAll(const QString& Path, bool Ahead) {
+    sectionitem_detail::SetScanAheadFromBytes(Ahead ? 0 : std::numeric_limits<int64_t>::max());
+    Log.emplace();
+    QStringList sections;
+    for (const QString& line : QString(FileText(Path)).replace(QLatin1Char('\r'), QLatin1Char('\n')).split(QLatin1Char('\n')))
+      if (line.startsWith(QLatin1Char('['))) sections << line.mid(1, line.size() - 2);
+    sections << QStringLiteral("Missing");
+    QStringList out;
+    auto readIn = [&](const QStringList& Order) {
+      auto d = OpenDoc(Path);
+      for (const QString& s : Order) {
+        for (int k = 0; k < 50; k += 1 + k / 8)
+          out << d->ReadString(s, QStringLiteral("Key%1").arg(k), QStringLiteral("-")) +
+                     QString::number(d->ReadInteger(s, QStringLiteral("Key%1").arg(k), -7));
+        out << d->ReadString(s.toLower(), QStringLiteral("Key0"), QStringLiteral("-"));
+      }
+    };
+    readIn(sections);
+    QStringList reversed(sections.rbegin(), sections.rend());
+    readIn(reversed);
+    QStringList shuffled = sections;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+    readIn(shuffled);
+    readIn(QStringList{QStringLiteral("Missing")} + sections);
+    out << Log->Texts();
+    return out;
+  }
+};
+
+TEST_P(SectionItemReadAhead, GivesWhatTheReadersOwnWalkGives) {
+  // Fault: a section taken from the read-ahead differed from the reader's own walk (a key lost
+  // at a block's edge, a repeated key, a line end, a cached section), or odd input went unlogged.
+  const QString path = PathOf(QStringLiteral("ahead.orv"));
+  ASSERT_TRUE(lvtest::WriteFile(path, GetParam().bytes()));
+  const QStringList walked = ReadAll(path, false);
+  const QStringList ahead = ReadAll(path, true);
+  ASSERT_EQ(walked.size(), ahead.size());
+  for (qsizetype i = 0; i < walked.size(); ++i) ASSERT_EQ(walked[i], ahead[i]) << "read " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SectionItemReadAheads, SectionItemReadAhead,
+    testing::Values(
+        AheadCase{"Small", [] { return Utf16(GeneratedDoc(60, 1)); }},
+        // Some megabytes: sections across the read-ahead's blocks.
+        AheadCase{"AcrossBlocks", [] { return Utf16(GeneratedDoc(8000, 2)); }},
+        AheadCase{"LinesBeforeTheFirstHeader",
+                  [] { return Utf16(QStringLiteral("\r\nplain\r\nkey=1\r\n\r\n") + GeneratedDoc(30, 3)); }},
+        AheadCase{"OddHeaders",
+                  [] {
+                    return Utf16(kHead + QStringLiteral("[]\r\nKey0=e\r\n[\r\nKey0=b\r\n[Half\r\nKey0=h\r\n[command_1]\r\nKey0=l\r\n") +
+                           GeneratedDoc(20, 4).mid(kHead.size()) + QStringLiteral("[Command_3]\r\nKey0=again\r\n"));
+                  }},
+        AheadCase{"NulInALateSection",
+                  [] {
+                    return Utf16(GeneratedDoc(200, 5) + QStringLiteral("[Late]\r\nKey0=a") + QChar(0) +
+                           QStringLiteral("b\r\n") + GeneratedDoc(20, 6).mid(kHead.size()));
+                  }},
+        AheadCase{"NulInAHeader",
+                  [] { return Utf16(GeneratedDoc(50, 7) + QStringLiteral("[Bad") + QChar(0) + QStringLiteral("]\r\nKey0=1\r\n")); }},
+        AheadCase{"LastLineWithoutItsEnd", [] { return Utf16(GeneratedDoc(50, 8) + QStringLiteral("[Cut]\r\nKey0=12")); }},
+        AheadCase{"LastHeaderWithoutItsEnd", [] { return Utf16(GeneratedDoc(50, 9) + QStringLiteral("[Cut]")); }},
+        AheadCase{"OddByteAtTheEnd", [] { return Utf16(GeneratedDoc(50, 10) + QStringLiteral("[End]\r\nKey0=9\r\n")) + 'A'; }}),
+    [](const testing::TestParamInfo<AheadCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
