@@ -363,6 +363,8 @@ void TSectionItemDatei::ResetMode() {
   ActualSection.clear();
   SectionList.clear();
   ActualItems.clear();
+  Items = nullptr;
+  ItemCount = 0;
   SectionText.clear();
   SectionInReadBuf = false;
   SectionUnits = nullptr;
@@ -669,7 +671,9 @@ void TSectionItemDatei::LoadSectionItems(int64_t Position) {
   }
   SectionKeySigns = scan.KeySigns;
   SectionKeysRepeat = scan.KeysRepeat;
-  SectionInReadBuf = !ActualItems.empty();
+  Items = ActualItems.data();
+  ItemCount = ActualItems.size();
+  SectionInReadBuf = ItemCount > 0;
   SectionBufStart = base;
   SectionBufUnits = SectionInReadBuf ? scan.End - base : 0;
   SectionUnits = SectionInReadBuf ? ReadBuf.data() + base : nullptr;
@@ -682,20 +686,20 @@ void TSectionItemDatei::LoadSectionItems(int64_t Position) {
 // A small section (a command's) is searched in file order; a large one gets a hash table of its
 // keys, filled in file order so the first of equal keys holds the slot and wins.
 void TSectionItemDatei::BuildItemSlots() {
-  if (ActualItems.size() <= kLinearItemSearch) return;
+  if (ItemCount <= kLinearItemSearch) return;
   size_t slotCount = 64;
-  while (slotCount < ActualItems.size() * 2) slotCount *= 2;
+  while (slotCount < ItemCount * 2) slotCount *= 2;
   ItemSlots.assign(slotCount, 0);
   ItemSlotMask = uint32_t(slotCount - 1);
   const char16_t* text = SectionUnits;
-  for (uint32_t e = 0; e < uint32_t(ActualItems.size()); ++e) {
-    const TTextRange& k = ActualItems[e].Key;
+  for (uint32_t e = 0; e < uint32_t(ItemCount); ++e) {
+    const TTextRange& k = Items[e].Key;
     for (uint32_t at = KeyHash(text + k.Start, k.Length) & ItemSlotMask;; at = (at + 1) & ItemSlotMask) {
       if (ItemSlots[at] == 0) {
         ItemSlots[at] = e + 1;
         break;
       }
-      const TTextRange& o = ActualItems[ItemSlots[at] - 1].Key;
+      const TTextRange& o = Items[ItemSlots[at] - 1].Key;
       if (o.Length == k.Length && std::memcmp(text + o.Start, text + k.Start, k.Length * sizeof(char16_t)) == 0)
         break;
     }
@@ -703,7 +707,9 @@ void TSectionItemDatei::BuildItemSlots() {
 }
 
 void TSectionItemDatei::AdoptScannedSection(const TScannedSection& S) {
-  ActualItems.assign(S.Items, S.Items + S.ItemCount);
+  // The entries stay in the read-ahead's batch, as the units do.
+  Items = S.Items;
+  ItemCount = S.ItemCount;
   ItemCursor = 0;
   SectionKeySigns = S.KeySigns;
   SectionKeysRepeat = S.KeysRepeat;
@@ -767,9 +773,9 @@ uint32_t TSectionItemDatei::KeyHash(const char16_t* Key, size_t Length) {
 inline bool TSectionItemDatei::FindItemValue(const QString& Section, const QString& Item, QStringView& Value,
                                              uint32_t SearchRangeLinesLimit, uint32_t SearchRangeLineLengthLimit) {
   if (FMode != pdmReading) return false;
-  if (ItemCursor < ActualItems.size() && ActualItems.size() <= kLinearItemSearch && !SectionKeysRepeat &&
+  if (ItemCursor < ItemCount && ItemCount <= kLinearItemSearch && !SectionKeysRepeat &&
       Section.constData() == ActualSection.constData() && Section.size() == ActualSection.size()) {
-    const TItemEntry& e = ActualItems[ItemCursor];
+    const TItemEntry& e = Items[ItemCursor];
     if (e.Key.Length == size_t(Item.size()) &&
         SameUnits(SectionUnits + e.Key.Start, reinterpret_cast<const char16_t*>(Item.constData()), size_t(Item.size()))) {
       ++ItemCursor;
@@ -789,13 +795,13 @@ bool TSectionItemDatei::SearchItemValue(const QString& Section, const QString& I
   }
   const std::u16string_view key(reinterpret_cast<const char16_t*>(Item.constData()), size_t(Item.size()));
   const char16_t* text = SectionUnits;
-  const size_t n = ActualItems.size();
+  const size_t n = ItemCount;
   if (n <= kLinearItemSearch) {
     // A key whose sign no key of the section has is not there.
     if ((SectionKeySigns & KeySign(key.data(), key.size())) == 0) return false;
     // File order: the first of equal keys wins here too.
     for (size_t k = 0; k < n; ++k) {
-      const TItemEntry& e = ActualItems[k];
+      const TItemEntry& e = Items[k];
       if (e.Key.Length != key.size() || !SameUnits(text + e.Key.Start, key.data(), key.size())) continue;
       ItemCursor = k + 1;
       Value = RangeView(e.Value);
@@ -805,7 +811,7 @@ bool TSectionItemDatei::SearchItemValue(const QString& Section, const QString& I
   }
   const size_t bytes = key.size() * sizeof(char16_t);
   for (uint32_t at = KeyHash(key.data(), key.size()) & ItemSlotMask; ItemSlots[at] != 0; at = (at + 1) & ItemSlotMask) {
-    const TItemEntry& e = ActualItems[ItemSlots[at] - 1];
+    const TItemEntry& e = Items[ItemSlots[at] - 1];
     if (e.Key.Length == key.size() && std::memcmp(text + e.Key.Start, key.data(), bytes) == 0) {
       ItemCursor = ItemSlots[at];  // the entry behind it, as in the linear search
       Value = RangeView(e.Value);

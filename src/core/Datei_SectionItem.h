@@ -275,7 +275,9 @@ class TSectionItemDatei {
   // (open addressing, entry index + 1, 0 free). A command of many fields stays below it: its
   // keys are read in the order written, which the cursor answers without a table.
   static constexpr size_t kLinearItemSearch = sectionitem_detail::kLinearItemSearch;
-  std::vector<TItemEntry> ActualItems;
+  std::vector<TItemEntry> ActualItems;  // a section the reader walked itself
+  const TItemEntry* Items = nullptr;     // the current section's: ActualItems or the read-ahead's
+  size_t ItemCount = 0;
   // A small section's entry tried first: the one behind the last found (readers ask for the
   // keys in the order they were written). Only where no key of the section repeats, since the
   // first of equal keys wins.
@@ -302,7 +304,7 @@ class TSectionItemDatei {
   // The current section's lines, which its key and value ranges index: where the reader found
   // them in ReadBuf (SectionInReadBuf), else their copy in SectionText.
   const char16_t* SectionUnits = nullptr;
-  // Where the read-ahead gave the section: its items' values as integers, beside ActualItems.
+  // Where the read-ahead gave the section: its items' values as integers, beside Items.
   const sectionitem_detail::TParsedInteger* SectionIntegers = nullptr;
   std::u16string SectionText;
   bool SectionInReadBuf = false;

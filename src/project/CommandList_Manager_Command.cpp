@@ -386,7 +386,7 @@ TCommandList* TCustomCommand::GetParentCommandList() {
     if (FParentCommandList != nullptr && FParentCommandList->CommandAddress() == FAddress &&
         FParentCommandList->CommandClass() == listClass)
       return FParentCommandList;
-    TCommandList* list = store->GetCommandListForCommand(this, true);
+    TCommandList* list = store->GetCommandList(listClass, FAddress, true);
     if (list == nullptr || list == FParentCommandList) return list;
     list->FCommandListNeedsRecalcCalulatedPositions = true;
     const bool direct = !store->FCommandsWereAdded || store->AllowCommandsAccess_Mode();

@@ -652,7 +652,6 @@ bool TCommandListKeeper::Find(int32_t Address, int32_t& Index) const {
   return true;
 }
 
-TCommandList* TCommandListKeeper::CommandListAtSlot(int32_t Index) const { return FCommandListList.Get(Index); }
 
 TCommandList* TCommandListKeeper::CommandListAtAddress(int32_t Address, bool Create) {
   TStoreAccess access(FParentCommandListManager, false);
@@ -726,14 +725,13 @@ bool TKeeperOfCommandListKeeper::FindKeeperIndex(TCustomCommandClass CommandClas
   return Index >= 0 && FCommandListKeeperList.Get(Index) != nullptr;
 }
 
-TCommandList* TKeeperOfCommandListKeeper::CommandList(TCustomCommandClass CommandClass, int32_t Address,
-                                                      bool CreateIfNotExisting) {
+TCommandList* TKeeperOfCommandListKeeper::FindOrMakeCommandList(TCustomCommandClass CommandClass, int32_t Address,
+                                                                 bool CreateIfNotExisting) {
   try {
     int32_t id = -1;
     if (FindKeeperIndex(CommandClass, id)) {
       TCommandListKeeper* keeper = FCommandListKeeperList.Get(id);
-      int32_t index = 0;
-      if (keeper->Find(Address, index)) return keeper->CommandListAtSlot(index);
+      if (TCommandList* list = keeper->CommandListAtSlot(Address)) return list;  // lists sit at their address
       return CreateIfNotExisting ? keeper->CommandListAtAddress(Address, true) : nullptr;
     }
     if (!CreateIfNotExisting || id < 0) return nullptr;

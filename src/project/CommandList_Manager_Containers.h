@@ -308,7 +308,7 @@ class TCommandListKeeper {
   TCommandList* CommandListAtAddress(int32_t Address, bool Create);
   int32_t CommandListCount();
   // The list at a slot without a lock (the caller holds the store lock); nullptr when empty.
-  TCommandList* CommandListAtSlot(int32_t Index) const;
+  TCommandList* CommandListAtSlot(int32_t Index) const { return FCommandListList.Get(Index); }
   void RemoveCommandList(TCommandList* AList);
   void FreeCommandLists();
   // Frees the keeper (delete this), leaving its owner first when RemoveFromParent.
@@ -334,7 +334,13 @@ class TKeeperOfCommandListKeeper {
 
   // No lock of its own (the caller holds the store lock); creating grows the class array
   // under exclusive access.
-  TCommandList* CommandList(TCustomCommandClass CommandClass, int32_t Address, bool CreateIfNotExisting);
+  // A list that exists is found without a call: every command filed asks for its own.
+  TCommandList* CommandList(TCustomCommandClass CommandClass, int32_t Address, bool CreateIfNotExisting) {
+    if (CommandClass != nullptr)
+      if (const TCommandListKeeper* keeper = FCommandListKeeperList.Get(CommandClass->CommandClass_GUID()))
+        if (TCommandList* list = keeper->CommandListAtSlot(Address)) return list;
+    return FindOrMakeCommandList(CommandClass, Address, CreateIfNotExisting);
+  }
   TCommandList* FindFirst(TCommandListSearchStruct& SearchStruct);
   TCommandList* FindNext(TCommandListSearchStruct& SearchStruct);
   bool Update();
@@ -343,6 +349,7 @@ class TKeeperOfCommandListKeeper {
   // the pass's log lines (the fit when a thread's outermost store access ends). Expects store
   // access held; false when a failure ended it (logged).
   bool FitFlaggedLists();
+  TCommandList* FindOrMakeCommandList(TCustomCommandClass CommandClass, int32_t Address, bool CreateIfNotExisting);
   void RecalcAll();
   bool FindKeeperIndex(TCustomCommandClass CommandClass, int32_t& Index) const;
   void RemoveKeeper(TCommandListKeeper* AKeeper);

@@ -92,8 +92,12 @@ bool TCommandList::DeferredMode() const {
 }
 
 void TCommandList::StoreKeys(int32_t Index, const TCustomCommand* C) {
-  std::atomic_ref<int64_t>(FMinKeys[static_cast<size_t>(Index)]).store(C->GetMinPosition(), std::memory_order_relaxed);
-  std::atomic_ref<int64_t>(FMaxKeys[static_cast<size_t>(Index)]).store(C->GetMaxPosition(), std::memory_order_relaxed);
+  // Exact keys: every command here keeps them in its fields, no call needed.
+  const bool exact = FKeysExact.load(std::memory_order_relaxed);
+  const int64_t min = exact ? C->FPossibleStartZeit : C->GetMinPosition();
+  const int64_t max = exact ? C->FMaxPosition : C->GetMaxPosition();
+  std::atomic_ref<int64_t>(FMinKeys[static_cast<size_t>(Index)]).store(min, std::memory_order_relaxed);
+  std::atomic_ref<int64_t>(FMaxKeys[static_cast<size_t>(Index)]).store(max, std::memory_order_relaxed);
 }
 
 void TCommandList::CommandPositionsChanged(TCustomCommand* ACommand) {
@@ -125,15 +129,16 @@ int32_t TCommandList::Add(TCustomCommand* ACommand) {
   if (!access.Held()) return -1;
   int32_t index = 0;
   try {
-    if (!ACommand->ClassType()->PositionsKeptInFields()) FKeysExact.store(false, std::memory_order_relaxed);
+    const bool kept = ACommand->ClassType()->PositionsKeptInFields();
+    if (!kept) FKeysExact.store(false, std::memory_order_relaxed);
     if (DeferredMode()) {
       // Bulk filling: no search; the next sort orders the list and drops a second entry.
       // Appended rather than put in front: the sort does not depend on where entries wait,
       // and a bulk fill stays linear.
       index = CommandCount();
       FCommandList.push_back(ACommand);
-      FMinKeys.push_back(ACommand->GetMinPosition());
-      FMaxKeys.push_back(ACommand->GetMaxPosition());
+      FMinKeys.push_back(kept ? ACommand->FPossibleStartZeit : ACommand->GetMinPosition());
+      FMaxKeys.push_back(kept ? ACommand->FMaxPosition : ACommand->GetMaxPosition());
       // One change for a whole fill: the first add shows it, the sort that ends it once more.
       if (FNeedsSorting)
         FChangedTagOwed = true;
@@ -278,13 +283,17 @@ void TCommandList::Sort() {
     FMinKeys.resize(FCommandList.size());
     FMaxKeys.resize(FCommandList.size());
     const bool channels = CommandsByChannelInUse();
+    // The commands that moved are flagged here, and the store is asked once for the fit they
+    // need (a list read from a file moves every command).
+    bool anyMoved = false;
     for (int32_t i = 0; i < CommandCount(); ++i) {
       TCustomCommand* c = FCommandList[i];
       StoreKeys(i, c);
       const bool moved = c->FCommandList_Index != i;
       if (moved) {
         c->FCommandList_Index = i;
-        c->NeedsRecalcCalulatedPositions();
+        c->MarkForRecalcCalulatedPositions();
+        anyMoved = true;
       }
       if (channels)
         FCommandListByChannels->AddCommand(c);
@@ -292,10 +301,11 @@ void TCommandList::Sort() {
         c->FChannelbasedCommandList_Index = -1;
       // As when a command is added: the commands before its new place must end before it.
       if (moved) {
-        if (i > 0) FCommandList[i - 1]->NeedsRecalcCalulatedPositions();
-        if (TCustomCommand* channelPrev = c->CommandAtRelativePos(-1)) channelPrev->NeedsRecalcCalulatedPositions();
+        if (i > 0) FCommandList[i - 1]->MarkForRecalcCalulatedPositions();
+        if (TCustomCommand* channelPrev = c->CommandAtRelativePos(-1)) channelPrev->MarkForRecalcCalulatedPositions();
       }
     }
+    if (anyMoved && FParentCommandListManager != nullptr) FParentCommandListManager->NeedsFitting();
     if (FChangedTagOwed) {
       FChangedTagOwed = false;
       IncLastChangedTag();

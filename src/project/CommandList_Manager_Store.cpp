@@ -585,19 +585,39 @@ bool TCommandListmanager::UpdateListsHasWork(bool Refresh) const {
   return updating && (FNeedsRecalcSelectedAreasList || FNeedsRecalcCommandsWithUsedFilesList);
 }
 
-bool TCommandListmanager::UpdateLists(bool Refresh, bool IgnoreUpdateCommands_ModeOFF) {
+bool TCommandListmanager::UpdateLists(bool Refresh, bool IgnoreUpdateCommands_ModeOFF, bool RecalcAll) {
+  // Every way out before the walk flags the commands first, as the call it stands for would.
+  const auto recalcFirst = [&] {
+    if (RecalcAll) NeedsRecalcAllCommands();
+    RecalcAll = false;
+  };
+  if (RecalcAll && (FIsDestroying || BaseUniqueCommand() == nullptr)) recalcFirst();
   if (FIsDestroying) return false;
-  if (!(UpdateCommands_Mode() || Refresh || IgnoreUpdateCommands_ModeOFF)) return false;
+  if (!(UpdateCommands_Mode() || Refresh || IgnoreUpdateCommands_ModeOFF)) {
+    recalcFirst();
+    return false;
+  }
   TUpdateListsFlagScope flag;
+  bool refused = false;
   {
     std::scoped_lock lock(CS_CheckRekursion);
-    if (g_UpdateListsRunning.load() || !UpdateListsHasWork(Refresh)) return false;
-    g_UpdateListsRunning = true;
-    flag.Active = true;
+    // Commands to flag are work: the flags ask for the fit.
+    refused = g_UpdateListsRunning.load() || !(RecalcAll || UpdateListsHasWork(Refresh));
+    if (!refused) {
+      g_UpdateListsRunning = true;
+      flag.Active = true;
+    }
+  }
+  if (refused) {
+    recalcFirst();
+    return false;
   }
   TDirectExclusiveScope access;
   access.Enter();
-  if (!access.Held) return false;
+  if (!access.Held) {
+    recalcFirst();
+    return false;
+  }
   TStoreBulkExclusiveScope bulk;
 
   const int64_t startTime = GetGlobalMSecClock();
@@ -618,6 +638,10 @@ bool TCommandListmanager::UpdateLists(bool Refresh, bool IgnoreUpdateCommands_Mo
   // The commands that stay, in ring order, when step 4 walked the ring (step 5 needs them).
   std::vector<TCustomCommand*> ring;
   bool ringBuilt = false;
+  // Flagging every command rides on step 4's walk of the ring when it frees none (the commands
+  // of a project just read); otherwise it comes first, before any command is freed.
+  const bool flagInWalk = RecalcAll && !FCommandsWereDeleted && !onlyNoted && FNeedsRecalcCommandsCount;
+  if (!flagInWalk) recalcFirst();
 
   // Step 4: free the deleted commands, recounting the ring.
   if ((FCommandsWereDeleted || FNeedsRecalcCommandsCount) && onlyNoted) {
@@ -640,6 +664,10 @@ bool TCommandListmanager::UpdateLists(bool Refresh, bool IgnoreUpdateCommands_Mo
         ++n;
         ring.push_back(c);
         if (c->FCommandGUID >= 0) FHighestCommandGUIDIssued = std::max(FHighestCommandGUIDIssued, c->FCommandGUID);
+        if (flagInWalk) {
+          if (c->FParentCommandList) c->FParentCommandList->NeedsSorting();
+          c->MarkForRecalcCalulatedPositions();
+        }
       } else {
         FreeDeletedCommand(c);
       }
@@ -648,6 +676,7 @@ bool TCommandListmanager::UpdateLists(bool Refresh, bool IgnoreUpdateCommands_Mo
     FCommandsCount = n;
     FNeedsRecalcCommandsCount = false;
     FNeedsUpdateMaxPositionInProjekt = true;
+    if (flagInWalk && n > 0) NeedsFitting();
   }
 
   // Step 5: file every command into its list; give GUIDs to commands without one and a new

@@ -171,7 +171,8 @@ class TCommandListmanager {
   int64_t MaxPositionInProjekt(bool UpdateAnyway);
 
   // ---- maintenance ----
-  bool UpdateLists(bool Refresh, bool IgnoreUpdateCommands_ModeOFF);
+  // RecalcAll: NeedsRecalcAllCommands first, done in the update's own walk where it can.
+  bool UpdateLists(bool Refresh, bool IgnoreUpdateCommands_ModeOFF, bool RecalcAll = false);
   void NeedsRecalcAllCommands();
   void FitPositionsToPossiblePositions_All();
   void DeleteAllCommands(bool DoUpdate);

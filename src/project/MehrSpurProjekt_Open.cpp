@@ -315,7 +315,10 @@ bool TMehrSpurProjekt::ReadProjectContent(TBaseCustomMehrSpurControl* Control, i
                             QString::fromUtf8(e.what()));
       ok = false;
     }
-    FCommandListManager->NeedsRecalcAllCommands();
+    // Every command read is flagged for the fit: by the list update below, in its own walk over
+    // them, unless a conversion reads the lists first.
+    const bool converting = version < 5.1;
+    if (!ok || converting) FCommandListManager->NeedsRecalcAllCommands();
     FCommandListManager->SetUpdateCommands_Mode(true);
 
     if (ok) {
@@ -328,7 +331,7 @@ bool TMehrSpurProjekt::ReadProjectContent(TBaseCustomMehrSpurControl* Control, i
         FCommandListManager->UpdateLists(false, true);
         if (Convert_SetParametersCommands(false, version) > 0) transport.SetIsModifiedWhileLoading(true);
       }
-      FCommandListManager->UpdateLists(false, true);
+      FCommandListManager->UpdateLists(false, true, !converting);
       SetProjektLength(FReadLength);
       hook.ResetView(Control, FProjektLength);
       hook.SetArea(Control, FReadAreaStart, FReadAreaStop);
