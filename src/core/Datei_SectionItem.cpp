@@ -773,15 +773,20 @@ uint32_t TSectionItemDatei::KeyHash(const char16_t* Key, size_t Length) {
 inline bool TSectionItemDatei::FindItemValue(const QString& Section, const QString& Item, QStringView& Value,
                                              uint32_t SearchRangeLinesLimit, uint32_t SearchRangeLineLengthLimit) {
   if (FMode != pdmReading) return false;
-  if (ItemCursor < ItemCount && ItemCount <= kLinearItemSearch && !SectionKeysRepeat &&
-      Section.constData() == ActualSection.constData() && Section.size() == ActualSection.size()) {
-    const TItemEntry& e = Items[ItemCursor];
-    if (e.Key.Length == size_t(Item.size()) &&
-        SameUnits(SectionUnits + e.Key.Start, reinterpret_cast<const char16_t*>(Item.constData()), size_t(Item.size()))) {
-      ++ItemCursor;
-      Value = RangeView(e.Value);
-      return true;
+  if (ItemCount <= kLinearItemSearch && Section.constData() == ActualSection.constData() &&
+      Section.size() == ActualSection.size()) {
+    const auto* item = reinterpret_cast<const char16_t*>(Item.constData());
+    const auto n = size_t(Item.size());
+    if (ItemCursor < ItemCount && !SectionKeysRepeat) {
+      const TItemEntry& e = Items[ItemCursor];
+      if (e.Key.Length == n && SameUnits(SectionUnits + e.Key.Start, item, n)) {
+        ++ItemCursor;
+        Value = RangeView(e.Value);
+        return true;
+      }
     }
+    // A key whose sign no key of the section has is not there (a field left at its default).
+    if ((SectionKeySigns & KeySign(item, n)) == 0) return false;
   }
   return SearchItemValue(Section, Item, Value, SearchRangeLinesLimit, SearchRangeLineLengthLimit);
 }
