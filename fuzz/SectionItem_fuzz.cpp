@@ -89,7 +89,7 @@ void ReadEverything(TSectionItemDatei& D, const std::vector<TPair>& Pairs, size_
 // The values and integers of every pair, in file order and backwards, with the read-ahead of
 // large documents on or off: both must give the same.
 QStringList ReadValues(const QString& Path, const std::vector<TPair>& Pairs, bool Ahead) {
-  sectionitem_detail::SetScanAheadFromBytes(Ahead ? 0 : std::numeric_limits<int64_t>::max());
+  sectionitem_detail::SetScanAheadFrom(Ahead ? 0 : std::numeric_limits<int64_t>::max(), 1);
   QStringList out;
   for (const bool backwards : {false, true}) {
     TSectionItemDatei d;
@@ -100,7 +100,7 @@ QStringList ReadValues(const QString& Path, const std::vector<TPair>& Pairs, boo
       out << d.ReadString(p.Section, p.Key, QStringLiteral("<none>")) + QString::number(d.ReadInteger(p.Section, p.Key, -7));
     }
   }
-  sectionitem_detail::SetScanAheadFromBytes(int64_t(1) << 20);
+  sectionitem_detail::SetScanAheadFrom(int64_t(1) << 20, 16);
   return out;
 }
 

@@ -284,9 +284,7 @@ bool TSectionItemDatei::PrepareReading() {
     if (FileStream && FileStream->IsOpen()) {
       FMode = pdmReading;
       FileStream->SetPosition(0);
-      // Its whole text is held in memory: only up to a size no show file comes near.
-      if (FWideStringMode && ReadEnd >= ScanAheadFromBytes() && ReadEnd <= kMostScanAheadBytes && ReadEnd > 0)
-        ScanAhead = std::make_unique<TScanAhead>(FileStream->Handle(), ReadEnd);
+      SectionsWalked = 0;
       return true;
     }
     ResetMode();
@@ -668,6 +666,12 @@ void TSectionItemDatei::LoadSectionItems(int64_t Position) {
     // The lines read hold no header, so a search may begin at this one.
     ReadPosition = ReadBufferPosition + (int64_t(scan.End) << unitShift);
     MaxSectionFilePosition = std::max(MaxSectionFilePosition, ReadPosition);
+    // A reader going through section after section of a large document: the rest is read
+    // ahead from this header on (its text is held in memory, so only up to a size no show file
+    // comes near). A reader after a few keys never starts it.
+    if (!ScanAhead && FWideStringMode && ++SectionsWalked >= ScanAheadFromSections() &&
+        ReadEnd - ReadPosition >= ScanAheadFromBytes() && ReadEnd <= kMostScanAheadBytes && ReadPosition % 2 == 0)
+      ScanAhead = std::make_unique<TScanAhead>(FileStream != nullptr ? FileStream->Handle() : -1, ReadPosition, ReadEnd);
   }
   SectionKeySigns = scan.KeySigns;
   SectionKeysRepeat = scan.KeysRepeat;
@@ -716,7 +720,7 @@ void TSectionItemDatei::AdoptScannedSection(const TScannedSection& S) {
   SectionText.clear();
   // The units stay in the read-ahead's buffer until the reading ends: nothing to keep on a refill.
   SectionInReadBuf = false;
-  SectionUnits = ScanAhead->Units() + S.Behind / 2;
+  SectionUnits = ScanAhead->UnitsAt(S.Behind);
   SectionIntegers = S.Integers;
   // The read-ahead wrote them on another core: the next section is asked for ahead.
   __builtin_prefetch(SectionUnits + (S.End - S.Behind) / 2);
@@ -749,7 +753,7 @@ int TSectionItemDatei::SearchScannedSection(const QString& Section) {
     return -1;
   }
   for (; s != nullptr; s = ScanAhead->FirstFrom(s->End)) {
-    if (MeetSectionHeader(Section, QStringView(ScanAhead->Units() + s->NameStart, qsizetype(s->NameLength)), s->Behind)) {
+    if (MeetSectionHeader(Section, QStringView(ScanAhead->UnitsAt(s->Header()) + 1, s->NameLength()), s->Behind)) {
       AdoptScannedSection(*s);
       return 1;
     }

@@ -321,9 +321,10 @@ class TSectionItemDatei {
   qsizetype ReadBlockUnits = 8 * 1024;  // grows to the full block after the first reads
   QString Line8;  // the last line of the 8-bit form
   bool OddInputLogged = false;
-  // A large UTF-16 document is split into sections on a thread of its own while the reader
-  // works through the sections before: the sections it found are taken as they stand.
+  // A large UTF-16 document read section after section is split into sections on a thread of
+  // its own while the reader works through the sections before: they are taken as they stand.
   std::unique_ptr<sectionitem_detail::TScanAhead> ScanAhead;
+  int SectionsWalked = 0;  // by the reader itself, this pass
 
   // Writing: lines not yet handed to the side file, the first WriteLen units of WriteBuf.
   TSideFileWriter* SideWriter = nullptr;

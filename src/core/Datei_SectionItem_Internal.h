@@ -198,33 +198,38 @@ struct TScannedSection {
   const TItemEntry* Items = nullptr;
   const TParsedInteger* Integers = nullptr;  // one per item
   uint64_t KeySigns = 0;
-  uint32_t NameStart = 0;  // the unit behind its '['
-  uint32_t NameLength = 0;
+  uint32_t HeaderUnits = 0;  // the header line's, its '[' the first
   uint32_t ItemCount = 0;
   bool KeysRepeat = false;
-  int64_t Header() const { return (int64_t(NameStart) - 1) * 2; }  // its '['
+  int64_t Header() const { return Behind - int64_t(HeaderUnits) * 2; }  // its '['
+  // Between '[' and the line's last unit.
+  qsizetype NameLength() const { return HeaderUnits >= 2 ? qsizetype(HeaderUnits) - 2 : 0; }
 };
 static_assert(sizeof(TScannedSection) <= 64, "a section's record fills one cache line");
 
 // A value as the integer reader takes it: plain digits, then what Qt's parser accepts.
 bool ParseInteger(QStringView S, int64_t& Value);
 
-// Documents from this size on are read ahead (tests lower it); 0 or less: every UTF-16 one.
-void SetScanAheadFromBytes(int64_t Bytes);
+// A UTF-16 document is read ahead once its reader has walked Sections sections itself and Bytes
+// or more are left (tests lower both).
+void SetScanAheadFrom(int64_t Bytes, int Sections);
 int64_t ScanAheadFromBytes();
+int ScanAheadFromSections();
 
-// Reads a UTF-16 document of Bytes bytes through its own descriptor of the reader's file and
-// splits it into sections on a thread of its own, from the start to the end or to the first
-// thing only the reader's own walk handles as it must (a NUL, a last line without its end, a read
-// that fails): the sections up to there are handed out, the reader walks the rest itself.
+// Reads a UTF-16 document of Bytes bytes from the header line at From on, through its own
+// descriptor of the reader's file, and splits it into sections on a thread of its own, up to the
+// end or to the first thing only the reader's own walk handles as it must (a NUL, a last line
+// without its end, a read that fails): the sections up to there are handed out, the reader walks
+// the rest itself.
 class TScanAhead {
  public:
-  TScanAhead(int Fd, int64_t Bytes);
+  TScanAhead(int Fd, int64_t From, int64_t Bytes);
   ~TScanAhead();
   TScanAhead(const TScanAhead&) = delete;
   TScanAhead& operator=(const TScanAhead&) = delete;
 
-  const char16_t* Units() const { return FUnits.get(); }
+  // The unit at a place of the file the read-ahead holds (From on).
+  const char16_t* UnitsAt(int64_t Position) const { return FUnits.get() + (Position - FFrom) / 2; }
   // The first section whose header lies at Position or after, waiting for the thread when it has
   // not got there yet; nullptr when there is none.
   const TScannedSection* FirstFrom(int64_t Position);
@@ -247,6 +252,7 @@ class TScanAhead {
   const TScannedSection* At(size_t Batch, size_t Index);
 
   int FFd = -1;
+  int64_t FFrom = 0;
   int64_t FBytes = 0;
   qsizetype FUnitCount = 0;
   std::unique_ptr<char16_t[]> FUnits;

@@ -12,6 +12,7 @@ namespace sectionitem_detail {
 namespace {
 
 std::atomic<int64_t> gScanAheadFrom{int64_t(1) << 20};
+std::atomic<int> gScanAheadSections{16};
 
 constexpr int64_t kFirstBlockBytes = 256 * 1024;  // the first sections are asked for at once
 constexpr int64_t kBlockBytes = 1024 * 1024;
@@ -28,13 +29,18 @@ qsizetype LineEnd(const char16_t* P, qsizetype I, qsizetype Stop, bool& Nul) {
 
 }  // namespace
 
-void SetScanAheadFromBytes(int64_t Bytes) { gScanAheadFrom.store(Bytes); }
+void SetScanAheadFrom(int64_t Bytes, int Sections) {
+  gScanAheadFrom.store(Bytes);
+  gScanAheadSections.store(Sections);
+}
 int64_t ScanAheadFromBytes() { return gScanAheadFrom.load(); }
+int ScanAheadFromSections() { return gScanAheadSections.load(); }
 
-TScanAhead::TScanAhead(int Fd, int64_t Bytes)
+TScanAhead::TScanAhead(int Fd, int64_t From, int64_t Bytes)
     : FFd(Fd >= 0 ? ::fcntl(Fd, F_DUPFD_CLOEXEC, 0) : -1),
+      FFrom(From),
       FBytes(Bytes),
-      FUnitCount(qsizetype(Bytes / 2)),
+      FUnitCount(qsizetype((Bytes - From) / 2)),
       FUnits(new char16_t[size_t(FUnitCount) + 1]) {
   if (FFd < 0) {
     FDone = true;  // no descriptor: the reader walks the document itself
@@ -80,8 +86,8 @@ void TScanAhead::Run() {
   bool covers = false;
   bool end = false;
   while (!end && !FStop.load(std::memory_order_relaxed)) {
-    const int64_t want = std::min(block, FBytes - bytesRead);
-    const ssize_t got = ::pread(FFd, reinterpret_cast<char*>(u) + bytesRead, size_t(want), off_t(bytesRead));
+    const int64_t want = std::min(block, FBytes - FFrom - bytesRead);
+    const ssize_t got = ::pread(FFd, reinterpret_cast<char*>(u) + bytesRead, size_t(want), off_t(FFrom + bytesRead));
     if (got < 0 && errno == EINTR) continue;
     // A failed read, or a file that became shorter: the reader's own walk meets it as it does.
     if (got <= 0) break;
@@ -92,7 +98,7 @@ void TScanAhead::Run() {
     bytesRead += got;
     block = kBlockBytes;
     const qsizetype filled = qsizetype(bytesRead / 2);
-    const bool dataEnds = bytesRead >= FBytes;
+    const bool dataEnds = bytesRead >= FBytes - FFrom;
     for (;;) {
       // The next header line; before the first one, lines that are none are passed over. A NUL
       // or a last line without its end stops the split: the reader reports those itself.
@@ -140,11 +146,10 @@ void TScanAhead::Run() {
         p.Valid = ParseInteger(QStringView(u + behind + v.Start, qsizetype(v.Length)), p.Value);
       }
       TScannedSection s;
-      s.Behind = int64_t(behind) * 2;
-      s.End = scan.AtEnd ? FBytes : int64_t(scan.End) * 2;
+      s.Behind = FFrom + int64_t(behind) * 2;
+      s.End = scan.AtEnd ? FBytes : FFrom + int64_t(scan.End) * 2;
       s.BehindBefore = behindBefore;
-      s.NameStart = uint32_t(h + 1);
-      s.NameLength = behind - h >= 2 ? uint32_t(behind - h - 2) : 0;
+      s.HeaderUnits = uint32_t(behind - h);
       s.ItemCount = uint32_t(batch->Items.size() - first);
       s.KeySigns = scan.KeySigns;
       s.KeysRepeat = scan.KeysRepeat;

@@ -29,6 +29,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -967,7 +968,7 @@ QString GeneratedDoc(int Sections, int Seed) {
         case 0: t += QStringLiteral("Key%1=%2").arg(k).arg(int64_t(rng()) - 0x7FFFFFFF); break;
         case 1: t += QStringLiteral("Key%1=a=b %2").arg(k).arg(i); break;
         case 2: t += QStringLiteral("Key%1").arg(k); break;  // no '=': key and value at once
-        case 3: t += QStringLiteral("Key%1= +12").arg(k % 3); break;  // repeats a key
+        case 3: t += QStringLiteral("Key%1= +%2").arg(k % 3).arg(k); break;  // repeats a key
         case 4: t += QStringLiteral("Key%1=").arg(k); break;
         default: t += QStringLiteral("Key%1=%2").arg(k).arg(rng() % 1000000); break;
       }
@@ -986,24 +987,34 @@ struct AheadCase {
 class SectionItemReadAhead : public SectionItemTest, public testing::WithParamInterface<AheadCase> {
  protected:
   void TearDown() override {
-    sectionitem_detail::SetScanAheadFromBytes(int64_t(1) << 20);
+    sectionitem_detail::SetScanAheadFrom(int64_t(1) << 20, 16);
     SectionItemTest::TearDown();
   }
   // Every read of every order below, and the log lines they gave.
   QStringList ReadAll(const QString& Path, bool Ahead) {
-    sectionitem_detail::SetScanAheadFromBytes(Ahead ? 0 : std::numeric_limits<int64_t>::max());
+    // From the third section on: the read-ahead starts at a header inside the document.
+    sectionitem_detail::SetScanAheadFrom(Ahead ? 0 : std::numeric_limits<int64_t>::max(), 3);
     Log.emplace();
+    // Each section's keys in file order (a repeated key read where its second entry stands), then
+    // keys it may lack.
     QStringList sections;
-    for (const QString& line : QString(FileText(Path)).replace(QLatin1Char('\r'), QLatin1Char('\n')).split(QLatin1Char('\n')))
-      if (line.startsWith(QLatin1Char('['))) sections << line.mid(1, line.size() - 2);
+    std::map<QString, QStringList> keys;
+    for (const QString& line : QString(FileText(Path)).replace(QLatin1Char('\r'), QLatin1Char('\n')).split(QLatin1Char('\n'))) {
+      if (line.startsWith(QLatin1Char('['))) {
+        sections << line.mid(1, line.size() - 2);
+      } else if (!line.isEmpty() && !sections.isEmpty()) {
+        keys[sections.back()] << line.left(line.indexOf(QLatin1Char('=')));
+      }
+    }
     sections << QStringLiteral("Missing");
     QStringList out;
     auto readIn = [&](const QStringList& Order) {
       auto d = OpenDoc(Path);
       for (const QString& s : Order) {
-        for (int k = 0; k < 50; k += 1 + k / 8)
-          out << d->ReadString(s, QStringLiteral("Key%1").arg(k), QStringLiteral("-")) +
-                     QString::number(d->ReadInteger(s, QStringLiteral("Key%1").arg(k), -7));
+        QStringList asked = keys[s];
+        for (int k = 0; k < 50; k += 1 + k / 8) asked << QStringLiteral("Key%1").arg(k);
+        for (const QString& key : asked)
+          out << d->ReadString(s, key, QStringLiteral("-")) + QString::number(d->ReadInteger(s, key, -7));
         out << d->ReadString(s.toLower(), QStringLiteral("Key0"), QStringLiteral("-"));
       }
     };
