@@ -189,26 +189,24 @@ inline TSectionItemsScan ScanSectionItems(const char16_t* P, qsizetype Base, qsi
   }
 }
 
-// A section the read-ahead found: places are bytes of the file, the name and the items ranges of
-// the read-ahead's units (the items from the end of the header line).
+// A section the read-ahead found: places are bytes of the file, its header line and items lie in
+// the units of the batch it came in (the items as ranges from the end of the header line).
 struct TScannedSection {
   int64_t Behind = 0;         // the end of its header line
   int64_t End = 0;            // the next header's '[', or the end of the document
   int64_t BehindBefore = -1;  // Behind of the section before, -1 for the first
+  const char16_t* Units = nullptr;  // its '['
   const TItemEntry* Items = nullptr;
-  const TParsedInteger* Integers = nullptr;  // one per item
   uint64_t KeySigns = 0;
-  uint32_t HeaderUnits = 0;  // the header line's, its '[' the first
+  uint32_t HeaderUnits = 0;  // the header line's
   uint32_t ItemCount = 0;
   bool KeysRepeat = false;
   int64_t Header() const { return Behind - int64_t(HeaderUnits) * 2; }  // its '['
   // Between '[' and the line's last unit.
-  qsizetype NameLength() const { return HeaderUnits >= 2 ? qsizetype(HeaderUnits) - 2 : 0; }
+  QStringView Name() const { return QStringView(Units + 1, HeaderUnits >= 2 ? qsizetype(HeaderUnits) - 2 : 0); }
+  const char16_t* ItemUnits() const { return Units + HeaderUnits; }
 };
 static_assert(sizeof(TScannedSection) <= 64, "a section's record fills one cache line");
-
-// A value as the integer reader takes it: plain digits, then what Qt's parser accepts.
-bool ParseInteger(QStringView S, int64_t& Value);
 
 // A UTF-16 document is read ahead once its reader has walked Sections sections itself and Bytes
 // or more are left (tests lower both).
@@ -220,7 +218,8 @@ int ScanAheadFromSections();
 // descriptor of the reader's file, and splits it into sections on a thread of its own, up to the
 // end or to the first thing only the reader's own walk handles as it must (a NUL, a last line
 // without its end, a read that fails): the sections up to there are handed out, the reader walks
-// the rest itself.
+// the rest itself. The text goes through a few batches used in turn: the reader holds the one it
+// is looking at and the one its current section lies in, and asks only forward.
 class TScanAhead {
  public:
   TScanAhead(int Fd, int64_t From, int64_t Bytes);
@@ -228,13 +227,13 @@ class TScanAhead {
   TScanAhead(const TScanAhead&) = delete;
   TScanAhead& operator=(const TScanAhead&) = delete;
 
-  // The unit at a place of the file the read-ahead holds (From on).
-  const char16_t* UnitsAt(int64_t Position) const { return FUnits.get() + (Position - FFrom) / 2; }
   // The first section whose header lies at Position or after, waiting for the thread when it has
-  // not got there yet; nullptr when there is none.
+  // not got there yet; nullptr when there is none. Positions asked for never go back.
   const TScannedSection* FirstFrom(int64_t Position);
-  // The section whose header line ends at Behind among those found so far; nullptr if none.
+  // The section whose header line ends at Behind, if the batches held have it.
   const TScannedSection* WithBehind(int64_t Behind);
+  // S, given by the calls above, becomes the reader's current section: its batch is kept.
+  void Hold(const TScannedSection& S);
   // After FirstFrom gave nullptr: whether the thread split the whole document (no header follows
   // the last section found), and the Behind of that last section (-1 when there was none).
   bool CoversDocument() const { return FCovers; }
@@ -242,35 +241,42 @@ class TScanAhead {
 
  private:
   struct TBatch {
+    int64_t From = 0;  // the file's byte at Bytes[0]
+    std::vector<char> Bytes;
+    size_t Filled = 0;
     std::vector<TScannedSection> Sections;
     std::vector<TItemEntry> Items;
-    std::vector<TParsedInteger> Integers;
   };
+  static constexpr size_t kBatchBytes = 512 * 1024;
+  static constexpr int kBatches = 6;
   void Run();
-  void Publish(std::unique_ptr<TBatch>& Batch, bool Last);
-  bool Refresh(bool Wait);
-  const TScannedSection* At(size_t Batch, size_t Index);
+  std::unique_ptr<TBatch> Take();
+  void Publish(std::unique_ptr<TBatch> Batch, bool Last);
+  bool Pull();
+  void Release(TBatch* Batch);
+  static const TScannedSection* FirstIn(const TBatch* Batch, size_t From, int64_t Position);
 
   int FFd = -1;
   int64_t FFrom = 0;
   int64_t FBytes = 0;
-  qsizetype FUnitCount = 0;
-  std::unique_ptr<char16_t[]> FUnits;
   std::atomic<bool> FStop{false};
   std::thread FThread;
   std::mutex FLock;
-  std::condition_variable FMore;
-  std::vector<std::unique_ptr<TBatch>> FPublished;  // under FLock
-  bool FDone = false;                               // under FLock
-  bool FCoversShared = false;                       // under FLock
-  int64_t FLastBehindShared = -1;                   // under FLock
-  // The reader's side: the batches it has seen, and where its last answer lay.
-  std::vector<const TBatch*> FKnown;
-  bool FKnownAll = false;
+  std::condition_variable FMore, FRoom;
+  // Under FLock: batches made, free, and handed out but not yet taken by the reader.
+  int FMade = 0;
+  std::vector<std::unique_ptr<TBatch>> FFree;
+  std::deque<std::unique_ptr<TBatch>> FReady;
+  bool FDone = false;
+  bool FCoversShared = false;
+  int64_t FLastBehindShared = -1;
+  // The reader's side: the batches it holds, the one it looks at and the one of its section.
+  std::vector<std::unique_ptr<TBatch>> FOwned;
+  TBatch* FCursor = nullptr;
+  size_t FCursorIndex = 0;
+  TBatch* FHeld = nullptr;
   bool FCovers = false;
   int64_t FLastBehind = -1;
-  size_t FCursorBatch = 0;
-  size_t FCursorIndex = 0;
 };
 
 // Callers pass the same text object for all keys of a section: equal storage is equal text.

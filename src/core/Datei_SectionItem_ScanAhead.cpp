@@ -14,9 +14,6 @@ namespace {
 std::atomic<int64_t> gScanAheadFrom{int64_t(1) << 20};
 std::atomic<int> gScanAheadSections{16};
 
-constexpr int64_t kFirstBlockBytes = 256 * 1024;  // the first sections are asked for at once
-constexpr int64_t kBlockBytes = 1024 * 1024;
-
 // The line end (CR or LF) from I on, or Stop; Nul tells whether a NUL came before it.
 qsizetype LineEnd(const char16_t* P, qsizetype I, qsizetype Stop, bool& Nul) {
   while ((I = SkipPlainUnits(P, I, Stop)) < Stop) {
@@ -37,11 +34,7 @@ int64_t ScanAheadFromBytes() { return gScanAheadFrom.load(); }
 int ScanAheadFromSections() { return gScanAheadSections.load(); }
 
 TScanAhead::TScanAhead(int Fd, int64_t From, int64_t Bytes)
-    : FFd(Fd >= 0 ? ::fcntl(Fd, F_DUPFD_CLOEXEC, 0) : -1),
-      FFrom(From),
-      FBytes(Bytes),
-      FUnitCount(qsizetype((Bytes - From) / 2)),
-      FUnits(new char16_t[size_t(FUnitCount) + 1]) {
+    : FFd(Fd >= 0 ? ::fcntl(Fd, F_DUPFD_CLOEXEC, 0) : -1), FFrom(From), FBytes(Bytes) {
   if (FFd < 0) {
     FDone = true;  // no descriptor: the reader walks the document itself
     return;
@@ -50,55 +43,98 @@ TScanAhead::TScanAhead(int Fd, int64_t From, int64_t Bytes)
 }
 
 TScanAhead::~TScanAhead() {
-  FStop.store(true);
+  {
+    const std::scoped_lock lock(FLock);
+    FStop.store(true);
+  }
+  FRoom.notify_all();
   if (FThread.joinable()) FThread.join();
   if (FFd >= 0) ::close(FFd);
 }
 
-void TScanAhead::Publish(std::unique_ptr<TBatch>& Batch, bool Last) {
-  const bool any = !Batch->Sections.empty();
-  // A batch's sections hold its items one after the other.
-  size_t at = 0;
-  for (TScannedSection& s : Batch->Sections) {
-    s.Items = Batch->Items.data() + at;
-    s.Integers = Batch->Integers.data() + at;
-    at += s.ItemCount;
+// A free batch, or a new one while fewer than kBatches are made; nullptr once stopped.
+std::unique_ptr<TScanAhead::TBatch> TScanAhead::Take() {
+  std::unique_lock lock(FLock);
+  FRoom.wait(lock, [&] { return FStop.load() || !FFree.empty() || FMade < kBatches; });
+  if (FStop.load()) return nullptr;
+  if (FFree.empty()) {
+    ++FMade;
+    return std::make_unique<TBatch>();
+  }
+  std::unique_ptr<TBatch> b = std::move(FFree.back());
+  FFree.pop_back();
+  b->Sections.clear();
+  b->Items.clear();
+  return b;
+}
+
+void TScanAhead::Publish(std::unique_ptr<TBatch> Batch, bool Last) {
+  if (Batch != nullptr) {
+    // A batch's sections hold its items one after the other.
+    const auto* units = reinterpret_cast<const char16_t*>(Batch->Bytes.data());
+    size_t at = 0;
+    for (TScannedSection& s : Batch->Sections) {
+      s.Units = units + (s.Header() - Batch->From) / 2;
+      s.Items = Batch->Items.data() + at;
+      at += s.ItemCount;
+    }
   }
   {
     const std::scoped_lock lock(FLock);
-    if (any) {
+    if (Batch != nullptr && !Batch->Sections.empty()) {
       FLastBehindShared = Batch->Sections.back().Behind;
-      FPublished.push_back(std::move(Batch));
+      FReady.push_back(std::move(Batch));
+    } else if (Batch != nullptr) {
+      FFree.push_back(std::move(Batch));
     }
     FDone = Last;
   }
   FMore.notify_all();
-  if (any) Batch = std::make_unique<TBatch>();
 }
 
 void TScanAhead::Run() {
-  char16_t* const u = FUnits.get();
-  int64_t bytesRead = 0;
-  int64_t block = kFirstBlockBytes;
-  qsizetype pos = 0;  // a line start: before the first header, or the next header's '['
-  int64_t behindBefore = -1;
-  auto batch = std::make_unique<TBatch>();
+  std::unique_ptr<TBatch> b = Take();
   bool covers = false;
-  bool end = false;
+  bool end = b == nullptr;
+  int64_t fileAt = FFrom;        // the next byte to read
+  qsizetype pos = 0;             // in b: a line start before the first header, else a header's '['
+  int64_t behindBefore = -1;
+  if (b != nullptr) {
+    b->From = FFrom;
+    b->Bytes.resize(kBatchBytes);
+    b->Filled = 0;
+  }
   while (!end && !FStop.load(std::memory_order_relaxed)) {
-    const int64_t want = std::min(block, FBytes - FFrom - bytesRead);
-    const ssize_t got = ::pread(FFd, reinterpret_cast<char*>(u) + bytesRead, size_t(want), off_t(FFrom + bytesRead));
+    if (b->Filled == b->Bytes.size()) {
+      if (pos == 0) {
+        b->Bytes.resize(b->Bytes.size() * 2);  // one section longer than a batch
+      } else {
+        // The section begun at pos goes to the front of the next batch, this one to the reader.
+        std::unique_ptr<TBatch> next = Take();
+        if (next == nullptr) break;
+        const size_t keep = b->Filled - size_t(pos) * 2;
+        next->From = b->From + int64_t(pos) * 2;
+        next->Bytes.resize(std::max(kBatchBytes, keep * 2));
+        std::memcpy(next->Bytes.data(), b->Bytes.data() + size_t(pos) * 2, keep);
+        next->Filled = keep;
+        pos = 0;
+        Publish(std::move(b), false);
+        b = std::move(next);
+      }
+    }
+    const size_t want = size_t(std::min<int64_t>(int64_t(b->Bytes.size() - b->Filled), FBytes - fileAt));
+    const ssize_t got = want > 0 ? ::pread(FFd, b->Bytes.data() + b->Filled, want, off_t(fileAt)) : 0;
     if (got < 0 && errno == EINTR) continue;
     // A failed read, or a file that became shorter: the reader's own walk meets it as it does.
     if (got <= 0) break;
+    char16_t* const u = reinterpret_cast<char16_t*>(b->Bytes.data());
     if constexpr (Q_BYTE_ORDER == Q_BIG_ENDIAN) {
-      for (qsizetype k = qsizetype(bytesRead / 2); k < qsizetype((bytesRead + got) / 2); ++k)
-        u[k] = qFromLittleEndian(u[k]);
+      for (size_t k = b->Filled / 2; k < (b->Filled + size_t(got)) / 2; ++k) u[k] = qFromLittleEndian(u[k]);
     }
-    bytesRead += got;
-    block = kBlockBytes;
-    const qsizetype filled = qsizetype(bytesRead / 2);
-    const bool dataEnds = bytesRead >= FBytes - FFrom;
+    b->Filled += size_t(got);
+    fileAt += got;
+    const qsizetype filled = qsizetype(b->Filled / 2);
+    const bool dataEnds = fileAt >= FBytes;
     for (;;) {
       // The next header line; before the first one, lines that are none are passed over. A NUL
       // or a last line without its end stops the split: the reader reports those itself.
@@ -132,28 +168,22 @@ void TScanAhead::Run() {
         break;
       }
       if (behind == filled) break;
-      const size_t first = batch->Items.size();
-      const TSectionItemsScan scan = ScanSectionItems(u, behind, filled, dataEnds, batch->Items);
+      const size_t first = b->Items.size();
+      const TSectionItemsScan scan = ScanSectionItems(u, behind, filled, dataEnds, b->Items);
       if (!scan.Complete || scan.Binary || scan.CutByEnd || scan.TooLarge) {
-        batch->Items.resize(first);
+        b->Items.resize(first);
         if (scan.Complete) end = true;
         break;
       }
-      // The values as integers, for the reader's integer reads.
-      for (size_t e = first; e < batch->Items.size(); ++e) {
-        const TTextRange& v = batch->Items[e].Value;
-        TParsedInteger& p = batch->Integers.emplace_back();
-        p.Valid = ParseInteger(QStringView(u + behind + v.Start, qsizetype(v.Length)), p.Value);
-      }
       TScannedSection s;
-      s.Behind = FFrom + int64_t(behind) * 2;
-      s.End = scan.AtEnd ? FBytes : FFrom + int64_t(scan.End) * 2;
+      s.Behind = b->From + int64_t(behind) * 2;
+      s.End = scan.AtEnd ? FBytes : b->From + int64_t(scan.End) * 2;
       s.BehindBefore = behindBefore;
       s.HeaderUnits = uint32_t(behind - h);
-      s.ItemCount = uint32_t(batch->Items.size() - first);
+      s.ItemCount = uint32_t(b->Items.size() - first);
       s.KeySigns = scan.KeySigns;
       s.KeysRepeat = scan.KeysRepeat;
-      batch->Sections.push_back(s);
+      b->Sections.push_back(s);
       behindBefore = s.Behind;
       if (scan.AtEnd) {
         covers = end = true;
@@ -161,74 +191,87 @@ void TScanAhead::Run() {
       }
       pos = scan.End;
     }
-    if (!end) Publish(batch, false);
   }
   {
     const std::scoped_lock lock(FLock);
     FCoversShared = covers;
   }
-  Publish(batch, true);
+  Publish(std::move(b), true);
 }
 
-bool TScanAhead::Refresh(bool Wait) {
+// The next batch handed out, moved to the reader's side; false when the thread is done.
+bool TScanAhead::Pull() {
   std::unique_lock lock(FLock);
-  if (Wait) FMore.wait(lock, [&] { return FDone || FPublished.size() > FKnown.size(); });
-  const bool grew = FPublished.size() > FKnown.size();
-  for (size_t i = FKnown.size(); i < FPublished.size(); ++i) FKnown.push_back(FPublished[i].get());
-  if (FDone) {
-    FKnownAll = true;
+  FMore.wait(lock, [&] { return FDone || !FReady.empty(); });
+  if (FReady.empty()) {
     FCovers = FCoversShared;
     FLastBehind = FLastBehindShared;
+    return false;
   }
-  return grew;
+  FOwned.push_back(std::move(FReady.front()));
+  FReady.pop_front();
+  FCursor = FOwned.back().get();
+  FCursorIndex = 0;
+  return true;
 }
 
-const TScannedSection* TScanAhead::At(size_t Batch, size_t Index) {
-  FCursorBatch = Batch;
-  FCursorIndex = Index;
-  return &FKnown[Batch]->Sections[Index];
+// A batch neither looked at nor holding the current section goes back to the thread.
+void TScanAhead::Release(TBatch* Batch) {
+  if (Batch == nullptr || Batch == FCursor || Batch == FHeld) return;
+  const auto it = std::find_if(FOwned.begin(), FOwned.end(), [&](const auto& B) { return B.get() == Batch; });
+  if (it == FOwned.end()) return;
+  {
+    const std::scoped_lock lock(FLock);
+    FFree.push_back(std::move(*it));
+  }
+  FOwned.erase(it);
+  FRoom.notify_one();
+}
+
+const TScannedSection* TScanAhead::FirstIn(const TBatch* Batch, size_t From, int64_t Position) {
+  const std::vector<TScannedSection>& sections = Batch->Sections;
+  // A reader going through in order asks for the section it has or the one after it.
+  for (size_t i = From; i < sections.size() && i < From + 2; ++i)
+    if (sections[i].Header() >= Position) return &sections[i];
+  const auto s = std::lower_bound(sections.begin() + qsizetype(std::min(From, sections.size())), sections.end(),
+                                  Position, [](const TScannedSection& S, int64_t P) { return S.Header() < P; });
+  return s != sections.end() ? &*s : nullptr;
 }
 
 const TScannedSection* TScanAhead::FirstFrom(int64_t Position) {
   for (;;) {
-    // A reader going through in order asks for the section it has or the one after it.
-    if (FCursorBatch < FKnown.size()) {
-      const std::vector<TScannedSection>& sections = FKnown[FCursorBatch]->Sections;
-      const TScannedSection& c = sections[FCursorIndex];
-      if (c.Header() == Position) return &c;
-      if (c.End == Position) {
-        if (FCursorIndex + 1 < sections.size()) return At(FCursorBatch, FCursorIndex + 1);
-        if (FCursorBatch + 1 < FKnown.size()) return At(FCursorBatch + 1, 0);
-        if (FKnownAll) return nullptr;
-        Refresh(true);
-        continue;
+    if (FCursor != nullptr) {
+      if (const TScannedSection* s = FirstIn(FCursor, FCursorIndex, Position)) {
+        FCursorIndex = size_t(s - FCursor->Sections.data());
+        return s;
       }
+      // Past this batch: it goes back unless the current section lies in it.
+      TBatch* passed = FCursor;
+      FCursor = nullptr;
+      Release(passed);
     }
-    const auto batch = std::lower_bound(FKnown.begin(), FKnown.end(), Position, [](const TBatch* B, int64_t P) {
-      return B->Sections.back().Header() < P;
-    });
-    if (batch != FKnown.end()) {
-      const std::vector<TScannedSection>& sections = (*batch)->Sections;
-      const auto s = std::lower_bound(sections.begin(), sections.end(), Position,
-                                      [](const TScannedSection& S, int64_t P) { return S.Header() < P; });
-      return At(size_t(batch - FKnown.begin()), size_t(s - sections.begin()));
-    }
-    if (FKnownAll) return nullptr;
-    Refresh(true);
+    if (!Pull()) return nullptr;
   }
 }
 
 const TScannedSection* TScanAhead::WithBehind(int64_t Behind) {
-  Refresh(false);
-  const auto batch = std::lower_bound(FKnown.begin(), FKnown.end(), Behind, [](const TBatch* B, int64_t P) {
-    return B->Sections.back().Behind < P;
-  });
-  if (batch == FKnown.end()) return nullptr;
-  const std::vector<TScannedSection>& sections = (*batch)->Sections;
-  const auto s = std::lower_bound(sections.begin(), sections.end(), Behind,
-                                  [](const TScannedSection& S, int64_t P) { return S.Behind < P; });
-  if (s == sections.end() || s->Behind != Behind) return nullptr;
-  return At(size_t(batch - FKnown.begin()), size_t(s - sections.begin()));
+  for (TBatch* b : {FHeld, FCursor}) {
+    if (b == nullptr) continue;
+    const auto s = std::lower_bound(b->Sections.begin(), b->Sections.end(), Behind,
+                                    [](const TScannedSection& S, int64_t P) { return S.Behind < P; });
+    if (s != b->Sections.end() && s->Behind == Behind) return &*s;
+  }
+  return nullptr;
+}
+
+void TScanAhead::Hold(const TScannedSection& S) {
+  TBatch* of = nullptr;
+  for (TBatch* b : {FCursor, FHeld})
+    if (b != nullptr && &S >= b->Sections.data() && &S < b->Sections.data() + b->Sections.size()) of = b;
+  if (of == nullptr || of == FHeld) return;
+  TBatch* before = FHeld;
+  FHeld = of;
+  Release(before);
 }
 
 }  // namespace sectionitem_detail

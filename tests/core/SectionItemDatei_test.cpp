@@ -1047,6 +1047,11 @@ INSTANTIATE_TEST_SUITE_P(
         AheadCase{"Small", [] { return Utf16(GeneratedDoc(60, 1)); }},
         // Some megabytes: sections across the read-ahead's blocks.
         AheadCase{"AcrossBlocks", [] { return Utf16(GeneratedDoc(8000, 2)); }},
+        AheadCase{"ASectionLongerThanABlock",
+                  [] {
+                    return Utf16(GeneratedDoc(300, 11) + QStringLiteral("[Long]\r\nKey0=") + QString(400'000, QLatin1Char('x')) +
+                                 QStringLiteral("\r\nKey1=5\r\n") + GeneratedDoc(300, 12).mid(kHead.size()));
+                  }},
         AheadCase{"LinesBeforeTheFirstHeader",
                   [] { return Utf16(QStringLiteral("\r\nplain\r\nkey=1\r\n\r\n") + GeneratedDoc(30, 3)); }},
         AheadCase{"OddHeaders",
