@@ -999,10 +999,10 @@ HRESULT TQMT_WarpConfiguration::RenderOutput(TQMT_D3D12_Renderer_CommandManager*
   if (maps && !block && DrawHeadThroughWarpMaps(R, M, D, vp, parts)) return done(S_OK);
   // The head's area black where the mesh leaves it (all of it unless the mesh is one plane).
   BlackStrips(R, M, D, vp, UncoveredStrips(D, vp, FGridResolutionX, FGridResolutionY));
-  auto mesh = [&](TMeshPart Part) {
+  auto mesh = [&](std::initializer_list<TMeshPart> Parts) {
     if (!BeginStep(R, M, t, D, vp, parts.front().second)) return E_FAIL;
     const bool drawn = EachPart(M, t, parts, false, [&] {
-      DrawMesh(M, D, false, Part);
+      for (TMeshPart p : Parts) DrawMesh(M, D, false, p);
       return true;
     });
     t->EndUsage();
@@ -1012,11 +1012,11 @@ HRESULT TQMT_WarpConfiguration::RenderOutput(TQMT_D3D12_Renderer_CommandManager*
     // The masked read takes pixel positions: the box around the block's rectangle through the
     // map, then the plane around the block over the box's rim.
     const D3D12_RECT box = BlockBox(D, vp);
-    if (DrawHeadThroughWarpMaps(R, M, D, vp, parts, &box)) return done(mesh(mpAroundPlane));
+    if (DrawHeadThroughWarpMaps(R, M, D, vp, parts, &box)) return done(mesh({mpAroundPlane}));
   }
   if (maps && block && !anyMasked) {
     // The plane around the block as on a plane mesh; the block's rectangle through its map.
-    if (const HRESULT hr = mesh(mpAroundPlane); FAILED(hr)) return done(hr);
+    if (const HRESULT hr = mesh({mpAroundPlane}); FAILED(hr)) return done(hr);
     IQMT_D3D12_ShaderTechnique_UserObject* read = R->FD3D12_ShaderTechnique_SoftedgeWarp_WarpMapRead;
     if (BeginMapRead(R, M, D, vp, parts.front().second)) {
       const bool drawn = EachPart(M, read, parts, true, [&] {
@@ -1026,9 +1026,15 @@ HRESULT TQMT_WarpConfiguration::RenderOutput(TQMT_D3D12_Renderer_CommandManager*
       read->EndUsage();
       if (drawn) return done(S_OK);
     }
-    return done(mesh(mpBlock));
+    // Not ready: the mesh's own drawing over what the plane left (its folds under the plane).
+    return done(mesh({mpBlockRectangle, mpBlock, mpAroundPlane}));
   }
-  return done(mesh(mpMesh));
+  // A bent block amid the plane: the block's rectangle as plane under its cells (no pixel of it
+  // lacks a value where the cells' border meets its edge), then the plane around it in eight
+  // rectangles over the cells' folds beyond it, as the map path draws it. Large triangles cost
+  // the software rasterizer less than the cell-wide strips that meet the cells.
+  if (block) return done(mesh({mpBlockRectangle, mpBlock, mpAroundPlane}));
+  return done(mesh({mpMesh}));
 }
 
 void TQMT_WarpConfiguration::DrawHandleQuad(TQMT_D3D12_Renderer_CommandManager* CmdManager,
