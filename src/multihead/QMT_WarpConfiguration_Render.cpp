@@ -838,6 +838,16 @@ bool DrawHeadThroughWarpMaps(TQMT_D3D_Renderer* R, TQMT_D3D12_Renderer_CommandMa
                              TQMT_MeshDataForCommandManager& D, const D3D12_VIEWPORT& Vp, const THeadParts& Parts,
                              const D3D12_RECT* Box = nullptr) {
   if (!D.VertexBuffer_Array || Parts.empty()) return false;
+  if (Box) {
+    // Only the parts that meet the box.
+    THeadParts meeting;
+    for (const auto& p : Parts)
+      if (std::max(p.first.left, Box->left) < std::min(p.first.right, Box->right) &&
+          std::max(p.first.top, Box->top) < std::min(p.first.bottom, Box->bottom))
+        meeting.push_back(p);
+    if (meeting.empty()) return true;
+    if (meeting.size() < Parts.size()) return DrawHeadThroughWarpMaps(R, M, D, Vp, meeting, Box);
+  }
   TQMT_Renderer_ConstantBuffer_SoftedgeWarp& cb = D.ConstantbufferRootSig;
   const TD3DXMatrix kept = cb.mWorldViewProj;
   cb.bMode2D = -1;
