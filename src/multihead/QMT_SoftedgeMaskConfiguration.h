@@ -158,6 +158,9 @@ class TQMT_SoftedgeMaskConfiguration {
   // Render thread, Rendering lock held: the mask texture, recomputed and uploaded on the
   // frame's list first when the curves changed. Stays empty without a device.
   TQMT_Renderer_Texture* GetSoftedgeMaskTexture(TQMT_D3D12_Renderer_CommandManager* CmdManager);
+  // Render thread, after GetSoftedgeMaskTexture: whether the texture's last texel is 1 in its
+  // three colour floats, so that a ramp of 1 or more (read there) leaves a colour as it is.
+  bool WholeAtRampEnd() const;
   // Under the Rendering lock: drops the texture; the next request makes it again.
   void ReleaseTexture();
 

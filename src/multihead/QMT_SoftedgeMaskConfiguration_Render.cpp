@@ -46,6 +46,12 @@ TQMT_Renderer_Texture* TQMT_SoftedgeMaskConfiguration::GetSoftedgeMaskTexture(
   return &FSoftedgeMaskTexture;
 }
 
+bool TQMT_SoftedgeMaskConfiguration::WholeAtRampEnd() const {
+  if (FTexels.size() < size_t(kTextureWidth) * 4) return false;
+  const float* last = FTexels.data() + (size_t(kTextureWidth) - 1) * 4;
+  return last[0] == 1.0f && last[1] == 1.0f && last[2] == 1.0f;
+}
+
 void TQMT_SoftedgeMaskConfiguration::ReleaseTexture() {
   if (TQMT_D3D_Renderer* r = Renderer()) r->ReleaseTexture(FSoftedgeMaskTexture, 1000);
   FNeedsRecalc_SoftedgeMaskTexture = true;

@@ -240,6 +240,9 @@ class TQMT_WarpConfiguration final : public IQMT_RendererWarp {
   // A bent mesh's output is read through maps drawn from it once; false draws the mesh itself
   // every frame (the same pixels, kept to compare the two).
   bool DrawBentThroughMaps = true;
+  // A faded head drawn without the mask work where no ramp fades; false masks all of it (the
+  // same pixels, kept to compare the two).
+  bool SplitFadedHeads = true;
 
   // Editor state read by the editor view.
   TQMT_WarpMaterial Editor_GridMaterial, Editor_ScreenMaterial;

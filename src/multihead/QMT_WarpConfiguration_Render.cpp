@@ -5,6 +5,7 @@
 
 #include "multihead/QMT_EditorRecord.h"
 #include "multihead/QMT_MultiheadPresentationPreset.h"
+#include "multihead/QMT_SoftedgeMaskConfiguration.h"
 #include "multihead/QMT_WarpConfiguration_Manager.h"
 
 #include "render/core/QMT_D3D_Renderer.h"
@@ -310,6 +311,48 @@ std::vector<D3D12_RECT> UncoveredStrips(const TQMT_MeshDataForCommandManager& D,
   return whole;
 }
 
+// The target pixels outside which no ramp of a side in Used can be below 1: the box of every
+// cell with a corner whose ramp is not clearly 1 or more, two pixels beyond (a 2x2 block of
+// pixels takes its sample's gradients from its neighbours). Empty when no such corner is found,
+// the whole head when one such cell leaves the depth range.
+constexpr float kFadeMargin = 0.05f;
+D3D12_RECT FadedBox(const TQMT_MeshDataForCommandManager& D, const D3D12_VIEWPORT& Vp, int32_t GX, int32_t GY,
+                    const std::array<bool, 4>& Used) {
+  const D3D12_RECT area = ViewportArea(Vp);
+  const std::vector<TQMT_D3D_Warp_Vertex>& V = D.VertexBufferFromMeshTriangleList_Warp;
+  if (!HasGrid(V, GX, GY)) return area;
+  const size_t row = size_t(GX) + 1;
+  std::vector<bool> low(row * (size_t(GY) + 1));
+  bool any = false;
+  for (size_t n = 0; n < low.size(); ++n) {
+    const std::array<float, 4> ramps{V[n].tu1, V[n].tu2, V[n].tu3, V[n].tu4};
+    for (size_t k = 0; k < 4; ++k)
+      if (Used[k] && !(ramps[k] >= 1 + kFadeMargin)) low[n] = true;
+    any = any || low[n];
+  }
+  if (!any) return D3D12_RECT{area.left, area.top, area.left, area.top};
+  double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+  // A corner of a cell with a low corner is one of a low corner's eight neighbours.
+  for (int32_t i = 0; i <= GY; ++i)
+    for (int32_t j = 0; j <= GX; ++j) {
+      bool near = false;
+      for (int32_t a = std::max(i - 1, 0); a <= std::min(i + 1, GY) && !near; ++a)
+        for (int32_t b = std::max(j - 1, 0); b <= std::min(j + 1, GX) && !near; ++b)
+          near = low[size_t(a) * row + size_t(b)];
+      if (!near) continue;
+      double px[1], py[1];
+      if (!VerticesInPixels<1>(D, Vp, {int32_t(size_t(i) * row + size_t(j))}, px, py)) return area;
+      x0 = std::min(x0, px[0]);
+      x1 = std::max(x1, px[0]);
+      y0 = std::min(y0, py[0]);
+      y1 = std::max(y1, py[0]);
+    }
+  auto clamp = [](double X, int32_t Lo, int32_t Hi) {
+    return int32_t(std::clamp(X, double(Lo), double(Hi)));
+  };
+  return D3D12_RECT{clamp(std::floor(x0) - 2, area.left, area.right), clamp(std::floor(y0) - 2, area.top, area.bottom),
+                    clamp(std::ceil(x1) + 2, area.left, area.right), clamp(std::ceil(y1) + 2, area.top, area.bottom)};
+}
 
 }  // namespace
 
@@ -752,26 +795,64 @@ bool PutWarpMap(TQMT_D3D_Renderer* R, TQMT_D3D12_Renderer_CommandManager* M, TQM
   return PrepareWarpMap(R, M, D, Vp, Name) && PutTexture(R, M, D, &D.WarpMap_Texture, kWarpMapSlot) >= 0;
 }
 
-// The read technique's step for the mesh technique's output pass Pass: the unmasked 5 to 8 are
-// its 0 to 3, the masked 1 to 4 its 4 to 7; false when it cannot begin yet.
+// The read technique's pass for the mesh technique's output pass Pass: the unmasked 5 to 8 are
+// its 0 to 3, the masked 1 to 4 its 4 to 7.
+int32_t MapReadPass(int32_t Pass) { return Pass >= 5 ? Pass - 5 : Pass + 3; }
+
+// The read technique's step for the mesh technique's output pass Pass; false when it cannot
+// begin yet.
 bool BeginMapRead(TQMT_D3D_Renderer* R, TQMT_D3D12_Renderer_CommandManager* M, TQMT_MeshDataForCommandManager& D,
                   const D3D12_VIEWPORT& Vp, int32_t Pass) {
-  return BeginStep(R, M, R->FD3D12_ShaderTechnique_SoftedgeWarp_WarpMapRead, D, Vp, Pass >= 5 ? Pass - 5 : Pass + 3);
+  return BeginStep(R, M, R->FD3D12_ShaderTechnique_SoftedgeWarp_WarpMapRead, D, Vp, MapReadPass(Pass));
 }
 
-// The head through its map in target pixels: all of it as one triangle over it, clipped to its
-// viewport (no seam shaded twice), or the pixels of Box. The positions being pixels, a masked
-// pass takes the matrix's place for its ramps. False, nothing drawn, when the pass cannot begin
-// yet.
+// The parts a head is drawn in: target pixels (the scissor) and the mesh technique's output pass
+// of each, the unmasked ones first.
+using THeadParts = std::vector<std::pair<D3D12_RECT, int32_t>>;
+
+// In a step begun with the first part's pass: Draw for every part, in its scissor with its pass
+// (the read technique's with MapRead); false when a pass cannot be bound. One step for all the
+// parts: beginning one costs the software rasterizer more than a switch of passes.
+template <class TDraw>
+bool EachPart(TQMT_D3D12_Renderer_CommandManager* M, IQMT_D3D12_ShaderTechnique_UserObject* T,
+              const THeadParts& Parts, bool MapRead, TDraw&& Draw) {
+  for (size_t k = 0; k < Parts.size(); ++k) {
+    const int32_t pass = Parts[k].second;
+    if (k > 0 && pass != Parts[k - 1].second && !T->Activate_Pass(M, MapRead ? MapReadPass(pass) : pass, 0))
+      return false;
+    M->CommandList()->RSSetScissorRect(Parts[k].first);
+    if (!Draw()) return false;
+  }
+  return true;
+}
+
+bool AnyMaskedPart(const THeadParts& Parts) {
+  return std::any_of(Parts.begin(), Parts.end(), [](const auto& P) { return P.second < 5; });
+}
+
+// The head's parts through its map in target pixels: all of the head as one triangle over it,
+// clipped to its viewport (no seam shaded twice), or the pixels of Box. The positions being
+// pixels, a masked pass takes the matrix's place for its ramps. False when the read cannot begin
+// yet (nothing drawn) or a part's pass cannot be bound.
 bool DrawHeadThroughWarpMaps(TQMT_D3D_Renderer* R, TQMT_D3D12_Renderer_CommandManager* M,
-                             TQMT_MeshDataForCommandManager& D, const D3D12_VIEWPORT& Vp, int32_t Pass,
+                             TQMT_MeshDataForCommandManager& D, const D3D12_VIEWPORT& Vp, const THeadParts& Parts,
                              const D3D12_RECT* Box = nullptr) {
-  if (!D.VertexBuffer_Array) return false;
+  if (!D.VertexBuffer_Array || Parts.empty()) return false;
+  if (Box) {
+    // Only the parts that meet the box.
+    THeadParts meeting;
+    for (const auto& p : Parts)
+      if (std::max(p.first.left, Box->left) < std::min(p.first.right, Box->right) &&
+          std::max(p.first.top, Box->top) < std::min(p.first.bottom, Box->bottom))
+        meeting.push_back(p);
+    if (meeting.empty()) return true;
+    if (meeting.size() < Parts.size()) return DrawHeadThroughWarpMaps(R, M, D, Vp, meeting, Box);
+  }
   TQMT_Renderer_ConstantBuffer_SoftedgeWarp& cb = D.ConstantbufferRootSig;
   const TD3DXMatrix kept = cb.mWorldViewProj;
   cb.bMode2D = -1;
-  if (Pass < 5) cb.mWorldViewProj = D.PictureToRamps;
-  const bool begun = BeginMapRead(R, M, D, Vp, Pass);
+  if (AnyMaskedPart(Parts)) cb.mWorldViewProj = D.PictureToRamps;
+  const bool begun = BeginMapRead(R, M, D, Vp, Parts.front().second);
   cb.bMode2D = 0;
   cb.mWorldViewProj = kept;
   if (!begun) return false;
@@ -789,11 +870,14 @@ bool DrawHeadThroughWarpMaps(TQMT_D3D_Renderer* R, TQMT_D3D12_Renderer_CommandMa
     v[1].x = Vp.TopLeftX + 2 * Vp.Width;
     v[2].y = Vp.TopLeftY + 2 * Vp.Height;
   }
-  const HRESULT hr = R->D3D12_DrawInstancedUP(M, *D.VertexBuffer_Array, 4, uint32_t(v.size()),
+  IQMT_D3D12_ShaderTechnique_UserObject* T = R->FD3D12_ShaderTechnique_SoftedgeWarp_WarpMapRead;
+  const bool drawn = EachPart(M, T, Parts, true, [&] {
+    return SUCCEEDED(R->D3D12_DrawInstancedUP(M, *D.VertexBuffer_Array, 4, uint32_t(v.size()),
                                               sizeof(TQMT_D3D_Warp_Vertex), v.data(), M, nullptr,
-                                              D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, false);
-  R->FD3D12_ShaderTechnique_SoftedgeWarp_WarpMapRead->EndUsage();
-  return SUCCEEDED(hr);
+                                              D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, false));
+  });
+  T->EndUsage();
+  return drawn;
 }
 
 // One line of the anchor layer in editor-target pixels: a strip or pairs of points.
@@ -882,42 +966,85 @@ HRESULT TQMT_WarpConfiguration::RenderOutput(TQMT_D3D12_Renderer_CommandManager*
   const bool masked = se.iTexLevel_SE_Left >= 0 || se.iTexLevel_SE_Right >= 0 || se.iTexLevel_SE_Top >= 0 ||
                       se.iTexLevel_SE_Bottom >= 0 || cb.fDummy3 > 0;
   const int32_t pass = (masked ? 1 : 5) + (cb.iTexLevel_FreezeScreen >= 0 ? 1 : 0) + (cb.iTexLevel_Infos >= 0 ? 2 : 0);
+  // A masked head draws without the mask work where no used ramp is below 1 (each mask 1 at
+  // its ramp's end, no lift of the inner area): only the box around the fading cells is masked.
+  const std::array<bool, 4> used{se.iTexLevel_SE_Left >= 0, se.iTexLevel_SE_Right >= 0, se.iTexLevel_SE_Top >= 0,
+                                 se.iTexLevel_SE_Bottom >= 0};
+  TQMT_MultiAdapterPresentationConfiguration_Preset* preset = FAssigned_Manager->RenderedPreset();
+  bool split = masked && SplitFadedHeads && !(cb.fDummy3 > 0) && preset;
+  for (size_t k = 0; k < 4 && split; ++k) {
+    TQMT_SoftedgeMaskConfiguration* mask =
+        used[k] ? preset->GetSoftedgeMaskConfiguration(HeadID, TQMT_ViewportSoftedgeArea(vsaLeft + int(k))) : nullptr;
+    split = !used[k] || (mask && mask->WholeAtRampEnd());
+  }
+  // The parts of the head (target pixels, each its pass): the box masked, around it unmasked.
+  THeadParts parts;
+  if (split) {
+    const D3D12_RECT area = ViewportArea(vp), f = FadedBox(D, vp, FGridResolutionX, FGridResolutionY, used);
+    auto add = [&](int32_t L, int32_t T, int32_t Rt, int32_t B, int32_t Pass) {
+      if (Rt > L && B > T) parts.push_back({D3D12_RECT{L, T, Rt, B}, Pass});
+    };
+    if (f.right > f.left && f.bottom > f.top) {
+      add(area.left, area.top, area.right, f.top, pass + 4);
+      add(area.left, f.bottom, area.right, area.bottom, pass + 4);
+      add(area.left, f.top, f.left, f.bottom, pass + 4);
+      add(f.right, f.top, area.right, f.bottom, pass + 4);
+      add(f.left, f.top, f.right, f.bottom, pass);
+    } else {
+      add(area.left, area.top, area.right, area.bottom, pass + 4);
+    }
+  } else {
+    parts.push_back({R->FD3D12_ScissorRect, pass});
+  }
+  const bool anyMasked = AnyMaskedPart(parts);
   // A bent mesh through its map (a masked one when its ramps follow the picture coordinate): all
   // of the head, or only its bent block amid the plane.
-  const bool maps = (!masked || D.RampsFromPicture) && !D.MeshFromBezierScreenIsPlane && DrawBentThroughMaps &&
+  const bool maps = (!anyMasked || D.RampsFromPicture) && !D.MeshFromBezierScreenIsPlane && DrawBentThroughMaps &&
                     PutWarpMap(R, M, D, vp, Name());
   const bool block = D.MeshBlockNumIndexes > 0;
-  if (maps && !block && DrawHeadThroughWarpMaps(R, M, D, vp, pass)) return S_OK;
+  auto done = [&](HRESULT Hr) {
+    if (split) M->CommandList()->RSSetScissorRect(R->FD3D12_ScissorRect);
+    return Hr;
+  };
+  if (maps && !block && DrawHeadThroughWarpMaps(R, M, D, vp, parts)) return done(S_OK);
   // The head's area black where the mesh leaves it (all of it unless the mesh is one plane).
   BlackStrips(R, M, D, vp, UncoveredStrips(D, vp, FGridResolutionX, FGridResolutionY));
-  if (maps && block && masked) {
+  auto mesh = [&](std::initializer_list<TMeshPart> Parts) {
+    if (!BeginStep(R, M, t, D, vp, parts.front().second)) return E_FAIL;
+    const bool drawn = EachPart(M, t, parts, false, [&] {
+      for (TMeshPart p : Parts) DrawMesh(M, D, false, p);
+      return true;
+    });
+    t->EndUsage();
+    return drawn ? S_OK : E_FAIL;
+  };
+  if (maps && block && anyMasked) {
     // The masked read takes pixel positions: the box around the block's rectangle through the
     // map, then the plane around the block over the box's rim.
     const D3D12_RECT box = BlockBox(D, vp);
-    if (DrawHeadThroughWarpMaps(R, M, D, vp, pass, &box)) {
-      if (!BeginStep(R, M, t, D, vp, pass)) return E_FAIL;
-      DrawMesh(M, D, false, mpAroundPlane);
-      t->EndUsage();
-      return S_OK;
-    }
+    if (DrawHeadThroughWarpMaps(R, M, D, vp, parts, &box)) return done(mesh({mpAroundPlane}));
   }
-  if (!BeginStep(R, M, t, D, vp, pass)) return E_FAIL;
-  if (maps && block && !masked) {
+  if (maps && block && !anyMasked) {
     // The plane around the block as on a plane mesh; the block's rectangle through its map.
-    DrawMesh(M, D, false, mpAroundPlane);
-    t->EndUsage();
-    if (BeginMapRead(R, M, D, vp, pass)) {
-      DrawMesh(M, D, false, mpBlockRectangle);
-      R->FD3D12_ShaderTechnique_SoftedgeWarp_WarpMapRead->EndUsage();
-      return S_OK;
+    if (const HRESULT hr = mesh({mpAroundPlane}); FAILED(hr)) return done(hr);
+    IQMT_D3D12_ShaderTechnique_UserObject* read = R->FD3D12_ShaderTechnique_SoftedgeWarp_WarpMapRead;
+    if (BeginMapRead(R, M, D, vp, parts.front().second)) {
+      const bool drawn = EachPart(M, read, parts, true, [&] {
+        DrawMesh(M, D, false, mpBlockRectangle);
+        return true;
+      });
+      read->EndUsage();
+      if (drawn) return done(S_OK);
     }
-    if (!BeginStep(R, M, t, D, vp, pass)) return E_FAIL;
-    DrawMesh(M, D, false, mpBlock);
-  } else {
-    DrawMesh(M, D);
+    // Not ready: the mesh's own drawing over what the plane left (its folds under the plane).
+    return done(mesh({mpBlockRectangle, mpBlock, mpAroundPlane}));
   }
-  t->EndUsage();
-  return S_OK;
+  // A bent block amid the plane: the block's rectangle as plane under its cells (no pixel of it
+  // lacks a value where the cells' border meets its edge), then the plane around it in eight
+  // rectangles over the cells' folds beyond it, as the map path draws it. Large triangles cost
+  // the software rasterizer less than the cell-wide strips that meet the cells.
+  if (block) return done(mesh({mpBlockRectangle, mpBlock, mpAroundPlane}));
+  return done(mesh({mpMesh}));
 }
 
 void TQMT_WarpConfiguration::DrawHandleQuad(TQMT_D3D12_Renderer_CommandManager* CmdManager,

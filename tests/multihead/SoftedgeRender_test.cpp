@@ -321,6 +321,43 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](TQMT_WarpConfiguration& W) { W.TopLine()->DestPosition = Vec3_Set(-0.4f, 0.45f, 0); }}),
     [](const testing::TestParamInfo<TMaskedBend>& I) { return std::string(I.param.Name); });
 
+// A faded head drawn with its masks only around its fading cells shows the pixels it shows
+// masked all over: unbent, bent in head 0's fade or away from it, or all bent; with the preset's
+// ramps and with steeper ones.
+class SoftedgeRenderSplits : public SoftedgeRenderBent, public testing::WithParamInterface<TMaskedBend> {};
+TEST_P(SoftedgeRenderSplits, AHeadMaskedOnlyWhereItFadesShowsTheWhollyMaskedPixels) {
+  TQMT_WarpConfiguration* w = Bend(GetParam().How);
+  ASSERT_NE(w, nullptr);
+  DrawMasks(P, Masks, [&] { Frame(); });
+  for (const char* when : {"the preset's ramps", "steeper ramps"}) {
+    SCOPED_TRACE(when);
+    w->SplitFadedHeads = false;
+    const std::vector<uint8_t> whole = Frame();
+    w->SplitFadedHeads = true;
+    const std::vector<uint8_t> split = Frame();
+    ASSERT_EQ(split.size(), whole.size());
+    int bad = 0;
+    for (size_t i = 0; i < split.size(); ++i)
+      if (split[i] != whole[i] && ++bad < 5)
+        ADD_FAILURE() << "byte " << i << " (pixel " << i / 4 % kWidth << "," << i / 4 / kWidth << "): "
+                      << int(split[i]) << " masked where it fades, " << int(whole[i]) << " masked all over";
+    EXPECT_EQ(bad, 0);
+    EXPECT_LT(Red(split, kWidth / 2 - 30, kHeight / 2), 250);  // head 0's overlap is dimmed
+    EXPECT_GT(Red(split, kWidth / 4, kHeight / 2), 250);      // and the rest of it is not
+    P->GetAdapterConfig(0)->SoftedgeCorrection[vsaRight] = 1;
+    P->GetAdapterConfig(1)->SoftedgeCorrection[vsaLeft] = 1;
+    P->Update_Preset();
+  }
+}
+INSTANTIATE_TEST_SUITE_P(
+    Warps, SoftedgeRenderSplits,
+    testing::Values(TMaskedBend{"Unbent", [](TQMT_WarpConfiguration&) {}},
+                    TMaskedBend{"InnerPointInTheFade", [](TQMT_WarpConfiguration& W) { BendAt(W, 0.8f); }},
+                    TMaskedBend{"InnerPointAwayFromTheFade", [](TQMT_WarpConfiguration& W) { BendAt(W, 0.4f); }},
+                    TMaskedBend{"MovedCorner",
+                                [](TQMT_WarpConfiguration& W) { W.TopLine()->DestPosition = Vec3_Set(-0.4f, 0.45f, 0); }}),
+    [](const testing::TestParamInfo<TMaskedBend>& I) { return std::string(I.param.Name); });
+
 // Bent over both overlaps (most of the mesh), head 1's left ramp bent by a soft-edge warp with
 // one corner moved: that ramp follows no function of the picture coordinate, and head 1 must
 // still show its mesh's pixels.

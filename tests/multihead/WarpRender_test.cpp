@@ -312,7 +312,16 @@ TEST_P(WarpRenderMaps, WithoutAMapTechniqueTheHeadGoesThroughItsMesh) {
 }
 
 // The moved corner bends the mesh's edge too: the head is read through its maps everywhere.
-INSTANTIATE_TEST_SUITE_P(Warps, WarpRenderMaps, testing::ValuesIn(kBentMeshes),
+// The bent meshes, and one whose inner point is moved past its anchors: its cells fold over the
+// plane beyond its block, where the plane is drawn over them.
+std::vector<TBendCase> FoldedAndBentMeshes() {
+  std::vector<TBendCase> all = kBentMeshes;
+  all.push_back({"InnerPointPastItsAnchors",
+                 [](TQMT_WarpConfiguration& w) { w.AddAdditionalPoint()->DestPosition = Vec3_Set(0.95f, 0.5f, 0); }});
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Warps, WarpRenderMaps, testing::ValuesIn(FoldedAndBentMeshes()),
                          [](const testing::TestParamInfo<TBendCase>& I) { return std::string(I.param.Name); });
 
 // The maps are drawn again when the mesh or its matrices change: the next frame
