@@ -128,33 +128,7 @@ bool AsciiDigits(QStringView S, char* Out, size_t Capacity) {
   return true;
 }
 
-bool ParseFloat(QStringView S, double& Value) {
-  char b[64];
-  if (AsciiDigits(S, b, sizeof b)) {
-    const auto r = std::from_chars(b, b + S.size(), Value);
-    if (r.ec == std::errc() && r.ptr == b + S.size()) return true;
-  }
-  bool ok = false;
-  const double d = S.toDouble(&ok);
-  if (ok) {
-    Value = d;
-    return true;
-  }
-  // Older files written under a ',' locale.
-  if (S.contains(QLatin1Char(',')) && !S.contains(QLatin1Char('.'))) {
-    QString t = S.toString();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    const double d2 = t.toDouble(&ok);
-    if (ok) {
-      Value = d2;
-      return true;
-    }
-  }
-  return false;
-}
-}  // namespace
-
-bool sectionitem_detail::ParseInteger(QStringView S, int64_t& Value) {
+bool ParseInteger(QStringView S, int64_t& Value) {
   // Up to 18 plain digits after an optional '-' cannot overflow: read them in place.
   const char16_t* p = S.utf16();
   const qsizetype n = S.size();
@@ -182,6 +156,32 @@ bool sectionitem_detail::ParseInteger(QStringView S, int64_t& Value) {
   if (ok) Value = q;
   return ok;
 }
+
+bool ParseFloat(QStringView S, double& Value) {
+  char b[64];
+  if (AsciiDigits(S, b, sizeof b)) {
+    const auto r = std::from_chars(b, b + S.size(), Value);
+    if (r.ec == std::errc() && r.ptr == b + S.size()) return true;
+  }
+  bool ok = false;
+  const double d = S.toDouble(&ok);
+  if (ok) {
+    Value = d;
+    return true;
+  }
+  // Older files written under a ',' locale.
+  if (S.contains(QLatin1Char(',')) && !S.contains(QLatin1Char('.'))) {
+    QString t = S.toString();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    const double d2 = t.toDouble(&ok);
+    if (ok) {
+      Value = d2;
+      return true;
+    }
+  }
+  return false;
+}
+}  // namespace
 
 void SetSectionItemMainWindowHook(ISectionItemMainWindowHook* Hook) { g_MainWindowHook.Set(Hook); }
 
@@ -366,7 +366,6 @@ void TSectionItemDatei::ResetMode() {
   SectionText.clear();
   SectionInReadBuf = false;
   SectionUnits = nullptr;
-  SectionIntegers = nullptr;
   CloseStream();
   WriteLen = 0;
 
@@ -625,7 +624,6 @@ bool TSectionItemDatei::MeetSectionHeader(const QString& Section, QStringView Na
 
 void TSectionItemDatei::LoadSectionItems(int64_t Position) {
   if (ScanAhead && AdoptScannedSection(Position)) return;
-  SectionIntegers = nullptr;
   ActualItems.clear();
   ItemCursor = 0;
   SectionText.clear();
@@ -722,7 +720,6 @@ void TSectionItemDatei::AdoptScannedSection(const TScannedSection& S) {
   SectionText.clear();
   SectionInReadBuf = false;
   SectionUnits = S.ItemUnits();
-  SectionIntegers = S.Integers;
   // The read-ahead wrote them on another core: the next section is asked for ahead.
   __builtin_prefetch(&S + 1);
   ReadPosition = S.End;
@@ -742,8 +739,8 @@ int TSectionItemDatei::SearchScannedSection(const QString& Section) {
   // The reader's own walk would begin at a header, at the end of a header line or at the start:
   // from anywhere else (a search cut by a length limit) only that walk can tell what follows.
   if (s != nullptr) {
-    if (MaxSectionFilePosition != s->Header() && MaxSectionFilePosition != s->BehindBefore() &&
-        !(s->BehindBefore() < 0 && MaxSectionFilePosition == 0))
+    if (MaxSectionFilePosition != s->Header() && MaxSectionFilePosition != s->BehindBefore &&
+        !(s->BehindBefore < 0 && MaxSectionFilePosition == 0))
       return -1;
   } else if (!ScanAhead->CoversDocument() ||
              (MaxSectionFilePosition != ScanAhead->LastBehind() && MaxSectionFilePosition < ReadEnd &&
@@ -838,10 +835,6 @@ bool TSectionItemDatei::ReadBoolean(const QString& Section, const QString& Item,
 int64_t TSectionItemDatei::ReadInteger(const QString& Section, const QString& Item, int64_t Default) {
   QStringView v;
   if (!FindItemValue(Section, Item, v)) return Default;
-  if (SectionIntegers != nullptr) {
-    const TParsedInteger& p = SectionIntegers[ItemCursor - 1];
-    return p.Valid ? p.Value : Default;
-  }
   int64_t n = 0;
   return ParseInteger(v, n) ? n : Default;
 }

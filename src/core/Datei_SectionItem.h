@@ -34,11 +34,6 @@ struct TItemEntry {
   TTextRange Key;
   TTextRange Value;
 };
-// An item's value as an integer, read ahead: Valid as the integer reader finds it.
-struct TParsedInteger {
-  int64_t Value = 0;
-  bool Valid = false;
-};
 // A section of more items than this is searched through a table of its keys.
 constexpr size_t kLinearItemSearch = 32;
 struct TScannedSection;
@@ -191,7 +186,6 @@ class TSectionItemDatei {
  private:
   using TTextRange = sectionitem_detail::TTextRange;
   using TItemEntry = sectionitem_detail::TItemEntry;
-  using TParsedInteger = sectionitem_detail::TParsedInteger;
 
   bool FindSectionReading(const QString& Section, uint32_t SearchRangeLinesLimit,
                           uint32_t SearchRangeLineLengthLimit);
@@ -304,8 +298,6 @@ class TSectionItemDatei {
   // The current section's lines, which its key and value ranges index: where the reader found
   // them in ReadBuf (SectionInReadBuf), else their copy in SectionText.
   const char16_t* SectionUnits = nullptr;
-  // Where the read-ahead gave the section: its items' values as integers, beside Items.
-  const TParsedInteger* SectionIntegers = nullptr;
   std::u16string SectionText;
   bool SectionInReadBuf = false;
   qsizetype SectionBufStart = 0;

@@ -192,26 +192,21 @@ inline TSectionItemsScan ScanSectionItems(const char16_t* P, qsizetype Base, qsi
 // A section the read-ahead found: places are bytes of the file, its header line and items lie in
 // the units of the batch it came in (the items as ranges from the end of the header line).
 struct TScannedSection {
-  int64_t Behind = 0;  // the end of its header line
-  int64_t End = 0;     // the next header's '[', or the end of the document
+  int64_t Behind = 0;         // the end of its header line
+  int64_t End = 0;            // the next header's '[', or the end of the document
+  int64_t BehindBefore = -1;  // Behind of the section before, -1 for the first
   const char16_t* Units = nullptr;  // its '['
   const TItemEntry* Items = nullptr;
-  const TParsedInteger* Integers = nullptr;  // one per item
   uint64_t KeySigns = 0;
-  uint32_t HeaderUnits = 0;     // the header line's
+  uint32_t HeaderUnits = 0;  // the header line's
   uint32_t ItemCount = 0;
-  uint32_t FromBehindBefore = 0;  // bytes back to the section before's Behind, 0 for the first
   bool KeysRepeat = false;
   int64_t Header() const { return Behind - int64_t(HeaderUnits) * 2; }  // its '['
-  int64_t BehindBefore() const { return FromBehindBefore != 0 ? Behind - FromBehindBefore : -1; }
   // Between '[' and the line's last unit.
   QStringView Name() const { return QStringView(Units + 1, HeaderUnits >= 2 ? qsizetype(HeaderUnits) - 2 : 0); }
   const char16_t* ItemUnits() const { return Units + HeaderUnits; }
 };
 static_assert(sizeof(TScannedSection) <= 64, "a section's record fills one cache line");
-
-// A value as the integer reader takes it: plain digits, then what Qt's parser accepts.
-bool ParseInteger(QStringView S, int64_t& Value);
 
 // A UTF-16 document is read ahead once its reader has walked Sections sections itself and Bytes
 // or more are left (tests lower both).
@@ -251,7 +246,6 @@ class TScanAhead {
     size_t Filled = 0;
     std::vector<TScannedSection> Sections;
     std::vector<TItemEntry> Items;
-    std::vector<TParsedInteger> Integers;
   };
   static constexpr size_t kBatchBytes = 512 * 1024;
   static constexpr int kBatches = 6;

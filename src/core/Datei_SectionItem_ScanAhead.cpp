@@ -65,7 +65,6 @@ std::unique_ptr<TScanAhead::TBatch> TScanAhead::Take() {
   FFree.pop_back();
   b->Sections.clear();
   b->Items.clear();
-  b->Integers.clear();
   return b;
 }
 
@@ -77,7 +76,6 @@ void TScanAhead::Publish(std::unique_ptr<TBatch> Batch, bool Last) {
     for (TScannedSection& s : Batch->Sections) {
       s.Units = units + (s.Header() - Batch->From) / 2;
       s.Items = Batch->Items.data() + at;
-      s.Integers = Batch->Integers.data() + at;
       at += s.ItemCount;
     }
   }
@@ -177,16 +175,10 @@ void TScanAhead::Run() {
         if (scan.Complete) end = true;
         break;
       }
-      // The values as integers, for the reader's integer reads.
-      for (size_t e = first; e < b->Items.size(); ++e) {
-        const TTextRange& v = b->Items[e].Value;
-        TParsedInteger& p = b->Integers.emplace_back();
-        p.Valid = ParseInteger(QStringView(u + behind + v.Start, qsizetype(v.Length)), p.Value);
-      }
       TScannedSection s;
       s.Behind = b->From + int64_t(behind) * 2;
       s.End = scan.AtEnd ? FBytes : b->From + int64_t(scan.End) * 2;
-      s.FromBehindBefore = behindBefore < 0 ? 0 : uint32_t(s.Behind - behindBefore);
+      s.BehindBefore = behindBefore;
       s.HeaderUnits = uint32_t(behind - h);
       s.ItemCount = uint32_t(b->Items.size() - first);
       s.KeySigns = scan.KeySigns;
