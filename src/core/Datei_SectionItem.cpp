@@ -34,7 +34,6 @@ constexpr double kVersionAtStart = 5.80;
 constexpr qsizetype kFirstReadBlockUnits = 8 * 1024;  // the form test reads a few KB only
 constexpr qsizetype kReadBlockUnits = 128 * 1024;
 constexpr qsizetype kMaxReadBlockUnits = qsizetype(1) << 28;
-constexpr int64_t kMostScanAheadBytes = int64_t(256) << 20;
 
 QString DecodeValueLineBreaks(QStringView S) {
   bool any = false;
@@ -665,10 +664,9 @@ void TSectionItemDatei::LoadSectionItems(int64_t Position) {
     ReadPosition = ReadBufferPosition + (int64_t(scan.End) << unitShift);
     MaxSectionFilePosition = std::max(MaxSectionFilePosition, ReadPosition);
     // A reader going through section after section of a large document: the rest is read
-    // ahead from this header on (its text is held in memory, so only up to a size no show file
-    // comes near). A reader after a few keys never starts it.
+    // ahead from this header on. A reader after a few keys never starts it.
     if (!ScanAhead && FWideStringMode && ++SectionsWalked >= ScanAheadFromSections() &&
-        ReadEnd - ReadPosition >= ScanAheadFromBytes() && ReadEnd <= kMostScanAheadBytes && ReadPosition % 2 == 0)
+        ReadEnd - ReadPosition >= ScanAheadFromBytes() && ReadPosition % 2 == 0)
       ScanAhead = std::make_unique<TScanAhead>(FileStream != nullptr ? FileStream->Handle() : -1, ReadPosition, ReadEnd);
   }
   SectionKeySigns = scan.KeySigns;
@@ -736,15 +734,12 @@ bool TSectionItemDatei::AdoptScannedSection(int64_t Behind) {
 
 int TSectionItemDatei::SearchScannedSection(const QString& Section) {
   const TScannedSection* s = ScanAhead->FirstFrom(MaxSectionFilePosition);
-  // The reader's own walk would begin at a header, at the end of a header line or at the start:
-  // from anywhere else (a search cut by a length limit) only that walk can tell what follows.
+  // The reader's own walk would begin at a header or at the end of a header line: from anywhere
+  // else (a search cut by a length limit) only that walk can tell what follows.
   if (s != nullptr) {
-    if (MaxSectionFilePosition != s->Header() && MaxSectionFilePosition != s->BehindBefore &&
-        !(s->BehindBefore < 0 && MaxSectionFilePosition == 0))
-      return -1;
+    if (MaxSectionFilePosition != s->Header() && MaxSectionFilePosition != s->BehindBefore) return -1;
   } else if (!ScanAhead->CoversDocument() ||
-             (MaxSectionFilePosition != ScanAhead->LastBehind() && MaxSectionFilePosition < ReadEnd &&
-              !(ScanAhead->LastBehind() < 0 && MaxSectionFilePosition == 0))) {
+             (MaxSectionFilePosition != ScanAhead->LastBehind() && MaxSectionFilePosition < ReadEnd)) {
     return -1;
   }
   for (; s != nullptr; s = ScanAhead->FirstFrom(s->End)) {

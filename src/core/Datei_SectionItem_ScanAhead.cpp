@@ -97,7 +97,7 @@ void TScanAhead::Run() {
   bool covers = false;
   bool end = b == nullptr;
   int64_t fileAt = FFrom;        // the next byte to read
-  qsizetype pos = 0;             // in b: a line start before the first header, else a header's '['
+  qsizetype pos = 0;             // in b: the next header's '['
   int64_t behindBefore = -1;
   if (b != nullptr) {
     b->From = FFrom;
@@ -136,32 +136,15 @@ void TScanAhead::Run() {
     const qsizetype filled = qsizetype(b->Filled / 2);
     const bool dataEnds = fileAt >= FBytes;
     for (;;) {
-      // The next header line; before the first one, lines that are none are passed over. A NUL
-      // or a last line without its end stops the split: the reader reports those itself.
-      qsizetype h = pos;
-      bool nul = false;
-      for (;;) {
-        while (h < filled && (u[h] == kCR || u[h] == kLF)) ++h;
-        if (h == filled || u[h] == u'[') break;
-        const qsizetype e = LineEnd(u, h, filled, nul);
-        if (nul || e == filled) break;
-        h = e;
-      }
-      if (nul) {
+      // The split starts at a header and each section ends at the next one: pos is a header's
+      // '['. A NUL or a last line without its end stops the split: the reader reports those itself.
+      const qsizetype h = pos;
+      if (h == filled) break;
+      if (u[h] != u'[') {
         end = true;
         break;
       }
-      if (h == filled) {
-        // Only line ends and plain lines up to the end: no header follows.
-        if (dataEnds) covers = end = true;
-        break;
-      }
-      if (u[h] != u'[') {  // a plain line cut by the units read so far
-        if (dataEnds) end = true;
-        pos = h;
-        break;
-      }
-      pos = h;
+      bool nul = false;
       const qsizetype behind = LineEnd(u, h, filled, nul);
       if (nul || (behind == filled && dataEnds)) {
         end = true;
