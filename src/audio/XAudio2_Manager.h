@@ -130,6 +130,10 @@ class TXAudio2Manager final : public IGMM_AudioEngineManager {
   // The engine that listed the endpoints becomes the first device's: a second engine made after
   // the first one's release would start the platform's audio (and its device scan) again.
   FAudio* FSpareEngine = nullptr;
+  // SDL's audio is held from the first listing to the manager's end: each engine's last release
+  // would stop it, and its restart rescans the devices while its stop waits for the scan's thread
+  // (a tenth of a second on the main thread at every release of the devices).
+  bool FPlatformAudioHeld = false;
   std::vector<TXAudio2WavePlayer*> FPlayers;
   int64_t NextIdleActionTime = 0, NextTimeToDeInitializeXAudio2 = 0;
   std::atomic<bool> FCriticalErrorPending{false};

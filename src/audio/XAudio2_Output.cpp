@@ -9,6 +9,8 @@
 #include "core/Globale_Definitionen_Threads.h"
 #include "platform/PlatformThreads.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -68,7 +70,10 @@ void TXAudio2Device::Reset() {
 
 // ---- manager ----
 
-TXAudio2Manager::~TXAudio2Manager() { DeInitializeXAudio2(); }
+TXAudio2Manager::~TXAudio2Manager() {
+  DeInitializeXAudio2();
+  if (FPlatformAudioHeld) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
 
 void TXAudio2Manager::Log(const QString& Text) { LogEntry(Text, true, false, QStringLiteral("ORV XAudio2Manager")); }
 
@@ -77,6 +82,7 @@ void TXAudio2Manager::GetAudioEndPoints() {
   TAudioEndPoint& def = FAudioEndPoints[0];
   def.sName = def.Description = QStringLiteral("[System default]");
   def.SpeakerConfigInfoStr = QStringLiteral("[]");
+  if (!FPlatformAudioHeld) FPlatformAudioHeld = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   FAudio* probe = nullptr;
   if (FAudioCreate(&probe, 0, FAUDIO_DEFAULT_PROCESSOR) != 0 || !probe) {
     Log(QStringLiteral("Listing sound devices failed: only the system default is offered"));
