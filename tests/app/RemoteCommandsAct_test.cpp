@@ -128,7 +128,10 @@ TEST_F(RemoteScreenRows, InfoTextComesAndGoesAndTheWindowMovesWhereSent) {
   send(".SCREEN_SETPOSITION=-5,10");
   send(".SCREEN_SETPOSITION=400");
   send(".SCREEN_SETPOSITION=400,300");
-  const TBright moved = until([](const TBright& A) { return A.Box.left() >= 400 && A.Box.top() >= 300; });
+  // Moved, the window shows its text again once it has drawn at its new place.
+  const TBright moved = until([&](const TBright& A) {
+    return A.Box.left() >= 400 && A.Box.top() >= 300 && A.Count > plain.Count + 200;
+  });
   EXPECT_GE(moved.Box.left(), 400) << "from " << shown.Box.left();
   EXPECT_GE(moved.Box.top(), 300) << "from " << shown.Box.top();
   send(".SCREENINFOS_TOGGLE");
