@@ -275,7 +275,10 @@ void TCustomCommand::SetAddress(int32_t Value) {
   if (FCommandDeleted) return;
   // Wraps around the class range; the modulo form gives what repeated adding would.
   const int64_t range = int64_t(ClassType()->MAXAddress()) + 1;
-  const int32_t v = range > 0 ? static_cast<int32_t>(((int64_t(Value) % range) + range) % range) : 0;
+  // An address within the range (every one a file gives) takes no division.
+  const int32_t v = range <= 0                  ? 0
+                    : Value >= 0 && Value < range ? Value
+                                                  : static_cast<int32_t>(((int64_t(Value) % range) + range) % range);
   if (v == FAddress) return;
   TCommandListmanager* store = FParentCommandListManager;
   if (store == nullptr) {

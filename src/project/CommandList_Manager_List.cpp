@@ -319,20 +319,30 @@ void TCommandList::Sort() {
 void TCommandList::FlagNeighboursOfFlaggedInPlace() {
   const int32_t n = CommandCount();
   const bool channels = CommandsByChannelInUse();
+  // A neighbour flagged already, in a list flagged already, needs nothing more; the store is
+  // asked once for the fit (a list read from a file has every command flagged).
+  bool flagged = false;
+  const auto flag = [&flagged](TCustomCommand* W) {
+    flagged = true;
+    const TCommandList* list = W->FParentCommandList;
+    if (!W->FNeedsRecalcCalulatedPositions || !W->FNeedsCheckDauer ||
+        (list != nullptr && !list->FCommandListNeedsRecalcCalulatedPositions))
+      W->MarkForRecalcCalulatedPositions();
+  };
   for (int32_t i = 0; i < n; ++i) {
     // The commands of one list lie far apart in memory: the walk asks for them ahead.
     if (i + kPrefetchAhead < n) PrefetchCommand(FCommandList[size_t(i + kPrefetchAhead)]);
     TCustomCommand* c = FCommandList[i];
     if (c == nullptr || !c->FNeedsRecalcCalulatedPositions || c->FCommandList_Index != i) continue;
     for (int32_t side : {-1, +1}) {
-      if (TCustomCommand* w = GetCommand(i + side)) w->NeedsRecalcCalulatedPositions();
+      if (TCustomCommand* w = GetCommand(i + side)) flag(w);
       if (!channels || c->FChannelbasedCommandList_Index < 0) continue;
       const TCommandListForOneChannel* view = FCommandListByChannels->GetCommandListForChannel(c->FChannelNr);
       if (view != nullptr && view->GetCommand(c->FChannelbasedCommandList_Index) == c)
-        if (TCustomCommand* w = view->GetCommand(c->FChannelbasedCommandList_Index + side))
-          w->NeedsRecalcCalulatedPositions();
+        if (TCustomCommand* w = view->GetCommand(c->FChannelbasedCommandList_Index + side)) flag(w);
     }
   }
+  if (flagged && FParentCommandListManager != nullptr) FParentCommandListManager->NeedsFitting();
 }
 
 void TCommandList::NeedsSorting() {
