@@ -54,6 +54,14 @@ struct TPlaneTest {
   std::array<float, 15> o, ex, ey;
   TPlaneTest(const std::vector<TQMT_D3D_Warp_Vertex>& Verts, int32_t X, int32_t Y)
       : V(Verts), GX(X), GY(Y), o(Values(V[0])), ex(Values(V[size_t(X)])), ey(Values(V[size_t(Y) * (size_t(X) + 1)])) {}
+  // The plane's values at grid row I, column J (either between grid lines).
+  std::array<float, 15> At(double I, double J) const {
+    const double u = J / GX, v = I / GY;
+    std::array<float, 15> out;
+    for (size_t c = 0; c < out.size(); ++c)
+      out[c] = float(o[c] + (double(ex[c]) - o[c]) * u + (double(ey[c]) - o[c]) * v);
+    return out;
+  }
   bool operator()(int32_t I, int32_t J) const {
     const float u = float(J) / float(GX), v = float(I) / float(GY);
     const std::array<float, 15> p = Values(V[size_t(I) * (size_t(GX) + 1) + size_t(J)]);
@@ -64,6 +72,14 @@ struct TPlaneTest {
     return true;
   }
 };
+
+TQMT_D3D_Warp_Vertex Vertex(const std::array<float, 15>& A) {
+  TQMT_D3D_Warp_Vertex v{};
+  float* to[15] = {&v.x,   &v.y,   &v.z,   &v.tu,  &v.tv,  &v.tu1, &v.tv1, &v.tu2,
+                   &v.tv2, &v.tu3, &v.tv3, &v.tu4, &v.tv4, &v.tu5, &v.tv5};
+  for (size_t c = 0; c < A.size(); ++c) *to[c] = A[c];
+  return v;
+}
 
 bool HasGrid(const std::vector<TQMT_D3D_Warp_Vertex>& V, int32_t GX, int32_t GY) {
   return GX > 0 && GY > 0 && V.size() >= (size_t(GX) + 1) * (size_t(GY) + 1);
@@ -130,11 +146,16 @@ bool FitRampsToPicture(const std::vector<TQMT_D3D_Warp_Vertex>& V, int32_t GX, i
 // (no T-junction, no crack). Empty when the mesh is all bent or all plane. Then, for reading
 // the block through its maps, the plane around it as the eight rectangles the block's rows and
 // columns cut it into (edges only with each other and the block's rectangle), and the block's
-// rectangle: two triangles each.
+// rectangle: two triangles each. Last a band inside the rectangle's edge, its four inner corners
+// the vertices after the grid's (Band, grid rows and columns): drawn under the cells, it gives
+// the rectangle's value to any pixel on its edge that the cells' border, collinear but of other
+// vertices, leaves; the cells cover everything within it (their border is the rectangle's).
 struct TReducedMesh {
-  std::vector<int32_t> Indices;  // the block's cells, the strips around them, the rectangles
+  std::vector<int32_t> Indices;  // the block's cells, the strips around them, the rectangles, the band
   size_t BlockCount = 0, AroundCount = 0, AroundPlaneCount = 0;
+  std::array<std::pair<double, double>, 4> Band{};
 };
+constexpr uint32_t kBandIndexes = 24;
 TReducedMesh ReducedMeshIndices(const std::vector<bool>& On, int32_t GX, int32_t GY) {
   const int32_t row = GX + 1;
   auto at = [&](int32_t i, int32_t j) { return i * row + j; };
@@ -155,13 +176,21 @@ TReducedMesh ReducedMeshIndices(const std::vector<bool>& On, int32_t GX, int32_t
   std::vector<int32_t>& out = r.Indices;
   out.reserve(size_t(6 * (i1 - i0 + 1) * (j1 - j0 + 1) + 6 * (GX + GY) + 12 + 54));
   // Each triangle in the cells' turning sense (grid space: column right, row down).
-  auto tri = [&](std::pair<int32_t, int32_t> A, std::pair<int32_t, int32_t> B, std::pair<int32_t, int32_t> C) {
-    const int64_t cross = int64_t(B.second - A.second) * (C.first - A.first) -
-                          int64_t(B.first - A.first) * (C.second - A.second);
+  struct TCorner {
+    int32_t Index;
+    double I, J;
+  };
+  auto corner = [&](std::pair<int32_t, int32_t> P) {
+    return TCorner{at(P.first, P.second), double(P.first), double(P.second)};
+  };
+  auto triAt = [&](TCorner A, TCorner B, TCorner C) {
+    const double cross = (B.J - A.J) * (C.I - A.I) - (B.I - A.I) * (C.J - A.J);
     if (cross == 0) return;
     if (cross < 0) std::swap(B, C);
-    for (const auto& [i, j] : {A, B, C}) out.push_back(at(i, j));
+    for (const TCorner& c : {A, B, C}) out.push_back(c.Index);
   };
+  auto tri = [&](std::pair<int32_t, int32_t> A, std::pair<int32_t, int32_t> B,
+                 std::pair<int32_t, int32_t> C) { triAt(corner(A), corner(B), corner(C)); };
   for (int32_t i = i0; i <= i1; ++i)
     for (int32_t j = j0; j <= j1; ++j) {
       tri({i + 1, j}, {i, j}, {i, j + 1});
@@ -192,6 +221,21 @@ TReducedMesh ReducedMeshIndices(const std::vector<bool>& On, int32_t GX, int32_t
       if (a != 1 || b != 1) quad(rows[a], cols[b], rows[a + 1], cols[b + 1]);
   r.AroundPlaneCount = out.size() - r.BlockCount - r.AroundCount;
   quad(i0, j0, i1 + 1, j1 + 1);
+  // The band a cell wide, narrower on a block of fewer than three cells a side.
+  const double dr = std::min(1.0, (i1 - i0 + 1) / 3.0), dc = std::min(1.0, (j1 - j0 + 1) / 3.0);
+  const int32_t base = row * (GY + 1);
+  const TCorner outer[4] = {corner({i0, j0}), corner({i0, j1 + 1}), corner({i1 + 1, j1 + 1}),
+                            corner({i1 + 1, j0})};
+  TCorner inner[4] = {{base, i0 + dr, j0 + dc},
+                      {base + 1, i0 + dr, j1 + 1 - dc},
+                      {base + 2, i1 + 1 - dr, j1 + 1 - dc},
+                      {base + 3, i1 + 1 - dr, j0 + dc}};
+  for (int k = 0; k < 4; ++k) {
+    r.Band[size_t(k)] = {inner[k].I, inner[k].J};
+    const int n = (k + 1) % 4;
+    triAt(outer[k], outer[n], inner[n]);
+    triAt(outer[k], inner[n], inner[k]);
+  }
   return r;
 }
 
@@ -496,9 +540,8 @@ bool TQMT_WarpConfiguration::RebuildMesh(TQMT_MeshDataForCommandManager& D, int3
     return true;
   }
   D.MeshFromBezierScreenNumVertexes = count;
-  D.MeshFromBezierScreenVertexbufferSize = D.MeshFromBezierScreenNumVertexes * uint32_t(sizeof(TQMT_D3D_Warp_Vertex));
   D.MeshFromBezierScreenNumIndexex = uint32_t(6 * GX * GY);
-  if (verts.size() < count) verts.resize(count);
+  verts.resize(count);
   std::copy(fresh.begin(), fresh.end(), verts.begin());
   std::vector<int32_t>& idx = D.IndexBufferFromMeshList;
   idx.resize(D.MeshFromBezierScreenNumIndexex + 6);
@@ -523,7 +566,12 @@ bool TQMT_WarpConfiguration::RebuildMesh(TQMT_MeshDataForCommandManager& D, int3
     D.MeshBlockNumIndexes = uint32_t(reduced.BlockCount);
     D.MeshAroundNumIndexes = uint32_t(reduced.AroundCount);
     D.MeshAroundPlaneNumIndexes = uint32_t(reduced.AroundPlaneCount);
+    if (!reduced.Indices.empty()) {
+      const TPlaneTest plane(verts, GX, GY);
+      for (const auto& [i, j] : reduced.Band) verts.push_back(Vertex(plane.At(i, j)));
+    }
   }
+  D.MeshFromBezierScreenVertexbufferSize = uint32_t(verts.size() * sizeof(TQMT_D3D_Warp_Vertex));
   D.MeshFromBezierScreenIndexbufferSize = uint32_t(idx.size() * 4);
   if (!r || !r->FD3D12_Device) return true;  // CPU only: no device to upload to
   const HRESULT vb = r->D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
@@ -612,8 +660,8 @@ namespace {
 
 // Parts of the record's triangle list: the whole mesh as drawn (the outline of a plane; a bent
 // block's cells and the strips around them), the block's cells, the plane around the block in
-// eight rectangles, the block's rectangle.
-enum TMeshPart { mpMesh, mpBlock, mpAroundPlane, mpBlockRectangle };
+// eight rectangles, the block's rectangle, the band inside its edge.
+enum TMeshPart { mpMesh, mpBlock, mpAroundPlane, mpBlockRectangle, mpBlockBand };
 
 // A part of the mesh's triangles, or with Lines the line list of their edges.
 void DrawMesh(TQMT_D3D12_Renderer_CommandManager* M, TQMT_MeshDataForCommandManager& D, bool Lines = false,
@@ -635,6 +683,9 @@ void DrawMesh(TQMT_D3D12_Renderer_CommandManager* M, TQMT_MeshDataForCommandMana
       case mpBlock: first = after, count = block; break;
       case mpAroundPlane: first = plane, count = D.MeshAroundPlaneNumIndexes; break;
       case mpBlockRectangle: first = plane + D.MeshAroundPlaneNumIndexes, count = 6; break;
+      case mpBlockBand:
+        first = plane + D.MeshAroundPlaneNumIndexes + 6, count = kBandIndexes;
+        break;
     }
   }
   ID3D12GraphicsCommandList* list = M->CommandList();
@@ -778,9 +829,9 @@ bool PrepareWarpMap(TQMT_D3D_Renderer* R, TQMT_D3D12_Renderer_CommandManager* M,
   R->D3D12_ClearRendertargetRect(&m, TD3DColorValue{kWarpMapNone, kWarpMapNone, 0, 0}, nullptr, M, true);
   const bool drawn = BeginStep(R, M, T, D, flat, 0);
   if (drawn) {
-    // Only the block's rectangle is read through the map when there is one: its plane first,
-    // so that no pixel of it lacks a value where the cells' border meets its edge.
-    if (D.MeshBlockNumIndexes > 0) DrawMesh(M, D, false, mpBlockRectangle);
+    // Only the block's rectangle is read through the map when there is one: the band inside its
+    // edge first, so that no pixel of it lacks a value where the cells' border meets its edge.
+    if (D.MeshBlockNumIndexes > 0) DrawMesh(M, D, false, mpBlockBand);
     DrawMesh(M, D, false, D.MeshBlockNumIndexes > 0 ? mpBlock : mpMesh);
     T->EndUsage();
   }
@@ -1037,13 +1088,14 @@ HRESULT TQMT_WarpConfiguration::RenderOutput(TQMT_D3D12_Renderer_CommandManager*
       if (drawn) return done(S_OK);
     }
     // Not ready: the mesh's own drawing over what the plane left (its folds under the plane).
-    return done(mesh({mpBlockRectangle, mpBlock, mpAroundPlane}));
+    return done(mesh({mpBlockBand, mpBlock, mpAroundPlane}));
   }
-  // A bent block amid the plane: the block's rectangle as plane under its cells (no pixel of it
-  // lacks a value where the cells' border meets its edge), then the plane around it in eight
-  // rectangles over the cells' folds beyond it, as the map path draws it. Large triangles cost
-  // the software rasterizer less than the cell-wide strips that meet the cells.
-  if (block) return done(mesh({mpBlockRectangle, mpBlock, mpAroundPlane}));
+  // A bent block amid the plane: the band inside the block's rectangle as plane under its cells
+  // (no pixel of the rectangle lacks a value where the cells' border meets its edge; the cells
+  // cover the rest of it, which the software rasterizer then shades once), then the plane around
+  // it in eight rectangles over the cells' folds beyond it, as the map path draws it. Large
+  // triangles cost the software rasterizer less than the cell-wide strips that meet the cells.
+  if (block) return done(mesh({mpBlockBand, mpBlock, mpAroundPlane}));
   return done(mesh({mpMesh}));
 }
 
