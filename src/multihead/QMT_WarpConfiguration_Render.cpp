@@ -881,6 +881,16 @@ bool AnyMaskedPart(const THeadParts& Parts) {
   return std::any_of(Parts.begin(), Parts.end(), [](const auto& P) { return P.second < 5; });
 }
 
+// The parts whose pixels meet Box.
+THeadParts PartsMeeting(const THeadParts& Parts, const D3D12_RECT& Box) {
+  THeadParts meeting;
+  for (const auto& p : Parts)
+    if (std::max(p.first.left, Box.left) < std::min(p.first.right, Box.right) &&
+        std::max(p.first.top, Box.top) < std::min(p.first.bottom, Box.bottom))
+      meeting.push_back(p);
+  return meeting;
+}
+
 // The head's parts through its map in target pixels: all of the head as one triangle over it,
 // clipped to its viewport (no seam shaded twice), or the pixels of Box. The positions being
 // pixels, a masked pass takes the matrix's place for its ramps. False when the read cannot begin
@@ -891,11 +901,7 @@ bool DrawHeadThroughWarpMaps(TQMT_D3D_Renderer* R, TQMT_D3D12_Renderer_CommandMa
   if (!D.VertexBuffer_Array || Parts.empty()) return false;
   if (Box) {
     // Only the parts that meet the box.
-    THeadParts meeting;
-    for (const auto& p : Parts)
-      if (std::max(p.first.left, Box->left) < std::min(p.first.right, Box->right) &&
-          std::max(p.first.top, Box->top) < std::min(p.first.bottom, Box->bottom))
-        meeting.push_back(p);
+    const THeadParts meeting = PartsMeeting(Parts, *Box);
     if (meeting.empty()) return true;
     if (meeting.size() < Parts.size()) return DrawHeadThroughWarpMaps(R, M, D, Vp, meeting, Box);
   }
@@ -1069,18 +1075,28 @@ HRESULT TQMT_WarpConfiguration::RenderOutput(TQMT_D3D12_Renderer_CommandManager*
     t->EndUsage();
     return drawn ? S_OK : E_FAIL;
   };
+  // The parts that read the block's rectangle through its map unmasked: all of an unmasked head,
+  // the parts of a masked one that meet the block when none of them is masked.
+  THeadParts unmaskedRead = anyMasked ? THeadParts{} : parts;
   if (maps && block && anyMasked) {
+    const D3D12_RECT box = BlockBox(D, vp);
+    unmaskedRead = PartsMeeting(parts, box);
     // The masked read takes pixel positions: the box around the block's rectangle through the
     // map, then the plane around the block over the box's rim.
-    const D3D12_RECT box = BlockBox(D, vp);
-    if (DrawHeadThroughWarpMaps(R, M, D, vp, parts, &box)) return done(mesh({mpAroundPlane}));
+    if (AnyMaskedPart(unmaskedRead)) {
+      unmaskedRead.clear();
+      if (DrawHeadThroughWarpMaps(R, M, D, vp, parts, &box)) return done(mesh({mpAroundPlane}));
+    } else if (unmaskedRead.empty()) {
+      return done(mesh({mpAroundPlane}));
+    }
   }
-  if (maps && block && !anyMasked) {
-    // The plane around the block as on a plane mesh; the block's rectangle through its map.
+  if (maps && block && !unmaskedRead.empty()) {
+    // The plane around the block as on a plane mesh; the block's rectangle through its map (which
+    // costs the software rasterizer less than the box in pixels the masked read takes).
     if (const HRESULT hr = mesh({mpAroundPlane}); FAILED(hr)) return done(hr);
     IQMT_D3D12_ShaderTechnique_UserObject* read = R->FD3D12_ShaderTechnique_SoftedgeWarp_WarpMapRead;
-    if (BeginMapRead(R, M, D, vp, parts.front().second)) {
-      const bool drawn = EachPart(M, read, parts, true, [&] {
+    if (BeginMapRead(R, M, D, vp, unmaskedRead.front().second)) {
+      const bool drawn = EachPart(M, read, unmaskedRead, true, [&] {
         DrawMesh(M, D, false, mpBlockRectangle);
         return true;
       });
