@@ -355,11 +355,12 @@ std::vector<D3D12_RECT> UncoveredStrips(const TQMT_MeshDataForCommandManager& D,
   return whole;
 }
 
-// The target pixels outside which no ramp of a side in Used can be below 1: the box of every
-// cell with a corner whose ramp is not clearly 1 or more, two pixels beyond (a 2x2 block of
-// pixels takes its sample's gradients from its neighbours). Empty when no such corner is found,
-// the whole head when one such cell leaves the depth range.
-constexpr float kFadeMargin = 0.05f;
+// The target pixels outside which no ramp of a side in Used is below its mask's last texel
+// centre (from there on the filtered read gives that texel alone, 1): the box of every cell with
+// a corner whose ramp is not clearly past that centre, two pixels beyond (a 2x2 block of pixels
+// takes its sample's gradients from its neighbours). Empty when no such corner is found, the
+// whole head when one such cell leaves the depth range. A cell whose corners sit at 1 is outside.
+constexpr float kWholeRamp = 1 - 0.25f / float(TQMT_SoftedgeMaskConfiguration::kTextureWidth);
 D3D12_RECT FadedBox(const TQMT_MeshDataForCommandManager& D, const D3D12_VIEWPORT& Vp, int32_t GX, int32_t GY,
                     const std::array<bool, 4>& Used) {
   const D3D12_RECT area = ViewportArea(Vp);
@@ -371,7 +372,7 @@ D3D12_RECT FadedBox(const TQMT_MeshDataForCommandManager& D, const D3D12_VIEWPOR
   for (size_t n = 0; n < low.size(); ++n) {
     const std::array<float, 4> ramps{V[n].tu1, V[n].tu2, V[n].tu3, V[n].tu4};
     for (size_t k = 0; k < 4; ++k)
-      if (Used[k] && !(ramps[k] >= 1 + kFadeMargin)) low[n] = true;
+      if (Used[k] && !(ramps[k] >= kWholeRamp)) low[n] = true;
     any = any || low[n];
   }
   if (!any) return D3D12_RECT{area.left, area.top, area.left, area.top};
