@@ -150,12 +150,15 @@ bool FitRampsToPicture(const std::vector<TQMT_D3D_Warp_Vertex>& V, int32_t GX, i
 // the vertices after the grid's (Band, grid rows and columns): drawn under the cells, it gives
 // the rectangle's value to any pixel on its edge that the cells' border, collinear but of other
 // vertices, leaves; the cells cover everything within it (their border is the rectangle's).
+// Then the mesh's outline less the band's inner rectangle as eight triangles: the plane around
+// the block and the band in one, for a block whose cells stay within its rectangle.
 struct TReducedMesh {
-  std::vector<int32_t> Indices;  // the block's cells, the strips around them, the rectangles, the band
+  std::vector<int32_t> Indices;  // the cells, the strips around them, the rectangles, band, frame
   size_t BlockCount = 0, AroundCount = 0, AroundPlaneCount = 0;
   std::array<std::pair<double, double>, 4> Band{};
+  int32_t I0 = 0, I1 = 0, J0 = 0, J1 = 0;  // the block's first and last rows and columns of cells
 };
-constexpr uint32_t kBandIndexes = 24;
+constexpr uint32_t kBandIndexes = 24, kFrameIndexes = 24;
 TReducedMesh ReducedMeshIndices(const std::vector<bool>& On, int32_t GX, int32_t GY) {
   const int32_t row = GX + 1;
   auto at = [&](int32_t i, int32_t j) { return i * row + j; };
@@ -173,6 +176,7 @@ TReducedMesh ReducedMeshIndices(const std::vector<bool>& On, int32_t GX, int32_t
   // Worth it only when the plane around the block is a good part of the mesh.
   if (int64_t(i1 - i0 + 1) * (j1 - j0 + 1) * 10 > int64_t(GX) * GY * 8) return {};
   TReducedMesh r;
+  r.I0 = i0, r.I1 = i1, r.J0 = j0, r.J1 = j1;
   std::vector<int32_t>& out = r.Indices;
   out.reserve(size_t(6 * (i1 - i0 + 1) * (j1 - j0 + 1) + 6 * (GX + GY) + 12 + 54));
   // Each triangle in the cells' turning sense (grid space: column right, row down).
@@ -236,7 +240,42 @@ TReducedMesh ReducedMeshIndices(const std::vector<bool>& On, int32_t GX, int32_t
     triAt(outer[k], outer[n], inner[n]);
     triAt(outer[k], inner[n], inner[k]);
   }
+  const TCorner head[4] = {corner({0, 0}), corner({0, GX}), corner({GY, GX}), corner({GY, 0})};
+  for (int k = 0; k < 4; ++k) {
+    const int n = (k + 1) % 4;
+    triAt(head[k], head[n], inner[n]);
+    triAt(head[k], inner[n], inner[k]);
+  }
   return r;
+}
+
+// Whether every vertex of the block lies within its rectangle (to float rounding, in the mesh's
+// plane): its cells then cover nothing beyond it, and the plane around it may go under them.
+bool BlockWithinRectangle(const std::vector<TQMT_D3D_Warp_Vertex>& V, int32_t GX, const TReducedMesh& B) {
+  const auto at = [&](int32_t I, int32_t J) -> const TQMT_D3D_Warp_Vertex& {
+    return V[size_t(I) * (size_t(GX) + 1) + size_t(J)];
+  };
+  const TQMT_D3D_Warp_Vertex* c[4] = {&at(B.I0, B.J0), &at(B.I0, B.J1 + 1), &at(B.I1 + 1, B.J1 + 1),
+                                      &at(B.I1 + 1, B.J0)};
+  double turn = 0;
+  for (int k = 0; k < 4; ++k) {
+    const int n = (k + 1) % 4, nn = (k + 2) % 4;
+    turn += (double(c[n]->x) - c[k]->x) * (double(c[nn]->y) - c[n]->y) -
+            (double(c[n]->y) - c[k]->y) * (double(c[nn]->x) - c[n]->x);
+  }
+  if (turn == 0) return false;
+  const double sign = turn > 0 ? 1 : -1;
+  for (int32_t i = B.I0; i <= B.I1 + 1; ++i)
+    for (int32_t j = B.J0; j <= B.J1 + 1; ++j) {
+      const TQMT_D3D_Warp_Vertex& p = at(i, j);
+      for (int k = 0; k < 4; ++k) {
+        const TQMT_D3D_Warp_Vertex &a = *c[k], &b = *c[(k + 1) % 4];
+        const double ex = double(b.x) - a.x, ey = double(b.y) - a.y;
+        const double cross = ex * (double(p.y) - a.y) - ey * (double(p.x) - a.x);
+        if (sign * cross < -kPlaneTolerance * (std::abs(ex) + std::abs(ey))) return false;
+      }
+    }
+  return true;
 }
 
 // N of the record's vertices in target pixels; false when one is no vertex or the matrix clips
@@ -560,6 +599,7 @@ bool TQMT_WarpConfiguration::RebuildMesh(TQMT_MeshDataForCommandManager& D, int3
   const std::vector<bool> on = VerticesOnPlane(verts, GX, GY);
   D.MeshFromBezierScreenIsPlane = !on.empty() && std::all_of(on.begin(), on.end(), [](bool B) { return B; });
   D.MeshBlockNumIndexes = D.MeshAroundNumIndexes = D.MeshAroundPlaneNumIndexes = 0;
+  D.MeshBlockWithinRectangle = false;
   D.RampsFromPicture = !D.MeshFromBezierScreenIsPlane && FitRampsToPicture(verts, GX, GY, D.PictureToRamps);
   if (!on.empty() && !D.MeshFromBezierScreenIsPlane) {
     const TReducedMesh reduced = ReducedMeshIndices(on, GX, GY);
@@ -570,6 +610,7 @@ bool TQMT_WarpConfiguration::RebuildMesh(TQMT_MeshDataForCommandManager& D, int3
     if (!reduced.Indices.empty()) {
       const TPlaneTest plane(verts, GX, GY);
       for (const auto& [i, j] : reduced.Band) verts.push_back(Vertex(plane.At(i, j)));
+      D.MeshBlockWithinRectangle = BlockWithinRectangle(verts, GX, reduced);
     }
   }
   D.MeshFromBezierScreenVertexbufferSize = uint32_t(verts.size() * sizeof(TQMT_D3D_Warp_Vertex));
@@ -662,7 +703,7 @@ namespace {
 // Parts of the record's triangle list: the whole mesh as drawn (the outline of a plane; a bent
 // block's cells and the strips around them), the block's cells, the plane around the block in
 // eight rectangles, the block's rectangle, the band inside its edge.
-enum TMeshPart { mpMesh, mpBlock, mpAroundPlane, mpBlockRectangle, mpBlockBand };
+enum TMeshPart { mpMesh, mpBlock, mpAroundPlane, mpBlockRectangle, mpBlockBand, mpFrame };
 
 // A part of the mesh's triangles, or with Lines the line list of their edges.
 void DrawMesh(TQMT_D3D12_Renderer_CommandManager* M, TQMT_MeshDataForCommandManager& D, bool Lines = false,
@@ -686,6 +727,9 @@ void DrawMesh(TQMT_D3D12_Renderer_CommandManager* M, TQMT_MeshDataForCommandMana
       case mpBlockRectangle: first = plane + D.MeshAroundPlaneNumIndexes, count = 6; break;
       case mpBlockBand:
         first = plane + D.MeshAroundPlaneNumIndexes + 6, count = kBandIndexes;
+        break;
+      case mpFrame:
+        first = plane + D.MeshAroundPlaneNumIndexes + 6 + kBandIndexes, count = kFrameIndexes;
         break;
     }
   }
@@ -1112,6 +1156,9 @@ HRESULT TQMT_WarpConfiguration::RenderOutput(TQMT_D3D12_Renderer_CommandManager*
   // cover the rest of it, which the software rasterizer then shades once), then the plane around
   // it in eight rectangles over the cells' folds beyond it, as the map path draws it. Large
   // triangles cost the software rasterizer less than the cell-wide strips that meet the cells.
+  // Cells that stay within the rectangle have no folds beyond it: the plane around it and the
+  // band go under them as eight triangles, fewer seams for the rasterizer to shade on both sides.
+  if (block && D.MeshBlockWithinRectangle) return done(mesh({mpFrame, mpBlock}));
   if (block) return done(mesh({mpBlockBand, mpBlock, mpAroundPlane}));
   return done(mesh({mpMesh}));
 }
