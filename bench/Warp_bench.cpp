@@ -87,14 +87,16 @@ void WarpedHead(benchmark::State& state, bool Bend, bool Maps = true) {
   const int32_t cells = warp->GridResolutionX() * warp->GridResolutionY();
   state.counters["triangles"] = benchmark::Counter(double(2 * cells));
   // A plane draws its outline quad; a mesh bent within a block the plane around it in eight
-  // rectangles and the block's rectangle (as plane under the block's cells without maps, through
-  // its maps with them), else one triangle over its maps.
-  const double around = d ? double(d->MeshAroundPlaneNumIndexes + 6) / 3 : 0.0;
-  const double drawn = !d                               ? 0.0
-                       : d->MeshFromBezierScreenIsPlane ? 2.0
-                       : d->MeshBlockNumIndexes == 0    ? (Maps ? 1.0 : double(d->MeshFromBezierScreenNumIndexex) / 3)
-                       : !Maps                          ? around + double(d->MeshBlockNumIndexes) / 3
-                                                        : around;
+  // rectangles and, without maps, a band inside the block's rectangle under the block's cells
+  // (eight triangles; both as eight under cells that stay within the rectangle), with them the
+  // rectangle through its maps; else one triangle over its maps.
+  const double around = d ? double(d->MeshAroundPlaneNumIndexes) / 3 : 0.0;
+  const double drawn =
+      !d                               ? 0.0
+      : d->MeshFromBezierScreenIsPlane ? 2.0
+      : d->MeshBlockNumIndexes == 0    ? (Maps ? 1.0 : double(d->MeshFromBezierScreenNumIndexex) / 3)
+      : !Maps ? (d->MeshBlockWithinRectangle ? 8 : around + 8) + double(d->MeshBlockNumIndexes) / 3
+              : around + 2;
   state.counters["drawn_triangles"] = benchmark::Counter(drawn);
   // The bent block's cells, which a head read through its maps reads through them.
   state.counters["block_cells"] = benchmark::Counter(d ? double(d->MeshBlockNumIndexes / 6) : 0.0);

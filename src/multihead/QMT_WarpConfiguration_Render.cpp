@@ -54,6 +54,14 @@ struct TPlaneTest {
   std::array<float, 15> o, ex, ey;
   TPlaneTest(const std::vector<TQMT_D3D_Warp_Vertex>& Verts, int32_t X, int32_t Y)
       : V(Verts), GX(X), GY(Y), o(Values(V[0])), ex(Values(V[size_t(X)])), ey(Values(V[size_t(Y) * (size_t(X) + 1)])) {}
+  // The plane's values at grid row I, column J (either between grid lines).
+  std::array<float, 15> At(double I, double J) const {
+    const double u = J / GX, v = I / GY;
+    std::array<float, 15> out;
+    for (size_t c = 0; c < out.size(); ++c)
+      out[c] = float(o[c] + (double(ex[c]) - o[c]) * u + (double(ey[c]) - o[c]) * v);
+    return out;
+  }
   bool operator()(int32_t I, int32_t J) const {
     const float u = float(J) / float(GX), v = float(I) / float(GY);
     const std::array<float, 15> p = Values(V[size_t(I) * (size_t(GX) + 1) + size_t(J)]);
@@ -64,6 +72,14 @@ struct TPlaneTest {
     return true;
   }
 };
+
+TQMT_D3D_Warp_Vertex Vertex(const std::array<float, 15>& A) {
+  TQMT_D3D_Warp_Vertex v{};
+  float* to[15] = {&v.x,   &v.y,   &v.z,   &v.tu,  &v.tv,  &v.tu1, &v.tv1, &v.tu2,
+                   &v.tv2, &v.tu3, &v.tv3, &v.tu4, &v.tv4, &v.tu5, &v.tv5};
+  for (size_t c = 0; c < A.size(); ++c) *to[c] = A[c];
+  return v;
+}
 
 bool HasGrid(const std::vector<TQMT_D3D_Warp_Vertex>& V, int32_t GX, int32_t GY) {
   return GX > 0 && GY > 0 && V.size() >= (size_t(GX) + 1) * (size_t(GY) + 1);
@@ -130,11 +146,19 @@ bool FitRampsToPicture(const std::vector<TQMT_D3D_Warp_Vertex>& V, int32_t GX, i
 // (no T-junction, no crack). Empty when the mesh is all bent or all plane. Then, for reading
 // the block through its maps, the plane around it as the eight rectangles the block's rows and
 // columns cut it into (edges only with each other and the block's rectangle), and the block's
-// rectangle: two triangles each.
+// rectangle: two triangles each. Last a band inside the rectangle's edge, its four inner corners
+// the vertices after the grid's (Band, grid rows and columns): drawn under the cells, it gives
+// the rectangle's value to any pixel on its edge that the cells' border, collinear but of other
+// vertices, leaves; the cells cover everything within it (their border is the rectangle's).
+// Then the mesh's outline less the band's inner rectangle as eight triangles: the plane around
+// the block and the band in one, for a block whose cells stay within its rectangle.
 struct TReducedMesh {
-  std::vector<int32_t> Indices;  // the block's cells, the strips around them, the rectangles
+  std::vector<int32_t> Indices;  // the cells, the strips around them, the rectangles, band, frame
   size_t BlockCount = 0, AroundCount = 0, AroundPlaneCount = 0;
+  std::array<std::pair<double, double>, 4> Band{};
+  int32_t I0 = 0, I1 = 0, J0 = 0, J1 = 0;  // the block's first and last rows and columns of cells
 };
+constexpr uint32_t kBandIndexes = 24, kFrameIndexes = 24;
 TReducedMesh ReducedMeshIndices(const std::vector<bool>& On, int32_t GX, int32_t GY) {
   const int32_t row = GX + 1;
   auto at = [&](int32_t i, int32_t j) { return i * row + j; };
@@ -152,16 +176,25 @@ TReducedMesh ReducedMeshIndices(const std::vector<bool>& On, int32_t GX, int32_t
   // Worth it only when the plane around the block is a good part of the mesh.
   if (int64_t(i1 - i0 + 1) * (j1 - j0 + 1) * 10 > int64_t(GX) * GY * 8) return {};
   TReducedMesh r;
+  r.I0 = i0, r.I1 = i1, r.J0 = j0, r.J1 = j1;
   std::vector<int32_t>& out = r.Indices;
   out.reserve(size_t(6 * (i1 - i0 + 1) * (j1 - j0 + 1) + 6 * (GX + GY) + 12 + 54));
   // Each triangle in the cells' turning sense (grid space: column right, row down).
-  auto tri = [&](std::pair<int32_t, int32_t> A, std::pair<int32_t, int32_t> B, std::pair<int32_t, int32_t> C) {
-    const int64_t cross = int64_t(B.second - A.second) * (C.first - A.first) -
-                          int64_t(B.first - A.first) * (C.second - A.second);
+  struct TCorner {
+    int32_t Index;
+    double I, J;
+  };
+  auto corner = [&](std::pair<int32_t, int32_t> P) {
+    return TCorner{at(P.first, P.second), double(P.first), double(P.second)};
+  };
+  auto triAt = [&](TCorner A, TCorner B, TCorner C) {
+    const double cross = (B.J - A.J) * (C.I - A.I) - (B.I - A.I) * (C.J - A.J);
     if (cross == 0) return;
     if (cross < 0) std::swap(B, C);
-    for (const auto& [i, j] : {A, B, C}) out.push_back(at(i, j));
+    for (const TCorner& c : {A, B, C}) out.push_back(c.Index);
   };
+  auto tri = [&](std::pair<int32_t, int32_t> A, std::pair<int32_t, int32_t> B,
+                 std::pair<int32_t, int32_t> C) { triAt(corner(A), corner(B), corner(C)); };
   for (int32_t i = i0; i <= i1; ++i)
     for (int32_t j = j0; j <= j1; ++j) {
       tri({i + 1, j}, {i, j}, {i, j + 1});
@@ -192,7 +225,57 @@ TReducedMesh ReducedMeshIndices(const std::vector<bool>& On, int32_t GX, int32_t
       if (a != 1 || b != 1) quad(rows[a], cols[b], rows[a + 1], cols[b + 1]);
   r.AroundPlaneCount = out.size() - r.BlockCount - r.AroundCount;
   quad(i0, j0, i1 + 1, j1 + 1);
+  // The band a cell wide, narrower on a block of fewer than three cells a side.
+  const double dr = std::min(1.0, (i1 - i0 + 1) / 3.0), dc = std::min(1.0, (j1 - j0 + 1) / 3.0);
+  const int32_t base = row * (GY + 1);
+  const TCorner outer[4] = {corner({i0, j0}), corner({i0, j1 + 1}), corner({i1 + 1, j1 + 1}),
+                            corner({i1 + 1, j0})};
+  TCorner inner[4] = {{base, i0 + dr, j0 + dc},
+                      {base + 1, i0 + dr, j1 + 1 - dc},
+                      {base + 2, i1 + 1 - dr, j1 + 1 - dc},
+                      {base + 3, i1 + 1 - dr, j0 + dc}};
+  for (int k = 0; k < 4; ++k) {
+    r.Band[size_t(k)] = {inner[k].I, inner[k].J};
+    const int n = (k + 1) % 4;
+    triAt(outer[k], outer[n], inner[n]);
+    triAt(outer[k], inner[n], inner[k]);
+  }
+  const TCorner head[4] = {corner({0, 0}), corner({0, GX}), corner({GY, GX}), corner({GY, 0})};
+  for (int k = 0; k < 4; ++k) {
+    const int n = (k + 1) % 4;
+    triAt(head[k], head[n], inner[n]);
+    triAt(head[k], inner[n], inner[k]);
+  }
   return r;
+}
+
+// Whether every vertex of the block lies within its rectangle (to float rounding, in the mesh's
+// plane): its cells then cover nothing beyond it, and the plane around it may go under them.
+bool BlockWithinRectangle(const std::vector<TQMT_D3D_Warp_Vertex>& V, int32_t GX, const TReducedMesh& B) {
+  const auto at = [&](int32_t I, int32_t J) -> const TQMT_D3D_Warp_Vertex& {
+    return V[size_t(I) * (size_t(GX) + 1) + size_t(J)];
+  };
+  const TQMT_D3D_Warp_Vertex* c[4] = {&at(B.I0, B.J0), &at(B.I0, B.J1 + 1), &at(B.I1 + 1, B.J1 + 1),
+                                      &at(B.I1 + 1, B.J0)};
+  double turn = 0;
+  for (int k = 0; k < 4; ++k) {
+    const int n = (k + 1) % 4, nn = (k + 2) % 4;
+    turn += (double(c[n]->x) - c[k]->x) * (double(c[nn]->y) - c[n]->y) -
+            (double(c[n]->y) - c[k]->y) * (double(c[nn]->x) - c[n]->x);
+  }
+  if (turn == 0) return false;
+  const double sign = turn > 0 ? 1 : -1;
+  for (int32_t i = B.I0; i <= B.I1 + 1; ++i)
+    for (int32_t j = B.J0; j <= B.J1 + 1; ++j) {
+      const TQMT_D3D_Warp_Vertex& p = at(i, j);
+      for (int k = 0; k < 4; ++k) {
+        const TQMT_D3D_Warp_Vertex &a = *c[k], &b = *c[(k + 1) % 4];
+        const double ex = double(b.x) - a.x, ey = double(b.y) - a.y;
+        const double cross = ex * (double(p.y) - a.y) - ey * (double(p.x) - a.x);
+        if (sign * cross < -kPlaneTolerance * (std::abs(ex) + std::abs(ey))) return false;
+      }
+    }
+  return true;
 }
 
 // N of the record's vertices in target pixels; false when one is no vertex or the matrix clips
@@ -311,11 +394,12 @@ std::vector<D3D12_RECT> UncoveredStrips(const TQMT_MeshDataForCommandManager& D,
   return whole;
 }
 
-// The target pixels outside which no ramp of a side in Used can be below 1: the box of every
-// cell with a corner whose ramp is not clearly 1 or more, two pixels beyond (a 2x2 block of
-// pixels takes its sample's gradients from its neighbours). Empty when no such corner is found,
-// the whole head when one such cell leaves the depth range.
-constexpr float kFadeMargin = 0.05f;
+// The target pixels outside which no ramp of a side in Used is below its mask's last texel
+// centre (from there on the filtered read gives that texel alone, 1): the box of every cell with
+// a corner whose ramp is not clearly past that centre, two pixels beyond (a 2x2 block of pixels
+// takes its sample's gradients from its neighbours). Empty when no such corner is found, the
+// whole head when one such cell leaves the depth range. A cell whose corners sit at 1 is outside.
+constexpr float kWholeRamp = 1 - 0.25f / float(TQMT_SoftedgeMaskConfiguration::kTextureWidth);
 D3D12_RECT FadedBox(const TQMT_MeshDataForCommandManager& D, const D3D12_VIEWPORT& Vp, int32_t GX, int32_t GY,
                     const std::array<bool, 4>& Used) {
   const D3D12_RECT area = ViewportArea(Vp);
@@ -327,7 +411,7 @@ D3D12_RECT FadedBox(const TQMT_MeshDataForCommandManager& D, const D3D12_VIEWPOR
   for (size_t n = 0; n < low.size(); ++n) {
     const std::array<float, 4> ramps{V[n].tu1, V[n].tu2, V[n].tu3, V[n].tu4};
     for (size_t k = 0; k < 4; ++k)
-      if (Used[k] && !(ramps[k] >= 1 + kFadeMargin)) low[n] = true;
+      if (Used[k] && !(ramps[k] >= kWholeRamp)) low[n] = true;
     any = any || low[n];
   }
   if (!any) return D3D12_RECT{area.left, area.top, area.left, area.top};
@@ -496,9 +580,8 @@ bool TQMT_WarpConfiguration::RebuildMesh(TQMT_MeshDataForCommandManager& D, int3
     return true;
   }
   D.MeshFromBezierScreenNumVertexes = count;
-  D.MeshFromBezierScreenVertexbufferSize = D.MeshFromBezierScreenNumVertexes * uint32_t(sizeof(TQMT_D3D_Warp_Vertex));
   D.MeshFromBezierScreenNumIndexex = uint32_t(6 * GX * GY);
-  if (verts.size() < count) verts.resize(count);
+  verts.resize(count);
   std::copy(fresh.begin(), fresh.end(), verts.begin());
   std::vector<int32_t>& idx = D.IndexBufferFromMeshList;
   idx.resize(D.MeshFromBezierScreenNumIndexex + 6);
@@ -516,6 +599,7 @@ bool TQMT_WarpConfiguration::RebuildMesh(TQMT_MeshDataForCommandManager& D, int3
   const std::vector<bool> on = VerticesOnPlane(verts, GX, GY);
   D.MeshFromBezierScreenIsPlane = !on.empty() && std::all_of(on.begin(), on.end(), [](bool B) { return B; });
   D.MeshBlockNumIndexes = D.MeshAroundNumIndexes = D.MeshAroundPlaneNumIndexes = 0;
+  D.MeshBlockWithinRectangle = false;
   D.RampsFromPicture = !D.MeshFromBezierScreenIsPlane && FitRampsToPicture(verts, GX, GY, D.PictureToRamps);
   if (!on.empty() && !D.MeshFromBezierScreenIsPlane) {
     const TReducedMesh reduced = ReducedMeshIndices(on, GX, GY);
@@ -523,7 +607,13 @@ bool TQMT_WarpConfiguration::RebuildMesh(TQMT_MeshDataForCommandManager& D, int3
     D.MeshBlockNumIndexes = uint32_t(reduced.BlockCount);
     D.MeshAroundNumIndexes = uint32_t(reduced.AroundCount);
     D.MeshAroundPlaneNumIndexes = uint32_t(reduced.AroundPlaneCount);
+    if (!reduced.Indices.empty()) {
+      const TPlaneTest plane(verts, GX, GY);
+      for (const auto& [i, j] : reduced.Band) verts.push_back(Vertex(plane.At(i, j)));
+      D.MeshBlockWithinRectangle = BlockWithinRectangle(verts, GX, reduced);
+    }
   }
+  D.MeshFromBezierScreenVertexbufferSize = uint32_t(verts.size() * sizeof(TQMT_D3D_Warp_Vertex));
   D.MeshFromBezierScreenIndexbufferSize = uint32_t(idx.size() * 4);
   if (!r || !r->FD3D12_Device) return true;  // CPU only: no device to upload to
   const HRESULT vb = r->D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
@@ -612,8 +702,8 @@ namespace {
 
 // Parts of the record's triangle list: the whole mesh as drawn (the outline of a plane; a bent
 // block's cells and the strips around them), the block's cells, the plane around the block in
-// eight rectangles, the block's rectangle.
-enum TMeshPart { mpMesh, mpBlock, mpAroundPlane, mpBlockRectangle };
+// eight rectangles, the block's rectangle, the band inside its edge.
+enum TMeshPart { mpMesh, mpBlock, mpAroundPlane, mpBlockRectangle, mpBlockBand, mpFrame };
 
 // A part of the mesh's triangles, or with Lines the line list of their edges.
 void DrawMesh(TQMT_D3D12_Renderer_CommandManager* M, TQMT_MeshDataForCommandManager& D, bool Lines = false,
@@ -635,6 +725,12 @@ void DrawMesh(TQMT_D3D12_Renderer_CommandManager* M, TQMT_MeshDataForCommandMana
       case mpBlock: first = after, count = block; break;
       case mpAroundPlane: first = plane, count = D.MeshAroundPlaneNumIndexes; break;
       case mpBlockRectangle: first = plane + D.MeshAroundPlaneNumIndexes, count = 6; break;
+      case mpBlockBand:
+        first = plane + D.MeshAroundPlaneNumIndexes + 6, count = kBandIndexes;
+        break;
+      case mpFrame:
+        first = plane + D.MeshAroundPlaneNumIndexes + 6 + kBandIndexes, count = kFrameIndexes;
+        break;
     }
   }
   ID3D12GraphicsCommandList* list = M->CommandList();
@@ -778,9 +874,9 @@ bool PrepareWarpMap(TQMT_D3D_Renderer* R, TQMT_D3D12_Renderer_CommandManager* M,
   R->D3D12_ClearRendertargetRect(&m, TD3DColorValue{kWarpMapNone, kWarpMapNone, 0, 0}, nullptr, M, true);
   const bool drawn = BeginStep(R, M, T, D, flat, 0);
   if (drawn) {
-    // Only the block's rectangle is read through the map when there is one: its plane first,
-    // so that no pixel of it lacks a value where the cells' border meets its edge.
-    if (D.MeshBlockNumIndexes > 0) DrawMesh(M, D, false, mpBlockRectangle);
+    // Only the block's rectangle is read through the map when there is one: the band inside its
+    // edge first, so that no pixel of it lacks a value where the cells' border meets its edge.
+    if (D.MeshBlockNumIndexes > 0) DrawMesh(M, D, false, mpBlockBand);
     DrawMesh(M, D, false, D.MeshBlockNumIndexes > 0 ? mpBlock : mpMesh);
     T->EndUsage();
   }
@@ -830,6 +926,16 @@ bool AnyMaskedPart(const THeadParts& Parts) {
   return std::any_of(Parts.begin(), Parts.end(), [](const auto& P) { return P.second < 5; });
 }
 
+// The parts whose pixels meet Box.
+THeadParts PartsMeeting(const THeadParts& Parts, const D3D12_RECT& Box) {
+  THeadParts meeting;
+  for (const auto& p : Parts)
+    if (std::max(p.first.left, Box.left) < std::min(p.first.right, Box.right) &&
+        std::max(p.first.top, Box.top) < std::min(p.first.bottom, Box.bottom))
+      meeting.push_back(p);
+  return meeting;
+}
+
 // The head's parts through its map in target pixels: all of the head as one triangle over it,
 // clipped to its viewport (no seam shaded twice), or the pixels of Box. The positions being
 // pixels, a masked pass takes the matrix's place for its ramps. False when the read cannot begin
@@ -840,11 +946,7 @@ bool DrawHeadThroughWarpMaps(TQMT_D3D_Renderer* R, TQMT_D3D12_Renderer_CommandMa
   if (!D.VertexBuffer_Array || Parts.empty()) return false;
   if (Box) {
     // Only the parts that meet the box.
-    THeadParts meeting;
-    for (const auto& p : Parts)
-      if (std::max(p.first.left, Box->left) < std::min(p.first.right, Box->right) &&
-          std::max(p.first.top, Box->top) < std::min(p.first.bottom, Box->bottom))
-        meeting.push_back(p);
+    const THeadParts meeting = PartsMeeting(Parts, *Box);
     if (meeting.empty()) return true;
     if (meeting.size() < Parts.size()) return DrawHeadThroughWarpMaps(R, M, D, Vp, meeting, Box);
   }
@@ -1018,18 +1120,28 @@ HRESULT TQMT_WarpConfiguration::RenderOutput(TQMT_D3D12_Renderer_CommandManager*
     t->EndUsage();
     return drawn ? S_OK : E_FAIL;
   };
+  // The parts that read the block's rectangle through its map unmasked: all of an unmasked head,
+  // the parts of a masked one that meet the block when none of them is masked.
+  THeadParts unmaskedRead = anyMasked ? THeadParts{} : parts;
   if (maps && block && anyMasked) {
+    const D3D12_RECT box = BlockBox(D, vp);
+    unmaskedRead = PartsMeeting(parts, box);
     // The masked read takes pixel positions: the box around the block's rectangle through the
     // map, then the plane around the block over the box's rim.
-    const D3D12_RECT box = BlockBox(D, vp);
-    if (DrawHeadThroughWarpMaps(R, M, D, vp, parts, &box)) return done(mesh({mpAroundPlane}));
+    if (AnyMaskedPart(unmaskedRead)) {
+      unmaskedRead.clear();
+      if (DrawHeadThroughWarpMaps(R, M, D, vp, parts, &box)) return done(mesh({mpAroundPlane}));
+    } else if (unmaskedRead.empty()) {
+      return done(mesh({mpAroundPlane}));
+    }
   }
-  if (maps && block && !anyMasked) {
-    // The plane around the block as on a plane mesh; the block's rectangle through its map.
+  if (maps && block && !unmaskedRead.empty()) {
+    // The plane around the block as on a plane mesh; the block's rectangle through its map (which
+    // costs the software rasterizer less than the box in pixels the masked read takes).
     if (const HRESULT hr = mesh({mpAroundPlane}); FAILED(hr)) return done(hr);
     IQMT_D3D12_ShaderTechnique_UserObject* read = R->FD3D12_ShaderTechnique_SoftedgeWarp_WarpMapRead;
-    if (BeginMapRead(R, M, D, vp, parts.front().second)) {
-      const bool drawn = EachPart(M, read, parts, true, [&] {
+    if (BeginMapRead(R, M, D, vp, unmaskedRead.front().second)) {
+      const bool drawn = EachPart(M, read, unmaskedRead, true, [&] {
         DrawMesh(M, D, false, mpBlockRectangle);
         return true;
       });
@@ -1037,13 +1149,17 @@ HRESULT TQMT_WarpConfiguration::RenderOutput(TQMT_D3D12_Renderer_CommandManager*
       if (drawn) return done(S_OK);
     }
     // Not ready: the mesh's own drawing over what the plane left (its folds under the plane).
-    return done(mesh({mpBlockRectangle, mpBlock, mpAroundPlane}));
+    return done(mesh({mpBlockBand, mpBlock, mpAroundPlane}));
   }
-  // A bent block amid the plane: the block's rectangle as plane under its cells (no pixel of it
-  // lacks a value where the cells' border meets its edge), then the plane around it in eight
-  // rectangles over the cells' folds beyond it, as the map path draws it. Large triangles cost
-  // the software rasterizer less than the cell-wide strips that meet the cells.
-  if (block) return done(mesh({mpBlockRectangle, mpBlock, mpAroundPlane}));
+  // A bent block amid the plane: the band inside the block's rectangle as plane under its cells
+  // (no pixel of the rectangle lacks a value where the cells' border meets its edge; the cells
+  // cover the rest of it, which the software rasterizer then shades once), then the plane around
+  // it in eight rectangles over the cells' folds beyond it, as the map path draws it. Large
+  // triangles cost the software rasterizer less than the cell-wide strips that meet the cells.
+  // Cells that stay within the rectangle have no folds beyond it: the plane around it and the
+  // band go under them as eight triangles, fewer seams for the rasterizer to shade on both sides.
+  if (block && D.MeshBlockWithinRectangle) return done(mesh({mpFrame, mpBlock}));
+  if (block) return done(mesh({mpBlockBand, mpBlock, mpAroundPlane}));
   return done(mesh({mpMesh}));
 }
 

@@ -296,9 +296,10 @@ struct TMaskedBend {
 void PrintTo(const TMaskedBend& B, std::ostream* Os) { *Os << B.Name; }
 class SoftedgeRenderBends : public SoftedgeRenderBent, public testing::WithParamInterface<TMaskedBend> {};
 
-// Bent in head 0's right fade (a block of the mesh, or all of it with a moved corner): the same
-// pixels through the map as through the mesh, also after a layout run that changes the ramps
-// (the meshes built again, the maps drawn again) and after one that changes nothing.
+// Bent in head 0's right fade (a block of the mesh, or all of it with a moved corner) or away
+// from it (the block read unmasked, in the parts around the fade): the same pixels through the
+// map as through the mesh, also after a layout run that changes the ramps (the meshes built
+// again, the maps drawn again) and after one that changes nothing.
 TEST_P(SoftedgeRenderBends, AMaskedHeadReadsItsMapAsItsMeshDrawsIt) {
   TQMT_WarpConfiguration* w = Bend(GetParam().How);
   ASSERT_NE(w, nullptr);
@@ -317,8 +318,12 @@ TEST_P(SoftedgeRenderBends, AMaskedHeadReadsItsMapAsItsMeshDrawsIt) {
 INSTANTIATE_TEST_SUITE_P(
     Warps, SoftedgeRenderBends,
     testing::Values(TMaskedBend{"InnerPointInTheFade", [](TQMT_WarpConfiguration& W) { BendAt(W, 0.8f); }},
+                    TMaskedBend{"InnerPointAwayFromTheFade",
+                                [](TQMT_WarpConfiguration& W) { BendAt(W, 0.4f); }},
                     TMaskedBend{"MovedCorner",
-                                [](TQMT_WarpConfiguration& W) { W.TopLine()->DestPosition = Vec3_Set(-0.4f, 0.45f, 0); }}),
+                                [](TQMT_WarpConfiguration& W) {
+                                  W.TopLine()->DestPosition = Vec3_Set(-0.4f, 0.45f, 0);
+                                }}),
     [](const testing::TestParamInfo<TMaskedBend>& I) { return std::string(I.param.Name); });
 
 // A faded head drawn with its masks only around its fading cells shows the pixels it shows

@@ -35,13 +35,24 @@ TRGB ToRGB(const TD3DColorValue& C) {
 }
 TRGB CheckerAt(int X, int Y) { return ToRGB(((X / kSquare) + (Y / kSquare)) % 2 ? kB : kA); }
 
-// The scene's stand-in: a checker of 32-pixel squares in the head's picture.
-void CheckerScene(void* Sender) {
+// A scene's stand-in: Record's clears of the head's picture on the graphics queue.
+void SceneOfClears(
+    void* Sender,
+    const std::function<void(TQMT_D3D_Renderer&, TQMT_D3D12_Renderer_CommandManager*)>& Record) {
   auto* r = static_cast<TQMT_D3D_Renderer*>(Sender);
   TQMT_D3D12_Renderer_CommandManager* g = r->FD3D12_CommandManager_Graphics;
   if (!g->Lock(INFINITE)) return;
   if (g->CommandList_BeginRecording() == S_OK) {
-    r->D3D12_ClearRendertargetRect(r->Actual_Backbuffer, kA, nullptr, g, true);
+    Record(*r, g);
+    g->CommandList_EndRecordingAndExecute(true, false, nullptr);
+  }
+  g->Unlock();
+}
+
+// A checker of 32-pixel squares in the head's picture.
+void CheckerScene(void* Sender) {
+  SceneOfClears(Sender, [](TQMT_D3D_Renderer& R, TQMT_D3D12_Renderer_CommandManager* G) {
+    R.D3D12_ClearRendertargetRect(R.Actual_Backbuffer, kA, nullptr, G, true);
     for (int y = 0; y < kSize / kSquare; ++y)
       for (int x = 0; x < kSize / kSquare; ++x) {
         if ((x + y) % 2 == 0) continue;
@@ -50,11 +61,9 @@ void CheckerScene(void* Sender) {
         rc.top = y * kSquare;
         rc.right = rc.left + kSquare;
         rc.bottom = rc.top + kSquare;
-        r->D3D12_ClearRendertargetRect(r->Actual_Backbuffer, kB, &rc, g, true);
+        R.D3D12_ClearRendertargetRect(R.Actual_Backbuffer, kB, &rc, G, true);
       }
-    g->CommandList_EndRecordingAndExecute(true, false, nullptr);
-  }
-  g->Unlock();
+  });
 }
 
 class WarpRender : public IdleRendererFixture {
@@ -323,6 +332,61 @@ std::vector<TBendCase> FoldedAndBentMeshes() {
 
 INSTANTIATE_TEST_SUITE_P(Warps, WarpRenderMaps, testing::ValuesIn(FoldedAndBentMeshes()),
                          [](const testing::TestParamInfo<TBendCase>& I) { return std::string(I.param.Name); });
+
+// A scene of one colour, the target's old content in the test below.
+TD3DColorValue OldContent{0, 1, 0, 1};
+void OneColourScene(void* Sender) {
+  SceneOfClears(Sender, [](TQMT_D3D_Renderer& R, TQMT_D3D12_Renderer_CommandManager* G) {
+    R.D3D12_ClearRendertargetRect(R.Actual_Backbuffer, OldContent, nullptr, G, true);
+  });
+}
+
+// A bent head writes every pixel of its target, through its mesh or its maps: on back buffers
+// that held one colour or another the frame is the same, the edge of a bent block's rectangle,
+// whose cells' border runs along it through vertices of its own, included. Keystoned, the block's
+// edges cross the pixel rows at many fractions.
+class WarpRenderCoverage : public WarpRenderMaps {};
+TEST_P(WarpRenderCoverage, NothingOfWhatTheTargetHeldShows) {
+  TQMT_WarpConfiguration* w = ScreenWarp();
+  ASSERT_NE(w, nullptr);
+  GetParam().Bend(*w);
+  w->ForceRecalcAll(true);
+  Frame();
+  ASSERT_TRUE(Output(*w) && Output(*w)->WarpMapCurrent);
+  for (bool maps : {false, true}) {
+    SCOPED_TRACE(maps ? "through the maps" : "through the mesh");
+    w->DrawBentThroughMaps = maps;
+    std::vector<uint8_t> seen[2];
+    for (int k = 0; k < 2; ++k) {
+      OldContent = k == 0 ? TD3DColorValue{0, 1, 0, 1} : TD3DColorValue{1, 0, 1, 1};
+      W->SetGlobalWarpEnabled(false);
+      R->EvRenderScene = &OneColourScene;
+      for (int i = 0; i < 3; ++i) Frame();  // every back buffer holds the colour
+      W->SetGlobalWarpEnabled(true);
+      R->EvRenderScene = &CheckerScene;
+      seen[k] = Frame();
+    }
+    EXPECT_EQ(Differences(seen[0], seen[1], 0), 0) << FirstDifferences;
+  }
+  w->DrawBentThroughMaps = true;
+}
+INSTANTIATE_TEST_SUITE_P(
+    Warps, WarpRenderCoverage,
+    testing::Values(kBentMeshes[1], kBentMeshes[2], kBentMeshes[3],
+                    TBendCase{"KeystonedBothWays",
+                              [](TQMT_WarpConfiguration& w) {
+                                w.SetWarpView_KeyStoneX(7);
+                                w.SetWarpView_KeyStoneY(-5);
+                                w.AddAdditionalPoint(Vec3_Set(0.1f, -0.05f, 0))->DestPosition.y += 0.05f;
+                              }},
+                    TBendCase{"TurnedAndFine",
+                              [](TQMT_WarpConfiguration& w) {
+                                w.SetWarpView_KeyStoneZ(3);
+                                w.SetGridResolutionX(90);
+                                w.SetGridResolutionY(70);
+                                w.AddAdditionalPoint(Vec3_Set(-0.1f, 0.1f, 0))->DestPosition.x -= 0.06f;
+                              }}),
+    [](const testing::TestParamInfo<TBendCase>& I) { return std::string(I.param.Name); });
 
 // The maps are drawn again when the mesh or its matrices change: the next frame
 // shows the new warp as the mesh does.

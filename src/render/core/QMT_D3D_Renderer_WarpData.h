@@ -106,8 +106,11 @@ struct TQMT_MeshDataForCommandManager {
   // its outline quad, the same pixels as the mesh.
   bool MeshFromBezierScreenIsPlane = false;
   // A mesh bent within a block: after the outline quad the block's cells, the strips around
-  // them, the plane around the block as eight rectangles, and the block's rectangle (6).
+  // them, the plane around the block as eight rectangles, the block's rectangle (6) and a band
+  // inside its edge (24) over four vertices after the grid's, the outline less the band's inner
+  // rectangle (24); whether the block's cells stay within its rectangle.
   uint32_t MeshBlockNumIndexes = 0, MeshAroundNumIndexes = 0, MeshAroundPlaneNumIndexes = 0;
+  bool MeshBlockWithinRectangle = false;
   // Every vertex's soft-edge ramps (tu1 to tu4) are one affine function of its picture
   // coordinate: row vector (tu, tv, 1, 0) times PictureToRamps, so a masked head can take them
   // from its map.
