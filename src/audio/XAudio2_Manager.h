@@ -127,9 +127,6 @@ class TXAudio2Manager final : public IGMM_AudioEngineManager {
   std::vector<TAudioEndPoint> FAudioEndPoints;
   std::vector<bool> FDevIDisChecked, FDevIDisOK;
   std::vector<std::unique_ptr<TXAudio2Device>> FXAudio2Devices;
-  // The engine that listed the endpoints becomes the first device's: a second engine made after
-  // the first one's release would start the platform's audio (and its device scan) again.
-  FAudio* FSpareEngine = nullptr;
   // SDL's audio is held from the first listing to the manager's end: each engine's last release
   // would stop it, and its restart rescans the devices while its stop waits for the scan's thread
   // (a tenth of a second on the main thread at every release of the devices).

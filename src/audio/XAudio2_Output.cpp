@@ -103,8 +103,7 @@ void TXAudio2Manager::GetAudioEndPoints() {
     e.Description = e.sName + QStringLiteral(" ") + e.SpeakerConfigInfoStr;
     FAudioEndPoints.push_back(e);
   }
-  if (FSpareEngine) FAudio_Release(FSpareEngine);
-  FSpareEngine = probe;
+  FAudio_Release(probe);
 }
 
 bool TXAudio2Manager::CheckInitialization(int32_t aDevID, bool Forced) {
@@ -146,10 +145,7 @@ bool TXAudio2Manager::CheckInitializationOfDevice(int32_t DevID) {
   if (dev) dev->Reset();
   else dev = std::make_unique<TXAudio2Device>(this, DevID);
   uint32_t r = 0;
-  if (FSpareEngine)
-    dev->FEngine = std::exchange(FSpareEngine, nullptr);
-  else
-    r = FAudioCreate(&dev->FEngine, 0, FAUDIO_DEFAULT_PROCESSOR);
+  r = FAudioCreate(&dev->FEngine, 0, FAUDIO_DEFAULT_PROCESSOR);
   if (r != 0 || !dev->FEngine) {
     dev->FEngine = nullptr;
     Log(QStringLiteral("XAudio2Create[") + e.Description + QStringLiteral("]: ") + HResultText(r));
@@ -219,7 +215,6 @@ void TXAudio2Manager::DeInitializeXAudio2() {
   for (TXAudio2WavePlayer* p : FPlayers) p->DeInitialize(-1);
   for (auto& d : FXAudio2Devices) d.reset();
   FXAudio2Devices.clear();
-  if (FSpareEngine) FAudio_Release(std::exchange(FSpareEngine, nullptr));
   FAudioEndPoints.clear();
   FDevIDisChecked.clear();
   FDevIDisOK.clear();

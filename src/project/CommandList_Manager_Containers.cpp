@@ -652,7 +652,6 @@ bool TCommandListKeeper::Find(int32_t Address, int32_t& Index) const {
   return true;
 }
 
-
 TCommandList* TCommandListKeeper::CommandListAtAddress(int32_t Address, bool Create) {
   TStoreAccess access(FParentCommandListManager, false);
   if (!access.Held()) return nullptr;

@@ -64,12 +64,6 @@ QMap<int, TCue> Cues(const QString& Text) {
   return cues;
 }
 
-// The show file in File, as text.
-QString ShowText(const QString& File) {
-  const QString utf8 = QString::fromUtf8(lvtest::ReadFile(File));
-  return utf8.contains(QStringLiteral("CommandGUID=")) ? utf8 : apptest::ReadUtf16(File);
-}
-
 // Saved, a show the program wrote, with its commands replaced by Commands (Count of them).
 QString WithCommands(const QString& Saved, const QString& Commands, int Count) {
   QString out;
@@ -138,7 +132,7 @@ TEST_F(LargeShowOpens, EveryCommandComesBackFromTheSave) {
                     .arg(int64_t(i) * Sec / 10);
     if (i % 7 == 0) commands += QStringLiteral("Comment=cue %1 = Ünter Ωmega\r\n").arg(i);
   }
-  QString text = WithCommands(ShowText(file), commands, kCommands);
+  QString text = WithCommands(apptest::ReadStoredText(file), commands, kCommands);
   ASSERT_FALSE(text.isEmpty()) << "the saved show had no command";
   if (!text.startsWith(QLatin1String("[ORV-FileSettings]")))
     text = QStringLiteral("[ORV-FileSettings]\r\nIs-WideStringFile=1\r\n") + text;
@@ -149,7 +143,7 @@ TEST_F(LargeShowOpens, EveryCommandComesBackFromTheSave) {
   ASSERT_GT(QFileInfo(file).size(), 4 << 20);
 
   ASSERT_NO_FATAL_FAILURE(OpenAndSave(file));
-  const QMap<int, TCue> back = Cues(ShowText(file));
+  const QMap<int, TCue> back = Cues(apptest::ReadStoredText(file));
   EXPECT_EQ(back.size(), written.size());
   int differing = 0;
   for (auto it = written.cbegin(); it != written.cend(); ++it) {

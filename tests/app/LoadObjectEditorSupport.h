@@ -219,9 +219,7 @@ class TLoadObjectEditorProgram : public TXvfbProgram {
   bool Save(TXvfbInput& Input, const QString& Show, const std::function<bool(const QString&)>& Holds) {
     // The command's own line (the project's new-object settings have a key ending alike).
     const auto stored = [&] {
-      const QByteArray bytes = lvtest::ReadFile(Show);
-      const QString text = bytes.contains('\0') ? ReadUtf16(Show) : QString::fromUtf8(bytes);
-      return QStringLiteral("\n") + text;
+      return QStringLiteral("\n") + ReadStoredText(Show);
     };
     Input.Click(172, 32);
     return WaitUntil([&] { return Holds(stored()); }, 60000);

@@ -105,8 +105,7 @@ class MaskEditorDrags : public apptest::TXvfbProgram {
   }
   // PositionY of the mask file's [Point_0] (the curve's start), when it has one.
   std::optional<float> StartY() {
-    const QByteArray bytes = lvtest::ReadFile(MaskFile());
-    const QString text = bytes.contains('\0') ? apptest::ReadUtf16(MaskFile()) : QString::fromUtf8(bytes);
+    const QString text = apptest::ReadStoredText(MaskFile());
     bool inStart = false;
     for (QStringView line : QStringTokenizer(text, u'\n')) {
       line = line.trimmed();

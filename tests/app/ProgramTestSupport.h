@@ -27,6 +27,12 @@ inline QString ReadUtf16(const QString& Path) {
   return QString::fromUtf16(reinterpret_cast<const char16_t*>(b.constData()), b.size() / 2);
 }
 
+// A file the program writes in either form (shows, presets, settings): UTF-16 holds NULs.
+inline QString ReadStoredText(const QString& Path) {
+  const QByteArray b = lvtest::ReadFile(Path);
+  return b.contains('\0') ? ReadUtf16(Path) : QString::fromUtf8(b);
+}
+
 // Waits (polling, with a generous deadline for a busy host) until the file holds the text.
 inline bool WaitForText(const QString& Path, const QString& Text, int TimeoutMs = 90000) {
   QDeadlineTimer deadline(TimeoutMs);

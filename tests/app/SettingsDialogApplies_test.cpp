@@ -51,8 +51,7 @@ class SettingsDialogApplies : public apptest::TXvfbProgram {
   // Key's value in the program's settings file (UTF-16 or 8-bit text of "Key=Value" lines).
   std::optional<QString> StoredValue(const QString& Key) {
     const QString file = Home + QStringLiteral("/Documents/lumaVISO/lumaVISO server/Configuration/lumaVISO_server.INI");
-    const QByteArray bytes = lvtest::ReadFile(file);
-    const QString text = bytes.contains('\0') ? apptest::ReadUtf16(file) : QString::fromUtf8(bytes);
+    const QString text = apptest::ReadStoredText(file);
     for (QStringView line : QStringTokenizer(text, u'\n'))
       if (line.trimmed().startsWith(Key + QLatin1Char('='))) return line.trimmed().mid(Key.size() + 1).toString();
     return std::nullopt;
