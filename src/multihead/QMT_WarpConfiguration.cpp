@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -372,6 +373,92 @@ TD3DXVector3 TQMT_WarpConfiguration::BezierLinePositionAt(float Factor, const TQ
   return F(Hermite(V1, T1, V2, T2, s));
 }
 
+namespace {
+
+// An additional point's weight along one axis at V: 1 at its source S, 0 at its anchors Lo, Hi.
+double AnchorWeight(double V, double S, double Lo, double Hi, bool Smooth) {
+  const double span = V < S ? S - Lo : Hi - S;
+  double w = span <= 0 ? 1.0 : V < S ? (V - Lo) / span : (Hi - V) / span;
+  if (Smooth) w = (std::cos(M_PI * w) - 1) / 2;
+  return w;
+}
+
+// An additional point's pull at a vertex of axis weights Wx, Wy.
+TV AnchorPull(const TQMT_WarpBezierPoint& A, double Wx, double Wy) {
+  const double w = std::fabs(Wx * Wy);
+  TV e = V(A.DestPosition) - V(A.SourcePosition);
+  e.y = -e.y;
+  return w * e;
+}
+
+// A vertex's place from its edges' points (top T and bottom B at its column, left L and right R
+// at its row) and the additional points' pull D.
+TD3DXVector3 PlaceFrom(TV T, TV B, TV L, TV R, TV D, double x, double y, TQMT_MeshCalcType Type) {
+  const TV P1 = Lerp(T, B, y), P2 = Lerp(L, R, x);
+  double a = 0.5;
+  if (Type == mctProgressiveWeighted) {
+    const double gx = 2 * (0.5 - std::fabs(x - 0.5)), gy = 2 * (0.5 - std::fabs(y - 0.5));
+    if (gx > gy)
+      a = std::clamp(std::sin(gy / gx * M_PI / 2) * 0.5, 0.0, 0.5);
+    else if (gy > gx)
+      a = std::clamp(1 - std::sin(gx / gy * M_PI / 2) * 0.5, 0.5, 1.0);
+  }
+  return F(Lerp(P1, P2, a) + D);
+}
+
+// The texture frame's edges at a vertex's column (top, bottom) or row (left, right): the Hermite
+// curve from corner A (tangent Ta) to corner B (tangent Tb).
+TV TexEdge(const TQMT_WarpBezierTexPoint& A, const TD3DXVector3& Ta, const TQMT_WarpBezierTexPoint& B,
+           const TD3DXVector3& Tb, double t) {
+  return Hermite(V(A.DestPosition), V(Ta), V(B.DestPosition), V(Tb), t);
+}
+std::pair<TV, TV> TexAtColumn(const TQMT_WarpBezierScreen& S, double x) {
+  const TQMT_WarpBezierTexPoint &TL = S.TexTopLeft, &TR = S.TexTopRight, &BR = S.TexBottomRight, &BL = S.TexBottomLeft;
+  return {TexEdge(TL, TL.ControlVectorNext, TR, TR.ControlVectorPrev, x),
+          TexEdge(BL, BL.ControlVectorPrev, BR, BR.ControlVectorNext, x)};
+}
+std::pair<TV, TV> TexAtRow(const TQMT_WarpBezierScreen& S, double y) {
+  const TQMT_WarpBezierTexPoint &TL = S.TexTopLeft, &TR = S.TexTopRight, &BR = S.TexBottomRight, &BL = S.TexBottomLeft;
+  return {TexEdge(TL, TL.ControlVectorPrev, BL, BL.ControlVectorNext, y),
+          TexEdge(TR, TR.ControlVectorNext, BR, BR.ControlVectorPrev, y)};
+}
+
+// The output's border of ViewportOffsetPixels as factors of the first head's size; 0 without one.
+std::pair<double, double> OutputBorder(const TQMT_D3D_Renderer* r) {
+  const int32_t k = r ? r->ViewportOffsetPixels : 0;
+  double W = 0, H = 0;
+  if (r && k != 0 && !r->FBackbuffer_RenderTargetData.empty()) {
+    const TQMT_Renderer_D3D12_Resource* res = r->FBackbuffer_RenderTargetData[0]->RenderTargetTexture.Resource();
+    if (res) {
+      W = double(res->GPUResource_Desc.Width);
+      H = double(res->GPUResource_Desc.Height);
+    }
+  }
+  if (!(W > 0 && H > 0)) return {0, 0};
+  return {k / W, k / H};
+}
+
+// A vertex of place Pos and texture coordinate Q, the place widened by the output's border
+// (Bx, By; none for the editor).
+void SetWarpVertex(TQMT_D3D_Warp_Vertex& Out, TD3DXVector3 Pos, TV Q, bool FullStateRender, std::pair<double, double> B) {
+  Out.tu = float(Q.x);
+  Out.tv = float(Q.y);
+  if (!FullStateRender) {
+    if (B.first != 0 || B.second != 0) {
+      const double bx = B.first, by = B.second;
+      Pos.x = float(-bx / 2 + Pos.x * (2 * bx + 1));
+      Pos.y = float(by / 2 + Pos.y * (2 * by + 1));
+    }
+    Out.tu5 = Out.tu;
+    Out.tv5 = Out.tv;
+  }
+  Out.x = Pos.x;
+  Out.y = Pos.y;
+  Out.z = Pos.z;
+}
+
+}  // namespace
+
 void TQMT_WarpConfiguration::CalcVertexFor(float FactorX, float FactorY, TD3DXVector3& rVertex,
                                            const TQMT_WarpBezierPoint* AddPoint_ToIgnore) {
   const double x = FactorX, y = FactorY;
@@ -379,35 +466,14 @@ void TQMT_WarpConfiguration::CalcVertexFor(float FactorX, float FactorY, TD3DXVe
   for (const TQMT_WarpBezierPoint* A = FWarpBezierScreen->AdditionalPoints; A; A = A->NextPoint) {
     if (A == AddPoint_ToIgnore) continue;
     if (!(A->LeftAncor < x && x < A->RightAncor && A->TopAncor < y && y < A->BottomAncor)) continue;
-    const double sx = A->SourcePosition.x, sy = A->SourcePosition.y;
-    auto weight = [](double v, double s, double lo, double hi) {
-      const double span = v < s ? s - lo : hi - s;
-      if (span <= 0) return 1.0;
-      return v < s ? (v - lo) / span : (hi - v) / span;
-    };
-    double wx = weight(x, sx, A->LeftAncor, A->RightAncor), wy = weight(y, sy, A->TopAncor, A->BottomAncor);
-    if (A->CalcType == wapctSmooth) {
-      wx = (std::cos(M_PI * wx) - 1) / 2;
-      wy = (std::cos(M_PI * wy) - 1) / 2;
-    }
-    const double w = std::fabs(wx * wy);
-    TV e = V(A->DestPosition) - V(A->SourcePosition);
-    e.y = -e.y;
-    d = d + w * e;
+    const bool smooth = A->CalcType == wapctSmooth;
+    d = d + AnchorPull(*A, AnchorWeight(x, A->SourcePosition.x, A->LeftAncor, A->RightAncor, smooth),
+                       AnchorWeight(y, A->SourcePosition.y, A->TopAncor, A->BottomAncor, smooth));
   }
   TQMT_WarpBezierScreen& s = *FWarpBezierScreen;
   const TV T = V(BezierLinePositionAt(float(x), &s.TopLine)), B = V(BezierLinePositionAt(float(1 - x), &s.BottomLine));
   const TV L = V(BezierLinePositionAt(float(1 - y), &s.LeftLine)), R = V(BezierLinePositionAt(float(y), &s.RightLine));
-  const TV P1 = Lerp(T, B, y), P2 = Lerp(L, R, x);
-  double a = 0.5;
-  if (FWarpCalcType == mctProgressiveWeighted) {
-    const double gx = 2 * (0.5 - std::fabs(x - 0.5)), gy = 2 * (0.5 - std::fabs(y - 0.5));
-    if (gx > gy)
-      a = std::clamp(std::sin(gy / gx * M_PI / 2) * 0.5, 0.0, 0.5);
-    else if (gy > gx)
-      a = std::clamp(1 - std::sin(gx / gy * M_PI / 2) * 0.5, 0.5, 1.0);
-  }
-  rVertex = F(Lerp(P1, P2, a) + d);
+  rVertex = PlaceFrom(T, B, L, R, d, x, y, FWarpCalcType);
 }
 
 void TQMT_WarpConfiguration::CalcWarpVertexFor(float FactorX, float FactorY, TQMT_D3D_Warp_Vertex& ResultVertex,
@@ -416,43 +482,68 @@ void TQMT_WarpConfiguration::CalcWarpVertexFor(float FactorX, float FactorY, TQM
   CalcVertexFor(FactorX, FactorY, pos, AddPoint_ToIgnore);
   const double x = FactorX, y = FactorY;
   const TQMT_WarpBezierScreen& s = *FWarpBezierScreen;
-  const TQMT_WarpBezierTexPoint &TL = s.TexTopLeft, &TR = s.TexTopRight, &BR = s.TexBottomRight, &BL = s.TexBottomLeft;
-  const TV top = Hermite(V(TL.DestPosition), V(TL.ControlVectorNext), V(TR.DestPosition), V(TR.ControlVectorPrev), x);
-  const TV bottom = Hermite(V(BL.DestPosition), V(BL.ControlVectorPrev), V(BR.DestPosition), V(BR.ControlVectorNext), x);
-  const TV left = Hermite(V(TL.DestPosition), V(TL.ControlVectorPrev), V(BL.DestPosition), V(BL.ControlVectorNext), y);
-  const TV right = Hermite(V(TR.DestPosition), V(TR.ControlVectorNext), V(BR.DestPosition), V(BR.ControlVectorPrev), y);
+  const auto [top, bottom] = TexAtColumn(s, x);
+  const auto [left, right] = TexAtRow(s, y);
   const TV Q = Lerp(Lerp(top, bottom, y), Lerp(left, right, x), 0.5);
-  ResultVertex.tu = float(Q.x);
-  ResultVertex.tv = float(Q.y);
-  if (!FullStateRender) {
-    const TQMT_D3D_Renderer* r = Renderer();
-    const int32_t k = r ? r->ViewportOffsetPixels : 0;
-    double W = 0, H = 0;
-    if (r && k != 0 && !r->FBackbuffer_RenderTargetData.empty()) {
-      const TQMT_Renderer_D3D12_Resource* res = r->FBackbuffer_RenderTargetData[0]->RenderTargetTexture.Resource();
-      if (res) {
-        W = double(res->GPUResource_Desc.Width);
-        H = double(res->GPUResource_Desc.Height);
-      }
-    }
-    if (W > 0 && H > 0) {
-      const double bx = k / W, by = k / H;
-      pos.x = float(-bx / 2 + pos.x * (2 * bx + 1));
-      pos.y = float(by / 2 + pos.y * (2 * by + 1));
-    }
-    ResultVertex.tu5 = ResultVertex.tu;
-    ResultVertex.tv5 = ResultVertex.tv;
-  }
-  ResultVertex.x = pos.x;
-  ResultVertex.y = pos.y;
-  ResultVertex.z = pos.z;
+  SetWarpVertex(ResultVertex, pos, Q, FullStateRender, FullStateRender ? std::pair<double, double>{} : OutputBorder(Renderer()));
 }
 
-void TQMT_WarpConfiguration::CalcSoftedgeCoordsFor(int32_t HeadID, float FactorX, float FactorY,
-                                                   TQMT_D3D_Warp_Vertex& ResultVertex) {
-  TQMT_MultiAdapterPresentationConfiguration_Preset* p = FAssigned_Manager ? FAssigned_Manager->RenderedPreset() : nullptr;
-  TQMT_SingleAdapterPresentationConfiguration* h = p ? p->GetAdapterConfig(HeadID) : nullptr;
-  if (!h) return;
+// The edges, the texture frame and the additional points' weights taken once for each column and
+// each row: a layout run checks every mesh for a change, and the walks along the edge curves for
+// each vertex were most of that check. The same arithmetic as CalcWarpVertexFor, bit for bit.
+void TQMT_WarpConfiguration::CalcWarpVerticesForGrid(int32_t GX, int32_t GY, bool FullStateRender,
+                                                     std::vector<TQMT_D3D_Warp_Vertex>& Grid) {
+  if (GX <= 0 || GY <= 0 || Grid.size() < (size_t(GX) + 1) * (size_t(GY) + 1)) return;
+  TQMT_WarpBezierScreen& s = *FWarpBezierScreen;
+  std::vector<const TQMT_WarpBezierPoint*> points;
+  for (const TQMT_WarpBezierPoint* A = s.AdditionalPoints; A; A = A->NextPoint) points.push_back(A);
+  struct TAxis {
+    double F;
+    TV Edge0, Edge1, Tex0, Tex1;  // columns: top, bottom; rows: left, right
+    std::vector<std::pair<bool, double>> Weight;  // each point's: within its anchors, its weight
+  };
+  auto axis = [&](int32_t N, int32_t Count, bool Column) {
+    TAxis a;
+    const double f = float(N) / float(Count);
+    a.F = f;
+    if (Column) {
+      a.Edge0 = V(BezierLinePositionAt(float(f), &s.TopLine));
+      a.Edge1 = V(BezierLinePositionAt(float(1 - f), &s.BottomLine));
+      std::tie(a.Tex0, a.Tex1) = TexAtColumn(s, f);
+    } else {
+      a.Edge0 = V(BezierLinePositionAt(float(1 - f), &s.LeftLine));
+      a.Edge1 = V(BezierLinePositionAt(float(f), &s.RightLine));
+      std::tie(a.Tex0, a.Tex1) = TexAtRow(s, f);
+    }
+    for (const TQMT_WarpBezierPoint* A : points) {
+      const double lo = Column ? A->LeftAncor : A->TopAncor, hi = Column ? A->RightAncor : A->BottomAncor;
+      const double src = Column ? A->SourcePosition.x : A->SourcePosition.y;
+      a.Weight.push_back({lo < f && f < hi, AnchorWeight(f, src, lo, hi, A->CalcType == wapctSmooth)});
+    }
+    return a;
+  };
+  std::vector<TAxis> cols, rows;
+  for (int32_t j = 0; j <= GX; ++j) cols.push_back(axis(j, GX, true));
+  for (int32_t i = 0; i <= GY; ++i) rows.push_back(axis(i, GY, false));
+  const std::pair<double, double> border = FullStateRender ? std::pair<double, double>{} : OutputBorder(Renderer());
+  for (int32_t i = 0; i <= GY; ++i)
+    for (int32_t j = 0; j <= GX; ++j) {
+      const TAxis &c = cols[size_t(j)], &r = rows[size_t(i)];
+      TV d;
+      for (size_t k = 0; k < points.size(); ++k)
+        if (c.Weight[k].first && r.Weight[k].first)
+          d = d + AnchorPull(*points[k], c.Weight[k].second, r.Weight[k].second);
+      const TD3DXVector3 pos = PlaceFrom(c.Edge0, c.Edge1, r.Edge0, r.Edge1, d, c.F, r.F, FWarpCalcType);
+      const TV Q = Lerp(Lerp(c.Tex0, c.Tex1, r.F), Lerp(r.Tex0, r.Tex1, c.F), 0.5);
+      SetWarpVertex(Grid[size_t(i) * (size_t(GX) + 1) + size_t(j)], pos, Q, FullStateRender, border);
+    }
+}
+
+namespace {
+
+// One vertex's soft-edge ramps for head HeadID of preset P (its configuration H).
+void SoftedgeCoordsFor(TQMT_MultiAdapterPresentationConfiguration_Preset* p, TQMT_SingleAdapterPresentationConfiguration* h,
+                       int32_t HeadID, float FactorX, float FactorY, TQMT_D3D_Warp_Vertex& ResultVertex) {
   const double x = FactorX, y = FactorY;
   const double ox = p->FResulting_SoftedgeOverlapping.x, oy = p->FResulting_SoftedgeOverlapping.y;
   const double cx = p->FSoftedgeCorrectionOffset, cy = p->FSoftedgeCorrectionOffsetY;
@@ -489,6 +580,27 @@ void TQMT_WarpConfiguration::CalcSoftedgeCoordsFor(int32_t HeadID, float FactorX
         oy > 0 ? float(((1 - ys) / oy - h->SoftedgeManualOffset[vsaBottom] - cy) * (h->SoftedgeCorrection[vsaBottom] + 1)) : 1.0f;
     ResultVertex.tv4 = 0.5f;
   }
+}
+
+}  // namespace
+
+void TQMT_WarpConfiguration::CalcSoftedgeCoordsFor(int32_t HeadID, float FactorX, float FactorY,
+                                                   TQMT_D3D_Warp_Vertex& ResultVertex) {
+  TQMT_MultiAdapterPresentationConfiguration_Preset* p = FAssigned_Manager ? FAssigned_Manager->RenderedPreset() : nullptr;
+  TQMT_SingleAdapterPresentationConfiguration* h = p ? p->GetAdapterConfig(HeadID) : nullptr;
+  if (h) SoftedgeCoordsFor(p, h, HeadID, FactorX, FactorY, ResultVertex);
+}
+
+// The preset and the head looked up once for the whole grid: looked up for each vertex, they were
+// most of a layout run's mesh check.
+void TQMT_WarpConfiguration::CalcSoftedgeCoordsForGrid(int32_t HeadID, int32_t GX, int32_t GY,
+                                                       std::vector<TQMT_D3D_Warp_Vertex>& Grid) {
+  TQMT_MultiAdapterPresentationConfiguration_Preset* p = FAssigned_Manager ? FAssigned_Manager->RenderedPreset() : nullptr;
+  TQMT_SingleAdapterPresentationConfiguration* h = p ? p->GetAdapterConfig(HeadID) : nullptr;
+  if (!h || GX <= 0 || GY <= 0 || Grid.size() < (size_t(GX) + 1) * (size_t(GY) + 1)) return;
+  for (int32_t i = 0; i <= GY; ++i)
+    for (int32_t j = 0; j <= GX; ++j)
+      SoftedgeCoordsFor(p, h, HeadID, float(j) / float(GX), float(i) / float(GY), Grid[size_t(i * (GX + 1) + j)]);
 }
 
 void TQMT_WarpConfiguration::CalculateWarpPoints() {

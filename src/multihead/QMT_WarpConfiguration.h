@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class TQMT_WarpConfiguration_Manager;
 class TQMT_WarpConfiguration;
@@ -214,7 +215,11 @@ class TQMT_WarpConfiguration final : public IQMT_RendererWarp {
   void CalcVertexFor(float FactorX, float FactorY, TD3DXVector3& rVertex, const TQMT_WarpBezierPoint* AddPoint_ToIgnore);
   void CalcWarpVertexFor(float FactorX, float FactorY, TQMT_D3D_Warp_Vertex& ResultVertex, bool FullStateRender,
                          const TQMT_WarpBezierPoint* AddPoint_ToIgnore);
+  // The places and texture coordinates of every vertex of a GX x GY grid, row by row.
+  void CalcWarpVerticesForGrid(int32_t GX, int32_t GY, bool FullStateRender, std::vector<TQMT_D3D_Warp_Vertex>& Grid);
   void CalcSoftedgeCoordsFor(int32_t HeadID, float FactorX, float FactorY, TQMT_D3D_Warp_Vertex& ResultVertex);
+  // The same for every vertex of a GX x GY grid, row by row.
+  void CalcSoftedgeCoordsForGrid(int32_t HeadID, int32_t GX, int32_t GY, std::vector<TQMT_D3D_Warp_Vertex>& Grid);
   void CalculateWarpPoints();
 
   // ---- file

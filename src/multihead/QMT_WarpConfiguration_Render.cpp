@@ -559,15 +559,9 @@ bool TQMT_WarpConfiguration::RebuildMesh(TQMT_MeshDataForCommandManager& D, int3
   const int32_t GX = FGridResolutionX, GY = FGridResolutionY;
   const uint32_t count = uint32_t((GX + 1) * (GY + 1));
   std::vector<TQMT_D3D_Warp_Vertex> fresh(count);
-  for (int32_t i = 0; i <= GY; ++i)
-    for (int32_t j = 0; j <= GX; ++j)
-      CalcWarpVertexFor(float(j) / float(GX), float(i) / float(GY), fresh[size_t(i * (GX + 1) + j)], FullStateRender,
-                        nullptr);
+  CalcWarpVerticesForGrid(GX, GY, FullStateRender, fresh);
   TQMT_MultiAdapterPresentationConfiguration_Preset* preset = FAssigned_Manager ? FAssigned_Manager->RenderedPreset() : nullptr;
-  if (preset && HeadID >= 0 && HeadID < preset->GetAdaptersCount())
-    for (int32_t i = 0; i <= GY; ++i)
-      for (int32_t j = 0; j <= GX; ++j)
-        CalcSoftedgeCoordsFor(HeadID, float(j) / float(GX), float(i) / float(GY), fresh[size_t(i * (GX + 1) + j)]);
+  if (preset && HeadID >= 0 && HeadID < preset->GetAdaptersCount()) CalcSoftedgeCoordsForGrid(HeadID, GX, GY, fresh);
   std::vector<TQMT_D3D_Warp_Vertex>& verts = D.VertexBufferFromMeshTriangleList_Warp;
   // A layout run (the masks switched on or off, say) asks every warp for its meshes again; one
   // that comes out the same keeps its buffers and its map.

@@ -26,6 +26,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -155,6 +156,60 @@ TEST_F(WarpTest, SmoothAndLinearPushesFallOffDifferently) {
   w->CalcVertexFor(0.3125f, 0.5f, v, nullptr);  // a quarter of the way
   EXPECT_NEAR(v.x - (0.3125f - 0.5f), 0.1f * 0.25f, 1e-6);
 }
+
+// The mesh a render record holds is its grid's vertices as CalcWarpVertexFor gives them one by
+// one (which the editor and the CPU-side checks use), bit for bit: bent by overlapping smooth and
+// linear inner points with anchors cut at grid lines, a moved corner's tangents and the texture
+// frame, for the output and the editor, in each mesh type.
+struct TRecordGridCase {
+  const char* Name;
+  TQMT_MeshCalcType Mesh;
+  bool FullStateRender;
+};
+void PrintTo(const TRecordGridCase& C, std::ostream* Os) { *Os << C.Name; }
+class WarpRecordGrid : public WarpTest, public testing::WithParamInterface<TRecordGridCase> {};
+
+TEST_P(WarpRecordGrid, HoldsEachVertexAsItsOwnComputation) {
+  const TRecordGridCase c = GetParam();
+  auto w = NewWarp();
+  w->SetWarpCalcType(c.Mesh);
+  w->SetGridResolutionX(20);
+  w->SetGridResolutionY(12);
+  TQMT_WarpBezierPoint* a = w->AddAdditionalPoint();
+  a->DestPosition = Vec3_Set(0.62f, 0.41f, 0);
+  TQMT_WarpBezierPoint* b = w->AddAdditionalPoint();
+  b->SourcePosition = Vec3_Set(0.4f, 0.6f, 0);
+  b->DestPosition = Vec3_Set(0.33f, 0.7f, 0);
+  b->LeftAncor = 0.1f;  // on a column: outside, as at the anchor itself
+  b->RightAncor = 0.75f;
+  b->TopAncor = 0.25f;
+  b->BottomAncor = 0.95f;
+  b->CalcType = wapctLinear;
+  w->TopLine()->DestPosition = Vec3_Set(-0.45f, 0.52f, 0);
+  w->TopLine()->ControlVectorNext = Vec3_Set(0.3f, 0.1f, 0);
+  w->CalculateWarpPoints();
+  PQMT_MeshDataForCommandManager d = w->Prepare_Rendering(&View, 0, c.FullStateRender);
+  ASSERT_NE(d, nullptr);
+  const std::vector<TQMT_D3D_Warp_Vertex>& got = d->VertexBufferFromMeshTriangleList_Warp;
+  ASSERT_GE(got.size(), size_t(21 * 13));
+  int wrong = 0;
+  for (int32_t i = 0; i <= 12; ++i)
+    for (int32_t j = 0; j <= 20; ++j) {
+      TQMT_D3D_Warp_Vertex want{};
+      w->CalcWarpVertexFor(float(j) / 20.0f, float(i) / 12.0f, want, c.FullStateRender, nullptr);
+      if (std::memcmp(&want, &got[size_t(i * 21 + j)], sizeof want) != 0 && ++wrong < 4)
+        ADD_FAILURE() << "vertex row " << i << " column " << j << ": " << got[size_t(i * 21 + j)].x << ","
+                      << got[size_t(i * 21 + j)].y << " want " << want.x << "," << want.y;
+    }
+  EXPECT_EQ(wrong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Meshes, WarpRecordGrid,
+    testing::Values(TRecordGridCase{"ConstantOutput", mctConstantWeighted, false},
+                    TRecordGridCase{"ProgressiveOutput", mctProgressiveWeighted, false},
+                    TRecordGridCase{"HalfConstantEditor", mctHalfConstantWeighted, true}),
+    [](const testing::TestParamInfo<TRecordGridCase>& I) { return std::string(I.param.Name); });
 
 // ---------------------------------------------------------------- model
 
@@ -606,6 +661,35 @@ TEST_P(WarpRamps, TheRightRampFollowsTheOverlapAndASideThatIsOffKeepsItsValue) {
 INSTANTIATE_TEST_SUITE_P(Overlaps, WarpRamps,
                          testing::Values(TRampCase{0.15f, true, 0.5f}, TRampCase{0, true, 1},
                                          TRampCase{0.15f, false, 7}));
+
+// A head's render record holds every vertex's ramps as CalcSoftedgeCoordsFor gives them one by
+// one (which the render tests' expectations use), bit for bit, with all four sides fading.
+TEST_F(WarpHeads, TheRecordHoldsEachVertexsRampsAsItsOwnComputation) {
+  P->FResulting_SoftedgeOverlapping = {0.15f, 0.2f};
+  Head(1).ActuallyUsingSoftedgeArea = {};
+  for (auto a : {vsaLeft, vsaRight, vsaTop, vsaBottom}) Head(1).ActuallyUsingSoftedgeArea[a] = true;
+  Head(1).SoftedgeManualOffset[vsaTop] = 0.05f;
+  Head(1).SoftedgeCorrection[vsaRight] = 1;
+  TQMT_WarpConfiguration* w = W->BaseWarp();
+  w->SetGridResolutionX(16);
+  w->SetGridResolutionY(9);
+  TQMT_D3D12_Renderer_CommandManager view;
+  PQMT_MeshDataForCommandManager d = w->Prepare_Rendering(&view, 1, false);
+  ASSERT_NE(d, nullptr);
+  const std::vector<TQMT_D3D_Warp_Vertex>& got = d->VertexBufferFromMeshTriangleList_Warp;
+  ASSERT_GE(got.size(), size_t(17 * 10));
+  int wrong = 0;
+  for (int32_t i = 0; i <= 9; ++i)
+    for (int32_t j = 0; j <= 16; ++j) {
+      TQMT_D3D_Warp_Vertex want = got[size_t(i * 17 + j)];
+      want.tu1 = want.tu2 = want.tu3 = want.tu4 = -7;
+      w->CalcSoftedgeCoordsFor(1, float(j) / 16.0f, float(i) / 9.0f, want);
+      if (std::memcmp(&want, &got[size_t(i * 17 + j)], sizeof want) != 0 && ++wrong < 4)
+        ADD_FAILURE() << "vertex row " << i << " column " << j << ": ramps " << got[size_t(i * 17 + j)].tu1 << " "
+                      << got[size_t(i * 17 + j)].tu3 << " want " << want.tu1 << " " << want.tu3;
+    }
+  EXPECT_EQ(wrong, 0);
+}
 
 TEST_F(WarpHeads, OnlyWarpedHeadsOfTheRenderedPresetAreWarped) {
   Head(0).WarpEnabled = false;
