@@ -16,8 +16,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -156,6 +158,12 @@ class TCommandClassInfoOf : public TBase {
 // ---- the command ------------------------------------------------------------------------
 class TCustomCommand {
  public:
+  // A project's commands are made and freed by the hundred thousand: they come from slots of
+  // their sizes kept per thread (CommandList_Manager_CommandPool.cpp), not from the heap each.
+  static void* operator new(std::size_t Size);
+  static void operator delete(void* P, std::size_t Size) noexcept;
+  static void* operator new(std::size_t Size, std::align_val_t Alignment);
+  static void operator delete(void* P, std::size_t Size, std::align_val_t Alignment) noexcept;
   // The class object of TCustomCommand itself.
   static TCustomCommandClass StaticClass();
   // Creates a command of T through its class object (the virtual constructor).
