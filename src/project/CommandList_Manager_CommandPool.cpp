@@ -114,6 +114,13 @@ void* Carve(TSizeSlots& S, std::size_t Step) {
   return p;
 }
 
+// A free slot, else one cut from the slab's rest; nullptr when both are out.
+void* Take(TSizeSlots& S, std::size_t Step) {
+  if (void* p = Pop(S)) return p;
+  if (S.Fresh != nullptr && S.FreshEnd - S.Fresh >= std::ptrdiff_t(Step)) return Carve(S, Step);
+  return nullptr;
+}
+
 void* NewSlab(TSizeSlots& S, std::size_t Step) {
   const std::size_t bytes = kSlabBytes - kSlabBytes % Step;
   S.Fresh = static_cast<char*>(::operator new(bytes));
@@ -146,15 +153,13 @@ void* TCustomCommand::operator new(std::size_t Size) {
   const std::size_t step = (index + 1) * kGranule;
   if (!tSlots.Ended) {
     TSizeSlots& own = tSlots.Sizes[index];
-    if (void* p = Pop(own)) return p;
-    if (own.Fresh != nullptr && own.FreshEnd - own.Fresh >= std::ptrdiff_t(step)) return Carve(own, step);
+    if (void* p = Take(own, step)) return p;
     return Refill(own, index, step);
   }
   TSharedSlots& shared = Shared();
   const std::scoped_lock lock(shared.Lock);
   TSizeSlots& left = shared.Sizes[index];
-  if (void* p = Pop(left)) return p;
-  if (left.Fresh != nullptr && left.FreshEnd - left.Fresh >= std::ptrdiff_t(step)) return Carve(left, step);
+  if (void* p = Take(left, step)) return p;
   return NewSlab(left, step);
 }
 

@@ -157,6 +157,23 @@ TEST_F(WarpTest, SmoothAndLinearPushesFallOffDifferently) {
   EXPECT_NEAR(v.x - (0.3125f - 0.5f), 0.1f * 0.25f, 1e-6);
 }
 
+// How many of a render record's GX x GY grid vertices differ, byte for byte, from what Want
+// (column, row, the record's vertex) makes of each; the first few are reported.
+template <class TWant>
+int GridVerticesDiffering(const std::vector<TQMT_D3D_Warp_Vertex>& Got, int32_t GX, int32_t GY, TWant&& Want) {
+  int wrong = 0;
+  for (int32_t i = 0; i <= GY; ++i)
+    for (int32_t j = 0; j <= GX; ++j) {
+      const TQMT_D3D_Warp_Vertex& got = Got[size_t(i * (GX + 1) + j)];
+      const TQMT_D3D_Warp_Vertex want = Want(j, i, got);
+      if (std::memcmp(&want, &got, sizeof want) != 0 && ++wrong < 4)
+        ADD_FAILURE() << "vertex row " << i << " column " << j << ": " << got.x << "," << got.y << " ramps "
+                      << got.tu1 << " " << got.tu3 << " want " << want.x << "," << want.y << " ramps " << want.tu1
+                      << " " << want.tu3;
+    }
+  return wrong;
+}
+
 // The mesh a render record holds is its grid's vertices as CalcWarpVertexFor gives them one by
 // one (which the editor and the CPU-side checks use), bit for bit: bent by overlapping smooth and
 // linear inner points with anchors cut at grid lines, a moved corner's tangents and the texture
@@ -192,16 +209,14 @@ TEST_P(WarpRecordGrid, HoldsEachVertexAsItsOwnComputation) {
   ASSERT_NE(d, nullptr);
   const std::vector<TQMT_D3D_Warp_Vertex>& got = d->VertexBufferFromMeshTriangleList_Warp;
   ASSERT_GE(got.size(), size_t(21 * 13));
-  int wrong = 0;
-  for (int32_t i = 0; i <= 12; ++i)
-    for (int32_t j = 0; j <= 20; ++j) {
-      TQMT_D3D_Warp_Vertex want{};
-      w->CalcWarpVertexFor(float(j) / 20.0f, float(i) / 12.0f, want, c.FullStateRender, nullptr);
-      if (std::memcmp(&want, &got[size_t(i * 21 + j)], sizeof want) != 0 && ++wrong < 4)
-        ADD_FAILURE() << "vertex row " << i << " column " << j << ": " << got[size_t(i * 21 + j)].x << ","
-                      << got[size_t(i * 21 + j)].y << " want " << want.x << "," << want.y;
-    }
-  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(GridVerticesDiffering(got, 20, 12,
+                                  [&](int32_t j, int32_t i, const TQMT_D3D_Warp_Vertex&) {
+                                    TQMT_D3D_Warp_Vertex want{};
+                                    w->CalcWarpVertexFor(float(j) / 20.0f, float(i) / 12.0f, want,
+                                                         c.FullStateRender, nullptr);
+                                    return want;
+                                  }),
+            0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -678,17 +693,14 @@ TEST_F(WarpHeads, TheRecordHoldsEachVertexsRampsAsItsOwnComputation) {
   ASSERT_NE(d, nullptr);
   const std::vector<TQMT_D3D_Warp_Vertex>& got = d->VertexBufferFromMeshTriangleList_Warp;
   ASSERT_GE(got.size(), size_t(17 * 10));
-  int wrong = 0;
-  for (int32_t i = 0; i <= 9; ++i)
-    for (int32_t j = 0; j <= 16; ++j) {
-      TQMT_D3D_Warp_Vertex want = got[size_t(i * 17 + j)];
-      want.tu1 = want.tu2 = want.tu3 = want.tu4 = -7;
-      w->CalcSoftedgeCoordsFor(1, float(j) / 16.0f, float(i) / 9.0f, want);
-      if (std::memcmp(&want, &got[size_t(i * 17 + j)], sizeof want) != 0 && ++wrong < 4)
-        ADD_FAILURE() << "vertex row " << i << " column " << j << ": ramps " << got[size_t(i * 17 + j)].tu1 << " "
-                      << got[size_t(i * 17 + j)].tu3 << " want " << want.tu1 << " " << want.tu3;
-    }
-  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(GridVerticesDiffering(got, 16, 9,
+                                  [&](int32_t j, int32_t i, const TQMT_D3D_Warp_Vertex& record) {
+                                    TQMT_D3D_Warp_Vertex want = record;
+                                    want.tu1 = want.tu2 = want.tu3 = want.tu4 = -7;
+                                    w->CalcSoftedgeCoordsFor(1, float(j) / 16.0f, float(i) / 9.0f, want);
+                                    return want;
+                                  }),
+            0);
 }
 
 TEST_F(WarpHeads, OnlyWarpedHeadsOfTheRenderedPresetAreWarped) {

@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
-#include <memory>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -24,6 +22,7 @@ class TPatterned : public TCustomCommand {
  public:
   virtual ~TPatterned() = default;
   virtual unsigned char* Bytes() = 0;
+  virtual const unsigned char* Bytes() const = 0;
   virtual size_t ByteCount() const = 0;
   uint32_t Number = 0;
   void Fill(uint32_t N) {
@@ -31,9 +30,8 @@ class TPatterned : public TCustomCommand {
     for (size_t i = 0; i < ByteCount(); ++i) Bytes()[i] = static_cast<unsigned char>(N * 31 + i);
   }
   bool Intact() const {
-    auto* self = const_cast<TPatterned*>(this);
     for (size_t i = 0; i < ByteCount(); ++i)
-      if (self->Bytes()[i] != static_cast<unsigned char>(Number * 31 + i)) return false;
+      if (Bytes()[i] != static_cast<unsigned char>(Number * 31 + i)) return false;
     return true;
   }
 };
@@ -42,6 +40,7 @@ template <size_t N>
 class TSized final : public TPatterned {
  public:
   unsigned char* Bytes() override { return Payload.data(); }
+  const unsigned char* Bytes() const override { return Payload.data(); }
   size_t ByteCount() const override { return N; }
   std::array<unsigned char, N> Payload{};
 };
