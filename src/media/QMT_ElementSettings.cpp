@@ -4,7 +4,9 @@
 #include "core/Globale_Definitionen_Setup.h"
 #include "media_types/QMT_GStreamer_Owners.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QMutex>
 #include <QSettings>
 #include <QStringList>
@@ -105,6 +107,53 @@ QMutex& StoreLock() {
   static QMutex m;
   return m;
 }
+
+// The stored file as last read, one map per factory section. Elements a streaming thread adds
+// take their settings from here: reading the file takes Qt objects, which would tie Qt's data
+// for that thread to a thread the program never ends.
+struct TReadFile {
+  QString Path;
+  QDateTime Modified;
+  qint64 Size = -1;
+  bool Read = false;
+  std::map<QString, TElementSettings> Sections;
+};
+
+TReadFile& LastRead() {
+  static TReadFile f;
+  return f;
+}
+
+// Under the store lock: reads the file again when its path, time or size changed.
+void RefreshLocked() {
+  TReadFile& f = LastRead();
+  const QString path = ElementSettingsFile();
+  const QFileInfo info(path);
+  const bool exists = !path.isEmpty() && info.exists();
+  const QDateTime modified = exists ? info.lastModified() : QDateTime();
+  const qint64 size = exists ? info.size() : -1;
+  if (f.Read && f.Path == path && f.Modified == modified && f.Size == size) return;
+  f.Sections.clear();
+  if (exists) {
+    QSettings s(path, QSettings::IniFormat);
+    for (const QString& group : s.childGroups()) {
+      s.beginGroup(group);
+      TElementSettings& section = f.Sections[group];
+      for (const QString& k : s.childKeys()) section[k] = s.value(k).toString();
+      s.endGroup();
+    }
+  }
+  f.Path = path;
+  f.Modified = modified;
+  f.Size = size;
+  f.Read = true;
+}
+
+TElementSettings SectionLocked(const QString& Factory) {
+  const auto& sections = LastRead().Sections;
+  const auto it = sections.find(Factory);
+  return it == sections.end() ? TElementSettings() : it->second;
+}
 }  // namespace
 
 std::vector<TElementProperty> ListElementSettingsProperties(GstElement* E) {
@@ -188,15 +237,16 @@ QString ElementSettingsFile() {
   return QDir(ConfigurationFolder).filePath(QStringLiteral("ElementSettings.ini"));
 }
 
-TElementSettings StoredElementSettings(const QString& Factory) {
-  TElementSettings out;
-  const QString file = ElementSettingsFile();
-  if (file.isEmpty() || Factory.isEmpty()) return out;
+void RefreshStoredElementSettings() {
   QMutexLocker l(&StoreLock());
-  QSettings s(file, QSettings::IniFormat);
-  s.beginGroup(Factory);
-  for (const QString& k : s.childKeys()) out[k] = s.value(k).toString();
-  return out;
+  RefreshLocked();
+}
+
+TElementSettings StoredElementSettings(const QString& Factory) {
+  if (Factory.isEmpty()) return {};
+  QMutexLocker l(&StoreLock());
+  RefreshLocked();
+  return SectionLocked(Factory);
 }
 
 bool StoreElementSettings(const QString& Factory, const TElementSettings& Values) {
@@ -209,6 +259,7 @@ bool StoreElementSettings(const QString& Factory, const TElementSettings& Values
   for (const auto& [k, v] : Values) s.setValue(k, v);
   s.endGroup();
   s.sync();
+  LastRead().Read = false;  // a write within the file time's resolution keeps time and size
   if (s.status() != QSettings::NoError) {
     LogEntry(QStringLiteral("Element settings could not be written: ") + file);
     return false;
@@ -220,6 +271,17 @@ void ApplyStoredElementSettings(GstElement* E) {
   const QString factory = FactoryOf(E);
   if (factory.isEmpty()) return;
   const TElementSettings stored = StoredElementSettings(factory);
+  if (!stored.empty()) ApplyElementSettings(E, stored, factory);
+}
+
+void ApplyLastReadElementSettings(GstElement* E) {
+  const QString factory = FactoryOf(E);
+  if (factory.isEmpty()) return;
+  TElementSettings stored;
+  {
+    QMutexLocker l(&StoreLock());
+    stored = SectionLocked(factory);
+  }
   if (!stored.empty()) ApplyElementSettings(E, stored, factory);
 }
 

@@ -45,6 +45,11 @@ TElementSettings StoredElementSettings(const QString& Factory);
 bool StoreElementSettings(const QString& Factory, const TElementSettings& Values);
 // Applies the stored settings of E's factory; the graph builder sets its own properties after.
 void ApplyStoredElementSettings(GstElement* E);
+// The file read again if it changed since its last reading: a graph's builder reads it before
+// its streaming threads add elements, which take their settings from that reading only
+// (ApplyLastReadElementSettings) and never open the file themselves.
+void RefreshStoredElementSettings();
+void ApplyLastReadElementSettings(GstElement* E);
 
 // True when the factory's element can be made and its page offers a property.
 bool ReadPropertysFromFilter(const QString& Factory);

@@ -285,7 +285,7 @@ GValueArray* OnAutoplugSort(GstElement*, GstPad*, GstCaps* Caps, GValueArray* Fa
   return out;
 }
 
-void OnDecodeElementAdded(GstBin*, GstElement* E, TBuild*) { ApplyStoredElementSettings(E); }
+void OnDecodeElementAdded(GstBin*, GstElement* E, TBuild*) { ApplyLastReadElementSettings(E); }
 
 int OnAutoplugSelect(GstElement*, GstPad*, GstCaps*, GstElementFactory* F, TBuild* B) {
   // A switched-off filter ended the process at the scan; it would end it here too.
@@ -942,6 +942,7 @@ bool TBuilderRun::AddDecoder() {
   FSignals.emplace_back(b.Decode, "autoplug-sort", G_CALLBACK(OnAutoplugSort), &b);
   FSignals.emplace_back(b.Decode, "autoplug-select", G_CALLBACK(OnAutoplugSelect), &b);
   // The splitter and decoders decodebin makes get the computer's settings before they run.
+  RefreshStoredElementSettings();
   FSignals.emplace_back(b.Decode, "element-added", G_CALLBACK(OnDecodeElementAdded), &b);
   FSignals.emplace_back(b.Decode, "pad-added", G_CALLBACK(OnPadAdded), &b);
   FSignals.emplace_back(b.Decode, "no-more-pads", G_CALLBACK(OnNoMorePads), &b);

@@ -25,6 +25,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QSpinBox>
@@ -327,6 +328,33 @@ TEST_F(ElementSettings, StoredSettingsTheElementNoLongerTakesAreSkippedWithOneLo
   EXPECT_EQ(log.Count(QStringLiteral("\"saturation\"")), 1);
   EXPECT_EQ(log.Count(QStringLiteral("\"gone-property\"")), 1);
   EXPECT_EQ(log.Count(QStringLiteral("\"hue\"")), 0);
+}
+
+// The file as another writer left it (a second program on the computer, an operator's editor):
+// the next graph's reading takes the change, and elements added while the graph streams take
+// that reading.
+TEST_F(ElementSettings, AChangeOfTheFileByAnotherWriterReachesTheNextGraphsElements) {
+  ASSERT_TRUE(StoreElementSettings(QStringLiteral("videobalance"), {{QStringLiteral("saturation"), QStringLiteral("0")}}));
+  RefreshStoredElementSettings();  // a graph starts
+  {
+    QSettings other(ElementSettingsFile(), QSettings::IniFormat);
+    other.setValue(QStringLiteral("videobalance/saturation"), QStringLiteral("1.5"));
+    other.setValue(QStringLiteral("videobalance/hue"), QStringLiteral("-0.25"));
+  }
+  const gstown::TElement streamed = gstown::MakeElement("videobalance");
+  ApplyLastReadElementSettings(streamed.get());
+  double sat = -1;
+  g_object_get(streamed.get(), "saturation", &sat, nullptr);
+  EXPECT_EQ(sat, 0.0) << "an element the streaming graph adds takes the graph's reading";
+
+  RefreshStoredElementSettings();
+  const gstown::TElement next = gstown::MakeElement("videobalance");
+  ApplyLastReadElementSettings(next.get());
+  double hue = 0;
+  g_object_get(next.get(), "saturation", &sat, "hue", &hue, nullptr);
+  EXPECT_EQ(sat, 1.5);
+  EXPECT_EQ(hue, -0.25);
+  EXPECT_EQ(StoredElementSettings(QStringLiteral("videobalance")).size(), 2u);
 }
 
 TEST_F(ElementSettings, ReadPropertysFromFilterNeedsAMadeElementWithAnOfferedProperty) {
