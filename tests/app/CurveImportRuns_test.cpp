@@ -49,6 +49,7 @@ constexpr unsigned long kF7 = 0xffc4, kReturn = 0xff0d;
 // Where the operator clicks, inside each window (built here as the program builds them).
 struct TPlaces {
   QPoint Menu, Browse, BrowseDest, CreateIt, SelectAnother;
+  QRect SourceEdit, DestEdit;  // the import dialog's path fields
   QPoint CancelFromBottomRight;  // the file dialog's "Cancel", from its window's bottom-right corner
 };
 
@@ -82,6 +83,9 @@ TPlaces FormPlaces(const QString& AskedFile) {
     QCoreApplication::processEvents();
     p.Browse = centre(dialog.Button_BrowseSource, &dialog);
     p.BrowseDest = centre(dialog.Button_BrowseDest, &dialog);
+    const auto area = [&](QWidget* W) { return QRect(W->mapTo(&dialog, QPoint(0, 0)), W->size()); };
+    p.SourceEdit = area(dialog.Edit_SourcePath);
+    p.DestEdit = area(dialog.Edit_DestPath);
   }
   {
     TFileNotFoundDLG holder;
@@ -231,14 +235,19 @@ TEST_F(CurveImportRuns, TheCurveEditorsMenuImportsTheOlderCurvesAndShowsThem) {
     dialog = apptest::WaitForWindow(input, importTitle, 30000);
     ASSERT_FALSE(dialog.isEmpty()) << "the import dialog did not open";
   };
-  // A "browse..." button of the import dialog: the path typed into its file dialog.
-  const auto browse = [&](QPoint Button, const QString& PickTitle, const QString& Path) {
+  // A "browse..." button of the import dialog: the path typed into its file dialog, then shown in
+  // the button's field, which the program fills once the file dialog's own run has ended: the
+  // next key waits for that, not for the file dialog's window alone.
+  const auto browse = [&](QPoint Button, QRect Field, const QString& PickTitle, const QString& Path) {
+    Field.translate(dialog.topLeft());
+    const QImage before = Shot().copy(Field);
     input.Click(dialog.x() + Button.x(), dialog.y() + Button.y());
     ASSERT_FALSE(apptest::WaitForWindow(input, PickTitle, 30000).isEmpty()) << "browse... opened no file dialog";
     ASSERT_TRUE(apptest::FocusGoesTo(input, PickTitle));
     Type(input, Path);
     input.Press(kReturn);
     ASSERT_TRUE(WaitFor([&] { return input.MappedWindowRect(PickTitle).isEmpty(); })) << "the file dialog stayed";
+    ASSERT_TRUE(WaitFor([&] { return Shot().copy(Field) != before; })) << "the field does not show the chosen path";
   };
   // Return presses the default OK.
   const auto startImport = [&] {
@@ -279,7 +288,7 @@ TEST_F(CurveImportRuns, TheCurveEditorsMenuImportsTheOlderCurvesAndShowsThem) {
   // The screen is 1280 x 1024.
   EXPECT_LE((dialog.center() - QPoint(640, 512)).manhattanLength(), 4) << "the dialog is not centred on the screen";
   ASSERT_NO_FATAL_FAILURE(
-      browse(places.Browse, QStringLiteral("Select source path where is ORV.BLE and ORV.BLI"), source + QStringLiteral("/ORV.BLE")));
+      browse(places.Browse, places.SourceEdit, QStringLiteral("Select source path where is ORV.BLE and ORV.BLI"), source + QStringLiteral("/ORV.BLE")));
   ASSERT_NO_FATAL_FAILURE(startImport());
   ASSERT_NO_FATAL_FAILURE(createEach(curves, true));
 
@@ -293,7 +302,7 @@ TEST_F(CurveImportRuns, TheCurveEditorsMenuImportsTheOlderCurvesAndShowsThem) {
   // Again, with other fade values, into the second folder: a file name typed there picks it.
   ASSERT_TRUE(lvtest::WriteFile(source + QStringLiteral("/ORV.BLE"), SourceFile([](int, int) { return uint8_t(3); })));
   ASSERT_NO_FATAL_FAILURE(openImport());
-  ASSERT_NO_FATAL_FAILURE(browse(places.BrowseDest, QStringLiteral("Select destination path for imported curves"),
+  ASSERT_NO_FATAL_FAILURE(browse(places.BrowseDest, places.DestEdit, QStringLiteral("Select destination path for imported curves"),
                                  second + QStringLiteral("pick.CRV")));
   ASSERT_NO_FATAL_FAILURE(startImport());
   ASSERT_NO_FATAL_FAILURE(createEach(secondCurves, false));
