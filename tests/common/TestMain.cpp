@@ -45,6 +45,11 @@ int main(int argc, char** argv) {
   QFile::setPermissions(QString::fromLocal8Bit(runtime),
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   setenv("XDG_RUNTIME_DIR", runtime.constData(), 1);
+  // Temporary files of the tests and of the programs they start (a texture cache without its
+  // manager, xvfb-run's folder, the home of a test's own rerun of this program) go with this home.
+  const QByteArray temporary = h + "/tmp";
+  QDir().mkpath(QString::fromLocal8Bit(temporary));
+  setenv("TMPDIR", temporary.constData(), 1);
   unsetenv("XDG_DOCUMENTS_DIR");
   if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
