@@ -5,8 +5,9 @@
 #include "core/Globale_Definitionen_Settings.h"
 #include "lan_group/Form_CaptureServer.h"
 
+#include "FuzzSupport.h"
+
 #include <QApplication>
-#include <QTemporaryDir>
 
 #include <cstdint>
 #include <cstdlib>
@@ -19,7 +20,6 @@ struct TNoOrders final : ICaptureServerServices {
 };
 
 QApplication* g_App = nullptr;
-QTemporaryDir* g_Root = nullptr;
 TNoOrders g_Services;
 TFormCaptureServer* g_Window = nullptr;
 
@@ -28,8 +28,8 @@ TFormCaptureServer* g_Window = nullptr;
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   g_App = new QApplication(*argc, *argv);
-  g_Root = new QTemporaryDir();
-  SetGlobalSettingsFolder(g_Root->path() + QStringLiteral("/Configuration/"), QStringLiteral("lumaVISO_fuzz"));
+  const QString root = fuzzsupport::RamDir("LANCaptureWindow_fuzz").path();
+  SetGlobalSettingsFolder(root + QStringLiteral("/Configuration/"), QStringLiteral("lumaVISO_fuzz"));
   g_Window = new TFormCaptureServer(nullptr, &g_Services);
   return 0;
 }

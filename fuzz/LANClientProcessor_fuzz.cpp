@@ -7,9 +7,10 @@
 #include "lan_group/LANClientEngine.h"
 #include "lan_group/LANProtocol.h"
 
+#include "FuzzSupport.h"
+
 #include <QApplication>
 #include <QDir>
-#include <QTemporaryDir>
 
 #include <cstdint>
 #include <cstdlib>
@@ -26,16 +27,16 @@ struct TNullServices final : ILANClientServices {
 };
 
 QApplication* g_App = nullptr;
-QTemporaryDir* g_Root = nullptr;
 TNullServices g_Services;
+
+QString Root() { return fuzzsupport::RamDir("LANClientProcessor_fuzz").path(); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   g_App = new QApplication(*argc, *argv);
-  g_Root = new QTemporaryDir();
-  const QString root = g_Root->path();
+  const QString root = Root();
   for (const char* f : {"/client/projects", "/client/warp", "/client/mask"}) QDir().mkpath(root + QLatin1String(f));
   ClientProjectsFolder = root + QStringLiteral("/client/projects/");
   WarpPresetsFolder = root + QStringLiteral("/client/warp/");
@@ -51,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const QString text = QString::fromUtf8(reinterpret_cast<const char*>(Data), qsizetype(Size));
   client.ProcessNewData(text);
   // Only the client folder may have grown.
-  if (QDir(g_Root->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot) != QStringList{QStringLiteral("client")})
+  if (QDir(Root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot) != QStringList{QStringLiteral("client")})
     std::abort();
   return 0;
 }
