@@ -735,16 +735,31 @@ void DrawMesh(TQMT_D3D12_Renderer_CommandManager* M, TQMT_MeshDataForCommandMana
   vkCmdDrawIndexed(cb, count, 1, first, 0, 0);
 }
 
+// Whether the head's area is all of the target: a clear of it is then the load of the head's
+// rendering, which costs the software rasterizer no step of its own.
+bool FillsTarget(const TQMT_Renderer_Surface* Target, const D3D12_RECT& Area) {
+  const TQMT_Renderer_D3D12_Resource* res = Target ? Target->Resource() : nullptr;
+  return res && res->GPUResource && Area.left == 0 && Area.top == 0 &&
+         uint64_t(Area.right) == res->GPUResource_Desc.Width &&
+         uint32_t(Area.bottom) == res->GPUResource_Desc.Height;
+}
+
 // The strips around a plane mesh as the clear would leave them, drawn as triangles in target
 // pixels: a clear of part of a target makes the software rasterizer finish the frame's queued
 // work first and fill on one thread. The head's whole area (under a bent mesh) is cleared, which
 // costs less than shading it, and so are the strips while the untextured technique is not ready.
+// A bent mesh's head that is all of its target is cleared whole in place of its strips: the
+// clear is the load of the head's rendering, and the strips' long thin triangles drawn ahead of
+// the bent block's cells cost the software rasterizer more than the clear of every pixel.
 void BlackStrips(TQMT_D3D_Renderer* R, TQMT_D3D12_Renderer_CommandManager* M, TQMT_MeshDataForCommandManager& D,
-                 const D3D12_VIEWPORT& Vp, const std::vector<D3D12_RECT>& Strips) {
+                 const D3D12_VIEWPORT& Vp, std::vector<D3D12_RECT> Strips) {
   if (Strips.empty()) return;
+  const D3D12_RECT area = ViewportArea(Vp);
+  TQMT_Renderer_Surface* target = M->Renderer_CommandList().ActiveRenderTargets[0];
+  if (!D.MeshFromBezierScreenIsPlane && FillsTarget(target, area)) Strips = {area};
   const D3D12_RECT& first = Strips.front();
-  const bool whole = Strips.size() == 1 && first.left == int32_t(Vp.TopLeftX) && first.top == int32_t(Vp.TopLeftY) &&
-                     first.right == int32_t(Vp.TopLeftX + Vp.Width) && first.bottom == int32_t(Vp.TopLeftY + Vp.Height);
+  const bool whole = Strips.size() == 1 && first.left == area.left && first.top == area.top &&
+                     first.right == area.right && first.bottom == area.bottom;
   TQMT_Renderer_ConstantBuffer_SoftedgeWarp& cb = D.ConstantbufferRootSig;
   IQMT_D3D12_ShaderTechnique_UserObject* t = R->FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex;
   const TQMT_Renderer_ConstantBuffer_SoftedgeWarp kept = cb;
@@ -772,7 +787,6 @@ void BlackStrips(TQMT_D3D_Renderer* R, TQMT_D3D12_Renderer_CommandManager* M, TQ
   }
   cb = kept;
   if (drawn) return;
-  TQMT_Renderer_Surface* target = M->Renderer_CommandList().ActiveRenderTargets[0];
   for (const D3D12_RECT& strip : Strips) R->D3D12_ClearRendertargetRect(target, R->FColorZero, &strip, M, true);
 }
 

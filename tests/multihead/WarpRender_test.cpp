@@ -342,9 +342,10 @@ void OneColourScene(void* Sender) {
 }
 
 // A bent head writes every pixel of its target, through its mesh or its maps: on back buffers
-// that held one colour or another the frame is the same, the edge of a bent block's rectangle,
-// whose cells' border runs along it through vertices of its own, included. Keystoned, the block's
-// edges cross the pixel rows at many fractions.
+// that held one colour or another (and another alpha) the frame is the same, the edge of a bent
+// block's rectangle, whose cells' border runs along it through vertices of its own, included.
+// Keystoned, the block's edges cross the pixel rows at many fractions. Zoomed out, the black
+// around the mesh is the clear of the whole head.
 class WarpRenderCoverage : public WarpRenderMaps {};
 TEST_P(WarpRenderCoverage, NothingOfWhatTheTargetHeldShows) {
   TQMT_WarpConfiguration* w = ScreenWarp();
@@ -358,7 +359,7 @@ TEST_P(WarpRenderCoverage, NothingOfWhatTheTargetHeldShows) {
     w->DrawBentThroughMaps = maps;
     std::vector<uint8_t> seen[2];
     for (int k = 0; k < 2; ++k) {
-      OldContent = k == 0 ? TD3DColorValue{0, 1, 0, 1} : TD3DColorValue{1, 0, 1, 1};
+      OldContent = k == 0 ? TD3DColorValue{0, 1, 0, 1} : TD3DColorValue{1, 0, 1, 0.5f};
       W->SetGlobalWarpEnabled(false);
       R->EvRenderScene = &OneColourScene;
       for (int i = 0; i < 3; ++i) Frame();  // every back buffer holds the colour
@@ -367,6 +368,7 @@ TEST_P(WarpRenderCoverage, NothingOfWhatTheTargetHeldShows) {
       seen[k] = Frame();
     }
     EXPECT_EQ(Differences(seen[0], seen[1], 0), 0) << FirstDifferences;
+    EXPECT_EQ(AlphaDifferences(seen[0], seen[1]), 0);
   }
   w->DrawBentThroughMaps = true;
 }
@@ -378,6 +380,12 @@ INSTANTIATE_TEST_SUITE_P(
                                 w.SetWarpView_KeyStoneX(7);
                                 w.SetWarpView_KeyStoneY(-5);
                                 w.AddAdditionalPoint(Vec3_Set(0.1f, -0.05f, 0))->DestPosition.y += 0.05f;
+                              }},
+                    TBendCase{"ZoomedOutKeystonedInnerPoint",
+                              [](TQMT_WarpConfiguration& w) {
+                                w.SetWarpView_Zoom(0.7f);
+                                w.SetWarpView_KeyStoneX(10);
+                                w.AddAdditionalPoint()->DestPosition = Vec3_Set(0.55f, 0.45f, 0);
                               }},
                     TBendCase{"TurnedAndFine",
                               [](TQMT_WarpConfiguration& w) {
