@@ -5,9 +5,14 @@
 // of its green one. Fault guarded: every head took the plain composition, whatever its warp.
 
 #include "ProgramTestSupport.h"
+#include "PresetEditorSupport.h"
+#include "ScreenMenuSupport.h"
+#include "XvfbInput.h"
 #include "XvfbSupport.h"
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Settings.h"
+#include "multihead/QMT_WarpConfiguration.h"
+#include "render/core/QMT_FormLumaVISOOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +21,10 @@
 #include <QFile>
 #include <QImage>
 #include <QThread>
+#include <QToolButton>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -74,17 +81,27 @@ class ScreenWarp : public apptest::TXvfbProgram {
  protected:
   QString Edition() const { return Home + QStringLiteral("/Documents/lumaVISO/lumaVISO server/"); }
 
-  void WriteSettingsAndWarp(bool Enabled) {
+  QString WarpFile(const QString& Name) const {
+    return Edition() + QStringLiteral("Presets/Warp/") + Name + QStringLiteral(".ORV_Warp");
+  }
+  // The settings naming the screen warp Name, switched on or off.
+  void WriteSettings(bool Enabled, const QString& Name) {
     const QString config = Edition() + QStringLiteral("Configuration/");
     QDir().mkpath(config);
     CloseGlobalSettings();  // whatever another test of this process left open
     SetGlobalSettingsFolder(config, QStringLiteral("lumaVISO_server"));
     GlobalSettings_WriteInteger(QStringLiteral("Global Settings"), QStringLiteral("Software-Version"), SoftwareVersion);
     GlobalSettings_WriteBool(QStringLiteral("LumaVISO_Manager"), QStringLiteral("GlobalWarp_Enabled"), Enabled);
-    GlobalSettings_WriteString(QStringLiteral("LumaVISO_Manager"), QStringLiteral("GlobalWarp_Name"), QStringLiteral("Mirror"));
+    GlobalSettings_WriteString(QStringLiteral("LumaVISO_Manager"), QStringLiteral("GlobalWarp_Name"), Name);
+    // The caption bar goes with the cursor, which hides a while after its last move.
+    GlobalSettings_WriteInteger(QStringLiteral("LumaVISO_Manager"), QStringLiteral("MouseHidingDelay"), 600000);
     CloseGlobalSettings();
     SetGlobalSettingsFolder(QString(), QString());
-    ASSERT_TRUE(lvtest::WriteFile(Edition() + QStringLiteral("Presets/Warp/Mirror.ORV_Warp"), MirrorWarp()));
+    QDir().mkpath(Edition() + QStringLiteral("Presets/Warp"));
+  }
+  void WriteSettingsAndWarp(bool Enabled) {
+    WriteSettings(Enabled, QStringLiteral("Mirror"));
+    ASSERT_TRUE(lvtest::WriteFile(WarpFile(QStringLiteral("Mirror")), MirrorWarp()));
   }
   // One object track: red top left, green top right, blue and yellow below, from 0 s on.
   QString WriteShow() {
@@ -135,6 +152,69 @@ TEST_P(ScreenWarpSwitch, TheScreenShowsThePictureThroughTheScreenWarpNamedInTheS
     EXPECT_LT(red.MedianX, green.MedianX) << "the picture is mirrored with the screen warp off";
   EXPECT_FALSE(ReadUtf16(LogFile()).contains(QStringLiteral("TQMT_WarpConfiguration.Load error")));
   // Closed as the user closes it.
+  Terminate();
+}
+
+// A screen warp zoomed out and bent by an inner point, switched on with the Screen window's
+// caption-bar button while the plain picture shows: the picture's left and right edges, which the
+// mesh leaves, turn black. Fault guarded: they kept the picture the frames before drew there.
+TEST_F(ScreenWarp, ABentWarpSwitchedOnShowsBlackWhereItsMeshLeavesTheScreen) {
+  ASSERT_NO_FATAL_FAILURE(WriteSettings(false, QStringLiteral("Bent")));
+  {
+    TQMT_WarpConfiguration bent(nullptr, QString(), wtWarp);
+    bent.SetWarpView_Zoom(0.7f);
+    bent.AddAdditionalPoint()->DestPosition = Vec3_Set(0.55f, 0.45f, 0);
+    ASSERT_TRUE(bent.Save(WarpFile(QStringLiteral("Bent")), true));
+  }
+  const QPoint button = [] {
+    TFormLumaVISOOutput w(nullptr);
+    w.QMTSpeedButton_HeadNrOfMultiheadToSim->setText(QStringLiteral("All"));  // as the program's shows
+    w.CaptionButtons->adjustSize();
+    const QPoint c = w.QMTSpeedButton_GlobalWarp_Enable->geometry().center();
+    return QPoint(w.CaptionButtons->width() - c.x(), c.y());
+  }();
+  const QString show = WriteShow();
+  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
+  apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+  ASSERT_TRUE(input) << "no XTest connection to the program's X server";
+  apptest::MoveLANWindowsBelowMenuBar(input);
+  const QRect out = apptest::MoveWindowAndWait(input, QStringLiteral("Screen"), 0, 380);
+  ASSERT_EQ(out.topLeft(), QPoint(0, 380)) << "the Screen window did not move below the menu bar";
+  // The picture's pure colours (the info text over it is white).
+  const auto coloured = [](QRgb C) {
+    return std::max({qRed(C), qGreen(C), qBlue(C)}) > 150 && std::min({qRed(C), qGreen(C), qBlue(C)}) < 80;
+  };
+  const auto black = [](QRgb C) { return std::max({qRed(C), qGreen(C), qBlue(C)}) < 24; };
+  QRect box;
+  ASSERT_TRUE(apptest::WaitUntil(
+      [&] {
+        const std::optional<QImage> shot = apptest::ReadXwd(Screen + QStringLiteral("/Xvfb_screen0"));
+        if (!shot) return false;
+        box = QRect();
+        for (int y = out.top(); y <= out.bottom(); y += 2)
+          for (int x = out.left(); x <= out.right(); x += 2)
+            if (coloured(shot->pixel(x, y))) box |= QRect(x, y, 1, 1);
+        return box.width() > 100 && box.height() > 100;
+      },
+      30000))
+      << "the plain picture never showed in the Screen window";
+  // The middles of its left and right edges, which the zoomed-out mesh leaves (away from the
+  // caption bar and the info text).
+  const int middle = box.top() + box.height() / 2;
+  const std::vector<QPoint> edges = {QPoint(box.left() + 4, middle), QPoint(box.right() - 4, middle)};
+  const auto all = [&](const std::function<bool(QRgb)>& Colour) {
+    const std::optional<QImage> shot = apptest::ReadXwd(Screen + QStringLiteral("/Xvfb_screen0"));
+    return shot && std::all_of(edges.begin(), edges.end(), [&](QPoint P) { return Colour(shot->pixel(P)); });
+  };
+  ASSERT_TRUE(all(coloured)) << "the plain picture does not reach its box's edges";
+  const QPoint click(out.left() + out.width() - button.x(), out.top() + button.y());
+  ASSERT_TRUE(apptest::CaptionBarShown(input, click)) << "the pointer at the top-right corner showed no caption bar";
+  input.Click(click.x(), click.y());
+  EXPECT_TRUE(apptest::WaitUntil([&] { return all(black); }, 30000))
+      << "the edges the bent mesh leaves still show the picture";
+  input.Disconnect();
   Terminate();
 }
 
