@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -377,6 +378,9 @@ void TQMT_AudioStreamReader::ServeRequest() {
     std::scoped_lock l(FPreparedSamplebuffer_CS);
     needsSeek = FNeedsSeeking || !FRunning || FFirstSampleStartPos < 0;
     FNeedsSeeking = false;
+    // Seeking from here on, not only once the seek starts: a block waiting in between would take
+    // an end of stream reached before the seek for its answer and mix silence.
+    if (needsSeek) FSeekInProgress = true;
     target = FRequestedSourceStartPos;
   }
   if (!needsSeek) return;
@@ -384,6 +388,14 @@ void TQMT_AudioStreamReader::ServeRequest() {
     Log(QStringLiteral("SetPosition(") + TimeText(target) + QStringLiteral(") failed -> Reading from start(0)"));
     SetPosition(0);
   }
+  bool refused = false;
+  {
+    // A seek refused before it started: the samples held back for it go on.
+    std::scoped_lock l(FPreparedSamplebuffer_CS);
+    refused = std::exchange(FSeekInProgress, false);
+    if (refused) FPacingSerial.fetch_add(1, std::memory_order_release);
+  }
+  if (refused) FPacingWake.notify_all();
   if (!FRunning) {
     const GstStateChangeReturn r = gst_element_set_state(FGraph->Pipeline.get(), GST_STATE_PLAYING);
     std::scoped_lock l(FPreparedSamplebuffer_CS);
