@@ -123,29 +123,36 @@ void TCommandList::RenumberFrom(int32_t Index) {
   }
 }
 
+void TCommandList::AppendForSort(TCustomCommand* ACommand) {
+  // Bulk filling: no search; the next sort orders the list and drops a second entry. Appended
+  // rather than put in front: the sort does not depend on where entries wait, and a bulk fill
+  // stays linear.
+  const bool kept = ACommand->ClassType()->PositionsKeptInFields();
+  if (!kept) FKeysExact.store(false, std::memory_order_relaxed);
+  FCommandList.push_back(ACommand);
+  FMinKeys.push_back(kept ? ACommand->FPossibleStartZeit : ACommand->GetMinPosition());
+  FMaxKeys.push_back(kept ? ACommand->FMaxPosition : ACommand->GetMaxPosition());
+  // One change for a whole fill: the first add shows it, the sort that ends it once more.
+  if (FNeedsSorting)
+    FChangedTagOwed = true;
+  else
+    IncLastChangedTag();
+  NeedsSorting();
+}
+
 int32_t TCommandList::Add(TCustomCommand* ACommand) {
   if (ACommand == nullptr || FParentCommandListManager == nullptr) return -1;
   TStoreAccess access(FParentCommandListManager, true);
   if (!access.Held()) return -1;
   int32_t index = 0;
   try {
-    const bool kept = ACommand->ClassType()->PositionsKeptInFields();
-    if (!kept) FKeysExact.store(false, std::memory_order_relaxed);
     if (DeferredMode()) {
-      // Bulk filling: no search; the next sort orders the list and drops a second entry.
-      // Appended rather than put in front: the sort does not depend on where entries wait,
-      // and a bulk fill stays linear.
       index = CommandCount();
-      FCommandList.push_back(ACommand);
-      FMinKeys.push_back(kept ? ACommand->FPossibleStartZeit : ACommand->GetMinPosition());
-      FMaxKeys.push_back(kept ? ACommand->FMaxPosition : ACommand->GetMaxPosition());
-      // One change for a whole fill: the first add shows it, the sort that ends it once more.
-      if (FNeedsSorting)
-        FChangedTagOwed = true;
-      else
-        IncLastChangedTag();
-      NeedsSorting();
-    } else if (!Find(ACommand, index, true)) {
+      AppendForSort(ACommand);
+      return index;
+    }
+    if (!ACommand->ClassType()->PositionsKeptInFields()) FKeysExact.store(false, std::memory_order_relaxed);
+    if (!Find(ACommand, index, true)) {
       FCommandList.insert(FCommandList.begin() + index, ACommand);
       RenumberFrom(index);
       // The commands before it now end at it: their durations are checked at the next update.
@@ -300,9 +307,11 @@ void TCommandList::Sort() {
       else
         c->FChannelbasedCommandList_Index = -1;
       // As when a command is added: the commands before its new place must end before it.
+      // Without channel views the one before in its channel is the one before in the list.
       if (moved) {
         if (i > 0) FCommandList[i - 1]->MarkForRecalcCalulatedPositions();
-        if (TCustomCommand* channelPrev = c->CommandAtRelativePos(-1)) channelPrev->MarkForRecalcCalulatedPositions();
+        if (channels)
+          if (TCustomCommand* channelPrev = c->CommandAtRelativePos(-1)) channelPrev->MarkForRecalcCalulatedPositions();
       }
     }
     if (anyMoved && FParentCommandListManager != nullptr) FParentCommandListManager->NeedsFitting();

@@ -122,6 +122,9 @@ class TCommandList {
     return std::atomic_ref<int64_t>(FMaxKeys[static_cast<size_t>(Index)]).load(std::memory_order_relaxed);
   }
   bool DeferredMode() const;
+  // Puts ACommand at the end, for the sort that follows a bulk fill (under the store's exclusive
+  // access, while sorting is deferred).
+  void AppendForSort(TCustomCommand* ACommand);
   // Before a sort: the neighbours, in the old order, of every command flagged for
   // recalculation that still sits at its place. An edit made while sorting was deferred
   // (a bulk step) flagged only the command; the commands it left or joined must be fitted

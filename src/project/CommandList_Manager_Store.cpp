@@ -722,6 +722,29 @@ bool TCommandListmanager::UpdateLists(bool Refresh, bool IgnoreUpdateCommands_Mo
         if (c->FCommandGUID >= 0) FHighestCommandGUIDIssued = std::max(FHighestCommandGUIDIssued, c->FCommandGUID);
       }
     }
+    // A command in no list yet goes to the end of its list, which the fit sorts: where its own
+    // filing would put it during an update, without the checks a single edit needs.
+    const auto file = [&](TCustomCommand* c) {
+      TCommandList* list = nullptr;
+      try {
+        if (c->FParentCommandList == nullptr)
+          if (TCustomCommandClass cls = c->ClassType()->CommandClass())
+            list = FKeeperOfCommandListKeeper->CommandList(cls, c->FAddress, true);
+      } catch (const std::exception&) {
+        list = nullptr;  // its own filing logs it
+      }
+      if (list == nullptr || list->FParentCommandListManager == nullptr) {
+        c->GetParentCommandList();
+        return;
+      }
+      list->FCommandListNeedsRecalcCalulatedPositions = true;
+      try {
+        list->AppendForSort(c);
+      } catch (const std::exception& e) {
+        list->LogException("Add", QString::fromUtf8(e.what()));
+      }
+      c->FParentCommandList = list;
+    };
     TGUIDsSeen seen(FHighestCommandGUIDIssued, ring.size());
     int32_t live = 0;
     // The commands still without a GUID after filing, in the walk's order: they get theirs
@@ -735,7 +758,7 @@ bool TCommandListmanager::UpdateLists(bool Refresh, bool IgnoreUpdateCommands_Mo
       if (c->FCommandDeleted) continue;
       ++live;
       noteFiled(c);
-      c->GetParentCommandList();
+      file(c);
       if (c->FCommandGUID >= 0 && !seen.Insert(c->FCommandGUID)) {
         const int32_t old = c->FCommandGUID;
         // Its own entry leaves the index first: the other command keeps the old GUID.
