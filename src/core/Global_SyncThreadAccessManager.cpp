@@ -246,7 +246,8 @@ bool TSyncThreadAccessManager::EnterExclusive(int32_t Index, uint32_t TimeOut) {
 
   exclusiveAt = depth;
   numMutexes = SyncAccess_ThreadCount.load();
-  const int64_t start = GetGlobalMSecClock();
+  // Only a bounded wait reads the clock: every store edit enters here.
+  const int64_t start = TimeOut != INFINITE ? GetGlobalMSecClock() : 0;
   // An upgrading thread gives up its shared hold while it waits.
   if (depth > 0) own.Release();
   FExclusiveAccessInUse = true;

@@ -39,6 +39,9 @@ int64_t MonotonicNanoseconds() {
 // Truncates toward zero like the integer division it stands for; the product is widened so
 // long intervals do not overflow.
 int64_t MulDiv64(int64_t value, int64_t factor, int64_t divisor) {
+  // A factor that divides the divisor (milliseconds of a nanosecond counter) gives the same
+  // quotient in 64 bits, without the wide division every clock read would pay.
+  if (factor > 0 && divisor > 0 && divisor % factor == 0) return value / (divisor / factor);
   return static_cast<int64_t>(static_cast<__int128>(value) * factor / divisor);
 }
 

@@ -18,6 +18,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <limits>
 #include <type_traits>
@@ -620,7 +621,9 @@ bool TCommandListmanager::UpdateLists(bool Refresh, bool IgnoreUpdateCommands_Mo
   }
   TStoreBulkExclusiveScope bulk;
 
-  const int64_t startTime = GetGlobalMSecClock();
+  // An update runs after every edit: the log's duration comes from the plain monotonic clock,
+  // which takes no lock and gives real time whatever the show clock's rate.
+  const auto startTime = std::chrono::steady_clock::now();
   CommandListManagerLog(QStringLiteral("CommandlistManager: Updatelists..."), false);
 
   // The commands noted since the last update. When they are all there is to look at, steps 4
@@ -824,7 +827,10 @@ bool TCommandListmanager::UpdateLists(bool Refresh, bool IgnoreUpdateCommands_Mo
   FCommandsWereDeleted = false;
   FCommandsWereAdded = false;
   CommandListManagerLog(QStringLiteral("CommandlistManager: Updatelists...OK (") +
-                            QString::number(GetGlobalMSecClock() - startTime) + QStringLiteral("ms)"),
+                            QString::number(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 std::chrono::steady_clock::now() - startTime)
+                                                 .count()) +
+                            QStringLiteral("ms)"),
                         false);
   return true;
 }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -121,6 +122,11 @@ TEST(ClockTimer, LongIntervalsDoNotOverflow) {
   EXPECT_EQ(THighPerformanceTimer::ScaleTicks(ticks, 1'000'000'000, 10'000'000), 2'000'000'000'000);
   EXPECT_EQ(THighPerformanceTimer::ScaleTicks(-7, 1000, 2), -3500);
   EXPECT_EQ(THighPerformanceTimer::ScaleTicks(7, 1, 2), 3);  // truncates
+  // A factor that divides the frequency (milliseconds of nanoseconds) truncates the same way.
+  EXPECT_EQ(THighPerformanceTimer::ScaleTicks(-1'999'999, 1000, 1'000'000'000), -1);
+  EXPECT_EQ(THighPerformanceTimer::ScaleTicks(1'999'999, 1000, 1'000'000'000), 1);
+  EXPECT_EQ(THighPerformanceTimer::ScaleTicks(std::numeric_limits<int64_t>::max(), 1000, 1'000'000'000),
+            std::numeric_limits<int64_t>::max() / 1'000'000);
   EXPECT_FLOAT_EQ(THighPerformanceTimer::MikrosecondsToSecond(1'500'000), 1.5f);
 }
 
