@@ -8,6 +8,7 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "playback/GlobalMedia_Manager.h"
+#include "playback/GlobalMedia_Manager_LiveClock.h"
 #include "remote/QMT_RemoteCommands_Manager.h"
 #include "visual/QMT_InteractivityManagementClasses.h"
 #include "visual/QMT_InteractivityManagementClasses_ValueClass.h"
@@ -64,6 +65,16 @@ void BM_ExecuteCommand(benchmark::State& State) {
   TOneSet sets;
   SetInteractivityValueLookup(&sets);
   TQMT_RemoteCommands_Manager m;
+  // A request is timed from the clock's position, and one at its very start is refused: the
+  // clock just made reads 0 for its first millisecond.
+  TLiveClockStreamManager* clocks = transport->LiveClockStreamManager();
+  TLiveClockStream* clock = clocks ? clocks->GetLiveClockStream(0) : nullptr;
+  if (!clock || !WaitUntil([&] { return clock->GetPosition() > 0; }, [] { std::this_thread::yield(); })) {
+    State.SkipWithError("the live clock did not start");
+    SetInteractivityValueLookup(nullptr);
+    GlobalMediaManager = nullptr;
+    return;
+  }
   int32_t queued = 0;
   ExecuteAgainstKeywordFloor(
       State, m, kText,
